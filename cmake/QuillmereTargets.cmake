@@ -1,0 +1,58 @@
+# Helpers that give every folder the same target shape.
+
+# Where the relocatable bundle is assembled inside the build tree.
+set(QM_BUNDLE_DIR "${CMAKE_BINARY_DIR}/bundle")
+set(QM_BUNDLE_BIN_DIR "${QM_BUNDLE_DIR}/bin")
+set(QM_BUNDLE_LIBEXEC_DIR "${QM_BUNDLE_DIR}/libexec/quillmere")
+set(QM_BUNDLE_RESOURCES_DIR "${QM_BUNDLE_DIR}/share/quillmere/resources")
+
+# qm_add_library(<target> DEPENDS <libs...>)
+# One static library per source folder; every .cpp/.h of the folder belongs to it.
+function(qm_add_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# qm_add_helper_executable(<target> SOURCES ... DEPENDS ...)
+# A program of the bundle that lives in libexec/quillmere.
+function(qm_add_helper_executable target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QM_BUNDLE_LIBEXEC_DIR}")
+  install(TARGETS ${target} RUNTIME DESTINATION libexec/quillmere)
+endfunction()
+
+# qm_add_test_suite(<name> DEPENDS <libs...>)
+# One GoogleTest executable per test folder, built from every *Test.cpp in it.
+function(qm_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE qm_test_support ${ARG_DEPENDS} GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QUILLMERE_RESOURCES=${QM_BUNDLE_RESOURCES_DIR};QUILLMERE_LIBEXEC=${QM_BUNDLE_LIBEXEC_DIR}")
+endfunction()
+
+# qm_add_benchmark(<name> SOURCES ... DEPENDS ...)
+function(qm_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark_main)
+endfunction()
+
+# qm_add_fuzzer(<name> SOURCES ... DEPENDS ...)
+# A libFuzzer target; registered as a short CTest run so CI exercises it.
+function(qm_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_test(NAME fuzz.${name} COMMAND ${name} -max_total_time=5 -rss_limit_mb=2048)
+endfunction()

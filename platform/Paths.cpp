@@ -1,0 +1,110 @@
+#include "platform/Paths.h"
+
+#include "platform/BuildInfo.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::filesystem::path homeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return home;
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+        return entry->pw_dir;
+    }
+    return "/";
+}
+
+std::filesystem::path xdgDataHome()
+{
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome) {
+        return dataHome;
+    }
+    return homeDirectory() / ".local" / "share";
+}
+
+std::filesystem::path environmentPath(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+} // namespace
+
+std::filesystem::path dataRoot()
+{
+    auto home = environmentPath("QUILLMERE_HOME");
+    return home.empty() ? xdgDataHome() / "quillmere" : home;
+}
+
+std::filesystem::path containerDirectory(std::string_view bundleIdentifier, StandardDirectory directory)
+{
+    const auto container = dataRoot() / "containers" / std::string(bundleIdentifier);
+    switch (directory) {
+    case StandardDirectory::documents:
+        return container / "Documents";
+    case StandardDirectory::caches:
+        return container / "Library" / "Caches";
+    case StandardDirectory::applicationSupport:
+        return container / "Library" / "Application Support";
+    }
+    return container;
+}
+
+std::optional<std::filesystem::path> groupContainer(std::string_view groupIdentifier)
+{
+    if (groupIdentifier != build_info::kGroupIdentifier) {
+        return std::nullopt;
+    }
+    return dataRoot() / "groups" / std::string(groupIdentifier);
+}
+
+std::filesystem::path runtimeDirectory()
+{
+    // An explicit home keeps its sockets to itself, so installations (and test
+    // processes) with different homes never reach each other.
+    const auto runtime = environmentPath("XDG_RUNTIME_DIR");
+    const bool useRuntime = environmentPath("QUILLMERE_HOME").empty() && !runtime.empty();
+    const auto directory = useRuntime ? runtime / "quillmere" : dataRoot() / "run";
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
+        std::filesystem::perm_options::replace, error);
+    return directory;
+}
+
+std::filesystem::path browserDirectory()
+{
+    return dataRoot() / "browser";
+}
+
+std::filesystem::path cloudDirectory()
+{
+    auto cloud = environmentPath("QUILLMERE_CLOUD_DIR");
+    return cloud.empty() ? xdgDataHome() / "quillmere-cloud" : cloud;
+}
+
+bool isSafeIdentifier(std::string_view identifier)
+{
+    if (identifier.empty()) {
+        return false;
+    }
+    for (char c : identifier) {
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// Where files live. Root R is $QUILLMERE_HOME, else
+// ${XDG_DATA_HOME:-~/.local/share}/quillmere. Nothing is created here unless
+// the function says so.
+std::filesystem::path dataRoot();
+
+// The standard directories of a program's own container:
+// R/containers/<bundle identifier>/{Documents, Library/Caches, Library/Application Support}.
+enum class StandardDirectory { documents, caches, applicationSupport };
+std::filesystem::path containerDirectory(std::string_view bundleIdentifier, StandardDirectory directory);
+
+// R/groups/<group identifier>, only for the application groups the programs
+// belong to; any other identifier has no container.
+std::optional<std::filesystem::path> groupContainer(std::string_view groupIdentifier);
+
+// Sockets and locks: R/run when QUILLMERE_HOME is set, else
+// $XDG_RUNTIME_DIR/quillmere (R/run without it); created with mode 0700.
+std::filesystem::path runtimeDirectory();
+
+// State of the browser stand-in: R/browser.
+std::filesystem::path browserDirectory();
+
+// The cloud stand-in's shared folder: $QUILLMERE_CLOUD_DIR, else
+// ${XDG_DATA_HOME:-~/.local/share}/quillmere-cloud.
+std::filesystem::path cloudDirectory();
+
+// Identifiers from outside (sync, import, pasteboard) may become part of a
+// file name only when they are made of [A-Za-z0-9_-] and not empty.
+bool isSafeIdentifier(std::string_view identifier);
+
+} // namespace platform

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qm {
 
@@ -74,6 +75,65 @@ constexpr bool isWebsiteListAction(BlockerAction action)
 {
     return action == BlockerAction::allowWebsites || action == BlockerAction::blockWebsites
         || action == BlockerAction::secureWebsites;
+}
+
+// The labels the interface shows for a value; none for values without one.
+constexpr std::optional<std::string_view> label(BlockerAction action) {
+    switch (action) {
+    case BlockerAction::blockContent:
+        return "Block Content";
+    case BlockerAction::hideContent:
+        return "Hide Content";
+    case BlockerAction::allowWebsites:
+        return "Allow Websites";
+    case BlockerAction::stripCookies:
+        return "Strip Cookies";
+    case BlockerAction::blockWebsites:
+        return "Block Websites";
+    case BlockerAction::allowContent:
+        return "Allow Content";
+    case BlockerAction::secureWebsites:
+        return "Secure Websites";
+    case BlockerAction::secureContent:
+        return "Secure Content";
+    }
+    return std::nullopt;
+}
+
+constexpr std::optional<std::string_view> label(BlockerDomainType domainType) {
+    switch (domainType) {
+    case BlockerDomainType::specifiedWebsites:
+        return "The specified websites";
+    case BlockerDomainType::exceptWebsites:
+        return "All websites except the specified websites";
+    case BlockerDomainType::allWebsites:
+        return "All websites";
+    case BlockerDomainType::specifiedPatterns:
+    case BlockerDomainType::exceptPatterns:
+        break;
+    }
+    return std::nullopt;
+}
+
+constexpr std::optional<std::string_view> label(FilterInfo filterInfo) {
+    switch (filterInfo) {
+    case FilterInfo::contains:
+        return "URL contains the filter";
+    case FilterInfo::startsWith:
+        return "URL starts with the filter";
+    case FilterInfo::endsWith:
+        return "URL ends with the filter";
+    case FilterInfo::anyURL:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The editor's URL-format menu lists the forms 1 to 3 at the positions 0 to 2;
+// any other position means the first form.
+constexpr FilterInfo filterInfoForMenuPosition(std::int64_t position) {
+    return position >= 0 && position <= 2 ? static_cast<FilterInfo>(position + 1)
+                                          : FilterInfo::contains;
 }
 
 } // namespace qm

@@ -1,21 +1,23 @@
 #include "platform/Utf8.h"
 
-#include <cstdint>
-#include <unicode/utf8.h>
-
 namespace platform {
 
 bool isValidUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t length = text.size();
     std::size_t i = 0;
-    while (i < length) {
+    while (i < text.size()) {
         UChar32 c;
-        U8_NEXT(bytes, i, length, c);
+        U8_NEXT(bytes, i, text.size(), c);
         if (c < 0)
             return false;
     }
     return true;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    forEachCodePoint(text, [&](char32_t c, std::string_view) { units += utf16Units(c); });
+    return units;
 }
 
 } // namespace platform

@@ -18,10 +18,10 @@ bool Semaphore::wait(double timeoutSeconds) {
 }
 
 void Semaphore::signal() {
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_value;
-    }
+    // Notified under the lock: a waiter may destroy the semaphore as soon as
+    // its wait returns, which cannot happen before the lock is released.
+    std::lock_guard lock(m_mutex);
+    ++m_value;
     m_signalled.notify_one();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/Semaphore.h"
 
+#include "platform/GlobalQueue.h"
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,17 @@ TEST(SemaphoreTest, ATimedOutWaitTakesNothing) {
     EXPECT_FALSE(semaphore.wait(0.01));
     semaphore.signal();
     EXPECT_TRUE(semaphore.wait(0));
+}
+
+// The usual shape of a wait for asynchronous work: the semaphore goes as
+// soon as the wait returns, while the signalling thread may still be inside
+// signal(). The thread sanitizer preset shows a fault here.
+TEST(SemaphoreTest, MayBeDestroyedAsSoonAsTheWaitReturns) {
+    for (int i = 0; i < 2000; ++i) {
+        Semaphore done(0);
+        platform::globalQueue().async([&] { done.signal(); });
+        ASSERT_TRUE(done.wait(120));
+    }
 }
 
 } // namespace

@@ -45,9 +45,14 @@ std::filesystem::path dataRoot()
     return home.empty() ? xdgDataHome() / "quillmere" : home;
 }
 
+std::filesystem::path containerRoot(std::string_view bundleIdentifier)
+{
+    return dataRoot() / "containers" / std::string(bundleIdentifier);
+}
+
 std::filesystem::path containerDirectory(std::string_view bundleIdentifier, StandardDirectory directory)
 {
-    const auto container = dataRoot() / "containers" / std::string(bundleIdentifier);
+    const auto container = containerRoot(bundleIdentifier);
     switch (directory) {
     case StandardDirectory::documents:
         return container / "Documents";

@@ -11,6 +11,9 @@ namespace platform {
 // the function says so.
 std::filesystem::path dataRoot();
 
+// A program's own container: R/containers/<bundle identifier>.
+std::filesystem::path containerRoot(std::string_view bundleIdentifier);
+
 // The standard directories of a program's own container:
 // R/containers/<bundle identifier>/{Documents, Library/Caches, Library/Application Support}.
 enum class StandardDirectory { documents, caches, applicationSupport };

@@ -11,6 +11,7 @@ TEST(PathsTest, EverythingLivesUnderTheHome)
 {
     qmtest::ScopedHome home;
     EXPECT_EQ(platform::dataRoot(), home.path());
+    EXPECT_EQ(platform::containerRoot("x"), home.path() / "containers/x");
     EXPECT_EQ(platform::containerDirectory("com.kestrelmoor.osx.Quillmere", platform::StandardDirectory::documents),
         home.path() / "containers/com.kestrelmoor.osx.Quillmere/Documents");
     EXPECT_EQ(platform::containerDirectory("x", platform::StandardDirectory::caches),

@@ -1,0 +1,28 @@
+#include "platform/GlobalQueue.h"
+
+#include "platform/TaskThreads.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace platform {
+namespace {
+
+class GlobalPool final : public DispatchQueue {
+public:
+    void async(DispatchTask task) override { m_threads.post(std::move(task)); }
+    const std::string& label() const override { return m_label; }
+
+private:
+    std::string m_label = "com.kestrelmoor.osx.Quillmere.global";
+    TaskThreads m_threads{std::max(4u, std::thread::hardware_concurrency())};
+};
+
+} // namespace
+
+DispatchQueue& globalQueue(QualityOfService) {
+    static GlobalPool pool;
+    return pool;
+}
+
+} // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/NotificationCenter.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+struct NotificationCenter::Observation::Observer {
+    std::string name;
+    NotificationSender sender;
+    Handler handler;
+
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool active = true;
+    std::vector<std::thread::id> deliveringThreads;
+
+    bool matches(const Notification& notification) const {
+        return name == notification.name && (!sender || sender == notification.object);
+    }
+
+    void deliver(const Notification& notification) {
+        const auto self = std::this_thread::get_id();
+        {
+            std::lock_guard lock(mutex);
+            if (!active) {
+                return;
+            }
+            deliveringThreads.push_back(self);
+        }
+        struct Finish {
+            Observer& observer;
+            std::thread::id thread;
+            ~Finish() {
+                std::lock_guard lock(observer.mutex);
+                auto& threads = observer.deliveringThreads;
+                threads.erase(std::find(threads.begin(), threads.end(), thread));
+                observer.idle.notify_all();
+            }
+        } finish{*this, self};
+        handler(notification);
+    }
+
+    // Waits for deliveries on other threads; one on this thread is the caller.
+    void deactivate() {
+        const auto self = std::this_thread::get_id();
+        std::unique_lock lock(mutex);
+        active = false;
+        idle.wait(lock, [&] {
+            return std::all_of(deliveringThreads.begin(), deliveringThreads.end(),
+                               [&](std::thread::id thread) { return thread == self; });
+        });
+    }
+};
+
+struct NotificationCenter::State {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Observation::Observer>> observers;
+};
+
+NotificationCenter::Observation::Observation(std::weak_ptr<State> center,
+                                             std::shared_ptr<Observer> observer)
+    : m_center(std::move(center))
+    , m_observer(std::move(observer)) {}
+
+NotificationCenter::Observation&
+NotificationCenter::Observation::operator=(Observation&& other) noexcept {
+    if (this != &other) {
+        reset();
+        m_center = std::move(other.m_center);
+        m_observer = std::move(other.m_observer);
+    }
+    return *this;
+}
+
+NotificationCenter::Observation::~Observation() {
+    reset();
+}
+
+void NotificationCenter::Observation::reset() {
+    if (!m_observer) {
+        return;
+    }
+    if (const auto center = m_center.lock()) {
+        std::lock_guard lock(center->mutex);
+        std::erase(center->observers, m_observer);
+    }
+    m_observer->deactivate();
+    m_observer.reset();
+    m_center.reset();
+}
+
+NotificationCenter::NotificationCenter()
+    : m_state(std::make_shared<State>()) {}
+
+NotificationCenter::~NotificationCenter() = default;
+
+NotificationCenter::Observation
+NotificationCenter::addObserver(std::string name, NotificationSender sender, Handler handler) {
+    auto observer = std::make_shared<Observation::Observer>();
+    observer->name = std::move(name);
+    observer->sender = sender;
+    observer->handler = std::move(handler);
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->observers.push_back(observer);
+    }
+    return Observation(m_state, std::move(observer));
+}
+
+void NotificationCenter::post(std::string name, NotificationSender object,
+                              PlistDictionary userInfo) {
+    post(Notification{std::move(name), object, std::move(userInfo)});
+}
+
+void NotificationCenter::post(const Notification& notification) {
+    // Handlers run without the centre's lock, so they may post, add and remove.
+    std::vector<std::shared_ptr<Observation::Observer>> recipients;
+    {
+        std::lock_guard lock(m_state->mutex);
+        for (const auto& observer : m_state->observers) {
+            if (observer->matches(notification)) {
+                recipients.push_back(observer);
+            }
+        }
+    }
+    for (const auto& observer : recipients) {
+        observer->deliver(notification);
+    }
+}
+
+NotificationCenter& defaultCenter() {
+    static NotificationCenter center;
+    return center;
+}
+
+} // namespace platform

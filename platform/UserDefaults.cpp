@@ -1,0 +1,221 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/file.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+const Logger& defaultsLog() {
+    static const Logger log("defaults");
+    return log;
+}
+
+std::filesystem::path preferencesFile(const std::filesystem::path& container,
+                                      std::string_view identifier) {
+    return container / "Library" / "Preferences" / (std::string(identifier) + ".plist");
+}
+
+// Holds a flock on a lock file for its lifetime.
+class FileLock {
+public:
+    FileLock(const std::filesystem::path& file, int operation)
+        : m_descriptor(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (m_descriptor < 0) {
+            return;
+        }
+        int result = 0;
+        do {
+            result = ::flock(m_descriptor, operation);
+        } while (result != 0 && errno == EINTR);
+        m_locked = result == 0;
+    }
+    ~FileLock() {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor); // releases the lock
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool locked() const { return m_locked; }
+
+private:
+    int m_descriptor;
+    bool m_locked = false;
+};
+
+std::filesystem::path lockFileFor(const std::filesystem::path& file) {
+    return file.string() + ".lock";
+}
+
+// The dictionary in file: empty when there is no file or it cannot be read.
+PlistDictionary readDictionary(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        return {};
+    }
+    const PlistData bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    auto value = PlistValue::fromBinary(bytes);
+    auto* dictionary = value ? value->get<PlistDictionary>() : nullptr;
+    if (!dictionary) {
+        defaultsLog().error("UserDefaults: cannot read " + file.string());
+        return {};
+    }
+    return std::move(*dictionary);
+}
+
+bool writeAll(int descriptor, const PlistData& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const auto result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    return true;
+}
+
+// Replaces file with bytes through a temporary file beside it and rename.
+bool replaceFile(const std::filesystem::path& file, const PlistData& bytes) {
+    std::string temporary = file.string() + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool written = writeAll(descriptor, bytes);
+    const bool closed = ::close(descriptor) == 0;
+    if (written && closed && ::rename(temporary.c_str(), file.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(std::filesystem::path file)
+    : m_file(std::move(file)) {}
+
+UserDefaults UserDefaults::standardUserDefaults() {
+    const auto identifier = Bundle::identifier();
+    return UserDefaults(preferencesFile(containerRoot(identifier), identifier));
+}
+
+std::optional<UserDefaults> UserDefaults::suiteNamed(std::string_view suiteName) {
+    const auto container = groupContainer(suiteName);
+    if (!container) {
+        return std::nullopt;
+    }
+    return UserDefaults(preferencesFile(*container, suiteName));
+}
+
+PlistDictionary UserDefaults::read() const {
+    std::error_code error;
+    if (!std::filesystem::exists(m_file, error)) {
+        return {};
+    }
+    const FileLock lock(lockFileFor(m_file), LOCK_SH);
+    return readDictionary(m_file);
+}
+
+void UserDefaults::setObject(std::string_view key, PlistValue value) {
+    std::error_code error;
+    std::filesystem::create_directories(m_file.parent_path(), error);
+    const FileLock lock(lockFileFor(m_file), LOCK_EX);
+    if (!lock.locked()) {
+        defaultsLog().error("UserDefaults: cannot lock " + m_file.string());
+        return;
+    }
+    auto dictionary = readDictionary(m_file);
+    if (value.isNull()) {
+        dictionary.remove(key);
+    } else {
+        dictionary.set(key, std::move(value));
+    }
+    const auto bytes = PlistValue(std::move(dictionary)).toBinary();
+    if (!bytes || !replaceFile(m_file, *bytes)) {
+        defaultsLog().error("UserDefaults: cannot write " + m_file.string());
+    }
+}
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const {
+    const auto value = objectForKey(key);
+    if (const auto* integer = value.get<std::int64_t>()) {
+        return *integer;
+    }
+    if (const auto* boolean = value.get<bool>()) {
+        return *boolean ? 1 : 0;
+    }
+    return 0;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+    auto value = objectForKey(key);
+    if (auto* text = value.get<std::string>()) {
+        return std::move(*text);
+    }
+    return std::nullopt;
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const {
+    const auto value = objectForKey(key);
+    if (const auto* boolean = value.get<bool>()) {
+        return *boolean;
+    }
+    if (const auto* integer = value.get<std::int64_t>()) {
+        return *integer != 0;
+    }
+    return false;
+}
+
+double UserDefaults::doubleForKey(std::string_view key) const {
+    const auto value = objectForKey(key);
+    if (const auto* real = value.get<double>()) {
+        return *real;
+    }
+    if (const auto* integer = value.get<std::int64_t>()) {
+        return static_cast<double>(*integer);
+    }
+    return 0.0;
+}
+
+PlistValue UserDefaults::objectForKey(std::string_view key) const {
+    auto dictionary = read();
+    auto* value = dictionary.find(key);
+    return value ? std::move(*value) : PlistValue();
+}
+
+void UserDefaults::setInteger(std::string_view key, std::int64_t value) {
+    setObject(key, PlistValue(value));
+}
+
+void UserDefaults::setBool(std::string_view key, bool value) {
+    setObject(key, PlistValue(value));
+}
+
+void UserDefaults::setDouble(std::string_view key, double value) {
+    setObject(key, PlistValue(value));
+}
+
+void UserDefaults::setString(std::string_view key, std::string_view value) {
+    setObject(key, PlistValue(value));
+}
+
+void UserDefaults::removeObjectForKey(std::string_view key) {
+    setObject(key, PlistValue());
+}
+
+} // namespace platform

@@ -1,0 +1,174 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "support/TempDir.h"
+
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Bundle;
+using platform::PlistDictionary;
+using platform::PlistValue;
+using platform::UserDefaults;
+
+UserDefaults groupDefaults() {
+    return *UserDefaults::suiteNamed(Bundle::kGroupIdentifier);
+}
+
+TEST(UserDefaultsTest, SuitesLiveInTheirContainers) {
+    qmtest::ScopedHome home;
+    const std::string group(Bundle::kGroupIdentifier);
+    EXPECT_EQ(groupDefaults().filePath(),
+              home.path() / "groups" / group / "Library/Preferences" / (group + ".plist"));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().filePath(),
+              home.path() / "containers/com.kestrelmoor.osx.Quillmere/Library/Preferences/"
+                            "com.kestrelmoor.osx.Quillmere.plist");
+    EXPECT_FALSE(UserDefaults::suiteNamed("group.other").has_value());
+    EXPECT_FALSE(UserDefaults::suiteNamed("../" + group).has_value());
+}
+
+TEST(UserDefaultsTest, TypedValuesAndTheirDefaults) {
+    qmtest::ScopedHome home;
+    auto defaults = groupDefaults();
+    EXPECT_EQ(defaults.integerForKey("blockingStatus"), 0);
+    EXPECT_FALSE(defaults.stringForKey("activeProfileID").has_value());
+    EXPECT_FALSE(defaults.boolForKey("flag"));
+    EXPECT_EQ(defaults.doubleForKey("when"), 0.0);
+    EXPECT_TRUE(defaults.objectForKey("anything").isNull());
+    EXPECT_FALSE(std::filesystem::exists(defaults.filePath())); // reading creates nothing
+
+    defaults.setInteger("blockerReloadType", 2);
+    defaults.setString("activeProfileID", "defaultProfile");
+    defaults.setString("empty", "");
+    defaults.setBool("flag", true);
+    defaults.setDouble("when", 1617181920.75);
+    defaults.setObject("nested", PlistDictionary{{"a", 1}});
+    EXPECT_TRUE(defaults.synchronize());
+
+    EXPECT_EQ(defaults.integerForKey("blockerReloadType"), 2);
+    EXPECT_EQ(defaults.stringForKey("activeProfileID"), "defaultProfile");
+    EXPECT_EQ(defaults.stringForKey("empty"), "");
+    EXPECT_TRUE(defaults.boolForKey("flag"));
+    EXPECT_EQ(defaults.doubleForKey("when"), 1617181920.75);
+    EXPECT_EQ(defaults.objectForKey("nested"), PlistValue(PlistDictionary{{"a", 1}}));
+
+    defaults.removeObjectForKey("activeProfileID");
+    EXPECT_FALSE(defaults.stringForKey("activeProfileID").has_value());
+    EXPECT_EQ(defaults.integerForKey("blockerReloadType"), 2);
+}
+
+TEST(UserDefaultsTest, ReadingAcrossTypes) {
+    qmtest::ScopedHome home;
+    auto defaults = groupDefaults();
+    defaults.setBool("bool", true);
+    defaults.setInteger("integer", 3);
+    defaults.setDouble("double", 2.5);
+    defaults.setString("string", "7");
+    struct Case {
+        const char* key;
+        std::int64_t integer;
+        bool boolean;
+        double real;
+        bool hasString;
+    };
+    const Case cases[] = {
+        {"bool", 1, true, 0.0, false},
+        {"integer", 3, true, 3.0, false},
+        {"double", 0, false, 2.5, false},
+        {"string", 0, false, 0.0, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(defaults.integerForKey(c.key), c.integer) << c.key;
+        EXPECT_EQ(defaults.boolForKey(c.key), c.boolean) << c.key;
+        EXPECT_EQ(defaults.doubleForKey(c.key), c.real) << c.key;
+        EXPECT_EQ(defaults.stringForKey(c.key).has_value(), c.hasString) << c.key;
+    }
+}
+
+TEST(UserDefaultsTest, TwoObjectsOnOneSuiteSeeEachOthersWrites) {
+    qmtest::ScopedHome home;
+    auto writer = groupDefaults();
+    const auto reader = groupDefaults();
+    writer.setInteger("blockingStatus", 2);
+    EXPECT_EQ(reader.integerForKey("blockingStatus"), 2);
+}
+
+TEST(UserDefaultsTest, UnreadableFileIsLoggedAndReplacedByTheNextWrite) {
+    qmtest::ScopedHome home;
+    auto defaults = groupDefaults();
+    std::filesystem::create_directories(defaults.filePath().parent_path());
+    std::ofstream(defaults.filePath()) << "not a property list";
+
+    platform::LogCapture capture;
+    EXPECT_EQ(defaults.integerForKey("blockingStatus"), 0);
+    EXPECT_TRUE(capture.contains("UserDefaults: cannot read " + defaults.filePath().string()));
+
+    defaults.setInteger("blockingStatus", 1);
+    EXPECT_EQ(defaults.integerForKey("blockingStatus"), 1);
+}
+
+TEST(UserDefaultsTest, ValueThatCannotBeStoredLeavesTheFileAlone) {
+    qmtest::ScopedHome home;
+    auto defaults = groupDefaults();
+    defaults.setString("kept", "yes");
+    platform::LogCapture capture;
+    defaults.setString("bad", std::string("a\0b", 3));
+    EXPECT_TRUE(capture.contains("UserDefaults: cannot write " + defaults.filePath().string()));
+    EXPECT_EQ(defaults.stringForKey("kept"), "yes");
+    EXPECT_TRUE(defaults.objectForKey("bad").isNull());
+}
+
+TEST(UserDefaultsTest, WritesNoTemporaryFilesBehind) {
+    qmtest::ScopedHome home;
+    auto defaults = groupDefaults();
+    for (int i = 0; i < 5; ++i) {
+        defaults.setInteger("n", i);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(defaults.filePath().parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    const std::string file = defaults.filePath().filename().string();
+    EXPECT_EQ(names, (std::vector<std::string>{file, file + ".lock"}));
+}
+
+TEST(UserDefaultsTest, TwoProcessesWritingAtOnceLoseNothing) {
+    qmtest::ScopedHome home;
+    constexpr int kKeysEach = 150;
+    std::vector<pid_t> children;
+    for (const char* prefix : {"first", "second"}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto defaults = groupDefaults();
+            for (int i = 0; i < kKeysEach; ++i) {
+                defaults.setInteger(std::string(prefix) + std::to_string(i), i);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const auto defaults = groupDefaults();
+    for (const char* prefix : {"first", "second"}) {
+        for (int i = 0; i < kKeysEach; ++i) {
+            EXPECT_EQ(defaults.integerForKey(std::string(prefix) + std::to_string(i)), i)
+                << prefix << i;
+        }
+    }
+}
+
+} // namespace

@@ -28,18 +28,18 @@ std::vector<std::string> duplicateRuleErrors(const std::vector<RuleRow>& rules) 
         errors.push_back(describe(rule.origin) + ": " + message);
     };
     for (const auto& rule : rules) {
-        if (const auto* first = byID.at(rule.ruleID); first != &rule) {
+        const auto* same = byContent.at(contentKey(rule, rule.language));
+        const auto english = rule.language == kEnglish ? byContent.end()
+                                                       : byContent.find(contentKey(rule, kEnglish));
+        const auto* first = byID.at(rule.ruleID);
+        if (same != &rule) {
+            report(rule, "the same rule is already at " + describe(same->origin));
+        } else if (english != byContent.end()) {
+            report(rule, "the same rule is already in the English rules at " +
+                             describe(english->second->origin));
+        } else if (first != &rule) {
             report(rule,
                    "rule id \"" + rule.ruleID + "\" is already used at " + describe(first->origin));
-        } else if (const auto* same = byContent.at(contentKey(rule, rule.language));
-                   same != &rule) {
-            report(rule, "the same rule is already at " + describe(same->origin));
-        } else if (rule.language != kEnglish) {
-            if (const auto english = byContent.find(contentKey(rule, kEnglish));
-                english != byContent.end()) {
-                report(rule, "the same rule is already in the English rules at " +
-                                 describe(english->second->origin));
-            }
         }
     }
     return errors;

@@ -115,6 +115,15 @@ std::optional<std::string> listError(std::string_view text, Check itemError) {
     return std::nullopt;
 }
 
+std::optional<std::string> resourceTypeError(std::string_view type) {
+    if (std::find(kResourceTypes.begin(), kResourceTypes.end(), type) != kResourceTypes.end()) {
+        return std::nullopt;
+    }
+    return "unknown resource type \"" + std::string(type) +
+           "\" (types: document, image, style-sheet, script, font, raw, svg-document, media, "
+           "popup)";
+}
+
 std::string hexDigest(std::string_view text) {
     // FNV-1a, 64 bits: a stable digest, not a secure one.
     std::uint64_t hash = 14695981039346656037ull;
@@ -153,6 +162,9 @@ std::optional<std::int64_t> readDate(std::string_view text) {
                std::chrono::sys_days(date).time_since_epoch())
         .count();
 }
+
+// The key=value items of one rule line.
+using Values = std::map<std::string_view, std::string_view>;
 
 class SourceParser {
 public:
@@ -224,7 +236,7 @@ private:
             fail("unknown action \"" + std::string(word) + "\" (actions: block, hide, allow)");
             return;
         }
-        std::map<std::string_view, std::string_view> values;
+        Values values;
         auto rest = trimmed(text.substr(split));
         while (!rest.empty()) {
             const bool isSelector = rest.starts_with("css=");
@@ -265,79 +277,80 @@ private:
         m_result.rules.push_back(makeRule(*action, values));
     }
 
-    static std::optional<std::string>
-    ruleError(BlockerAction action, const std::map<std::string_view, std::string_view>& values) {
-        const auto has = [&](std::string_view key) { return values.contains(key); };
-        const auto value = [&](std::string_view key) { return values.at(key); };
-        const bool hide = action == BlockerAction::hideContent;
-        if (has("host") && has("url")) {
-            return std::string("host= and url= cannot both be given");
+    static std::optional<std::string> ruleError(BlockerAction action, const Values& values) {
+        if (auto error = combinationError(action, values)) {
+            return error;
         }
-        if (!hide && !has("host") && !has("url")) {
-            return std::string("a block or allow rule needs host= or url=");
-        }
-        if (hide && !has("css")) {
-            return std::string("a hide rule needs css=");
-        }
-        if (!hide && has("css")) {
-            return std::string("css= is only for hide rules");
-        }
-        if (hide && (has("resources") || has("loads"))) {
-            return std::string("resources= and loads= are not for hide rules");
-        }
-        if (has("on") && has("except")) {
-            return std::string("on= and except= cannot both be given");
-        }
-        const auto prefixed = [](std::string_view key, std::optional<std::string> error) {
-            return error ? std::optional(std::string(key) + "=: " + *error) : std::nullopt;
-        };
-        std::optional<std::string> error;
-        if (has("host")) {
-            error = prefixed("host", websiteError(value("host")));
-        } else if (has("url")) {
-            error = prefixed("url", urlFilterError(value("url")));
-        }
-        if (!error && has("css")) {
-            error = prefixed("css", selectorError(value("css")));
-        }
-        if (!error && has("resources")) {
-            error = prefixed(
-                "resources",
-                listError(value("resources"),
-                          [](std::string_view type) -> std::optional<std::string> {
-                              if (std::find(kResourceTypes.begin(), kResourceTypes.end(), type) !=
-                                  kResourceTypes.end()) {
-                                  return std::nullopt;
-                              }
-                              return "unknown resource type \"" + std::string(type) +
-                                     "\" (types: document, image, style-sheet, script, font, raw, "
-                                     "svg-document, media, popup)";
-                          }));
-        }
-        if (!error && has("loads") && value("loads") != "first-party" &&
-            value("loads") != "third-party") {
-            error = "loads= must be first-party or third-party";
-        }
-        for (const auto* key : {"on", "except"}) {
-            if (!error && has(key)) {
-                error = prefixed(key, listError(value(key), websiteError));
-            }
-        }
-        if (!error && has("case")) {
-            if (value("case") != "sensitive") {
-                error = "case= can only be sensitive";
-            } else if (!has("url")) {
-                error = "case=sensitive needs url= (host names are lower case)";
-            }
-        }
-        if (!error && has("id") && !platform::isSafeIdentifier(value("id"))) {
-            error = "id= may hold only letters, digits, \"_\" and \"-\"";
-        }
-        return error;
+        return valueError(values);
     }
 
-    RuleRow makeRule(BlockerAction action,
-                     const std::map<std::string_view, std::string_view>& values) {
+    // Which keys the action needs and allows, and which exclude each other.
+    static std::optional<std::string> combinationError(BlockerAction action, const Values& values) {
+        const auto has = [&](std::string_view key) { return values.contains(key); };
+        const bool hide = action == BlockerAction::hideContent;
+        if (has("host") && has("url")) {
+            return "host= and url= cannot both be given";
+        }
+        if (!hide && !has("host") && !has("url")) {
+            return "a block or allow rule needs host= or url=";
+        }
+        if (hide && !has("css")) {
+            return "a hide rule needs css=";
+        }
+        if (!hide && has("css")) {
+            return "css= is only for hide rules";
+        }
+        if (hide && (has("resources") || has("loads"))) {
+            return "resources= and loads= are not for hide rules";
+        }
+        if (has("on") && has("except")) {
+            return "on= and except= cannot both be given";
+        }
+        if (has("case") && !has("url")) {
+            return "case=sensitive needs url= (host names are lower case)";
+        }
+        return std::nullopt;
+    }
+
+    // The first value, in key order, that is not valid for its key.
+    static std::optional<std::string> valueError(const Values& values) {
+        for (const auto& [key, value] : values) {
+            if (auto error = keyValueError(key, value)) {
+                return std::string(key) + "=: " + *error;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static std::optional<std::string> keyValueError(std::string_view key, std::string_view value) {
+        if (key == "host") {
+            return websiteError(value);
+        }
+        if (key == "url") {
+            return urlFilterError(value);
+        }
+        if (key == "css") {
+            return selectorError(value);
+        }
+        if (key == "resources") {
+            return listError(value, resourceTypeError);
+        }
+        if (key == "loads" && value != "first-party" && value != "third-party") {
+            return std::string("must be first-party or third-party");
+        }
+        if (key == "on" || key == "except") {
+            return listError(value, websiteError);
+        }
+        if (key == "case" && value != "sensitive") {
+            return std::string("can only be sensitive");
+        }
+        if (key == "id" && !platform::isSafeIdentifier(value)) {
+            return std::string("may hold only letters, digits, \"_\" and \"-\"");
+        }
+        return std::nullopt;
+    }
+
+    RuleRow makeRule(BlockerAction action, const Values& values) {
         const auto optional = [&](std::string_view key) -> OptString {
             const auto found = values.find(key);
             return found == values.end() ? std::nullopt : OptString(std::string(found->second));

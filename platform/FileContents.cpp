@@ -1,7 +1,6 @@
 #include "platform/FileContents.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace platform {
@@ -11,12 +10,14 @@ std::optional<std::string> readFileContents(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file, error)) {
         return std::nullopt;
     }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
+    std::ifstream stream(file, std::ios::binary | std::ios::ate);
+    const auto size = stream.tellg();
+    if (!stream || size < 0) {
         return std::nullopt;
     }
-    std::string contents{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) {
+    std::string contents(static_cast<std::size_t>(size), '\0');
+    stream.seekg(0);
+    if (!stream.read(contents.data(), size)) {
         return std::nullopt;
     }
     return contents;

@@ -3,6 +3,7 @@
 #include "platform/HelperDirectory.h"
 
 #include <charconv>
+#include <system_error>
 #include <thread>
 
 namespace platform::browser_host {
@@ -55,9 +56,15 @@ Answer parseAnswer(const SubprocessResult& run) {
 void askHost(std::vector<std::string> arguments, std::function<void(const Answer&)> handler) {
     arguments.insert(arguments.begin(),
                      (helperExecutableDirectory() / std::string(kExecutableName)).string());
-    std::thread([arguments = std::move(arguments), handler = std::move(handler)] {
+    auto ask = [arguments = std::move(arguments), handler] {
         handler(parseAnswer(runSubprocess(arguments)));
-    }).detach();
+    };
+    try {
+        std::thread(std::move(ask)).detach();
+    } catch (const std::system_error& error) {
+        handler(errorAnswer(ErrorCode::browserFailed,
+                            std::string("The browser cannot be asked: ") + error.what()));
+    }
 }
 
 void askExtensionState(

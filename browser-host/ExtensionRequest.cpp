@@ -4,6 +4,7 @@
 #include "platform/HelperDirectory.h"
 #include "platform/Subprocess.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,8 +28,10 @@ std::chrono::milliseconds extensionTimeout() {
     using namespace std::chrono;
     const char* text = std::getenv("QUILLMERE_EXTENSION_TIMEOUT");
     const double seconds = text ? std::strtod(text, nullptr) : 0.0;
-    return seconds > 0 ? duration_cast<milliseconds>(duration<double>(seconds))
-                       : milliseconds(30'000);
+    if (!(seconds > 0)) {
+        return milliseconds(30'000);
+    }
+    return duration_cast<milliseconds>(duration<double>(std::min(seconds, 3600.0)));
 }
 
 ExtensionResponse requestExtension(const KnownExtension& extension,

@@ -16,7 +16,7 @@ struct ExtensionResponse {
 };
 
 // How long an extension may take to complete a request:
-// $QUILLMERE_EXTENSION_TIMEOUT seconds when set, else 30 seconds.
+// $QUILLMERE_EXTENSION_TIMEOUT seconds (at most an hour) when set, else 30 seconds.
 std::chrono::milliseconds extensionTimeout();
 
 // Starts the extension's executable from the helper folder with one request

@@ -4,6 +4,7 @@
 // platform/safari/BrowserHostProtocol.h).
 
 #include "browser-host/BrowserCommands.h"
+#include "browser-host/GLibTemporaryDirectory.h"
 #include "platform/safari/BrowserHostProtocol.h"
 
 #include <functional>
@@ -54,5 +55,6 @@ int main(int argc, char** argv) {
     if (command == commands().end()) {
         return usage(argv[0]);
     }
+    const qm::GLibTemporaryDirectory temporaryDirectory;
     return command->second(argv[2]);
 }

@@ -8,6 +8,10 @@ namespace {
 class CompileCommandTest : public qmtest::BrowserHostFixture {};
 
 TEST_F(CompileCommandTest, WebKitJudgesTheList) {
+    const auto systemTemporary = m_scratch.path() / "tmp";
+    std::filesystem::create_directory(systemTemporary);
+    setEnvironment("TMPDIR", systemTemporary.string());
+
     struct Case {
         std::string list;
         std::string answer;
@@ -32,8 +36,10 @@ TEST_F(CompileCommandTest, WebKitJudgesTheList) {
         EXPECT_EQ(run.output, c.answer) << c.list;
         EXPECT_EQ(run.code, c.status) << c.list;
     }
-    // The checks leave nothing in the browser's compiled store.
+    // The checks leave nothing behind, rejected lists included.
     EXPECT_TRUE(std::filesystem::is_empty(platform::browserDirectory() / "ContentRuleLists"));
+    EXPECT_TRUE(std::filesystem::is_empty(platform::browserDirectory() / "tmp"));
+    EXPECT_TRUE(std::filesystem::is_empty(systemTemporary));
 }
 
 TEST_F(CompileCommandTest, UnreadableFilesAreReported) {

@@ -37,7 +37,9 @@ function(qm_add_test_suite name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QUILLMERE_RESOURCES=${QM_BUNDLE_RESOURCES_DIR};QUILLMERE_LIBEXEC=${QM_BUNDLE_LIBEXEC_DIR}")
+    # One value per property: a list value would be split when the tests are discovered.
+    PROPERTIES ENVIRONMENT "QUILLMERE_RESOURCES=${QM_BUNDLE_RESOURCES_DIR}"
+      ENVIRONMENT_MODIFICATION "QUILLMERE_LIBEXEC=set:${QM_BUNDLE_LIBEXEC_DIR}")
 endfunction()
 
 # qm_add_benchmark(<name> SOURCES ... DEPENDS ...)

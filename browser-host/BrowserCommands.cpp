@@ -1,0 +1,153 @@
+#include "browser-host/BrowserCommands.h"
+
+#include "browser-host/BrowserFiles.h"
+#include "browser-host/BrowserLock.h"
+#include "browser-host/ContentBlockerReload.h"
+#include "browser-host/ContentRuleListStore.h"
+#include "browser-host/ExtensionStates.h"
+#include "browser-host/HostFailure.h"
+#include "browser-host/KnownExtension.h"
+#include "browser-host/RuleCounter.h"
+#include "platform/FileContents.h"
+#include "platform/safari/BrowserHostProtocol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+using namespace platform::browser_host;
+
+// Answers are one line each.
+std::string oneLine(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+int answer(std::ostream& out, std::string_view word) {
+    out << word << '\n' << std::flush;
+    return 0;
+}
+
+int answer(std::ostream& out, const HostFailure& failure) {
+    out << kAnswerError << ' ' << static_cast<long>(failure.code) << ' ' << oneLine(failure.message)
+        << '\n'
+        << std::flush;
+    return 1;
+}
+
+HostFailure unknownExtension(std::string_view identifier, std::string_view kind) {
+    return HostFailure{ErrorCode::noExtensionFound,
+                       "No " + std::string(kind) + " with the identifier \"" +
+                           std::string(identifier) + "\" is installed."};
+}
+
+int stateCommand(std::string_view identifier, ExtensionKind kind, std::string_view kindName,
+                 std::ostream& out) {
+    const auto extension = findKnownExtension(identifier);
+    if (!extension || extension->kind != kind) {
+        return answer(out, unknownExtension(identifier, kindName));
+    }
+    const bool enabled =
+        ExtensionStates(browser_files::extensionStatesFile()).isEnabled(identifier);
+    return answer(out, enabled ? kAnswerEnabled : kAnswerDisabled);
+}
+
+std::string unreadableReason(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error) {
+        return error.message();
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return "Not a regular file";
+    }
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    close(fd);
+    return "Read error";
+}
+
+} // namespace
+
+int compileCommand(const std::filesystem::path& file, std::ostream& out) {
+    const auto source = platform::readFileContents(file);
+    if (!source) {
+        out << kAnswerError << " Cannot read " << oneLine(file.string()) << ": "
+            << unreadableReason(file) << '\n'
+            << std::flush;
+        return 1;
+    }
+    // A scratch entry of the store, so that the applied lists stay untouched.
+    const std::string identifier = "compile-check-" + std::to_string(getpid());
+    ContentRuleListStore store(browser_files::compiledStoreDirectory());
+    if (const auto rejection = store.compile(identifier, *source)) {
+        out << kAnswerError << ' ' << oneLine(*rejection) << '\n' << std::flush;
+        return 1;
+    }
+    store.remove(identifier);
+
+    const auto ruleCount = countTopLevelElements(*source);
+    if (!ruleCount) {
+        out << kAnswerError << " The rule list is not a JSON array.\n" << std::flush;
+        return 1;
+    }
+    out << kAnswerOK << ' ' << *ruleCount << '\n' << std::flush;
+    return 0;
+}
+
+int reloadContentBlockerCommand(std::string_view identifier, std::ostream& out) {
+    const auto failure = reloadContentBlocker(identifier);
+    return failure ? answer(out, *failure) : answer(out, kAnswerOK);
+}
+
+int contentBlockerStateCommand(std::string_view identifier, std::ostream& out) {
+    return stateCommand(identifier, ExtensionKind::contentBlocker, "content blocker", out);
+}
+
+int extensionStateCommand(std::string_view identifier, std::ostream& out) {
+    return stateCommand(identifier, ExtensionKind::safariExtension, "Safari extension", out);
+}
+
+int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& out) {
+    if (!findKnownExtension(identifier)) {
+        return answer(out, unknownExtension(identifier, "extension"));
+    }
+    const BrowserLock lock(browser_files::lockFile());
+    if (!lock.isHeld()) {
+        return answer(out, HostFailure{ErrorCode::browserFailed,
+                                       "The browser cannot lock " +
+                                           browser_files::lockFile().string() + "."});
+    }
+    if (const auto reason =
+            ExtensionStates(browser_files::extensionStatesFile()).setEnabled(identifier, enabled)) {
+        return answer(out, HostFailure{ErrorCode::browserFailed,
+                                       "The extension state cannot be saved: " + *reason});
+    }
+    return answer(out, kAnswerOK);
+}
+
+int appliedListCommand(std::string_view identifier, std::ostream& out, std::ostream& err) {
+    const auto extension = findKnownExtension(identifier);
+    if (!extension || extension->kind != ExtensionKind::contentBlocker) {
+        err << "No content blocker with the identifier \"" << identifier << "\" is installed.\n";
+        return 1;
+    }
+    const auto list = platform::readFileContents(browser_files::appliedListFile(identifier));
+    if (!list) {
+        err << "The content blocker \"" << identifier << "\" has no applied rule list.\n";
+        return 1;
+    }
+    out << *list << std::flush;
+    return 0;
+}
+
+} // namespace qm

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+enum class ExtensionKind { contentBlocker, safariExtension };
+
+// An extension the browser knows: its identifier and its executable in the
+// helper folder.
+struct KnownExtension {
+    std::string identifier;
+    std::string executableName;
+    ExtensionKind kind;
+};
+
+std::optional<KnownExtension> findKnownExtension(std::string_view identifier);
+
+} // namespace qm

@@ -1,0 +1,60 @@
+// quillmere-browser-host: the stand-in for the browser. It compiles rule
+// lists with WebKit, reloads content blockers from their extensions and keeps
+// the extensions' states; one command per run (see
+// platform/safari/BrowserHostProtocol.h).
+
+#include "browser-host/BrowserCommands.h"
+#include "browser-host/GLibTemporaryDirectory.h"
+#include "platform/safari/BrowserHostProtocol.h"
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace platform::browser_host;
+
+using Command = std::function<int(const std::string& argument)>;
+
+const std::map<std::string_view, Command>& commands() {
+    static const std::map<std::string_view, Command> table{
+        {kCompile, [](const std::string& file) { return qm::compileCommand(file, std::cout); }},
+        {kReloadContentBlocker,
+         [](const std::string& id) { return qm::reloadContentBlockerCommand(id, std::cout); }},
+        {kContentBlockerState,
+         [](const std::string& id) { return qm::contentBlockerStateCommand(id, std::cout); }},
+        {kExtensionState,
+         [](const std::string& id) { return qm::extensionStateCommand(id, std::cout); }},
+        {kEnable, [](const std::string& id) { return qm::setEnabledCommand(id, true, std::cout); }},
+        {kDisable,
+         [](const std::string& id) { return qm::setEnabledCommand(id, false, std::cout); }},
+        {kAppliedList,
+         [](const std::string& id) { return qm::appliedListCommand(id, std::cout, std::cerr); }},
+    };
+    return table;
+}
+
+int usage(const char* program) {
+    std::cerr << "usage: " << program << " COMMAND ARGUMENT\ncommands:";
+    for (const auto& [name, command] : commands()) {
+        std::cerr << ' ' << name;
+    }
+    std::cerr << '\n';
+    return 64;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        return usage(argv[0]);
+    }
+    const auto command = commands().find(argv[1]);
+    if (command == commands().end()) {
+        return usage(argv[0]);
+    }
+    const qm::GLibTemporaryDirectory temporaryDirectory;
+    return command->second(argv[2]);
+}

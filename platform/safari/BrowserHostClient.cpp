@@ -1,0 +1,86 @@
+#include "platform/safari/BrowserHostClient.h"
+
+#include "platform/Bundle.h"
+
+#include <charconv>
+#include <system_error>
+#include <thread>
+
+namespace platform::browser_host {
+namespace {
+
+Answer errorAnswer(ErrorCode code, std::string message) {
+    return Answer{{}, makeError(code, std::move(message))};
+}
+
+Answer parseErrorLine(std::string_view line) {
+    // line is "ERROR <code> <message>"
+    auto rest = line.substr(kAnswerError.size());
+    if (rest.starts_with(' ')) {
+        rest.remove_prefix(1);
+    }
+    long code = 0;
+    const auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), code);
+    if (failure != std::errc() || end == rest.data()) {
+        return errorAnswer(ErrorCode::browserFailed, std::string(rest));
+    }
+    rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+    if (rest.starts_with(' ')) {
+        rest.remove_prefix(1);
+    }
+    return Answer{{}, Error{std::string(kErrorDomain), code, std::string(rest)}};
+}
+
+} // namespace
+
+Error makeError(ErrorCode code, std::string message) {
+    return Error{std::string(kErrorDomain), static_cast<long>(code), std::move(message)};
+}
+
+Answer parseAnswer(const SubprocessResult& run) {
+    if (run.end == SubprocessEnd::notStarted) {
+        return errorAnswer(ErrorCode::browserFailed, "The browser " + run.description() + ".");
+    }
+    const std::string_view output(run.output);
+    const auto line = output.substr(0, output.find('\n'));
+    if (line.empty()) {
+        return errorAnswer(ErrorCode::browserFailed,
+                           "The browser " + run.description() + " without answering.");
+    }
+    if (line == kAnswerError || line.starts_with(std::string(kAnswerError) + " ")) {
+        return parseErrorLine(line);
+    }
+    return Answer{std::string(line), std::nullopt};
+}
+
+void askHost(std::vector<std::string> arguments, std::function<void(const Answer&)> handler) {
+    arguments.insert(arguments.begin(),
+                     Bundle::helperExecutable(kExecutableName).string());
+    auto ask = [arguments = std::move(arguments), handler] {
+        handler(parseAnswer(runSubprocess(arguments)));
+    };
+    try {
+        std::thread(std::move(ask)).detach();
+    } catch (const std::system_error& error) {
+        handler(errorAnswer(ErrorCode::browserFailed,
+                            std::string("The browser cannot be asked: ") + error.what()));
+    }
+}
+
+void askExtensionState(
+    std::string_view command, const std::string& identifier,
+    std::function<void(std::optional<bool> isEnabled, std::optional<Error>)> handler) {
+    askHost(
+        {std::string(command), identifier}, [handler = std::move(handler)](const Answer& answer) {
+            if (answer.error) {
+                handler(std::nullopt, answer.error);
+            } else if (answer.word == kAnswerEnabled || answer.word == kAnswerDisabled) {
+                handler(answer.word == kAnswerEnabled, std::nullopt);
+            } else {
+                handler(std::nullopt,
+                        makeError(ErrorCode::browserFailed, "Unexpected answer: " + answer.word));
+            }
+        });
+}
+
+} // namespace platform::browser_host

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "platform/Subprocess.h"
+#include "platform/safari/BrowserHostProtocol.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::browser_host {
+
+// The host's answer line: a word such as OK or ENABLED, or an error.
+struct Answer {
+    std::string word;
+    std::optional<Error> error;
+};
+
+Error makeError(ErrorCode code, std::string message);
+
+// Reads the answer from a finished run of the host.
+Answer parseAnswer(const SubprocessResult& run);
+
+// Runs the host with the arguments on a thread of its own and calls the
+// handler once, on that thread, with the answer.
+void askHost(std::vector<std::string> arguments, std::function<void(const Answer&)> handler);
+
+// Asks for the state of an extension (command kContentBlockerState or
+// kExtensionState); the handler gets isEnabled, or an error.
+void askExtensionState(
+    std::string_view command, const std::string& identifier,
+    std::function<void(std::optional<bool> isEnabled, std::optional<Error>)> handler);
+
+} // namespace platform::browser_host

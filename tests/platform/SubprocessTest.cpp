@@ -1,0 +1,96 @@
+#include "platform/Subprocess.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::runSubprocess;
+using platform::SubprocessEnd;
+using namespace std::chrono_literals;
+
+TEST(SubprocessTest, EndsAreReported) {
+    struct Case {
+        std::vector<std::string> arguments;
+        SubprocessEnd end;
+        int code;
+        std::string output;
+        std::string description;
+    };
+    const Case cases[] = {
+        {{"/bin/echo", "one two", "three"},
+         SubprocessEnd::exited,
+         0,
+         "one two three\n",
+         "exited with status 0"},
+        {{"/bin/sh", "-c", "printf partial; exit 3"},
+         SubprocessEnd::exited,
+         3,
+         "partial",
+         "exited with status 3"},
+        {{"/bin/sh", "-c", "kill -SEGV $$"},
+         SubprocessEnd::signalled,
+         SIGSEGV,
+         "",
+         "was killed by signal 11 (Segmentation fault)"},
+        {{"/nonexistent/program"},
+         SubprocessEnd::notStarted,
+         ENOENT,
+         "",
+         "could not be started (No such file or directory)"},
+        // Standard input is empty.
+        {{"/bin/cat"}, SubprocessEnd::exited, 0, "", "exited with status 0"},
+    };
+    for (const auto& c : cases) {
+        const auto result = runSubprocess(c.arguments);
+        EXPECT_EQ(result.end, c.end) << c.arguments[0];
+        EXPECT_EQ(result.code, c.code) << c.arguments[0];
+        EXPECT_EQ(result.output, c.output) << c.arguments[0];
+        EXPECT_EQ(result.description(), c.description) << c.arguments[0];
+    }
+}
+
+TEST(SubprocessTest, ArgumentsReachTheProgramUnchanged) {
+    const auto result = runSubprocess(
+        {"/bin/sh", "-c", "printf '%s|' \"$@\"", "sh", "a b", "$HOME", "; rm -rf /", "'\""});
+    EXPECT_EQ(result.output, "a b|$HOME|; rm -rf /|'\"|");
+}
+
+TEST(SubprocessTest, ProgramThatRunsTooLongIsKilled) {
+    const auto result = runSubprocess({"/bin/sleep", "30"}, {100ms});
+    EXPECT_EQ(result.end, SubprocessEnd::timedOut);
+}
+
+TEST(SubprocessTest, ProgramThatClosesItsOutputButRunsOnIsKilled) {
+    const auto result = runSubprocess({"/bin/sh", "-c", "printf x; exec >&-; exec sleep 30"}, {1s});
+    EXPECT_EQ(result.end, SubprocessEnd::timedOut);
+    EXPECT_EQ(result.output, "x");
+}
+
+TEST(SubprocessTest, OutputBeyondTheLimitStopsTheProgram) {
+    const auto result = runSubprocess({"/usr/bin/yes"}, {std::nullopt, 4096});
+    EXPECT_EQ(result.end, SubprocessEnd::outputTooLarge);
+    EXPECT_LE(result.output.size(), 4096u);
+}
+
+TEST(SubprocessTest, OnlyTheStandardDescriptorsAreInherited) {
+    const int leaked = open("/dev/null", O_RDONLY); // without O_CLOEXEC
+    ASSERT_GE(leaked, 0);
+    const auto result = runSubprocess({"/bin/ls", "/proc/self/fd"});
+    close(leaked);
+    // 3 is the folder ls itself reads.
+    EXPECT_EQ(result.output, "0\n1\n2\n3\n");
+}
+
+TEST(SubprocessTest, IgnoredSignalsAreResetForTheProgram) {
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    const auto result = runSubprocess({"/bin/sh", "-c", "kill -PIPE $$"});
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(result.end, SubprocessEnd::signalled);
+    EXPECT_EQ(result.code, SIGPIPE);
+}
+
+} // namespace

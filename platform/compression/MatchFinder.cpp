@@ -14,6 +14,7 @@ constexpr std::size_t kWindowSize = std::size_t{1} << 18; // above kMaxDValue
 constexpr std::size_t kMinMatch = 4;
 constexpr int kMaxCandidates = 16;
 constexpr std::size_t kGoodEnoughLength = 128; // stop searching, no lazy step
+constexpr std::size_t kDecentLength = 8;       // the lazy step searches less
 
 static_assert(kWindowSize > kMaxDValue);
 
@@ -60,7 +61,7 @@ std::size_t MatchFinder::matchLength(std::size_t position, std::size_t candidate
     return length;
 }
 
-MatchFinder::Match MatchFinder::findMatch(std::size_t position) const {
+MatchFinder::Match MatchFinder::findMatch(std::size_t position, int candidates) const {
     Match repeat;
     if (m_lastDistance != 0 && m_lastDistance <= position) {
         repeat = {matchLength(position, position - m_lastDistance), m_lastDistance};
@@ -72,7 +73,7 @@ MatchFinder::Match MatchFinder::findMatch(std::size_t position) const {
     const std::size_t limit = m_data.size() - position;
     Match best;
     std::uint32_t next = m_heads[hashAt(position)];
-    for (int tries = kMaxCandidates; next != 0 && tries > 0 && best.length < limit; --tries) {
+    for (int tries = candidates; next != 0 && tries > 0 && best.length < limit; --tries) {
         const std::size_t candidate = next - 1;
         if (position - candidate > kMaxDValue) {
             break;
@@ -106,7 +107,7 @@ bool MatchFinder::next(Sequence& sequence) {
     const std::size_t size = m_data.size();
     while (m_position + kMinMatch <= size) {
         insertUpTo(m_position);
-        Match match = findMatch(m_position);
+        Match match = findMatch(m_position, kMaxCandidates);
         if (!isWorthIt(match)) {
             ++m_position;
             continue;
@@ -114,7 +115,9 @@ bool MatchFinder::next(Sequence& sequence) {
         // One step of lazy matching: a longer match one byte on wins.
         while (match.length < kGoodEnoughLength && m_position + 1 + kMinMatch <= size) {
             insertUpTo(m_position + 1);
-            const Match later = findMatch(m_position + 1);
+            const Match later =
+                findMatch(m_position + 1,
+                          match.length >= kDecentLength ? kMaxCandidates / 2 : kMaxCandidates);
             if (later.length <= match.length || !isWorthIt(later)) {
                 break;
             }

@@ -35,7 +35,7 @@ private:
 
     std::uint32_t hashAt(std::size_t position) const;
     void insertUpTo(std::size_t end);
-    Match findMatch(std::size_t position) const;
+    Match findMatch(std::size_t position, int candidates) const;
     std::size_t matchLength(std::size_t position, std::size_t candidate) const;
     bool isWorthIt(const Match& match) const;
 

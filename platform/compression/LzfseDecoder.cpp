@@ -114,7 +114,7 @@ public:
                                               kMostReservedBytesPerStreamByte * m_stream.size()));
         for (std::size_t position = 0;;) {
             const auto block = m_stream.subspan(position);
-            const auto info = readBlockInfo(block);
+            const auto info = readBlockInfo(block); // read before, so present
             if (info->magic == kEndOfStreamMagic) {
                 m_out.resize(m_size);
                 return std::move(m_out);

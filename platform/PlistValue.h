@@ -39,8 +39,8 @@ public:
     // Whether the key was there.
     bool remove(std::string_view key);
 
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
+    std::size_t size() const;
+    bool empty() const;
     const_iterator begin() const;
     const_iterator end() const;
 
@@ -98,6 +98,14 @@ private:
                  PlistDictionary>
         m_storage;
 };
+
+inline std::size_t PlistDictionary::size() const {
+    return m_entries.size();
+}
+
+inline bool PlistDictionary::empty() const {
+    return m_entries.empty();
+}
 
 inline PlistDictionary::const_iterator PlistDictionary::begin() const {
     return m_entries.begin();

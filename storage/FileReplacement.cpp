@@ -1,0 +1,182 @@
+#include "storage/FileReplacement.h"
+
+#include "platform/FileContents.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool itemExists(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+void removeQuietly(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+int renameError(const fs::path& from, const fs::path& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// The errors of a rename onto a folder, or of a folder onto a file.
+bool isInTheWay(int error)
+{
+    return error == EISDIR || error == ENOTDIR || error == ENOTEMPTY || error == EEXIST;
+}
+
+// rename(2) replaces a file atomically; an item it cannot replace is removed
+// first and the rename tried once more. `error` is the last rename's errno.
+Replacement renameOver(const fs::path& from, const fs::path& to, int& error)
+{
+    error = renameError(from, to);
+    if (error == 0) {
+        return Replacement::done;
+    }
+    if (!isInTheWay(error) || !itemExists(to)) {
+        return Replacement::failed;
+    }
+    std::error_code removeError;
+    fs::remove_all(to, removeError);
+    if (removeError) {
+        return Replacement::obstacleKept;
+    }
+    error = renameError(from, to);
+    return error == 0 ? Replacement::done : Replacement::failed;
+}
+
+// Moves a finished temporary item over the target, or removes it.
+Replacement place(const fs::path& temporary, const fs::path& target)
+{
+    int error = 0;
+    const auto outcome = renameOver(temporary, target, error);
+    if (outcome != Replacement::done) {
+        removeQuietly(temporary);
+    }
+    return outcome;
+}
+
+std::string temporaryTemplate(const fs::path& target)
+{
+    return target.string() + ".XXXXXX";
+}
+
+bool writeAll(int descriptor, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const auto written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A new file beside the target holding the bytes, flushed to the device.
+std::optional<fs::path> temporaryFileWith(const fs::path& target,
+                                          std::span<const std::uint8_t> bytes)
+{
+    auto name = temporaryTemplate(target);
+    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed) {
+        removeQuietly(name);
+        return std::nullopt;
+    }
+    return fs::path(name);
+}
+
+// A copy of the source item (a file, or a folder with everything in it)
+// beside the target.
+std::optional<fs::path> temporaryCopyOf(const fs::path& source, const fs::path& target)
+{
+    std::error_code error;
+    const auto status = fs::status(source, error);
+    if (error) {
+        return std::nullopt;
+    }
+    auto name = temporaryTemplate(target);
+    if (fs::is_directory(status)) {
+        if (!::mkdtemp(name.data())) {
+            return std::nullopt;
+        }
+        fs::copy(source, name, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 error);
+    } else {
+        const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor < 0) {
+            return std::nullopt;
+        }
+        ::close(descriptor);
+        fs::copy_file(source, name, fs::copy_options::overwrite_existing, error);
+    }
+    if (error) {
+        removeQuietly(name);
+        return std::nullopt;
+    }
+    return fs::path(name);
+}
+
+} // namespace
+
+std::optional<Bytes> readFileBytes(const fs::path& file)
+{
+    const auto contents = platform::readFileContents(file);
+    if (!contents) {
+        return std::nullopt;
+    }
+    return Bytes(contents->begin(), contents->end());
+}
+
+Replacement writeReplacing(const fs::path& target, std::span<const std::uint8_t> bytes)
+{
+    const auto temporary = temporaryFileWith(target, bytes);
+    return temporary ? place(*temporary, target) : Replacement::failed;
+}
+
+Replacement copyReplacing(const fs::path& source, const fs::path& target)
+{
+    const auto temporary = temporaryCopyOf(source, target);
+    return temporary ? place(*temporary, target) : Replacement::failed;
+}
+
+Replacement moveReplacing(const fs::path& source, const fs::path& target)
+{
+    if (!itemExists(source)) {
+        return Replacement::failed;
+    }
+    int error = 0;
+    const auto outcome = renameOver(source, target, error);
+    if (outcome != Replacement::failed || error != EXDEV) {
+        return outcome;
+    }
+    // Another file system: copy, then remove the source once the copy is in place.
+    const auto copied = copyReplacing(source, target);
+    if (copied == Replacement::done) {
+        removeQuietly(source);
+    }
+    return copied;
+}
+
+} // namespace qm

@@ -1,0 +1,280 @@
+#include "storage/SWDatabase.h"
+
+#include "platform/Bundle.h"
+#include "storage/StorageLog.h"
+
+#include <system_error>
+
+namespace qm {
+namespace {
+
+constexpr const char* kDefaultQueueLabel = "com.kestrelmoor.osx.Quillmere.DatabaseQueue";
+constexpr const char* kDefaultFileName = "database";
+// A file that failed its checks is kept under this suffix, with its journal.
+constexpr std::string_view kDamagedSuffix = ".damaged";
+constexpr std::string_view kJournalSuffix = "-journal";
+
+// Table and index names go into SQL as quoted identifiers, never as SQL.
+std::string quotedIdentifier(std::string_view name)
+{
+    std::string quoted = "\"";
+    for (const char c : name) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+SWDatabase::SWDatabase()
+    : m_queue(std::make_unique<platform::StoreQueue>(kDefaultQueueLabel))
+    , m_fileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents))
+    , m_fileName(kDefaultFileName)
+    , m_path(kDefaultFileName)
+{
+}
+
+SWDatabase::~SWDatabase()
+{
+    closeDatabase();
+}
+
+void SWDatabase::connect()
+{
+    if (!m_fileHandler->fileExists(m_fileName)) {
+        addDatabase();
+    }
+    const int opened = open();
+    if (opened != SQLITE_OK) {
+        databaseLog().error("Database: " + m_fileName + " failed to connect " +
+                            std::to_string(opened));
+        return;
+    }
+    if (checkTables() && integrityCheck()) {
+        return;
+    }
+    // Another process's lock says nothing about the file: keep it.
+    if (failedOnAnotherConnectionsLock()) {
+        databaseLog().debug("Database " + m_fileName + " is busy");
+        return;
+    }
+    databaseLog().debug("Database: " + m_fileName + " failed data or integriy check");
+    closeDatabase();
+    keepDamagedFile();
+    addDatabase();
+    const int reopened = open();
+    if (reopened != SQLITE_OK) {
+        databaseLog().error("Database: " + m_fileName + " failed to reconnect " +
+                            std::to_string(reopened));
+    } else {
+        databaseLog().debug("Database: " + m_fileName + " reconnected successfully");
+    }
+}
+
+int SWDatabase::open()
+{
+    closeDatabase();
+    // A relative path (a handler without a folder) would land in the working directory.
+    if (!m_path.is_absolute()) {
+        return SQLITE_CANTOPEN;
+    }
+    sqlite3* connection = nullptr;
+    const int code = sqlite3_open(m_path.c_str(), &connection);
+    if (code != SQLITE_OK) {
+        sqlite3_close(connection);
+        return code;
+    }
+    sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds);
+    m_connection = connection;
+    return SQLITE_OK;
+}
+
+bool SWDatabase::failedOnAnotherConnectionsLock() const
+{
+    const int code = sqlite3_errcode(m_connection) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+void SWDatabase::keepDamagedFile()
+{
+    const std::string damaged = m_fileName + std::string(kDamagedSuffix);
+    for (const std::string_view suffix : {std::string_view(), kJournalSuffix}) {
+        const std::string from = m_fileName + std::string(suffix);
+        const std::string to = damaged + std::string(suffix);
+        if (m_fileHandler->fileExists(from)) {
+            SWFileHandler::moveFileFromURL(m_fileHandler->getFilePath(from),
+                                           m_fileHandler->getFilePath(to));
+        } else {
+            // A journal left from an older damaged file would not match this one.
+            m_fileHandler->removeFile(to);
+        }
+    }
+}
+
+void SWDatabase::closeDatabase()
+{
+    if (!m_connection) {
+        return;
+    }
+    const int code = sqlite3_close(m_connection);
+    if (code != SQLITE_OK) {
+        databaseLog().error("Database: " + m_fileName + " failed to close " + std::to_string(code));
+        // Statements are still open: SQLite closes it when the last one is finalized.
+        sqlite3_close_v2(m_connection);
+    }
+    m_connection = nullptr;
+}
+
+void SWDatabase::logDatabaseError() const
+{
+    const char* text = m_connection ? sqlite3_errmsg(m_connection) : nullptr;
+    if (text && *text) {
+        databaseLog().error("Database " + m_fileName + " error: " + text);
+    } else {
+        databaseLog().error("Database " + m_fileName + " error: unknown");
+    }
+}
+
+SQLiteStatement SWDatabase::prepare(std::string_view sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (!m_connection || sqlite3_prepare_v2(m_connection, sql.data(), static_cast<int>(sql.size()),
+                                            &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        logDatabaseError();
+        return {};
+    }
+    return SQLiteStatement(statement);
+}
+
+int SWDatabase::execute(const char* sql)
+{
+    if (!m_connection) {
+        return SQLITE_MISUSE;
+    }
+    return sqlite3_exec(m_connection, sql, nullptr, nullptr, nullptr);
+}
+
+std::string SWDatabase::columnText(sqlite3_stmt* statement, int column)
+{
+    return columnOptionalText(statement, column).value_or(std::string());
+}
+
+OptString SWDatabase::columnOptionalText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = sqlite3_column_text(statement, column);
+    if (!text) {
+        return std::nullopt;
+    }
+    // Up to the first zero byte, as a C string is read.
+    return std::string(reinterpret_cast<const char*>(text));
+}
+
+std::optional<Bytes> SWDatabase::columnBlob(sqlite3_stmt* statement, int column)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+    return Bytes(bytes, bytes + size);
+}
+
+void SWDatabase::beginTransaction()
+{
+    if (execute("BEGIN TRANSACTION") != SQLITE_OK) {
+        logDatabaseError();
+    }
+}
+
+void SWDatabase::commitTransaction()
+{
+    if (execute("COMMIT TRANSACTION") == SQLITE_OK) {
+        return;
+    }
+    logDatabaseError();
+    if (m_connection && !sqlite3_get_autocommit(m_connection)) {
+        execute("ROLLBACK TRANSACTION");
+    }
+}
+
+bool SWDatabase::integrityCheck()
+{
+    if (execute("PRAGMA INTEGRITY_CHECK") == SQLITE_OK) {
+        return true;
+    }
+    databaseLog().error("Integrity check for " + m_fileName + " failed");
+    logDatabaseError();
+    return false;
+}
+
+bool SWDatabase::vacuumDatabase()
+{
+    if (m_connection && !sqlite3_get_autocommit(m_connection)) {
+        databaseLog().debug("Database " + m_fileName + " is busy");
+        return false;
+    }
+    if (execute("VACUUM") == SQLITE_OK) {
+        return true;
+    }
+    databaseLog().error("Vacuum for " + m_fileName + " failed");
+    logDatabaseError();
+    return false;
+}
+
+void SWDatabase::reindexDatabase(std::string_view name)
+{
+    if (!m_connection) {
+        return;
+    }
+    const std::string sql = "REINDEX " + quotedIdentifier(name);
+    sqlite3_stmt* prepared = nullptr;
+    sqlite3_prepare_v2(m_connection, sql.c_str(), -1, &prepared, nullptr);
+    const SQLiteStatement statement(prepared);
+    if (statement) {
+        while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        }
+    }
+}
+
+bool SWDatabase::tableExists(std::string_view table)
+{
+    const std::string sql = "SELECT * FROM " + quotedIdentifier(table) + " LIMIT 1";
+    return m_queue->sync([&] {
+        sqlite3_stmt* prepared = nullptr;
+        const bool isPrepared = m_connection && sqlite3_prepare_v2(m_connection, sql.c_str(), -1,
+                                                                   &prepared, nullptr) == SQLITE_OK;
+        sqlite3_finalize(prepared);
+        return isPrepared;
+    });
+}
+
+std::optional<std::filesystem::path> SWDatabase::bundleResourceFolder()
+{
+    auto folder = platform::Bundle::resourceDirectory();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void SWDatabase::addDatabase()
+{
+    const auto resources = bundleResourceFolder();
+    if (!resources) {
+        return;
+    }
+    databaseLog().debug("Adding " + m_fileName + " database ...");
+    m_fileHandler->copyFile(m_fileName, *resources / m_fileName);
+}
+
+bool SWDatabase::checkTables()
+{
+    return true;
+}
+
+} // namespace qm

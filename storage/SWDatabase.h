@@ -1,0 +1,111 @@
+#pragma once
+
+#include "model/BlockerTypes.h"
+#include "platform/StoreQueue.h"
+#include "storage/SQLiteStatement.h"
+#include "storage/SWFileHandler.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// The base of every SQLite store: one database file, one connection and one
+// store queue. A store's constructor sets fileName, fileHandler, queue and
+// path (in that order) and then calls connect(), which puts the bundle's
+// template in place when the file is missing and rebuilds it once when it
+// fails checkTables() or the integrity check. Failures are logged to the
+// "database" category with fixed texts and swallowed.
+//
+// Every connection waits up to kBusyTimeoutMilliseconds for a lock held by
+// another connection (the group stores are opened by two processes).
+class SWDatabase {
+public:
+    static constexpr int kBusyTimeoutMilliseconds = 2000;
+
+    // The initial values; opens nothing. Makes the default handler, which
+    // creates Documents/.Data when it is missing.
+    SWDatabase();
+    // Closes the connection.
+    virtual ~SWDatabase();
+    SWDatabase(const SWDatabase&) = delete;
+    SWDatabase& operator=(const SWDatabase&) = delete;
+
+    // The open connection; null before connect() and after closeDatabase().
+    sqlite3* connection() const { return m_connection; }
+    platform::StoreQueue& queue() const { return *m_queue; }
+    void setQueue(std::unique_ptr<platform::StoreQueue> queue) { m_queue = std::move(queue); }
+    const std::shared_ptr<SWFileHandler>& fileHandler() const { return m_fileHandler; }
+    void setFileHandler(std::shared_ptr<SWFileHandler> fileHandler)
+    {
+        m_fileHandler = std::move(fileHandler);
+    }
+    const std::string& fileName() const { return m_fileName; }
+    void setFileName(std::string fileName) { m_fileName = std::move(fileName); }
+    const std::filesystem::path& path() const { return m_path; }
+    void setPath(std::filesystem::path path) { m_path = std::move(path); }
+
+    // Opens path(). Call it from outside the store's queue (it runs
+    // tableExists on the queue); an open connection is closed first.
+    void connect();
+    // Closes the connection and clears it; statements then fail and are logged.
+    void closeDatabase();
+    void logDatabaseError() const;
+
+    // A statement of the store; an empty one, logged, when it cannot be prepared.
+    SQLiteStatement prepare(std::string_view sql);
+
+    // Column readers for the current row (0-based column).
+    static std::string columnText(sqlite3_stmt* statement, int column);       // NULL: ""
+    static OptString columnOptionalText(sqlite3_stmt* statement, int column); // NULL: nothing
+    static std::optional<Bytes> columnBlob(sqlite3_stmt* statement,
+                                           int column); // NULL or empty: nothing
+
+    void beginTransaction();
+    // A COMMIT that fails is rolled back, so the connection gives up its locks.
+    void commitTransaction();
+    void beginTransactionDatabase() { beginTransaction(); }
+    void commitTransactionDatabase() { commitTransaction(); }
+
+    bool integrityCheck();
+    // False, and nothing run, while a transaction is open.
+    bool vacuumDatabase();
+    void reindexDatabase(std::string_view name);
+    // Whether the table can be read; runs synchronously on queue().
+    bool tableExists(std::string_view table);
+
+    // Copies the bundle resource named fileName() into the store's folder.
+    virtual void addDatabase();
+    // Compressed copies of the store file in Documents/Backup.
+    void backupDatabase();
+    // Closes the store. Not from the backup: removes the file and connects
+    // again, which puts the template in place. From the backup: puts the
+    // unpacked copy in place of the file and leaves the store closed; when
+    // there is no usable copy the file is kept.
+    void restoreDatabase(bool fromBackup);
+    void removeBackup();
+    // Whether the store's tables are there; the base has none to check.
+    virtual bool checkTables();
+
+protected:
+    // The bundle's resource folder; nothing when the bundle has none.
+    static std::optional<std::filesystem::path> bundleResourceFolder();
+
+private:
+    int open();
+    int execute(const char* sql);
+    bool failedOnAnotherConnectionsLock() const;
+    void keepDamagedFile();
+
+    sqlite3* m_connection = nullptr;
+    std::unique_ptr<platform::StoreQueue> m_queue;
+    std::shared_ptr<SWFileHandler> m_fileHandler;
+    std::string m_fileName;
+    std::filesystem::path m_path;
+};
+
+} // namespace qm

@@ -1,0 +1,272 @@
+#include "storage/SWFileHandler.h"
+
+#include "platform/Bundle.h"
+#include "storage/StorageLog.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <system_error>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The freedesktop.org attribute that asks backup tools to leave a file out.
+constexpr const char* kSkipBackupAttribute = "user.xdg.robots.backup";
+constexpr std::string_view kSkipBackupValue = "false";
+
+platform::StandardDirectory standardDirectory(Location location)
+{
+    switch (location) {
+    case Location::documents:
+        return platform::StandardDirectory::documents;
+    case Location::caches:
+        return platform::StandardDirectory::caches;
+    case Location::applicationSupport:
+        return platform::StandardDirectory::applicationSupport;
+    }
+    return platform::StandardDirectory::documents;
+}
+
+fs::path locationDirectory(Location location)
+{
+    return platform::Bundle::containerDirectory(standardDirectory(location));
+}
+
+bool itemExists(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+bool isPlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// Creates a missing folder with its parents; false when that failed.
+bool createMissingFolder(const fs::path& folder)
+{
+    if (itemExists(folder)) {
+        return true;
+    }
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return !error;
+}
+
+} // namespace
+
+SWFileHandler::SWFileHandler(Location location)
+    : m_path(locationDirectory(location))
+{
+}
+
+SWFileHandler::SWFileHandler(std::string_view name, Location fileLocation)
+    : m_path(locationDirectory(fileLocation) / std::string(name))
+{
+    if (!createMissingFolder(m_path)) {
+        fileLog().error("FileHandler init error");
+    }
+}
+
+SWFileHandler::SWFileHandler(std::string_view name, std::string_view groupName)
+{
+    const auto container = platform::groupContainer(groupName);
+    if (!container) {
+        return;
+    }
+    m_path = *container / std::string(name);
+    if (!createMissingFolder(m_path)) {
+        fileLog().error("FileHandler init2 error");
+    }
+}
+
+std::optional<fs::path> SWFileHandler::fileURL(std::string_view name) const
+{
+    if (m_path.empty() || !isPlainFileName(name)) {
+        return std::nullopt;
+    }
+    return m_path / std::string(name);
+}
+
+bool SWFileHandler::fileExists(std::string_view name) const
+{
+    const auto file = fileURL(name);
+    return file && itemExists(*file);
+}
+
+std::int64_t SWFileHandler::fileSize(std::string_view name) const
+{
+    const auto file = fileURL(name);
+    struct stat attributes {};
+    if (!file || ::stat(file->c_str(), &attributes) != 0) {
+        fileLog().error("FileHandler fileSize error");
+        return -1;
+    }
+    return attributes.st_size;
+}
+
+std::string SWFileHandler::getFilePath(std::string_view name) const
+{
+    const auto file = fileURL(name);
+    return file ? file->string() : std::string();
+}
+
+void SWFileHandler::createFile(std::string_view name)
+{
+    replaceFile(name, {});
+}
+
+void SWFileHandler::createDirectoryWithName(std::string_view name)
+{
+    const auto folder = fileURL(name);
+    std::error_code error;
+    if (folder) {
+        fs::create_directories(*folder, error);
+    }
+    if (!folder || error) {
+        fileLog().error("FileHandler createDirectory error");
+    }
+}
+
+Replacement SWFileHandler::replaceFile(std::string_view name, std::span<const std::uint8_t> data)
+{
+    const auto file = fileURL(name);
+    return file ? writeReplacing(*file, data) : Replacement::failed;
+}
+
+void SWFileHandler::writeToFile(std::string_view name, std::span<const std::uint8_t> data)
+{
+    if (replaceFile(name, data) == Replacement::obstacleKept) {
+        fileLog().error("FileHandler removeFile error");
+    }
+}
+
+std::optional<Bytes> SWFileHandler::readFromFile(std::string_view name) const
+{
+    const auto file = fileURL(name);
+    return file ? readFileBytes(*file) : std::nullopt;
+}
+
+std::optional<Bytes> SWFileHandler::readFromFilePath(const fs::path& path) const
+{
+    return readFileBytes(path);
+}
+
+void SWFileHandler::copyFile(std::string_view name, const fs::path& fromPath)
+{
+    const auto file = fileURL(name);
+    if (!file || copyReplacing(fromPath, *file) != Replacement::done) {
+        fileLog().error("FileHandler copyFile error");
+    }
+}
+
+void SWFileHandler::removeFile(std::string_view name)
+{
+    const auto file = fileURL(name);
+    if (!file || !itemExists(*file)) {
+        return;
+    }
+    std::error_code error;
+    fs::remove_all(*file, error);
+    if (error) {
+        fileLog().error("FileHandler removeFile error");
+    }
+}
+
+void SWFileHandler::remove()
+{
+    if (m_path.empty() || !itemExists(m_path)) {
+        return;
+    }
+    std::error_code error;
+    fs::remove_all(m_path, error);
+    if (error) {
+        fileLog().error("FileHandler remove error");
+    }
+}
+
+void SWFileHandler::addSkipBackupAttibute(std::string_view name)
+{
+    const auto file = fileURL(name);
+    if (!file || !itemExists(*file)) {
+        return;
+    }
+    if (::setxattr(file->c_str(), kSkipBackupAttribute, kSkipBackupValue.data(),
+                   kSkipBackupValue.size(), 0) != 0) {
+        fileLog().error("FileHandler addSkipBackupAttribute error");
+    }
+}
+
+void SWFileHandler::archiveValue(std::string_view name, const platform::PlistValue& archive)
+{
+    if (!fileExists(name)) {
+        createFile(name);
+    }
+    const auto bytes = archive.toBinary();
+    if (!bytes || replaceFile(name, *bytes) != Replacement::done) {
+        fileLog().error("FileHandler archiveData error");
+    }
+}
+
+std::optional<platform::PlistValue> SWFileHandler::unarchiveValue(std::string_view name) const
+{
+    const auto bytes = readFromFile(name);
+    return bytes ? platform::PlistValue::fromBinary(*bytes) : std::nullopt;
+}
+
+void SWFileHandler::moveFileFromURL(const fs::path& source, const fs::path& destination)
+{
+    if (moveReplacing(source, destination) != Replacement::done) {
+        fileLog().error("FileHandler moveFileFromURL error");
+    }
+}
+
+void SWFileHandler::copyFileFromURL(const fs::path& source, const fs::path& destination)
+{
+    if (copyReplacing(source, destination) != Replacement::done) {
+        fileLog().error("FileHandler copyFileFromURL error");
+    }
+}
+
+void SWFileHandler::writeToURL(const fs::path& url, std::span<const std::uint8_t> data)
+{
+    if (writeReplacing(url, data) == Replacement::obstacleKept) {
+        fileLog().error("FileHandler writeToURL error");
+    }
+}
+
+std::optional<Bytes> SWFileHandler::readFromURL(const fs::path& url)
+{
+    return readFileBytes(url);
+}
+
+std::optional<std::ifstream> SWFileHandler::fileHandleForReadingURL(const fs::path& url)
+{
+    std::ifstream stream(url, std::ios::binary);
+    if (!stream.is_open()) {
+        fileLog().error("FileHandler fileHandleForReadingURL error");
+        return std::nullopt;
+    }
+    return stream;
+}
+
+fs::path SWFileHandler::documentsDirectory()
+{
+    return locationDirectory(Location::documents);
+}
+
+fs::path SWFileHandler::cachesDirectory()
+{
+    return locationDirectory(Location::caches);
+}
+
+fs::path SWFileHandler::applicationSupportDirectory()
+{
+    return locationDirectory(Location::applicationSupport);
+}
+
+} // namespace qm

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/KeyedArchive.h"
+#include "storage/FileReplacement.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// The standard directories of the running program's own container.
+enum class Location : int {
+    documents = 0,
+    caches = 1,
+    applicationSupport = 2,
+};
+
+// The LZFSE algorithm code of the platform's buffer compression.
+inline constexpr std::int32_t kCompressionLZFSE = 2049;
+
+// The file service: one handler stands for one folder, and every instance
+// operation takes a plain file name inside it (one path component; anything
+// else, such as "..", names no file). Failures are logged to the "file"
+// category with fixed texts and swallowed.
+//
+// A handler without a folder (the plain constructor, or an application group
+// without a container) has the empty path; nothing exists in it and nothing
+// can be made in it.
+//
+// Writes, copies and moves that land on an existing name replace it through a
+// temporary item and a rename, so a failure leaves the old content in place.
+class SWFileHandler {
+public:
+    SWFileHandler() = default;
+    // The Location's directory itself; nothing is created.
+    explicit SWFileHandler(Location location);
+    // The folder `name` inside the Location's directory, created when missing.
+    SWFileHandler(std::string_view name, Location fileLocation);
+    // The folder `name` inside the application group's container, created
+    // when missing.
+    SWFileHandler(std::string_view name, std::string_view groupName);
+
+    virtual ~SWFileHandler() = default;
+    SWFileHandler(const SWFileHandler&) = default;
+    SWFileHandler& operator=(const SWFileHandler&) = default;
+    SWFileHandler(SWFileHandler&&) = default;
+    SWFileHandler& operator=(SWFileHandler&&) = default;
+
+    const std::filesystem::path& path() const { return m_path; }
+    void setPath(std::filesystem::path path) { m_path = std::move(path); }
+
+    virtual bool fileExists(std::string_view name) const;
+    // Size in bytes; -1 when the item's attributes cannot be read.
+    virtual std::int64_t fileSize(std::string_view name) const;
+    // The full path of the name, whether or not it exists; empty when the
+    // handler has no folder or the name is not a plain file name.
+    virtual std::string getFilePath(std::string_view name) const;
+    // An empty file at the name, replacing what is there.
+    virtual void createFile(std::string_view name);
+    virtual void createDirectoryWithName(std::string_view name);
+    virtual void writeToFile(std::string_view name, std::span<const std::uint8_t> data);
+    virtual std::optional<Bytes> readFromFile(std::string_view name) const;
+    virtual std::optional<Bytes> readFromFilePath(const std::filesystem::path& path) const;
+    // Copies the item at `fromPath` to the name.
+    virtual void copyFile(std::string_view name, const std::filesystem::path& fromPath);
+    virtual void removeFile(std::string_view name);
+    // Removes the handler's folder with everything in it.
+    virtual void remove();
+    virtual void addSkipBackupAttibute(std::string_view name);
+
+    // Keyed archives (binary property lists). Reading checks the class and
+    // the field types, as secure coding does.
+    template <platform::Archivable T> void archiveData(std::string_view name, const T& object)
+    {
+        archiveValue(name, platform::KeyedArchiver::archivedValue(object));
+    }
+    template <platform::Archivable T> std::optional<T> unarchiveData(std::string_view name) const
+    {
+        const auto archive = unarchiveValue(name);
+        return archive ? platform::KeyedUnarchiver::unarchivedObject<T>(*archive) : std::nullopt;
+    }
+
+    // The bundle resource "rules" unpacked into the file "rules" of the folder.
+    virtual void decodeRulesFile();
+    // Compresses or decompresses the whole source file into the destination
+    // file with the algorithm (only kCompressionLZFSE is known). Whether a
+    // destination was written.
+    virtual bool compressionEncodeFile(std::string_view source, std::string_view destination,
+                                       std::int32_t compression);
+    virtual bool compressionDecodeFile(std::string_view source, std::string_view destination,
+                                       std::int32_t compression);
+
+    static void moveFileFromURL(const std::filesystem::path& source,
+                                const std::filesystem::path& destination);
+    static void copyFileFromURL(const std::filesystem::path& source,
+                                const std::filesystem::path& destination);
+    static void writeToURL(const std::filesystem::path& url, std::span<const std::uint8_t> data);
+    static std::optional<Bytes> readFromURL(const std::filesystem::path& url);
+    static std::optional<std::ifstream> fileHandleForReadingURL(const std::filesystem::path& url);
+
+    static std::filesystem::path documentsDirectory();
+    static std::filesystem::path cachesDirectory();
+    static std::filesystem::path applicationSupportDirectory();
+
+private:
+    // The full path of a plain file name in the folder; nothing when the
+    // handler has no folder or the name is not one plain path component.
+    std::optional<std::filesystem::path> fileURL(std::string_view name) const;
+    // The data written at the name through a temporary file and a rename.
+    Replacement replaceFile(std::string_view name, std::span<const std::uint8_t> data);
+
+    void archiveValue(std::string_view name, const platform::PlistValue& archive);
+    std::optional<platform::PlistValue> unarchiveValue(std::string_view name) const;
+
+    std::filesystem::path m_path;
+};
+
+} // namespace qm

@@ -1,0 +1,96 @@
+// The compression operations of SWFileHandler: unpacking the built-in rules
+// resource and whole-file LZFSE packing and unpacking.
+
+#include "platform/Bundle.h"
+#include "platform/compression/Lzfse.h"
+#include "storage/SWFileHandler.h"
+#include "storage/StorageLog.h"
+
+#include <string>
+#include <system_error>
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kRulesResource = "rules";
+constexpr std::string_view kRulesFile = "rules";
+constexpr std::string_view kPackedRulesFile = "rules_enc";
+
+std::optional<Bytes> decoded(std::span<const std::uint8_t> input, std::int32_t compression)
+{
+    // The output is sized from the stream's block headers, so a stream that
+    // unpacks to many times its size is not cut short.
+    return compression == kCompressionLZFSE ? platform::lzfseDecode(input) : std::nullopt;
+}
+
+std::optional<Bytes> encoded(std::span<const std::uint8_t> input, std::int32_t compression)
+{
+    if (compression != kCompressionLZFSE) {
+        return std::nullopt;
+    }
+    auto output = platform::lzfseEncode(input);
+    // As with an output buffer of the input's size: what does not shrink does not fit.
+    if (output.size() > input.size()) {
+        return std::nullopt;
+    }
+    return output;
+}
+
+} // namespace
+
+void SWFileHandler::decodeRulesFile()
+{
+    fileLog().debug("Decoding rules file ...");
+    const auto resource = platform::Bundle::resourceDirectory() / std::string(kRulesResource);
+    std::error_code error;
+    if (!std::filesystem::exists(resource, error)) {
+        fileLog().fault("FileHandler decodeRulesFile no rules file");
+        return;
+    }
+    const auto packed = readFromURL(resource);
+    if (!packed) {
+        fileLog().error("FileHandler decodeRulesFile invalid data");
+        return;
+    }
+    writeToFile(kPackedRulesFile, *packed);
+    compressionDecodeFile(kPackedRulesFile, kRulesFile, kCompressionLZFSE);
+    removeFile(kPackedRulesFile);
+    fileLog().debug("Finished decoding");
+}
+
+bool SWFileHandler::compressionDecodeFile(std::string_view source, std::string_view destination,
+                                          std::int32_t compression)
+{
+    const auto input = readFromFile(source);
+    if (!input) {
+        fileLog().error("FileHandler compressionDecodeFile invalid source data");
+        return false;
+    }
+    const auto output = decoded(*input, compression);
+    if (!output || output->empty()) {
+        fileLog().error("FileHandler compressionDecodefile decoding failed size is 0");
+        return false;
+    }
+    fileLog().debug("Original size: " + std::to_string(output->size()));
+    return replaceFile(destination, *output) == Replacement::done;
+}
+
+bool SWFileHandler::compressionEncodeFile(std::string_view source, std::string_view destination,
+                                          std::int32_t compression)
+{
+    const auto input = readFromFile(source);
+    if (!input) {
+        fileLog().error("FileHandler compressionEncodefile invalid source data");
+        return false;
+    }
+    const auto output = encoded(*input, compression);
+    if (!output || output->empty()) {
+        fileLog().error("FileHandler compressionEncodefile encoding failed size is 0");
+        return false;
+    }
+    fileLog().error("Original size: " + std::to_string(input->size()) +
+                    " - Compressed size: " + std::to_string(output->size()));
+    return replaceFile(destination, *output) == Replacement::done;
+}
+
+} // namespace qm

@@ -1,0 +1,419 @@
+#include "storage/SWFileHandler.h"
+
+#include "StorageTestSupport.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "support/TempDir.h"
+
+#include <functional>
+#include <string>
+#include <sys/xattr.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::Location;
+using qm::SWFileHandler;
+using qmtest::bytesOf;
+using qmtest::folderNames;
+using qmtest::readFile;
+using qmtest::textOf;
+using qmtest::writeFile;
+
+fs::path documents()
+{
+    return platform::Bundle::containerDirectory(platform::StandardDirectory::documents);
+}
+
+struct Note {
+    static constexpr std::string_view kArchiveClassName = "Note";
+    std::string text;
+
+    void encode(platform::KeyedArchiver& archiver) const { archiver.encodeString("text", text); }
+    static std::optional<Note> decode(platform::KeyedUnarchiver& unarchiver)
+    {
+        auto text = unarchiver.decodeString("text");
+        return text ? std::optional<Note>(Note{*text}) : std::nullopt;
+    }
+};
+
+struct Other {
+    static constexpr std::string_view kArchiveClassName = "Other";
+    void encode(platform::KeyedArchiver&) const {}
+    static std::optional<Other> decode(platform::KeyedUnarchiver&) { return Other{}; }
+};
+
+TEST(SWFileHandlerTest, LocationsAreTheRunningProgramsContainerDirectories)
+{
+    qmtest::ScopedHome home;
+    const auto container = home.path() / "containers" / std::string(platform::Bundle::identifier());
+    EXPECT_EQ(SWFileHandler(Location::documents).path(), container / "Documents");
+    EXPECT_EQ(SWFileHandler(Location::caches).path(), container / "Library" / "Caches");
+    EXPECT_EQ(SWFileHandler(Location::applicationSupport).path(),
+              container / "Library" / "Application Support");
+    EXPECT_EQ(SWFileHandler::documentsDirectory(), container / "Documents");
+    EXPECT_FALSE(fs::exists(container)) << "a Location alone creates nothing";
+}
+
+TEST(SWFileHandlerTest, NamedFolderIsCreatedWithItsParentsAndAnExistingOneIsLeftAlone)
+{
+    qmtest::ScopedHome home;
+    const SWFileHandler handler(".Data", Location::documents);
+    EXPECT_EQ(handler.path(), documents() / ".Data");
+    EXPECT_TRUE(fs::is_directory(handler.path()));
+
+    writeFile(handler.path() / "kept", "contents");
+    const SWFileHandler again(".Data", Location::documents);
+    EXPECT_EQ(readFile(again.path() / "kept"), "contents");
+}
+
+TEST(SWFileHandlerTest, GroupFolderIsCreatedInTheGroupContainer)
+{
+    qmtest::ScopedHome home;
+    platform::LogCapture log;
+    const SWFileHandler handler(".Profiles", platform::Bundle::kGroupIdentifier);
+    EXPECT_EQ(handler.path(), home.path() / "groups" /
+                                  std::string(platform::Bundle::kGroupIdentifier) / ".Profiles");
+    EXPECT_TRUE(fs::is_directory(handler.path()));
+    EXPECT_TRUE(log.messages().empty());
+}
+
+TEST(SWFileHandlerTest, FolderThatCannotBeCreatedIsLoggedAndKept)
+{
+    qmtest::ScopedHome home;
+    fs::create_directories(documents().parent_path());
+    writeFile(documents(), "a file where the folder belongs");
+    const auto group = home.path() / "groups";
+    writeFile(group, "a file where the folder belongs");
+    platform::LogCapture log;
+
+    const SWFileHandler located(".Data", Location::documents);
+    const SWFileHandler grouped(".Shared", platform::Bundle::kGroupIdentifier);
+
+    EXPECT_EQ(located.path(), documents() / ".Data");
+    EXPECT_EQ(log.count("FileHandler init error"), 1u);
+    EXPECT_EQ(log.count("FileHandler init2 error"), 1u);
+}
+
+TEST(SWFileHandlerTest, GroupWithoutContainerGivesAHandlerOnWhichEverythingFails)
+{
+    qmtest::ScopedHome home;
+    qmtest::TempDir workingDirectory;
+    const auto previous = fs::current_path();
+    fs::current_path(workingDirectory.path());
+    writeFile(workingDirectory.path() / "present", "in the working directory");
+    writeFile(home.path() / "source", "source");
+    platform::LogCapture log;
+
+    SWFileHandler handler(".Profiles", "group.com.example.unknown");
+    EXPECT_TRUE(handler.path().empty());
+    EXPECT_TRUE(log.messages().empty());
+
+    handler.writeToFile("written", bytesOf("data"));
+    handler.createFile("created");
+    handler.copyFile("copied", home.path() / "source");
+    handler.createDirectoryWithName("folder");
+    handler.archiveData("archived", Note{"text"});
+    handler.removeFile("present");
+    handler.remove();
+    EXPECT_FALSE(handler.fileExists("present"));
+    EXPECT_EQ(handler.getFilePath("present"), "");
+    EXPECT_FALSE(handler.readFromFile("present"));
+    EXPECT_EQ(handler.fileSize("present"), -1);
+
+    fs::current_path(previous);
+    EXPECT_EQ(folderNames(workingDirectory.path()), std::vector<std::string>{"present"});
+    EXPECT_EQ(log.count("FileHandler copyFile error"), 1u);
+    EXPECT_EQ(log.count("FileHandler createDirectory error"), 1u);
+    EXPECT_EQ(log.count("FileHandler archiveData error"), 1u);
+}
+
+TEST(SWFileHandlerTest, NamesThatAreNotOnePlainComponentNameNoFile)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    writeFile(documents() / "outside", "outside the folder");
+
+    for (const std::string_view name : {"../outside", "..", ".", "", "a/b"}) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_FALSE(handler.fileExists(name));
+        EXPECT_EQ(handler.getFilePath(name), "");
+        EXPECT_FALSE(handler.readFromFile(name));
+        handler.writeToFile(name, bytesOf("overwritten"));
+        handler.removeFile(name);
+    }
+    EXPECT_EQ(readFile(documents() / "outside"), "outside the folder");
+    EXPECT_TRUE(folderNames(handler.path()).empty());
+}
+
+TEST(SWFileHandlerTest, FilePathSizeExistenceAndRemoval)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    platform::LogCapture log;
+
+    EXPECT_EQ(handler.getFilePath("missing"), (handler.path() / "missing").string());
+    EXPECT_FALSE(handler.fileExists("missing"));
+    handler.removeFile("missing");
+    EXPECT_TRUE(log.messages().empty());
+
+    EXPECT_EQ(handler.fileSize("missing"), -1);
+    EXPECT_EQ(log.count("FileHandler fileSize error"), 1u);
+
+    handler.createFile("empty");
+    EXPECT_TRUE(handler.fileExists("empty"));
+    EXPECT_EQ(handler.fileSize("empty"), 0);
+    handler.writeToFile("five", bytesOf("12345"));
+    EXPECT_EQ(handler.fileSize("five"), 5);
+
+    handler.removeFile("five");
+    EXPECT_FALSE(handler.fileExists("five"));
+}
+
+TEST(SWFileHandlerTest, ReadsGiveNothingForMissingOrUnreadableItems)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    handler.createDirectoryWithName("folder");
+
+    EXPECT_FALSE(handler.readFromFile("missing"));
+    EXPECT_FALSE(handler.readFromFile("folder"));
+    EXPECT_FALSE(SWFileHandler::readFromURL(handler.path() / "missing"));
+    handler.writeToFile("file", bytesOf("bytes"));
+    EXPECT_EQ(textOf(handler.readFromFilePath(handler.path() / "file")), "bytes");
+    EXPECT_EQ(textOf(SWFileHandler::readFromURL(handler.path() / "file")), "bytes");
+}
+
+TEST(SWFileHandlerTest, CreateDirectoryWithNameMakesTheFolderOrLogs)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    platform::LogCapture log;
+
+    fs::remove(handler.path());
+    handler.createDirectoryWithName("Sub");
+    EXPECT_TRUE(fs::is_directory(handler.path() / "Sub")) << "intermediate folders included";
+
+    handler.writeToFile("file", bytesOf("x"));
+    handler.createDirectoryWithName("file");
+    EXPECT_EQ(log.count("FileHandler createDirectory error"), 1u);
+}
+
+TEST(SWFileHandlerTest, RemoveTakesTheWholeFolder)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler("Backup", Location::documents);
+    handler.writeToFile("copy", bytesOf("x"));
+    handler.createDirectoryWithName("inner");
+    platform::LogCapture log;
+
+    handler.remove();
+    EXPECT_FALSE(fs::exists(handler.path()));
+    handler.remove();
+    EXPECT_TRUE(log.messages().empty());
+}
+
+// Every operation that lands on a name replaces what is there: the result is
+// the new content, whether the name was free, a file or a folder, and nothing
+// else is left in the folder.
+TEST(SWFileHandlerTest, ReplacingOperations)
+{
+    struct Operation {
+        const char* name;
+        std::string result;
+        bool takesSource;
+        std::function<void(SWFileHandler&, const fs::path& source)> run;
+    };
+    const std::vector<Operation> operations = {
+        {"writeToFile", "new", false,
+         [](SWFileHandler& h, const fs::path&) { h.writeToFile("target", bytesOf("new")); }},
+        {"createFile", "", false,
+         [](SWFileHandler& h, const fs::path&) { h.createFile("target"); }},
+        {"copyFile", "new", false,
+         [](SWFileHandler& h, const fs::path& source) { h.copyFile("target", source); }},
+        {"moveFileFromURL", "new", true,
+         [](SWFileHandler& h, const fs::path& source) {
+             SWFileHandler::moveFileFromURL(source, h.path() / "target");
+         }},
+        {"copyFileFromURL", "new", false,
+         [](SWFileHandler& h, const fs::path& source) {
+             SWFileHandler::copyFileFromURL(source, h.path() / "target");
+         }},
+        {"writeToURL", "new", false,
+         [](SWFileHandler& h, const fs::path&) {
+             SWFileHandler::writeToURL(h.path() / "target", bytesOf("new"));
+         }},
+    };
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> targets = {
+        {"no target", [](const fs::path&) {}},
+        {"a file", [](const fs::path& target) { writeFile(target, "old contents, longer"); }},
+        {"a folder",
+         [](const fs::path& target) {
+             fs::create_directories(target / "inner");
+             writeFile(target / "inner" / "file", "old");
+         }},
+    };
+
+    for (const auto& operation : operations) {
+        for (const auto& [targetName, makeTarget] : targets) {
+            SCOPED_TRACE(std::string(operation.name) + " onto " + targetName);
+            qmtest::ScopedHome home;
+            SWFileHandler handler(".Data", Location::documents);
+            const auto source = home.path() / "source";
+            writeFile(source, "new");
+            makeTarget(handler.path() / "target");
+            platform::LogCapture log;
+
+            operation.run(handler, source);
+
+            EXPECT_EQ(readFile(handler.path() / "target"), operation.result);
+            EXPECT_EQ(folderNames(handler.path()), std::vector<std::string>{"target"});
+            EXPECT_EQ(fs::exists(source), !operation.takesSource);
+            EXPECT_TRUE(log.messages().empty());
+        }
+    }
+}
+
+TEST(SWFileHandlerTest, CopyOfAMissingSourceIsLoggedAndKeepsTheTarget)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    handler.writeToFile("target", bytesOf("old"));
+    platform::LogCapture log;
+
+    handler.copyFile("target", home.path() / "missing");
+    SWFileHandler::copyFileFromURL(home.path() / "missing", handler.path() / "target");
+    SWFileHandler::moveFileFromURL(home.path() / "missing", handler.path() / "target");
+
+    EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"FileHandler copyFile error",
+                                                        "FileHandler copyFileFromURL error",
+                                                        "FileHandler moveFileFromURL error"}));
+}
+
+TEST(SWFileHandlerTest, MoveToAnUnreachableDestinationIsLoggedAndKeepsTheSource)
+{
+    qmtest::ScopedHome home;
+    const auto source = home.path() / "source";
+    writeFile(source, "contents");
+    platform::LogCapture log;
+
+    SWFileHandler::moveFileFromURL(source, home.path() / "missing folder" / "target");
+    SWFileHandler::writeToURL(home.path() / "missing folder" / "target", bytesOf("x"));
+
+    EXPECT_EQ(readFile(source), "contents");
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"FileHandler moveFileFromURL error"});
+}
+
+TEST(SWFileHandlerTest, MoveAndCopyTakeFoldersWithTheirContents)
+{
+    qmtest::ScopedHome home;
+    const auto source = home.path() / "old";
+    fs::create_directories(source / "inner");
+    writeFile(source / "inner" / "file", "contents");
+
+    SWFileHandler::copyFileFromURL(source, home.path() / "copy");
+    SWFileHandler::moveFileFromURL(source, home.path() / "moved");
+
+    EXPECT_EQ(readFile(home.path() / "copy" / "inner" / "file"), "contents");
+    EXPECT_EQ(readFile(home.path() / "moved" / "inner" / "file"), "contents");
+    EXPECT_FALSE(fs::exists(source));
+}
+
+// The failing-device double: a write that runs out of space keeps the old file.
+TEST(SWFileHandlerTest, WritesOnAFullDeviceKeepTheOldFile)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    handler.writeToFile("target", bytesOf("old"));
+    const auto big = qmtest::randomBytes(64 * 1024);
+    SWFileHandler::writeToURL(home.path() / "big", big);
+    platform::LogCapture log;
+    {
+        qmtest::ScopedFileSizeLimit full(4096);
+        handler.writeToFile("target", big);
+        handler.copyFile("target", home.path() / "big");
+        SWFileHandler::copyFileFromURL(home.path() / "big", handler.path() / "target");
+        handler.archiveData("target", Note{std::string(8192, 'x')});
+    }
+    EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
+    EXPECT_EQ(folderNames(handler.path()), std::vector<std::string>{"target"});
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"FileHandler copyFile error",
+                                                        "FileHandler copyFileFromURL error",
+                                                        "FileHandler archiveData error"}));
+}
+
+TEST(SWFileHandlerTest, ArchivesRoundTripAndDecodeOnlyTheExpectedClass)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    platform::LogCapture log;
+
+    EXPECT_FALSE(handler.unarchiveData<Note>("state"));
+    handler.archiveData("state", Note{"remembered"});
+    ASSERT_TRUE(handler.fileExists("state"));
+    const auto note = handler.unarchiveData<Note>("state");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text, "remembered");
+    EXPECT_FALSE(handler.unarchiveData<Other>("state"));
+
+    handler.writeToFile("garbage", bytesOf("not a property list"));
+    EXPECT_FALSE(handler.unarchiveData<Note>("garbage"));
+    EXPECT_TRUE(log.messages().empty());
+}
+
+TEST(SWFileHandlerTest, ArchiveThatCannotBeWrittenIsLoggedAndLeavesAnEmptyFile)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    platform::LogCapture log;
+
+    handler.archiveData("state", Note{std::string("zero\0inside", 11)});
+
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"FileHandler archiveData error"});
+    EXPECT_EQ(handler.fileSize("state"), 0);
+    EXPECT_FALSE(handler.unarchiveData<Note>("state"));
+}
+
+TEST(SWFileHandlerTest, SkipBackupMarksOnlyExistingFiles)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    platform::LogCapture log;
+
+    handler.addSkipBackupAttibute("missing");
+    EXPECT_FALSE(handler.fileExists("missing"));
+
+    handler.writeToFile("data", bytesOf("x"));
+    handler.addSkipBackupAttibute("data");
+    char value[16] = {};
+    const auto size = ::getxattr(handler.getFilePath("data").c_str(), "user.xdg.robots.backup",
+                                 value, sizeof value);
+    if (log.contains("FileHandler addSkipBackupAttribute error")) {
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    }
+    EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), "false");
+    EXPECT_TRUE(log.messages().empty());
+}
+
+TEST(SWFileHandlerTest, FileHandleForReading)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    handler.writeToFile("data", bytesOf("line"));
+    platform::LogCapture log;
+
+    auto stream = SWFileHandler::fileHandleForReadingURL(handler.path() / "data");
+    ASSERT_TRUE(stream);
+    std::string line;
+    std::getline(*stream, line);
+    EXPECT_EQ(line, "line");
+
+    EXPECT_FALSE(SWFileHandler::fileHandleForReadingURL(handler.path() / "missing"));
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>{"FileHandler fileHandleForReadingURL error"});
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "StorageTestSupport.h"
+
+#include "storage/StorageLog.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace qmtest {
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes)
+{
+    if (::getrlimit(RLIMIT_FSIZE, &m_previous) != 0) {
+        throw std::runtime_error("cannot read the file size limit");
+    }
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_previous;
+    limit.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        throw std::runtime_error("cannot set the file size limit");
+    }
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_previous);
+    std::signal(SIGXFSZ, m_previousHandler);
+}
+
+qm::Bytes bytesOf(std::string_view text)
+{
+    return qm::Bytes(text.begin(), text.end());
+}
+
+std::string textOf(const std::optional<qm::Bytes>& bytes)
+{
+    return bytes ? std::string(bytes->begin(), bytes->end()) : "<missing>";
+}
+
+void writeFile(const std::filesystem::path& file, std::string_view contents)
+{
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    if (!stream) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return "<missing>";
+    }
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+qm::Bytes randomBytes(std::size_t count)
+{
+    std::mt19937 generator(2049);
+    qm::Bytes bytes(count);
+    std::generate(bytes.begin(), bytes.end(),
+                  [&] { return static_cast<std::uint8_t>(generator()); });
+    return bytes;
+}
+
+std::vector<std::string> folderNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> runSql(const std::filesystem::path& file, const std::string& sql)
+{
+    sqlite3* connection = nullptr;
+    sqlite3_open(file.c_str(), &connection);
+    char* message = nullptr;
+    std::optional<std::string> error;
+    if (sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        error = message ? message : "unknown";
+    }
+    sqlite3_free(message);
+    sqlite3_close(connection);
+    return error;
+}
+
+TestStore::TestStore(std::string fileName, std::vector<std::string> tables)
+    : m_tables(std::move(tables))
+{
+    setFileName(fileName);
+    setFileHandler(std::make_shared<qm::SWFileHandler>(".Data", qm::Location::documents));
+    setQueue(
+        std::make_unique<platform::StoreQueue>("com.kestrelmoor.osx.Quillmere.TestDatabaseQueue"));
+    setPath(fileHandler()->path() / fileName);
+    connect();
+}
+
+bool TestStore::checkTables()
+{
+    for (const auto& table : m_tables) {
+        if (!tableExists(table)) {
+            qm::databaseLog().error("Checking " + fileName() + " tables and data failed");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TestStore::run(const std::string& sql)
+{
+    return sqlite3_exec(connection(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::optional<std::int64_t> TestStore::integer(const std::string& sql)
+{
+    auto statement = prepare(sql);
+    if (!statement || statement.step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+} // namespace qmtest

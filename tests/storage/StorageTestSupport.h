@@ -1,0 +1,59 @@
+#pragma once
+
+#include "storage/SWDatabase.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <vector>
+
+namespace qmtest {
+
+// A full device: files of this process cannot grow beyond `bytes` while the
+// object lives (writes past it fail with EFBIG; SIGXFSZ is ignored).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+qm::Bytes bytesOf(std::string_view text);
+std::string textOf(const std::optional<qm::Bytes>& bytes);
+void writeFile(const std::filesystem::path& file, std::string_view contents);
+// The file's contents; "<missing>" when it cannot be read.
+std::string readFile(const std::filesystem::path& file);
+// Deterministic bytes that do not compress.
+qm::Bytes randomBytes(std::size_t count);
+// The names in the folder, sorted.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
+
+// Runs SQL on a connection of its own to the file; the error text, if any.
+std::optional<std::string> runSql(const std::filesystem::path& file, const std::string& sql);
+
+// A store on Documents/.Data with the bundle template `fileName`, whose
+// checkTables probes `tables` like the real stores do.
+class TestStore : public qm::SWDatabase {
+public:
+    TestStore(std::string fileName, std::vector<std::string> tables);
+
+    bool checkTables() override;
+    // Runs SQL on the store's connection; whether it succeeded.
+    bool run(const std::string& sql);
+    // The single integer that the query yields; nothing on failure.
+    std::optional<std::int64_t> integer(const std::string& sql);
+
+private:
+    std::vector<std::string> m_tables;
+};
+
+} // namespace qmtest

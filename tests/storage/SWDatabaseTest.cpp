@@ -1,0 +1,368 @@
+#include "storage/SWDatabase.h"
+
+#include "StorageTestSupport.h"
+#include "platform/Log.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::SWDatabase;
+using qmtest::TestStore;
+using Messages = std::vector<std::string>;
+
+const std::vector<std::string> kDataTables = {"BlockerProfiles", "CustomRules"};
+
+fs::path dataFolder()
+{
+    return qm::SWFileHandler(".Data", qm::Location::documents).path();
+}
+
+// Messages of the "database" and "file" categories, in order.
+Messages storageMessages(const platform::LogCapture& log)
+{
+    Messages messages;
+    for (const auto& entry : log.entries()) {
+        if (entry.category == "database" || entry.category == "file") {
+            messages.push_back(entry.message);
+        }
+    }
+    return messages;
+}
+
+TEST(SWDatabaseTest, StartsClosedWithTheInitialValues)
+{
+    qmtest::ScopedHome home;
+    const SWDatabase database;
+    EXPECT_EQ(database.connection(), nullptr);
+    EXPECT_EQ(database.fileName(), "database");
+    EXPECT_EQ(database.path(), fs::path("database"));
+    EXPECT_EQ(database.queue().label(), "com.kestrelmoor.osx.Quillmere.DatabaseQueue");
+    EXPECT_EQ(database.fileHandler()->path(), dataFolder());
+    EXPECT_TRUE(fs::is_directory(dataFolder()));
+}
+
+TEST(SWDatabaseTest, MissingFileGetsTheTemplate)
+{
+    qmtest::ScopedHome home;
+    platform::LogCapture log;
+
+    TestStore store("data", kDataTables);
+
+    EXPECT_EQ(storageMessages(log), Messages{"Adding data database ..."});
+    ASSERT_NE(store.connection(), nullptr);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 0);
+}
+
+TEST(SWDatabaseTest, DamagedFileIsRebuiltOnceAndKeptAside)
+{
+    const std::vector<std::pair<const char*, std::string>> damages = {
+        {"not a database", std::string(4096, 'x')},
+        {"a table missing", "CREATE TABLE BlockerProfiles(blockerProfileID TEXT);"},
+    };
+    for (const auto& [damage, contents] : damages) {
+        SCOPED_TRACE(damage);
+        qmtest::ScopedHome home;
+        const auto file = dataFolder() / "data";
+        fs::create_directories(dataFolder());
+        if (contents.starts_with("CREATE")) {
+            ASSERT_EQ(qmtest::runSql(file, contents), std::nullopt);
+        } else {
+            qmtest::writeFile(file, contents);
+        }
+        const auto original = qmtest::readFile(file);
+        platform::LogCapture log;
+
+        TestStore store("data", kDataTables);
+
+        EXPECT_EQ(storageMessages(log), (Messages{"Checking data tables and data failed",
+                                                  "Database: data failed data or integriy check",
+                                                  "Adding data database ...",
+                                                  "Database: data reconnected successfully"}));
+        EXPECT_TRUE(store.tableExists("CustomRules"));
+        EXPECT_EQ(qmtest::readFile(dataFolder() / "data.damaged"), original);
+        EXPECT_EQ(qmtest::folderNames(dataFolder()), (Messages{"data", "data.damaged"}));
+    }
+}
+
+TEST(SWDatabaseTest, StoreLockedByAnotherConnectionIsNotRebuilt)
+{
+    qmtest::ScopedHome home;
+    {
+        TestStore("data", kDataTables);
+    }
+    const auto file = dataFolder() / "data";
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN EXCLUSIVE; INSERT INTO BlockerProfiles (name) VALUES ('kept')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    platform::LogCapture log;
+
+    TestStore store("data", kDataTables);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(storageMessages(log),
+              (Messages{"Checking data tables and data failed", "Database data is busy"}));
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 1);
+    EXPECT_EQ(qmtest::folderNames(dataFolder()), Messages{"data"});
+}
+
+TEST(SWDatabaseTest, IntegrityProblemsReportedAsRowsPassTheCheck)
+{
+    qmtest::ScopedHome home;
+    fs::create_directories(dataFolder());
+    const auto file = dataFolder() / "data";
+    ASSERT_EQ(qmtest::runSql(file,
+                             "CREATE TABLE BlockerProfiles(a, b); CREATE TABLE CustomRules(x);"
+                             "CREATE INDEX i ON BlockerProfiles(a);"
+                             "INSERT INTO BlockerProfiles VALUES (1, 2), (3, 4);"
+                             "PRAGMA writable_schema=ON;"
+                             "UPDATE sqlite_master SET sql='CREATE INDEX i ON "
+                             "BlockerProfiles(b)' WHERE name='i';"),
+              std::nullopt);
+    platform::LogCapture log;
+
+    TestStore store("data", kDataTables);
+
+    EXPECT_TRUE(storageMessages(log).empty());
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 2);
+}
+
+TEST(SWDatabaseTest, MissingTemplateLeavesTheStoreOnAnEmptyFile)
+{
+    qmtest::ScopedHome home;
+    qmtest::TempDir emptyResources;
+    qmtest::ScopedEnvironment resources("QUILLMERE_RESOURCES", emptyResources.path().string());
+    platform::LogCapture log;
+
+    TestStore store("data", kDataTables);
+
+    EXPECT_EQ(storageMessages(log),
+              (Messages{"Adding data database ...", "FileHandler copyFile error",
+                        "Checking data tables and data failed",
+                        "Database: data failed data or integriy check", "Adding data database ...",
+                        "FileHandler copyFile error", "Database: data reconnected successfully"}));
+    ASSERT_NE(store.connection(), nullptr);
+    log.clear();
+    EXPECT_FALSE(store.prepare("SELECT * FROM BlockerProfiles"));
+    EXPECT_EQ(storageMessages(log),
+              Messages{"Database data error: no such table: BlockerProfiles"});
+}
+
+TEST(SWDatabaseTest, NoResourceFolderAddsNothing)
+{
+    qmtest::ScopedHome home;
+    qmtest::ScopedEnvironment resources("QUILLMERE_RESOURCES", (home.path() / "none").string());
+    platform::LogCapture log;
+
+    TestStore store("data", {});
+
+    EXPECT_TRUE(storageMessages(log).empty());
+    EXPECT_TRUE(fs::exists(dataFolder() / "data")) << "SQLite makes the missing file";
+}
+
+TEST(SWDatabaseTest, StoreWithoutAFolderNeverOpensInTheWorkingDirectory)
+{
+    qmtest::ScopedHome home;
+    qmtest::TempDir workingDirectory;
+    const auto previous = fs::current_path();
+    fs::current_path(workingDirectory.path());
+    platform::LogCapture log;
+
+    SWDatabase database;
+    database.setFileName("shared_data");
+    database.setFileHandler(std::make_shared<qm::SWFileHandler>(".Shared", "group.unknown"));
+    database.setPath(database.fileHandler()->path() / database.fileName());
+    database.connect();
+
+    fs::current_path(previous);
+    EXPECT_EQ(database.connection(), nullptr);
+    EXPECT_EQ(storageMessages(log),
+              (Messages{"Adding shared_data database ...", "FileHandler copyFile error",
+                        "Database: shared_data failed to connect 14"}));
+    EXPECT_TRUE(qmtest::folderNames(workingDirectory.path()).empty());
+}
+
+TEST(SWDatabaseTest, NestedBeginIsLoggedAndTheOuterTransactionContinues)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    platform::LogCapture log;
+
+    store.beginTransaction();
+    ASSERT_TRUE(store.run("INSERT INTO BlockerProfiles (name) VALUES ('first')"));
+    store.beginTransactionDatabase();
+    EXPECT_EQ(sqlite3_get_autocommit(store.connection()), 0);
+    ASSERT_TRUE(store.run("INSERT INTO BlockerProfiles (name) VALUES ('second')"));
+    store.commitTransactionDatabase();
+
+    EXPECT_EQ(storageMessages(log),
+              Messages{"Database data error: cannot start a transaction within a transaction"});
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 2);
+}
+
+TEST(SWDatabaseTest, FailedCommitRollsBackAndReleasesTheLock)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    ASSERT_TRUE(store.run("PRAGMA foreign_keys=ON; CREATE TABLE Parent(id INTEGER PRIMARY KEY);"
+                          "CREATE TABLE Child(parent INTEGER REFERENCES Parent(id) "
+                          "DEFERRABLE INITIALLY DEFERRED)"));
+    platform::LogCapture log;
+
+    store.beginTransaction();
+    ASSERT_TRUE(store.run("INSERT INTO Child VALUES (7)"));
+    store.commitTransaction();
+
+    EXPECT_EQ(storageMessages(log), Messages{"Database data error: FOREIGN KEY constraint failed"});
+    EXPECT_NE(sqlite3_get_autocommit(store.connection()), 0);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM Child"), 0);
+    EXPECT_EQ(qmtest::runSql(store.path(), "INSERT INTO Parent VALUES (1)"), std::nullopt)
+        << "another connection can write";
+}
+
+TEST(SWDatabaseTest, VacuumRunsOnlyOutsideATransaction)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    platform::LogCapture log;
+
+    store.beginTransaction();
+    EXPECT_FALSE(store.vacuumDatabase());
+    store.commitTransaction();
+    EXPECT_TRUE(store.vacuumDatabase());
+
+    EXPECT_EQ(storageMessages(log), Messages{"Database data is busy"});
+}
+
+TEST(SWDatabaseTest, TableExistsProbesWithoutLoggingAndNamesCannotCarrySql)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    platform::LogCapture log;
+
+    EXPECT_TRUE(store.tableExists("CustomRules"));
+    EXPECT_FALSE(store.tableExists("Missing"));
+    EXPECT_FALSE(store.tableExists("CustomRules; DROP TABLE BlockerProfiles; --"));
+    store.reindexDatabase("CustomRules");
+    store.reindexDatabase("blockerProfilesID_index");
+    store.reindexDatabase("CustomRules; DROP TABLE BlockerProfiles");
+
+    EXPECT_TRUE(store.tableExists("BlockerProfiles"));
+    EXPECT_TRUE(storageMessages(log).empty());
+}
+
+TEST(SWDatabaseTest, ColumnReaders)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    auto statement = store.prepare("SELECT NULL, '', 'text', 'before' || char(0) || 'after', "
+                                   "x'', x'00ff', 42");
+    ASSERT_EQ(statement.step(), SQLITE_ROW);
+    const auto row = statement.get();
+
+    struct Case {
+        int column;
+        std::string text;
+        qm::OptString optionalText;
+        std::optional<qm::Bytes> blob;
+    };
+    const std::vector<Case> cases = {
+        {0, "", std::nullopt, std::nullopt},
+        {1, "", "", std::nullopt},
+        {2, "text", "text", qm::Bytes{'t', 'e', 'x', 't'}},
+        {3, "before", "before", qmtest::bytesOf(std::string("before\0after", 12))},
+        {4, "", "", std::nullopt},
+        {5, "", "", qm::Bytes{0x00, 0xff}},
+        {6, "42", "42", qm::Bytes{'4', '2'}},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.column);
+        EXPECT_EQ(SWDatabase::columnText(row, expected.column), expected.text);
+        EXPECT_EQ(SWDatabase::columnOptionalText(row, expected.column), expected.optionalText);
+        EXPECT_EQ(SWDatabase::columnBlob(row, expected.column), expected.blob);
+    }
+}
+
+TEST(SWDatabaseTest, StatementBindsKeepEmptyTextAndMapAbsentValuesToNull)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    auto statement = store.prepare("SELECT typeof(?1), typeof(?2), typeof(?3), typeof(?4), ?5, ?6");
+    statement.bindText(1, "");
+    statement.bindOptionalText(2, std::nullopt);
+    statement.bindBlob(3, {});
+    statement.bindBlob(4, qm::Bytes{1, 2});
+    statement.bindInt(5, -7);
+    statement.bindDouble(6, 1.5);
+    ASSERT_EQ(statement.step(), SQLITE_ROW);
+
+    EXPECT_EQ(SWDatabase::columnText(statement.get(), 0), "text");
+    EXPECT_EQ(SWDatabase::columnText(statement.get(), 1), "null");
+    EXPECT_EQ(SWDatabase::columnText(statement.get(), 2), "null");
+    EXPECT_EQ(SWDatabase::columnText(statement.get(), 3), "blob");
+    EXPECT_EQ(sqlite3_column_int(statement.get(), 4), -7);
+    EXPECT_EQ(sqlite3_column_double(statement.get(), 5), 1.5);
+}
+
+TEST(SWDatabaseTest, StatementsOnAClosedStoreAreLogged)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    store.closeDatabase();
+    EXPECT_EQ(store.connection(), nullptr);
+    platform::LogCapture log;
+
+    EXPECT_FALSE(store.prepare("SELECT * FROM CustomRules"));
+    store.beginTransaction();
+    store.commitTransaction();
+    EXPECT_FALSE(store.tableExists("CustomRules"));
+    EXPECT_FALSE(store.integrityCheck());
+    EXPECT_FALSE(store.vacuumDatabase());
+    store.reindexDatabase("CustomRules");
+    store.closeDatabase();
+
+    EXPECT_EQ(storageMessages(log),
+              (Messages{"Database data error: unknown", "Database data error: unknown",
+                        "Database data error: unknown", "Integrity check for data failed",
+                        "Database data error: unknown", "Vacuum for data failed",
+                        "Database data error: unknown"}));
+    store.connect();
+    EXPECT_TRUE(store.tableExists("CustomRules"));
+}
+
+TEST(SWDatabaseTest, CloseWithAnOpenStatementIsLoggedAndStillReleasesTheConnection)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    auto statement = store.prepare("SELECT * FROM CustomRules");
+    platform::LogCapture log;
+
+    store.closeDatabase();
+
+    EXPECT_EQ(store.connection(), nullptr);
+    EXPECT_EQ(storageMessages(log), Messages{"Database: data failed to close 5"});
+    // The statement is finalized last; the sanitizers see no leak or use after free.
+}
+
+TEST(SWDatabaseTest, ConnectAgainReplacesTheOpenConnection)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    ASSERT_TRUE(store.run("INSERT INTO BlockerProfiles (name) VALUES ('one')"));
+
+    store.connect();
+
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 1);
+}
+
+} // namespace

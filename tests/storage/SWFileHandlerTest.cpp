@@ -45,6 +45,11 @@ struct Other {
     static std::optional<Other> decode(platform::KeyedUnarchiver&) { return Other{}; }
 };
 
+std::string archivedNote(const std::string& text)
+{
+    return textOf(platform::KeyedArchiver::archivedData(Note{text}));
+}
+
 TEST(SWFileHandlerTest, LocationsAreTheRunningProgramsContainerDirectories)
 {
     qmtest::ScopedHome home;
@@ -241,6 +246,8 @@ TEST(SWFileHandlerTest, ReplacingOperations)
          [](SWFileHandler& h, const fs::path& source) {
              SWFileHandler::copyFileFromURL(source, h.path() / "target");
          }},
+        {"archiveData", archivedNote("new"), false,
+         [](SWFileHandler& h, const fs::path&) { h.archiveData("target", Note{"new"}); }},
         {"writeToURL", "new", false,
          [](SWFileHandler& h, const fs::path&) {
              SWFileHandler::writeToURL(h.path() / "target", bytesOf("new"));

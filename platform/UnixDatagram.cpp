@@ -18,11 +18,8 @@ namespace {
 
 constexpr int kBusyReceiverWaitMilliseconds = 1000;
 
-const Logger& datagramLog()
-{
-    static const Logger log("notifications");
-    return log;
-}
+// Set up before main, so it outlives receiver threads of static owners at exit.
+const Logger datagramLog("notifications");
 
 std::string errorText(int error)
 {
@@ -35,7 +32,7 @@ std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path)
     address.sun_family = AF_UNIX;
     const auto& text = path.native();
     if (text.empty() || text.size() >= sizeof address.sun_path) {
-        datagramLog().error("UnixDatagram: socket path too long: " + text);
+        datagramLog.error("UnixDatagram: socket path too long: " + text);
         return std::nullopt;
     }
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
@@ -78,7 +75,7 @@ UnixDatagramReceiver::bind(std::filesystem::path path, std::size_t maximumSize, 
         ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     if (!bound) {
         const int error = errno;
-        datagramLog().error("UnixDatagram: cannot bind " + path.native() + ": " + errorText(error));
+        datagramLog.error("UnixDatagram: cannot bind " + path.native() + ": " + errorText(error));
         return nullptr;
     }
     return std::make_unique<UnixDatagramReceiver>(Key(), std::move(path), std::move(socket),
@@ -101,7 +98,7 @@ UnixDatagramReceiver::~UnixDatagramReceiver()
 {
     const std::uint64_t one = 1;
     if (::write(m_stop.get(), &one, sizeof one) != sizeof one) {
-        datagramLog().fault("UnixDatagram: cannot stop the receiver: " + errorText(errno));
+        datagramLog.fault("UnixDatagram: cannot stop the receiver: " + errorText(errno));
     }
     m_thread.join();
     m_socket.reset();
@@ -117,7 +114,7 @@ void UnixDatagramReceiver::run()
             if (errno == EINTR) {
                 continue;
             }
-            datagramLog().error("UnixDatagram: cannot wait for datagrams: " + errorText(errno));
+            datagramLog.error("UnixDatagram: cannot wait for datagrams: " + errorText(errno));
             return;
         }
         if (entries[1].revents != 0) {
@@ -142,13 +139,13 @@ void UnixDatagramReceiver::receiveOne()
     const auto size = ::recvmsg(m_socket.get(), &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (size < 0) {
         if (errno != EAGAIN && errno != EINTR) {
-            datagramLog().error("UnixDatagram: cannot receive: " + errorText(errno));
+            datagramLog.error("UnixDatagram: cannot receive: " + errorText(errno));
         }
         return;
     }
     if (message.msg_flags & MSG_TRUNC) {
-        datagramLog().error("UnixDatagram: dropped a datagram larger than " +
-                            std::to_string(m_buffer.size()) + " bytes");
+        datagramLog.error("UnixDatagram: dropped a datagram larger than " +
+                          std::to_string(m_buffer.size()) + " bytes");
         return;
     }
     const cmsghdr* header = CMSG_FIRSTHDR(&message);
@@ -156,14 +153,14 @@ void UnixDatagramReceiver::receiveOne()
         !(message.msg_flags & MSG_CTRUNC) && header && header->cmsg_level == SOL_SOCKET &&
         header->cmsg_type == SCM_CREDENTIALS && header->cmsg_len == CMSG_LEN(sizeof(ucred));
     if (!hasCredentials) {
-        datagramLog().error("UnixDatagram: dropped a datagram without credentials");
+        datagramLog.error("UnixDatagram: dropped a datagram without credentials");
         return;
     }
     ucred credentials{};
     std::memcpy(&credentials, CMSG_DATA(header), sizeof credentials);
     if (credentials.uid != ::getuid()) {
-        datagramLog().error("UnixDatagram: dropped a datagram from user " +
-                            std::to_string(credentials.uid));
+        datagramLog.error("UnixDatagram: dropped a datagram from user " +
+                          std::to_string(credentials.uid));
         return;
     }
     m_handler(std::span<const std::uint8_t>(m_buffer.data(), static_cast<std::size_t>(size)));
@@ -188,8 +185,8 @@ DatagramDelivery sendUnixDatagram(const std::filesystem::path& path,
             continue;
         }
         if (errno == EAGAIN) {
-            datagramLog().error("UnixDatagram: receiver busy, dropped a datagram for " +
-                                path.native());
+            datagramLog.error("UnixDatagram: receiver busy, dropped a datagram for " +
+                              path.native());
             return DatagramDelivery::failed;
         }
         break;
@@ -198,7 +195,7 @@ DatagramDelivery sendUnixDatagram(const std::filesystem::path& path,
     if (error == ECONNREFUSED || error == ENOENT) {
         return DatagramDelivery::noReceiver;
     }
-    datagramLog().error("UnixDatagram: cannot send to " + path.native() + ": " + errorText(error));
+    datagramLog.error("UnixDatagram: cannot send to " + path.native() + ": " + errorText(error));
     return DatagramDelivery::failed;
 }
 

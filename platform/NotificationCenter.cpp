@@ -1,9 +1,8 @@
 #include "platform/NotificationCenter.h"
 
-#include <algorithm>
-#include <condition_variable>
+#include "platform/DeliveryGate.h"
+
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -12,47 +11,10 @@ struct NotificationCenter::Observation::Observer {
     std::string name;
     NotificationSender sender;
     Handler handler;
-
-    std::mutex mutex;
-    std::condition_variable idle;
-    bool active = true;
-    std::vector<std::thread::id> deliveringThreads;
+    DeliveryGate gate;
 
     bool matches(const Notification& notification) const {
         return name == notification.name && (!sender || sender == notification.object);
-    }
-
-    void deliver(const Notification& notification) {
-        const auto self = std::this_thread::get_id();
-        {
-            std::lock_guard lock(mutex);
-            if (!active) {
-                return;
-            }
-            deliveringThreads.push_back(self);
-        }
-        struct Finish {
-            Observer& observer;
-            std::thread::id thread;
-            ~Finish() {
-                std::lock_guard lock(observer.mutex);
-                auto& threads = observer.deliveringThreads;
-                threads.erase(std::find(threads.begin(), threads.end(), thread));
-                observer.idle.notify_all();
-            }
-        } finish{*this, self};
-        handler(notification);
-    }
-
-    // Waits for deliveries on other threads; one on this thread is the caller.
-    void deactivate() {
-        const auto self = std::this_thread::get_id();
-        std::unique_lock lock(mutex);
-        active = false;
-        idle.wait(lock, [&] {
-            return std::all_of(deliveringThreads.begin(), deliveringThreads.end(),
-                               [&](std::thread::id thread) { return thread == self; });
-        });
     }
 };
 
@@ -88,7 +50,7 @@ void NotificationCenter::Observation::reset() {
         std::lock_guard lock(center->mutex);
         std::erase(center->observers, m_observer);
     }
-    m_observer->deactivate();
+    m_observer->gate.close();
     m_observer.reset();
     m_center.reset();
 }
@@ -128,7 +90,7 @@ void NotificationCenter::post(const Notification& notification) {
         }
     }
     for (const auto& observer : recipients) {
-        observer->deliver(notification);
+        observer->gate.pass([&] { observer->handler(notification); });
     }
 }
 

@@ -1,0 +1,252 @@
+#include "platform/DistributedNotificationCenter.h"
+
+#include "platform/DeliveryGate.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/Random.h"
+#include "platform/UnixDatagram.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Set up before main, so it outlives the default centre's thread at exit.
+const Logger notificationLog("notifications");
+
+constexpr std::string_view kSocketPrefix = "dn-";
+constexpr std::string_view kSocketSuffix = ".sock";
+
+bool isObserverSocketName(std::string_view name)
+{
+    return name.size() > kSocketPrefix.size() + kSocketSuffix.size() &&
+           name.starts_with(kSocketPrefix) && name.ends_with(kSocketSuffix);
+}
+
+// A real folder of this user that nobody else may enter.
+bool isPrivateFolder(const std::filesystem::path& directory)
+{
+    struct stat status {};
+    const bool isPrivate = ::lstat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                           status.st_uid == ::getuid() &&
+                           (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    if (!isPrivate) {
+        notificationLog.error("DistributedNotificationCenter: folder not private: " +
+                              directory.native());
+    }
+    return isPrivate;
+}
+
+std::filesystem::path newSocketPath(const std::filesystem::path& directory)
+{
+    char random[9];
+    std::snprintf(random, sizeof random, "%08x", random32());
+    return directory / (std::string(kSocketPrefix) + std::to_string(::getpid()) + "-" + random +
+                        std::string(kSocketSuffix));
+}
+
+// Only socket files go: anything else of that name is not ours to remove.
+void removeStaleSocket(const std::filesystem::path& path)
+{
+    struct stat status {};
+    std::error_code error;
+    if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+        std::filesystem::remove(path, error)) {
+        notificationLog.debug("DistributedNotificationCenter: removed stale socket " +
+                              path.native());
+    }
+}
+
+} // namespace
+
+struct DistributedNotificationCenter::Observation::Observer {
+    Observer(std::string observedName, std::optional<std::string> observedObject,
+             DispatchQueue& deliveryQueue, Handler observerHandler)
+        : name(std::move(observedName))
+        , object(std::move(observedObject))
+        , queue(deliveryQueue)
+        , handler(std::move(observerHandler))
+    {
+    }
+
+    std::string name;
+    std::optional<std::string> object;
+    DispatchQueue& queue;
+    Handler handler;
+    DeliveryGate gate;
+
+    bool matches(const DistributedNotification& notification) const
+    {
+        return name == notification.name && (!object || *object == notification.object);
+    }
+};
+
+struct DistributedNotificationCenter::State {
+    using Observer = Observation::Observer;
+
+    explicit State(std::filesystem::path folder)
+        : directory(std::move(folder))
+    {
+        // Also sets the log up before this centre, so it outlives it at exit.
+        notificationLog.debug("DistributedNotificationCenter: folder " + directory.native());
+    }
+
+    void add(std::shared_ptr<Observer> observer)
+    {
+        std::lock_guard lock(mutex);
+        if (!receiver && isPrivateFolder(directory)) {
+            receiver = UnixDatagramReceiver::bind(
+                newSocketPath(directory), kMaximumDistributedNotificationSize,
+                [this](std::span<const std::uint8_t> datagram) { receive(datagram); });
+        }
+        observers.push_back(std::move(observer));
+    }
+
+    // Gives back the receiver once the last observer is gone, for the caller
+    // to stop outside the lock: its thread may be waiting for the lock.
+    std::unique_ptr<UnixDatagramReceiver> remove(const std::shared_ptr<Observer>& observer)
+    {
+        std::lock_guard lock(mutex);
+        std::erase(observers, observer);
+        return observers.empty() ? std::move(receiver) : nullptr;
+    }
+
+    void receive(std::span<const std::uint8_t> datagram)
+    {
+        auto decoded = decodeDistributedNotification(datagram);
+        if (!decoded) {
+            notificationLog.error("DistributedNotificationCenter: dropped a malformed datagram");
+            return;
+        }
+        const auto notification =
+            std::make_shared<const DistributedNotification>(std::move(*decoded));
+        std::vector<std::shared_ptr<Observer>> recipients;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& observer : observers) {
+                if (observer->matches(*notification)) {
+                    recipients.push_back(observer);
+                }
+            }
+        }
+        for (const auto& observer : recipients) {
+            observer->queue.async([observer, notification] {
+                observer->gate.pass([&] { observer->handler(*notification); });
+            });
+        }
+    }
+
+    void post(const DistributedNotification& notification) const
+    {
+        const auto datagram = encodeDistributedNotification(notification);
+        if (!datagram) {
+            notificationLog.error("DistributedNotificationCenter: cannot post " +
+                                  notification.name);
+            return;
+        }
+        if (!isPrivateFolder(directory)) {
+            return;
+        }
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(directory, error), end;
+             !error && entry != end; entry.increment(error)) {
+            const auto& path = entry->path();
+            if (isObserverSocketName(path.filename().native()) &&
+                sendUnixDatagram(path, *datagram) == DatagramDelivery::noReceiver) {
+                removeStaleSocket(path);
+            }
+        }
+        if (error) {
+            notificationLog.error("DistributedNotificationCenter: cannot list " +
+                                  directory.native() + ": " + error.message());
+        }
+    }
+
+    const std::filesystem::path directory;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Observer>> observers;
+    // Last, so that it is stopped before the members its thread uses go.
+    std::unique_ptr<UnixDatagramReceiver> receiver;
+};
+
+DistributedNotificationCenter::Observation::Observation(std::weak_ptr<State> center,
+                                                        std::shared_ptr<Observer> observer)
+    : m_center(std::move(center))
+    , m_observer(std::move(observer))
+{
+}
+
+DistributedNotificationCenter::Observation&
+DistributedNotificationCenter::Observation::operator=(Observation&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_center = std::move(other.m_center);
+        m_observer = std::move(other.m_observer);
+    }
+    return *this;
+}
+
+DistributedNotificationCenter::Observation::~Observation()
+{
+    reset();
+}
+
+void DistributedNotificationCenter::Observation::reset()
+{
+    if (!m_observer) {
+        return;
+    }
+    if (const auto center = m_center.lock()) {
+        center->remove(m_observer);
+    }
+    m_observer->gate.close();
+    m_observer.reset();
+    m_center.reset();
+}
+
+DistributedNotificationCenter::DistributedNotificationCenter(std::filesystem::path directory)
+    : m_state(std::make_shared<State>(std::move(directory)))
+{
+}
+
+DistributedNotificationCenter::~DistributedNotificationCenter() = default;
+
+DistributedNotificationCenter& DistributedNotificationCenter::defaultCenter()
+{
+    // The main queue is made first so that it outlives the centre's thread.
+    mainQueue();
+    static DistributedNotificationCenter center;
+    return center;
+}
+
+void DistributedNotificationCenter::post(std::string name, std::string object,
+                                         PlistDictionary userInfo)
+{
+    m_state->post(DistributedNotification{std::move(name), std::move(object), std::move(userInfo)});
+}
+
+DistributedNotificationCenter::Observation
+DistributedNotificationCenter::addObserver(std::string name, std::optional<std::string> object,
+                                           DispatchQueue& queue, Handler handler)
+{
+    auto observer = std::make_shared<Observation::Observer>(std::move(name), std::move(object),
+                                                            queue, std::move(handler));
+    m_state->add(observer);
+    return Observation(m_state, std::move(observer));
+}
+
+DistributedNotificationCenter::Observation
+DistributedNotificationCenter::addObserver(std::string name, std::optional<std::string> object,
+                                           Handler handler)
+{
+    return addObserver(std::move(name), std::move(object), mainQueue(), std::move(handler));
+}
+
+} // namespace platform

@@ -1,0 +1,373 @@
+#include "platform/DistributedNotificationCenter.h"
+
+#include "ScopedEnvironment.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/Semaphore.h"
+#include "platform/SerialQueue.h"
+#include "platform/UnixDatagram.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+using platform::DistributedNotification;
+using platform::DistributedNotificationCenter;
+using platform::PlistDictionary;
+using platform::PlistValue;
+
+constexpr double kPatienceSeconds = 10;
+constexpr const char* kFolderVariable = "QM_DISTRIBUTED_TEST_FOLDER";
+
+// A socket file left behind by a process that is gone: bound, then closed.
+void leaveStaleSocket(const std::filesystem::path& path)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(descriptor, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(descriptor);
+}
+
+class DistributedNotificationCenterTest : public testing::Test {
+protected:
+    void SetUp() override { platform::mainQueue().pump(); }
+
+    // The observer sockets in the folder.
+    std::vector<std::filesystem::path> sockets() const
+    {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            if (entry.path().filename().string().starts_with("dn-")) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    // Observes name on the main queue, collecting what arrives.
+    DistributedNotificationCenter::Observation collect(std::string name,
+                                                       std::optional<std::string> object,
+                                                       std::vector<DistributedNotification>& into)
+    {
+        return center.addObserver(std::move(name), std::move(object),
+                                  [&into](const DistributedNotification& n) { into.push_back(n); });
+    }
+
+    // Posts a last notification and pumps until it arrives: everything sent
+    // to the observer socket before it has then been handled.
+    void flush()
+    {
+        bool arrived = false;
+        auto observation = center.addObserver(
+            "flush", std::nullopt, [&](const DistributedNotification&) { arrived = true; });
+        center.post("flush", "");
+        ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return arrived; }, kPatienceSeconds));
+    }
+
+    qmtest::TempDir folder;
+    DistributedNotificationCenter center{folder.path()};
+};
+
+TEST_F(DistributedNotificationCenterTest, PostReachesObserversOfThisProcessOnTheMainQueue)
+{
+    std::vector<DistributedNotification> received;
+    bool onMainThread = false;
+    auto observation =
+        center.addObserver("extensionUpdate", std::nullopt, [&](const DistributedNotification& n) {
+            received.push_back(n);
+            onMainThread = platform::MainQueue::isMainThread();
+        });
+
+    center.post("extensionUpdate", "QuillmereExtension", {{"select", true}});
+
+    ASSERT_TRUE(
+        platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
+    EXPECT_EQ(received.front(), (DistributedNotification{
+                                    "extensionUpdate", "QuillmereExtension", {{"select", true}}}));
+    EXPECT_TRUE(onMainThread);
+}
+
+TEST_F(DistributedNotificationCenterTest, ObserversSelectByNameAndObject)
+{
+    std::vector<DistributedNotification> fromExtension;
+    std::vector<DistributedNotification> fromAnyone;
+    std::vector<DistributedNotification> otherName;
+    auto a = collect("extensionUpdate", "QuillmereExtension", fromExtension);
+    auto b = collect("extensionUpdate", std::nullopt, fromAnyone);
+    auto c = collect("syncPending", std::nullopt, otherName);
+
+    center.post("extensionUpdate", "SomethingElse");
+    center.post("extensionUpdate", "QuillmereExtension");
+    flush();
+
+    ASSERT_EQ(fromExtension.size(), 1u);
+    EXPECT_EQ(fromExtension[0].object, "QuillmereExtension");
+    ASSERT_EQ(fromAnyone.size(), 2u);
+    EXPECT_EQ(fromAnyone[0].object, "SomethingElse");
+    EXPECT_TRUE(otherName.empty());
+}
+
+TEST_F(DistributedNotificationCenterTest, ManyPostsArriveWholeAndInOrder)
+{
+    constexpr int kPosts = 100;
+    std::vector<DistributedNotification> received;
+    auto observation = collect("syncPending", std::nullopt, received);
+
+    std::thread poster([&] {
+        for (int i = 0; i < kPosts; ++i) {
+            center.post("syncPending", std::to_string(i));
+        }
+    });
+    const bool all = platform::mainQueue().pumpUntil([&] { return received.size() == kPosts; },
+                                                     kPatienceSeconds);
+    poster.join();
+
+    ASSERT_TRUE(all) << received.size();
+    for (int i = 0; i < kPosts; ++i) {
+        EXPECT_EQ(received[i].object, std::to_string(i));
+    }
+}
+
+TEST_F(DistributedNotificationCenterTest, DefaultCentreUsesTheRuntimeFolder)
+{
+    auto& defaultCenter = DistributedNotificationCenter::defaultCenter();
+    EXPECT_EQ(&defaultCenter, &DistributedNotificationCenter::defaultCenter());
+    bool arrived = false;
+    auto observation =
+        defaultCenter.addObserver("extensionUpdate", "QuillmereExtension",
+                                  [&](const DistributedNotification&) { arrived = true; });
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::runtimeDirectory())) {
+        names.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with("dn-")) << names[0];
+
+    defaultCenter.post("extensionUpdate", "QuillmereExtension");
+    EXPECT_TRUE(platform::mainQueue().pumpUntil([&] { return arrived; }, kPatienceSeconds));
+}
+
+TEST_F(DistributedNotificationCenterTest, DeliversOnTheObserversQueue)
+{
+    platform::SerialQueue queue("com.kestrelmoor.test.distributed");
+    platform::Semaphore delivered(0);
+    std::thread::id deliveredOn;
+    auto observation = center.addObserver("extensionUpdate", std::nullopt, queue,
+                                          [&](const DistributedNotification&) {
+                                              deliveredOn = std::this_thread::get_id();
+                                              delivered.signal();
+                                          });
+
+    center.post("extensionUpdate", "QuillmereExtension");
+
+    ASSERT_TRUE(delivered.wait(kPatienceSeconds));
+    EXPECT_NE(deliveredOn, std::this_thread::get_id());
+}
+
+TEST_F(DistributedNotificationCenterTest, RemovedObserverGetsNothingMore)
+{
+    std::vector<DistributedNotification> removed;
+    std::vector<DistributedNotification> kept;
+    auto gone = collect("extensionUpdate", std::nullopt, removed);
+    auto stays = collect("extensionUpdate", std::nullopt, kept);
+    gone.reset();
+
+    center.post("extensionUpdate", "QuillmereExtension");
+    flush();
+
+    EXPECT_TRUE(removed.empty());
+    EXPECT_EQ(kept.size(), 1u);
+}
+
+TEST_F(DistributedNotificationCenterTest, OnePrivateSocketWhileObservedRemovedWithTheLastObserver)
+{
+    std::vector<DistributedNotification> ignored;
+    EXPECT_TRUE(sockets().empty());
+    auto first = collect("extensionUpdate", std::nullopt, ignored);
+    auto second = collect("syncPending", std::nullopt, ignored);
+
+    const auto files = sockets();
+    ASSERT_EQ(files.size(), 1u);
+    const auto name = files[0].filename().string();
+    EXPECT_TRUE(name.starts_with("dn-" + std::to_string(::getpid()) + "-")) << name;
+    EXPECT_TRUE(name.ends_with(".sock")) << name;
+    struct stat status {};
+    ASSERT_EQ(::lstat(files[0].c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    first.reset();
+    EXPECT_EQ(sockets().size(), 1u);
+    second.reset();
+    EXPECT_TRUE(sockets().empty());
+}
+
+TEST_F(DistributedNotificationCenterTest, DestroyingTheCentreRemovesItsSocket)
+{
+    std::vector<DistributedNotification> ignored;
+    DistributedNotificationCenter::Observation observation;
+    {
+        DistributedNotificationCenter other(folder.path());
+        observation = other.addObserver("extensionUpdate", std::nullopt,
+                                        [](const DistributedNotification&) {});
+        EXPECT_EQ(sockets().size(), 1u);
+    }
+    EXPECT_TRUE(sockets().empty());
+    observation.reset(); // outliving its centre is harmless
+}
+
+TEST_F(DistributedNotificationCenterTest, BadDatagramsAreDroppedAndLogged)
+{
+    std::vector<DistributedNotification> received;
+    auto observation = collect("extensionUpdate", std::nullopt, received);
+    const auto socket = sockets().at(0);
+    const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
+        {{'j', 'u', 'n', 'k'}, "DistributedNotificationCenter: dropped a malformed datagram"},
+        {std::vector<std::uint8_t>(platform::kMaximumDistributedNotificationSize + 1, 'Q'),
+         "UnixDatagram: dropped a datagram larger than 65536 bytes"},
+    };
+    for (const auto& [datagram, message] : cases) {
+        platform::LogCapture capture;
+        ASSERT_EQ(platform::sendUnixDatagram(socket, datagram), platform::DatagramDelivery::sent);
+        flush();
+        EXPECT_TRUE(capture.contains(message)) << message;
+    }
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(DistributedNotificationCenterTest, DatagramsFromAnotherUserAreDropped)
+{
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to send as another user";
+    }
+    std::vector<DistributedNotification> received;
+    auto observation = collect("extensionUpdate", std::nullopt, received);
+    const auto datagram =
+        *platform::encodeDistributedNotification({"extensionUpdate", "QuillmereExtension", {}});
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, sockets().at(0).c_str());
+    platform::LogCapture capture;
+
+    // The child uses system calls only: it connects as root, then sends as nobody.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        const bool sent = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address),
+                                    sizeof address) == 0 &&
+                          ::setresuid(65534, 65534, 65534) == 0 &&
+                          ::send(descriptor, datagram.data(), datagram.size(), 0) >= 0;
+        ::_exit(sent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    flush();
+
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(capture.contains("UnixDatagram: dropped a datagram from user 65534"));
+}
+
+TEST_F(DistributedNotificationCenterTest, PostRemovesSocketsOfProcessesThatAreGone)
+{
+    std::vector<DistributedNotification> received;
+    auto observation = collect("extensionUpdate", std::nullopt, received);
+    const auto live = sockets().at(0);
+    const auto stale = folder.path() / "dn-1-deadbeef.sock";
+    const auto foreign = folder.path() / "single-instance.sock";
+    const auto notSocket = folder.path() / "dn-2-00000000.sock";
+    leaveStaleSocket(stale);
+    leaveStaleSocket(foreign);
+    {
+        std::ofstream(notSocket) << "x";
+    }
+
+    center.post("extensionUpdate", "QuillmereExtension");
+    ASSERT_TRUE(
+        platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
+
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(stale)));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(foreign)));
+    EXPECT_TRUE(std::filesystem::exists(notSocket));
+}
+
+TEST_F(DistributedNotificationCenterTest, FolderOpenToOthersIsNotUsed)
+{
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    platform::LogCapture capture;
+    std::vector<DistributedNotification> received;
+    auto observation = collect("extensionUpdate", std::nullopt, received);
+    center.post("extensionUpdate", "QuillmereExtension");
+
+    EXPECT_TRUE(sockets().empty());
+    EXPECT_EQ(capture.count("DistributedNotificationCenter: folder not private: " +
+                            folder.path().string()),
+              2u);
+}
+
+TEST_F(DistributedNotificationCenterTest, UnsendableNotificationIsLoggedNotPosted)
+{
+    platform::LogCapture capture;
+    center.post("", "QuillmereExtension");
+    EXPECT_TRUE(capture.contains("DistributedNotificationCenter: cannot post "));
+}
+
+TEST_F(DistributedNotificationCenterTest, ReachesAnotherProcess)
+{
+    std::vector<DistributedNotification> received;
+    auto observation = collect("extensionUpdate", "QuillmereExtension", received);
+
+    // The child is this test program again, running only the poster below.
+    qmtest::ScopedEnvironment folderForChild(kFolderVariable, folder.path().string());
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter =
+        "--gtest_filter=DistributedNotificationPoster.DISABLED_PostsExtensionUpdate";
+    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+    std::vector<char*> arguments{const_cast<char*>(executable.c_str()), filter.data(),
+                                 alsoDisabled.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, arguments.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_TRUE(
+        platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
+    EXPECT_EQ(received, (std::vector<DistributedNotification>{
+                            {"extensionUpdate", "QuillmereExtension", {}}}));
+}
+
+// Runs only as the child of ReachesAnotherProcess, which names the folder.
+TEST(DistributedNotificationPoster, DISABLED_PostsExtensionUpdate)
+{
+    const char* folder = std::getenv(kFolderVariable);
+    ASSERT_NE(folder, nullptr) << kFolderVariable << " names the folder to post in";
+    DistributedNotificationCenter(folder).post("extensionUpdate", "QuillmereExtension");
+}
+
+} // namespace

@@ -79,7 +79,7 @@ std::string unreadableReason(const std::filesystem::path& file) {
 } // namespace
 
 int compileCommand(const std::filesystem::path& file, std::ostream& out) {
-    const auto source = platform::readFileContents(file);
+    const auto source = platform::readFileText(file);
     if (!source) {
         out << kAnswerError << " Cannot read " << oneLine(file.string()) << ": "
             << unreadableReason(file) << '\n'
@@ -141,7 +141,7 @@ int appliedListCommand(std::string_view identifier, std::ostream& out, std::ostr
         err << "No content blocker with the identifier \"" << identifier << "\" is installed.\n";
         return 1;
     }
-    const auto list = platform::readFileContents(browser_files::appliedListFile(identifier));
+    const auto list = platform::readFileText(browser_files::appliedListFile(identifier));
     if (!list) {
         err << "The content blocker \"" << identifier << "\" has no applied rule list.\n";
         return 1;

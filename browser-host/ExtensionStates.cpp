@@ -10,7 +10,7 @@ namespace qm {
 namespace {
 
 nlohmann::json readStates(const std::filesystem::path& file) {
-    const auto contents = platform::readFileContents(file);
+    const auto contents = platform::readFileText(file);
     if (!contents) {
         return nlohmann::json::object();
     }

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace qm {
 
 // A text field that may be absent; absent and empty are different values.
 using OptString = std::optional<std::string>;
+
+// Raw bytes: file contents, archives, payloads.
+using Bytes = std::vector<std::uint8_t>;
 
 // The rule vocabulary. Every carrier (records, stores, payloads, archives,
 // sync records) holds the bare integer, and any integer converts to and from

@@ -1,10 +1,10 @@
 #include "model/Generator.h"
 
+#include "model/FormatSpecifiers.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <openssl/evp.h>
 #include <optional>
@@ -45,20 +45,12 @@ std::string randomText() {
     return text;
 }
 
-// "%f" of the current time, independent of the process locale.
-std::string timeText() {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, platform::currentTimestamp(),
-                                      std::chars_format::fixed, 6);
-    return std::string(text, result.ptr);
-}
-
 std::string newIdentifier(std::string_view kind) {
     std::string seed(kind);
     seed += '.';
     seed += randomText();
     seed += '.';
-    seed += timeText();
+    seed += formatDouble(platform::currentTimestamp());
     return digestText(seed, kNewIdentifierBytes);
 }
 

@@ -10,8 +10,6 @@
 
 namespace qm {
 
-using Bytes = std::vector<std::uint8_t>;
-
 // The binary field codec of export payloads. Every field is big-endian:
 //   integer: 4 bytes of the low 32 bits, then 4 zero bytes;
 //   string:  integer n (UTF-8 bytes + 1, 0 when absent), the bytes, one zero byte;

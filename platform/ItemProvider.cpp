@@ -5,7 +5,7 @@
 namespace platform {
 
 std::optional<ItemProvider> ItemProvider::withContentsOfFile(const std::filesystem::path& file) {
-    auto contents = readFileContents(file);
+    auto contents = readFileText(file);
     if (!contents) {
         return std::nullopt;
     }

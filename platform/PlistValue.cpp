@@ -1,5 +1,7 @@
 #include "platform/PlistValue.h"
 
+#include "platform/NumberValue.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -326,6 +328,20 @@ bool operator==(const PlistDictionary& left, const PlistDictionary& right) {
 
 bool operator==(const PlistValue& left, const PlistValue& right) {
     return left.m_storage == right.m_storage;
+}
+
+std::optional<std::int64_t> PlistValue::integerValue() const
+{
+    if (const auto* integer = get<std::int64_t>()) {
+        return *integer;
+    }
+    if (const auto* boolean = get<bool>()) {
+        return *boolean ? 1 : 0;
+    }
+    if (const auto* real = get<double>()) {
+        return truncatedInteger(*real);
+    }
+    return std::nullopt;
 }
 
 std::optional<PlistData> PlistValue::toBinary() const {

@@ -84,6 +84,11 @@ public:
     template <class T> const T* get() const { return std::get_if<T>(&m_storage); }
     template <class T> T* get() { return std::get_if<T>(&m_storage); }
 
+    // The value read as a number's integer value: an integer as it is, a
+    // boolean as 1 or 0, a double truncated toward zero; nothing for other
+    // values and for doubles without an integer value.
+    std::optional<std::int64_t> integerValue() const;
+
     // The value as a binary property list; nothing when it holds null, or a
     // string or key that is not valid UTF-8 or contains a zero character.
     std::optional<PlistData> toBinary() const;

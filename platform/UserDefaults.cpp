@@ -1,12 +1,11 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Bundle.h"
+#include "platform/FileContents.h"
 #include "platform/Log.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
@@ -59,49 +58,17 @@ std::filesystem::path lockFileFor(const std::filesystem::path& file) {
 
 // The dictionary in file: empty when there is no file or it cannot be read.
 PlistDictionary readDictionary(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
+    const auto bytes = readFileContents(file);
+    if (!bytes) {
         return {};
     }
-    const PlistData bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    auto value = PlistValue::fromBinary(bytes);
+    auto value = PlistValue::fromBinary(*bytes);
     auto* dictionary = value ? value->get<PlistDictionary>() : nullptr;
     if (!dictionary) {
         defaultsLog().error("UserDefaults: cannot read " + file.string());
         return {};
     }
     return std::move(*dictionary);
-}
-
-bool writeAll(int descriptor, const PlistData& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const auto result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (result < 0 && errno == EINTR) {
-            continue;
-        }
-        if (result <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    return true;
-}
-
-// Replaces file with bytes through a temporary file beside it and rename.
-bool replaceFile(const std::filesystem::path& file, const PlistData& bytes) {
-    std::string temporary = file.string() + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        return false;
-    }
-    const bool written = writeAll(descriptor, bytes);
-    const bool closed = ::close(descriptor) == 0;
-    if (written && closed && ::rename(temporary.c_str(), file.c_str()) == 0) {
-        return true;
-    }
-    ::unlink(temporary.c_str());
-    return false;
 }
 
 } // namespace
@@ -146,7 +113,7 @@ void UserDefaults::setObject(std::string_view key, PlistValue value) {
         dictionary.set(key, std::move(value));
     }
     const auto bytes = PlistValue(std::move(dictionary)).toBinary();
-    if (!bytes || !replaceFile(m_file, *bytes)) {
+    if (!bytes || !replaceFileContents(m_file, *bytes)) {
         defaultsLog().error("UserDefaults: cannot write " + m_file.string());
     }
 }

@@ -74,39 +74,6 @@ std::string temporaryTemplate(const fs::path& target)
     return target.string() + ".XXXXXX";
 }
 
-bool writeAll(int descriptor, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const auto written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// A new file beside the target holding the bytes, flushed to the device.
-std::optional<fs::path> temporaryFileWith(const fs::path& target,
-                                          std::span<const std::uint8_t> bytes)
-{
-    auto name = temporaryTemplate(target);
-    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        return std::nullopt;
-    }
-    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed) {
-        removeQuietly(name);
-        return std::nullopt;
-    }
-    return fs::path(name);
-}
-
 // A copy of the source item (a file, or a folder with everything in it)
 // beside the target.
 std::optional<fs::path> temporaryCopyOf(const fs::path& source, const fs::path& target)
@@ -140,18 +107,9 @@ std::optional<fs::path> temporaryCopyOf(const fs::path& source, const fs::path& 
 
 } // namespace
 
-std::optional<Bytes> readFileBytes(const fs::path& file)
-{
-    const auto contents = platform::readFileContents(file);
-    if (!contents) {
-        return std::nullopt;
-    }
-    return Bytes(contents->begin(), contents->end());
-}
-
 Replacement writeReplacing(const fs::path& target, std::span<const std::uint8_t> bytes)
 {
-    const auto temporary = temporaryFileWith(target, bytes);
+    const auto temporary = platform::writeTemporaryFileBeside(target, bytes);
     return temporary ? place(*temporary, target) : Replacement::failed;
 }
 

@@ -8,11 +8,6 @@
 
 namespace qm {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// The bytes of a regular file; nothing when it is missing or cannot be read.
-std::optional<Bytes> readFileBytes(const std::filesystem::path& file);
-
 // How putting new content at a name went.
 enum class Replacement {
     done,

@@ -1,3 +1,4 @@
+#include "platform/FileContents.h"
 #include "storage/SWFileHandler.h"
 
 #include "platform/Bundle.h"
@@ -148,12 +149,12 @@ void SWFileHandler::writeToFile(std::string_view name, std::span<const std::uint
 std::optional<Bytes> SWFileHandler::readFromFile(std::string_view name) const
 {
     const auto file = fileURL(name);
-    return file ? readFileBytes(*file) : std::nullopt;
+    return file ? platform::readFileContents(*file) : std::nullopt;
 }
 
 std::optional<Bytes> SWFileHandler::readFromFilePath(const fs::path& path) const
 {
-    return readFileBytes(path);
+    return platform::readFileContents(path);
 }
 
 void SWFileHandler::copyFile(std::string_view name, const fs::path& fromPath)
@@ -241,7 +242,7 @@ void SWFileHandler::writeToURL(const fs::path& url, std::span<const std::uint8_t
 
 std::optional<Bytes> SWFileHandler::readFromURL(const fs::path& url)
 {
-    return readFileBytes(url);
+    return platform::readFileContents(url);
 }
 
 std::optional<std::ifstream> SWFileHandler::fileHandleForReadingURL(const fs::path& url)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BlockerTypes.h"
 #include "platform/KeyedArchive.h"
 #include "storage/FileReplacement.h"
 

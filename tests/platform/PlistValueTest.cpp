@@ -172,4 +172,30 @@ TEST(PlistValueTest, NestingDeeperThanTheLimitIsRefused) {
     EXPECT_FALSE(deep.toBinary().has_value());
 }
 
+TEST(PlistValueTest, IntegerValueReadsNumbersOnly)
+{
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    const struct {
+        const char* name;
+        PlistValue value;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"integer", PlistValue(42), 42},
+        {"negative integer", PlistValue(-7), -7},
+        {"true", PlistValue(true), 1},
+        {"false", PlistValue(false), 0},
+        {"double truncated", PlistValue(2.9), 2},
+        {"negative double truncated", PlistValue(-2.9), -2},
+        {"double out of range", PlistValue(kTwoTo63), std::nullopt},
+        {"NaN", PlistValue(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+        {"infinity", PlistValue(std::numeric_limits<double>::infinity()), std::nullopt},
+        {"numeric string", PlistValue("1"), std::nullopt},
+        {"null", PlistValue(), std::nullopt},
+        {"dictionary", PlistValue(PlistDictionary()), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value.integerValue(), c.expected) << c.name;
+    }
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/FileContents.h"
 #include "StorageTestSupport.h"
 #include "platform/Log.h"
 #include "platform/compression/Lzfse.h"
@@ -21,10 +22,10 @@ protected:
     // The backup copy unpacked; nothing when it is missing or damaged.
     std::optional<qm::Bytes> unpackedBackup() const
     {
-        const auto packed = qm::readFileBytes(backupCopy());
+        const auto packed = platform::readFileContents(backupCopy());
         return packed ? platform::lzfseDecode(*packed) : std::nullopt;
     }
-    std::optional<qm::Bytes> storeFile() const { return qm::readFileBytes(m_store.path()); }
+    std::optional<qm::Bytes> storeFile() const { return platform::readFileContents(m_store.path()); }
     std::optional<std::int64_t> profiles()
     {
         return m_store.integer("SELECT COUNT(*) FROM BlockerProfiles");

@@ -1,0 +1,175 @@
+#include "app/state/AppState.h"
+
+#include "platform/Bundle.h"
+#include "platform/FileContents.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Uuid.h"
+
+#include <system_error>
+
+namespace qm {
+namespace {
+
+const platform::Logger& fileLog()
+{
+    static const platform::Logger log("file");
+    return log;
+}
+
+struct SharedState {
+    std::mutex mutex;
+    std::unique_ptr<AppState> state;
+};
+
+SharedState& sharedState()
+{
+    static SharedState shared;
+    return shared;
+}
+
+// Renames an unreadable state file to "<file>.unreadable", "<file>.unreadable-1", ...
+void moveAside(const std::filesystem::path& file)
+{
+    std::error_code error;
+    for (int attempt = 0;; ++attempt) {
+        auto aside = file;
+        aside += attempt == 0 ? ".unreadable" : ".unreadable-" + std::to_string(attempt);
+        if (std::filesystem::exists(aside, error)) {
+            continue;
+        }
+        std::filesystem::rename(file, aside, error);
+        break;
+    }
+    if (error) {
+        fileLog().error("AppState could not move the unreadable state aside");
+    } else {
+        platform::generalLog().error("AppState moved the unreadable state aside");
+    }
+}
+
+} // namespace
+
+AppState& AppState::sharedInstance()
+{
+    auto& shared = sharedState();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.state) {
+        shared.state = open(stateFilePath());
+    }
+    return *shared.state;
+}
+
+void AppState::resetSharedInstance()
+{
+    auto& shared = sharedState();
+    std::lock_guard lock(shared.mutex);
+    shared.state.reset();
+}
+
+std::filesystem::path AppState::stateFilePath()
+{
+    return platform::containerDirectory(platform::Bundle::kMainIdentifier,
+                                        platform::StandardDirectory::documents) /
+           ".Data" / "state";
+}
+
+std::unique_ptr<AppState> AppState::open(std::filesystem::path file)
+{
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) {
+        fileLog().error("FileHandler init error");
+    }
+    if (std::filesystem::exists(file, error)) {
+        if (auto data = loadData(file)) {
+            return std::make_unique<AppState>(std::move(file), std::move(*data));
+        }
+        moveAside(file);
+    }
+    auto state = std::make_unique<AppState>(std::move(file), AppStateData::defaults());
+    state->createData();
+    return state;
+}
+
+AppState::AppState(std::filesystem::path file, AppStateData data)
+    : m_file(std::move(file))
+    , m_data(std::move(data))
+{
+}
+
+std::optional<AppStateData> AppState::loadData(const std::filesystem::path& file)
+{
+    const auto bytes = platform::readFileContents(file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return platform::KeyedUnarchiver::unarchivedObjectFromData<AppStateData>(*bytes);
+}
+
+void AppState::createData()
+{
+    update([](AppStateData& data) {
+        data.identifier = platform::randomUuidString();
+        data.installed = true;
+    });
+    saveData();
+}
+
+AppStateData AppState::snapshot() const
+{
+    return read([](const AppStateData& data) { return data; });
+}
+
+void AppState::saveData()
+{
+    std::lock_guard saving(m_saveMutex);
+    const auto bytes =
+        read([](const AppStateData& data) { return platform::KeyedArchiver::archivedData(data); });
+    if (!bytes || !platform::replaceFileContents(m_file, *bytes)) {
+        fileLog().error("FileHandler archiveData error");
+    }
+}
+
+bool AppState::checkDataExists() const
+{
+    std::error_code error;
+    return std::filesystem::exists(m_file, error);
+}
+
+void AppState::removeData()
+{
+    std::error_code error;
+    std::filesystem::remove(m_file, error);
+    if (error) {
+        fileLog().error("FileHandler removeFile error");
+    }
+}
+
+bool AppState::checkCloudStatus() const
+{
+    return read([](const AppStateData& data) { return data.checkCloudStatus(); });
+}
+
+std::string AppState::activeLanguageRuleSet() const
+{
+    return read([](const AppStateData& data) { return data.activeLanguageRuleSet(); });
+}
+
+std::vector<std::string> AppState::activeLanguageRulePreferences() const
+{
+    return read([](const AppStateData& data) { return data.activeLanguageRulePreferences(); });
+}
+
+void AppState::resetLanguagePreferences(bool leaveAllOff)
+{
+    update([&](AppStateData& data) { data.resetLanguagePreferences(leaveAllOff); });
+}
+
+void AppState::updateRulesStats()
+{
+    update([](AppStateData& data) { data.updateRulesStats(); });
+}
+
+} // namespace qm

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/state/AppStateData.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qm {
+
+// The application's state and preferences, kept in the keyed archive "state"
+// in Documents/.Data of the main application's container. One instance per
+// process through sharedInstance(). Every read and change goes through one
+// lock: read() and update() run a function on the fields under it (it must not
+// call back into the state), snapshot() copies them out. Nothing is saved
+// implicitly: callers change, then saveData().
+class AppState {
+public:
+    // The state of this process, opened from stateFilePath() on first use.
+    static AppState& sharedInstance();
+    // Tests only: the next sharedInstance() opens the state of the current home
+    // afresh. No other thread may still use the previous instance.
+    static void resetSharedInstance();
+
+    // <main application container>/Documents/.Data/state.
+    static std::filesystem::path stateFilePath();
+
+    // The state archived in file. When there is none, or it cannot be read
+    // (it is then renamed aside, not deleted), a new state is made and saved
+    // at once with a fresh identifier and `installed` set.
+    static std::unique_ptr<AppState> open(std::filesystem::path file);
+
+    // A state in memory, kept in file once saved.
+    AppState(std::filesystem::path file, AppStateData data);
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    template <typename Reader>
+    std::invoke_result_t<Reader, const AppStateData&> read(Reader&& reader) const
+    {
+        std::lock_guard lock(m_mutex);
+        return std::forward<Reader>(reader)(std::as_const(m_data));
+    }
+
+    template <typename Writer> std::invoke_result_t<Writer, AppStateData&> update(Writer&& writer)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::forward<Writer>(writer)(m_data);
+    }
+
+    AppStateData snapshot() const;
+
+    // Writes a snapshot of the whole state through a temporary file and
+    // rename, one save at a time, so a later save always holds the later
+    // state. A failure is logged; the next save writes again.
+    void saveData();
+    bool checkDataExists() const;
+    void removeData();
+
+    bool checkCloudStatus() const;
+    std::string activeLanguageRuleSet() const;
+    std::vector<std::string> activeLanguageRulePreferences() const;
+    void resetLanguagePreferences(bool leaveAllOff);
+    void updateRulesStats();
+
+    const std::filesystem::path& filePath() const { return m_file; }
+
+private:
+    static std::optional<AppStateData> loadData(const std::filesystem::path& file);
+    void createData();
+
+    const std::filesystem::path m_file;
+    mutable std::mutex m_mutex;
+    std::mutex m_saveMutex;
+    AppStateData m_data;
+};
+
+} // namespace qm

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "model/BlockerTypes.h"
+#include "model/Serializer.h"
+#include "platform/CKRecord.h"
+#include "platform/KeyedArchive.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace qm {
+
+class CustomRule;
+using CustomRulePtr = std::shared_ptr<CustomRule>;
+
+// One rule of a profile made by the user. Rules are shared by reference
+// (CustomRulePtr) where several holders must see one rule change. Copies are
+// explicit: copy() marks the copy as made here (`ruleType` created), which a
+// plain C++ copy would not, so the copy constructor is private.
+class CustomRule {
+public:
+    static constexpr std::string_view kArchiveClassName = "CustomRule";
+    static constexpr std::string_view kPasteboardType = "com.kestrelmoor.Quillmere.CustomRules";
+    static constexpr std::string_view kNewRuleName = "New Custom Rule";
+
+    // `blocker` custom, `action` 0, `domainType` 1, `active` 1, `ruleType`
+    // created, `filterInfo` 1, `addDate` now; no texts.
+    CustomRule();
+    CustomRule(CustomRule&&) noexcept = default;
+    CustomRule& operator=(CustomRule&&) noexcept = default;
+    CustomRule& operator=(const CustomRule&) = delete;
+
+    // Every field of this rule, `ruleID` and the dates included, but
+    // `ruleType` created.
+    CustomRule copy() const;
+
+    // The keyed archive: every field under its name. Missing keys decode as
+    // absent or 0; a value of the wrong type fails the whole rule.
+    void encode(platform::KeyedArchiver& archiver) const;
+    static std::optional<CustomRule> decode(platform::KeyedUnarchiver& unarchiver);
+
+    // The rule record of export files: fourteen fields, without the
+    // identifiers, `ruleType` and the dates.
+    Bytes convertToData() const;
+    // A new rule (`ruleType` imported) from a rule record; nothing when the
+    // record is shorter than its fourteen fields.
+    static std::optional<CustomRule> initWithData(std::span<const std::uint8_t> data);
+
+    // A rule from its cloud record of type "CustomRules": every field from
+    // the key of its name, `modDate` from "modData"; missing keys give absent or 0.
+    static CustomRule initWithRecord(const platform::CKRecord& record);
+
+    // The pasteboard form: one rule's secure keyed archive under kPasteboardType.
+    static std::vector<std::string_view> writableTypesForPasteboard();
+    static std::vector<std::string_view> readableTypesForPasteboard();
+    std::optional<platform::PlistData> pasteboardPropertyListForType(std::string_view type) const;
+    // Nothing unless the data is the keyed archive of exactly one custom rule.
+    static std::optional<CustomRule>
+    initWithPasteboardPropertyList(std::span<const std::uint8_t> data, std::string_view type);
+
+    // What the rule does, as text: blocker, action, the filter fields, the
+    // website fields and `active`, joined by "-"; absent texts print empty.
+    std::string computeHash() const;
+    // Whether both rules do the same, field by field (an absent text equals
+    // an empty one); unlike their hash texts, no two different rules match.
+    bool checkSameHash(const CustomRule& other) const;
+    // Whether both rules have the same content, name, profile and kind;
+    // `ruleID` and the dates do not count, an absent text equals an empty one.
+    bool isEqual(const CustomRule& other) const;
+    // The text itself when it has a character, else absent.
+    static OptString validateData(const OptString& text);
+    std::string description() const;
+
+    // Rule operations.
+
+    // A new rule for the profile, named "New Custom Rule", identified for the
+    // action (the profile's fixed identifier for a website action).
+    static CustomRule createNew(BlockerAction action, std::string_view blockerProfileID);
+    // Names and identifies this rule as createNew() does; `action` is unchanged.
+    void generate(BlockerAction action, std::string_view blockerProfileID);
+    // A copy for another profile, identified there for its action.
+    CustomRule duplicate(std::string_view blockerProfileID) const;
+    static std::vector<CustomRulePtr> duplicateCustomRules(const std::vector<CustomRulePtr>& rules,
+                                                           std::string_view blockerProfileID);
+    // Puts the other rule's websites that this one lacks (exact comparison)
+    // before this rule's own, in the other rule's order.
+    void mergeCustomRuleDomains(const CustomRule& other);
+    // Places pasted rules into a profile: each gets its identifier there; a
+    // website rule merges into the profile's rule of its action, or becomes
+    // that rule. The rules to store, each once, in order of first use.
+    static std::vector<CustomRulePtr>
+    pasteCustomRules(const std::vector<CustomRulePtr>& rules,
+                     std::map<BlockerAction, CustomRulePtr> websiteCustomRules,
+                     std::string_view blockerProfileID);
+    // Whether any of the rules is active.
+    static bool checkReloadRequired(const std::vector<CustomRulePtr>& rules);
+    // The profile's running custom-rule number (0 when it has none), counted
+    // up and saved in the application state.
+    static std::int64_t getCustomRuleCounter(std::string_view blockerProfileID);
+
+    const OptString& ruleID() const { return m_ruleID; }
+    void setRuleID(OptString value) { m_ruleID = std::move(value); }
+    BlockerType blocker() const { return static_cast<BlockerType>(m_blocker); }
+    void setBlocker(BlockerType value) { m_blocker = rawValue(value); }
+    BlockerAction action() const { return static_cast<BlockerAction>(m_action); }
+    void setAction(BlockerAction value) { m_action = rawValue(value); }
+    const OptString& selector() const { return m_selector; }
+    void setSelector(OptString value) { m_selector = std::move(value); }
+    const OptString& filter() const { return m_filter; }
+    void setFilter(OptString value) { m_filter = std::move(value); }
+    const OptString& resources() const { return m_resources; }
+    void setResources(OptString value) { m_resources = std::move(value); }
+    const OptString& loads() const { return m_loads; }
+    void setLoads(OptString value) { m_loads = std::move(value); }
+    BlockerDomainType domainType() const { return static_cast<BlockerDomainType>(m_domainType); }
+    void setDomainType(BlockerDomainType value) { m_domainType = rawValue(value); }
+    double addDate() const { return m_addDate; }
+    void setAddDate(double value) { m_addDate = value; }
+    const OptString& blockerProfileID() const { return m_blockerProfileID; }
+    void setBlockerProfileID(OptString value) { m_blockerProfileID = std::move(value); }
+    const OptString& ruleName() const { return m_ruleName; }
+    void setRuleName(OptString value) { m_ruleName = std::move(value); }
+    std::int64_t filterSensitive() const { return m_filterSensitive; }
+    void setFilterSensitive(std::int64_t value) { m_filterSensitive = value; }
+    double modDate() const { return m_modDate; }
+    void setModDate(double value) { m_modDate = value; }
+    std::int64_t regularExpression() const { return m_regularExpression; }
+    void setRegularExpression(std::int64_t value) { m_regularExpression = value; }
+    CustomRuleType ruleType() const { return static_cast<CustomRuleType>(m_ruleType); }
+    void setRuleType(CustomRuleType value) { m_ruleType = rawValue(value); }
+    std::int64_t active() const { return m_active; }
+    void setActive(std::int64_t value) { m_active = value; }
+    const OptString& filterDomain() const { return m_filterDomain; }
+    void setFilterDomain(OptString value) { m_filterDomain = std::move(value); }
+    const OptString& domains() const { return m_domains; }
+    void setDomains(OptString value) { m_domains = std::move(value); }
+    FilterInfo filterInfo() const { return static_cast<FilterInfo>(m_filterInfo); }
+    void setFilterInfo(FilterInfo value) { m_filterInfo = rawValue(value); }
+
+private:
+    CustomRule(const CustomRule&) = default;
+
+    using TextField = OptString CustomRule::*;
+    using IntegerField = std::int64_t CustomRule::*;
+    template <typename Field> struct NamedField {
+        std::string_view key;
+        Field field;
+    };
+    // The texts and the integers under their archive and cloud-record keys.
+    static const std::array<NamedField<TextField>, 9> kTextFields;
+    static const std::array<NamedField<IntegerField>, 8> kIntegerFields;
+    // The items of the rule record, in order.
+    static const std::array<std::variant<TextField, IntegerField>, 14> kRecordItems;
+
+    auto hashFields() const;
+    auto equalityFields() const;
+
+    OptString m_ruleID;
+    std::int64_t m_blocker = rawValue(BlockerType::custom);
+    std::int64_t m_action = 0;
+    OptString m_selector;
+    OptString m_filter;
+    OptString m_resources;
+    OptString m_loads;
+    std::int64_t m_domainType = rawValue(BlockerDomainType::specifiedWebsites);
+    double m_addDate = 0;
+    OptString m_blockerProfileID;
+    OptString m_ruleName;
+    std::int64_t m_filterSensitive = 0;
+    double m_modDate = 0;
+    std::int64_t m_regularExpression = 0;
+    std::int64_t m_ruleType = rawValue(CustomRuleType::created);
+    std::int64_t m_active = 1;
+    OptString m_filterDomain;
+    OptString m_domains;
+    std::int64_t m_filterInfo = rawValue(FilterInfo::contains);
+};
+
+} // namespace qm

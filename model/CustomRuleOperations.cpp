@@ -1,0 +1,141 @@
+#include "app/state/AppState.h"
+#include "model/CustomRule.h"
+#include "model/Generator.h"
+
+#include <algorithm>
+
+namespace qm {
+namespace {
+
+// The comma-separated entries of a website list; none for an absent or empty
+// list. Entries are kept as they are, empty ones included.
+std::vector<std::string_view> websiteEntries(const OptString& domains)
+{
+    std::vector<std::string_view> entries;
+    if (!domains || domains->empty()) {
+        return entries;
+    }
+    std::string_view rest = *domains;
+    while (true) {
+        const auto comma = rest.find(',');
+        entries.push_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) {
+            return entries;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+void appendOnce(std::vector<CustomRulePtr>& rules, const CustomRulePtr& rule)
+{
+    if (std::find(rules.begin(), rules.end(), rule) == rules.end()) {
+        rules.push_back(rule);
+    }
+}
+
+} // namespace
+
+CustomRule CustomRule::createNew(BlockerAction action, std::string_view blockerProfileID)
+{
+    CustomRule rule;
+    rule.generate(action, blockerProfileID);
+    return rule;
+}
+
+void CustomRule::generate(BlockerAction action, std::string_view blockerProfileID)
+{
+    m_ruleName = std::string(kNewRuleName);
+    m_ruleID = Generator::customRuleID(action, blockerProfileID);
+    m_blockerProfileID = std::string(blockerProfileID);
+}
+
+CustomRule CustomRule::duplicate(std::string_view blockerProfileID) const
+{
+    auto duplicate = copy();
+    auto identified = createNew(duplicate.action(), blockerProfileID);
+    duplicate.m_blockerProfileID = std::move(identified.m_blockerProfileID);
+    duplicate.m_ruleID = std::move(identified.m_ruleID);
+    return duplicate;
+}
+
+std::vector<CustomRulePtr> CustomRule::duplicateCustomRules(const std::vector<CustomRulePtr>& rules,
+                                                            std::string_view blockerProfileID)
+{
+    // Made from the last rule to the first, listed in the order given.
+    std::vector<CustomRulePtr> duplicates(rules.size());
+    for (auto index = rules.size(); index-- > 0;) {
+        duplicates[index] = std::make_shared<CustomRule>(rules[index]->duplicate(blockerProfileID));
+    }
+    return duplicates;
+}
+
+void CustomRule::mergeCustomRuleDomains(const CustomRule& other)
+{
+    const auto own = websiteEntries(m_domains);
+    std::string merged;
+    bool first = true;
+    const auto add = [&](std::string_view entry) {
+        if (!first) {
+            merged += ',';
+        }
+        merged += entry;
+        first = false;
+    };
+    for (const auto entry : websiteEntries(other.m_domains)) {
+        if (std::find(own.begin(), own.end(), entry) == own.end()) {
+            add(entry);
+        }
+    }
+    for (const auto entry : own) {
+        add(entry);
+    }
+    m_domains = std::move(merged);
+}
+
+std::vector<CustomRulePtr>
+CustomRule::pasteCustomRules(const std::vector<CustomRulePtr>& rules,
+                             std::map<BlockerAction, CustomRulePtr> websiteCustomRules,
+                             std::string_view blockerProfileID)
+{
+    std::vector<CustomRulePtr> placed;
+    for (const auto& rule : rules) {
+        auto identified = createNew(rule->action(), blockerProfileID);
+        rule->m_ruleID = std::move(identified.m_ruleID);
+        rule->m_blockerProfileID = std::move(identified.m_blockerProfileID);
+        if (!isWebsiteListAction(rule->action())) {
+            placed.push_back(rule);
+            continue;
+        }
+        // The first website rule of an action becomes the profile's rule of
+        // that action, so later ones merge into it rather than replace it.
+        auto& websiteRule = websiteCustomRules[rule->action()];
+        if (websiteRule) {
+            websiteRule->mergeCustomRuleDomains(*rule);
+        } else {
+            websiteRule = rule;
+        }
+        appendOnce(placed, websiteRule);
+    }
+    return placed;
+}
+
+bool CustomRule::checkReloadRequired(const std::vector<CustomRulePtr>& rules)
+{
+    return std::any_of(rules.begin(), rules.end(),
+                       [](const CustomRulePtr& rule) { return rule->active() != 0; });
+}
+
+std::int64_t CustomRule::getCustomRuleCounter(std::string_view blockerProfileID)
+{
+    auto& state = AppState::sharedInstance();
+    const auto number = state.update([&](AppStateData& data) {
+        const auto* stored = data.crCounter.find(blockerProfileID);
+        const auto current = stored ? stored->integerValue().value_or(0) : 0;
+        data.crCounter.set(blockerProfileID, current + 1);
+        return current;
+    });
+    state.saveData();
+    return number;
+}
+
+} // namespace qm

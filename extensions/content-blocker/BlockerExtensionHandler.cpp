@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "storage/ProfileRuleListFile.h"
 
 #include <cstdint>
 #include <span>
@@ -10,7 +11,6 @@ namespace qm {
 namespace {
 
 constexpr std::string_view kDataFolder = ".Data";
-constexpr std::string_view kProfilesFolder = ".Profiles";
 constexpr std::string_view kRulesCopy = "rules.json";
 constexpr std::string_view kEmptyListResource = "empty.json";
 // What "empty.json" holds: the browser refuses a list without rules, so the
@@ -89,8 +89,8 @@ BlockerExtensionHandler::activeProfileRuleList(const std::string& blockerProfile
                                                SWFileHandler& dataFolder) const
 {
     blockerLog().debug("activeProfileID: " + blockerProfileID);
-    const SWFileHandler profilesFolder(kProfilesFolder, m_groupIdentifier);
-    const auto fileName = profileListFileName(blockerProfileID);
+    const SWFileHandler profilesFolder(kProfilesFolderName, m_groupIdentifier);
+    const auto fileName = profileRuleListFileName(blockerProfileID);
     if (!profilesFolder.fileExists(fileName)) {
         blockerLog().debug("Reloading empty data 3 ...");
         return emptyItemProvider();
@@ -129,11 +129,6 @@ platform::ItemProvider BlockerExtensionHandler::emptyItemProvider()
     }
     blockerLog().error("Cannot read the empty list " + resource.string());
     return platform::ItemProvider(std::string(kPlaceholderList));
-}
-
-std::string BlockerExtensionHandler::profileListFileName(std::string_view blockerProfileID)
-{
-    return "profile_" + std::string(blockerProfileID) + "_unarchive.json";
 }
 
 } // namespace qm

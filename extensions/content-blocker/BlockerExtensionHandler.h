@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace qm {
 
@@ -27,9 +26,6 @@ public:
     // The bundle resource "empty.json"; the same one-rule list when the
     // resource cannot be read, so every request gets an answer.
     static platform::ItemProvider emptyItemProvider();
-
-    // "profile_<ID>_unarchive.json", the name of a profile's list in ".Profiles".
-    static std::string profileListFileName(std::string_view blockerProfileID);
 
 private:
     platform::ItemProvider chooseRuleList(SWFileHandler& dataFolder) const;

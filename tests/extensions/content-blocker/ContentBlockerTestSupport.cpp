@@ -1,9 +1,9 @@
 #include "ContentBlockerTestSupport.h"
 
-#include "extensions/content-blocker/BlockerExtensionHandler.h"
 #include "platform/Bundle.h"
 #include "platform/FileContents.h"
 #include "platform/Paths.h"
+#include "storage/ProfileRuleListFile.h"
 
 #include <fstream>
 
@@ -28,7 +28,8 @@ platform::UserDefaults ContentBlockerHome::groupDefaults()
 
 std::filesystem::path ContentBlockerHome::profilesFolder()
 {
-    const auto folder = *platform::groupContainer(Bundle::kGroupIdentifier) / ".Profiles";
+    const auto folder =
+        *platform::groupContainer(Bundle::kGroupIdentifier) / qm::kProfilesFolderName;
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -43,9 +44,7 @@ std::filesystem::path ContentBlockerHome::rulesCopy()
 void ContentBlockerHome::writeProfileList(const std::string& blockerProfileID,
                                           const std::string& list)
 {
-    writeTextFile(profilesFolder() /
-                      qm::BlockerExtensionHandler::profileListFileName(blockerProfileID),
-                  list);
+    writeTextFile(profilesFolder() / qm::profileRuleListFileName(blockerProfileID), list);
 }
 
 std::string ContentBlockerHome::emptyList()

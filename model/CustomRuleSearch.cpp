@@ -11,9 +11,6 @@ namespace {
 
 enum class Language { english, arabic };
 
-constexpr std::size_t kAllLoadKinds = kLoadKinds.size();
-constexpr std::size_t kAllResourceKinds = kResourceKinds.size();
-
 bool isFilterAction(BlockerAction action)
 {
     return action == BlockerAction::blockContent || action == BlockerAction::allowContent ||
@@ -214,14 +211,12 @@ std::string describe(const CustomRule& rule, Language language)
     if (isFilterAction(action)) {
         addDetails(words, rule);
         words.label("Resources");
-        addKinds<kAllResourceKinds>(
-            words, CustomRule::convertResourcesFromDataToUI(splitList(rule.resources())),
-            kResourceKinds);
+        addKinds(words, CustomRule::convertResourcesFromDataToUI(splitList(rule.resources())),
+                 kResourceKinds);
     }
     if (hasLoads(action)) {
         words.label("Loads");
-        addKinds<kAllLoadKinds>(
-            words, CustomRule::convertLoadsFromDataToUI(splitList(rule.loads())), kLoadKinds);
+        addKinds(words, CustomRule::convertLoadsFromDataToUI(splitList(rule.loads())), kLoadKinds);
     }
     if (rule.domains() && !rule.domains()->empty()) {
         addWebsites(words, rule.domains());

@@ -22,8 +22,11 @@ protected:
     {
         const auto file = m_scratch.path() / "list.json";
         std::ofstream(file, std::ios::binary) << list.dump(4);
+        // QUILLMERE_LIBEXEC (set by CTest) names the bundle's helper folder.
         const auto host = platform::Bundle::helperExecutable("quillmere-browser-host");
-        return platform::runSubprocess({host.string(), "compile", file.string()}).output;
+        const auto run = platform::runSubprocess({host.string(), "compile", file.string()});
+        EXPECT_NE(run.end, platform::SubprocessEnd::notStarted) << host << " " << run.description();
+        return run.output;
     }
 
     static std::vector<CustomRulePtr> rulesOf(const std::vector<qmtest::GoldenRule>& golden)

@@ -1,7 +1,7 @@
 #include "app/state/AppState.h"
 #include "model/CustomRule.h"
 #include "model/Generator.h"
-#include "model/ListFields.h"
+#include "model/WebsiteLists.h"
 
 #include <algorithm>
 

@@ -2,11 +2,10 @@
 
 #include "model/CustomRule.h"
 #include "model/FormatSpecifiers.h"
-#include "model/ListFields.h"
 #include "model/SWRule.h"
 #include "model/SWSharedCustomRule.h"
-#include "model/TextTransforms.h"
-#include "platform/Idna.h"
+#include "model/SafariRuleText.h"
+#include "model/WebsiteLists.h"
 
 namespace qm {
 namespace {
@@ -40,53 +39,11 @@ std::string familyRuleID(ReloadType reloadType)
     }
 }
 
-nlohmann::json stringArray(const OptString& list)
+// Block and secure rules without a filter have no action type.
+bool needsFilterForType(BlockerAction action)
 {
-    auto array = nlohmann::json::array();
-    for (const auto entry : listEntries(list)) {
-        array.push_back(entry);
-    }
-    return array;
-}
-
-// A website entry as a top-URL pattern: "*" and a host match the host and
-// its subdomains, a plain host only itself.
-std::string websitePattern(std::string_view entry)
-{
-    if (entry.starts_with('*')) {
-        return "^[^:]+://+([^:/]+\\.)?" + *escapeData(std::string(entry.substr(1))) + "[:/]";
-    }
-    return "^[^:]+://+" + *escapeData(std::string(entry)) + "[:/]";
-}
-
-// The top-URL list of the websites by domain type; empty for "all websites"
-// and unknown types.
-std::vector<std::string> topUrlPatterns(const OptString& domains, BlockerDomainType domainType)
-{
-    std::vector<std::string> patterns;
-    for (const auto entry : listEntries(domains)) {
-        const auto converted = platform::idnaToAscii(entry);
-        switch (domainType) {
-        case BlockerDomainType::specifiedWebsites:
-        case BlockerDomainType::exceptWebsites:
-            patterns.push_back(websitePattern(converted));
-            break;
-        case BlockerDomainType::specifiedPatterns:
-        case BlockerDomainType::exceptPatterns:
-            patterns.push_back(converted);
-            break;
-        default:
-            break;
-        }
-    }
-    return patterns;
-}
-
-std::string_view topUrlKey(BlockerDomainType domainType)
-{
-    const bool specified = domainType == BlockerDomainType::specifiedWebsites ||
-                           domainType == BlockerDomainType::specifiedPatterns;
-    return specified ? "if-top-url" : "unless-top-url";
+    return action == BlockerAction::blockContent || action == BlockerAction::blockWebsites ||
+           action == BlockerAction::secureWebsites || action == BlockerAction::secureContent;
 }
 
 } // namespace
@@ -137,62 +94,32 @@ nlohmann::json SWProfileRule::convertToSafariData2() const
 {
     auto action = nlohmann::json::object();
     auto trigger = nlohmann::json::object();
-    const auto setFilter = [&] {
-        if (m_filter) {
-            trigger["url-filter"] = *m_filter;
-        }
-    };
-    switch (m_action) {
-    case BlockerAction::blockContent:
-    case BlockerAction::blockWebsites:
-        if (m_filter) {
-            action["type"] = "block";
-            trigger["url-filter"] = platform::idnaToAscii(*m_filter);
-        }
-        break;
-    case BlockerAction::hideContent:
-        action["type"] = "css-display-none";
-        if (m_selector) {
-            action["selector"] = *m_selector;
-        }
-        setFilter();
-        break;
-    case BlockerAction::stripCookies:
-        action["type"] = "block-cookies";
-        setFilter();
-        break;
-    case BlockerAction::allowWebsites:
-    case BlockerAction::allowContent:
-        action["type"] = "ignore-previous-rules";
-        if (m_selector && !m_selector->empty()) {
-            action["selector"] = *m_selector;
-        }
-        setFilter();
-        break;
-    case BlockerAction::secureWebsites:
-    case BlockerAction::secureContent:
-        if (m_filter) {
-            action["type"] = "make-https";
-        }
-        setFilter();
-        break;
-    default:
-        break;
+    const auto type = safariActionType(m_action);
+    if (type && (m_filter || !needsFilterForType(m_action))) {
+        action[safari_key::kType] = *type;
+    }
+    if (auto selector = safariActionSelector(m_action, m_selector)) {
+        action[safari_key::kSelector] = std::move(*selector);
+    }
+    if (auto filter = safariUrlFilter(m_action, m_filter)) {
+        trigger[safari_key::kUrlFilter] = std::move(*filter);
     }
     if (m_filterSensitive == 1) {
-        trigger["url-filter-is-case-sensitive"] = true;
+        trigger[safari_key::kUrlFilterIsCaseSensitive] = true;
     }
-    if (m_resources && !m_resources->empty()) {
-        trigger["resource-type"] = stringArray(m_resources);
+    if (auto resources = splitList(m_resources); !resources.empty()) {
+        trigger[safari_key::kResourceType] = std::move(resources);
     }
-    if (m_loads && !m_loads->empty()) {
-        trigger["load-type"] = stringArray(m_loads);
+    if (auto loads = splitList(m_loads); !loads.empty()) {
+        trigger[safari_key::kLoadType] = std::move(loads);
     }
-    const auto patterns = topUrlPatterns(m_domains, m_domainType);
-    if (!patterns.empty() && !patterns.front().empty()) {
-        trigger[std::string(topUrlKey(m_domainType))] = patterns;
+    if (auto websites = topUrlCondition(m_domains, m_domainType)) {
+        trigger[std::string(websites->key)] = std::move(websites->values);
     }
-    return {{"action", std::move(action)}, {"trigger", std::move(trigger)}};
+    auto object = nlohmann::json::object();
+    object[safari_key::kAction] = std::move(action);
+    object[safari_key::kTrigger] = std::move(trigger);
+    return object;
 }
 
 void SWProfileRule::mergeProfileRuleDomains(const SWProfileRule& other)

@@ -92,6 +92,21 @@ std::optional<std::string> runSql(const std::filesystem::path& file, const std::
     return error;
 }
 
+std::optional<std::int64_t> queryInteger(const std::filesystem::path& file, const std::string& sql)
+{
+    sqlite3* connection = nullptr;
+    sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::optional<std::int64_t> value;
+    if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(connection);
+    return value;
+}
+
 TestStore::TestStore(std::string fileName, std::vector<std::string> tables)
     : m_tables(std::move(tables))
 {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <unordered_set>
 
@@ -42,30 +43,55 @@ json placeholderRule()
     return {{"action", {{"type", "block"}}}, {"trigger", {{"url-filter", "ockit.svg"}}}};
 }
 
+// A rule list as compact UTF-8 JSON, written one rule at a time so that only
+// the text is kept; text that is not valid UTF-8 gets U+FFFD in its place.
+class RuleListText {
+public:
+    void append(const json& rule)
+    {
+        m_text += m_count++ == 0 ? '[' : ',';
+        m_text += rule.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+
+    // Closes the list, which gets the placeholder when it has no rule.
+    void finish()
+    {
+        if (m_count == 0) {
+            append(placeholderRule());
+        }
+        m_text += ']';
+    }
+
+    std::size_t count() const { return m_count; }
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+    std::size_t m_count = 0;
+};
+
 // The first rule of each identity key, in walk order, at most `limit` of
 // them; a rule past the limit still takes its key.
-json makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
+RuleListText makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
 {
     std::map<BlockerAction, std::vector<SWProfileRule>> rulesByAction;
     for (const auto action : kReadOrder) {
         rulesByAction[action] = profileDatabase.getProfileRulesByAction(action);
     }
 
-    auto list = json::array();
+    RuleListText list;
     std::unordered_set<std::string> keys;
     for (const auto action : kWalkOrder) {
         for (const auto& rule : rulesByAction[action]) {
             if (!keys.insert(rule.computeHash()).second) {
                 continue;
             }
-            if (list.size() < limit) {
-                list.push_back(rule.convertToSafariData2());
+            if (list.count() < limit) {
+                list.append(rule.convertToSafariData2());
             }
         }
     }
-    if (list.empty()) {
-        list.push_back(placeholderRule());
-    }
+    list.finish();
     return list;
 }
 
@@ -88,21 +114,19 @@ void SWCompanionController::writeBlockerRules(const std::string& blockerProfileI
     const auto& log = platform::generalLog();
     log.debug("Writing " + blockerProfileID + " rules to file ...");
     SWFileHandler fileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier);
-    const auto list = makeRuleList(profileDatabase, limit);
 
-    std::string data;
+    std::optional<RuleListText> list;
     try {
-        // Compact UTF-8; text that is not valid UTF-8 gets U+FFFD in its place.
-        data = list.dump(-1, ' ', false, json::error_handler_t::replace);
+        list.emplace(makeRuleList(profileDatabase, limit));
     } catch (const std::exception&) {
         log.debug("Eror writing rules ...");
         return;
     }
-    log.debug("Total unique Rules: " + std::to_string(list.size()));
+    log.debug("Total unique Rules: " + std::to_string(list->count()));
     if (blockerProfileID.empty()) {
         log.fault("Fault: empty blockerProfileID ....");
     }
-    fileHandler.writeToFile(profileRuleListFileName(blockerProfileID), bytesOf(data));
+    fileHandler.writeToFile(profileRuleListFileName(blockerProfileID), bytesOf(list->text()));
 }
 
 } // namespace qm

@@ -92,6 +92,43 @@ std::optional<std::string> runSql(const std::filesystem::path& file, const std::
     return error;
 }
 
+std::optional<std::int64_t> queryInteger(const std::filesystem::path& file, const std::string& sql)
+{
+    sqlite3* connection = nullptr;
+    sqlite3_open(file.c_str(), &connection);
+    sqlite3_stmt* statement = nullptr;
+    std::optional<std::int64_t> value;
+    if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(connection);
+    return value;
+}
+
+std::vector<std::string> databaseMessages(const platform::LogCapture& log)
+{
+    std::vector<std::string> messages;
+    for (const auto& entry : log.entries()) {
+        if (entry.category == "database") {
+            messages.push_back(entry.message);
+        }
+    }
+    return messages;
+}
+
+SteppingClock::SteppingClock()
+    : m_override([now = 0.0]() mutable { return now += 1; })
+{
+}
+
+ManualClock::ManualClock(double now)
+    : m_now(std::make_shared<double>(now))
+    , m_override([now = m_now] { return *now; })
+{
+}
+
 TestStore::TestStore(std::string fileName, std::vector<std::string> tables)
     : m_tables(std::move(tables))
 {

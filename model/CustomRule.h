@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BlockerTypes.h"
+#include "model/FileOption.h"
 #include "model/Serializer.h"
 #include "platform/CKRecord.h"
 #include "platform/KeyedArchive.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +22,11 @@ namespace qm {
 
 class CustomRule;
 using CustomRulePtr = std::shared_ptr<CustomRule>;
+
+// One element of a rule list of a file: the data block of a rule record
+// (FileOption::customRules) or a content-blocker rule object
+// (FileOption::contentBlockerList).
+using CustomRuleFileElement = std::variant<Bytes, nlohmann::json>;
 
 // One rule of a profile made by the user. Rules are shared by reference
 // (CustomRulePtr) where several holders must see one rule change. Copies are
@@ -65,6 +72,46 @@ public:
     // Nothing unless the data is the keyed archive of exactly one custom rule.
     static std::optional<CustomRule>
     initWithPasteboardPropertyList(std::span<const std::uint8_t> data, std::string_view type);
+
+    // Content-blocker rule objects: {"action": {...}, "trigger": {...}}.
+
+    // The rule with its websites in the top-URL form ("if-top-url",
+    // "unless-top-url"), as rule lists are exported.
+    nlohmann::json convertToSafariData2() const;
+    // The rule with its websites in the domain-list form ("if-domain",
+    // "unless-domain").
+    nlohmann::json convertToSafariData() const;
+    // A new rule (`regularExpression` 1; no identifier, profile or name) from a
+    // rule object in the domain-list form. Nothing when the argument is not an
+    // object or a value it holds has the wrong kind; missing keys keep defaults.
+    static std::optional<CustomRule> initWithSafariData(const nlohmann::json& data);
+
+    // Resource and load kinds: the interface's (localised) names and the stored
+    // names, element by element; names in neither table are dropped.
+    static std::vector<std::string>
+    convertResourcesFromUIToData(const std::vector<std::string>& names);
+    static std::vector<std::string>
+    convertResourcesFromDataToUI(const std::vector<std::string>& names);
+    static std::vector<std::string> convertLoadsFromUIToData(const std::vector<std::string>& names);
+    static std::vector<std::string> convertLoadsFromDataToUI(const std::vector<std::string>& names);
+
+    // The rules as elements of a file's rule list, one per rule in order: a
+    // data block of the rule record (customRules) or the top-URL rule object
+    // (contentBlockerList); no elements for any other option.
+    static std::vector<CustomRuleFileElement>
+    generateCustomRules(const std::vector<CustomRulePtr>& rules, FileOption fileOption);
+    // New rules of the profile from the elements of a file's rule list, in
+    // order; none for an option other than customRules and contentBlockerList.
+    // Rule records keep their name and state, lose "/?" before the final "$"
+    // of an ends-with filter, and leave out the secure actions (7, 8) unless
+    // `safariServices`; an element whose record cannot be read gives no rule.
+    // Rule objects are named "New Custom Rule"; one that cannot be read fails
+    // the whole list (nothing). Each rule is identified for its action in the
+    // profile; a later rule of a website action folds its websites into the
+    // first rule of that action.
+    static std::optional<std::vector<CustomRulePtr>>
+    parseCustomRules(const std::vector<CustomRuleFileElement>& elements,
+                     std::string_view blockerProfileID, FileOption fileOption, bool safariServices);
 
     // What the rule does, as text: blocker, action, the filter fields, the
     // website fields and `active`, joined by "-"; absent texts print empty.

@@ -1,0 +1,188 @@
+#include "model/CustomRule.h"
+#include "model/Generator.h"
+#include "model/Localization.h"
+#include "model/RuleKinds.h"
+
+#include <nlohmann/json.hpp>
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kEndsWithAnyQuery = "/?$";
+
+template <std::size_t N>
+std::vector<std::string> storedNames(const std::vector<std::string>& names,
+                                     const std::array<RuleKind, N>& kinds)
+{
+    std::vector<std::string> stored;
+    for (const auto& name : names) {
+        for (const auto& kind : kinds) {
+            if (localizedString(kind.english) == name) {
+                stored.emplace_back(kind.stored);
+                break;
+            }
+        }
+    }
+    return stored;
+}
+
+template <std::size_t N>
+std::vector<std::string> interfaceNames(const std::vector<std::string>& names,
+                                        const std::array<RuleKind, N>& kinds)
+{
+    std::vector<std::string> shown;
+    for (const auto& name : names) {
+        for (const auto& kind : kinds) {
+            if (kind.stored == name) {
+                shown.push_back(localizedString(kind.english));
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+bool isSecureAction(BlockerAction action)
+{
+    return action == BlockerAction::secureWebsites || action == BlockerAction::secureContent;
+}
+
+// A rule record wrapped in one data block of the field codec.
+Bytes recordBlock(const CustomRule& rule)
+{
+    Serializer serializer;
+    serializer.setupForWriting();
+    serializer.writeData(rule.convertToData());
+    return serializer.outputData();
+}
+
+std::optional<CustomRule> ruleOfRecordBlock(const Bytes& block)
+{
+    Serializer serializer;
+    serializer.setupForReading(block);
+    return CustomRule::initWithData(serializer.readData());
+}
+
+// "text/?$" of an ends-with filter becomes "text$".
+void dropAnyQueryBeforeEnd(CustomRule& rule)
+{
+    const auto& filter = rule.filter();
+    if (rule.filterInfo() == FilterInfo::endsWith && filter &&
+        filter->ends_with(kEndsWithAnyQuery)) {
+        rule.setFilter(filter->substr(0, filter->size() - kEndsWithAnyQuery.size()) + "$");
+    }
+}
+
+// Collects parsed rules for one profile: each identified for its action
+// there; a website action's later rules fold into its first one.
+class ParsedRules {
+public:
+    explicit ParsedRules(std::string_view blockerProfileID)
+        : m_blockerProfileID(blockerProfileID)
+    {
+    }
+
+    void add(CustomRule rule)
+    {
+        const auto action = rule.action();
+        rule.setRuleID(Generator::customRuleID(action, m_blockerProfileID));
+        rule.setBlockerProfileID(std::string(m_blockerProfileID));
+        if (isWebsiteListAction(action)) {
+            if (const auto first = m_websiteRules.find(action); first != m_websiteRules.end()) {
+                first->second->mergeCustomRuleDomains(rule);
+                return;
+            }
+        }
+        auto shared = std::make_shared<CustomRule>(std::move(rule));
+        if (isWebsiteListAction(action)) {
+            m_websiteRules.emplace(action, shared);
+        }
+        m_rules.push_back(std::move(shared));
+    }
+
+    std::vector<CustomRulePtr> take() { return std::move(m_rules); }
+
+private:
+    std::string_view m_blockerProfileID;
+    std::vector<CustomRulePtr> m_rules;
+    std::map<BlockerAction, CustomRulePtr> m_websiteRules;
+};
+
+} // namespace
+
+std::vector<std::string>
+CustomRule::convertResourcesFromUIToData(const std::vector<std::string>& names)
+{
+    return storedNames(names, kResourceKinds);
+}
+
+std::vector<std::string>
+CustomRule::convertResourcesFromDataToUI(const std::vector<std::string>& names)
+{
+    return interfaceNames(names, kResourceKinds);
+}
+
+std::vector<std::string> CustomRule::convertLoadsFromUIToData(const std::vector<std::string>& names)
+{
+    return storedNames(names, kLoadKinds);
+}
+
+std::vector<std::string> CustomRule::convertLoadsFromDataToUI(const std::vector<std::string>& names)
+{
+    return interfaceNames(names, kLoadKinds);
+}
+
+std::vector<CustomRuleFileElement>
+CustomRule::generateCustomRules(const std::vector<CustomRulePtr>& rules, FileOption fileOption)
+{
+    std::vector<CustomRuleFileElement> elements;
+    if (fileOption != FileOption::customRules && fileOption != FileOption::contentBlockerList) {
+        return elements;
+    }
+    elements.reserve(rules.size());
+    for (const auto& rule : rules) {
+        if (fileOption == FileOption::customRules) {
+            elements.emplace_back(recordBlock(*rule));
+        } else {
+            elements.emplace_back(rule->convertToSafariData2());
+        }
+    }
+    return elements;
+}
+
+std::optional<std::vector<CustomRulePtr>>
+CustomRule::parseCustomRules(const std::vector<CustomRuleFileElement>& elements,
+                             std::string_view blockerProfileID, FileOption fileOption,
+                             bool safariServices)
+{
+    ParsedRules parsed(blockerProfileID);
+    switch (fileOption) {
+    case FileOption::customRules:
+        for (const auto& element : elements) {
+            const auto* block = std::get_if<Bytes>(&element);
+            auto rule = block ? ruleOfRecordBlock(*block) : std::nullopt;
+            if (!rule || (isSecureAction(rule->action()) && !safariServices)) {
+                continue;
+            }
+            dropAnyQueryBeforeEnd(*rule);
+            parsed.add(std::move(*rule));
+        }
+        break;
+    case FileOption::contentBlockerList:
+        for (const auto& element : elements) {
+            const auto* object = std::get_if<nlohmann::json>(&element);
+            auto rule = object ? initWithSafariData(*object) : std::nullopt;
+            if (!rule) {
+                return std::nullopt;
+            }
+            rule->setRuleName(std::string(kNewRuleName));
+            parsed.add(std::move(*rule));
+        }
+        break;
+    default:
+        break;
+    }
+    return parsed.take();
+}
+
+} // namespace qm

@@ -1,0 +1,264 @@
+#include "model/CustomRuleSearch.h"
+
+#include "model/CustomRule.h"
+#include "model/Localization.h"
+#include "model/RuleKinds.h"
+#include "model/SafariRuleText.h"
+#include "model/TextTransforms.h"
+
+namespace qm {
+namespace {
+
+enum class Language { english, arabic };
+
+bool isFilterAction(BlockerAction action)
+{
+    return action == BlockerAction::blockContent || action == BlockerAction::allowContent ||
+           action == BlockerAction::secureContent;
+}
+
+bool hasLoads(BlockerAction action)
+{
+    return isFilterAction(action) || action == BlockerAction::stripCookies;
+}
+
+bool hasScope(BlockerAction action)
+{
+    return hasLoads(action) || action == BlockerAction::hideContent;
+}
+
+std::optional<std::string_view> filterInfoWord(FilterInfo filterInfo)
+{
+    switch (filterInfo) {
+    case FilterInfo::contains:
+        return "Contains";
+    case FilterInfo::startsWith:
+        return "Starts with";
+    case FilterInfo::endsWith:
+        return "Ends with";
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> scopeWord(BlockerDomainType domainType)
+{
+    switch (domainType) {
+    case BlockerDomainType::allWebsites:
+        return "All websites";
+    case BlockerDomainType::specifiedWebsites:
+        return "The Specified websites";
+    case BlockerDomainType::exceptWebsites:
+        return "All except the specified websites";
+    default:
+        return std::nullopt;
+    }
+}
+
+// The words of one description, joined by single spaces. A word may hold
+// spaces or be empty; an absent one is left out.
+class Description {
+public:
+    explicit Description(Language language)
+        : m_language(language)
+    {
+    }
+
+    bool arabic() const { return m_language == Language::arabic; }
+
+    // A word of the interface, in the description's language.
+    void label(std::string_view english)
+    {
+        add(arabic() ? arabicText(english).value_or(english) : english);
+    }
+
+    // A text of the rule, as it stands.
+    void text(const OptString& value)
+    {
+        if (value) {
+            add(*value);
+        }
+    }
+
+    // A kind's display name: the name itself in English, its Arabic word (if
+    // the table has one) in Arabic.
+    void displayName(std::string_view name)
+    {
+        if (!arabic()) {
+            add(name);
+        } else if (const auto word = arabicText(name)) {
+            add(*word);
+        }
+    }
+
+    std::string joined() const { return m_joined; }
+
+private:
+    void add(std::string_view word)
+    {
+        if (m_hasWords) {
+            m_joined += ' ';
+        }
+        m_joined += word;
+        m_hasWords = true;
+    }
+
+    Language m_language;
+    std::string m_joined;
+    bool m_hasWords = false;
+};
+
+// English names the selector only when it has a character; Arabic whenever set.
+void addSelector(Description& words, const OptString& selector)
+{
+    if (words.arabic() || (selector && !selector->empty())) {
+        words.text(selector);
+    }
+}
+
+void addAction(Description& words, const CustomRule& rule)
+{
+    const auto action = rule.action();
+    switch (action) {
+    case BlockerAction::blockContent:
+    case BlockerAction::secureContent:
+        words.label(*label(action));
+        words.text(rule.filter());
+        words.label("Filter Selector");
+        addSelector(words, rule.selector());
+        break;
+    case BlockerAction::allowContent:
+        words.label(*label(action));
+        words.label("Filter Selector");
+        words.text(rule.filter());
+        addSelector(words, rule.selector());
+        break;
+    case BlockerAction::hideContent:
+        words.label(*label(action));
+        words.label("Selector");
+        addSelector(words, rule.selector());
+        break;
+    case BlockerAction::allowWebsites:
+    case BlockerAction::stripCookies:
+    case BlockerAction::blockWebsites:
+    case BlockerAction::secureWebsites:
+        words.label(*label(action));
+        break;
+    }
+}
+
+void addDetails(Description& words, const CustomRule& rule)
+{
+    words.label("Details");
+    if (const auto word = filterInfoWord(rule.filterInfo())) {
+        words.label(*word);
+    }
+    if (rule.regularExpression() != 0) {
+        words.label("Regular Expression");
+    }
+    if (rule.filterSensitive() != 0) {
+        words.label("Case Sensitive");
+    }
+}
+
+// "All" or "Specific" and the display names of the stored kinds; "All" and
+// every kind when none is stored.
+template <std::size_t N>
+void addKinds(Description& words, const std::vector<std::string>& displayNames,
+              const std::array<RuleKind, N>& kinds)
+{
+    if (displayNames.empty()) {
+        words.label("All");
+        for (const auto& kind : kinds) {
+            words.label(kind.english);
+        }
+        return;
+    }
+    words.label(displayNames.size() == N ? "All" : "Specific");
+    for (const auto& name : displayNames) {
+        words.displayName(name);
+    }
+}
+
+void addWebsites(Description& words, const OptString& domains)
+{
+    words.label("Websites");
+    for (const auto& entry : splitList(domains)) {
+        if (entry.empty()) {
+            continue;
+        }
+        if (entry.starts_with('*')) {
+            words.label("Include Subdomains");
+            words.text(entry.substr(1));
+        } else {
+            words.label("Exclude Subdomains");
+            words.text(entry);
+        }
+    }
+}
+
+std::string describe(const CustomRule& rule, Language language)
+{
+    Description words(language);
+    if (words.arabic() && rule.ruleName() == CustomRule::kNewRuleName) {
+        words.label(CustomRule::kNewRuleName);
+    } else {
+        words.text(rule.ruleName());
+    }
+    words.label("Type");
+    addAction(words, rule);
+    const auto action = rule.action();
+    if (isFilterAction(action)) {
+        addDetails(words, rule);
+        words.label("Resources");
+        addKinds(words, CustomRule::convertResourcesFromDataToUI(splitList(rule.resources())),
+                 kResourceKinds);
+    }
+    if (hasLoads(action)) {
+        words.label("Loads");
+        addKinds(words, CustomRule::convertLoadsFromDataToUI(splitList(rule.loads())), kLoadKinds);
+    }
+    if (rule.domains() && !rule.domains()->empty()) {
+        addWebsites(words, rule.domains());
+    }
+    words.label(rule.active() != 0 ? "Enabled" : "Disabled");
+    if (hasScope(action)) {
+        words.label("Apply On");
+        if (const auto word = scopeWord(rule.domainType())) {
+            words.label(*word);
+        }
+    }
+    return words.joined();
+}
+
+} // namespace
+
+CustomRuleSearch CustomRuleSearch::initWithCustomRule(const CustomRule& rule)
+{
+    CustomRuleSearch search;
+    search.takeIdentifiers(rule);
+    const auto english = search.processForEnglish(rule);
+    const auto arabic = search.processForArabic(rule);
+    search.m_content = english + ' ' + arabic;
+    return search;
+}
+
+std::string CustomRuleSearch::processForEnglish(const CustomRule& rule)
+{
+    takeIdentifiers(rule);
+    return describe(rule, Language::english);
+}
+
+std::string CustomRuleSearch::processForArabic(const CustomRule& rule)
+{
+    takeIdentifiers(rule);
+    return normalizeString(describe(rule, Language::arabic));
+}
+
+void CustomRuleSearch::takeIdentifiers(const CustomRule& rule)
+{
+    m_ruleID = rule.ruleID();
+    m_blockerProfileID = rule.blockerProfileID();
+}
+
+} // namespace qm

@@ -1,0 +1,87 @@
+#include "model/Localization.h"
+
+#include "platform/System.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kArabicLanguage = "ar";
+
+struct Translation {
+    std::string_view english;
+    std::string_view arabic;
+};
+
+constexpr auto kArabicTexts = std::to_array<Translation>({
+    {"All", "الكل"},
+    {"All except the specified websites", "كل المواقع بإستثناء المواقع المحددة"},
+    {"All websites", "كل المواقع"},
+    {"Allow Content", "إستثناء محتوى"},
+    {"Allow Websites", "إستثناء مواقع"},
+    {"Apply On", "طبق على"},
+    {"Block Content", "حظر محتوى"},
+    {"Block Websites", "حظر مواقع"},
+    {"Case Sensitive", "الحروف حساسة"},
+    {"Contains", "يحتوي"},
+    {"Details", "التفاصيل"},
+    {"Disabled", "موقّف"},
+    {"Document", "صفحة"},
+    {"Enabled", "مفعّل"},
+    {"Ends with", "ينتهي ب"},
+    {"Exclude Subdomains", "لا يتضمن النطاقات الفرعية"},
+    {"Filter Selector", "الفلتر محدد العنصر"},
+    {"First Party", "الطرف الأول"},
+    {"Font", "خط"},
+    {"Hide Content", "إخفاء محتوى"},
+    {"Image", "صورة"},
+    {"Include Subdomains", "يتضمن النطاقات الفرعية"},
+    {"Loads", "التحميل"},
+    {"Media", "وسيلة إعلام"},
+    {"New Custom Rule", "قاعدة مخصصة جديدة"},
+    {"Pop-up", "إطار منبثق"},
+    {"Raw", "خام"},
+    {"Regular Expression", "صيغة عادية"},
+    {"Resources", "الموارد"},
+    {"SVG", "إس ڤي جي"},
+    {"Script", "مخطوطة"},
+    {"Secure Content", "تأمين محتوى"},
+    {"Secure Websites", "تأمين مواقع"},
+    {"Selector", "محدد العنصر"},
+    {"Specific", "محدد"},
+    {"Starts with", "يبدأ ب"},
+    {"Strip Cookies", "حذف كوكيز"},
+    {"Style Sheet", "صفحة أنماط"},
+    {"The Specified websites", "المواقع المحددة"},
+    {"Third Party", "الطرف الثالث"},
+    {"Type", "النوع"},
+    {"Websites", "المواقع"},
+});
+
+} // namespace
+
+std::optional<std::string_view> arabicText(std::string_view english)
+{
+    const auto entry =
+        std::find_if(kArabicTexts.begin(), kArabicTexts.end(), [&](const Translation& translation) {
+            return translation.english == english;
+        });
+    if (entry == kArabicTexts.end()) {
+        return std::nullopt;
+    }
+    return entry->arabic;
+}
+
+std::string localizedString(std::string_view english)
+{
+    if (platform::firstPreferredLanguage() == kArabicLanguage) {
+        if (const auto arabic = arabicText(english)) {
+            return std::string(*arabic);
+        }
+    }
+    return std::string(english);
+}
+
+} // namespace qm

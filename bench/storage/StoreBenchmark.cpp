@@ -75,7 +75,7 @@ std::vector<qm::CustomRulePtr> makeRules()
         rule->setBlockerProfileID(kProfileID);
         rule->setRuleName("Custom Rule " + std::to_string(index));
         rule->setAction(qm::BlockerAction::blockContent);
-        rule->setFilter((index % 100 == 0 ? "tracker" : "ads") + std::to_string(index) + ".js");
+        rule->setFilter((index % 100 == 0 ? "tracker/" : "ads/") + std::to_string(index) + ".js");
         rule->setResources("script,image");
         rule->setDomains("*example" + std::to_string(index % 1000) + ".com");
         rules.push_back(std::move(rule));

@@ -3,8 +3,6 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
-#include <algorithm>
-
 namespace qm {
 namespace {
 

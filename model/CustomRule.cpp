@@ -2,6 +2,7 @@
 
 #include "model/DateUtilities.h"
 #include "model/FormatSpecifiers.h"
+#include "model/SWSharedCustomRule.h"
 
 #include <tuple>
 #include <type_traits>
@@ -157,6 +158,31 @@ CustomRule CustomRule::initWithRecord(const platform::CKRecord& record)
     }
     rule.m_modDate = record.doubleForKey("modData").value_or(0);
     rule.m_addDate = record.doubleForKey("addDate").value_or(0);
+    return rule;
+}
+
+CustomRule CustomRule::initWithSharedCustomRule(const SWSharedCustomRule& shared)
+{
+    CustomRule rule;
+    rule.m_ruleID = shared.ruleID();
+    rule.setBlocker(shared.blocker());
+    rule.setAction(shared.action());
+    rule.m_selector = shared.selector();
+    rule.m_filter = shared.filter();
+    rule.m_resources = shared.resources();
+    rule.m_loads = shared.loads();
+    rule.setDomainType(shared.domainType());
+    rule.m_addDate = shared.addDate();
+    rule.m_blockerProfileID = shared.blockerProfileID();
+    rule.m_ruleName = shared.ruleName();
+    rule.m_filterSensitive = shared.filterSensitive();
+    rule.m_modDate = shared.modDate();
+    rule.m_regularExpression = shared.regularExpression();
+    rule.setRuleType(shared.ruleType());
+    rule.m_active = shared.active();
+    rule.m_filterDomain = shared.filterDomain();
+    rule.m_domains = shared.domains();
+    rule.setFilterInfo(shared.filterInfo());
     return rule;
 }
 

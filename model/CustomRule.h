@@ -21,6 +21,7 @@
 namespace qm {
 
 class CustomRule;
+class SWSharedCustomRule;
 using CustomRulePtr = std::shared_ptr<CustomRule>;
 
 // One element of a rule list of a file: the data block of a rule record
@@ -64,6 +65,10 @@ public:
     // A rule from its cloud record of type "CustomRules": every field from
     // the key of its name, `modDate` from "modData"; missing keys give absent or 0.
     static CustomRule initWithRecord(const platform::CKRecord& record);
+
+    // The application's copy of a rule made by the toolbar extension: all
+    // nineteen fields, one to one.
+    static CustomRule initWithSharedCustomRule(const SWSharedCustomRule& shared);
 
     // The pasteboard form: one rule's secure keyed archive under kPasteboardType.
     static std::vector<std::string_view> writableTypesForPasteboard();

@@ -1,30 +1,12 @@
 #include "app/state/AppState.h"
 #include "model/CustomRule.h"
 #include "model/Generator.h"
+#include "model/WebsiteLists.h"
 
 #include <algorithm>
 
 namespace qm {
 namespace {
-
-// The comma-separated entries of a website list; none for an absent or empty
-// list. Entries are kept as they are, empty ones included.
-std::vector<std::string_view> websiteEntries(const OptString& domains)
-{
-    std::vector<std::string_view> entries;
-    if (!domains || domains->empty()) {
-        return entries;
-    }
-    std::string_view rest = *domains;
-    while (true) {
-        const auto comma = rest.find(',');
-        entries.push_back(rest.substr(0, comma));
-        if (comma == std::string_view::npos) {
-            return entries;
-        }
-        rest.remove_prefix(comma + 1);
-    }
-}
 
 void appendOnce(std::vector<CustomRulePtr>& rules, const CustomRulePtr& rule)
 {
@@ -71,25 +53,7 @@ std::vector<CustomRulePtr> CustomRule::duplicateCustomRules(const std::vector<Cu
 
 void CustomRule::mergeCustomRuleDomains(const CustomRule& other)
 {
-    const auto own = websiteEntries(m_domains);
-    std::string merged;
-    bool first = true;
-    const auto add = [&](std::string_view entry) {
-        if (!first) {
-            merged += ',';
-        }
-        merged += entry;
-        first = false;
-    };
-    for (const auto entry : websiteEntries(other.m_domains)) {
-        if (std::find(own.begin(), own.end(), entry) == own.end()) {
-            add(entry);
-        }
-    }
-    for (const auto entry : own) {
-        add(entry);
-    }
-    m_domains = std::move(merged);
+    m_domains = mergeWebsiteLists(m_domains, other.m_domains);
 }
 
 std::vector<CustomRulePtr>

@@ -23,6 +23,11 @@ void SQLiteStatement::bindInt(int index, std::int32_t value)
     sqlite3_bind_int(get(), index, value);
 }
 
+void SQLiteStatement::bindInt64(int index, std::int64_t value)
+{
+    sqlite3_bind_int64(get(), index, value);
+}
+
 void SQLiteStatement::bindDouble(int index, double value)
 {
     sqlite3_bind_double(get(), index, value);

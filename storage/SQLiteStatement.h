@@ -28,6 +28,7 @@ public:
     // NULL when absent.
     void bindOptionalText(int index, const OptString& text);
     void bindInt(int index, std::int32_t value);
+    void bindInt64(int index, std::int64_t value);
     void bindDouble(int index, double value);
     // NULL when empty, as the platform binds data without bytes.
     void bindBlob(int index, std::span<const std::uint8_t> bytes);

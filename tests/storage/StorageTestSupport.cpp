@@ -95,7 +95,7 @@ std::optional<std::string> runSql(const std::filesystem::path& file, const std::
 std::optional<std::int64_t> queryInteger(const std::filesystem::path& file, const std::string& sql)
 {
     sqlite3* connection = nullptr;
-    sqlite3_open(file.c_str(), &connection);
+    sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* statement = nullptr;
     std::optional<std::int64_t> value;
     if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&

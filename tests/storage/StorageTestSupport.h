@@ -42,7 +42,8 @@ std::vector<std::string> folderNames(const std::filesystem::path& folder);
 
 // Runs SQL on a connection of its own to the file; the error text, if any.
 std::optional<std::string> runSql(const std::filesystem::path& file, const std::string& sql);
-// The single integer a query yields on a connection of its own; nothing on failure.
+// The single integer that the query yields on a read-only connection of its
+// own; nothing on failure.
 std::optional<std::int64_t> queryInteger(const std::filesystem::path& file, const std::string& sql);
 
 // The messages of the "database" category, in order.

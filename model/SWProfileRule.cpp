@@ -1,0 +1,149 @@
+#include "model/SWProfileRule.h"
+
+#include "model/CustomRule.h"
+#include "model/FormatSpecifiers.h"
+#include "model/SWRule.h"
+#include "model/SWSharedCustomRule.h"
+#include "model/SafariRuleText.h"
+#include "model/WebsiteLists.h"
+
+namespace qm {
+namespace {
+
+std::string familyRuleID(ReloadType reloadType)
+{
+    switch (reloadType) {
+    case ReloadType::atAds:
+    case ReloadType::atAdHide:
+        return "ad";
+    case ReloadType::atTracking:
+        return "tr";
+    case ReloadType::smMedia:
+    case ReloadType::smMediaHide:
+        return "sm";
+    case ReloadType::wrImages:
+        return "wr_images";
+    case ReloadType::wrMedia:
+        return "wr_media";
+    case ReloadType::wrScripts:
+        return "wr_scripts";
+    case ReloadType::wrStylesheets:
+        return "wr_stylesheets";
+    case ReloadType::wrSVGs:
+        return "wr_svgs";
+    case ReloadType::smBanner:
+    case ReloadType::smBannerHide:
+        return "bn";
+    default:
+        return {};
+    }
+}
+
+// Block and secure rules without a filter have no action type.
+bool needsFilterForType(BlockerAction action)
+{
+    return action == BlockerAction::blockContent || action == BlockerAction::blockWebsites ||
+           action == BlockerAction::secureWebsites || action == BlockerAction::secureContent;
+}
+
+} // namespace
+
+SWProfileRule SWProfileRule::initWithRule(const SWRule& rule, ReloadType reloadType)
+{
+    SWProfileRule compiled;
+    compiled.m_ruleID = familyRuleID(reloadType);
+    compiled.m_blocker = rule.blocker();
+    compiled.m_action = rule.action();
+    compiled.m_selector = rule.selector();
+    compiled.m_filter = rule.filter();
+    compiled.m_resources = rule.resources();
+    compiled.m_loads = rule.loads();
+    compiled.m_domains = rule.domains();
+    compiled.m_domainType = rule.domainType();
+    compiled.m_filterSensitive = rule.filterSensitive();
+    return compiled;
+}
+
+template <typename Rule> SWProfileRule SWProfileRule::fromCustomRule(const Rule& rule)
+{
+    SWProfileRule compiled;
+    compiled.m_ruleID = OptString(rule.ruleID()).value_or("");
+    compiled.m_blocker = BlockerType::custom;
+    compiled.m_action = rule.action();
+    compiled.m_selector = rule.selector();
+    compiled.m_filter = rule.filter();
+    compiled.m_resources = rule.resources();
+    compiled.m_loads = rule.loads();
+    compiled.m_domainType = rule.domainType();
+    compiled.m_filterSensitive = rule.filterSensitive();
+    compiled.m_domains = rule.domains();
+    return compiled;
+}
+
+SWProfileRule SWProfileRule::initWithCustomRule(const CustomRule& rule)
+{
+    return fromCustomRule(rule);
+}
+
+SWProfileRule SWProfileRule::initWithSharedCustomRule(const SWSharedCustomRule& rule)
+{
+    return fromCustomRule(rule);
+}
+
+nlohmann::json SWProfileRule::convertToSafariData2() const
+{
+    auto action = nlohmann::json::object();
+    auto trigger = nlohmann::json::object();
+    const auto type = safariActionType(m_action);
+    if (type && (m_filter || !needsFilterForType(m_action))) {
+        action[safari_key::kType] = *type;
+    }
+    if (auto selector = safariActionSelector(m_action, m_selector)) {
+        action[safari_key::kSelector] = std::move(*selector);
+    }
+    if (auto filter = safariUrlFilter(m_action, m_filter)) {
+        trigger[safari_key::kUrlFilter] = std::move(*filter);
+    }
+    if (m_filterSensitive == 1) {
+        trigger[safari_key::kUrlFilterIsCaseSensitive] = true;
+    }
+    if (auto resources = splitList(m_resources); !resources.empty()) {
+        trigger[safari_key::kResourceType] = std::move(resources);
+    }
+    if (auto loads = splitList(m_loads); !loads.empty()) {
+        trigger[safari_key::kLoadType] = std::move(loads);
+    }
+    if (auto websites = topUrlCondition(m_domains, m_domainType)) {
+        trigger[std::string(websites->key)] = std::move(websites->values);
+    }
+    auto object = nlohmann::json::object();
+    object[safari_key::kAction] = std::move(action);
+    object[safari_key::kTrigger] = std::move(trigger);
+    return object;
+}
+
+void SWProfileRule::mergeProfileRuleDomains(const SWProfileRule& other)
+{
+    m_domains = mergeWebsiteLists(m_domains, other.m_domains);
+}
+
+std::string SWProfileRule::computeHash() const
+{
+    const auto text = [](const OptString& value) { return value.value_or(""); };
+    return std::to_string(rawValue(m_action)) + "-" + text(m_selector) + "-" + text(m_filter) +
+           "-" + text(m_resources) + "-" + text(m_loads) + "-" +
+           std::to_string(rawValue(m_domainType)) + "-" + text(m_domains);
+}
+
+std::string SWProfileRule::description() const
+{
+    return "ruleID: " + m_ruleID + " - blocker: " + std::to_string(rawValue(m_blocker)) +
+           " - action: " + std::to_string(rawValue(m_action)) +
+           " - selector: " + formatObject(m_selector) + " - filter: " + formatObject(m_filter) +
+           " - resources: " + formatObject(m_resources) + " - loads: " + formatObject(m_loads) +
+           " - domains: " + formatObject(m_domains) +
+           " - domainType: " + std::to_string(rawValue(m_domainType)) +
+           " - filterSensitive: " + std::to_string(m_filterSensitive);
+}
+
+} // namespace qm

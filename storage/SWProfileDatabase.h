@@ -1,0 +1,66 @@
+#pragma once
+
+#include "model/SWProfileRule.h"
+#include "storage/SWDatabase.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// The compiled rules of one profile: the store "profile_<identifier>_data" in
+// the application group's folder ".Profiles", made from the bundle template
+// "profiles" when missing. One object per job; its statements run on the
+// calling thread, so one object is used from one thread at a time. Several
+// objects (in one or both programs) may have the same file open.
+//
+// Text columns read back as text: an absent text is stored as NULL and read
+// as the empty string.
+class SWProfileDatabase : public SWDatabase {
+public:
+    // Connects to the profile's store. An identifier that is not made of
+    // [A-Za-z0-9_-] is refused with a log line: nothing is opened and every
+    // statement fails.
+    explicit SWProfileDatabase(std::string_view blockerProfileID);
+
+    // Inserts one row per rule, in order, in one transaction.
+    void addProfileRules(const std::vector<SWProfileRule>& rules);
+    // The rows of the action, ordered by filter (NULL first).
+    std::vector<SWProfileRule> getProfileRulesByAction(BlockerAction action);
+    std::vector<SWProfileRule> getProfileRulesByActionBlocker(BlockerAction action,
+                                                              BlockerType blocker);
+    // The rows of a built-in rule group (1 to 7), ordered by action and
+    // filter; empty for another group.
+    std::vector<SWProfileRule> getProfileRulesByGroup(int group);
+    std::int32_t getProfileRulesCount();
+    // For each rule, overwrites every row with its ruleID; in one transaction.
+    void updateProfileRules(const std::vector<SWProfileRule>& rules);
+    // Deletes the rows of the triple; no transaction.
+    void removeProfileRules(BlockerType blocker, BlockerAction blockerAction,
+                            std::string_view ruleID);
+    // Deletes the rows of each rule's triple, in one transaction.
+    void removeProfileRulesCustom(const std::vector<SWProfileRule>& rules);
+    void removeAllProfileRules();
+
+    // Whether the table ProfileRules is there.
+    bool checkTables() override;
+    // The template "profiles" copied in under the store's file name.
+    void addDatabase() override;
+
+    static SWProfileRule profileRuleFromRow(sqlite3_stmt* statement);
+
+private:
+    using RuleBinder = std::function<void(SQLiteStatement&, const SWProfileRule&)>;
+
+    // The statement prepared once and run for each rule, in one transaction.
+    void runForEach(std::string_view sql, const std::vector<SWProfileRule>& rules,
+                    const RuleBinder& bind);
+    // Every row the statement yields.
+    static std::vector<SWProfileRule> rowsOf(SQLiteStatement& statement);
+    // Prepares the statement, lets `bind` bind it and steps once.
+    void runOnce(std::string_view sql, const std::function<void(SQLiteStatement&)>& bind);
+};
+
+} // namespace qm

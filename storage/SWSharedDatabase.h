@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/SWSharedCustomRule.h"
+#include "model/SWSharedData.h"
+#include "storage/SWDatabase.h"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+// The store that the main application and the toolbar extension share:
+// "shared_data" in the application group's folder ".Shared", made from the
+// bundle template of that name. The table SharedData holds the one status
+// row; SharedCustomRules the custom rules that the toolbar extension made and
+// the main application has not taken over yet. Reads and writes run on the
+// store's queue, each write in a transaction of its own.
+class SWSharedDatabase : public SWDatabase {
+public:
+    // The process's store, made on first use.
+    static SWSharedDatabase& sharedInstance();
+
+    // Connects, putting the template in place when the file is missing or damaged.
+    SWSharedDatabase();
+
+    // Whether the template was put in place during this object's life; only
+    // setRestored(false) clears it.
+    bool restored() const { return m_restored; }
+    void setRestored(bool restored) { m_restored = restored; }
+
+    // Closes and connects again on the calling thread; not while another
+    // operation of the store runs.
+    void reconnectDatabase();
+
+    // Inserts a status row, its addDate the current whole second.
+    void addSharedDataDetails(const SWSharedData& data);
+    // Writes the record over the status row; addDate stays.
+    void updateSharedDataDetails(const SWSharedData& data);
+    // The status row (the last one read); nothing when there is none or the
+    // query fails. A table of the older nine-column layout leaves
+    // domainStatus and reload at their defaults.
+    std::optional<SWSharedData> getSharedData();
+
+    // Appends the rules, in order; addDate and modDate of each row are the
+    // time of the call.
+    void addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules);
+    // The pending rules, newest first. Absent texts read as empty ones.
+    std::vector<SWSharedCustomRule> getSharedCustomRules();
+    // Deletes every pending rule.
+    void removeSharedCustomRulesDetails();
+    // Takes the pending rules over: hands them, newest first, to `adopt`
+    // (outside the store's queue) and, when it returns true, deletes exactly
+    // the rows it was given, in one transaction. Rules added meanwhile stay
+    // pending for the next turn.
+    void
+    takeOverSharedCustomRules(const std::function<bool(std::vector<SWSharedCustomRule>)>& adopt);
+
+    // The template copied in; then `restored` is true.
+    void addDatabase() override;
+
+    static SWSharedData sharedDataFromRow(sqlite3_stmt* statement);
+    static SWSharedCustomRule sharedCustomRuleFromRow(sqlite3_stmt* statement);
+
+private:
+    struct PendingRules {
+        std::vector<SWSharedCustomRule> rules;
+        std::vector<std::int64_t> rowIDs;
+    };
+    PendingRules readPendingRules();
+    // The statement run once inside a transaction of its own, on the queue.
+    void write(std::string_view sql, const std::function<void(SQLiteStatement&)>& bind);
+
+    std::atomic<bool> m_restored = false;
+};
+
+} // namespace qm

@@ -1,0 +1,359 @@
+#include "storage/SWSharedDatabase.h"
+
+#include "StorageTestSupport.h"
+#include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "support/TempDir.h"
+
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::SWSharedCustomRule;
+using qm::SWSharedData;
+using qm::SWSharedDatabase;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+fs::path sharedFile()
+{
+    return *platform::groupContainer(platform::Bundle::kGroupIdentifier) / ".Shared" /
+           "shared_data";
+}
+
+// The shared file as our own SQL makes it; the store keeps a valid database.
+void writeSharedFile(const std::string& sql)
+{
+    fs::create_directories(sharedFile().parent_path());
+    ASSERT_EQ(qmtest::runSql(sharedFile(), sql), std::nullopt);
+}
+
+SWSharedCustomRule pending(std::string ruleID)
+{
+    SWSharedCustomRule rule;
+    rule.setRuleID(std::move(ruleID));
+    return rule;
+}
+
+std::vector<std::string> ruleIDs(const std::vector<SWSharedCustomRule>& rules)
+{
+    std::vector<std::string> ids;
+    for (const auto& rule : rules) {
+        ids.push_back(rule.ruleID());
+    }
+    return ids;
+}
+
+class SWSharedDatabaseTest : public testing::Test {
+protected:
+    qmtest::ScopedHome m_home;
+};
+
+TEST_F(SWSharedDatabaseTest, NewInstallationGetsTheTemplateAndIsRestored)
+{
+    platform::LogCapture log;
+    SWSharedDatabase store;
+    EXPECT_TRUE(log.contains("Adding shared_data database ..."));
+    EXPECT_TRUE(store.restored());
+    EXPECT_EQ(store.queue().label(), "com.kestrelmoor.osx.Quillmere.SharedDatabaseQueue");
+
+    const auto data = store.getSharedData();
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(data->activeProfileID(), "defaultProfile");
+    EXPECT_EQ(data->timestamps(), "0,0");
+    EXPECT_EQ(data->profiles(), "Default Profile");
+    EXPECT_EQ(data->profileIDs(), "defaultProfile");
+    EXPECT_EQ(data->status(), 1);
+    EXPECT_EQ(data->domainStatus(), "-1,-1,-1");
+    EXPECT_EQ(data->reload(), 0);
+    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
+
+    // The next start finds the file in place.
+    store.setRestored(false);
+    const SWSharedDatabase again;
+    EXPECT_FALSE(again.restored());
+}
+
+TEST_F(SWSharedDatabaseTest, ReconnectingKeepsTheFlagUnlessTheFileIsReplaced)
+{
+    SWSharedDatabase store;
+    for (const bool flag : {false, true}) {
+        store.setRestored(flag);
+        store.reconnectDatabase();
+        EXPECT_EQ(store.restored(), flag);
+    }
+    store.setRestored(false);
+    store.closeDatabase();
+    fs::remove(sharedFile());
+    store.reconnectDatabase();
+    EXPECT_TRUE(store.restored());
+    EXPECT_TRUE(store.getSharedData().has_value());
+}
+
+TEST_F(SWSharedDatabaseTest, UpdateWritesTheRecordButNotItsDate)
+{
+    SWSharedDatabase store;
+    SWSharedData data;
+    data.setActiveProfileID("1a2b3c4d5e");
+    data.setTimestamps("10,20");
+    data.setProfiles("A,B");
+    data.setProfileIDs("1a2b3c4d5e,defaultProfile");
+    data.setProfileUpdates("30,40");
+    data.setStatus(0);
+    data.setAddDate(99);
+    data.setAppVersion("2.0");
+    data.setExtVersion("2.1");
+    data.setDomainStatus("1,0,-1");
+    data.setReload(1);
+    store.updateSharedDataDetails(data);
+
+    const auto read = SWSharedDatabase().getSharedData();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->activeProfileID(), "1a2b3c4d5e");
+    EXPECT_EQ(read->timestamps(), "10,20");
+    EXPECT_EQ(read->profiles(), "A,B");
+    EXPECT_EQ(read->profileIDs(), "1a2b3c4d5e,defaultProfile");
+    EXPECT_EQ(read->profileUpdates(), "30,40");
+    EXPECT_EQ(read->status(), 0);
+    EXPECT_EQ(read->addDate(), 0); // the template's
+    EXPECT_EQ(read->appVersion(), "2.0");
+    EXPECT_EQ(read->extVersion(), "2.1");
+    EXPECT_EQ(read->domainStatus(), "1,0,-1");
+    EXPECT_EQ(read->reload(), 1);
+}
+
+constexpr const char* kSharedCustomRulesTable =
+    "CREATE TABLE SharedCustomRules(ruleID TEXT, blocker INTEGER, action INTEGER, selector TEXT, "
+    "filter TEXT, resources TEXT, loads TEXT, domainType INTEGER, addDate REAL, "
+    "blockerProfileID TEXT, ruleName TEXT, filterSensitive INTEGER, modDate REAL, "
+    "regularExpression INTEGER, ruleType INTEGER, active INTEGER, filterDomain TEXT, "
+    "filterInfo INTEGER, domains TEXT);";
+
+TEST_F(SWSharedDatabaseTest, StatusRowReadsByTheColumnsThereAre)
+{
+    struct Case {
+        const char* layout;
+        std::string sql;
+        std::string activeProfileID;
+        std::string domainStatus;
+        std::int64_t reload;
+    };
+    const std::vector<Case> cases = {
+        {"older nine columns",
+         "CREATE TABLE SharedData(activeProfileID TEXT, timestamps TEXT, profiles TEXT, "
+         "profileIDs TEXT, profileUpdates TEXT, status INTEGER, addDate REAL, appVersion TEXT, "
+         "extVersion TEXT);"
+         "INSERT INTO SharedData VALUES ('p9', '1,2', 'P', 'p9', '3', 0, 5, '1.0', '1.0');",
+         "p9", "-1,-1,-1", 0},
+        {"eleven columns",
+         "CREATE TABLE SharedData(activeProfileID TEXT, timestamps TEXT, profiles TEXT, "
+         "profileIDs TEXT, profileUpdates TEXT, status INTEGER, addDate REAL, appVersion TEXT, "
+         "extVersion TEXT, domainStatus TEXT, reload INTEGER);"
+         "INSERT INTO SharedData VALUES ('p11', '1,2', 'P', 'p11', '3', 0, 5, '1.0', '1.0', "
+         "'1,1,1', 1);",
+         "p11", "1,1,1", 1},
+        {"another layout",
+         "CREATE TABLE SharedData(activeProfileID TEXT, addDate REAL);"
+         "INSERT INTO SharedData VALUES ('other', 0);",
+         "defaultProfile", "-1,-1,-1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        fs::remove(sharedFile());
+        writeSharedFile(c.sql + kSharedCustomRulesTable);
+        SWSharedDatabase store;
+        EXPECT_FALSE(store.restored());
+        const auto data = store.getSharedData();
+        ASSERT_TRUE(data.has_value());
+        EXPECT_EQ(data->activeProfileID(), c.activeProfileID);
+        EXPECT_EQ(data->domainStatus(), c.domainStatus);
+        EXPECT_EQ(data->reload(), c.reload);
+    }
+}
+
+TEST_F(SWSharedDatabaseTest, EmptyStatusTableGivesNothingAndUpdatesNothing)
+{
+    SWSharedDatabase store;
+    ASSERT_EQ(qmtest::runSql(sharedFile(), "DELETE FROM SharedData"), std::nullopt);
+    platform::LogCapture log;
+    EXPECT_FALSE(store.getSharedData().has_value());
+    store.updateSharedDataDetails(SWSharedData());
+    EXPECT_FALSE(store.getSharedData().has_value());
+    EXPECT_THAT(log.messages(), IsEmpty());
+
+    const platform::ScopedClockOverride clock([] { return 1700000000.75; });
+    SWSharedData data;
+    data.setActiveProfileID("added");
+    data.setAddDate(5);
+    store.addSharedDataDetails(data);
+    const auto added = store.getSharedData();
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->activeProfileID(), "added");
+    EXPECT_EQ(added->addDate(), 1700000000);
+}
+
+TEST_F(SWSharedDatabaseTest, PendingRulesAreStampedAndReadNewestFirst)
+{
+    SWSharedDatabase store;
+    auto full = pending("first");
+    full.setBlocker(qm::BlockerType::ads);
+    full.setAction(qm::BlockerAction::blockWebsites);
+    full.setFilter("x");
+    full.setResources("image");
+    full.setLoads("third-party");
+    full.setDomainType(qm::BlockerDomainType::exceptWebsites);
+    full.setAddDate(1);
+    full.setModDate(2);
+    full.setBlockerProfileID("defaultProfile");
+    full.setRuleName("Blocked websites");
+    full.setFilterSensitive(1);
+    full.setRegularExpression(1);
+    full.setRuleType(qm::CustomRuleType::imported);
+    full.setActive(0);
+    full.setFilterDomain("https://a.example/");
+    full.setDomains("a.example");
+    full.setFilterInfo(qm::FilterInfo::endsWith);
+    const std::vector<SWSharedCustomRule> firstCall = {full, pending("second")};
+    const std::vector<SWSharedCustomRule> secondCall = {pending("third")};
+
+    double now = 1000;
+    const platform::ScopedClockOverride clock([&] { return now += 1; });
+    store.addSharedCustomRulesDetails(firstCall);
+    store.addSharedCustomRulesDetails(secondCall);
+
+    // The columns follow the custom-rule table: filterInfo before domains.
+    EXPECT_EQ(qmtest::queryInteger(sharedFile(), "SELECT COUNT(*) FROM SharedCustomRules WHERE "
+                                                 "filterInfo=3 AND domains='a.example'"),
+              1);
+    EXPECT_EQ(qmtest::queryInteger(sharedFile(),
+                                   "SELECT COUNT(*) FROM SharedCustomRules WHERE selector IS NULL"),
+              3);
+
+    const auto rules = store.getSharedCustomRules();
+    EXPECT_THAT(ruleIDs(rules), ElementsAre("third", "second", "first"));
+    const auto& read = rules[2];
+    EXPECT_EQ(read.blocker(), qm::BlockerType::ads);
+    EXPECT_EQ(read.action(), qm::BlockerAction::blockWebsites);
+    EXPECT_EQ(read.selector(), "");
+    EXPECT_EQ(read.filter(), "x");
+    EXPECT_EQ(read.resources(), "image");
+    EXPECT_EQ(read.loads(), "third-party");
+    EXPECT_EQ(read.domainType(), qm::BlockerDomainType::exceptWebsites);
+    EXPECT_EQ(read.addDate(), 1001);
+    EXPECT_EQ(read.modDate(), 1002);
+    EXPECT_EQ(read.blockerProfileID(), "defaultProfile");
+    EXPECT_EQ(read.ruleName(), "Blocked websites");
+    EXPECT_EQ(read.filterSensitive(), 1);
+    EXPECT_EQ(read.regularExpression(), 1);
+    EXPECT_EQ(read.ruleType(), qm::CustomRuleType::imported);
+    EXPECT_EQ(read.active(), 0);
+    EXPECT_EQ(read.filterDomain(), "https://a.example/");
+    EXPECT_EQ(read.domains(), "a.example");
+    EXPECT_EQ(read.filterInfo(), qm::FilterInfo::endsWith);
+
+    platform::LogCapture log;
+    store.removeSharedCustomRulesDetails();
+    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
+    store.removeSharedCustomRulesDetails();
+    store.addSharedCustomRulesDetails({});
+    EXPECT_THAT(log.messages(), IsEmpty());
+}
+
+TEST_F(SWSharedDatabaseTest, TakingOverDeletesExactlyTheRulesHandedOver)
+{
+    SWSharedDatabase store;
+    double now = 1000;
+    const platform::ScopedClockOverride clock([&] { return now += 1; });
+    store.addSharedCustomRulesDetails({pending("a"), pending("b")});
+
+    // Refused: everything stays.
+    store.takeOverSharedCustomRules([](std::vector<SWSharedCustomRule> rules) {
+        EXPECT_THAT(ruleIDs(rules), ElementsAre("b", "a"));
+        return false;
+    });
+    EXPECT_THAT(ruleIDs(store.getSharedCustomRules()), ElementsAre("b", "a"));
+
+    // The toolbar adds a rule while the application saves the ones it read.
+    SWSharedDatabase toolbar;
+    std::vector<std::string> adopted;
+    store.takeOverSharedCustomRules([&](std::vector<SWSharedCustomRule> rules) {
+        adopted = ruleIDs(rules);
+        toolbar.addSharedCustomRulesDetails({pending("c")});
+        return true;
+    });
+    EXPECT_THAT(adopted, ElementsAre("b", "a"));
+    EXPECT_THAT(ruleIDs(store.getSharedCustomRules()), ElementsAre("c"));
+
+    // Nothing pending: nothing to adopt.
+    store.removeSharedCustomRulesDetails();
+    bool called = false;
+    store.takeOverSharedCustomRules([&](std::vector<SWSharedCustomRule>) { return called = true; });
+    EXPECT_FALSE(called);
+}
+
+TEST_F(SWSharedDatabaseTest, TwoProgramsAddingAndTakingOverLoseNoRule)
+{
+    constexpr int kRules = 200;
+    {
+        const SWSharedDatabase template_; // the file exists before either side opens it
+    }
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The toolbar extension: one rule per call, as it makes them.
+        SWSharedDatabase toolbar;
+        for (int index = 0; index < kRules; ++index) {
+            toolbar.addSharedCustomRulesDetails({pending("t" + std::to_string(index))});
+        }
+        _exit(0);
+    }
+
+    SWSharedDatabase application;
+    std::multiset<std::string> adopted;
+    const auto takeOver = [&] {
+        application.takeOverSharedCustomRules([&](std::vector<SWSharedCustomRule> rules) {
+            for (const auto& rule : rules) {
+                adopted.insert(rule.ruleID());
+            }
+            return true;
+        });
+    };
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        takeOver();
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    takeOver();
+
+    EXPECT_EQ(adopted.size(), static_cast<std::size_t>(kRules));
+    for (int index = 0; index < kRules; ++index) {
+        EXPECT_EQ(adopted.count("t" + std::to_string(index)), 1u) << index;
+    }
+    EXPECT_THAT(application.getSharedCustomRules(), IsEmpty());
+}
+
+TEST_F(SWSharedDatabaseTest, DatabaseWithoutTheTablesStaysAndEveryStatementFails)
+{
+    writeSharedFile("CREATE TABLE Other(x INTEGER);");
+    platform::LogCapture log;
+    SWSharedDatabase store;
+    EXPECT_FALSE(store.restored());
+    EXPECT_FALSE(store.getSharedData().has_value());
+    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
+    store.addSharedCustomRulesDetails({pending("a")});
+    EXPECT_EQ(log.count("Database shared_data error: no such table: SharedData"), 1u);
+    EXPECT_EQ(log.count("Database shared_data error: no such table: SharedCustomRules"), 2u);
+    EXPECT_EQ(qmtest::queryInteger(sharedFile(), "SELECT COUNT(*) FROM Other"), 0);
+}
+
+} // namespace

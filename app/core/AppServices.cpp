@@ -1,0 +1,29 @@
+#include "app/core/AppServices.h"
+
+#include "app/state/AppState.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
+#include "storage/SWSharedDatabase.h"
+
+namespace qm {
+namespace {
+
+class ProcessAppServices final : public AppServices {
+public:
+    AppState& appState() override { return AppState::sharedInstance(); }
+    SWDataDatabase& dataDatabase() override { return SWDataDatabase::sharedInstance(); }
+    SWSearchDatabase& searchDatabase() override { return SWSearchDatabase::sharedInstance(); }
+    SWCloudDatabase& cloudDatabase() override { return SWCloudDatabase::sharedInstance(); }
+    SWSharedDatabase& sharedDatabase() override { return SWSharedDatabase::sharedInstance(); }
+};
+
+} // namespace
+
+AppServices& processAppServices()
+{
+    static ProcessAppServices services;
+    return services;
+}
+
+} // namespace qm

@@ -1,0 +1,31 @@
+#include "app/core/DataImportedInfo.h"
+
+#include "app/core/NotificationRecords.h"
+
+namespace qm {
+
+platform::PlistDictionary DataImportedInfo::userInfo() const
+{
+    platform::PlistDictionary info{
+        {"customRules", archivedRecords(customRules)},
+        {"fileType", fileType},
+    };
+    if (blockerProfile) {
+        info.set("blockerProfile", archivedRecord(*blockerProfile));
+    }
+    return info;
+}
+
+std::optional<DataImportedInfo>
+DataImportedInfo::fromUserInfo(const platform::PlistDictionary& userInfo)
+{
+    auto profile = unarchivedRecord<BlockerProfile>(userInfo.find("blockerProfile"));
+    auto rules = unarchivedRecords<CustomRule>(userInfo.find("customRules"));
+    const auto* fileType = userInfo.find("fileType");
+    if (!profile || !rules || !fileType || !fileType->is<std::int64_t>()) {
+        return std::nullopt;
+    }
+    return DataImportedInfo{std::move(*profile), std::move(*rules), *fileType->get<std::int64_t>()};
+}
+
+} // namespace qm

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
+#include "platform/PlistValue.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+namespace notifications {
+// Posted by the import after it saved an imported file.
+inline constexpr std::string_view kDataImported = "dataImported";
+} // namespace notifications
+
+// The user info of "dataImported".
+struct DataImportedInfo {
+    static constexpr std::int64_t kProfileFile = 1;
+    static constexpr std::int64_t kCustomRulesFile = 2;
+
+    // The profile imported (profile file) or extended (custom-rules file).
+    BlockerProfilePtr blockerProfile;
+    // The rules of a custom-rules file.
+    std::vector<CustomRulePtr> customRules;
+    std::int64_t fileType = kProfileFile;
+
+    platform::PlistDictionary userInfo() const;
+    // Nothing when a value has the wrong kind or a record cannot be read.
+    static std::optional<DataImportedInfo> fromUserInfo(const platform::PlistDictionary& userInfo);
+};
+
+} // namespace qm

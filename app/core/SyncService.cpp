@@ -1,0 +1,81 @@
+#include "app/core/SyncService.h"
+
+#include "app/core/NotificationRecords.h"
+
+namespace qm {
+
+platform::PlistDictionary SyncRulesInfo::userInfo() const
+{
+    platform::PlistDictionary activeCustomRulesData;
+    for (const auto& ruleID : activeCustomRuleIDs) {
+        activeCustomRulesData.set(ruleID, true);
+    }
+    platform::PlistDictionary info{
+        {"addedBlockerProfiles", archivedRecords(addedBlockerProfiles)},
+        {"updatedBlockerProfiles", archivedRecords(updatedBlockerProfiles)},
+        {"mergedBlockerProfiles", archivedRecords(mergedBlockerProfiles)},
+        {"addedCustomRules", archivedRecords(addedCustomRules)},
+        {"updatedCustomRules", archivedRecords(updatedCustomRules)},
+        {"mergedCustomRules", archivedRecords(mergedCustomRules)},
+        {"deletedBlockerProfileIDs", stringArray(deletedBlockerProfileIDs)},
+        {"deletedCustomRuleIDs", stringArray(deletedCustomRuleIDs)},
+        {"activeCustomRulesData", std::move(activeCustomRulesData)},
+        {"activity", activity},
+    };
+    if (activeBlockerProfile) {
+        info.set("activeBlockerProfile", archivedRecord(*activeBlockerProfile));
+    }
+    return info;
+}
+
+std::optional<SyncRulesInfo> SyncRulesInfo::fromUserInfo(const platform::PlistDictionary& userInfo)
+{
+    SyncRulesInfo info;
+    auto addedProfiles = unarchivedRecords<BlockerProfile>(userInfo.find("addedBlockerProfiles"));
+    auto updatedProfiles =
+        unarchivedRecords<BlockerProfile>(userInfo.find("updatedBlockerProfiles"));
+    auto mergedProfiles = unarchivedRecords<BlockerProfile>(userInfo.find("mergedBlockerProfiles"));
+    auto addedRules = unarchivedRecords<CustomRule>(userInfo.find("addedCustomRules"));
+    auto updatedRules = unarchivedRecords<CustomRule>(userInfo.find("updatedCustomRules"));
+    auto mergedRules = unarchivedRecords<CustomRule>(userInfo.find("mergedCustomRules"));
+    auto deletedProfileIDs = stringsFromArray(userInfo.find("deletedBlockerProfileIDs"));
+    auto deletedRuleIDs = stringsFromArray(userInfo.find("deletedCustomRuleIDs"));
+    if (!addedProfiles || !updatedProfiles || !mergedProfiles || !addedRules || !updatedRules ||
+        !mergedRules || !deletedProfileIDs || !deletedRuleIDs) {
+        return std::nullopt;
+    }
+    info.addedBlockerProfiles = std::move(*addedProfiles);
+    info.updatedBlockerProfiles = std::move(*updatedProfiles);
+    info.mergedBlockerProfiles = std::move(*mergedProfiles);
+    info.addedCustomRules = std::move(*addedRules);
+    info.updatedCustomRules = std::move(*updatedRules);
+    info.mergedCustomRules = std::move(*mergedRules);
+    info.deletedBlockerProfileIDs = std::move(*deletedProfileIDs);
+    info.deletedCustomRuleIDs = std::move(*deletedRuleIDs);
+
+    if (const auto* active = userInfo.find("activeBlockerProfile")) {
+        auto profile = unarchivedRecord<BlockerProfile>(active);
+        if (!profile) {
+            return std::nullopt;
+        }
+        info.activeBlockerProfile = std::move(*profile);
+    }
+    if (const auto* ruleIDs = userInfo.find("activeCustomRulesData")) {
+        const auto* dictionary = ruleIDs->get<platform::PlistDictionary>();
+        if (!dictionary) {
+            return std::nullopt;
+        }
+        for (const auto& [ruleID, flag] : *dictionary) {
+            info.activeCustomRuleIDs.push_back(ruleID);
+        }
+    }
+    if (const auto* activity = userInfo.find("activity")) {
+        if (!activity->is<bool>()) {
+            return std::nullopt;
+        }
+        info.activity = *activity->get<bool>();
+    }
+    return info;
+}
+
+} // namespace qm

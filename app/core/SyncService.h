@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/state/AppStateData.h"
+#include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
+#include "platform/PlistValue.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// What the application core uses of iCloud sync: the sync controller and the
+// notifications through which the hub, the sidebar and the preferences drive
+// it. The sync subsystem implements the controller.
+class SyncService {
+public:
+    virtual ~SyncService() = default;
+
+    // Registers the application for pushes (true) or unregisters it.
+    virtual void changeNotificationRegistration(bool registration) = 0;
+    // The next sync pass was started by a push.
+    virtual void setSyncNotification(bool syncNotification) = 0;
+    virtual SyncStatus status() const = 0;
+    // The last known account status as the platform reports it (1: available).
+    virtual std::int64_t accountStatus() const = 0;
+};
+
+// The controller of a build without sync: always off, no account, no pushes.
+class SyncOff final : public SyncService {
+public:
+    void changeNotificationRegistration(bool) override {}
+    void setSyncNotification(bool) override {}
+    SyncStatus status() const override { return SyncStatus::off; }
+    std::int64_t accountStatus() const override { return 0; }
+};
+
+namespace notifications {
+inline constexpr std::string_view kSyncCheck = "syncCheck";
+inline constexpr std::string_view kSyncPending = "syncPending";
+inline constexpr std::string_view kSyncActivity = "syncActivity";
+inline constexpr std::string_view kSyncRules = "syncRules";
+} // namespace notifications
+
+// The user info of "syncRules", posted by a sync pass after it merged incoming
+// records into the stores.
+struct SyncRulesInfo {
+    std::vector<BlockerProfilePtr> addedBlockerProfiles;
+    std::vector<BlockerProfilePtr> updatedBlockerProfiles;
+    std::vector<BlockerProfilePtr> mergedBlockerProfiles;
+    std::vector<CustomRulePtr> addedCustomRules;
+    std::vector<CustomRulePtr> updatedCustomRules;
+    std::vector<CustomRulePtr> mergedCustomRules;
+    std::vector<std::string> deletedBlockerProfileIDs;
+    std::vector<std::string> deletedCustomRuleIDs;
+    // The active profile as the store held it before the merge.
+    BlockerProfilePtr activeBlockerProfile;
+    // The identifiers of the active profile's custom rules before the merge
+    // ("activeCustomRulesData": each identifier with true).
+    std::vector<std::string> activeCustomRuleIDs;
+    bool activity = false;
+
+    platform::PlistDictionary userInfo() const;
+    // Nothing when a value has the wrong kind or a record cannot be read.
+    static std::optional<SyncRulesInfo> fromUserInfo(const platform::PlistDictionary& userInfo);
+};
+
+} // namespace qm

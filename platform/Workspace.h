@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The desktop's URL services: URLs of the application's scheme reach the
+// running program as text through its URL handler; web addresses open in the
+// desktop's browser.
+class Workspace {
+public:
+    using URLHandler = std::function<void(const std::string& url)>;
+
+    static constexpr std::string_view kDefaultOpener = "/usr/bin/xdg-open";
+
+    // The process's workspace.
+    static Workspace& sharedWorkspace();
+
+    // Web addresses are handed to `opener`, a program run without a shell
+    // with the address as its one argument.
+    explicit Workspace(std::filesystem::path opener = std::filesystem::path(kDefaultOpener));
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // The handler of the application's URLs (the get-URL event), installed by
+    // the program before launching finishes. URLs delivered before it was
+    // installed go to it now, in order.
+    void setURLHandler(URLHandler handler);
+    // Hands a URL that reached this process (its command line, its
+    // single-instance socket, a test) to the handler on the main queue.
+    void deliverURL(std::string url);
+
+    // Opens an "http" or "https" address with the opener on a global queue;
+    // any other text is refused and logged. Whether it was accepted.
+    bool openURL(std::string_view url);
+
+private:
+    struct Handling {
+        std::mutex mutex;
+        URLHandler handler;
+        std::vector<std::string> waiting;
+    };
+    // Queued work holds the handling, so it may outlive the workspace.
+    static void dispatchToHandler(const std::shared_ptr<Handling>& handling, std::string url);
+
+    const std::filesystem::path m_opener;
+    const std::shared_ptr<Handling> m_handling = std::make_shared<Handling>();
+};
+
+} // namespace platform

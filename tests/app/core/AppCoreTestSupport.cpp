@@ -1,0 +1,20 @@
+#include "AppCoreTestSupport.h"
+
+#include <filesystem>
+
+namespace qmtest {
+
+void HomeTest::leaveStateOfBuild(const std::string& build,
+                                 const std::function<void(qm::AppStateData&)>& change)
+{
+    auto data = qm::AppStateData::defaults();
+    data.build = build;
+    if (change) {
+        change(data);
+    }
+    std::filesystem::create_directories(qm::AppState::stateFilePath().parent_path());
+    qm::AppState(qm::AppState::stateFilePath(), std::move(data)).saveData();
+    qm::AppState::resetSharedInstance();
+}
+
+} // namespace qmtest

@@ -1,0 +1,124 @@
+#include "app/core/NotificationRecords.h"
+
+#include "app/core/DataImportedInfo.h"
+#include "app/core/SyncService.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BlockerProfile;
+using qm::CustomRule;
+
+qm::BlockerProfilePtr profile(const std::string& blockerProfileID)
+{
+    auto made = std::make_shared<BlockerProfile>();
+    made->setBlockerProfileID(blockerProfileID);
+    made->setName("Work, home");
+    made->setAtAds(1);
+    return made;
+}
+
+qm::CustomRulePtr rule(const std::string& ruleID, const std::string& blockerProfileID)
+{
+    auto made = std::make_shared<CustomRule>();
+    made->setRuleID(ruleID);
+    made->setBlockerProfileID(blockerProfileID);
+    made->setFilter("ads");
+    return made;
+}
+
+TEST(NotificationRecordsTest, SyncRulesInfoTravelsThroughTheUserInfo)
+{
+    qm::SyncRulesInfo info;
+    info.addedBlockerProfiles = {profile("p1")};
+    info.mergedBlockerProfiles = {profile("p2"), profile("p3")};
+    info.updatedCustomRules = {rule("r1", "p1")};
+    info.deletedBlockerProfileIDs = {"p4"};
+    info.deletedCustomRuleIDs = {"r2", "r3"};
+    info.activeBlockerProfile = profile("p2");
+    info.activeCustomRuleIDs = {"r2", "r9"};
+    info.activity = true;
+
+    const auto read = qm::SyncRulesInfo::fromUserInfo(info.userInfo());
+
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->addedBlockerProfiles.size(), 1u);
+    EXPECT_EQ(read->addedBlockerProfiles[0]->blockerProfileID(), "p1");
+    EXPECT_EQ(read->addedBlockerProfiles[0]->name(), "Work, home");
+    EXPECT_EQ(read->addedBlockerProfiles[0]->atAds(), 1);
+    EXPECT_TRUE(read->updatedBlockerProfiles.empty());
+    ASSERT_EQ(read->mergedBlockerProfiles.size(), 2u);
+    EXPECT_EQ(read->mergedBlockerProfiles[1]->blockerProfileID(), "p3");
+    ASSERT_EQ(read->updatedCustomRules.size(), 1u);
+    EXPECT_EQ(read->updatedCustomRules[0]->ruleID(), "r1");
+    EXPECT_EQ(read->updatedCustomRules[0]->filter(), "ads");
+    EXPECT_EQ(read->deletedBlockerProfileIDs, std::vector<std::string>{"p4"});
+    EXPECT_EQ(read->deletedCustomRuleIDs, (std::vector<std::string>{"r2", "r3"}));
+    ASSERT_TRUE(read->activeBlockerProfile);
+    EXPECT_EQ(read->activeBlockerProfile->blockerProfileID(), "p2");
+    EXPECT_EQ(read->activeCustomRuleIDs, (std::vector<std::string>{"r2", "r9"}));
+    EXPECT_TRUE(read->activity);
+}
+
+TEST(NotificationRecordsTest, AMalformedValueRefusesTheWholeUserInfo)
+{
+    const std::pair<std::string, platform::PlistValue> malformed[] = {
+        {"addedBlockerProfiles", platform::PlistArray{platform::PlistValue("p1")}},
+        {"updatedCustomRules", platform::PlistArray{qm::archivedRecord(*profile("p1"))}},
+        {"deletedCustomRuleIDs", platform::PlistArray{platform::PlistValue(7)}},
+        {"activeBlockerProfile", platform::PlistValue("p1")},
+        {"activeCustomRulesData", platform::PlistArray{}},
+        {"activity", platform::PlistValue("yes")},
+    };
+    for (const auto& [key, value] : malformed) {
+        SCOPED_TRACE(key);
+        auto userInfo = qm::SyncRulesInfo().userInfo();
+        userInfo.set(key, value);
+        EXPECT_FALSE(qm::SyncRulesInfo::fromUserInfo(userInfo));
+    }
+}
+
+TEST(NotificationRecordsTest, DataImportedInfoTravelsThroughTheUserInfo)
+{
+    const qm::DataImportedInfo info{
+        profile("p1"), {rule("r1", "p1")}, qm::DataImportedInfo::kCustomRulesFile};
+
+    const auto read = qm::DataImportedInfo::fromUserInfo(info.userInfo());
+
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->blockerProfile->blockerProfileID(), "p1");
+    ASSERT_EQ(read->customRules.size(), 1u);
+    EXPECT_EQ(read->customRules[0]->ruleID(), "r1");
+    EXPECT_EQ(read->fileType, qm::DataImportedInfo::kCustomRulesFile);
+    EXPECT_FALSE(qm::DataImportedInfo::fromUserInfo({{"fileType", 2}}));
+}
+
+TEST(NotificationRecordsTest, SharedDataKeepsEveryField)
+{
+    qm::SWSharedData sharedData;
+    sharedData.setActiveProfileID("p1");
+    sharedData.setTimestamps("1.5,2.5");
+    sharedData.setProfiles("One,Two");
+    sharedData.setProfileIDs("p1,p2");
+    sharedData.setProfileUpdates("3.000000,4.000000");
+    sharedData.setStatus(0);
+    sharedData.setAddDate(9.25);
+    sharedData.setAppVersion("2.0");
+    sharedData.setExtVersion("1.9");
+    sharedData.setDomainStatus("1,0,-1");
+    sharedData.setReload(1);
+
+    const auto value = qm::sharedDataValue(sharedData);
+    const auto read = qm::sharedDataFromValue(&value);
+
+    ASSERT_TRUE(read);
+    EXPECT_EQ(qm::sharedDataValue(*read), value);
+    EXPECT_FALSE(qm::sharedDataFromValue(nullptr));
+    auto wrongKind = *value.get<platform::PlistDictionary>();
+    wrongKind.set("status", "0");
+    const platform::PlistValue wrong(wrongKind);
+    EXPECT_FALSE(qm::sharedDataFromValue(&wrong));
+}
+
+} // namespace

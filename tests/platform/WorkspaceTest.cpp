@@ -1,0 +1,106 @@
+#include "platform/Workspace.h"
+
+#include "platform/MainQueue.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Workspace;
+
+class WorkspaceTest : public testing::Test {
+protected:
+    void SetUp() override { platform::mainQueue().pump(); }
+    void TearDown() override { platform::mainQueue().pump(); }
+
+    Workspace::URLHandler recorder()
+    {
+        return [this](const std::string& url) {
+            EXPECT_TRUE(platform::MainQueue::isMainThread());
+            m_received.push_back(url);
+        };
+    }
+
+    std::vector<std::string> m_received;
+};
+
+TEST_F(WorkspaceTest, HandsURLsToTheHandlerOnTheMainQueue)
+{
+    Workspace workspace;
+    workspace.setURLHandler(recorder());
+
+    workspace.deliverURL("quillmere://blockwebsite");
+    EXPECT_TRUE(m_received.empty());
+    platform::mainQueue().pump();
+
+    EXPECT_EQ(m_received, std::vector<std::string>{"quillmere://blockwebsite"});
+}
+
+TEST_F(WorkspaceTest, KeepsURLsThatArriveBeforeTheHandler)
+{
+    Workspace workspace;
+    workspace.deliverURL("quillmere://status");
+    workspace.deliverURL("quillmere://activate");
+    platform::mainQueue().pump();
+
+    workspace.setURLHandler(recorder());
+    platform::mainQueue().pump();
+
+    EXPECT_EQ(m_received, (std::vector<std::string>{"quillmere://status", "quillmere://activate"}));
+}
+
+// An opener that writes the address it was given beside itself.
+class WorkspaceOpenerTest : public testing::Test {
+protected:
+    WorkspaceOpenerTest()
+    {
+        std::ofstream(opener()) << "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n";
+        fs::permissions(opener(), fs::perms::owner_all);
+    }
+
+    fs::path opener() const { return m_folder.path() / "opener"; }
+    fs::path opened() const { return m_folder.path() / "opened"; }
+
+    std::string waitForOpened() const
+    {
+        for (int attempt = 0; attempt < 600 && !fs::exists(opened()); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::ifstream stream(opened());
+        return std::string(std::istreambuf_iterator<char>(stream), {});
+    }
+
+    qmtest::TempDir m_folder;
+};
+
+TEST_F(WorkspaceOpenerTest, OpensWebAddressesWithTheOpener)
+{
+    Workspace workspace(opener());
+
+    EXPECT_TRUE(workspace.openURL("https://example.com/support/?a=1&b=2"));
+
+    EXPECT_EQ(waitForOpened(), "https://example.com/support/?a=1&b=2");
+}
+
+TEST_F(WorkspaceOpenerTest, RefusesEverythingButWebAddresses)
+{
+    Workspace workspace(opener());
+
+    for (const auto* url : {"file:///etc/passwd", "quillmere://open", "javascript:alert(1)", "-h",
+                            "https://", "example.com", "https://exa mple.com"}) {
+        EXPECT_FALSE(workspace.openURL(url)) << url;
+    }
+    EXPECT_TRUE(workspace.openURL("HTTP://example.com"));
+    EXPECT_EQ(waitForOpened(), "HTTP://example.com");
+}
+
+} // namespace

@@ -7,11 +7,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 namespace qm {
+
+class BlockerProfile;
+using BlockerProfilePtr = std::shared_ptr<BlockerProfile>;
 
 // A named set of switches choosing the built-in rule families of a profile.
 // Profiles have identity, not value equality: they are shared by reference

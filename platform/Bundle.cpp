@@ -29,7 +29,13 @@ std::filesystem::path Bundle::resourceDirectory() {
     if (!resources.empty()) {
         return resources;
     }
-    return (executableDirectory() / ".." / "share" / "quillmere" / "resources").lexically_normal();
+    return resourceDirectoryFor(executableDirectory());
+}
+
+std::filesystem::path
+Bundle::resourceDirectoryFor(const std::filesystem::path& executableDirectory) {
+    const auto root = libexecDirectoryFor(executableDirectory).parent_path().parent_path();
+    return root / "share" / "quillmere" / "resources";
 }
 
 std::filesystem::path Bundle::libexecDirectory() {

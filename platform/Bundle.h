@@ -25,8 +25,14 @@ public:
 
     Bundle() = delete;
 
-    // $QUILLMERE_RESOURCES, else <executable folder>/../share/quillmere/resources.
+    // $QUILLMERE_RESOURCES, else resourceDirectoryFor(the executable's folder).
     static std::filesystem::path resourceDirectory();
+
+    // The resource folder seen from a program in executableDirectory:
+    // share/quillmere/resources of the tree that holds its helper folder, so
+    // programs in bin/ and in libexec/quillmere/ find the same one.
+    static std::filesystem::path
+    resourceDirectoryFor(const std::filesystem::path& executableDirectory);
 
     // $QUILLMERE_LIBEXEC, else libexecDirectoryFor(the executable's folder).
     static std::filesystem::path libexecDirectory();

@@ -38,6 +38,7 @@ public:
     }
 
     bool empty() const { return m_entries.empty(); }
+    std::size_t size() const { return m_entries.size(); }
     Time nextDue() const { return m_entries.begin()->first.first; }
 
 private:
@@ -158,6 +159,12 @@ double ManualDispatchClock::now() const {
     auto& state = timers();
     std::lock_guard lock(state.mutex);
     return std::chrono::duration<double>(state.manualNow).count();
+}
+
+std::size_t ManualDispatchClock::waitingCount() const {
+    auto& state = timers();
+    std::lock_guard lock(state.mutex);
+    return state.manualTable.size();
 }
 
 namespace detail {

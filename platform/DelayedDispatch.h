@@ -2,6 +2,8 @@
 
 #include "platform/DispatchQueue.h"
 
+#include <cstddef>
+
 namespace platform {
 
 // Queues task on queue once, seconds from now (at once for zero or less).
@@ -24,6 +26,9 @@ public:
     void advance(double seconds);
     // Seconds advanced since the clock was installed.
     double now() const;
+    // How much work waits on the clock, not yet due; tests wait for the code
+    // under test to schedule its delay before they advance.
+    std::size_t waitingCount() const;
 };
 
 namespace detail {

@@ -46,6 +46,7 @@ void SWDatabase::connect()
 {
     if (!m_fileHandler->fileExists(m_fileName)) {
         addDatabase();
+        m_restored = true;
     }
     const int opened = open();
     if (opened != SQLITE_OK) {
@@ -65,6 +66,7 @@ void SWDatabase::connect()
     closeDatabase();
     keepDamagedFile();
     addDatabase();
+    m_restored = true;
     const int reopened = open();
     if (reopened != SQLITE_OK) {
         databaseLog().error("Database: " + m_fileName + " failed to reconnect " +

@@ -5,6 +5,7 @@
 #include "storage/SQLiteStatement.h"
 #include "storage/SWFileHandler.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -52,6 +53,12 @@ public:
     // Opens path(). Call it from outside the store's queue (it runs
     // tableExists on the queue); an open connection is closed first.
     void connect();
+    // Whether connect() put the template in place during this object's life
+    // (a missing file, or one rebuilt after failing its checks): whatever the
+    // store held is gone, and data kept elsewhere may have to be written
+    // again. Only setRestored(false) clears it.
+    bool restored() const { return m_restored; }
+    void setRestored(bool restored) { m_restored = restored; }
     // Closes the connection and clears it; statements then fail and are logged.
     void closeDatabase();
     void logDatabaseError() const;
@@ -106,6 +113,7 @@ private:
     std::shared_ptr<SWFileHandler> m_fileHandler;
     std::string m_fileName;
     std::filesystem::path m_path;
+    std::atomic<bool> m_restored = false;
 };
 
 } // namespace qm

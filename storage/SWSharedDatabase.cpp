@@ -42,7 +42,6 @@ SWSharedDatabase::SWSharedDatabase()
     setFileHandler(std::make_shared<SWFileHandler>(".Shared", platform::Bundle::kGroupIdentifier));
     setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
     setPath(fileHandler()->path() / fileName());
-    m_restored = false;
     connect();
 }
 
@@ -168,12 +167,6 @@ void SWSharedDatabase::takeOverSharedCustomRules(
         }
         commitTransaction();
     });
-}
-
-void SWSharedDatabase::addDatabase()
-{
-    SWDatabase::addDatabase();
-    m_restored = true;
 }
 
 SWSharedData SWSharedDatabase::sharedDataFromRow(sqlite3_stmt* statement)

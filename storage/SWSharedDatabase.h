@@ -4,7 +4,6 @@
 #include "model/SWSharedData.h"
 #include "storage/SWDatabase.h"
 
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -24,11 +23,6 @@ public:
 
     // Connects, putting the template in place when the file is missing or damaged.
     SWSharedDatabase();
-
-    // Whether the template was put in place during this object's life; only
-    // setRestored(false) clears it.
-    bool restored() const { return m_restored; }
-    void setRestored(bool restored) { m_restored = restored; }
 
     // Closes and connects again on the calling thread; not while another
     // operation of the store runs.
@@ -57,9 +51,6 @@ public:
     void
     takeOverSharedCustomRules(const std::function<bool(std::vector<SWSharedCustomRule>)>& adopt);
 
-    // The template copied in; then `restored` is true.
-    void addDatabase() override;
-
     static SWSharedData sharedDataFromRow(sqlite3_stmt* statement);
     static SWSharedCustomRule sharedCustomRuleFromRow(sqlite3_stmt* statement);
 
@@ -71,8 +62,6 @@ private:
     PendingRules readPendingRules();
     // The statement run once inside a transaction of its own, on the queue.
     void write(std::string_view sql, const std::function<void(SQLiteStatement&)>& bind);
-
-    std::atomic<bool> m_restored = false;
 };
 
 } // namespace qm

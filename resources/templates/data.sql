@@ -43,3 +43,9 @@ CREATE TABLE CustomRules (
 );
 
 CREATE INDEX blockerProfilesID_index ON CustomRules (blockerProfileID ASC);
+
+-- Updates and deletes go by ruleID one rule at a time; without an index each
+-- would read the whole table. The rule list pages through a profile's rules
+-- newest first.
+CREATE INDEX ruleID_index ON CustomRules (ruleID);
+CREATE INDEX blockerProfileAddDate_index ON CustomRules (blockerProfileID, addDate);

@@ -51,6 +51,10 @@ CREATE TABLE CustomRuleRecords (
     processing INTEGER
 );
 
+-- Records are looked up, updated and removed by recordID one at a time.
+CREATE INDEX blockerProfileRecordID_index ON BlockerProfileRecords (recordID);
+CREATE INDEX customRuleRecordID_index ON CustomRuleRecords (recordID);
+
 CREATE TABLE RecordFields (
     recordID TEXT PRIMARY KEY,
     data BLOB

@@ -49,22 +49,29 @@ TEST(BundleTest, FoldersFollowTheRunningExecutable) {
     EXPECT_EQ(Bundle::libexecDirectory(), (executable.parent_path() / "libexec/quillmere"));
 }
 
-TEST(BundleTest, HelpersBesideAProgramInLibexec) {
+TEST(BundleTest, HelpersAndResourcesSeenFromBinAndLibexec) {
     struct Case {
         const char* executableDirectory;
         const char* libexec;
+        const char* resources;
     };
     const Case cases[] = {
-        {"/usr/bin", "/usr/libexec/quillmere"},
-        {"/opt/q/libexec/quillmere", "/opt/q/libexec/quillmere"},
-        {"/opt/q/libexec/quillmere/", "/opt/q/libexec/quillmere"},
-        {"/opt/q/bin/../libexec/quillmere", "/opt/q/libexec/quillmere"},
-        {"/opt/q/quillmere", "/opt/q/libexec/quillmere"},
-        {"/opt/q/libexec", "/opt/q/libexec/quillmere"},
+        {"/usr/bin", "/usr/libexec/quillmere", "/usr/share/quillmere/resources"},
+        {"/opt/q/libexec/quillmere", "/opt/q/libexec/quillmere",
+         "/opt/q/share/quillmere/resources"},
+        {"/opt/q/libexec/quillmere/", "/opt/q/libexec/quillmere",
+         "/opt/q/share/quillmere/resources"},
+        {"/opt/q/bin/../libexec/quillmere", "/opt/q/libexec/quillmere",
+         "/opt/q/share/quillmere/resources"},
+        {"/opt/q/quillmere", "/opt/q/libexec/quillmere", "/opt/q/share/quillmere/resources"},
+        {"/opt/q/libexec", "/opt/q/libexec/quillmere", "/opt/q/share/quillmere/resources"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Bundle::libexecDirectoryFor(c.executableDirectory),
                   std::filesystem::path(c.libexec))
+            << c.executableDirectory;
+        EXPECT_EQ(Bundle::resourceDirectoryFor(c.executableDirectory),
+                  std::filesystem::path(c.resources))
             << c.executableDirectory;
     }
 }

@@ -29,6 +29,7 @@ TEST_F(DelayedDispatchTest, ManualClockFiresDueWorkInTimeOrder) {
     after(2, main, [&] { fired.push_back("2 s"); });
     after(0.4, main, [&] { fired.push_back("0.4 s second"); });
 
+    EXPECT_EQ(clock.waitingCount(), 4u);
     clock.advance(0.3);
     main.pump();
     EXPECT_TRUE(fired.empty());
@@ -36,6 +37,7 @@ TEST_F(DelayedDispatchTest, ManualClockFiresDueWorkInTimeOrder) {
     clock.advance(0.1);
     main.pump();
     EXPECT_EQ(fired, (std::vector<std::string>{"0.4 s first", "0.4 s second"}));
+    EXPECT_EQ(clock.waitingCount(), 2u);
 
     clock.advance(1.6);
     main.pump();

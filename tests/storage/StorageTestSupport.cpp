@@ -107,6 +107,28 @@ std::optional<std::int64_t> queryInteger(const std::filesystem::path& file, cons
     return value;
 }
 
+std::vector<std::string> databaseMessages(const platform::LogCapture& log)
+{
+    std::vector<std::string> messages;
+    for (const auto& entry : log.entries()) {
+        if (entry.category == "database") {
+            messages.push_back(entry.message);
+        }
+    }
+    return messages;
+}
+
+SteppingClock::SteppingClock()
+    : m_override([now = 0.0]() mutable { return now += 1; })
+{
+}
+
+ManualClock::ManualClock(double now)
+    : m_now(std::make_shared<double>(now))
+    , m_override([now = m_now] { return *now; })
+{
+}
+
 TestStore::TestStore(std::string fileName, std::vector<std::string> tables)
     : m_tables(std::move(tables))
 {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/Clock.h"
+#include "platform/Log.h"
 #include "storage/SWDatabase.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +45,40 @@ std::optional<std::string> runSql(const std::filesystem::path& file, const std::
 // The single integer that the query yields on a read-only connection of its
 // own; nothing on failure.
 std::optional<std::int64_t> queryInteger(const std::filesystem::path& file, const std::string& sql);
+
+// The messages of the "database" category, in order.
+std::vector<std::string> databaseMessages(const platform::LogCapture& log);
+
+// Runs store writes as their callers do: in one turn on the store's queue,
+// inside a transaction.
+template <typename Write> void inTransaction(qm::SWDatabase& store, Write&& write)
+{
+    store.queue().sync([&] {
+        store.beginTransaction();
+        write();
+        store.commitTransaction();
+    });
+}
+
+// A clock that reads 1, 2, 3, ... while the object lives.
+class SteppingClock {
+public:
+    SteppingClock();
+
+private:
+    platform::ScopedClockOverride m_override;
+};
+
+// A clock that reads what it was last set to while the object lives.
+class ManualClock {
+public:
+    explicit ManualClock(double now);
+    void set(double now) { *m_now = now; }
+
+private:
+    std::shared_ptr<double> m_now;
+    platform::ScopedClockOverride m_override;
+};
 
 // A store on Documents/.Data with the bundle template `fileName`, whose
 // checkTables probes `tables` like the real stores do.

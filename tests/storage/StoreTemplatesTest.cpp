@@ -108,6 +108,9 @@ TEST(StoreTemplatesTest, DataHasProfilesCustomRulesAndTheProfileIndex)
     EXPECT_EQ(data.types("CustomRules"), kCustomRuleTypes);
     EXPECT_EQ(data.column("SELECT name FROM pragma_index_info('blockerProfilesID_index')"),
               Names{"blockerProfileID"});
+    EXPECT_EQ(data.column("SELECT name FROM pragma_index_info('ruleID_index')"), Names{"ruleID"});
+    EXPECT_EQ(data.column("SELECT name FROM pragma_index_info('blockerProfileAddDate_index')"),
+              (Names{"blockerProfileID", "addDate"}));
     EXPECT_EQ(data.column("SELECT COUNT(*) FROM BlockerProfiles"), Names{"0"});
 }
 
@@ -129,6 +132,11 @@ TEST(StoreTemplatesTest, SyncHasTheJournalTablesAndKeyedRecordFields)
                      "regularExpression", "ruleType",  "active",          "filterDomain",
                      "filterInfo",        "domains",   "processing"}));
     EXPECT_EQ(sync.columns("RecordFields"), (Names{"recordID", "data"}));
+    for (const char* index : {"blockerProfileRecordID_index", "customRuleRecordID_index"}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(sync.column(std::string("SELECT name FROM pragma_index_info('") + index + "')"),
+                  Names{"recordID"});
+    }
 
     const auto copy = home.path() / "sync";
     fs::copy_file(bundled("sync"), copy);

@@ -1,0 +1,175 @@
+// Writing a profile's content-blocker list (writeBlockerRules: the store read,
+// the rules converted and de-duplicated, the JSON written) for 50,000 and
+// 150,000 compiled rules, next to WebKit's compile of the same list by the
+// browser stand-in (`quillmere-browser-host compile FILE`, process start
+// included). The writer's "peak_heap_MiB" is the most heap in use during one
+// write above what was in use before it.
+
+#include "HeapPeak.h"
+#include "compiler/SWCompanionController.h"
+#include "platform/Bundle.h"
+#include "platform/Paths.h"
+#include "platform/Subprocess.h"
+#include "storage/ProfileRuleListFile.h"
+#include "storage/SWProfileDatabase.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using qm::BlockerAction;
+using qm::SWProfileRule;
+
+// The stores and lists live in a home of the benchmark's own, removed at exit.
+class BenchmarkHome {
+public:
+    BenchmarkHome()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillmere-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::abort();
+        }
+        m_path = pattern;
+        setenv("QUILLMERE_HOME", pattern.c_str(), 1);
+        setenv("QUILLMERE_LIBEXEC", QM_BUNDLE_LIBEXEC_DIR, 0);
+        setenv("QUILLMERE_RESOURCES", QM_BUNDLE_RESOURCES_DIR, 0);
+    }
+    ~BenchmarkHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    BenchmarkHome(const BenchmarkHome&) = delete;
+    BenchmarkHome& operator=(const BenchmarkHome&) = delete;
+
+private:
+    std::filesystem::path m_path;
+};
+
+void ensureHome()
+{
+    static const BenchmarkHome home;
+}
+
+// Distinct rules in the proportions of a full profile: mostly blocking
+// filters, then hiding on given sites, allow rules and a website rule.
+SWProfileRule compiledRule(std::int64_t i)
+{
+    const auto n = std::to_string(i);
+    SWProfileRule rule;
+    rule.setRuleID(i % 3 == 0 ? "ad" : "tr");
+    rule.setBlocker(i % 3 == 0 ? qm::BlockerType::ads : qm::BlockerType::tracking);
+    switch (i % 10) {
+    case 6:
+    case 7:
+        rule.setAction(BlockerAction::hideContent);
+        rule.setFilter(".*");
+        rule.setSelector(".ad-slot-" + n + ", #sponsor-" + n);
+        rule.setDomains("*news" + n + ".example,shop" + n + ".example");
+        break;
+    case 8:
+        rule.setAction(BlockerAction::allowContent);
+        rule.setFilter("^https?://cdn" + n + "\\.example\\.org/");
+        rule.setResources("script");
+        break;
+    case 9:
+        rule.setAction(BlockerAction::blockWebsites);
+        rule.setFilter(".*");
+        rule.setDomains("*tracker" + n + ".example");
+        break;
+    default:
+        rule.setAction(BlockerAction::blockContent);
+        rule.setFilter("^https?://([^/]+\\.)?ads" + n + "\\.example\\.com[:/]");
+        rule.setResources("script,image");
+        rule.setLoads("third-party");
+        break;
+    }
+    return rule;
+}
+
+std::string profileID(std::int64_t ruleCount)
+{
+    return "bench" + std::to_string(ruleCount);
+}
+
+void fillStore(std::int64_t ruleCount)
+{
+    qm::SWProfileDatabase store(profileID(ruleCount));
+    if (store.getProfileRulesCount() == ruleCount) {
+        return;
+    }
+    store.removeAllProfileRules();
+    std::vector<SWProfileRule> rules;
+    rules.reserve(static_cast<std::size_t>(ruleCount));
+    for (std::int64_t i = 0; i < ruleCount; ++i) {
+        rules.push_back(compiledRule(i));
+    }
+    store.addProfileRules(rules);
+}
+
+void writeList(std::int64_t ruleCount)
+{
+    qm::SWProfileDatabase store(profileID(ruleCount));
+    qm::SWCompanionController::writeBlockerRules(profileID(ruleCount), store);
+}
+
+std::filesystem::path listFile(std::int64_t ruleCount)
+{
+    return *platform::groupContainer(platform::Bundle::kGroupIdentifier) / qm::kProfilesFolderName /
+           qm::profileRuleListFileName(profileID(ruleCount));
+}
+
+void BM_WriteBlockerRules(benchmark::State& state)
+{
+    ensureHome();
+    const auto ruleCount = state.range(0);
+    fillStore(ruleCount);
+    qmbench::HeapPeak heap;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        heap.reset();
+        writeList(ruleCount);
+        peak = std::max(peak, heap.bytesAboveStart());
+    }
+    state.counters["rules"] = static_cast<double>(ruleCount);
+    state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["file_MiB"] =
+        static_cast<double>(std::filesystem::file_size(listFile(ruleCount))) / (1024.0 * 1024.0);
+}
+
+void BM_WebKitCompile(benchmark::State& state)
+{
+    ensureHome();
+    const auto ruleCount = state.range(0);
+    fillStore(ruleCount);
+    writeList(ruleCount);
+    const auto host = platform::Bundle::helperExecutable("quillmere-browser-host");
+    const std::string expected = "OK " + std::to_string(ruleCount) + "\n";
+    for (auto _ : state) {
+        const auto run =
+            platform::runSubprocess({host.string(), "compile", listFile(ruleCount).string()});
+        if (run.output != expected) {
+            state.SkipWithError(("unexpected answer: " + run.output).c_str());
+            break;
+        }
+    }
+    state.counters["rules"] = static_cast<double>(ruleCount);
+}
+
+BENCHMARK(BM_WriteBlockerRules)
+    ->Arg(50'000)
+    ->Arg(150'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WebKitCompile)
+    ->Arg(50'000)
+    ->Arg(150'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

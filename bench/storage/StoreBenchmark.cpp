@@ -1,0 +1,151 @@
+// The user data stores through the persistence front end: adding 50,000
+// custom rules to one profile (with sync off and on), a full-text query over
+// them and a page of the rule list.
+
+#include "app/state/AppState.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
+#include "storage/SWSearchDatabase.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr std::int64_t kRuleCount = 50'000;
+constexpr const char* kProfileID = "a1b2c3d4e5";
+
+// A home of its own for the stores, removed with the object.
+class BenchmarkHome {
+public:
+    BenchmarkHome()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillmere-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::abort();
+        }
+        m_path = pattern;
+        setenv("QUILLMERE_HOME", pattern.c_str(), 1);
+        setenv("QUILLMERE_RESOURCES", QM_BUNDLE_RESOURCES_DIR, 0);
+    }
+    ~BenchmarkHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    BenchmarkHome(const BenchmarkHome&) = delete;
+    BenchmarkHome& operator=(const BenchmarkHome&) = delete;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The state and the three stores of one home, and their front end.
+struct Stores {
+    explicit Stores(bool sync)
+        : appState(qm::AppState::open(qm::AppState::stateFilePath()))
+    {
+        appState->update([sync](qm::AppStateData& data) {
+            data.preferences.set("syncStatus", std::int64_t{sync ? 1 : 0});
+        });
+    }
+
+    std::unique_ptr<qm::AppState> appState;
+    qm::SWDataDatabase data;
+    qm::SWCloudDatabase cloud;
+    qm::SWSearchDatabase search;
+    qm::SWDataWrapper wrapper{*appState, data, cloud, search};
+};
+
+// Block rules with websites; one in a hundred filters "tracker".
+std::vector<qm::CustomRulePtr> makeRules()
+{
+    std::vector<qm::CustomRulePtr> rules;
+    rules.reserve(kRuleCount);
+    for (std::int64_t index = 0; index < kRuleCount; ++index) {
+        auto rule = std::make_shared<qm::CustomRule>();
+        rule->setRuleID(std::to_string(1'000'000'000 + index));
+        rule->setBlockerProfileID(kProfileID);
+        rule->setRuleName("Custom Rule " + std::to_string(index));
+        rule->setAction(qm::BlockerAction::blockContent);
+        rule->setFilter((index % 100 == 0 ? "tracker/" : "ads/") + std::to_string(index) + ".js");
+        rule->setResources("script,image");
+        rule->setDomains("*example" + std::to_string(index % 1000) + ".com");
+        rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+void BM_AddCustomRules(benchmark::State& state)
+{
+    const bool sync = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto home = std::make_unique<BenchmarkHome>();
+        auto stores = std::make_unique<Stores>(sync);
+        const auto rules = makeRules();
+        state.ResumeTiming();
+
+        stores->wrapper.addCustomRulesDetails(rules);
+
+        state.PauseTiming();
+        if (stores->data.getCustomRulesCount(kProfileID) != kRuleCount) {
+            state.SkipWithError("rules missing");
+        }
+        stores.reset();
+        home.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRuleCount);
+}
+BENCHMARK(BM_AddCustomRules)
+    ->ArgName("sync")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// One home with the 50,000 rules, made on first use, for the queries.
+Stores& filledStores()
+{
+    static const BenchmarkHome home;
+    static Stores stores(false);
+    static const bool filled = [] {
+        stores.wrapper.addCustomRulesDetails(makeRules());
+        return true;
+    }();
+    (void)filled;
+    return stores;
+}
+
+void BM_FullTextQuery(benchmark::State& state)
+{
+    Stores& stores = filledStores();
+    const std::string query = std::string(kProfileID) + (state.range(0) ? " tracker" : " Block");
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = stores.search.searchCustomRulesSearch(query).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["rows"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FullTextQuery)->ArgName("selective")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_PageQuery(benchmark::State& state)
+{
+    Stores& stores = filledStores();
+    const auto offset = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stores.data.getCustomRules(kProfileID, 100, offset));
+    }
+}
+BENCHMARK(BM_PageQuery)->ArgName("offset")->Arg(0)->Arg(49'900)->Unit(benchmark::kMicrosecond);
+
+} // namespace

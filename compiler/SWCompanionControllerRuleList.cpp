@@ -1,0 +1,132 @@
+#include "compiler/SWCompanionController.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/System.h"
+#include "storage/ProfileRuleListFile.h"
+#include "storage/SWFileHandler.h"
+#include "storage/SWProfileDatabase.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <unordered_set>
+
+namespace qm {
+namespace {
+
+using nlohmann::json;
+
+// The lists are read in this order, then walked in the second: blocking
+// first, then hiding, the allow rules after what they allow, and the
+// upgrades to HTTPS last.
+constexpr std::array kReadOrder{
+    BlockerAction::blockWebsites, BlockerAction::blockContent,   BlockerAction::stripCookies,
+    BlockerAction::hideContent,   BlockerAction::secureWebsites, BlockerAction::secureContent,
+    BlockerAction::allowWebsites, BlockerAction::allowContent,
+};
+constexpr std::array kWalkOrder{
+    BlockerAction::blockWebsites,  BlockerAction::blockContent,  BlockerAction::stripCookies,
+    BlockerAction::hideContent,    BlockerAction::allowWebsites, BlockerAction::allowContent,
+    BlockerAction::secureWebsites, BlockerAction::secureContent,
+};
+
+constexpr std::size_t kRulesLimit = 150'000;
+constexpr std::size_t kRulesLimitBefore11_5 = 50'000;
+
+// The browser refuses a list without rules: an empty list holds one rule
+// that matches nothing real.
+json placeholderRule()
+{
+    return {{"action", {{"type", "block"}}}, {"trigger", {{"url-filter", "ockit.svg"}}}};
+}
+
+// A rule list as compact UTF-8 JSON, written one rule at a time so that only
+// the text is kept; text that is not valid UTF-8 gets U+FFFD in its place.
+class RuleListText {
+public:
+    void append(const json& rule)
+    {
+        m_text += m_count++ == 0 ? '[' : ',';
+        m_text += rule.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+
+    // Closes the list, which gets the placeholder when it has no rule.
+    void finish()
+    {
+        if (m_count == 0) {
+            append(placeholderRule());
+        }
+        m_text += ']';
+    }
+
+    std::size_t count() const { return m_count; }
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+    std::size_t m_count = 0;
+};
+
+// The first rule of each identity key, in walk order, at most `limit` of
+// them; a rule past the limit still takes its key.
+RuleListText makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
+{
+    std::map<BlockerAction, std::vector<SWProfileRule>> rulesByAction;
+    for (const auto action : kReadOrder) {
+        rulesByAction[action] = profileDatabase.getProfileRulesByAction(action);
+    }
+
+    RuleListText list;
+    std::unordered_set<std::string> keys;
+    for (const auto action : kWalkOrder) {
+        for (const auto& rule : rulesByAction[action]) {
+            if (!keys.insert(rule.computeHash()).second) {
+                continue;
+            }
+            if (list.count() < limit) {
+                list.append(rule.convertToSafariData2());
+            }
+        }
+    }
+    list.finish();
+    return list;
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+} // namespace
+
+std::size_t SWCompanionController::blockerRulesLimit()
+{
+    return platform::isOperatingSystemAtLeastVersion({11, 5, 0}) ? kRulesLimit
+                                                                 : kRulesLimitBefore11_5;
+}
+
+void SWCompanionController::writeBlockerRules(const std::string& blockerProfileID,
+                                              SWProfileDatabase& profileDatabase, std::size_t limit)
+{
+    const auto& log = platform::generalLog();
+    log.debug("Writing " + blockerProfileID + " rules to file ...");
+    SWFileHandler fileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier);
+
+    std::optional<RuleListText> list;
+    try {
+        list.emplace(makeRuleList(profileDatabase, limit));
+    } catch (const std::exception&) {
+        log.debug("Eror writing rules ...");
+        return;
+    }
+    log.debug("Total unique Rules: " + std::to_string(list->count()));
+    if (blockerProfileID.empty()) {
+        log.fault("Fault: empty blockerProfileID ....");
+    }
+    fileHandler.writeToFile(profileRuleListFileName(blockerProfileID), bytesOf(list->text()));
+}
+
+} // namespace qm

@@ -1,0 +1,113 @@
+#include "storage/FileHandler.h"
+
+#include "storage/FileReplacement.h"
+#include "storage/SWFileHandler.h"
+
+#include <system_error>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kApplicationFolder = "Quillmere";
+
+bool itemExists(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+std::optional<fs::path> baseFolder(FileLocation location)
+{
+    switch (location) {
+    case FileLocation::documents:
+        return SWFileHandler::documentsDirectory();
+    case FileLocation::caches:
+        return SWFileHandler::cachesDirectory();
+    case FileLocation::applicationFolder: {
+        auto folder = SWFileHandler::applicationSupportDirectory() / kApplicationFolder;
+        std::error_code ignored;
+        fs::create_directories(folder, ignored);
+        return folder;
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FileHandler::FileHandler(FileLocation location)
+    : m_path(baseFolder(location))
+{
+}
+
+FileHandler::FileHandler(std::string_view name, FileLocation fileLocation)
+{
+    const auto base = baseFolder(fileLocation);
+    m_path = base ? *base / std::string(name) : fs::path();
+    if (!base || itemExists(*m_path)) {
+        return;
+    }
+    // The platform's standard directories always exist; here they are made
+    // on first use. The named folder itself is made without parents.
+    std::error_code ignored;
+    fs::create_directories(*base, ignored);
+    fs::create_directory(*m_path, ignored);
+}
+
+std::optional<fs::path> FileHandler::fileURL(std::string_view name) const
+{
+    if (!m_path) {
+        return std::nullopt;
+    }
+    // The same plain-name rule as SWFileHandler; empty for no file.
+    SWFileHandler folder;
+    folder.setPath(*m_path);
+    const std::string file = folder.getFilePath(name);
+    return file.empty() ? std::nullopt : std::optional<fs::path>(file);
+}
+
+std::string FileHandler::getFilePath(std::string_view name) const
+{
+    const auto file = fileURL(name);
+    return file ? file->string() : std::string();
+}
+
+bool FileHandler::fileExists(std::string_view name) const
+{
+    const auto file = fileURL(name);
+    return file && itemExists(*file);
+}
+
+void FileHandler::createFile(std::string_view name)
+{
+    if (const auto file = fileURL(name)) {
+        writeReplacing(*file, {});
+    }
+}
+
+void FileHandler::removeFile(std::string_view name)
+{
+    if (const auto file = fileURL(name)) {
+        std::error_code ignored;
+        fs::remove_all(*file, ignored);
+    }
+}
+
+std::optional<std::ifstream> FileHandler::fileHandleForReadingURL(const fs::path& url)
+{
+    std::ifstream stream(url, std::ios::binary);
+    if (!stream.is_open()) {
+        return std::nullopt;
+    }
+    return stream;
+}
+
+bool FileHandler::writeToURL(const fs::path& url, std::span<const std::uint8_t> data,
+                             [[maybe_unused]] bool extensionHidden)
+{
+    return writeReplacing(url, data) == Replacement::done;
+}
+
+} // namespace qm

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// The base folders of FileHandler, by their codes; any other value names none.
+enum class FileLocation : int {
+    documents = 1,
+    caches = 2,
+    // "Quillmere" in Application Support, created when it is looked up.
+    applicationFolder = 3,
+};
+
+// The main application's small file service: one handler stands for one
+// folder, and its operations take a plain file name inside it (one path
+// component; anything else names no file). Unlike SWFileHandler it logs
+// nothing; outcomes show only in the results.
+class FileHandler {
+public:
+    // The base folder itself; no folder for another code.
+    explicit FileHandler(FileLocation location);
+    // The folder `name` inside the base folder, created (without missing
+    // parents) when it is not there. For another code the folder is the empty
+    // path, in which nothing exists and nothing is made.
+    FileHandler(std::string_view name, FileLocation fileLocation);
+
+    const std::optional<std::filesystem::path>& path() const { return m_path; }
+    void setPath(std::optional<std::filesystem::path> path) { m_path = std::move(path); }
+
+    // The full path of the name, whether or not it exists; empty when the
+    // handler has no folder or the name is not a plain file name.
+    std::string getFilePath(std::string_view name) const;
+    bool fileExists(std::string_view name) const;
+    // An empty file at the name; an existing file is emptied.
+    void createFile(std::string_view name);
+    // Removes the item at the name when there is one.
+    void removeFile(std::string_view name);
+
+    // A stream reading the file; nothing when it cannot be opened.
+    static std::optional<std::ifstream> fileHandleForReadingURL(const std::filesystem::path& url);
+    // Puts the data at the path through a temporary file and a rename, so a
+    // failure keeps the old file. Whether the file now holds the data.
+    // `extensionHidden` is a display attribute this platform's files lack.
+    static bool writeToURL(const std::filesystem::path& url, std::span<const std::uint8_t> data,
+                           bool extensionHidden);
+
+private:
+    std::optional<std::filesystem::path> fileURL(std::string_view name) const;
+
+    std::optional<std::filesystem::path> m_path;
+};
+
+} // namespace qm

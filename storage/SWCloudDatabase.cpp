@@ -1,0 +1,410 @@
+#include "storage/SWCloudDatabase.h"
+
+#include "model/DateUtilities.h"
+#include "storage/ModelColumns.h"
+#include "storage/StorageLog.h"
+#include "storage/StoreStatements.h"
+
+#include <algorithm>
+
+namespace qm {
+namespace {
+
+constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.CloudDatabaseQueue";
+constexpr std::string_view kProfileRecords = "BlockerProfileRecords";
+constexpr std::string_view kRuleRecords = "CustomRuleRecords";
+constexpr std::string_view kRecordWithoutItem = "record without item";
+
+// Column positions of the record rows read with "SELECT *".
+constexpr int kRecordIDColumn = 0;
+constexpr int kOperationColumn = 1;
+constexpr int kAddDateColumn = 2;
+constexpr int kModDateColumn = 3;
+constexpr int kItemColumn = 4;
+constexpr int kProfileItemAddDateColumn = 17;
+constexpr int kProfileItemModDateColumn = 18;
+constexpr int kProfileProcessingColumn = 19;
+constexpr int kProfileBannerColumn = 20;
+constexpr int kRuleProcessingColumn = 22;
+
+// The statements that read and delete both kinds of record alike; `table` is
+// one of the two constant table names.
+std::string selectNewest(std::string_view table, std::int64_t limit)
+{
+    // The limit is part of the statement text, as SQLite reads it.
+    return "SELECT * FROM " + std::string(table) + " ORDER BY addDate DESC LIMIT " +
+           std::to_string(limit);
+}
+
+std::string selectCount(std::string_view table)
+{
+    return "SELECT COUNT(*) FROM " + std::string(table);
+}
+
+std::string selectRecord(std::string_view table)
+{
+    return "SELECT * FROM " + std::string(table) + " WHERE recordID=?";
+}
+
+std::string removeMarkedRecord(std::string_view table)
+{
+    return "DELETE FROM " + std::string(table) +
+           " WHERE recordID=? AND modDate < ? AND processing=1";
+}
+
+std::string removeMarkedRecords(std::string_view table)
+{
+    return "DELETE FROM " + std::string(table) + " WHERE modDate < ? AND processing=1";
+}
+
+std::string removeAll(std::string_view table)
+{
+    return "DELETE FROM " + std::string(table);
+}
+
+// Without a timestamp an update is the sync pass marking what it read: it
+// must not overwrite a record that a local change renewed meanwhile.
+std::string updateCondition(bool timestamp)
+{
+    return timestamp ? " WHERE recordID=?" : " WHERE recordID=? AND modDate=?";
+}
+
+template <typename Record>
+void bindUpdateKey(ParameterBinder& binder, const Record& record, bool timestamp)
+{
+    binder.textOrEmpty(record.recordID);
+    if (!timestamp) {
+        binder.real(record.modDate);
+    }
+}
+
+template <typename Record> void stampAdded(Record& record)
+{
+    record.addDate = currentTimestamp();
+    record.modDate = currentTimestamp();
+}
+
+template <typename Record> void stampChanged(Record& record)
+{
+    record.modDate = currentTimestamp();
+    record.processing = 0;
+}
+
+auto bindIdentifier(std::string_view identifier)
+{
+    return [identifier](ParameterBinder& binder) { binder.text(identifier); };
+}
+
+void removeMarked(SWDatabase& database, std::string_view table,
+                  const std::vector<std::string>& recordIDs, double time)
+{
+    runBatch(database, removeMarkedRecord(table), recordIDs,
+             [time](ParameterBinder& binder, const std::string& recordID) {
+                 binder.text(recordID).real(time);
+             });
+}
+
+void removeMarkedBefore(SWDatabase& database, std::string_view table, double time)
+{
+    runStatement(database, removeMarkedRecords(table),
+                 [time](ParameterBinder& binder) { binder.real(time); });
+}
+
+// The journal's own fields at the start of every record row.
+template <typename Record> void readRecordHead(sqlite3_stmt* statement, Record& record)
+{
+    record.recordID = SWDatabase::columnText(statement, kRecordIDColumn);
+    record.operation = static_cast<SyncRecordOperation>(columnInteger(statement, kOperationColumn));
+    record.addDate = columnReal(statement, kAddDateColumn);
+    record.modDate = columnReal(statement, kModDateColumn);
+}
+
+template <typename Record> void bindRecordHead(ParameterBinder& binder, const Record& record)
+{
+    binder.textOrEmpty(record.recordID)
+        .integer(rawValue(record.operation))
+        .real(record.addDate)
+        .real(record.modDate);
+}
+
+} // namespace
+
+SWCloudDatabase& SWCloudDatabase::sharedInstance()
+{
+    static SWCloudDatabase database;
+    return database;
+}
+
+SWCloudDatabase::SWCloudDatabase()
+{
+    setFileName("sync");
+    setFileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents));
+    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
+    setPath(fileHandler()->path() / fileName());
+    connect();
+}
+
+bool SWCloudDatabase::checkTables()
+{
+    if (tableExists(kProfileRecords) && tableExists(kRuleRecords) && tableExists("RecordFields")) {
+        return true;
+    }
+    databaseLog().error("Checking " + fileName() + " tables and data failed");
+    return false;
+}
+
+void SWCloudDatabase::processMigration()
+{
+    // A column that is already there fails to prepare: passed over quietly.
+    queue().sync([&] {
+        runQuietly(*this, "ALTER TABLE BlockerProfileRecords ADD COLUMN smBanner INTEGER");
+        runQuietly(*this, "ALTER TABLE BlockerProfileRecords ADD COLUMN smBannerHide INTEGER");
+    });
+}
+
+// Profile records.
+
+BlockerProfileRecordPtr SWCloudDatabase::blockerProfileRecordFromRow(sqlite3_stmt* statement)
+{
+    auto record = std::make_shared<BlockerProfileRecord>();
+    readRecordHead(statement, *record);
+    auto profile = std::make_shared<BlockerProfile>();
+    readProfileSettings(statement, kItemColumn, *profile);
+    profile->setAddDate(columnReal(statement, kProfileItemAddDateColumn));
+    profile->setModDate(columnReal(statement, kProfileItemModDateColumn));
+    readProfileBanners(statement, kProfileBannerColumn, *profile);
+    record->blockerProfile = std::move(profile);
+    record->processing = columnInteger(statement, kProfileProcessingColumn);
+    return record;
+}
+
+std::vector<BlockerProfileRecordPtr> SWCloudDatabase::getBlockerProfileRecords(std::int64_t limit)
+{
+    return queue().sync([&] {
+        return queryRows(*this, selectNewest(kProfileRecords, limit), kNoParameters,
+                         blockerProfileRecordFromRow);
+    });
+}
+
+std::int64_t SWCloudDatabase::getBlockerProfileRecordsCount()
+{
+    return queue().sync([&] { return queryCount(*this, selectCount(kProfileRecords)); });
+}
+
+BlockerProfileRecordPtr SWCloudDatabase::getBlockerProfileRecord(std::string_view recordID)
+{
+    return queue().sync([&] {
+        return queryFirstRow(*this, selectRecord(kProfileRecords), bindIdentifier(recordID),
+                             blockerProfileRecordFromRow);
+    });
+}
+
+void SWCloudDatabase::addBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records)
+{
+    runBatch(*this,
+             "INSERT INTO BlockerProfileRecords VALUES "
+             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+             records, [](ParameterBinder& binder, const BlockerProfileRecordPtr& record) {
+                 if (!record->blockerProfile) {
+                     binder.refuse(std::string(kRecordWithoutItem));
+                     return;
+                 }
+                 stampAdded(*record);
+                 const BlockerProfile& profile = *record->blockerProfile;
+                 bindRecordHead(binder, *record);
+                 bindProfileSettings(binder, profile);
+                 binder.real(profile.addDate())
+                     .real(profile.modDate())
+                     .integer(record->processing)
+                     .integer(profile.smBanner())
+                     .integer(profile.smBannerHide());
+             });
+}
+
+void SWCloudDatabase::updateBlockerProfileRecords(
+    const std::vector<BlockerProfileRecordPtr>& records, bool timestamp)
+{
+    runBatch(*this,
+             "UPDATE BlockerProfileRecords SET operation=?, name=?, atAds=?, atTracking=?, "
+             "atAdHide=?, wrSVGs=?, wrImages=?, wrMedia=?, wrScripts=?, wrStylesheets=?, "
+             "smMedia=?, smMediaHide=?, active=?, type=?, rModDate=?, rAddDate=?, modDate=?, "
+             "processing=?, smBanner=?, smBannerHide=?" +
+                 updateCondition(timestamp),
+             records, [timestamp](ParameterBinder& binder, const BlockerProfileRecordPtr& record) {
+                 if (!record->blockerProfile) {
+                     binder.refuse(std::string(kRecordWithoutItem));
+                     return;
+                 }
+                 if (timestamp) {
+                     stampChanged(*record);
+                 }
+                 const BlockerProfile& profile = *record->blockerProfile;
+                 binder.integer(rawValue(record->operation));
+                 bindProfileSettings(binder, profile);
+                 binder.real(profile.modDate())
+                     .real(profile.addDate())
+                     .real(record->modDate)
+                     .integer(record->processing)
+                     .integer(profile.smBanner())
+                     .integer(profile.smBannerHide());
+                 bindUpdateKey(binder, *record, timestamp);
+             });
+}
+
+void SWCloudDatabase::removeBlockerProfileRecords(const std::vector<std::string>& recordIDs,
+                                                  double time)
+{
+    removeMarked(*this, kProfileRecords, recordIDs, time);
+}
+
+void SWCloudDatabase::removeBlockerProfileRecordsBefore(double time)
+{
+    removeMarkedBefore(*this, kProfileRecords, time);
+}
+
+void SWCloudDatabase::removeAllBlockerProfileRecords()
+{
+    runStatement(*this, removeAll(kProfileRecords));
+}
+
+// Custom-rule records.
+
+CustomRuleRecordPtr SWCloudDatabase::customRuleRecordFromRow(sqlite3_stmt* statement)
+{
+    auto record = std::make_shared<CustomRuleRecord>();
+    readRecordHead(statement, *record);
+    auto rule = std::make_shared<CustomRule>();
+    readRuleSettings(statement, kItemColumn, *rule, NullDomains::absent);
+    record->customRule = std::move(rule);
+    record->processing = columnInteger(statement, kRuleProcessingColumn);
+    return record;
+}
+
+std::vector<CustomRuleRecordPtr> SWCloudDatabase::getCustomRuleRecords(std::int64_t limit)
+{
+    return queue().sync([&] {
+        return queryRows(*this, selectNewest(kRuleRecords, limit), kNoParameters,
+                         customRuleRecordFromRow);
+    });
+}
+
+std::int64_t SWCloudDatabase::getCustomRuleRecordsCount()
+{
+    return queue().sync([&] { return queryCount(*this, selectCount(kRuleRecords)); });
+}
+
+CustomRuleRecordPtr SWCloudDatabase::getCustomRuleRecord(std::string_view recordID)
+{
+    return queue().sync([&] {
+        return queryFirstRow(*this, selectRecord(kRuleRecords), bindIdentifier(recordID),
+                             customRuleRecordFromRow);
+    });
+}
+
+void SWCloudDatabase::addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records)
+{
+    runBatch(*this,
+             "INSERT INTO CustomRuleRecords VALUES "
+             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+             records, [](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
+                 if (!record->customRule) {
+                     binder.refuse(std::string(kRecordWithoutItem));
+                     return;
+                 }
+                 stampAdded(*record);
+                 const CustomRule& rule = *record->customRule;
+                 bindRecordHead(binder, *record);
+                 bindRuleSettings(binder, rule);
+                 binder.textOrNull(rule.filterDomain())
+                     .integer(rawValue(rule.filterInfo()))
+                     .textOrNull(rule.domains())
+                     .integer(record->processing);
+             });
+}
+
+void SWCloudDatabase::updateCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records,
+                                              bool timestamp)
+{
+    runBatch(*this,
+             "UPDATE CustomRuleRecords SET operation=?, blocker=?, action=?, selector=?, "
+             "filter=?, resources=?, loads=?, domainType=?, rAddDate=?, blockerProfileID=?, "
+             "ruleName=?, filterSensitive=?, rModDate=?, regularExpression=?, ruleType=?, "
+             "active=?, filterDomain=?, filterInfo=?, domains=?, modDate=?, processing=?" +
+                 updateCondition(timestamp),
+             records, [timestamp](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
+                 if (!record->customRule) {
+                     binder.refuse(std::string(kRecordWithoutItem));
+                     return;
+                 }
+                 if (timestamp) {
+                     stampChanged(*record);
+                 }
+                 const CustomRule& rule = *record->customRule;
+                 binder.integer(rawValue(record->operation));
+                 bindRuleSettings(binder, rule);
+                 binder.textOrNull(rule.filterDomain())
+                     .integer(rawValue(rule.filterInfo()))
+                     .textOrNull(rule.domains())
+                     .real(record->modDate)
+                     .integer(record->processing);
+                 bindUpdateKey(binder, *record, timestamp);
+             });
+}
+
+void SWCloudDatabase::removeCustomRuleRecords(const std::vector<std::string>& recordIDs,
+                                              double time)
+{
+    removeMarked(*this, kRuleRecords, recordIDs, time);
+}
+
+void SWCloudDatabase::removeCustomRuleRecordsBefore(double time)
+{
+    removeMarkedBefore(*this, kRuleRecords, time);
+}
+
+void SWCloudDatabase::removeAllCustomRuleRecords()
+{
+    runStatement(*this, removeAll(kRuleRecords));
+}
+
+// Record fields.
+
+RecordFieldPtr SWCloudDatabase::recordFieldFromRow(sqlite3_stmt* statement)
+{
+    auto field = std::make_shared<RecordField>();
+    field->recordID = columnText(statement, 0);
+    field->data = columnBlob(statement, 1);
+    return field;
+}
+
+void SWCloudDatabase::addRecordFields(const std::vector<RecordFieldPtr>& recordFields)
+{
+    std::vector<RecordFieldPtr> withData;
+    std::copy_if(recordFields.begin(), recordFields.end(), std::back_inserter(withData),
+                 [](const RecordFieldPtr& field) { return field && field->data; });
+    runBatch(*this, "INSERT OR REPLACE INTO RecordFields (recordID, data) VALUES (?,?)", withData,
+             [](ParameterBinder& binder, const RecordFieldPtr& field) {
+                 binder.textOrEmpty(field->recordID).blob(*field->data);
+             });
+}
+
+RecordFieldPtr SWCloudDatabase::getRecordField(std::string_view recordID)
+{
+    return queue().sync([&] {
+        return queryFirstRow(*this, "SELECT * FROM RecordFields WHERE recordID=?",
+                             bindIdentifier(recordID), recordFieldFromRow);
+    });
+}
+
+void SWCloudDatabase::removeRecordFields(const std::vector<std::string>& recordIDs)
+{
+    runBatch(*this, "DELETE FROM RecordFields WHERE recordID=?", recordIDs,
+             [](ParameterBinder& binder, const std::string& recordID) { binder.text(recordID); });
+}
+
+void SWCloudDatabase::removeAllRecordFields()
+{
+    runStatement(*this, removeAll("RecordFields"));
+}
+
+} // namespace qm

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "model/BlockerProfileRecord.h"
+#include "model/CustomRuleRecord.h"
+#include "model/RecordField.h"
+#include "storage/SWDatabase.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// The sync journal: the file "sync" in Documents/.Data. BlockerProfileRecords
+// and CustomRuleRecords hold one pending record per changed profile or rule
+// (a copy of the item; the item's own identifier is the record's recordID),
+// RecordFields the archived cloud system fields of each known record.
+//
+// Queries and the migration run synchronously on queue() and must not be
+// called from inside it. Writes run on the caller's thread: call them inside
+// a block on queue(), between beginTransaction() and commitTransaction().
+// Failures are logged and swallowed; a batch goes on after an element that
+// fails.
+//
+// Life of a record: added (addDate and modDate stamped now, processing as
+// held, normally 0); changed again (update with timestamp: modDate now,
+// processing 0); marked by the sync pass (update without timestamp,
+// processing 1); removed after the upload when still marked and modDate is
+// earlier than the pass's start.
+class SWCloudDatabase : public SWDatabase {
+public:
+    static SWCloudDatabase& sharedInstance();
+
+    // Opens (or makes from the template) Documents/.Data/sync.
+    SWCloudDatabase();
+
+    bool checkTables() override;
+    // Adds smBanner and smBannerHide to a BlockerProfileRecords table without them.
+    void processMigration();
+
+    // At most `limit` records, newest addDate first; as SQLite reads LIMIT:
+    // 0 gives none, a negative limit all.
+    std::vector<BlockerProfileRecordPtr> getBlockerProfileRecords(std::int64_t limit);
+    std::int64_t getBlockerProfileRecordsCount();
+    // Null when there is none.
+    BlockerProfileRecordPtr getBlockerProfileRecord(std::string_view recordID);
+    // Stamps each record's addDate and modDate with the current time.
+    void addBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records);
+    // With `timestamp`, sets each record's modDate to now and processing to 0
+    // and writes it. Without, writes the record only while the stored modDate
+    // is still the record's: a record changed since it was read is left alone.
+    void updateBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records,
+                                     bool timestamp);
+    // The marked records of the identifiers whose modDate is earlier than `time`.
+    void removeBlockerProfileRecords(const std::vector<std::string>& recordIDs, double time);
+    // Every marked record whose modDate is earlier than `time`.
+    void removeBlockerProfileRecordsBefore(double time);
+    void removeAllBlockerProfileRecords();
+
+    std::vector<CustomRuleRecordPtr> getCustomRuleRecords(std::int64_t limit);
+    std::int64_t getCustomRuleRecordsCount();
+    CustomRuleRecordPtr getCustomRuleRecord(std::string_view recordID);
+    void addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
+    void updateCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records, bool timestamp);
+    void removeCustomRuleRecords(const std::vector<std::string>& recordIDs, double time);
+    void removeCustomRuleRecordsBefore(double time);
+    void removeAllCustomRuleRecords();
+
+    // Inserts or replaces the fields of each record; a field without data
+    // is passed over.
+    void addRecordFields(const std::vector<RecordFieldPtr>& recordFields);
+    // Null when there is none; an empty blob reads as no data.
+    RecordFieldPtr getRecordField(std::string_view recordID);
+    void removeRecordFields(const std::vector<std::string>& recordIDs);
+    void removeAllRecordFields();
+
+    // Row readers: a new record from the row the statement is on.
+    static BlockerProfileRecordPtr blockerProfileRecordFromRow(sqlite3_stmt* statement);
+    static CustomRuleRecordPtr customRuleRecordFromRow(sqlite3_stmt* statement);
+    static RecordFieldPtr recordFieldFromRow(sqlite3_stmt* statement);
+};
+
+} // namespace qm

@@ -1,0 +1,294 @@
+#include "storage/SWDataDatabase.h"
+
+#include "model/DateUtilities.h"
+#include "storage/ModelColumns.h"
+#include "storage/StorageLog.h"
+#include "storage/StoreStatements.h"
+
+namespace qm {
+namespace {
+
+constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.DataDatabaseQueue";
+
+constexpr const char* kSelectRulesOfProfile =
+    "SELECT * FROM CustomRules WHERE blockerProfileID=? ORDER BY addDate DESC";
+
+// Column positions of the rows read with "SELECT *".
+constexpr int kProfileSettingsColumn = 1;
+constexpr int kProfileAddDateColumn = 14;
+constexpr int kProfileModDateColumn = 15;
+constexpr int kProfileBannerColumn = 16;
+constexpr int kRuleSettingsColumn = 1;
+
+auto bindIdentifier(std::string_view identifier)
+{
+    return [identifier](ParameterBinder& binder) { binder.text(identifier); };
+}
+
+auto bindIdentifierAndAction(std::string_view identifier, BlockerAction action)
+{
+    return [identifier, action](ParameterBinder& binder) {
+        binder.text(identifier).integer(rawValue(action));
+    };
+}
+
+void removeByIdentifier(SWDatabase& database, std::string_view sql,
+                        const std::vector<std::string>& identifiers)
+{
+    runBatch(
+        database, sql, identifiers,
+        [](ParameterBinder& binder, const std::string& identifier) { binder.text(identifier); });
+}
+
+} // namespace
+
+SWDataDatabase& SWDataDatabase::sharedInstance()
+{
+    static SWDataDatabase database;
+    return database;
+}
+
+SWDataDatabase::SWDataDatabase()
+{
+    setFileName("data");
+    setFileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents));
+    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
+    setPath(fileHandler()->path() / fileName());
+    connect();
+}
+
+bool SWDataDatabase::checkTables()
+{
+    if (tableExists("BlockerProfiles") && tableExists("CustomRules")) {
+        return true;
+    }
+    databaseLog().error("Checking " + fileName() + " tables and data failed");
+    return false;
+}
+
+void SWDataDatabase::processMigration()
+{
+    // A column that is already there fails to prepare: passed over quietly.
+    queue().sync([&] {
+        runQuietly(*this, "ALTER TABLE BlockerProfiles ADD COLUMN smBanner INTEGER");
+        runQuietly(*this, "ALTER TABLE BlockerProfiles ADD COLUMN smBannerHide INTEGER");
+    });
+}
+
+BlockerProfilePtr SWDataDatabase::blockerProfileFromRow(sqlite3_stmt* statement)
+{
+    auto profile = std::make_shared<BlockerProfile>();
+    profile->setBlockerProfileID(columnText(statement, 0));
+    readProfileSettings(statement, kProfileSettingsColumn, *profile);
+    profile->setAddDate(columnReal(statement, kProfileAddDateColumn));
+    profile->setModDate(columnReal(statement, kProfileModDateColumn));
+    readProfileBanners(statement, kProfileBannerColumn, *profile);
+    return profile;
+}
+
+CustomRulePtr SWDataDatabase::customRuleFromRow(sqlite3_stmt* statement)
+{
+    auto rule = std::make_shared<CustomRule>();
+    rule->setRuleID(columnText(statement, 0));
+    readRuleSettings(statement, kRuleSettingsColumn, *rule, NullDomains::empty);
+    return rule;
+}
+
+std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfiles()
+{
+    return queue().sync([&] {
+        return queryRows(*this, "SELECT * FROM BlockerProfiles ORDER BY addDate DESC",
+                         kNoParameters, blockerProfileFromRow);
+    });
+}
+
+std::int64_t SWDataDatabase::getBlockerProfilesCount()
+{
+    return queue().sync([&] { return queryCount(*this, "SELECT COUNT(*) FROM BlockerProfiles"); });
+}
+
+std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfilesWithLimit(std::int32_t limit,
+                                                                           std::int32_t offset)
+{
+    return queue().sync([&] {
+        return queryRows(
+            *this, "SELECT * FROM BlockerProfiles ORDER BY addDate DESC LIMIT ? OFFSET ?",
+            [&](ParameterBinder& binder) { binder.integer(limit).integer(offset); },
+            blockerProfileFromRow);
+    });
+}
+
+BlockerProfilePtr SWDataDatabase::getBlockerProfile(std::string_view blockerProfileID)
+{
+    return queue().sync([&] {
+        return queryFirstRow(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
+                             bindIdentifier(blockerProfileID), blockerProfileFromRow);
+    });
+}
+
+void SWDataDatabase::addBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync)
+{
+    runBatch(*this, "INSERT INTO BlockerProfiles VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+             profiles, [sync](ParameterBinder& binder, const BlockerProfilePtr& profile) {
+                 if (!sync) {
+                     profile->setAddDate(currentTimestamp());
+                     profile->setModDate(currentTimestamp());
+                 }
+                 binder.textOrEmpty(profile->blockerProfileID());
+                 bindProfileSettings(binder, *profile);
+                 binder.real(profile->addDate())
+                     .real(profile->modDate())
+                     .integer(profile->smBanner())
+                     .integer(profile->smBannerHide());
+             });
+}
+
+void SWDataDatabase::updateBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
+                                           bool sync)
+{
+    runBatch(*this,
+             "UPDATE BlockerProfiles SET name=?, atAds=?, atTracking=?, atAdHide=?, wrSVGs=?, "
+             "wrImages=?, wrMedia=?, wrScripts=?, wrStylesheets=?, smMedia=?, smMediaHide=?, "
+             "active=?, type=?, addDate=?, modDate=?, smBanner=?, smBannerHide=? "
+             "WHERE blockerProfileID=?",
+             profiles, [sync](ParameterBinder& binder, const BlockerProfilePtr& profile) {
+                 if (!sync) {
+                     profile->setModDate(currentTimestamp());
+                 }
+                 bindProfileSettings(binder, *profile);
+                 binder.real(profile->addDate())
+                     .real(profile->modDate())
+                     .integer(profile->smBanner())
+                     .integer(profile->smBannerHide())
+                     .textOrEmpty(profile->blockerProfileID());
+             });
+}
+
+void SWDataDatabase::removeBlockerProfiles(const std::vector<std::string>& blockerProfileIDs)
+{
+    removeByIdentifier(*this, "DELETE FROM BlockerProfiles WHERE blockerProfileID=?",
+                       blockerProfileIDs);
+}
+
+std::vector<CustomRulePtr> SWDataDatabase::getCustomRules()
+{
+    return queue().sync([&] {
+        return queryRows(*this, "SELECT * FROM CustomRules ORDER BY addDate DESC", kNoParameters,
+                         customRuleFromRow);
+    });
+}
+
+std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view blockerProfileID)
+{
+    return queue().sync([&] { return getCustomRulesInTurn(blockerProfileID); });
+}
+
+std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesInTurn(std::string_view blockerProfileID)
+{
+    return queryRows(*this, kSelectRulesOfProfile, bindIdentifier(blockerProfileID),
+                     customRuleFromRow);
+}
+
+std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view blockerProfileID,
+                                                          std::int32_t limit, std::int32_t offset)
+{
+    return queue().sync([&] {
+        return queryRows(
+            *this,
+            "SELECT * FROM CustomRules WHERE blockerProfileID=? "
+            "ORDER BY addDate DESC LIMIT ? OFFSET ?",
+            [&](ParameterBinder& binder) {
+                binder.text(blockerProfileID).integer(limit).integer(offset);
+            },
+            customRuleFromRow);
+    });
+}
+
+std::int64_t SWDataDatabase::getCustomRulesCount(std::string_view blockerProfileID)
+{
+    return queue().sync([&] {
+        return queryCount(*this, "SELECT COUNT(*) FROM CustomRules WHERE blockerProfileID=?",
+                          bindIdentifier(blockerProfileID));
+    });
+}
+
+CustomRulePtr SWDataDatabase::getCustomRule(std::string_view ruleID)
+{
+    return queue().sync([&] {
+        return queryFirstRow(*this, "SELECT * FROM CustomRules WHERE ruleID=?",
+                             bindIdentifier(ruleID), customRuleFromRow);
+    });
+}
+
+std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesByType(std::string_view blockerProfileID,
+                                                                BlockerAction action)
+{
+    return queue().sync([&] {
+        return queryRows(*this,
+                         "SELECT * FROM CustomRules WHERE blockerProfileID=? AND action=? "
+                         "ORDER BY addDate DESC",
+                         bindIdentifierAndAction(blockerProfileID, action), customRuleFromRow);
+    });
+}
+
+std::int64_t SWDataDatabase::getCustomRulesCountByAction(std::string_view blockerProfileID,
+                                                         BlockerAction action)
+{
+    return queue().sync([&] {
+        return queryCount(*this,
+                          "SELECT COUNT(*) FROM CustomRules WHERE blockerProfileID=? AND action=?",
+                          bindIdentifierAndAction(blockerProfileID, action));
+    });
+}
+
+std::int64_t SWDataDatabase::getCustomRulesCountActive(std::string_view blockerProfileID)
+{
+    return queue().sync([&] {
+        return queryCount(*this,
+                          "SELECT COUNT(*) FROM CustomRules WHERE blockerProfileID=? AND active=1",
+                          bindIdentifier(blockerProfileID));
+    });
+}
+
+void SWDataDatabase::addCustomRules(const std::vector<CustomRulePtr>& rules, bool sync)
+{
+    runBatch(*this, "INSERT INTO CustomRules VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", rules,
+             [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
+                 if (!sync) {
+                     rule->setModDate(currentTimestamp());
+                     rule->setAddDate(currentTimestamp());
+                 }
+                 binder.textOrEmpty(rule->ruleID());
+                 bindRuleSettings(binder, *rule);
+                 binder.textOrNull(rule->filterDomain())
+                     .integer(rawValue(rule->filterInfo()))
+                     .textOrNull(rule->domains());
+             });
+}
+
+void SWDataDatabase::updateCustomRules(const std::vector<CustomRulePtr>& rules, bool sync)
+{
+    runBatch(*this,
+             "UPDATE CustomRules SET blocker=?, action=?, selector=?, filter=?, resources=?, "
+             "loads=?, domainType=?, addDate=?, blockerProfileID=?, ruleName=?, "
+             "filterSensitive=?, modDate=?, regularExpression=?, ruleType=?, active=?, "
+             "filterDomain=?, domains=?, filterInfo=? WHERE ruleID=?",
+             rules, [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
+                 if (!sync) {
+                     rule->setModDate(currentTimestamp());
+                 }
+                 bindRuleSettings(binder, *rule);
+                 // Unlike the columns: domains before filterInfo.
+                 binder.textOrNull(rule->filterDomain())
+                     .textOrNull(rule->domains())
+                     .integer(rawValue(rule->filterInfo()))
+                     .textOrEmpty(rule->ruleID());
+             });
+}
+
+void SWDataDatabase::removeCustomRules(const std::vector<std::string>& ruleIDs)
+{
+    removeByIdentifier(*this, "DELETE FROM CustomRules WHERE ruleID=?", ruleIDs);
+}
+
+} // namespace qm

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
+#include "storage/SWDatabase.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// The store of the user's profiles and custom rules: the file "data" in
+// Documents/.Data, tables BlockerProfiles and CustomRules. Lists are new
+// objects, newest addDate first.
+//
+// Queries and the migration run synchronously on queue() and must not be
+// called from inside it. Batch writes and the *InTurn reads run on the
+// caller's thread: call them inside a block on queue(), between
+// beginTransaction() and commitTransaction(). Failures are logged and
+// swallowed; a batch goes on after an element that fails.
+//
+// `sync` false marks a local change: the store stamps the given objects
+// (shared, so the caller sees the dates). An add sets addDate and modDate
+// (a profile addDate first, a rule modDate first); an update sets modDate.
+// `sync` true writes the objects as they are.
+class SWDataDatabase : public SWDatabase {
+public:
+    static SWDataDatabase& sharedInstance();
+
+    // Opens (or makes from the template) Documents/.Data/data.
+    SWDataDatabase();
+
+    bool checkTables() override;
+    // Adds smBanner and smBannerHide to a BlockerProfiles table without them.
+    void processMigration();
+
+    std::vector<BlockerProfilePtr> getBlockerProfiles();
+    std::int64_t getBlockerProfilesCount();
+    std::vector<BlockerProfilePtr> getBlockerProfilesWithLimit(std::int32_t limit,
+                                                               std::int32_t offset);
+    // Null when there is none.
+    BlockerProfilePtr getBlockerProfile(std::string_view blockerProfileID);
+    void addBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync);
+    void updateBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync);
+    // Leaves the profiles' custom rules in place.
+    void removeBlockerProfiles(const std::vector<std::string>& blockerProfileIDs);
+
+    std::vector<CustomRulePtr> getCustomRules();
+    std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID);
+    // getCustomRules(blockerProfileID) for a caller that holds queue().
+    std::vector<CustomRulePtr> getCustomRulesInTurn(std::string_view blockerProfileID);
+    // A page of the profile's rules.
+    std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID, std::int32_t limit,
+                                              std::int32_t offset);
+    std::int64_t getCustomRulesCount(std::string_view blockerProfileID);
+    // Null when there is none.
+    CustomRulePtr getCustomRule(std::string_view ruleID);
+    std::vector<CustomRulePtr> getCustomRulesByType(std::string_view blockerProfileID,
+                                                    BlockerAction action);
+    std::int64_t getCustomRulesCountByAction(std::string_view blockerProfileID,
+                                             BlockerAction action);
+    std::int64_t getCustomRulesCountActive(std::string_view blockerProfileID);
+    void addCustomRules(const std::vector<CustomRulePtr>& rules, bool sync);
+    void updateCustomRules(const std::vector<CustomRulePtr>& rules, bool sync);
+    void removeCustomRules(const std::vector<std::string>& ruleIDs);
+
+    // Row readers: a new record from the row the statement is on.
+    static BlockerProfilePtr blockerProfileFromRow(sqlite3_stmt* statement);
+    static CustomRulePtr customRuleFromRow(sqlite3_stmt* statement);
+};
+
+} // namespace qm

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/state/AppState.h"
+#include "model/BlockerProfile.h"
+#include "model/BlockerProfileRecord.h"
+#include "model/CustomRule.h"
+#include "model/CustomRuleRecord.h"
+#include "model/RecordField.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// The writer of the application's own changes to profiles and custom rules.
+// Each call writes one list to the profile store, keeps the search rows in
+// step and, while sync is on (AppState::checkCloudStatus, asked anew each
+// time), journals one record per item and posts "syncPending" (object: this
+// front end) on the default notification centre. It also carries the
+// journal maintenance of the sync engine. Every call returns when all stores
+// are written; failures are logged by the stores and not reported.
+//
+// Stores are used in turns (one synchronous block on a store's queue, with
+// the writes in one transaction): the profile store's turn is the outer one,
+// and the search and journal turns are taken inside it or alone, never
+// inside each other. Observers of "syncPending" run while the profile
+// store's and the journal's turns are held and must not use those stores
+// synchronously.
+class SWDataWrapper {
+public:
+    static constexpr std::string_view kSyncPending = "syncPending";
+    // More changed rules than this rebuild the first rule's profile's search
+    // rows instead of updating them one by one.
+    static constexpr std::size_t kSearchUpdateLimit = 3000;
+
+    // On the process's state and stores.
+    SWDataWrapper();
+    SWDataWrapper(AppState& appState, SWDataDatabase& dataDatabase, SWCloudDatabase& cloudDatabase,
+                  SWSearchDatabase& searchDatabase);
+    SWDataWrapper(const SWDataWrapper&) = delete;
+    SWDataWrapper& operator=(const SWDataWrapper&) = delete;
+
+    // The profile store stamps the given objects (an add sets addDate and
+    // modDate, an update modDate); the journal records carry the stamps.
+    void addBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles);
+    void updateBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles);
+    // Removes the profiles, all their custom rules and search rows, and
+    // journals the deletion of each (profiles first, then their rules).
+    void removeBlockerProfilesDetails(const std::vector<std::string>& blockerProfileIDs);
+
+    // Rules are inserted in reverse order, so the first of the list gets the
+    // latest addDate and lists first.
+    void addCustomRulesDetails(const std::vector<CustomRulePtr>& rules);
+    void updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules);
+    void removeCustomRulesDetails(const std::vector<std::string>& ruleIDs);
+    // Rebuilds the search rows of the profile from its stored rules.
+    void addCurrentCustomRulesSearch(std::string_view blockerProfileID);
+
+    // Journal maintenance for the sync engine: one journal transaction each,
+    // no sync test, no notification.
+    void addRecordsDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+                           const std::vector<CustomRuleRecordPtr>& customRuleRecords);
+    // Removes the marked records changed before `time`.
+    void removeRecordsDetails(double time);
+    void removeSpecificRecordDetails(double time, const std::vector<std::string>& blockerProfileIDs,
+                                     const std::vector<std::string>& customRuleIDs);
+    void processSyncRecordDetails(const std::vector<RecordFieldPtr>& recordFields,
+                                  const std::vector<std::string>& deletedBlockerProfileIDs,
+                                  const std::vector<std::string>& deletedCustomRuleIDs);
+    void removeAllDetails();
+    // Marks the records as part of the upload (processing 1, the caller's
+    // objects too) and writes them back; a record changed since it was read
+    // is left to the next pass. `processing` is not consulted.
+    void
+    updateRecordProcessingDetails(std::int64_t processing,
+                                  const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+                                  const std::vector<CustomRuleRecordPtr>& customRuleRecords);
+
+private:
+    void journalBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
+                                SyncRecordOperation operation);
+    void journalCustomRules(const std::vector<CustomRulePtr>& rules, SyncRecordOperation operation);
+    void journalBlockerProfileDeletions(const std::vector<std::string>& blockerProfileIDs);
+    void journalCustomRuleDeletions(const std::vector<std::string>& ruleIDs);
+    template <typename Journal>
+    void journalItems(const std::vector<typename Journal::ItemPtr>& items,
+                      SyncRecordOperation operation);
+    template <typename Journal> void journalDeletions(const std::vector<std::string>& identifiers);
+    // Replaces the profile's search rows with rows of the given rules.
+    void replaceProfileSearch(std::string_view blockerProfileID,
+                              const std::vector<CustomRulePtr>& rules);
+    void postSyncPending();
+
+    AppState& m_appState;
+    SWDataDatabase& m_dataDatabase;
+    SWCloudDatabase& m_cloudDatabase;
+    SWSearchDatabase& m_searchDatabase;
+};
+
+} // namespace qm

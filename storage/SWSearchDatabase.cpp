@@ -1,0 +1,133 @@
+#include "storage/SWSearchDatabase.h"
+
+#include "storage/StorageLog.h"
+#include "storage/StoreStatements.h"
+
+namespace qm {
+namespace {
+
+constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.SearchDatabaseQueue";
+
+bool isAsciiAlphanumeric(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The identifier as a full-text phrase. The tokenizer splits at every ASCII
+// character other than letters and digits, so turning those into spaces
+// keeps the tokens and leaves no query syntax (quotes, "*", "^", "-", OR).
+std::string identifierPhrase(std::string_view identifier)
+{
+    std::string phrase = "\"";
+    for (const char c : identifier) {
+        phrase += (static_cast<unsigned char>(c) >= 0x80 || isAsciiAlphanumeric(c)) ? c : ' ';
+    }
+    return phrase + "\"";
+}
+
+void bindIdentifierMatch(ParameterBinder& binder, std::string_view identifier)
+{
+    binder.text(identifierPhrase(identifier)).text(identifier);
+}
+
+void removeByIdentifier(SWDatabase& database, std::string_view sql,
+                        const std::vector<std::string>& identifiers)
+{
+    runBatch(database, sql, identifiers,
+             [](ParameterBinder& binder, const std::string& identifier) {
+                 bindIdentifierMatch(binder, identifier);
+             });
+}
+
+} // namespace
+
+SWSearchDatabase& SWSearchDatabase::sharedInstance()
+{
+    static SWSearchDatabase database;
+    return database;
+}
+
+SWSearchDatabase::SWSearchDatabase()
+{
+    setFileName("search");
+    setFileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents));
+    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
+    setPath(fileHandler()->path() / fileName());
+    connect();
+}
+
+bool SWSearchDatabase::checkTables()
+{
+    if (tableExists("CustomRulesSearch")) {
+        return true;
+    }
+    databaseLog().error("Checking " + fileName() + " tables and data failed");
+    return false;
+}
+
+CustomRuleSearch SWSearchDatabase::customRuleSearchFromRow(sqlite3_stmt* statement)
+{
+    CustomRuleSearch row;
+    row.setContent(columnText(statement, 0));
+    row.setBlockerProfileID(columnText(statement, 1));
+    row.setRuleID(columnText(statement, 2));
+    return row;
+}
+
+std::vector<CustomRuleSearch> SWSearchDatabase::searchCustomRulesSearch(std::string_view query)
+{
+    return queue().sync([&] {
+        return queryRows(
+            *this, "SELECT * FROM CustomRulesSearch WHERE CustomRulesSearch MATCH ?",
+            [&](ParameterBinder& binder) { binder.text(query); }, customRuleSearchFromRow);
+    });
+}
+
+std::vector<CustomRuleSearch>
+SWSearchDatabase::getCustomRulesSearch(std::string_view blockerProfileID)
+{
+    return queue().sync([&] {
+        return queryRows(
+            *this,
+            "SELECT * FROM CustomRulesSearch "
+            "WHERE blockerProfileID MATCH ? AND blockerProfileID=?",
+            [&](ParameterBinder& binder) { bindIdentifierMatch(binder, blockerProfileID); },
+            customRuleSearchFromRow);
+    });
+}
+
+void SWSearchDatabase::addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
+{
+    runBatch(*this, "INSERT INTO CustomRulesSearch VALUES (?,?,?)", rows,
+             [](ParameterBinder& binder, const CustomRuleSearch& row) {
+                 binder.textOrEmpty(row.content())
+                     .textOrEmpty(row.blockerProfileID())
+                     .textOrEmpty(row.ruleID());
+             });
+}
+
+void SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
+{
+    runBatch(*this, "UPDATE CustomRulesSearch SET content=? WHERE ruleID MATCH ? AND ruleID=?",
+             rows, [](ParameterBinder& binder, const CustomRuleSearch& row) {
+                 binder.textOrEmpty(row.content());
+                 bindIdentifierMatch(binder, row.ruleID().value_or(""));
+             });
+}
+
+void SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs)
+{
+    removeByIdentifier(*this, "DELETE FROM CustomRulesSearch WHERE ruleID MATCH ? AND ruleID=?",
+                       ruleIDs);
+}
+
+void SWSearchDatabase::removeCustomRulesSearchByBlockerProfileIDs(
+    const std::vector<std::string>& blockerProfileIDs)
+{
+    removeByIdentifier(
+        *this,
+        "DELETE FROM CustomRulesSearch WHERE blockerProfileID MATCH ? AND blockerProfileID=?",
+        blockerProfileIDs);
+}
+
+} // namespace qm

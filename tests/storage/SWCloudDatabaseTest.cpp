@@ -1,0 +1,451 @@
+#include "storage/SWCloudDatabase.h"
+
+#include "StorageTestSupport.h"
+#include "platform/Log.h"
+#include "support/TempDir.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::BlockerProfile;
+using qm::BlockerProfileRecord;
+using qm::BlockerProfileRecordPtr;
+using qm::CustomRule;
+using qm::CustomRuleRecord;
+using qm::CustomRuleRecordPtr;
+using qm::OptString;
+using qm::RecordField;
+using qm::RecordFieldPtr;
+using qm::SWCloudDatabase;
+using qm::SyncRecordOperation;
+using qmtest::databaseMessages;
+using qmtest::inTransaction;
+using Messages = std::vector<std::string>;
+
+fs::path syncFile()
+{
+    return qm::SWFileHandler(".Data", qm::Location::documents).path() / "sync";
+}
+
+BlockerProfileRecordPtr profileRecord(const std::string& profileID,
+                                      SyncRecordOperation operation = SyncRecordOperation::save)
+{
+    BlockerProfile profile;
+    profile.setBlockerProfileID(profileID);
+    profile.setName("Profile " + profileID);
+    return std::make_shared<BlockerProfileRecord>(profile, operation);
+}
+
+CustomRuleRecordPtr ruleRecord(const std::string& ruleID,
+                               SyncRecordOperation operation = SyncRecordOperation::save)
+{
+    CustomRule rule;
+    rule.setRuleID(ruleID);
+    rule.setBlockerProfileID("p1");
+    rule.setRuleName("Rule " + ruleID);
+    rule.setFilter("ads");
+    return std::make_shared<CustomRuleRecord>(rule, operation);
+}
+
+RecordFieldPtr recordField(const std::string& recordID, std::optional<qm::Bytes> data)
+{
+    return std::make_shared<RecordField>(RecordField{recordID, std::move(data)});
+}
+
+std::vector<std::string> recordIDs(const auto& records)
+{
+    std::vector<std::string> identifiers;
+    for (const auto& record : records) {
+        identifiers.push_back(record->recordID.value_or("<absent>"));
+    }
+    return identifiers;
+}
+
+class SWCloudDatabaseTest : public testing::Test {
+protected:
+    qmtest::ScopedHome m_home;
+};
+
+TEST_F(SWCloudDatabaseTest, RecordsCarryACopyOfTheirItem)
+{
+    BlockerProfile profile;
+    profile.setBlockerProfileID("p1");
+    const BlockerProfileRecord record(profile, SyncRecordOperation::delete_);
+    profile.setName("Changed later");
+
+    EXPECT_EQ(record.recordID, "p1");
+    EXPECT_EQ(record.operation, SyncRecordOperation::delete_);
+    EXPECT_EQ(record.blockerProfile->name(), std::nullopt);
+    EXPECT_EQ(record.addDate, 0);
+    EXPECT_EQ(record.modDate, 0);
+    EXPECT_EQ(record.processing, 0);
+    EXPECT_EQ(record.recordField, nullptr);
+    EXPECT_EQ(rawValue(BlockerProfileRecord().operation), 0);
+
+    CustomRule rule;
+    rule.setRuleID("r1");
+    rule.setRuleType(qm::CustomRuleType::imported);
+    const CustomRuleRecord ruleRecord(rule, SyncRecordOperation::save);
+    EXPECT_EQ(ruleRecord.recordID, "r1");
+    EXPECT_EQ(ruleRecord.customRule->ruleType(), qm::CustomRuleType::created);
+}
+
+TEST_F(SWCloudDatabaseTest, OpensItsFileFromTheTemplate)
+{
+    SWCloudDatabase store;
+    EXPECT_EQ(store.path(), syncFile());
+    EXPECT_EQ(store.queue().label(), "com.kestrelmoor.osx.Quillmere.CloudDatabaseQueue");
+    EXPECT_TRUE(store.restored());
+    EXPECT_EQ(store.getBlockerProfileRecordsCount(), 0);
+    EXPECT_EQ(store.getCustomRuleRecordsCount(), 0);
+    EXPECT_TRUE(store.getCustomRuleRecords(-1).empty());
+}
+
+TEST_F(SWCloudDatabaseTest, CustomRuleRecordsKeepTheirNullReadings)
+{
+    struct Case {
+        const char* field;
+        std::function<void(CustomRule&)> write;
+        std::function<OptString(const CustomRule&)> read;
+        OptString expected;
+    };
+    const std::vector<Case> cases = {
+        {"selector", [](CustomRule& r) { r.setSelector(std::nullopt); },
+         [](const CustomRule& r) { return r.selector(); }, std::nullopt},
+        {"filter", [](CustomRule& r) { r.setFilter(std::nullopt); },
+         [](const CustomRule& r) { return r.filter(); }, std::nullopt},
+        {"resources", [](CustomRule& r) { r.setResources(std::nullopt); },
+         [](const CustomRule& r) { return r.resources(); }, std::nullopt},
+        {"loads", [](CustomRule& r) { r.setLoads(std::nullopt); },
+         [](const CustomRule& r) { return r.loads(); }, std::nullopt},
+        {"filterDomain", [](CustomRule& r) { r.setFilterDomain(std::nullopt); },
+         [](const CustomRule& r) { return r.filterDomain(); }, std::nullopt},
+        {"domains absent", [](CustomRule& r) { r.setDomains(std::nullopt); },
+         [](const CustomRule& r) { return r.domains(); }, std::nullopt},
+        {"domains empty", [](CustomRule& r) { r.setDomains(""); },
+         [](const CustomRule& r) { return r.domains(); }, ""},
+        {"ruleName", [](CustomRule& r) { r.setRuleName(std::nullopt); },
+         [](const CustomRule& r) { return r.ruleName(); }, ""},
+        {"blockerProfileID", [](CustomRule& r) { r.setBlockerProfileID(std::nullopt); },
+         [](const CustomRule& r) { return r.blockerProfileID(); }, ""},
+    };
+    SWCloudDatabase store;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.field);
+        const auto record = ruleRecord("r" + std::to_string(index));
+        c.write(*record->customRule);
+        inTransaction(store, [&] { store.addCustomRuleRecords({record}); });
+
+        const auto read = store.getCustomRuleRecord(*record->recordID);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(c.read(*read->customRule), c.expected);
+        // The item's own identifier has no column: the record's carries it.
+        EXPECT_EQ(read->customRule->ruleID(), std::nullopt);
+    }
+}
+
+TEST_F(SWCloudDatabaseTest, EveryFieldKeepsItsColumn)
+{
+    const auto profile = profileRecord("p1", SyncRecordOperation::delete_);
+    profile->blockerProfile->setAtTracking(1);
+    profile->blockerProfile->setWrStylesheets(2);
+    profile->blockerProfile->setAddDate(3.5);
+    profile->blockerProfile->setModDate(4.5);
+    profile->blockerProfile->setSmBanner(5);
+    profile->blockerProfile->setSmBannerHide(6);
+    profile->processing = 1;
+    const auto rule = ruleRecord("r1");
+    CustomRule& item = *rule->customRule;
+    item.setSelector(".ad");
+    item.setResources("script");
+    item.setLoads("third-party");
+    item.setDomainType(qm::BlockerDomainType::allWebsites);
+    item.setAddDate(7.5);
+    item.setModDate(8.5);
+    item.setFilterSensitive(1);
+    item.setRegularExpression(1);
+    item.setActive(0);
+    item.setFilterDomain("example.com");
+    item.setFilterInfo(qm::FilterInfo::anyURL);
+    item.setDomains("*a.com");
+    SWCloudDatabase store;
+
+    inTransaction(store, [&] {
+        store.addBlockerProfileRecords({profile});
+        store.addCustomRuleRecords({rule});
+    });
+
+    const auto readProfile = store.getBlockerProfileRecord("p1");
+    ASSERT_NE(readProfile, nullptr);
+    EXPECT_EQ(readProfile->operation, SyncRecordOperation::delete_);
+    EXPECT_EQ(readProfile->processing, 1);
+    EXPECT_EQ(readProfile->addDate, profile->addDate);
+    EXPECT_EQ(readProfile->modDate, profile->modDate);
+    profile->blockerProfile->setBlockerProfileID(std::nullopt);
+    EXPECT_EQ(readProfile->blockerProfile->description(), profile->blockerProfile->description());
+    const auto readRule = store.getCustomRuleRecord("r1");
+    ASSERT_NE(readRule, nullptr);
+    EXPECT_TRUE(readRule->customRule->isEqual(item));
+    EXPECT_EQ(readRule->customRule->addDate(), 7.5);
+    EXPECT_EQ(readRule->customRule->modDate(), 8.5);
+    EXPECT_EQ(qmtest::queryInteger(syncFile(), "SELECT COUNT(*) FROM CustomRuleRecords WHERE "
+                                               "filterInfo=4 AND domains='*a.com' AND "
+                                               "rAddDate=7.5 AND rModDate=8.5"),
+              1);
+}
+
+TEST_F(SWCloudDatabaseTest, UpdateWritesTheItemsDatesInTheirColumns)
+{
+    SWCloudDatabase store;
+    const auto record = profileRecord("p1");
+    inTransaction(store, [&] { store.addBlockerProfileRecords({record}); });
+    record->blockerProfile->setAddDate(10);
+    record->blockerProfile->setModDate(20);
+    record->operation = SyncRecordOperation::delete_;
+
+    inTransaction(store, [&] { store.updateBlockerProfileRecords({record}, true); });
+
+    const auto read = store.getBlockerProfileRecord("p1");
+    EXPECT_EQ(read->blockerProfile->addDate(), 10);
+    EXPECT_EQ(read->blockerProfile->modDate(), 20);
+    EXPECT_EQ(read->operation, SyncRecordOperation::delete_);
+}
+
+// The life of one record, step by step, on a clock set before each step.
+TEST_F(SWCloudDatabaseTest, RecordLifeCycle)
+{
+    SWCloudDatabase store;
+    const auto local = ruleRecord("r1");
+    qmtest::ManualClock clock(0);
+    CustomRuleRecordPtr picked;
+    struct Step {
+        const char* name;
+        double now;
+        std::function<void()> run;
+        bool present;
+        std::int64_t processing;
+        double addDate;
+        double modDate;
+        OptString ruleName;
+    };
+    const std::vector<Step> steps = {
+        {"journaled", 10,
+         [&] { inTransaction(store, [&] { store.addCustomRuleRecords({local}); }); }, true, 0, 10,
+         10, "Rule r1"},
+        {"changed", 20,
+         [&] {
+             local->customRule->setRuleName("Renamed");
+             inTransaction(store, [&] { store.updateCustomRuleRecords({local}, true); });
+         },
+         true, 0, 10, 20, "Renamed"},
+        {"marked", 30,
+         [&] {
+             picked = store.getCustomRuleRecords(10).front();
+             picked->processing = 1;
+             inTransaction(store, [&] { store.updateCustomRuleRecords({picked}, false); });
+         },
+         true, 1, 10, 20, "Renamed"},
+        {"done", 40,
+         [&] { inTransaction(store, [&] { store.removeCustomRuleRecords({"r1"}, 30); }); }, false,
+         0, 0, 0, std::nullopt},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        clock.set(step.now);
+        step.run();
+        const auto read = store.getCustomRuleRecord("r1");
+        ASSERT_EQ(read != nullptr, step.present);
+        if (read) {
+            EXPECT_EQ(read->processing, step.processing);
+            EXPECT_EQ(read->addDate, step.addDate);
+            EXPECT_EQ(read->modDate, step.modDate);
+            EXPECT_EQ(read->customRule->ruleName(), step.ruleName);
+        }
+    }
+}
+
+TEST_F(SWCloudDatabaseTest, ChangeDuringTheUploadSurvives)
+{
+    SWCloudDatabase store;
+    const auto local = profileRecord("p1");
+    qmtest::ManualClock clock(10);
+    inTransaction(store, [&] { store.addBlockerProfileRecords({local}); });
+
+    // The pass starts at 20 and reads the record; a local change lands at 25,
+    // before the pass marks what it read.
+    const double passStart = 20;
+    const auto picked = store.getBlockerProfileRecords(10).front();
+    clock.set(25);
+    local->blockerProfile->setName("Changed during upload");
+    inTransaction(store, [&] { store.updateBlockerProfileRecords({local}, true); });
+    picked->processing = 1;
+    inTransaction(store, [&] { store.updateBlockerProfileRecords({picked}, false); });
+    inTransaction(store, [&] {
+        store.removeBlockerProfileRecords({"p1"}, passStart);
+        store.removeBlockerProfileRecordsBefore(passStart);
+    });
+
+    const auto read = store.getBlockerProfileRecord("p1");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->blockerProfile->name(), "Changed during upload");
+    EXPECT_EQ(read->processing, 0);
+    EXPECT_EQ(read->modDate, 25);
+}
+
+TEST_F(SWCloudDatabaseTest, MarkedChangeDuringTheUploadIsClearedAndKept)
+{
+    SWCloudDatabase store;
+    const auto local = ruleRecord("r1");
+    qmtest::ManualClock clock(10);
+    inTransaction(store, [&] { store.addCustomRuleRecords({local}); });
+    const double passStart = 20;
+    const auto picked = store.getCustomRuleRecords(10).front();
+    picked->processing = 1;
+    inTransaction(store, [&] { store.updateCustomRuleRecords({picked}, false); });
+
+    clock.set(25);
+    inTransaction(store, [&] { store.updateCustomRuleRecords({local}, true); });
+    inTransaction(store, [&] { store.removeCustomRuleRecordsBefore(passStart); });
+
+    const auto read = store.getCustomRuleRecord("r1");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->processing, 0);
+    EXPECT_EQ(read->modDate, 25);
+}
+
+TEST_F(SWCloudDatabaseTest, RemovalsTakeOnlyMarkedRecordsOlderThanThePass)
+{
+    SWCloudDatabase store;
+    const auto pending = profileRecord("pending");
+    const auto marked = profileRecord("marked");
+    const auto late = profileRecord("late");
+    {
+        // Dates: pending 1, 2; marked 3, 4; late 5, 6.
+        qmtest::SteppingClock clock;
+        inTransaction(store, [&] { store.addBlockerProfileRecords({pending, marked, late}); });
+    }
+    for (const auto& record : {pending, marked, late}) {
+        record->processing = record == pending ? 0 : 1;
+    }
+    inTransaction(store, [&] { store.updateBlockerProfileRecords({marked, late}, false); });
+
+    inTransaction(store, [&] { store.removeBlockerProfileRecords({"pending", "late"}, 6); });
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)),
+              (std::vector<std::string>{"late", "marked", "pending"}));
+
+    inTransaction(store, [&] { store.removeBlockerProfileRecordsBefore(6); });
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)),
+              (std::vector<std::string>{"late", "pending"}));
+
+    inTransaction(store, [&] { store.removeAllBlockerProfileRecords(); });
+    EXPECT_EQ(store.getBlockerProfileRecordsCount(), 0);
+}
+
+TEST_F(SWCloudDatabaseTest, LimitsReadAsSQLiteReadsThem)
+{
+    SWCloudDatabase store;
+    const std::vector<CustomRuleRecordPtr> records = {ruleRecord("a"), ruleRecord("b"),
+                                                      ruleRecord("c")};
+    {
+        qmtest::SteppingClock clock;
+        inTransaction(store, [&] { store.addCustomRuleRecords(records); });
+    }
+    const std::vector<std::pair<std::int64_t, std::vector<std::string>>> cases = {
+        {0, {}},
+        {2, {"c", "b"}},
+        {5, {"c", "b", "a"}},
+        {-1, {"c", "b", "a"}},
+    };
+    for (const auto& [limit, expected] : cases) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(recordIDs(store.getCustomRuleRecords(limit)), expected);
+    }
+    EXPECT_EQ(store.getCustomRuleRecordsCount(), 3);
+}
+
+TEST_F(SWCloudDatabaseTest, RecordFieldsAreReplacedByIdentifier)
+{
+    SWCloudDatabase store;
+    inTransaction(store, [&] {
+        store.addRecordFields({recordField("r1", qmtest::bytesOf("first")),
+                               recordField("r2", qmtest::bytesOf("kept"))});
+        store.addRecordFields({recordField("r1", qmtest::bytesOf("second")),
+                               recordField("r2", std::nullopt), recordField("r3", qm::Bytes{})});
+    });
+
+    EXPECT_EQ(qmtest::textOf(store.getRecordField("r1")->data), "second");
+    EXPECT_EQ(qmtest::textOf(store.getRecordField("r2")->data), "kept");
+    ASSERT_NE(store.getRecordField("r3"), nullptr);
+    EXPECT_EQ(store.getRecordField("r3")->data, std::nullopt);
+    EXPECT_EQ(store.getRecordField("missing"), nullptr);
+
+    inTransaction(store, [&] { store.removeRecordFields({"r1", "missing"}); });
+    EXPECT_EQ(store.getRecordField("r1"), nullptr);
+    inTransaction(store, [&] { store.removeAllRecordFields(); });
+    EXPECT_EQ(store.getRecordField("r2"), nullptr);
+}
+
+TEST_F(SWCloudDatabaseTest, FailingElementDoesNotStopItsBatch)
+{
+    SWCloudDatabase store;
+    platform::LogCapture log;
+
+    inTransaction(store, [&] {
+        store.addBlockerProfileRecords({profileRecord("before"),
+                                        std::make_shared<BlockerProfileRecord>(),
+                                        profileRecord("after")});
+    });
+
+    EXPECT_EQ(databaseMessages(log), Messages{"Database sync error: record without item"});
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)).size(), 2U);
+}
+
+TEST_F(SWCloudDatabaseTest, MigrationAddsTheBannerColumnsOnce)
+{
+    fs::create_directories(syncFile().parent_path());
+    ASSERT_EQ(
+        qmtest::runSql(syncFile(),
+                       "CREATE TABLE BlockerProfileRecords (recordID TEXT, operation INTEGER, "
+                       "addDate REAL, modDate REAL, name TEXT, atAds INTEGER, atTracking INTEGER, "
+                       "atAdHide INTEGER, wrSVGs INTEGER, wrImages INTEGER, wrMedia INTEGER, "
+                       "wrScripts INTEGER, wrStylesheets INTEGER, smMedia INTEGER, "
+                       "smMediaHide INTEGER, active INTEGER, type INTEGER, rAddDate REAL, "
+                       "rModDate REAL, processing INTEGER);"
+                       "CREATE TABLE CustomRuleRecords (recordID TEXT);"
+                       "CREATE TABLE RecordFields (recordID TEXT PRIMARY KEY, data BLOB);"
+                       "INSERT INTO BlockerProfileRecords VALUES "
+                       "('old', 1, 1.0, 2.0, 'Old', 1,1,1,1,1,1,1,1,1,1,1,1, 3.0, 4.0, 1);"),
+        std::nullopt);
+    SWCloudDatabase store;
+    const auto beforeMigration = store.getBlockerProfileRecord("old");
+    ASSERT_NE(beforeMigration, nullptr);
+    EXPECT_EQ(beforeMigration->processing, 1);
+    EXPECT_EQ(beforeMigration->blockerProfile->smBannerHide(), 0);
+    platform::LogCapture log;
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        store.processMigration();
+
+        EXPECT_EQ(
+            qmtest::queryInteger(syncFile(),
+                                 "SELECT COUNT(*) FROM pragma_table_info('BlockerProfileRecords')"),
+            22);
+        const auto record = store.getBlockerProfileRecord("old");
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->blockerProfile->name(), "Old");
+        EXPECT_EQ(record->blockerProfile->modDate(), 4.0);
+        EXPECT_EQ(record->blockerProfile->smBanner(), 0);
+        EXPECT_EQ(record->blockerProfile->smBannerHide(), 0);
+    }
+    EXPECT_TRUE(databaseMessages(log).empty());
+}
+
+} // namespace

@@ -1,0 +1,413 @@
+#include "storage/SWDataDatabase.h"
+
+#include "StorageTestSupport.h"
+#include "platform/Log.h"
+#include "support/TempDir.h"
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::BlockerAction;
+using qm::BlockerProfile;
+using qm::BlockerProfilePtr;
+using qm::CustomRule;
+using qm::CustomRulePtr;
+using qm::OptString;
+using qm::SWDataDatabase;
+using qmtest::databaseMessages;
+using qmtest::inTransaction;
+using Messages = std::vector<std::string>;
+
+fs::path dataFile()
+{
+    return qm::SWFileHandler(".Data", qm::Location::documents).path() / "data";
+}
+
+CustomRulePtr makeRule(std::string ruleID, std::string profileID,
+                       BlockerAction action = BlockerAction::blockContent, double addDate = 0)
+{
+    auto rule = std::make_shared<CustomRule>();
+    rule->setRuleID(std::move(ruleID));
+    rule->setBlockerProfileID(std::move(profileID));
+    rule->setRuleName("Rule");
+    rule->setAction(action);
+    rule->setFilter("ads");
+    rule->setAddDate(addDate);
+    return rule;
+}
+
+BlockerProfilePtr makeProfile(std::string profileID, double addDate = 0)
+{
+    auto profile = std::make_shared<BlockerProfile>();
+    profile->setBlockerProfileID(std::move(profileID));
+    profile->setName("Profile");
+    profile->setAddDate(addDate);
+    return profile;
+}
+
+std::vector<std::string> ruleIDs(const std::vector<CustomRulePtr>& rules)
+{
+    std::vector<std::string> identifiers;
+    for (const auto& rule : rules) {
+        identifiers.push_back(rule->ruleID().value_or("<absent>"));
+    }
+    return identifiers;
+}
+
+std::vector<std::string> profileIDs(const std::vector<BlockerProfilePtr>& profiles)
+{
+    std::vector<std::string> identifiers;
+    for (const auto& profile : profiles) {
+        identifiers.push_back(profile->blockerProfileID().value_or("<absent>"));
+    }
+    return identifiers;
+}
+
+class SWDataDatabaseTest : public testing::Test {
+protected:
+    qmtest::ScopedHome m_home;
+};
+
+TEST_F(SWDataDatabaseTest, OpensItsFileFromTheTemplateAndReportsIt)
+{
+    {
+        SWDataDatabase store;
+        EXPECT_EQ(store.path(), dataFile());
+        EXPECT_EQ(store.queue().label(), "com.kestrelmoor.osx.Quillmere.DataDatabaseQueue");
+        EXPECT_TRUE(store.restored());
+        EXPECT_EQ(store.getBlockerProfilesCount(), 0);
+        EXPECT_TRUE(store.getCustomRules().empty());
+    }
+    SWDataDatabase reopened;
+    EXPECT_FALSE(reopened.restored());
+}
+
+TEST_F(SWDataDatabaseTest, FileWithoutItsTablesIsRebuiltAndReported)
+{
+    fs::create_directories(dataFile().parent_path());
+    ASSERT_EQ(qmtest::runSql(dataFile(), "CREATE TABLE BlockerProfiles(blockerProfileID TEXT);"),
+              std::nullopt);
+    platform::LogCapture log;
+
+    SWDataDatabase store;
+
+    EXPECT_EQ(databaseMessages(log).front(), "Checking data tables and data failed");
+    EXPECT_TRUE(store.restored());
+    EXPECT_TRUE(store.getCustomRules().empty());
+}
+
+TEST_F(SWDataDatabaseTest, CustomRuleFieldsRoundTripWithTheirNullReadings)
+{
+    struct Case {
+        const char* field;
+        std::function<void(CustomRule&)> write;
+        std::function<OptString(const CustomRule&)> read;
+        OptString expected;
+    };
+    const std::vector<Case> cases = {
+        {"selector absent", [](CustomRule& r) { r.setSelector(std::nullopt); },
+         [](const CustomRule& r) { return r.selector(); }, std::nullopt},
+        {"selector empty", [](CustomRule& r) { r.setSelector(""); },
+         [](const CustomRule& r) { return r.selector(); }, ""},
+        {"filter absent", [](CustomRule& r) { r.setFilter(std::nullopt); },
+         [](const CustomRule& r) { return r.filter(); }, std::nullopt},
+        {"resources absent", [](CustomRule& r) { r.setResources(std::nullopt); },
+         [](const CustomRule& r) { return r.resources(); }, std::nullopt},
+        {"loads absent", [](CustomRule& r) { r.setLoads(std::nullopt); },
+         [](const CustomRule& r) { return r.loads(); }, std::nullopt},
+        {"filterDomain absent", [](CustomRule& r) { r.setFilterDomain(std::nullopt); },
+         [](const CustomRule& r) { return r.filterDomain(); }, std::nullopt},
+        {"domains absent", [](CustomRule& r) { r.setDomains(std::nullopt); },
+         [](const CustomRule& r) { return r.domains(); }, ""},
+        {"domains set", [](CustomRule& r) { r.setDomains("*a.com,b.org"); },
+         [](const CustomRule& r) { return r.domains(); }, "*a.com,b.org"},
+        {"ruleName absent", [](CustomRule& r) { r.setRuleName(std::nullopt); },
+         [](const CustomRule& r) { return r.ruleName(); }, ""},
+        {"blockerProfileID absent", [](CustomRule& r) { r.setBlockerProfileID(std::nullopt); },
+         [](const CustomRule& r) { return r.blockerProfileID(); }, ""},
+    };
+    SWDataDatabase store;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.field);
+        auto rule = makeRule("r" + std::to_string(index), "p");
+        c.write(*rule);
+        inTransaction(store, [&] { store.addCustomRules({rule}, true); });
+
+        const auto read = store.getCustomRule(*rule->ruleID());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(c.read(*read), c.expected);
+    }
+}
+
+TEST_F(SWDataDatabaseTest, EveryFieldKeepsItsColumn)
+{
+    auto rule = makeRule("r1", "p1", BlockerAction::allowContent, 11.5);
+    rule->setBlocker(qm::BlockerType::custom);
+    rule->setSelector(".banner");
+    rule->setResources("script,image");
+    rule->setLoads("third-party");
+    rule->setDomainType(qm::BlockerDomainType::exceptWebsites);
+    rule->setFilterSensitive(1);
+    rule->setModDate(12.25);
+    rule->setRegularExpression(1);
+    rule->setRuleType(qm::CustomRuleType::imported);
+    rule->setActive(0);
+    rule->setFilterDomain("example.com");
+    rule->setFilterInfo(qm::FilterInfo::endsWith);
+    rule->setDomains("*a.com");
+    auto profile = makeProfile("p1", 3.5);
+    profile->setAtAds(1);
+    profile->setAtAdHide(2);
+    profile->setWrSVGs(3);
+    profile->setSmMediaHide(4);
+    profile->setActive(1);
+    profile->setModDate(4.5);
+    profile->setSmBanner(5);
+    profile->setSmBannerHide(6);
+    SWDataDatabase store;
+
+    inTransaction(store, [&] {
+        store.addCustomRules({rule}, true);
+        store.addBlockerProfiles({profile}, true);
+    });
+
+    const auto readRule = store.getCustomRule("r1");
+    ASSERT_NE(readRule, nullptr);
+    EXPECT_TRUE(readRule->isEqual(*rule));
+    EXPECT_EQ(readRule->ruleID(), "r1");
+    EXPECT_EQ(readRule->addDate(), 11.5);
+    EXPECT_EQ(readRule->modDate(), 12.25);
+    const auto readProfile = store.getBlockerProfile("p1");
+    ASSERT_NE(readProfile, nullptr);
+    EXPECT_EQ(readProfile->description(), profile->description());
+    EXPECT_EQ(readProfile->addDate(), 3.5);
+    EXPECT_EQ(readProfile->modDate(), 4.5);
+    EXPECT_EQ(readProfile->smBanner(), 5);
+    EXPECT_EQ(readProfile->smBannerHide(), 6);
+    EXPECT_EQ(qmtest::queryInteger(dataFile(),
+                                   "SELECT COUNT(*) FROM CustomRules WHERE filterInfo=3 AND "
+                                   "domains='*a.com' AND filterDomain='example.com'"),
+              1);
+}
+
+TEST_F(SWDataDatabaseTest, UpdatesWriteEveryFieldByIdentifier)
+{
+    SWDataDatabase store;
+    auto rule = makeRule("r1", "p1");
+    auto other = makeRule("r2", "p1");
+    auto profile = makeProfile("p1");
+    inTransaction(store, [&] {
+        store.addCustomRules({rule, other}, true);
+        store.addBlockerProfiles({profile}, true);
+    });
+    rule->setFilterDomain("a.com");
+    rule->setDomains("b.com");
+    rule->setFilterInfo(qm::FilterInfo::startsWith);
+    rule->setSelector(std::nullopt);
+    profile->setName("Renamed");
+    profile->setSmBanner(1);
+
+    inTransaction(store, [&] {
+        store.updateCustomRules({rule}, true);
+        store.updateBlockerProfiles({profile}, true);
+    });
+
+    const auto read = store.getCustomRule("r1");
+    EXPECT_EQ(read->filterDomain(), "a.com");
+    EXPECT_EQ(read->domains(), "b.com");
+    EXPECT_EQ(read->filterInfo(), qm::FilterInfo::startsWith);
+    EXPECT_EQ(read->selector(), std::nullopt);
+    EXPECT_EQ(store.getCustomRule("r2")->domains(), "");
+    EXPECT_EQ(store.getBlockerProfile("p1")->name(), "Renamed");
+    EXPECT_EQ(store.getBlockerProfile("p1")->smBanner(), 1);
+}
+
+TEST_F(SWDataDatabaseTest, LocalChangesAreStampedInTheCallersObjects)
+{
+    SWDataDatabase store;
+    auto profile = makeProfile("p1");
+    auto rule = makeRule("r1", "p1");
+    auto fromCloud = makeRule("r2", "p1");
+    {
+        qmtest::SteppingClock clock;
+        inTransaction(store, [&] {
+            store.addBlockerProfiles({profile}, false);
+            store.addCustomRules({rule}, false);
+            store.addCustomRules({fromCloud}, true);
+        });
+    }
+    // A profile takes addDate first, a rule modDate first.
+    EXPECT_EQ(profile->addDate(), 1);
+    EXPECT_EQ(profile->modDate(), 2);
+    EXPECT_EQ(rule->modDate(), 3);
+    EXPECT_EQ(rule->addDate(), 4);
+    EXPECT_EQ(fromCloud->addDate(), 0);
+    EXPECT_EQ(fromCloud->modDate(), 0);
+    EXPECT_EQ(store.getCustomRule("r1")->addDate(), 4);
+    EXPECT_EQ(store.getCustomRule("r2")->addDate(), 0);
+
+    {
+        qmtest::SteppingClock clock;
+        inTransaction(store, [&] {
+            store.updateBlockerProfiles({profile}, false);
+            store.updateCustomRules({rule}, false);
+        });
+    }
+    EXPECT_EQ(profile->addDate(), 1);
+    EXPECT_EQ(profile->modDate(), 1);
+    EXPECT_EQ(rule->addDate(), 4);
+    EXPECT_EQ(rule->modDate(), 2);
+    const auto read = store.getBlockerProfile("p1");
+    EXPECT_EQ(read->addDate(), 1);
+    EXPECT_EQ(read->modDate(), 1);
+}
+
+TEST_F(SWDataDatabaseTest, FailingElementDoesNotStopItsBatch)
+{
+    SWDataDatabase store;
+    ASSERT_EQ(qmtest::runSql(dataFile(), "CREATE TRIGGER refuse BEFORE INSERT ON CustomRules "
+                                         "WHEN NEW.ruleName='refused' "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused by test'); END;"),
+              std::nullopt);
+    struct Case {
+        const char* fault;
+        std::function<void(CustomRule&)> spoil;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"database refuses", [](CustomRule& r) { r.setRuleName("refused"); },
+         "Database data error: refused by test"},
+        {"integer beyond 32 bits",
+         [](CustomRule& r) { r.setActive(std::numeric_limits<std::int32_t>::max() + 1LL); },
+         "Database data error: integer out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string prefix = c.fault;
+        auto bad = makeRule(prefix + "-bad", "p");
+        c.spoil(*bad);
+        platform::LogCapture log;
+
+        inTransaction(store, [&] {
+            store.addCustomRules(
+                {makeRule(prefix + "-before", "p"), bad, makeRule(prefix + "-after", "p")}, true);
+        });
+
+        EXPECT_EQ(databaseMessages(log), Messages{c.message});
+        EXPECT_NE(store.getCustomRule(prefix + "-before"), nullptr);
+        EXPECT_EQ(store.getCustomRule(prefix + "-bad"), nullptr);
+        EXPECT_NE(store.getCustomRule(prefix + "-after"), nullptr);
+    }
+}
+
+TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
+{
+    SWDataDatabase store;
+    inTransaction(store, [&] {
+        store.addCustomRules({makeRule("old", "p1", BlockerAction::blockContent, 1),
+                              makeRule("new", "p1", BlockerAction::hideContent, 3),
+                              makeRule("mid", "p1", BlockerAction::blockContent, 2),
+                              makeRule("elsewhere", "p2", BlockerAction::blockContent, 4)},
+                             true);
+        store.addBlockerProfiles({makeProfile("p1", 1), makeProfile("p3", 3), makeProfile("p2", 2)},
+                                 true);
+    });
+    auto inactive = store.getCustomRule("mid");
+    inactive->setActive(0);
+    inTransaction(store, [&] { store.updateCustomRules({inactive}, true); });
+
+    EXPECT_EQ(ruleIDs(store.getCustomRules()),
+              (std::vector<std::string>{"elsewhere", "new", "mid", "old"}));
+    EXPECT_EQ(ruleIDs(store.getCustomRules("p1")), (std::vector<std::string>{"new", "mid", "old"}));
+    EXPECT_EQ(ruleIDs(store.getCustomRules("p1", 2, 1)), (std::vector<std::string>{"mid", "old"}));
+    EXPECT_TRUE(store.getCustomRules("p1", 2, 5).empty());
+    EXPECT_EQ(ruleIDs(store.getCustomRulesByType("p1", BlockerAction::blockContent)),
+              (std::vector<std::string>{"mid", "old"}));
+    EXPECT_EQ(store.getCustomRulesCount("p1"), 3);
+    EXPECT_EQ(store.getCustomRulesCount("nobody"), 0);
+    EXPECT_EQ(store.getCustomRulesCountByAction("p1", BlockerAction::hideContent), 1);
+    EXPECT_EQ(store.getCustomRulesCountActive("p1"), 2);
+    EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p3", "p2", "p1"}));
+    EXPECT_EQ(profileIDs(store.getBlockerProfilesWithLimit(100, 0)),
+              (std::vector<std::string>{"p3", "p2", "p1"}));
+    EXPECT_EQ(profileIDs(store.getBlockerProfilesWithLimit(1, 1)),
+              (std::vector<std::string>{"p2"}));
+    EXPECT_TRUE(store.getBlockerProfilesWithLimit(10, 3).empty());
+    EXPECT_EQ(store.getBlockerProfilesCount(), 3);
+    EXPECT_EQ(store.getCustomRule("missing"), nullptr);
+    EXPECT_EQ(store.getCustomRule(""), nullptr);
+    EXPECT_EQ(store.getBlockerProfile("missing"), nullptr);
+}
+
+TEST_F(SWDataDatabaseTest, RemovalsTouchOnlyTheirTable)
+{
+    SWDataDatabase store;
+    inTransaction(store, [&] {
+        store.addBlockerProfiles({makeProfile("p1"), makeProfile("p2")}, true);
+        store.addCustomRules({makeRule("r1", "p1"), makeRule("r2", "p1")}, true);
+    });
+    platform::LogCapture log;
+
+    inTransaction(store, [&] {
+        store.removeBlockerProfiles({"p1", "missing"});
+        store.removeCustomRules({"r2"});
+        store.removeCustomRules({});
+        store.addCustomRules({}, false);
+        store.updateCustomRules({makeRule("never-added", "p1")}, false);
+    });
+
+    EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p2"}));
+    EXPECT_EQ(ruleIDs(store.getCustomRules()), (std::vector<std::string>{"r1"}));
+    EXPECT_TRUE(databaseMessages(log).empty());
+}
+
+TEST_F(SWDataDatabaseTest, MigrationAddsTheBannerColumnsOnce)
+{
+    fs::create_directories(dataFile().parent_path());
+    ASSERT_EQ(qmtest::runSql(dataFile(),
+                             "CREATE TABLE BlockerProfiles (blockerProfileID TEXT, name TEXT, "
+                             "atAds INTEGER, atTracking INTEGER, atAdHide INTEGER, wrSVGs INTEGER, "
+                             "wrImages INTEGER, wrMedia INTEGER, wrScripts INTEGER, "
+                             "wrStylesheets INTEGER, smMedia INTEGER, smMediaHide INTEGER, "
+                             "active INTEGER, type INTEGER, addDate REAL, modDate REAL);"
+                             "CREATE TABLE CustomRules (ruleID TEXT);"
+                             "INSERT INTO BlockerProfiles VALUES "
+                             "('old', 'Old', 1,1,1,1,1,1,1,1,1,1,1,1, 5.0, 6.0);"),
+              std::nullopt);
+    SWDataDatabase store;
+    const auto beforeMigration = store.getBlockerProfile("old");
+    ASSERT_NE(beforeMigration, nullptr);
+    EXPECT_EQ(beforeMigration->smBanner(), 0);
+    EXPECT_EQ(beforeMigration->smBannerHide(), 0);
+    platform::LogCapture log;
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        store.processMigration();
+
+        EXPECT_EQ(qmtest::queryInteger(dataFile(),
+                                       "SELECT COUNT(*) FROM pragma_table_info('BlockerProfiles')"),
+                  18);
+        const auto profile = store.getBlockerProfile("old");
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->name(), "Old");
+        EXPECT_EQ(profile->modDate(), 6.0);
+        EXPECT_EQ(profile->smBanner(), 0);
+        EXPECT_EQ(profile->smBannerHide(), 0);
+    }
+    EXPECT_TRUE(databaseMessages(log).empty());
+    auto banner = makeProfile("new");
+    banner->setSmBannerHide(1);
+    inTransaction(store, [&] { store.addBlockerProfiles({banner}, true); });
+    EXPECT_EQ(store.getBlockerProfile("new")->smBannerHide(), 1);
+}
+
+} // namespace

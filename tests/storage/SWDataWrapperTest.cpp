@@ -1,0 +1,361 @@
+#include "storage/SWDataWrapper.h"
+
+#include "StorageTestSupport.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BlockerProfile;
+using qm::BlockerProfilePtr;
+using qm::CustomRule;
+using qm::CustomRulePtr;
+using qm::SWDataWrapper;
+using qm::SyncRecordOperation;
+using Strings = std::vector<std::string>;
+
+CustomRulePtr makeRule(const std::string& ruleID, const std::string& profileID,
+                       const std::string& filter = "ads.js")
+{
+    auto rule = std::make_shared<CustomRule>();
+    rule->setRuleID(ruleID);
+    rule->setBlockerProfileID(profileID);
+    rule->setRuleName("Rule " + ruleID);
+    rule->setAction(qm::BlockerAction::blockContent);
+    rule->setFilter(filter);
+    return rule;
+}
+
+BlockerProfilePtr makeProfile(const std::string& profileID)
+{
+    auto profile = std::make_shared<BlockerProfile>();
+    profile->setBlockerProfileID(profileID);
+    profile->setName("Profile " + profileID);
+    return profile;
+}
+
+std::vector<CustomRulePtr> makeRules(const std::string& profileID, std::size_t count,
+                                     const std::string& filter)
+{
+    std::vector<CustomRulePtr> rules;
+    for (std::size_t index = 0; index < count; ++index) {
+        rules.push_back(makeRule(profileID + "-" + std::to_string(index), profileID, filter));
+    }
+    return rules;
+}
+
+template <typename Items> Strings identifiersOf(const Items& items)
+{
+    Strings identifiers;
+    for (const auto& item : items) {
+        identifiers.push_back(item->recordID.value_or("<absent>"));
+    }
+    return identifiers;
+}
+
+Strings searchRuleIDs(const std::vector<qm::CustomRuleSearch>& rows)
+{
+    Strings identifiers;
+    for (const auto& row : rows) {
+        identifiers.push_back(row.ruleID().value_or("<absent>"));
+    }
+    std::sort(identifiers.begin(), identifiers.end());
+    return identifiers;
+}
+
+// The front end on the stores and state of a fresh home; counts its
+// "syncPending" posts.
+class SWDataWrapperTest : public testing::Test {
+protected:
+    SWDataWrapperTest()
+    {
+        m_observation = platform::defaultCenter().addObserver(
+            "syncPending", &m_wrapper, [this](const platform::Notification&) { ++m_posts; });
+    }
+
+    void setSync(bool on)
+    {
+        m_appState->update([on](qm::AppStateData& data) {
+            data.preferences.set("syncStatus", std::int64_t{on ? 1 : 0});
+        });
+    }
+
+    std::size_t journalSize()
+    {
+        return static_cast<std::size_t>(m_cloud.getBlockerProfileRecordsCount() +
+                                        m_cloud.getCustomRuleRecordsCount());
+    }
+
+    std::string searchContent(const std::string& profileID, const std::string& ruleID)
+    {
+        for (const auto& row : m_search.getCustomRulesSearch(profileID)) {
+            if (row.ruleID() == ruleID) {
+                return row.content().value_or("");
+            }
+        }
+        return "<no row>";
+    }
+
+    qmtest::ScopedHome m_home;
+    std::unique_ptr<qm::AppState> m_appState = qm::AppState::open(qm::AppState::stateFilePath());
+    qm::SWDataDatabase m_data;
+    qm::SWCloudDatabase m_cloud;
+    qm::SWSearchDatabase m_search;
+    SWDataWrapper m_wrapper{*m_appState, m_data, m_cloud, m_search};
+    std::atomic<int> m_posts = 0;
+    platform::NotificationCenter::Observation m_observation;
+};
+
+TEST_F(SWDataWrapperTest, SyncOffWritesNoJournalAndPostsNothing)
+{
+    setSync(false);
+    const auto profile = makeProfile("p1");
+    const auto rule = makeRule("r1", "p1");
+
+    m_wrapper.addBlockerProfilesDetails({profile});
+    m_wrapper.addCustomRulesDetails({rule, makeRule("r2", "p1")});
+    profile->setName("Renamed");
+    m_wrapper.updateBlockerProfilesDetails({profile});
+    rule->setFilter("tracker.js");
+    m_wrapper.updateCustomRulesDetails({rule});
+    m_wrapper.removeCustomRulesDetails({"r2"});
+
+    EXPECT_EQ(m_data.getBlockerProfile("p1")->name(), "Renamed");
+    EXPECT_EQ(m_data.getCustomRule("r1")->filter(), "tracker.js");
+    EXPECT_EQ(m_data.getCustomRule("r2"), nullptr);
+    EXPECT_EQ(searchRuleIDs(m_search.searchCustomRulesSearch("p1 tracker.js")), Strings{"r1"});
+    EXPECT_EQ(searchRuleIDs(m_search.getCustomRulesSearch("p1")), Strings{"r1"});
+
+    m_wrapper.removeBlockerProfilesDetails({"p1"});
+    EXPECT_EQ(m_data.getBlockerProfilesCount(), 0);
+    EXPECT_TRUE(m_data.getCustomRules().empty());
+    EXPECT_EQ(journalSize(), 0U);
+    EXPECT_EQ(m_posts, 0);
+}
+
+TEST_F(SWDataWrapperTest, EveryJournalStepPostsOnce)
+{
+    setSync(true);
+    m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("p2"), makeProfile("p3")});
+    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")});
+    m_posts = 0;
+    struct Case {
+        const char* operation;
+        std::function<void()> run;
+        int posts;
+    };
+    const std::vector<Case> cases = {
+        {"add profiles", [&] { m_wrapper.addBlockerProfilesDetails({makeProfile("p4")}); }, 1},
+        {"update profiles", [&] { m_wrapper.updateBlockerProfilesDetails({makeProfile("p4")}); },
+         1},
+        {"add rules", [&] { m_wrapper.addCustomRulesDetails({makeRule("r3", "p2")}); }, 1},
+        {"add no rules", [&] { m_wrapper.addCustomRulesDetails({}); }, 1},
+        {"update rules", [&] { m_wrapper.updateCustomRulesDetails({makeRule("r3", "p2")}); }, 1},
+        {"remove rules",
+         [&] {
+             m_wrapper.removeCustomRulesDetails({"r3", "unknown"});
+         },
+         1},
+        {"remove a profile with rules", [&] { m_wrapper.removeBlockerProfilesDetails({"p1"}); }, 2},
+        {"remove a profile without rules", [&] { m_wrapper.removeBlockerProfilesDetails({"p3"}); },
+         2},
+        {"rebuild search", [&] { m_wrapper.addCurrentCustomRulesSearch("p2"); }, 0},
+        {"journal maintenance",
+         [&] {
+             m_wrapper.removeRecordsDetails(0);
+             m_wrapper.removeSpecificRecordDetails(0, {"p1"}, {"r1"});
+             m_wrapper.processSyncRecordDetails({}, {}, {});
+             m_wrapper.updateRecordProcessingDetails(1, {}, {});
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        m_posts = 0;
+        c.run();
+        EXPECT_EQ(m_posts, c.posts);
+    }
+    // Removing p1 journaled the deletion of its two rules as well.
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("r1")->operation, SyncRecordOperation::delete_);
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("r2")->operation, SyncRecordOperation::delete_);
+    EXPECT_EQ(m_cloud.getBlockerProfileRecord("p3")->operation, SyncRecordOperation::delete_);
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("unknown")->operation, SyncRecordOperation::delete_);
+}
+
+TEST_F(SWDataWrapperTest, RulesAreDatedNewestFirstAndJournaledInListOrder)
+{
+    setSync(true);
+    const auto a = makeRule("A", "p1");
+    const auto b = makeRule("B", "p1");
+    const auto c = makeRule("C", "p1");
+    {
+        qmtest::SteppingClock clock;
+        m_wrapper.addCustomRulesDetails({a, b, c});
+    }
+
+    EXPECT_LT(c->addDate(), b->addDate());
+    EXPECT_LT(b->addDate(), a->addDate());
+    Strings stored;
+    for (const auto& rule : m_data.getCustomRules("p1")) {
+        stored.push_back(*rule->ruleID());
+    }
+    EXPECT_EQ(stored, (Strings{"A", "B", "C"}));
+    // Journaled A, B, C: the newest journal record is C's.
+    const auto records = m_cloud.getCustomRuleRecords(-1);
+    EXPECT_EQ(identifiersOf(records), (Strings{"C", "B", "A"}));
+    EXPECT_LT(records[2]->addDate, records[1]->addDate);
+    EXPECT_GT(records[0]->addDate, a->addDate());
+    // The records carry the stamped rules.
+    EXPECT_EQ(records[2]->customRule->addDate(), a->addDate());
+    EXPECT_EQ(records[2]->customRule->modDate(), a->modDate());
+}
+
+TEST_F(SWDataWrapperTest, SavingTwiceKeepsOneRecordThatRemovalTurnsIntoADeletion)
+{
+    setSync(true);
+    const auto profile = makeProfile("p1");
+    qmtest::ManualClock clock(10);
+    m_wrapper.addBlockerProfilesDetails({profile});
+    auto marked = m_cloud.getBlockerProfileRecord("p1");
+    m_wrapper.updateRecordProcessingDetails(1, {marked}, {});
+    EXPECT_EQ(m_cloud.getBlockerProfileRecord("p1")->processing, 1);
+
+    clock.set(20);
+    profile->setName("Renamed");
+    m_wrapper.updateBlockerProfilesDetails({profile});
+
+    EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 1);
+    auto record = m_cloud.getBlockerProfileRecord("p1");
+    EXPECT_EQ(record->processing, 0);
+    EXPECT_EQ(record->addDate, 10);
+    EXPECT_EQ(record->modDate, 20);
+    EXPECT_EQ(record->blockerProfile->name(), "Renamed");
+    EXPECT_EQ(record->blockerProfile->modDate(), 20);
+
+    m_wrapper.removeBlockerProfilesDetails({"p1"});
+    EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 1);
+    EXPECT_EQ(m_cloud.getBlockerProfileRecord("p1")->operation, SyncRecordOperation::delete_);
+}
+
+TEST_F(SWDataWrapperTest, RemovingAProfileRemovesAllItsRulesAndSearchRows)
+{
+    setSync(false);
+    m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("p2")});
+    m_wrapper.addCustomRulesDetails(
+        {makeRule("r1", "p1"), makeRule("r2", "p1"), makeRule("other", "p2")});
+
+    m_wrapper.removeBlockerProfilesDetails({"p1"});
+
+    EXPECT_EQ(m_data.getBlockerProfile("p1"), nullptr);
+    EXPECT_EQ(m_data.getCustomRulesCount("p1"), 0);
+    EXPECT_TRUE(m_search.getCustomRulesSearch("p1").empty());
+    EXPECT_EQ(m_data.getCustomRulesCount("p2"), 1);
+    EXPECT_EQ(searchRuleIDs(m_search.getCustomRulesSearch("p2")), Strings{"other"});
+}
+
+TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
+{
+    setSync(false);
+    for (const std::size_t count :
+         {SWDataWrapper::kSearchUpdateLimit, SWDataWrapper::kSearchUpdateLimit + 1}) {
+        SCOPED_TRACE(count);
+        const std::string profileID = "p" + std::to_string(count);
+        const std::string otherID = "q" + std::to_string(count);
+        auto rules = makeRules(profileID, count - 1, "before.js");
+        rules.push_back(makeRule(otherID + "-0", otherID, "before.js"));
+        m_wrapper.addCustomRulesDetails(rules);
+        for (const auto& rule : rules) {
+            rule->setFilter("after.js");
+        }
+        platform::LogCapture log;
+
+        m_wrapper.updateCustomRulesDetails(rules);
+
+        const bool rebuilt = count > SWDataWrapper::kSearchUpdateLimit;
+        EXPECT_EQ(log.count("Finished updating search"), rebuilt ? 1U : 0U);
+        EXPECT_EQ(m_search.searchCustomRulesSearch(profileID + " after.js").size(), count - 1);
+        EXPECT_EQ(m_search.getCustomRulesSearch(profileID).size(), count - 1);
+        // Rules of another profile keep their old text on the rebuild path.
+        EXPECT_EQ(m_search.searchCustomRulesSearch(otherID + (rebuilt ? " before.js" : " after.js"))
+                      .size(),
+                  1U);
+        EXPECT_EQ(m_data.getCustomRule(otherID + "-0")->filter(), "after.js");
+    }
+}
+
+TEST_F(SWDataWrapperTest, RebuildingSearchRefillsARestoredIndex)
+{
+    setSync(false);
+    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")});
+    m_wrapper.addCurrentCustomRulesSearch("empty-profile");
+    EXPECT_TRUE(m_search.getCustomRulesSearch("empty-profile").empty());
+    m_search.restoreDatabase(false);
+    ASSERT_TRUE(m_search.restored());
+    ASSERT_TRUE(m_search.getCustomRulesSearch("p1").empty());
+
+    m_wrapper.addCurrentCustomRulesSearch("p1");
+
+    EXPECT_EQ(searchRuleIDs(m_search.searchCustomRulesSearch("p1 ads.js")), (Strings{"r1", "r2"}));
+}
+
+TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
+{
+    setSync(true);
+    qmtest::ManualClock clock(10);
+    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")});
+    m_wrapper.addBlockerProfilesDetails({makeProfile("p1")});
+
+    // The pass starts at 20 and marks what it read, though it passes 0.
+    const auto rules = m_cloud.getCustomRuleRecords(-1);
+    const auto profiles = m_cloud.getBlockerProfileRecords(-1);
+    m_wrapper.updateRecordProcessingDetails(0, profiles, rules);
+    EXPECT_EQ(rules[0]->processing, 1);
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("r1")->processing, 1);
+
+    // r2 changes during the upload; the cleanup keeps it.
+    clock.set(25);
+    m_wrapper.updateCustomRulesDetails({makeRule("r2", "p1", "changed.js")});
+    m_wrapper.removeSpecificRecordDetails(20, {"p1"}, {"r1", "r2"});
+    EXPECT_EQ(identifiersOf(m_cloud.getCustomRuleRecords(-1)), Strings{"r2"});
+    EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 0);
+
+    m_wrapper.updateRecordProcessingDetails(1, {}, m_cloud.getCustomRuleRecords(-1));
+    m_wrapper.removeRecordsDetails(25);
+    EXPECT_EQ(m_cloud.getCustomRuleRecordsCount(), 1);
+    m_wrapper.removeRecordsDetails(26);
+    EXPECT_EQ(m_cloud.getCustomRuleRecordsCount(), 0);
+
+    const auto field =
+        std::make_shared<qm::RecordField>(qm::RecordField{"r1", qmtest::bytesOf("system fields")});
+    const auto deleted =
+        std::make_shared<qm::RecordField>(qm::RecordField{"p9", qmtest::bytesOf("gone")});
+    m_wrapper.processSyncRecordDetails({field, deleted}, {}, {});
+    m_wrapper.processSyncRecordDetails({}, {"p9"}, {});
+    EXPECT_NE(m_cloud.getRecordField("r1"), nullptr);
+    EXPECT_EQ(m_cloud.getRecordField("p9"), nullptr);
+
+    const auto profileRecord =
+        std::make_shared<qm::BlockerProfileRecord>(*makeProfile("p5"), SyncRecordOperation::save);
+    const auto ruleRecord =
+        std::make_shared<qm::CustomRuleRecord>(*makeRule("r5", "p5"), SyncRecordOperation::save);
+    clock.set(30);
+    m_wrapper.addRecordsDetails({profileRecord}, {ruleRecord});
+    EXPECT_EQ(profileRecord->addDate, 30);
+    EXPECT_EQ(ruleRecord->modDate, 30);
+    EXPECT_EQ(journalSize(), 2U);
+
+    m_wrapper.removeAllDetails();
+    EXPECT_EQ(journalSize(), 0U);
+    EXPECT_EQ(m_cloud.getRecordField("r1"), nullptr);
+}
+
+} // namespace

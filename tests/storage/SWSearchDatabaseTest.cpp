@@ -1,0 +1,176 @@
+#include "storage/SWSearchDatabase.h"
+
+#include "StorageTestSupport.h"
+#include "platform/Log.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::CustomRuleSearch;
+using qm::SWSearchDatabase;
+using qmtest::databaseMessages;
+using qmtest::inTransaction;
+using Strings = std::vector<std::string>;
+
+fs::path searchFile()
+{
+    return qm::SWFileHandler(".Data", qm::Location::documents).path() / "search";
+}
+
+CustomRuleSearch row(std::string content, std::string profileID, qm::OptString ruleID)
+{
+    CustomRuleSearch search;
+    search.setContent(std::move(content));
+    search.setBlockerProfileID(std::move(profileID));
+    search.setRuleID(std::move(ruleID));
+    return search;
+}
+
+// The rule identifiers of the rows, sorted.
+Strings ruleIDs(const std::vector<CustomRuleSearch>& rows)
+{
+    Strings identifiers;
+    for (const auto& search : rows) {
+        identifiers.push_back(search.ruleID().value_or("<absent>"));
+    }
+    std::sort(identifiers.begin(), identifiers.end());
+    return identifiers;
+}
+
+std::string contentOf(SWSearchDatabase& store, const std::string& profileID,
+                      const std::string& ruleID)
+{
+    for (const auto& search : store.getCustomRulesSearch(profileID)) {
+        if (search.ruleID() == ruleID) {
+            return search.content().value_or("<absent>");
+        }
+    }
+    return "<no row>";
+}
+
+class SWSearchDatabaseTest : public testing::Test {
+protected:
+    qmtest::ScopedHome m_home;
+};
+
+TEST_F(SWSearchDatabaseTest, OpensItsFileFromTheTemplate)
+{
+    SWSearchDatabase store;
+    EXPECT_EQ(store.path(), searchFile());
+    EXPECT_EQ(store.queue().label(), "com.kestrelmoor.osx.Quillmere.SearchDatabaseQueue");
+    EXPECT_TRUE(store.restored());
+    EXPECT_TRUE(store.searchCustomRulesSearch("anything").empty());
+}
+
+TEST_F(SWSearchDatabaseTest, FullTextQueriesFindEveryTermWithinTheirProfile)
+{
+    SWSearchDatabase store;
+    inTransaction(store, [&] {
+        store.addCustomRulesSearch({
+            row("Block Content ads.js Websites Include Subdomains example.com", "p1", "r1"),
+            row("Block Content Resources Specific Pop-up Script", "p1", "r2"),
+            row("Hide Content ads.js example.com pop-up", "p2", "r3"),
+        });
+    });
+    platform::LogCapture log;
+    const std::vector<std::pair<std::string, Strings>> cases = {
+        {"p1 ads.js", {"r1"}},
+        {"p1 example.com", {"r1"}},
+        {"p1 pop-up", {"r2"}},
+        {"p1 Block Content", {"r1", "r2"}},
+        {"p1 block", {"r1", "r2"}},
+        {"p2 ads.js", {"r3"}},
+        {"p1 Hide", {}},
+        {"p2 \"ads", {}},
+        {"\"", {}},
+    };
+    for (const auto& [query, expected] : cases) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(ruleIDs(store.searchCustomRulesSearch(query)), expected);
+    }
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(SWSearchDatabaseTest, IdentifiersReachOnlyTheirOwnRows)
+{
+    SWSearchDatabase store;
+    inTransaction(store, [&] {
+        store.addCustomRulesSearch({
+            row("first", "p1", "abc"),
+            row("second", "p1", "abc-def"),
+            row("third", "p2", "x"),
+            row("no identifier", "p2", std::nullopt),
+        });
+    });
+    platform::LogCapture log;
+
+    inTransaction(store, [&] {
+        store.updateCustomRulesSearch(
+            {row("first changed", "p1", "abc"), row("new", "p1", "none")});
+        store.removeSpecificCustomRulesSearch({"x OR abc", "abc*", "\"abc", "", "p1"});
+    });
+
+    EXPECT_EQ(contentOf(store, "p1", "abc"), "first changed");
+    EXPECT_EQ(contentOf(store, "p1", "abc-def"), "second");
+    EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p1")), (Strings{"abc", "abc-def"}));
+    EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p2")), (Strings{"", "x"}));
+
+    inTransaction(store, [&] { store.removeSpecificCustomRulesSearch({"abc"}); });
+    EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p1")), (Strings{"abc-def"}));
+    inTransaction(store, [&] { store.removeCustomRulesSearchByBlockerProfileIDs({"p2"}); });
+    EXPECT_TRUE(store.getCustomRulesSearch("p2").empty());
+    EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p1")), (Strings{"abc-def"}));
+    EXPECT_TRUE(databaseMessages(log).empty());
+}
+
+TEST_F(SWSearchDatabaseTest, NullColumnsReadAsEmptyText)
+{
+    SWSearchDatabase store;
+    ASSERT_EQ(
+        qmtest::runSql(searchFile(), "INSERT INTO CustomRulesSearch VALUES (NULL, 'p1', NULL)"),
+        std::nullopt);
+
+    const auto rows = store.getCustomRulesSearch("p1");
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].content(), "");
+    EXPECT_EQ(rows[0].ruleID(), "");
+}
+
+TEST_F(SWSearchDatabaseTest, EmptyListsChangeNothing)
+{
+    SWSearchDatabase store;
+    inTransaction(store, [&] { store.addCustomRulesSearch({row("kept", "p1", "r1")}); });
+    platform::LogCapture log;
+
+    inTransaction(store, [&] {
+        store.addCustomRulesSearch({});
+        store.updateCustomRulesSearch({});
+        store.removeSpecificCustomRulesSearch({});
+        store.removeCustomRulesSearchByBlockerProfileIDs({});
+    });
+
+    EXPECT_EQ(contentOf(store, "p1", "r1"), "kept");
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(SWSearchDatabaseTest, FileWithoutItsTableIsRebuiltEmptyAndReported)
+{
+    fs::create_directories(searchFile().parent_path());
+    ASSERT_EQ(qmtest::runSql(searchFile(), "CREATE TABLE Other(x TEXT);"), std::nullopt);
+    platform::LogCapture log;
+
+    SWSearchDatabase store;
+
+    EXPECT_EQ(databaseMessages(log).front(), "Checking search tables and data failed");
+    EXPECT_TRUE(store.restored());
+    EXPECT_TRUE(store.getCustomRulesSearch("p1").empty());
+}
+
+} // namespace

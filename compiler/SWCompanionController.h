@@ -1,22 +1,88 @@
 #pragma once
 
+#include "compiler/SWDataElement.h"
+#include "model/SWSharedCustomRule.h"
+#include "model/SWSharedData.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/Error.h"
+#include "storage/SWProfileDatabase.h"
+#include "storage/SWSharedDatabase.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qm {
-
-class SWProfileDatabase;
 
 // The companion operations shared by the main application and the toolbar
 // extension. The class side writes the active profile's content-blocker rule
 // list and has the browser reload the content blocker; it keeps no state.
+//
+// An instance is the toolbar extension's companion. Its commands change the
+// shared status, the pending custom rules and the active profile's compiled
+// rules, signal the main application with "extensionUpdate", and call their
+// completion (always with no error) before returning; none of them acts, nor
+// calls back, while there is no shared status. One instance is used from one
+// thread, the extension's main thread.
 class SWCompanionController {
 public:
     using ReloadCompletion = std::function<void(std::optional<platform::Error>)>;
+    using Completion = std::function<void(std::optional<platform::Error>)>;
+
+    // On the process's shared store and distributed centre; loads the status
+    // as setupStatus() does.
+    SWCompanionController();
+    SWCompanionController(SWSharedDatabase& sharedDatabase,
+                          platform::DistributedNotificationCenter& notificationCenter);
+
+    // Reads the stored status; when there is one, opens its active profile's
+    // compiled store. Without one the open store stays.
+    void setupStatus();
+    // Opens the compiled store of the status in memory; the store is not read.
+    void connectProfileDatabase();
+
+    // Blocking off when it is on (status 1), else on: stores the status,
+    // signals, and sets "blockingStatus" (0 on, 2 off) in the group defaults.
+    void changeStatus(Completion completionHandler);
+    // Stores the profile as the active one and signals; the compiled store
+    // stays as it is until connectProfileDatabase().
+    void activateProfile(const std::string& blockerProfileID, Completion completionHandler);
+
+    // A website rule for the page's host: block (5), secure (7) or allow (3).
+    // It is kept pending for the main application and, by the action's
+    // website-rule status, compiled as a new rule (-1, or 1 when the compiled
+    // store has none), merged into the compiled one (1) or not compiled (0);
+    // the signal follows unless the status is 0. A page without a host makes
+    // no rule.
+    void createBlockWebsiteCustomRule(std::string_view url, Completion completionHandler);
+    void createSecureWebsiteCustomRule(std::string_view url, Completion completionHandler);
+    void createAllowWebsiteCustomRule(std::string_view url, Completion completionHandler);
+    // One rule per picked element that yields one (elementRule()), kept
+    // pending and compiled; the signal follows in every case.
+    void createVisualCustomRules(const std::vector<SWDataElement>& elements,
+                                 Completion completionHandler);
+
+    // Whether the action's first compiled rule lists the host exactly ("*"
+    // entries do not count); false without a compiled store.
+    bool checkWebsiteExists(std::string_view host, BlockerAction action);
+    // The website-rule status of the action 5, 3 or 7 (entries 0, 1, 2 of
+    // `domainStatus`): 1 in force, 0 not in force, -1 no rule; -1 also for a
+    // missing or unreadable entry, any other action and no status.
+    std::int64_t getSharedDomainStatus(BlockerAction action) const;
+
+    SWSharedDatabase& sharedDatabase() const { return m_sharedDatabase; }
+    const std::optional<SWSharedData>& sharedData() const { return m_sharedData; }
+    void setSharedData(std::optional<SWSharedData> sharedData)
+    {
+        m_sharedData = std::move(sharedData);
+    }
+    // The active profile's compiled store; none until one was opened.
+    SWProfileDatabase* activeDatabase() const { return m_activeDatabase.get(); }
 
     // Records the profile as "activeProfileID" in the group defaults, writes
     // its rule list from profileDatabase (none: the profile's own store,
@@ -39,6 +105,19 @@ public:
 
 private:
     static void repeatBlockerReload(ReloadCompletion completionHandler);
+
+    void createWebsiteCustomRule(BlockerAction action, std::string_view url,
+                                 const Completion& completionHandler);
+    void processCustomRules(std::vector<SWSharedCustomRule> rules);
+    // Merges the rule's host into the action's first compiled rule; false
+    // when there is no compiled store or no such rule.
+    bool mergeIntoCompiledRule(const SWSharedCustomRule& rule);
+    void postExtensionUpdate();
+
+    SWSharedDatabase& m_sharedDatabase;
+    platform::DistributedNotificationCenter& m_notificationCenter;
+    std::optional<SWSharedData> m_sharedData;
+    std::unique_ptr<SWProfileDatabase> m_activeDatabase;
 };
 
 } // namespace qm

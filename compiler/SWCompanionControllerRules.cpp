@@ -1,0 +1,229 @@
+#include "compiler/ElementRules.h"
+#include "compiler/SWCompanionController.h"
+#include "model/Generator.h"
+#include "model/SafariRuleText.h"
+#include "model/UrlText.h"
+#include "platform/Log.h"
+
+#include <charconv>
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kAnyFilter = ".*";
+constexpr std::int64_t kNoWebsiteRule = -1;
+
+// The entry of `domainStatus` that holds the action's website-rule status.
+std::optional<std::size_t> domainStatusIndex(BlockerAction action)
+{
+    switch (action) {
+    case BlockerAction::blockWebsites:
+        return 0;
+    case BlockerAction::allowWebsites:
+        return 1;
+    case BlockerAction::secureWebsites:
+        return 2;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A decimal integer with an optional sign and nothing else.
+std::optional<std::int64_t> decimalInteger(std::string_view text)
+{
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) {
+            return std::nullopt;
+        }
+    }
+    std::int64_t value = 0;
+    const auto end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string_view websiteRuleLogLine(BlockerAction action)
+{
+    switch (action) {
+    case BlockerAction::secureWebsites:
+        return "Creating secure website custom rule ...";
+    case BlockerAction::allowWebsites:
+        return "Creating allow website custom rule ...";
+    default:
+        return "Creating block website custom rule ...";
+    }
+}
+
+std::string descriptionOf(const std::vector<SWSharedCustomRule>& rules)
+{
+    std::string text = "(";
+    for (const auto& rule : rules) {
+        text += (text.size() > 1 ? ",\n" : "\n") + rule.description();
+    }
+    return text + "\n)";
+}
+
+} // namespace
+
+void SWCompanionController::createBlockWebsiteCustomRule(std::string_view url,
+                                                         Completion completionHandler)
+{
+    createWebsiteCustomRule(BlockerAction::blockWebsites, url, completionHandler);
+}
+
+void SWCompanionController::createSecureWebsiteCustomRule(std::string_view url,
+                                                          Completion completionHandler)
+{
+    createWebsiteCustomRule(BlockerAction::secureWebsites, url, completionHandler);
+}
+
+void SWCompanionController::createAllowWebsiteCustomRule(std::string_view url,
+                                                         Completion completionHandler)
+{
+    createWebsiteCustomRule(BlockerAction::allowWebsites, url, completionHandler);
+}
+
+void SWCompanionController::createWebsiteCustomRule(BlockerAction action, std::string_view url,
+                                                    const Completion& completionHandler)
+{
+    if (!m_sharedData) {
+        return;
+    }
+    platform::generalLog().debug(websiteRuleLogLine(action));
+    // Without a host the rule would name no website and apply on every one.
+    const auto host = hostFromURL(url);
+    if (host && !host->empty()) {
+        SWSharedCustomRule rule;
+        rule.setBlocker(BlockerType::custom);
+        rule.setAction(action);
+        rule.setFilter(std::string(kAnyFilter));
+        rule.setDomains(*host);
+        rule.setDomainType(BlockerDomainType::specifiedWebsites);
+        rule.setRuleID(Generator::customRuleID(action, m_sharedData->activeProfileID()));
+        rule.setActive(1);
+        processCustomRules({std::move(rule)});
+        if (getSharedDomainStatus(action) != 0) {
+            postExtensionUpdate();
+        }
+    }
+    completionHandler(std::nullopt);
+}
+
+void SWCompanionController::createVisualCustomRules(const std::vector<SWDataElement>& elements,
+                                                    Completion completionHandler)
+{
+    const auto& log = platform::generalLog();
+    log.debug("Creating visual custom rules ...");
+    if (!m_sharedData) {
+        return;
+    }
+    std::vector<SWSharedCustomRule> rules;
+    for (const auto& element : elements) {
+        if (auto rule = elementRule(element.location(), element)) {
+            log.debug("Companion: " + rule->description());
+            rules.push_back(std::move(*rule));
+        }
+    }
+    log.debug(descriptionOf(rules));
+    processCustomRules(std::move(rules));
+    postExtensionUpdate();
+    completionHandler(std::nullopt);
+}
+
+void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> rules)
+{
+    if (!m_sharedData) {
+        return;
+    }
+    const auto& log = platform::generalLog();
+    log.debug("Processing custom rules ... " + m_sharedData->description());
+    std::vector<SWSharedCustomRule> sharedRules;
+    std::vector<SWProfileRule> compiledRules;
+    const auto compile = [&](const SWSharedCustomRule& rule) {
+        if (rule.active() == 1) {
+            compiledRules.push_back(SWProfileRule::initWithSharedCustomRule(rule));
+        }
+    };
+    for (auto& rule : rules) {
+        log.debug("CurrentSharedCustomRule: " + rule.description());
+        rule.setBlockerProfileID(m_sharedData->activeProfileID());
+        if (isWebsiteListAction(rule.action())) {
+            switch (getSharedDomainStatus(rule.action())) {
+            case 1:
+                // In force already: the host joins the compiled rule, or the
+                // rule is compiled when the store lacks it.
+                if (!mergeIntoCompiledRule(rule)) {
+                    compile(rule);
+                }
+                break;
+            case 0:
+                break;
+            case kNoWebsiteRule:
+                compile(rule);
+                break;
+            default:
+                continue;
+            }
+        } else {
+            compile(rule);
+        }
+        sharedRules.push_back(std::move(rule));
+    }
+    m_sharedDatabase.addSharedCustomRulesDetails(sharedRules);
+    if (m_activeDatabase) {
+        m_activeDatabase->addProfileRules(compiledRules);
+    }
+}
+
+bool SWCompanionController::mergeIntoCompiledRule(const SWSharedCustomRule& rule)
+{
+    if (!m_activeDatabase) {
+        return false;
+    }
+    auto existing = m_activeDatabase->getProfileRulesByAction(rule.action());
+    if (existing.empty()) {
+        return false;
+    }
+    auto& first = existing.front();
+    first.mergeProfileRuleDomains(SWProfileRule::initWithSharedCustomRule(rule));
+    m_activeDatabase->updateProfileRules({first});
+    return true;
+}
+
+std::int64_t SWCompanionController::getSharedDomainStatus(BlockerAction action) const
+{
+    const auto index = domainStatusIndex(action);
+    if (!m_sharedData || !index) {
+        return kNoWebsiteRule;
+    }
+    const auto entries = splitList(m_sharedData->domainStatus());
+    if (*index >= entries.size()) {
+        return kNoWebsiteRule;
+    }
+    return decimalInteger(entries[*index]).value_or(kNoWebsiteRule);
+}
+
+bool SWCompanionController::checkWebsiteExists(std::string_view host, BlockerAction action)
+{
+    if (!m_activeDatabase) {
+        return false;
+    }
+    const auto rules = m_activeDatabase->getProfileRulesByAction(action);
+    if (rules.empty()) {
+        return false;
+    }
+    const auto& domains = rules.front().domains();
+    platform::generalLog().debug("Domains: " + domains.value_or(""));
+    for (const auto& domain : splitList(domains)) {
+        if (!domain.starts_with('*') && domain == host) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace qm

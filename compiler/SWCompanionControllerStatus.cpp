@@ -1,0 +1,89 @@
+#include "compiler/SWCompanionController.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kBlockingStatusKey = "blockingStatus";
+// "blockingStatus": the content blocker serves the profile's list, or the empty one.
+constexpr std::int64_t kBlockingOn = 0;
+constexpr std::int64_t kBlockingOff = 2;
+
+void writeBlockingStatus(bool blocking)
+{
+    auto defaults = platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier);
+    if (defaults) {
+        defaults->setInteger(kBlockingStatusKey, blocking ? kBlockingOn : kBlockingOff);
+        defaults->synchronize();
+    }
+}
+
+} // namespace
+
+SWCompanionController::SWCompanionController()
+    : SWCompanionController(SWSharedDatabase::sharedInstance(),
+                            platform::DistributedNotificationCenter::defaultCenter())
+{
+}
+
+SWCompanionController::SWCompanionController(
+    SWSharedDatabase& sharedDatabase, platform::DistributedNotificationCenter& notificationCenter)
+    : m_sharedDatabase(sharedDatabase)
+    , m_notificationCenter(notificationCenter)
+{
+    setupStatus();
+}
+
+void SWCompanionController::setupStatus()
+{
+    m_sharedData = m_sharedDatabase.getSharedData();
+    if (m_sharedData) {
+        m_activeDatabase = std::make_unique<SWProfileDatabase>(m_sharedData->activeProfileID());
+        platform::generalLog().debug("Shared: " + m_sharedData->description());
+    }
+}
+
+void SWCompanionController::connectProfileDatabase()
+{
+    if (m_sharedData) {
+        m_activeDatabase = std::make_unique<SWProfileDatabase>(m_sharedData->activeProfileID());
+    }
+}
+
+void SWCompanionController::changeStatus(Completion completionHandler)
+{
+    const auto& log = platform::generalLog();
+    log.debug("Changing status ...");
+    if (!m_sharedData) {
+        return;
+    }
+    const std::int64_t status = m_sharedData->status() == 1 ? 0 : 1;
+    m_sharedData->setStatus(status);
+    m_sharedDatabase.updateSharedDataDetails(*m_sharedData);
+    postExtensionUpdate();
+    log.debug("Shared: " + std::to_string(status));
+    writeBlockingStatus(status == 1);
+    completionHandler(std::nullopt);
+}
+
+void SWCompanionController::activateProfile(const std::string& blockerProfileID,
+                                            Completion completionHandler)
+{
+    if (!m_sharedData) {
+        return;
+    }
+    platform::generalLog().debug("Activating profile ... " + blockerProfileID);
+    m_sharedData->setActiveProfileID(blockerProfileID);
+    m_sharedDatabase.updateSharedDataDetails(*m_sharedData);
+    postExtensionUpdate();
+    completionHandler(std::nullopt);
+}
+
+void SWCompanionController::postExtensionUpdate()
+{
+    m_notificationCenter.post("extensionUpdate", "QuillmereExtension");
+}
+
+} // namespace qm

@@ -1,0 +1,115 @@
+#include "CompanionTestSupport.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "support/CompletionRecorder.h"
+
+namespace {
+
+using qm::BlockerAction;
+using qmtest::CompanionTest;
+using qmtest::kActiveProfile;
+
+using Recorder = qmtest::CompletionRecorder<std::optional<platform::Error>>;
+
+class SWCompanionControllerStatusTest : public CompanionTest {};
+
+TEST_F(SWCompanionControllerStatusTest, SetupLoadsTheStatusAndOpensTheActiveStore)
+{
+    storeSharedData("1,0,-1", 0);
+    const auto companion = makeCompanion();
+
+    ASSERT_TRUE(companion->sharedData());
+    EXPECT_EQ(companion->sharedData()->activeProfileID(), kActiveProfile);
+    EXPECT_EQ(companion->sharedData()->domainStatus(), "1,0,-1");
+    ASSERT_NE(companion->activeDatabase(), nullptr);
+    qm::SWProfileRule rule;
+    rule.setRuleID("marker");
+    companion->activeDatabase()->addProfileRules({rule});
+    EXPECT_EQ(compiledRules(BlockerAction::blockContent).size(), 1u);
+}
+
+TEST_F(SWCompanionControllerStatusTest, WithoutStoredStatusNoCommandActs)
+{
+    const auto companion = makeCompanion();
+    EXPECT_FALSE(companion->sharedData());
+    EXPECT_EQ(companion->activeDatabase(), nullptr);
+
+    const Recorder status;
+    const Recorder activate;
+    const Recorder website;
+    const Recorder visual;
+    companion->changeStatus(status.handler());
+    companion->activateProfile("other", activate.handler());
+    companion->createBlockWebsiteCustomRule("https://example.com/", website.handler());
+    companion->createVisualCustomRules({}, visual.handler());
+
+    for (const auto* recorder : {&status, &activate, &website, &visual}) {
+        EXPECT_EQ(recorder->callCount(), 0);
+    }
+    EXPECT_EQ(postsSoFar(), 0);
+    EXPECT_FALSE(m_sharedDatabase.getSharedData());
+    EXPECT_TRUE(sharedRules().empty());
+    EXPECT_FALSE(platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier)
+                     ->objectForKey("blockingStatus")
+                     .is<std::int64_t>());
+}
+
+TEST_F(SWCompanionControllerStatusTest, ChangeStatusSwitchesBlocking)
+{
+    const struct {
+        std::int64_t stored;
+        std::int64_t status;
+        std::int64_t blockingStatus;
+    } cases[] = {{1, 0, 2}, {0, 1, 0}, {5, 1, 0}, {-1, 1, 0}};
+    int posts = 0;
+    for (const auto& c : cases) {
+        storeSharedData("-1,-1,-1", c.stored);
+        const auto companion = makeCompanion();
+        const Recorder completion;
+        companion->changeStatus(completion.handler());
+
+        // Called before returning, with no error.
+        ASSERT_EQ(completion.callCount(), 1) << c.stored;
+        EXPECT_EQ(std::get<0>(completion.arguments()), std::nullopt);
+        EXPECT_EQ(m_sharedDatabase.getSharedData()->status(), c.status) << c.stored;
+        EXPECT_EQ(companion->sharedData()->status(), c.status) << c.stored;
+        EXPECT_EQ(blockingStatus(), c.blockingStatus) << c.stored;
+        EXPECT_EQ(postsSoFar(), ++posts) << c.stored;
+    }
+}
+
+TEST_F(SWCompanionControllerStatusTest, ActivateProfileStoresAnyIdentifierAndPosts)
+{
+    storeSharedData();
+    const auto companion = makeCompanion();
+    auto* const storeBefore = companion->activeDatabase();
+    const Recorder completion;
+    companion->activateProfile("noSuchProfile", completion.handler());
+
+    ASSERT_EQ(completion.callCount(), 1);
+    EXPECT_EQ(std::get<0>(completion.arguments()), std::nullopt);
+    EXPECT_EQ(m_sharedDatabase.getSharedData()->activeProfileID(), "noSuchProfile");
+    EXPECT_EQ(postsSoFar(), 1);
+    // The compiled store follows only with connectProfileDatabase().
+    EXPECT_EQ(companion->activeDatabase(), storeBefore);
+}
+
+TEST_F(SWCompanionControllerStatusTest, ConnectProfileDatabaseOpensTheRecordsProfile)
+{
+    const auto companion = makeCompanion();
+    companion->connectProfileDatabase();
+    EXPECT_EQ(companion->activeDatabase(), nullptr);
+
+    qm::SWSharedData data;
+    data.setActiveProfileID("second");
+    companion->setSharedData(std::move(data));
+    companion->connectProfileDatabase();
+    ASSERT_NE(companion->activeDatabase(), nullptr);
+    qm::SWProfileRule rule;
+    companion->activeDatabase()->addProfileRules({rule});
+    EXPECT_EQ(compiledRules(BlockerAction::blockContent, "second").size(), 1u);
+    // The stored status was not read.
+    EXPECT_FALSE(m_sharedDatabase.getSharedData());
+}
+
+} // namespace

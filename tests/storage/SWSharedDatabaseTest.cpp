@@ -7,9 +7,11 @@
 #include "platform/Paths.h"
 #include "support/TempDir.h"
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -331,6 +333,10 @@ TEST_F(SWSharedDatabaseTest, TwoProgramsAddingAndTakingOverLoseNoRule)
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         takeOver();
+        // As the application does, take over now and then rather than hold the
+        // write lock back to back, which could starve the other program past
+        // its busy time-out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     takeOver();

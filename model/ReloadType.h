@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace qm {
 
@@ -46,6 +47,37 @@ constexpr std::optional<int> builtInRuleGroup(ReloadType type)
         return 7;
     default:
         return std::nullopt;
+    }
+}
+
+// The `ruleID` that every compiled rule of the family shares ("ad", "tr",
+// "sm", "bn", "wr_images", ...); empty for the types without one.
+constexpr std::string_view familyRuleID(ReloadType type)
+{
+    switch (type) {
+    case ReloadType::atAds:
+    case ReloadType::atAdHide:
+        return "ad";
+    case ReloadType::atTracking:
+        return "tr";
+    case ReloadType::smMedia:
+    case ReloadType::smMediaHide:
+        return "sm";
+    case ReloadType::wrImages:
+        return "wr_images";
+    case ReloadType::wrMedia:
+        return "wr_media";
+    case ReloadType::wrScripts:
+        return "wr_scripts";
+    case ReloadType::wrStylesheets:
+        return "wr_stylesheets";
+    case ReloadType::wrSVGs:
+        return "wr_svgs";
+    case ReloadType::smBanner:
+    case ReloadType::smBannerHide:
+        return "bn";
+    default:
+        return {};
     }
 }
 

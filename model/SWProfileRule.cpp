@@ -10,35 +10,6 @@
 namespace qm {
 namespace {
 
-std::string familyRuleID(ReloadType reloadType)
-{
-    switch (reloadType) {
-    case ReloadType::atAds:
-    case ReloadType::atAdHide:
-        return "ad";
-    case ReloadType::atTracking:
-        return "tr";
-    case ReloadType::smMedia:
-    case ReloadType::smMediaHide:
-        return "sm";
-    case ReloadType::wrImages:
-        return "wr_images";
-    case ReloadType::wrMedia:
-        return "wr_media";
-    case ReloadType::wrScripts:
-        return "wr_scripts";
-    case ReloadType::wrStylesheets:
-        return "wr_stylesheets";
-    case ReloadType::wrSVGs:
-        return "wr_svgs";
-    case ReloadType::smBanner:
-    case ReloadType::smBannerHide:
-        return "bn";
-    default:
-        return {};
-    }
-}
-
 // Block and secure rules without a filter have no action type.
 bool needsFilterForType(BlockerAction action)
 {
@@ -51,7 +22,7 @@ bool needsFilterForType(BlockerAction action)
 SWProfileRule SWProfileRule::initWithRule(const SWRule& rule, ReloadType reloadType)
 {
     SWProfileRule compiled;
-    compiled.m_ruleID = familyRuleID(reloadType);
+    compiled.m_ruleID = std::string(familyRuleID(reloadType));
     compiled.m_blocker = rule.blocker();
     compiled.m_action = rule.action();
     compiled.m_selector = rule.selector();

@@ -8,6 +8,14 @@
 namespace qm {
 namespace {
 
+// The characters that escapeData() puts a backslash before.
+constexpr std::string_view kEscapedCharacters = ".?^+|";
+
+bool isEscaped(char c)
+{
+    return kEscapedCharacters.find(c) != std::string_view::npos;
+}
+
 constexpr std::size_t kCutFromLength = 1002;
 constexpr std::size_t kCutLength = 1000;
 
@@ -92,11 +100,26 @@ OptString escapeData(const OptString& text) {
     std::string escaped;
     escaped.reserve(text->size());
     for (const char c : *text) {
-        if (c == '.' || c == '?' || c == '^' || c == '+' || c == '|')
+        if (isEscaped(c))
             escaped += '\\';
         escaped += c;
     }
     return escaped;
+}
+
+OptString unescapeData(const OptString& text)
+{
+    if (!text)
+        return std::nullopt;
+    std::string unescaped;
+    unescaped.reserve(text->size());
+    for (std::size_t index = 0; index < text->size(); ++index) {
+        const char c = (*text)[index];
+        const bool escapes = c == '\\' && index + 1 < text->size() && isEscaped((*text)[index + 1]);
+        if (!escapes)
+            unescaped += c;
+    }
+    return unescaped;
 }
 
 } // namespace qm

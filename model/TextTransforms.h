@@ -27,5 +27,8 @@ std::string normalizeString(std::string_view text);
 // A backslash before every ".", "?", "^", "+" and "|", for use inside a
 // content-blocker URL filter; no other character is touched.
 OptString escapeData(const OptString& text);
+// Undoes escapeData(): every backslash followed by one of those five
+// characters is dropped; any other backslash stays.
+OptString unescapeData(const OptString& text);
 
 } // namespace qm

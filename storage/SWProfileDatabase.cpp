@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
+#include "storage/ProfileRuleListFile.h"
 #include "storage/StorageLog.h"
 
 #include <array>
@@ -11,6 +12,8 @@ namespace {
 
 constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.ProfileDatabaseQueue";
 constexpr const char* kTemplate = "profiles";
+constexpr const char* kInsertRule = "INSERT INTO ProfileRules VALUES (?,?,?,?,?,?,?,?,?,?)";
+constexpr const char* kDeleteAllRules = "DELETE FROM ProfileRules";
 
 constexpr std::array<const char*, 7> kGroupStatements{
     "SELECT * FROM ProfileRules WHERE blocker=1 AND (action=1 OR action=6) ORDER BY action, filter",
@@ -32,6 +35,20 @@ template <typename Enum> std::int32_t int32(Enum value)
     return int32(rawValue(value));
 }
 
+void bindRow(SQLiteStatement& statement, const SWProfileRule& rule)
+{
+    statement.bindText(1, rule.ruleID());
+    statement.bindInt(2, int32(rule.blocker()));
+    statement.bindInt(3, int32(rule.action()));
+    statement.bindOptionalText(4, rule.selector());
+    statement.bindOptionalText(5, rule.filter());
+    statement.bindOptionalText(6, rule.resources());
+    statement.bindOptionalText(7, rule.loads());
+    statement.bindInt(8, int32(rule.domainType()));
+    statement.bindOptionalText(9, rule.domains());
+    statement.bindInt(10, int32(rule.filterSensitive()));
+}
+
 void bindTriple(SQLiteStatement& statement, const SWProfileRule& rule)
 {
     statement.bindInt(1, int32(rule.blocker()));
@@ -49,28 +66,26 @@ SWProfileDatabase::SWProfileDatabase(std::string_view blockerProfileID)
         databaseLog().error("Profile database refused: invalid profile identifier");
         return;
     }
-    setFileName("profile_" + std::string(blockerProfileID) + "_data");
+    setFileName(profileRulesDatabaseFileName(blockerProfileID));
     setFileHandler(
-        std::make_shared<SWFileHandler>(".Profiles", platform::Bundle::kGroupIdentifier));
+        std::make_shared<SWFileHandler>(kProfilesFolderName, platform::Bundle::kGroupIdentifier));
     setPath(fileHandler()->path() / fileName());
     connect();
 }
 
 void SWProfileDatabase::addProfileRules(const std::vector<SWProfileRule>& rules)
 {
-    runForEach("INSERT INTO ProfileRules VALUES (?,?,?,?,?,?,?,?,?,?)", rules,
-               [](SQLiteStatement& statement, const SWProfileRule& rule) {
-                   statement.bindText(1, rule.ruleID());
-                   statement.bindInt(2, int32(rule.blocker()));
-                   statement.bindInt(3, int32(rule.action()));
-                   statement.bindOptionalText(4, rule.selector());
-                   statement.bindOptionalText(5, rule.filter());
-                   statement.bindOptionalText(6, rule.resources());
-                   statement.bindOptionalText(7, rule.loads());
-                   statement.bindInt(8, int32(rule.domainType()));
-                   statement.bindOptionalText(9, rule.domains());
-                   statement.bindInt(10, int32(rule.filterSensitive()));
-               });
+    runForEach(kInsertRule, rules, bindRow);
+}
+
+void SWProfileDatabase::replaceAllProfileRules(const std::vector<SWProfileRule>& rules)
+{
+    beginTransaction();
+    // Without the old rows gone the new ones would come on top of them.
+    if (runOnce(kDeleteAllRules, [](SQLiteStatement&) {})) {
+        runEach(kInsertRule, rules, bindRow);
+    }
+    commitTransaction();
 }
 
 std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByAction(BlockerAction action)
@@ -153,7 +168,7 @@ void SWProfileDatabase::removeProfileRulesCustom(const std::vector<SWProfileRule
 
 void SWProfileDatabase::removeAllProfileRules()
 {
-    runOnce("DELETE FROM ProfileRules", [](SQLiteStatement&) {});
+    runOnce(kDeleteAllRules, [](SQLiteStatement&) {});
 }
 
 bool SWProfileDatabase::checkTables()
@@ -199,16 +214,24 @@ void SWProfileDatabase::runForEach(std::string_view sql, const std::vector<SWPro
                                    const RuleBinder& bind)
 {
     beginTransaction();
-    if (auto statement = prepare(sql)) {
-        for (const auto& rule : rules) {
-            bind(statement, rule);
-            if (statement.step() != SQLITE_DONE) {
-                logDatabaseError();
-            }
-            statement.reset();
-        }
-    }
+    runEach(sql, rules, bind);
     commitTransaction();
+}
+
+void SWProfileDatabase::runEach(std::string_view sql, const std::vector<SWProfileRule>& rules,
+                                const RuleBinder& bind)
+{
+    auto statement = prepare(sql);
+    if (!statement) {
+        return;
+    }
+    for (const auto& rule : rules) {
+        bind(statement, rule);
+        if (statement.step() != SQLITE_DONE) {
+            logDatabaseError();
+        }
+        statement.reset();
+    }
 }
 
 std::vector<SWProfileRule> SWProfileDatabase::rowsOf(SQLiteStatement& statement)
@@ -220,17 +243,19 @@ std::vector<SWProfileRule> SWProfileDatabase::rowsOf(SQLiteStatement& statement)
     return rules;
 }
 
-void SWProfileDatabase::runOnce(std::string_view sql,
+bool SWProfileDatabase::runOnce(std::string_view sql,
                                 const std::function<void(SQLiteStatement&)>& bind)
 {
     auto statement = prepare(sql);
     if (!statement) {
-        return;
+        return false;
     }
     bind(statement);
     if (statement.step() != SQLITE_DONE) {
         logDatabaseError();
+        return false;
     }
+    return true;
 }
 
 } // namespace qm

@@ -27,6 +27,10 @@ public:
 
     // Inserts one row per rule, in order, in one transaction.
     void addProfileRules(const std::vector<SWProfileRule>& rules);
+    // Deletes every row and inserts one per rule, in one transaction, so a
+    // reader sees the old rows or the new ones. When the delete fails nothing
+    // is inserted.
+    void replaceAllProfileRules(const std::vector<SWProfileRule>& rules);
     // The rows of the action, ordered by filter (NULL first).
     std::vector<SWProfileRule> getProfileRulesByAction(BlockerAction action);
     std::vector<SWProfileRule> getProfileRulesByActionBlocker(BlockerAction action,
@@ -57,10 +61,13 @@ private:
     // The statement prepared once and run for each rule, in one transaction.
     void runForEach(std::string_view sql, const std::vector<SWProfileRule>& rules,
                     const RuleBinder& bind);
+    // The same inside the caller's transaction.
+    void runEach(std::string_view sql, const std::vector<SWProfileRule>& rules,
+                 const RuleBinder& bind);
     // Every row the statement yields.
     static std::vector<SWProfileRule> rowsOf(SQLiteStatement& statement);
-    // Prepares the statement, lets `bind` bind it and steps once.
-    void runOnce(std::string_view sql, const std::function<void(SQLiteStatement&)>& bind);
+    // Prepares the statement, lets `bind` bind it and steps once; whether it ran.
+    bool runOnce(std::string_view sql, const std::function<void(SQLiteStatement&)>& bind);
 };
 
 } // namespace qm

@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/System.h"
+#include "rules/BuiltInRuleStats.h"
 
 #include <algorithm>
 #include <utility>
@@ -219,23 +220,22 @@ std::optional<AppStateData> AppStateData::decode(platform::KeyedUnarchiver& unar
 
 void AppStateData::updateRulesStats()
 {
+    // The built-in families by their rule group; each web-resource family
+    // compiles into one rule.
+    constexpr std::pair<std::string_view, std::size_t> kGroupStats[] = {
+        {"atAds", 1},       {"atAdHide", 2}, {"atTracking", 3},  {"smMedia", 4},
+        {"smMediaHide", 5}, {"smBanner", 6}, {"smBannerHide", 7}};
+    PlistDictionary stats;
+    for (const auto& [key, group] : kGroupStats) {
+        stats.set(key, kBuiltInRuleCounts[group - 1]);
+    }
+    for (const auto key : {"wrImages", "wrMedia", "wrScripts", "wrStylesheets", "wrSVGs"}) {
+        stats.set(key, 1);
+    }
     rules.set("version", "1.1");
     rules.set("build", 104);
     rules.set("modDate", 0);
-    rules.set("stats", PlistDictionary{
-                           {"atAds", 46143},
-                           {"atAdHide", 5765},
-                           {"atTracking", 13839},
-                           {"smMedia", 3831},
-                           {"smMediaHide", 1105},
-                           {"smBanner", 1318},
-                           {"smBannerHide", 600},
-                           {"wrImages", 1},
-                           {"wrMedia", 1},
-                           {"wrScripts", 1},
-                           {"wrStylesheets", 1},
-                           {"wrSVGs", 1},
-                       });
+    rules.set("stats", std::move(stats));
 }
 
 std::vector<std::string> AppStateData::activeLanguageRulePreferences() const

@@ -5,6 +5,7 @@
 // included). The writer's "peak_heap_MiB" is the most heap in use during one
 // write above what was in use before it.
 
+#include "BenchmarkHome.h"
 #include "HeapPeak.h"
 #include "compiler/SWCompanionController.h"
 #include "platform/Bundle.h"
@@ -13,7 +14,6 @@
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -23,38 +23,6 @@ namespace {
 
 using qm::BlockerAction;
 using qm::SWProfileRule;
-
-// The stores and lists live in a home of the benchmark's own, removed at exit.
-class BenchmarkHome {
-public:
-    BenchmarkHome()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillmere-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        m_path = pattern;
-        setenv("QUILLMERE_HOME", pattern.c_str(), 1);
-        setenv("QUILLMERE_LIBEXEC", QM_BUNDLE_LIBEXEC_DIR, 0);
-        setenv("QUILLMERE_RESOURCES", QM_BUNDLE_RESOURCES_DIR, 0);
-    }
-    ~BenchmarkHome()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    BenchmarkHome(const BenchmarkHome&) = delete;
-    BenchmarkHome& operator=(const BenchmarkHome&) = delete;
-
-private:
-    std::filesystem::path m_path;
-};
-
-void ensureHome()
-{
-    static const BenchmarkHome home;
-}
 
 // Distinct rules in the proportions of a full profile: mostly blocking
 // filters, then hiding on given sites, allow rules and a website rule.
@@ -126,7 +94,7 @@ std::filesystem::path listFile(std::int64_t ruleCount)
 
 void BM_WriteBlockerRules(benchmark::State& state)
 {
-    ensureHome();
+    qmbench::ensureBenchmarkHome();
     const auto ruleCount = state.range(0);
     fillStore(ruleCount);
     qmbench::HeapPeak heap;
@@ -144,7 +112,7 @@ void BM_WriteBlockerRules(benchmark::State& state)
 
 void BM_WebKitCompile(benchmark::State& state)
 {
-    ensureHome();
+    qmbench::ensureBenchmarkHome();
     const auto ruleCount = state.range(0);
     fillStore(ruleCount);
     writeList(ruleCount);

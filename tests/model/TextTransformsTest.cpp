@@ -72,6 +72,21 @@ TEST(TextTransformsTest, EscapeData) {
     EXPECT_EQ(qm::escapeData(std::string()), std::string());
 }
 
+TEST(TextTransformsTest, UnescapeDataUndoesEscapeData)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\\.b\\?c", "a.b?c"},   {"\\^\\+\\|", "^+|"},         {"\\\\.", "\\."},
+        {"\\*\\$\\", "\\*\\$\\"}, {"no escapes", "no escapes"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(qm::unescapeData(std::string(text)), expected) << text;
+    for (const char* text : {"a.b?c^d+e|f", "^https?://ads.example.com/*", "..||"})
+        EXPECT_EQ(qm::unescapeData(qm::escapeData(std::string(text))), text) << text;
+    // A backslash already there is kept; the escape adds its own.
+    EXPECT_EQ(qm::escapeData(std::string("\\.")), "\\\\.");
+    EXPECT_EQ(qm::unescapeData(std::nullopt), std::nullopt);
+}
+
 TEST(TextTransformsTest, NormalizeString) {
     EXPECT_EQ(qm::normalizeString("حظر الإعلانات"), "hzr alaʿlanat");
     EXPECT_EQ(qm::normalizeString("Crème Brûlée"), "Creme Brulee");

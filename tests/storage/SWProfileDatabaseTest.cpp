@@ -193,6 +193,35 @@ TEST_F(SWProfileDatabaseTest, RemovingATripleKeepsTheFamilysOtherActions)
     EXPECT_EQ(store.getProfileRulesCount(), 0);
 }
 
+TEST_F(SWProfileDatabaseTest, ReplacingAllRulesLeavesExactlyTheNewOnes)
+{
+    SWProfileDatabase store("defaultProfile");
+    store.addProfileRules({compiled("ad", 1, 1, "old"), compiled("tr", 2, 1, "old")});
+    store.replaceAllProfileRules({compiled("bn", 6, 2, "new")});
+    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::hideContent)),
+                ElementsAre("bn/6/2/new"));
+    EXPECT_EQ(store.getProfileRulesCount(), 1);
+
+    store.replaceAllProfileRules({});
+    EXPECT_EQ(store.getProfileRulesCount(), 0);
+}
+
+TEST_F(SWProfileDatabaseTest, ReplacingAllRulesInsertsNothingWhenTheOldOnesStay)
+{
+    SWProfileDatabase store("defaultProfile");
+    store.addProfileRules({compiled("ad", 1, 1, "old")});
+    ASSERT_EQ(qmtest::runSql(profilesFolder() / "profile_defaultProfile_data",
+                             "CREATE TRIGGER keep BEFORE DELETE ON ProfileRules "
+                             "BEGIN SELECT RAISE(ABORT, 'kept'); END"),
+              std::nullopt);
+    platform::LogCapture log;
+    store.replaceAllProfileRules({compiled("bn", 6, 2, "new")});
+    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::blockContent)),
+                ElementsAre("ad/1/1/old"));
+    EXPECT_EQ(store.getProfileRulesCount(), 1);
+    EXPECT_FALSE(log.messages().empty());
+}
+
 TEST_F(SWProfileDatabaseTest, EmptyBatchesWriteNothing)
 {
     SWProfileDatabase store("defaultProfile");

@@ -4,6 +4,7 @@
 #include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "platform/System.h"
+#include "rules/BuiltInRuleStats.h"
 #include "support/TempDir.h"
 
 #include <atomic>
@@ -108,8 +109,20 @@ TEST_F(AppStateTest, FirstRunWritesAFreshStateAtOnce)
     EXPECT_EQ(integerAt(data.restoration, "currentScene"), 1);
     EXPECT_EQ(integerAt(data.cloud, "status"), 1);
     EXPECT_FALSE(data.cloud.contains("userID"));
-    EXPECT_EQ(integerAt(dictionaryAt(data.rules, "stats"), "atAds"), 46143);
-    EXPECT_EQ(integerAt(dictionaryAt(data.rules, "stats"), "smBannerHide"), 600);
+    // The English built-in rules of each family of this build, one rule per web resource.
+    const auto& counts = qm::kBuiltInRuleCounts;
+    EXPECT_EQ(dictionaryAt(data.rules, "stats"), (PlistDictionary{{"atAds", counts[0]},
+                                                                  {"atAdHide", counts[1]},
+                                                                  {"atTracking", counts[2]},
+                                                                  {"smMedia", counts[3]},
+                                                                  {"smMediaHide", counts[4]},
+                                                                  {"smBanner", counts[5]},
+                                                                  {"smBannerHide", counts[6]},
+                                                                  {"wrImages", 1},
+                                                                  {"wrMedia", 1},
+                                                                  {"wrScripts", 1},
+                                                                  {"wrStylesheets", 1},
+                                                                  {"wrSVGs", 1}}));
 }
 
 TEST_F(AppStateTest, SavedStateReopensAsItWasExceptTheRulesTable)

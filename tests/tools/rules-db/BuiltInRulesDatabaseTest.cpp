@@ -1,5 +1,6 @@
 // The built-in rules database that the build made from resources/rules.
 
+#include "rules/BuiltInRuleStats.h"
 #include "support/TempDir.h"
 #include "tests/tools/rules-db/SqliteReader.h"
 #include "tools/rules-db/ContentRuleSyntax.h"
@@ -48,7 +49,9 @@ TEST_F(BuiltInRulesDatabaseTest, HoldsOnlyTheRulesTableWithItsThirteenColumns) {
                             "filterSensitive INTEGER", "version INTEGER"));
 }
 
-TEST_F(BuiltInRulesDatabaseTest, EveryRuleGroupHasEnglishRules) {
+// The generated header's counts are those of the database built with it.
+TEST_F(BuiltInRulesDatabaseTest, EveryRuleGroupHasEnglishRulesAsTheStatsHeaderCountsThem)
+{
     EXPECT_GE(m_database.integer("SELECT COUNT(*) FROM Rules"), 800);
     // The selections of the built-in rules store, with the English language set.
     const char* groups[] = {
@@ -60,9 +63,12 @@ TEST_F(BuiltInRulesDatabaseTest, EveryRuleGroupHasEnglishRules) {
         "blocker=6 AND (action=1 OR action=6)",
         "blocker=6 AND action=2",
     };
-    for (const auto* group : groups) {
+    for (std::size_t index = 0; index < std::size(groups); ++index) {
+        const auto* group = groups[index];
         const auto where = std::string(" FROM Rules WHERE ") + group + " AND language IN (1)";
         EXPECT_GE(m_database.integer("SELECT COUNT(*)" + where), 30) << group;
+        EXPECT_EQ(m_database.integer("SELECT COUNT(*)" + where), qm::kBuiltInRuleCounts[index])
+            << group;
         EXPECT_GE(m_database.integer("SELECT COUNT(*)" + where + " AND version=1"), 20) << group;
     }
     EXPECT_EQ(m_database.integer("SELECT COUNT(*) FROM Rules WHERE blocker NOT IN (1,2,3,6) OR "

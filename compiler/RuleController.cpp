@@ -1,0 +1,313 @@
+#include "compiler/RuleController.h"
+
+#include "app/state/AppState.h"
+#include "compiler/RuleFamily.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "storage/ProfileRuleListFile.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWProfileDatabase.h"
+#include "storage/SWRuleDatabase.h"
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+
+namespace qm {
+
+struct RuleController::Job {
+    std::string blockerProfileID;
+    bool selected = false;
+    ReloadType reloadType = ReloadType::none;
+    ReloadOperation reloadOperation = ReloadOperation::refresh;
+    // Reload type customRules: the rows to remove, update or add.
+    std::vector<SWProfileRule> customRules;
+    Completion completionHandler;
+
+    bool reloads() const { return selected || reloadOperation == ReloadOperation::activate; }
+};
+
+namespace {
+
+// The custom rules a job works with, converted: all of them for a removal,
+// the active ones for an update or an addition.
+std::vector<SWProfileRule> customRuleRows(ReloadType reloadType, ReloadOperation reloadOperation,
+                                          const std::vector<CustomRulePtr>& customRules)
+{
+    if (reloadType != ReloadType::customRules) {
+        return {};
+    }
+    const bool all = reloadOperation == ReloadOperation::remove;
+    const bool active =
+        reloadOperation == ReloadOperation::add || reloadOperation == ReloadOperation::update;
+    std::vector<SWProfileRule> rows;
+    for (const auto& rule : customRules) {
+        if (rule && (all || (active && rule->active() != 0))) {
+            rows.push_back(SWProfileRule::initWithCustomRule(*rule));
+        }
+    }
+    return rows;
+}
+
+platform::PlistDictionary ruleStats(const AppState& appState)
+{
+    return appState.read([](const AppStateData& data) {
+        const auto* stats = data.rules.find("stats");
+        const auto* dictionary = stats ? stats->get<platform::PlistDictionary>() : nullptr;
+        return dictionary ? *dictionary : platform::PlistDictionary();
+    });
+}
+
+} // namespace
+
+RuleController& RuleController::sharedInstance()
+{
+    static RuleController controller(SWDataDatabase::sharedInstance(),
+                                     SWRuleDatabase::sharedInstance(), AppState::sharedInstance(),
+                                     companionReloader());
+    return controller;
+}
+
+RuleController::BlockerReloader RuleController::companionReloader()
+{
+    return [](const std::string& blockerProfileID,
+              SWCompanionController::ReloadCompletion completionHandler) {
+        SWCompanionController::reloadBlockerRules(blockerProfileID, nullptr,
+                                                  std::move(completionHandler));
+    };
+}
+
+RuleController::RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase,
+                               AppState& appState, BlockerReloader reloader)
+    : m_database(database)
+    , m_ruleDatabase(ruleDatabase)
+    , m_profilesFileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier)
+    , m_appState(appState)
+    , m_reloader(std::move(reloader))
+    , m_extensionStatus(std::make_shared<ExtensionStatus>())
+    , m_ruleQueue(std::string(kQueueLabel))
+{
+    addObservers();
+}
+
+RuleController::~RuleController()
+{
+    removeObservers();
+}
+
+void RuleController::reloadProfileRules(const BlockerProfile& profile, bool selected,
+                                        ReloadType reloadType, ReloadOperation reloadOperation,
+                                        const std::vector<CustomRulePtr>& customRules,
+                                        Completion completionHandler)
+{
+    Job job{profile.blockerProfileID().value_or(""),
+            selected,
+            reloadType,
+            reloadOperation,
+            customRuleRows(reloadType, reloadOperation, customRules),
+            std::move(completionHandler)};
+    {
+        std::lock_guard lock(m_queueMutex);
+        ++m_queueSize;
+        if (job.reloads()) {
+            ++m_pendingReloads;
+        }
+    }
+    m_ruleQueue.async([this, job = std::move(job)] { runJob(job); });
+}
+
+void RuleController::runJob(const Job& job)
+{
+    postReloadActivity(true);
+    {
+        SWProfileDatabase store(job.blockerProfileID);
+        editProfileRules(store, job);
+        m_reloading = false;
+    }
+
+    bool failed = false;
+    if (!job.reloads()) {
+        postReloadActivity(false);
+    } else if (takeReloadTurn()) {
+        failed = reloadBlocker(job.blockerProfileID);
+        if (queueSize() <= 1) {
+            postReloadActivity(false);
+        }
+    }
+    finishJob();
+    if (job.completionHandler) {
+        job.completionHandler(failed);
+    }
+}
+
+void RuleController::editProfileRules(SWProfileDatabase& store, const Job& job)
+{
+    switch (job.reloadOperation) {
+    case ReloadOperation::add:
+        store.addProfileRules(addedProfileRules(job));
+        break;
+    case ReloadOperation::update:
+        if (job.reloadType == ReloadType::customRules) {
+            store.updateProfileRules(job.customRules);
+        }
+        break;
+    case ReloadOperation::remove:
+        removeProfileRules(store, job);
+        break;
+    default:
+        break;
+    }
+}
+
+void RuleController::removeProfileRules(SWProfileDatabase& store, const Job& job)
+{
+    if (job.reloadType == ReloadType::customRules) {
+        store.removeProfileRulesCustom(job.customRules);
+        return;
+    }
+    if (const auto* family = ruleFamily(job.reloadType)) {
+        for (const auto action : family->actions) {
+            store.removeProfileRules(family->blocker, action, familyRuleID(job.reloadType));
+        }
+    }
+}
+
+std::vector<SWProfileRule> RuleController::addedProfileRules(const Job& job)
+{
+    if (job.reloadType == ReloadType::customRules) {
+        return job.customRules;
+    }
+    std::vector<SWProfileRule> rules;
+    if (ruleFamily(job.reloadType)) {
+        appendFamilyRules(job.reloadType, m_appState.activeLanguageRuleSet(), rules);
+    }
+    return rules;
+}
+
+void RuleController::appendFamilyRules(ReloadType reloadType, std::string_view languageSet,
+                                       std::vector<SWProfileRule>& profileRules)
+{
+    const auto group = builtInRuleGroup(reloadType);
+    if (!group) {
+        processResourceRules(reloadType, profileRules);
+        return;
+    }
+    for (const auto& rule : m_ruleDatabase.getLanguageRules(*group, languageSet)) {
+        profileRules.push_back(SWProfileRule::initWithRule(*rule, reloadType));
+    }
+}
+
+void RuleController::processResourceRules(ReloadType reloadType,
+                                          std::vector<SWProfileRule>& profileRules)
+{
+    const auto* family = ruleFamily(reloadType);
+    if (!family || family->resource.empty()) {
+        return;
+    }
+    CustomRule rule;
+    rule.setAction(BlockerAction::blockContent);
+    rule.setFilter(".*");
+    rule.setResources(std::string(family->resource));
+    auto compiled = SWProfileRule::initWithCustomRule(rule);
+    compiled.setRuleID(std::string(familyRuleID(reloadType)));
+    compiled.setBlocker(BlockerType::webResources);
+    profileRules.push_back(std::move(compiled));
+}
+
+bool RuleController::takeReloadTurn()
+{
+    std::lock_guard lock(m_queueMutex);
+    --m_pendingReloads;
+    return m_pendingReloads == 0;
+}
+
+bool RuleController::reloadBlocker(const std::string& blockerProfileID)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto failed = answer->get_future();
+    m_reloader(blockerProfileID, [answer](std::optional<platform::Error> error) {
+        answer->set_value(error.has_value());
+    });
+    const auto wait = std::chrono::duration<double>(kReloadWaitSeconds);
+    if (failed.wait_for(wait) == std::future_status::timeout) {
+        platform::generalLog().error("Content blocker reload did not answer");
+        return true;
+    }
+    return failed.get();
+}
+
+void RuleController::finishJob()
+{
+    std::lock_guard lock(m_queueMutex);
+    m_queueSize = std::max<std::int64_t>(m_queueSize - 1, 0);
+}
+
+std::int64_t RuleController::queueSize() const
+{
+    std::lock_guard lock(m_queueMutex);
+    return m_queueSize;
+}
+
+void RuleController::postReloadActivity(bool status)
+{
+    platform::defaultCenter().post(std::string(kReloadActivityNotification), this,
+                                   {{"status", status}});
+}
+
+void RuleController::generateProfileRules(const std::string& blockerProfileID)
+{
+    m_ruleQueue.async([this, blockerProfileID] { regenerate(blockerProfileID); });
+}
+
+void RuleController::regenerate(const std::string& blockerProfileID)
+{
+    const auto profile = m_database.getBlockerProfile(blockerProfileID);
+    if (!profile) {
+        return;
+    }
+    const auto languageSet = m_appState.activeLanguageRuleSet();
+    std::vector<SWProfileRule> rules;
+    for (const auto& family : ruleFamilies()) {
+        if (family.isOn(*profile)) {
+            appendFamilyRules(family.reloadType, languageSet, rules);
+        }
+    }
+    for (const auto& rule : m_database.getCustomRules(blockerProfileID)) {
+        if (rule->active() != 0) {
+            rules.push_back(SWProfileRule::initWithCustomRule(*rule));
+        }
+    }
+    SWProfileDatabase(blockerProfileID).replaceAllProfileRules(rules);
+}
+
+std::int64_t RuleController::expectedTotalProfileRules(const BlockerProfile& profile)
+{
+    const auto stats = ruleStats(m_appState);
+    std::int64_t total = 0;
+    for (const auto& family : ruleFamilies()) {
+        const auto* count = stats.find(family.switchName);
+        if (family.isOn(profile) && count) {
+            total += count->integerValue().value_or(0);
+        }
+    }
+    return total + m_database.getCustomRulesCountActive(profile.blockerProfileID().value_or(""));
+}
+
+void RuleController::verifyProfileRules(std::string_view blockerProfileID)
+{
+    for (const auto& profile : m_database.getBlockerProfiles()) {
+        const auto profileID = profile->blockerProfileID().value_or("");
+        if (profileID == blockerProfileID) {
+            continue;
+        }
+        const auto expected = expectedTotalProfileRules(*profile);
+        const bool exists =
+            m_profilesFileHandler.fileExists(profileRulesDatabaseFileName(profileID));
+        if (exists ? SWProfileDatabase(profileID).getProfileRulesCount() != expected
+                   : expected > 0) {
+            generateProfileRules(profileID);
+        }
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "compiler/SWCompanionController.h"
+#include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
+#include "model/ReloadOperation.h"
+#include "model/ReloadType.h"
+#include "model/SWProfileRule.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SerialQueue.h"
+#include "storage/SWFileHandler.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class AppState;
+class SWDataDatabase;
+class SWProfileDatabase;
+class SWRuleDatabase;
+
+// Keeps every profile's compiled rule store in step with its switches and
+// custom rules, and has the content blocker reload when the active profile
+// changes. Every edit runs as a job on one serial queue; a burst of edits of
+// the active profile ends in one reload. It also keeps the browser's last
+// answers about the two extensions.
+class RuleController {
+public:
+    // Writes the profile's rule list from its store and has the browser reload
+    // the content blocker; calls the completion once, with the browser's error
+    // or none, on any thread.
+    using BlockerReloader = std::function<void(const std::string& blockerProfileID,
+                                               SWCompanionController::ReloadCompletion)>;
+    // Runs once on the rule queue when a job ends: true when the reload the
+    // job made failed or did not answer in time.
+    using Completion = std::function<void(bool failed)>;
+
+    static constexpr std::string_view kQueueLabel = "com.kestrelmoor.Quillmere.RuleQueue";
+    // The longest a job waits for its reload.
+    static constexpr double kReloadWaitSeconds = 300;
+
+    // Posted with {"status": true} when a job starts, {"status": false} when
+    // it ends without a reload or its reload has answered with no later job
+    // queued; on the rule queue.
+    static constexpr std::string_view kReloadActivityNotification = "reloadActivity";
+    // After every answer about the content blocker, on the answering thread.
+    static constexpr std::string_view kBlockerStatusNotification = "blockerStatus";
+    // When an answer changed blockerEnabled or extensionEnabled, on the main queue.
+    static constexpr std::string_view kStatusUpdateNotification = "statusUpdate";
+
+    // The process's controller over the shared stores and state, reloading
+    // through SWCompanionController.
+    static RuleController& sharedInstance();
+    // SWCompanionController::reloadBlockerRules on the profile's own store.
+    static BlockerReloader companionReloader();
+
+    // Registers for the application's activation. The stores and the state
+    // must outlive the controller.
+    RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase, AppState& appState,
+                   BlockerReloader reloader);
+    // Unregisters, then lets the jobs already queued finish.
+    ~RuleController();
+    RuleController(const RuleController&) = delete;
+    RuleController& operator=(const RuleController&) = delete;
+
+    // Queues one job that edits the profile's compiled rules by type and
+    // operation and returns. `selected` tells that the profile is the active
+    // one: the job then reloads the content blocker (operation activate
+    // always does), unless a later queued job will reload. The custom rules
+    // count for reload type customRules only and are read now. The completion
+    // may be empty.
+    void reloadProfileRules(const BlockerProfile& profile, bool selected, ReloadType reloadType,
+                            ReloadOperation reloadOperation,
+                            const std::vector<CustomRulePtr>& customRules,
+                            Completion completionHandler);
+    // Queues a whole recompilation of the stored profile: its switched-on
+    // families and active custom rules replace its compiled rules in one
+    // transaction. No reload; an unknown profile is left alone.
+    void generateProfileRules(const std::string& blockerProfileID);
+    // The rows the profile's compiled store should hold: the rule statistics
+    // of its switched-on families plus its active custom rules.
+    std::int64_t expectedTotalProfileRules(const BlockerProfile& profile);
+    // Queues a recompilation of every other stored profile whose compiled
+    // store has the wrong number of rows, or is missing while it should hold
+    // some.
+    void verifyProfileRules(std::string_view blockerProfileID);
+    // Appends the one rule of a web-resource reload type; nothing for the others.
+    static void processResourceRules(ReloadType reloadType,
+                                     std::vector<SWProfileRule>& profileRules);
+
+    // Extension state.
+
+    // Registers applicationActiveNotification() for the application's
+    // activation (again: the earlier registration goes).
+    void addObservers();
+    void removeObservers();
+    void applicationActiveNotification(const platform::Notification& notification);
+    // Asks the browser about the content blocker (where the platform offers
+    // its manager) and the toolbar extension; returns at once.
+    void updateExtensionStatus();
+    bool blockerEnabled() const;
+    void setBlockerEnabled(bool enabled);
+    bool extensionEnabled() const;
+    void setExtensionEnabled(bool enabled);
+
+    // The filter text with a backslash before every ".", "?", "^", "+", "|",
+    // and back.
+    static std::string escapeData(std::string_view text);
+    static std::string unescapeData(std::string_view text);
+
+    platform::SerialQueue& ruleQueue() { return m_ruleQueue; }
+    // Always false after a job's edit; kept for the menus that read it.
+    bool reloading() const { return m_reloading; }
+    // Reload jobs queued and not finished, the running one included.
+    std::int64_t queueSize() const;
+    // The group's ".Profiles" folder of the compiled stores and lists.
+    SWFileHandler& profilesFileHandler() { return m_profilesFileHandler; }
+
+private:
+    struct Job;
+    // The browser's last answers; both true until it has answered.
+    struct ExtensionStatus {
+        std::atomic<bool> blockerEnabled = true;
+        std::atomic<bool> extensionEnabled = true;
+    };
+
+    void runJob(const Job& job);
+    void editProfileRules(SWProfileDatabase& store, const Job& job);
+    void removeProfileRules(SWProfileDatabase& store, const Job& job);
+    std::vector<SWProfileRule> addedProfileRules(const Job& job);
+    // The family's compiled rules: its built-in group in the language set, or
+    // its web-resource rule.
+    void appendFamilyRules(ReloadType reloadType, std::string_view languageSet,
+                           std::vector<SWProfileRule>& profileRules);
+    void regenerate(const std::string& blockerProfileID);
+    // Whether this job, which would reload, is the last queued one that will.
+    bool takeReloadTurn();
+    // Reloads and waits for the answer; whether it failed.
+    bool reloadBlocker(const std::string& blockerProfileID);
+    void finishJob();
+    void postReloadActivity(bool status);
+
+    SWDataDatabase& m_database;
+    SWRuleDatabase& m_ruleDatabase;
+    SWFileHandler m_profilesFileHandler;
+    AppState& m_appState;
+    const BlockerReloader m_reloader;
+    // Shared with the browser's answers, which may come late.
+    const std::shared_ptr<ExtensionStatus> m_extensionStatus;
+
+    mutable std::mutex m_queueMutex;
+    std::int64_t m_queueSize = 0;
+    // Queued jobs that will reload and have not come to it yet.
+    std::int64_t m_pendingReloads = 0;
+    std::atomic<bool> m_reloading = false;
+
+    platform::NotificationCenter::Observation m_activeObservation;
+    // Last, so that it is destroyed first: its jobs finish while the rest is there.
+    platform::SerialQueue m_ruleQueue;
+};
+
+} // namespace qm

@@ -1,0 +1,369 @@
+// The rule controller's jobs against real stores, with a reloader that stands
+// in for the browser.
+
+#include "RuleControllerFixture.h"
+#include "platform/MainQueue.h"
+#include "rules/BuiltInRuleStats.h"
+#include "storage/ProfileRuleListFile.h"
+#include "storage/SWProfileDatabase.h"
+
+#include <functional>
+#include <future>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BlockerAction;
+using qm::ReloadOperation;
+using qm::ReloadType;
+using qmtest::RuleControllerFixture;
+using testing::ElementsAre;
+using Rows = std::map<std::string, int>;
+
+const auto& kCounts = qm::kBuiltInRuleCounts;
+
+// Answers every reload on the main queue, as the companion does, and
+// remembers which profiles it reloaded.
+class FakeReloader {
+public:
+    qm::RuleController::BlockerReloader reloader() const
+    {
+        return [state = m_state](const std::string& blockerProfileID,
+                                 qm::SWCompanionController::ReloadCompletion completion) {
+            std::lock_guard lock(state->mutex);
+            state->reloads.push_back(blockerProfileID);
+            platform::mainQueue().async(
+                [completion = std::move(completion), error = state->error] { completion(error); });
+        };
+    }
+
+    void failWith(platform::Error error)
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->error = std::move(error);
+    }
+
+    std::vector<std::string> reloads() const
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->reloads;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> reloads;
+        std::optional<platform::Error> error;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+const platform::Error kRejected{"QuillmereBrowserErrorDomain", 4, "Rejected."};
+
+class RuleControllerTest : public RuleControllerFixture {
+protected:
+    RuleControllerTest() { makeController(m_reloader.reloader()); }
+
+    // Keeps the rule queue busy until release(), so that jobs queue up.
+    void holdQueue()
+    {
+        m_gate = std::promise<void>();
+        controller().ruleQueue().async([gate = m_gate.get_future().share()] { gate.wait(); });
+    }
+    void release() { m_gate.set_value(); }
+
+    struct SubmittedJob {
+        qm::BlockerProfilePtr profile;
+        bool selected;
+        ReloadType reloadType;
+        ReloadOperation reloadOperation;
+    };
+
+    // Submits the jobs behind a held queue and lets them run; the flag each
+    // completion reported.
+    std::vector<bool> runTogether(const std::vector<SubmittedJob>& jobs)
+    {
+        holdQueue();
+        std::vector<JobCompletion> completions(jobs.size());
+        for (std::size_t index = 0; index < jobs.size(); ++index) {
+            const auto& job = jobs[index];
+            controller().reloadProfileRules(*job.profile, job.selected, job.reloadType,
+                                            job.reloadOperation, {}, completions[index].handler());
+        }
+        EXPECT_EQ(controller().queueSize(), static_cast<std::int64_t>(jobs.size()));
+        release();
+        std::vector<bool> failed;
+        for (const auto& completion : completions) {
+            EXPECT_TRUE(pumpUntilCompleted(completion));
+            EXPECT_EQ(completion.callCount(), 1);
+            failed.push_back(completion.callCount() > 0 && std::get<0>(completion.arguments()));
+        }
+        EXPECT_EQ(controller().queueSize(), 0);
+        return failed;
+    }
+
+    FakeReloader m_reloader;
+    std::promise<void> m_gate;
+};
+
+TEST_F(RuleControllerTest, EachTypeAndOperationEditsItsRows)
+{
+    // Everything but tracking and images is compiled; c1 is compiled, c2 is inactive.
+    const auto profile =
+        storeProfile("p1", {ReloadType::atAds, ReloadType::atAdHide, ReloadType::smMedia,
+                            ReloadType::smMediaHide, ReloadType::smBanner, ReloadType::smBannerHide,
+                            ReloadType::wrMedia});
+    const auto c1 = customRule("c1", "p1", "one", true);
+    storeCustomRules({c1, customRule("c2", "p1", "two", false)});
+    const auto erase = [](std::string key) { return [key](Rows& rows) { rows.erase(key); }; };
+    const auto set = [](std::string key, int count) {
+        return [key, count](Rows& rows) { rows[key] = count; };
+    };
+    const std::function<void(Rows&)> unchanged = [](Rows&) {};
+
+    const struct {
+        ReloadType type;
+        std::int64_t operation;
+        std::vector<qm::CustomRulePtr> customRules;
+        std::function<void(Rows&)> change;
+    } cases[] = {
+        // Removing a family deletes its block and allow rows, or its hide rows.
+        {ReloadType::atAds, 3, {}, erase("1/ad/block")},
+        {ReloadType::atAdHide, 3, {}, erase("1/ad/hide")},
+        {ReloadType::smMedia, 3, {}, erase("3/sm/block")},
+        {ReloadType::smMediaHide, 3, {}, erase("3/sm/hide")},
+        {ReloadType::smBanner, 3, {}, erase("6/bn/block")},
+        {ReloadType::smBannerHide, 3, {}, erase("6/bn/hide")},
+        {ReloadType::wrMedia, 3, {}, erase("5/wr_media/block")},
+        // Adding one inserts the family's English rules, or its one resource rule.
+        {ReloadType::atTracking, 1, {}, set("2/tr/block", static_cast<int>(kCounts[2]))},
+        {ReloadType::wrImages, 1, {}, set("5/wr_images/block", 1)},
+        // Custom rules: inactive ones are skipped on add and update, deleted on remove.
+        {ReloadType::customRules,
+         1,
+         {customRule("c3", "p1", "three", true), customRule("c4", "p1", "four", false)},
+         set("4/c3/three", 1)},
+        {ReloadType::customRules,
+         2,
+         {customRule("c1", "p1", "uno", true)},
+         [](Rows& rows) {
+             rows.erase("4/c1/one");
+             rows["4/c1/uno"] = 1;
+         }},
+        {ReloadType::customRules, 2, {customRule("c1", "p1", "uno", false)}, unchanged},
+        {ReloadType::customRules, 3, {customRule("c1", "p1", "one", false)}, erase("4/c1/one")},
+        // Updates of other types, the types without rules and the other operations edit nothing.
+        {ReloadType::atAds, 2, {}, unchanged},
+        {ReloadType::wrMedia, 2, {}, unchanged},
+        {ReloadType::profile, 1, {}, unchanged},
+        {ReloadType::none, 1, {}, unchanged},
+        {ReloadType::profile, 3, {}, unchanged},
+        {ReloadType::atAds, 4, {}, unchanged},
+        {ReloadType::atTracking, 5, {}, unchanged},
+        {ReloadType::customRules, 5, {c1}, unchanged},
+        {ReloadType::atTracking, 9, {}, unchanged},
+    };
+    for (const auto& [type, operation, customRules, change] : cases) {
+        const auto label = "type " + std::to_string(qm::rawValue(type)) + ", operation " +
+                           std::to_string(operation);
+        controller().generateProfileRules("p1");
+        waitForJobs();
+        auto expected = compiledRows("p1");
+        ASSERT_EQ(expected.count("1/ad/block"), 1u);
+        change(expected);
+
+        ASSERT_TRUE(
+            runJob(*profile, false, type, static_cast<ReloadOperation>(operation), customRules))
+            << label;
+        EXPECT_EQ(compiledRows("p1"), expected) << label;
+    }
+    // Of the jobs on a profile that is not the active one, only activation reloads.
+    EXPECT_THAT(m_reloader.reloads(), ElementsAre("p1"));
+}
+
+TEST_F(RuleControllerTest, RecompilationWithOnlyWebMediaHoldsItsOneRule)
+{
+    storeProfile("p1", {ReloadType::wrMedia});
+    storeCustomRules({customRule("c1", "p1", "off", false)});
+    qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()});
+    controller().generateProfileRules("p1");
+    waitForJobs();
+
+    const auto rows =
+        qm::SWProfileDatabase("p1").getProfileRulesByAction(BlockerAction::blockContent);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].blocker(), qm::BlockerType::webResources);
+    EXPECT_EQ(rows[0].ruleID(), "wr_media");
+    EXPECT_EQ(rows[0].filter(), ".*");
+    EXPECT_EQ(rows[0].resources(), "media");
+    EXPECT_EQ(qm::SWProfileDatabase("p1").getProfileRulesCount(), 1);
+}
+
+TEST_F(RuleControllerTest, RecompilationWithEverythingOffEmptiesTheStore)
+{
+    storeProfile("p1", {});
+    storeCustomRules({customRule("c1", "p1", "off", false)});
+    qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()});
+    controller().generateProfileRules("p1");
+    waitForJobs();
+    EXPECT_EQ(qm::SWProfileDatabase("p1").getProfileRulesCount(), 0);
+}
+
+TEST_F(RuleControllerTest, RecompilationOfAnUnknownProfileChangesNothing)
+{
+    qm::SWProfileDatabase("ghost").addProfileRules({qm::SWProfileRule()});
+    controller().generateProfileRules("ghost");
+    waitForJobs();
+    EXPECT_EQ(qm::SWProfileDatabase("ghost").getProfileRulesCount(), 1);
+}
+
+TEST_F(RuleControllerTest, RecompiledStoreHoldsTheExpectedNumberOfRows)
+{
+    const auto profile =
+        storeProfile("p1", {ReloadType::atAds, ReloadType::atAdHide, ReloadType::atTracking,
+                            ReloadType::smMedia, ReloadType::smMediaHide, ReloadType::smBanner,
+                            ReloadType::smBannerHide, ReloadType::wrImages, ReloadType::wrMedia,
+                            ReloadType::wrScripts, ReloadType::wrStylesheets, ReloadType::wrSVGs});
+    storeCustomRules({customRule("c1", "p1", "one", true), customRule("c2", "p1", "two", true),
+                      customRule("c3", "p1", "three", false)});
+    controller().generateProfileRules("p1");
+    waitForJobs();
+
+    std::int64_t builtIn = 0;
+    for (const auto count : kCounts) {
+        builtIn += count;
+    }
+    EXPECT_EQ(controller().expectedTotalProfileRules(*profile), builtIn + 5 + 2);
+    EXPECT_EQ(qm::SWProfileDatabase("p1").getProfileRulesCount(),
+              controller().expectedTotalProfileRules(*profile));
+}
+
+TEST_F(RuleControllerTest, ExpectedRowsAreTheSwitchedOnStatisticsAndTheActiveCustomRules)
+{
+    const auto profile = storeProfile("p1", {ReloadType::atAds});
+    storeCustomRules({customRule("c1", "p1", "one", true), customRule("c2", "p1", "two", true),
+                      customRule("c3", "p1", "three", false)});
+    EXPECT_EQ(controller().expectedTotalProfileRules(*profile), kCounts[0] + 2);
+
+    // A statistic that is missing counts nothing.
+    m_state->update([](qm::AppStateData& data) {
+        data.rules.set("stats", platform::PlistDictionary{{"atAdHide", 5}});
+    });
+    EXPECT_EQ(controller().expectedTotalProfileRules(*profile), 2);
+}
+
+TEST_F(RuleControllerTest, VerificationRecompilesOnlyOtherProfilesOutOfStep)
+{
+    const auto store = [](const std::string& id) { return qm::SWProfileDatabase(id); };
+    storeProfile("given", {ReloadType::wrMedia});
+    storeProfile("wrong", {ReloadType::wrMedia, ReloadType::wrImages});
+    storeProfile("right", {ReloadType::wrMedia});
+    storeProfile("missing", {ReloadType::wrScripts});
+    storeProfile("empty", {});
+    // The given profile and "wrong" hold the wrong number of rows; "right"
+    // holds one odd row, which is the right number.
+    qm::SWProfileRule odd;
+    odd.setRuleID("odd");
+    store("given").addProfileRules({odd, odd});
+    store("wrong").addProfileRules({odd});
+    store("right").addProfileRules({odd});
+
+    controller().verifyProfileRules("given");
+    waitForJobs();
+
+    EXPECT_EQ(compiledRows("given"), (Rows{{"4/odd/", 2}}));
+    EXPECT_EQ(compiledRows("wrong"), (Rows{{"5/wr_images/block", 1}, {"5/wr_media/block", 1}}));
+    EXPECT_EQ(compiledRows("right"), (Rows{{"4/odd/", 1}}));
+    EXPECT_EQ(compiledRows("missing"), (Rows{{"5/wr_scripts/block", 1}}));
+    EXPECT_FALSE(
+        controller().profilesFileHandler().fileExists(qm::profileRulesDatabaseFileName("empty")));
+}
+
+TEST_F(RuleControllerTest, BurstOfEditsOfTheActiveProfileReloadsOnceForAll)
+{
+    const auto profile = storeProfile("p1", {});
+    m_reloader.failWith(kRejected);
+    const qmtest::ReloadActivityRecorder activity;
+    const auto failed = runTogether({{profile, true, ReloadType::wrImages, ReloadOperation::add},
+                                     {profile, true, ReloadType::wrMedia, ReloadOperation::add},
+                                     {profile, true, ReloadType::wrScripts, ReloadOperation::add}});
+    EXPECT_THAT(failed, ElementsAre(false, false, true));
+    EXPECT_THAT(m_reloader.reloads(), ElementsAre("p1"));
+    EXPECT_THAT(activity.statuses(), ElementsAre(true, true, true, false));
+    EXPECT_EQ(qm::SWProfileDatabase("p1").getProfileRulesCount(), 3);
+}
+
+TEST_F(RuleControllerTest, EditOfAnotherProfileAfterTheActiveOneLeavesTheReloadToTheFirst)
+{
+    const auto active = storeProfile("p1", {});
+    const auto other = storeProfile("p2", {});
+    m_reloader.failWith(kRejected);
+    const qmtest::ReloadActivityRecorder activity;
+    const auto failed = runTogether({{active, true, ReloadType::wrImages, ReloadOperation::add},
+                                     {other, false, ReloadType::wrImages, ReloadOperation::add}});
+    // The failure is reported although another job was queued behind it.
+    EXPECT_THAT(failed, ElementsAre(true, false));
+    EXPECT_THAT(m_reloader.reloads(), ElementsAre("p1"));
+    EXPECT_THAT(activity.statuses(), ElementsAre(true, true, false));
+}
+
+TEST_F(RuleControllerTest, ActivationOfAnotherProfileTakesOverTheReload)
+{
+    const auto active = storeProfile("p1", {});
+    const auto activated = storeProfile("p2", {});
+    const auto failed =
+        runTogether({{active, true, ReloadType::wrImages, ReloadOperation::add},
+                     {activated, false, ReloadType::profile, ReloadOperation::activate}});
+    EXPECT_THAT(failed, ElementsAre(false, false));
+    EXPECT_THAT(m_reloader.reloads(), ElementsAre("p2"));
+}
+
+TEST_F(RuleControllerTest, ReloadsForTheActiveProfileAndForActivation)
+{
+    const auto profile = storeProfile("p1", {});
+    const struct {
+        bool selected;
+        ReloadOperation operation;
+        bool reloads;
+    } cases[] = {
+        {true, ReloadOperation::add, true},
+        {true, ReloadOperation::update, true},
+        {true, ReloadOperation::remove, true},
+        {true, ReloadOperation::refresh, true},
+        {true, static_cast<ReloadOperation>(9), true},
+        {false, ReloadOperation::activate, true},
+        {false, ReloadOperation::refresh, false},
+        {false, ReloadOperation::add, false},
+    };
+    for (const auto& [selected, operation, reloads] : cases) {
+        const auto before = m_reloader.reloads().size();
+        ASSERT_TRUE(runJob(*profile, selected, ReloadType::none, operation));
+        EXPECT_EQ(m_reloader.reloads().size(), before + (reloads ? 1 : 0))
+            << selected << " " << qm::rawValue(operation);
+    }
+}
+
+TEST_F(RuleControllerTest, FailingReloadIsReportedAsFailing)
+{
+    const auto profile = storeProfile("p1", {});
+    const qmtest::ReloadActivityRecorder activity;
+    EXPECT_THAT(runTogether({{profile, true, ReloadType::none, ReloadOperation::refresh}}),
+                ElementsAre(false));
+    m_reloader.failWith(kRejected);
+    EXPECT_THAT(runTogether({{profile, true, ReloadType::none, ReloadOperation::refresh}}),
+                ElementsAre(true));
+    EXPECT_THAT(activity.statuses(), ElementsAre(true, false, true, false));
+}
+
+TEST_F(RuleControllerTest, FilterTextEscapesAndUnescapes)
+{
+    EXPECT_EQ(qm::RuleController::escapeData("a.b?c"), "a\\.b\\?c");
+    EXPECT_EQ(qm::RuleController::escapeData("*$()[]"), "*$()[]");
+    EXPECT_EQ(qm::RuleController::escapeData("\\."), "\\\\.");
+    EXPECT_EQ(qm::RuleController::unescapeData("\\\\."), "\\.");
+    EXPECT_EQ(qm::RuleController::unescapeData(qm::RuleController::escapeData("^a+b|c")), "^a+b|c");
+}
+
+} // namespace

@@ -12,12 +12,7 @@ inline constexpr std::string_view kAppUpdate = "appUpdate";
 inline constexpr std::string_view kSharedDataUpdate = "sharedDataUpdate";
 inline constexpr std::string_view kExtensionUpdate = "extensionUpdate";
 inline constexpr std::string_view kProfileActivation = "profileActivation";
-inline constexpr std::string_view kReloadActivity = "reloadActivity";
 inline constexpr std::string_view kNetworkChanged = "networkChanged";
-
-// Observed by the hub.
-inline constexpr std::string_view kBlockerStatus = "blockerStatus";
-inline constexpr std::string_view kApplicationDidBecomeActive = "applicationDidBecomeActive";
 
 // The object of the toolbar extension's distributed "extensionUpdate".
 inline constexpr std::string_view kExtensionObject = "QuillmereExtension";

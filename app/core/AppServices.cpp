@@ -1,6 +1,9 @@
 #include "app/core/AppServices.h"
 
+#include "app/core/SyncService.h"
 #include "app/state/AppState.h"
+#include "compiler/RuleController.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
@@ -16,6 +19,17 @@ public:
     SWSearchDatabase& searchDatabase() override { return SWSearchDatabase::sharedInstance(); }
     SWCloudDatabase& cloudDatabase() override { return SWCloudDatabase::sharedInstance(); }
     SWSharedDatabase& sharedDatabase() override { return SWSharedDatabase::sharedInstance(); }
+    RuleController& ruleController() override { return RuleController::sharedInstance(); }
+    // Until the sync subsystem provides its controller.
+    SyncService& cloudController() override
+    {
+        static SyncOff syncOff;
+        return syncOff;
+    }
+    platform::DistributedNotificationCenter& distributedCenter() override
+    {
+        return platform::DistributedNotificationCenter::defaultCenter();
+    }
 };
 
 } // namespace

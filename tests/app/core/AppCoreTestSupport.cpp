@@ -4,6 +4,15 @@
 
 namespace qmtest {
 
+qm::RuleController& FreshServices::ruleController()
+{
+    if (!m_ruleController) {
+        m_ruleController = std::make_unique<qm::RuleController>(
+            dataDatabase(), made(m_rules), appState(), qm::RuleController::companionReloader());
+    }
+    return *m_ruleController;
+}
+
 void HomeTest::leaveStateOfBuild(const std::string& build,
                                  const std::function<void(qm::AppStateData&)>& change)
 {

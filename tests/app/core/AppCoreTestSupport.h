@@ -1,9 +1,13 @@
 #pragma once
 
 #include "app/core/AppServices.h"
+#include "app/core/SyncService.h"
 #include "app/state/AppState.h"
+#include "compiler/RuleController.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
+#include "storage/SWRuleDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "storage/SWSharedDatabase.h"
 #include "support/TempDir.h"
@@ -16,8 +20,9 @@
 
 namespace qmtest {
 
-// The state and stores of the current home, each made on first use like the
-// process's own, but new for every object so that tests do not share them.
+// The state, stores and rule controller of the current home, each made on
+// first use like the process's own, but new for every object so that tests
+// do not share them; a distributed centre of its own; sync off.
 class FreshServices final : public qm::AppServices {
 public:
     qm::AppState& appState() override { return qm::AppState::sharedInstance(); }
@@ -25,20 +30,29 @@ public:
     qm::SWSearchDatabase& searchDatabase() override { return made(m_search); }
     qm::SWCloudDatabase& cloudDatabase() override { return made(m_cloud); }
     qm::SWSharedDatabase& sharedDatabase() override { return made(m_shared); }
+    qm::RuleController& ruleController() override;
+    qm::SyncService& cloudController() override { return m_syncOff; }
+    platform::DistributedNotificationCenter& distributedCenter() override { return m_center; }
 
 private:
-    template <typename Store> static Store& made(std::unique_ptr<Store>& store)
+    template <typename Made> static Made& made(std::unique_ptr<Made>& made)
     {
-        if (!store) {
-            store = std::make_unique<Store>();
+        if (!made) {
+            made = std::make_unique<Made>();
         }
-        return *store;
+        return *made;
     }
 
     std::unique_ptr<qm::SWDataDatabase> m_data;
     std::unique_ptr<qm::SWSearchDatabase> m_search;
     std::unique_ptr<qm::SWCloudDatabase> m_cloud;
     std::unique_ptr<qm::SWSharedDatabase> m_shared;
+    std::unique_ptr<qm::SWRuleDatabase> m_rules;
+    qm::SyncOff m_syncOff;
+    TempDir m_centerFolder;
+    platform::DistributedNotificationCenter m_center{m_centerFolder.path()};
+    // Last: its queued jobs finish before the stores go.
+    std::unique_ptr<qm::RuleController> m_ruleController;
 };
 
 // A home of its own and a state that is read afresh from it.

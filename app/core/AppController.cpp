@@ -1,0 +1,333 @@
+// The hub's start-up and setup.
+
+#include "app/core/AppController.h"
+
+#include "app/core/AppNotifications.h"
+#include "app/core/MigrationController.h"
+#include "app/core/SyncService.h"
+#include "app/state/AppState.h"
+#include "model/DateUtilities.h"
+#include "platform/Bundle.h"
+#include "platform/GlobalQueue.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/System.h"
+#include "platform/UserDefaults.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
+#include "storage/SWSharedDatabase.h"
+
+namespace qm {
+namespace {
+
+std::mutex& sharedInstanceMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<AppController>& sharedHub()
+{
+    static std::shared_ptr<AppController> hub;
+    return hub;
+}
+
+bool installedRun(const AppState& appState)
+{
+    return appState.read([](const AppStateData& data) { return data.installed; });
+}
+
+} // namespace
+
+std::shared_ptr<AppController> AppController::make(AppServices& services, Interfaces interfaces)
+{
+    std::shared_ptr<AppController> hub(new AppController(services, std::move(interfaces)));
+    hub->start();
+    return hub;
+}
+
+AppController& AppController::sharedInstance(Interfaces interfaces)
+{
+    std::lock_guard lock(sharedInstanceMutex());
+    auto& hub = sharedHub();
+    if (!hub) {
+        hub = make(processAppServices(), std::move(interfaces));
+    }
+    return *hub;
+}
+
+AppController& AppController::sharedInstance()
+{
+    std::lock_guard lock(sharedInstanceMutex());
+    const auto& hub = sharedHub();
+    if (!hub) {
+        platform::generalLog().fault("AppController used before it was made");
+        std::abort();
+    }
+    return *hub;
+}
+
+AppController::AppController(AppServices& services, Interfaces interfaces)
+    : m_services(services)
+    , m_interfaces(std::move(interfaces))
+{
+}
+
+AppController::~AppController()
+{
+    removeObservers();
+}
+
+void AppController::start()
+{
+    MigrationController migration(m_services);
+    migration.migrateData();
+    m_appState = &m_services.appState();
+    const bool updated = m_appState->read([](const AppStateData& data) { return data.updated; });
+    if (updated) {
+        migration.processPreMigration();
+    }
+
+    m_safariServices = setCurrentSafariServices();
+
+    m_database = &m_services.dataDatabase();
+    m_searchDatabase = &m_services.searchDatabase();
+    m_dataWrapper = std::make_unique<SWDataWrapper>(*m_appState, *m_database,
+                                                    m_services.cloudDatabase(), *m_searchDatabase);
+    m_sharedDatabase = &m_services.sharedDatabase();
+    ensureDefaultProfile();
+    refillSearchRows();
+
+    m_ruleController = &m_services.ruleController();
+    m_cloudController = &m_services.cloudController();
+
+    setupAnimations();
+
+    if (updated) {
+        setupData();
+        addObservers();
+        dispatch(platform::globalQueue(platform::QualityOfService::userInitiated),
+                 [](AppController& hub) {
+                     hub.processUpdate();
+                     hub.appState().saveData();
+                     hub.setup(true);
+                 });
+    } else {
+        setup(false);
+        addObservers();
+    }
+}
+
+std::int64_t AppController::setCurrentSafariServices()
+{
+    const auto level = platform::safariServicesLevel();
+    if (level >= 4) {
+        return 4;
+    }
+    return level == 3 ? 3 : 1;
+}
+
+void AppController::setupAnimations()
+{
+    const bool rightToLeft = platform::firstPreferredLanguage() == "ar";
+    m_insertAnimation = rightToLeft ? kSlideRight : kSlideLeft;
+    m_updateAnimation = kSlideDown;
+    m_deleteAnimation = rightToLeft ? kSlideLeft : kSlideRight;
+}
+
+void AppController::ensureDefaultProfile()
+{
+    if (!installedRun(*m_appState) || m_database->getBlockerProfile(kDefaultProfileID)) {
+        return;
+    }
+    auto profile = std::make_shared<BlockerProfile>();
+    profile->setBlockerProfileID(std::string(kDefaultProfileID));
+    profile->setName("Default Profile");
+    profile->setActive(1);
+    m_dataWrapper->addBlockerProfilesDetails({profile});
+}
+
+void AppController::refillSearchRows()
+{
+    if (!m_searchDatabase->restored()) {
+        return;
+    }
+    for (const auto& profile : m_database->getBlockerProfiles()) {
+        m_dataWrapper->addCurrentCustomRulesSearch(profile->blockerProfileID().value_or(""));
+    }
+    m_searchDatabase->setRestored(false);
+}
+
+void AppController::processUpdate()
+{
+    MigrationController(m_services).processPostMigration();
+    for (const auto& profile : m_database->getBlockerProfiles()) {
+        m_ruleController->generateProfileRules(profile->blockerProfileID().value_or(""));
+    }
+}
+
+void AppController::setupData()
+{
+    setSharedData(readSharedData());
+    verifySharedData();
+    {
+        std::lock_guard lock(m_fieldsMutex);
+        const auto version =
+            platform::Bundle::infoDictionaryValue("CFBundleShortVersionString").value_or("");
+        m_sharedData.setAppVersion(version);
+        m_sharedData.setExtVersion(version);
+    }
+    const auto activeProfileID = sharedActiveProfileID();
+    m_appState->update([&](AppStateData& data) { data.activeProfileID = activeProfileID; });
+}
+
+void AppController::setup(bool update)
+{
+    setupData();
+    if (installedRun(*m_appState)) {
+        if (auto defaults =
+                platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier)) {
+            defaults->setInteger("blockingStatus", 0);
+            defaults->synchronize();
+        }
+    }
+    const auto stateProfiles = m_appState->read([](const AppStateData& data) {
+        const auto* value = data.preferences.find("stateProfiles");
+        return value ? value->integerValue().value_or(0) : 0;
+    });
+    std::optional<std::string> selectedProfileID;
+    switch (static_cast<StateProfile>(stateProfiles)) {
+    case StateProfile::lastSelected:
+        selectedProfileID = m_appState->read([](const AppStateData& data) {
+            const auto* value = data.restoration.find("profilesSelection");
+            const auto* text = value ? value->get<std::string>() : nullptr;
+            return text ? std::optional<std::string>(*text) : std::nullopt;
+        });
+        break;
+    case StateProfile::first: {
+        const auto profiles = m_database->getBlockerProfiles();
+        if (profiles.empty()) {
+            return;
+        }
+        selectedProfileID = profiles.front()->blockerProfileID().value_or("");
+        break;
+    }
+    case StateProfile::active:
+        selectedProfileID = sharedActiveProfileID();
+        break;
+    default:
+        return;
+    }
+    setupWithSelectedProfileID(selectedProfileID, update);
+}
+
+void AppController::setupWithSelectedProfileID(const std::optional<std::string>& blockerProfileID,
+                                               bool update)
+{
+    const auto activeProfileID = sharedActiveProfileID();
+    auto selected = blockerProfileID ? m_database->getBlockerProfile(*blockerProfileID) : nullptr;
+    if (!selected) {
+        selected = m_database->getBlockerProfile(activeProfileID);
+        m_appState->update([&](AppStateData& data) {
+            data.restoration.set("profilesSelection", activeProfileID);
+        });
+        m_appState->saveData();
+    }
+    setSelectedProfile(std::move(selected));
+    setActiveProfile(m_database->getBlockerProfile(activeProfileID));
+
+    processExtensionUpdate(std::nullopt, false, [self = shared_from_this(), update](bool) {
+        if (installedRun(self->appState())) {
+            self->updateSharedData(websitesStatus);
+        }
+        if (!update) {
+            self->post(notifications::kSyncCheck);
+            return;
+        }
+        const auto finish = [self](bool) {
+            self->updateSharedData(websitesStatus);
+            self->updateSharedData(pageReload);
+            self->post(notifications::kSyncCheck);
+            self->post(notifications::kSyncActivity, {{"status", false}});
+            self->post(notifications::kAppUpdate, {{"status", false}});
+            self->dispatch(platform::mainQueue(), [](AppController& hub) { hub.requestRateApp(); });
+        };
+        const auto active = self->activeProfile();
+        if (!active) {
+            finish(false);
+            return;
+        }
+        self->ruleController().reloadProfileRules(*active, true, ReloadType::profile,
+                                                  ReloadOperation::activate, {}, finish);
+    });
+}
+
+void AppController::verifySharedData()
+{
+    if (installedRun(*m_appState) || !m_sharedDatabase->restored()) {
+        return;
+    }
+    modifySharedData([this](SWSharedData& sharedData) { fillProfileLists(sharedData); });
+
+    const auto activeProfileID = sharedActiveProfileID();
+    auto active = m_database->getBlockerProfile(activeProfileID);
+    m_appState->update(
+        [&](AppStateData& data) { data.restoration.set("profilesSelection", activeProfileID); });
+    setSelectedProfile(active ? std::make_shared<BlockerProfile>(active->copy()) : nullptr);
+    setActiveProfile(active);
+
+    const auto finish = [self = shared_from_this()](bool) {
+        self->dispatch(platform::mainQueue(), [](AppController& hub) {
+            hub.sharedDatabase().setRestored(false);
+            hub.updateSharedData(websitesStatus);
+        });
+    };
+    if (!active) {
+        finish(false);
+        return;
+    }
+    m_ruleController->reloadProfileRules(*active, checkSelectedProfileActive(), ReloadType::profile,
+                                         ReloadOperation::activate, {}, finish);
+}
+
+void AppController::requestRateApp()
+{
+    const bool due = m_appState->read([](const AppStateData& data) {
+        return data.rated == 0 && checkTimestampPassed(data.installTimestamp, kRateAppDelay);
+    });
+    if (!due) {
+        return;
+    }
+    m_interfaces.reviewPrompt->requestReview();
+    m_appState->update([](AppStateData& data) { data.rated = 1; });
+    m_appState->saveData();
+}
+
+std::int64_t AppController::getProfileCounter()
+{
+    const auto counter = m_appState->update([](AppStateData& data) {
+        const auto current = data.profilesCounter;
+        data.profilesCounter = current + 1;
+        return current;
+    });
+    m_appState->saveData();
+    return counter;
+}
+
+void AppController::performCleanup()
+{
+    m_appState->saveData();
+}
+
+bool AppController::checkBlockerEnabled()
+{
+    return m_ruleController->blockerEnabled();
+}
+
+void AppController::dispatch(platform::DispatchQueue& queue,
+                             std::function<void(AppController&)> work)
+{
+    queue.async([self = shared_from_this(), work = std::move(work)] { work(*self); });
+}
+
+} // namespace qm

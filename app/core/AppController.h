@@ -1,0 +1,246 @@
+#pragma once
+
+#include "app/core/AlertPresenter.h"
+#include "app/core/AppServices.h"
+#include "app/core/ReviewPrompt.h"
+#include "app/core/URLOpener.h"
+#include "compiler/RuleController.h"
+#include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
+#include "model/ReloadType.h"
+#include "model/SWSharedData.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/NotificationCenter.h"
+#include "storage/SWDataWrapper.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class AppState;
+class SWDataDatabase;
+class SWSearchDatabase;
+class SWSharedDatabase;
+class SyncService;
+struct DataImportedInfo;
+struct SyncRulesInfo;
+
+// The hub of the main application: it owns the state, the stores, the
+// persistence front end, its copy of the shared status, the rule compiler and
+// the sync controller for the process's life, holds the profile selected in
+// the sidebar and the active profile, and drives recompilation on changes of
+// the pages, sync, imports and the toolbar extension.
+//
+// Its profile and shared-status fields are read and written from the main
+// thread, the rule queue and global queues; each access takes the hub's lock.
+// Work it hands to queues keeps the hub alive until it has run.
+class AppController : public std::enable_shared_from_this<AppController> {
+public:
+    // What the hub asks of the desktop.
+    struct Interfaces {
+        std::shared_ptr<AlertPresenter> alerts;
+        std::shared_ptr<URLOpener> urlOpener;
+        std::shared_ptr<ReviewPrompt> reviewPrompt;
+    };
+
+    // Shared-status refreshes of updateSharedData().
+    enum SharedDataMode : std::int64_t {
+        websitesStatus = 1,
+        profileLists = 2,
+        pageReload = 4,
+    };
+
+    // Row animations of the profile and rule tables (the platform's values).
+    static constexpr std::uint64_t kSlideDown = 0x20;
+    static constexpr std::uint64_t kSlideLeft = 0x30;
+    static constexpr std::uint64_t kSlideRight = 0x40;
+
+    static constexpr double kDetailDescriptionWidth = 610.0;
+    static constexpr double kCustomRuleDescriptionWidth = 310.0;
+    // The review prompt waits 14 days after installation.
+    static constexpr double kRateAppDelay = 1209600;
+    static constexpr std::string_view kDefaultProfileID = "defaultProfile";
+
+    // Makes the hub and runs its start-up: migration, state, stores,
+    // controllers, then the setup (on a global queue after an upgrade).
+    static std::shared_ptr<AppController> make(AppServices& services, Interfaces interfaces);
+    // The process's hub: the first call (the application delegate, before
+    // launching finishes) makes it on the process's services; later calls
+    // return it.
+    static AppController& sharedInstance(Interfaces interfaces);
+    // The hub made by the first sharedInstance(interfaces) call.
+    static AppController& sharedInstance();
+
+    ~AppController();
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // Start-up and setup.
+    void setup(bool update);
+    void setupWithSelectedProfileID(const std::optional<std::string>& blockerProfileID,
+                                    bool update);
+    void setupData();
+    void verifySharedData();
+    void processUpdate();
+    void requestRateApp();
+    std::int64_t getProfileCounter();
+    void performCleanup();
+    bool checkBlockerEnabled();
+
+    // The recompilation entry of the pages, the editor and the URL commands.
+    void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
+                            ReloadOperation reloadOperation, bool notify,
+                            const std::vector<CustomRulePtr>& customRules);
+    // Re-reads the shared status and refreshes it: 1 the website-rule status
+    // (and the page-reload request), 2 the profile lists, 4 the page reload.
+    void updateSharedData(std::int64_t mode);
+    // "%ld" of the newest custom rule of the action in the profile; "-1"
+    // when it has none or there is no profile.
+    std::string getDomainStatus(const BlockerProfilePtr& profile, BlockerAction action);
+    bool checkSelectedProfileActive() const;
+    // Makes the default profile the active one; reloads the content blocker
+    // for it when `reload`.
+    void changeActiveProfile(bool reload);
+
+    // Notification handlers.
+    void appDidBecameActiveNotification();
+    void syncRulesNotification(const SyncRulesInfo& info,
+                               const platform::PlistDictionary& userInfo);
+    void dataImportedNotification(const DataImportedInfo& info);
+    void processExtensionUpdateNotification(const std::string& object);
+
+    // Adopts a changed shared status and takes over the custom rules the
+    // toolbar extension left pending, on a global queue. The completion runs
+    // there once: true when rows were pending or the status had changed.
+    void processExtensionUpdate(std::optional<std::string> command, bool select,
+                                std::function<void(bool)> completionHandler);
+
+    // Alerts, main thread only.
+    void showOkayAlert(const std::string& message, const std::optional<std::string>& information,
+                       const std::function<void(ModalResponse)>& completionHandler);
+    void showDeleteAlert(const std::string& message, const std::string& information,
+                         const std::function<void(ModalResponse)>& completionHandler);
+    void showConfirmAlert(AlertStyle style, const std::string& message,
+                          const std::string& information, const std::string& defaultButton,
+                          const std::string& cancelButton,
+                          const std::function<void(ModalResponse)>& completionHandler);
+    void showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler);
+
+    void openURL(const std::string& url);
+    void rateApp();
+
+    // Fields.
+    bool internetConnection() const { return m_internetConnection; }
+    void setInternetConnection(bool value) { m_internetConnection = value; }
+    bool appActive() const { return m_appActive; }
+    void setAppActive(bool value) { m_appActive = value; }
+    bool crSearch() const { return m_crSearch; }
+    void setCrSearch(bool value) { m_crSearch = value; }
+    bool crAdd() const { return m_crAdd; }
+    void setCrAdd(bool value) { m_crAdd = value; }
+    bool renameProfile() const { return m_renameProfile; }
+    void setRenameProfile(bool value) { m_renameProfile = value; }
+    double detailDescriptionWidth() const { return kDetailDescriptionWidth; }
+    double customRuleDescriptionWidth() const { return kCustomRuleDescriptionWidth; }
+    std::uint64_t insertAnimation() const { return m_insertAnimation; }
+    std::uint64_t updateAnimation() const { return m_updateAnimation; }
+    std::uint64_t deleteAnimation() const { return m_deleteAnimation; }
+    std::int64_t safariServices() const { return m_safariServices; }
+
+    AppState& appState() const { return *m_appState; }
+    SWDataDatabase& database() const { return *m_database; }
+    SWSearchDatabase& searchDatabase() const { return *m_searchDatabase; }
+    SWDataWrapper& dataWrapper() const { return *m_dataWrapper; }
+    SWSharedDatabase& sharedDatabase() const { return *m_sharedDatabase; }
+    RuleController& ruleController() const { return *m_ruleController; }
+    SyncService& cloudController() const { return *m_cloudController; }
+
+    // A copy of the hub's shared status, every field included.
+    SWSharedData sharedData() const;
+    BlockerProfilePtr selectedProfile() const;
+    void setSelectedProfile(BlockerProfilePtr profile);
+    BlockerProfilePtr activeProfile() const;
+    void setActiveProfile(BlockerProfilePtr profile);
+
+private:
+    AppController(AppServices& services, Interfaces interfaces);
+
+    // The start-up after construction, once the hub is shared.
+    void start();
+    void setupAnimations();
+    static std::int64_t setCurrentSafariServices();
+    // The profile store's first-launch profile, and the search rows of a
+    // rebuilt search store.
+    void ensureDefaultProfile();
+    void refillSearchRows();
+
+    void addObservers();
+    void removeObservers();
+
+    // The stored status record; the hub's own, put in the store, when the
+    // store has none.
+    SWSharedData readSharedData();
+    // Re-reads the record, changes it and writes it back as the hub's copy,
+    // one change at a time.
+    void modifySharedData(const std::function<void(SWSharedData&)>& change);
+    void setSharedData(const SWSharedData& sharedData);
+    std::string sharedActiveProfileID() const;
+    void fillProfileLists(SWSharedData& sharedData);
+    void updateWebsitesStatusShared(const BlockerProfilePtr& profile, SWSharedData& sharedData);
+
+    // Reloads the content blocker for the active profile through the rule
+    // queue, behind any recompilation queued before; then refreshes the
+    // website-rule status.
+    void reloadActiveProfileBlocker();
+    // The hub's part of an extension update, on the processing queue.
+    void runExtensionUpdate(const std::optional<std::string>& command, bool select,
+                            const std::function<void(bool)>& completionHandler);
+
+    void post(std::string_view name, platform::PlistDictionary userInfo = {});
+    void postOnMainQueue(std::string_view name, platform::PlistDictionary userInfo = {});
+    // The work on the queue, with the hub kept alive while it waits and runs.
+    void dispatch(platform::DispatchQueue& queue, std::function<void(AppController&)> work);
+
+    AppServices& m_services;
+    const Interfaces m_interfaces;
+
+    std::atomic<bool> m_internetConnection = false;
+    std::atomic<bool> m_appActive = false;
+    std::atomic<bool> m_crSearch = false;
+    std::atomic<bool> m_crAdd = false;
+    std::atomic<bool> m_renameProfile = false;
+    std::uint64_t m_insertAnimation = 0;
+    std::uint64_t m_updateAnimation = 0;
+    std::uint64_t m_deleteAnimation = 0;
+    std::int64_t m_safariServices = 1;
+
+    // Set by start() in the order of start-up, then only read.
+    AppState* m_appState = nullptr;
+    SWDataDatabase* m_database = nullptr;
+    SWSearchDatabase* m_searchDatabase = nullptr;
+    std::unique_ptr<SWDataWrapper> m_dataWrapper;
+    SWSharedDatabase* m_sharedDatabase = nullptr;
+    RuleController* m_ruleController = nullptr;
+    SyncService* m_cloudController = nullptr;
+
+    mutable std::mutex m_fieldsMutex;
+    SWSharedData m_sharedData;
+    BlockerProfilePtr m_selectedProfile;
+    BlockerProfilePtr m_activeProfile;
+
+    // Shared-status changes and toolbar takeovers, each one at a time.
+    std::mutex m_sharedDataWriteMutex;
+    std::mutex m_takeoverMutex;
+
+    std::vector<platform::NotificationCenter::Observation> m_observations;
+    platform::DistributedNotificationCenter::Observation m_extensionObservation;
+};
+
+} // namespace qm

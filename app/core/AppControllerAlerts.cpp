@@ -1,0 +1,69 @@
+// The hub's alerts and URL opening.
+
+#include "app/core/AppController.h"
+#include "model/Localization.h"
+#include "platform/System.h"
+
+namespace qm {
+namespace {
+
+// The store's page for writing a review of the application.
+constexpr std::string_view kWriteReviewURL =
+    "https://apps.apple.com/app/id1590324768?action=write-review";
+
+} // namespace
+
+void AppController::showOkayAlert(const std::string& message,
+                                  const std::optional<std::string>& information,
+                                  const std::function<void(ModalResponse)>& completionHandler)
+{
+    const auto response = m_interfaces.alerts->runModal(
+        Alert{AlertStyle::informational, message, information, {localizedString("OK")}});
+    if (completionHandler) {
+        completionHandler(response);
+    }
+}
+
+void AppController::showDeleteAlert(const std::string& message, const std::string& information,
+                                    const std::function<void(ModalResponse)>& completionHandler)
+{
+    completionHandler(m_interfaces.alerts->runModal(
+        Alert{AlertStyle::warning,
+              message,
+              information,
+              {localizedString("Delete"), localizedString("Cancel")}}));
+}
+
+void AppController::showConfirmAlert(AlertStyle style, const std::string& message,
+                                     const std::string& information,
+                                     const std::string& defaultButton,
+                                     const std::string& cancelButton,
+                                     const std::function<void(ModalResponse)>& completionHandler)
+{
+    completionHandler(m_interfaces.alerts->runModal(
+        Alert{style, message, information, {defaultButton, cancelButton}}));
+}
+
+void AppController::showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler)
+{
+    const bool bigSur = platform::isOperatingSystemAtLeastVersion({11, 0, 0});
+    completionHandler(m_interfaces.alerts->runModal(
+        Alert{AlertStyle::warning,
+              localizedString(bigSur ? "Blocker extension not enabled."
+                                     : "The blocker extension is not enabled."),
+              localizedString("Quillmere's blocker extension must be enabled. Please enable the "
+                              "extension from Safari's preferences."),
+              {localizedString("Open Safari's Preferences"), localizedString("Not Now")}}));
+}
+
+void AppController::openURL(const std::string& url)
+{
+    m_interfaces.urlOpener->openURL(url);
+}
+
+void AppController::rateApp()
+{
+    openURL(std::string(kWriteReviewURL));
+}
+
+} // namespace qm

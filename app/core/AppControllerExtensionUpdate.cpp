@@ -1,0 +1,105 @@
+// The changes the toolbar extension leaves in the shared store: its status
+// record and its pending custom rules.
+
+#include "app/core/AppController.h"
+#include "app/core/AppNotifications.h"
+#include "app/core/NotificationRecords.h"
+#include "app/core/SharedRuleTakeover.h"
+#include "app/state/AppState.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/GlobalQueue.h"
+#include "platform/MainQueue.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSharedDatabase.h"
+
+namespace qm {
+namespace {
+
+// The rule notifications follow the save after this many seconds.
+constexpr double kRulesNotificationDelay = 0.4;
+
+} // namespace
+
+void AppController::processExtensionUpdate(std::optional<std::string> command, bool select,
+                                           std::function<void(bool)> completionHandler)
+{
+    dispatch(platform::globalQueue(platform::QualityOfService::userInitiated),
+             [command = std::move(command), select,
+              completionHandler = std::move(completionHandler)](AppController& hub) {
+                 hub.runExtensionUpdate(command, select, completionHandler);
+             });
+}
+
+void AppController::runExtensionUpdate(const std::optional<std::string>& command, bool select,
+                                       const std::function<void(bool)>& completionHandler)
+{
+    bool found = false;
+    bool rowsFound = false;
+    bool rulesSaved = false;
+    std::optional<SWSharedData> current;
+    {
+        std::lock_guard takeover(m_takeoverMutex);
+        const auto previous = sharedData();
+        current = readSharedData();
+        if (!m_database->getBlockerProfile(current->activeProfileID())) {
+            // The record names a profile that is gone: the default profile
+            // becomes active, and the record that says so is the one adopted.
+            changeActiveProfile(true);
+            current = readSharedData();
+        }
+        const bool changed = !previous.isEqual(*current);
+        if (changed) {
+            setSharedData(*current);
+            auto active = m_database->getBlockerProfile(current->activeProfileID());
+            if (active) {
+                m_appState->update([&](AppStateData& data) {
+                    data.activeProfileID = active->blockerProfileID().value_or("");
+                });
+            }
+            setActiveProfile(std::move(active));
+            postOnMainQueue(notifications::kSharedDataUpdate,
+                            {{"currentSharedData", sharedDataValue(*current)},
+                             {"sharedData", sharedDataValue(sharedData().copy())}});
+        }
+
+        m_sharedDatabase->takeOverSharedCustomRules([&](std::vector<SWSharedCustomRule> rows) {
+            if (rows.empty()) {
+                return false;
+            }
+            rowsFound = true;
+            const auto taken = takeOverSharedRules(rows, *m_database);
+            if (!taken.added.empty()) {
+                m_dataWrapper->addCustomRulesDetails(taken.added);
+            }
+            if (!taken.updated.empty()) {
+                m_dataWrapper->updateCustomRulesDetails(taken.updated);
+            }
+            rulesSaved = !taken.empty();
+            return true;
+        });
+        found = changed || rowsFound;
+    }
+    if (completionHandler) {
+        completionHandler(found);
+    }
+    if (!rulesSaved) {
+        return;
+    }
+    platform::PlistDictionary extensionInfo;
+    if (command) {
+        extensionInfo.set("command", *command);
+    } else {
+        extensionInfo.set("select", select);
+    }
+    auto recordValue = sharedDataValue(*current);
+    platform::after(kRulesNotificationDelay, platform::mainQueue(),
+                    [self = shared_from_this(), recordValue = std::move(recordValue),
+                     extensionInfo = std::move(extensionInfo)] {
+                        self->post(notifications::kSharedDataUpdate,
+                                   {{"currentSharedData", recordValue},
+                                    {"sharedData", sharedDataValue(self->sharedData().copy())}});
+                        self->post(notifications::kExtensionUpdate, extensionInfo);
+                    });
+}
+
+} // namespace qm

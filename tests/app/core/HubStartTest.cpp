@@ -1,0 +1,301 @@
+// The hub's start paths: first launch, normal, upgraded and with a re-created
+// shared store, and the profile shown by the preference "stateProfiles".
+
+#include "HubTestSupport.h"
+#include "model/Generator.h"
+#include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Bundle;
+using qm::AppStateData;
+using qm::BlockerAction;
+using qmtest::NotificationRecorder;
+
+const std::string kSyncCheck = "syncCheck";
+const std::string kSyncActivity = "syncActivity";
+const std::string kAppUpdate = "appUpdate";
+constexpr double kDay = 86400;
+
+platform::UserDefaults groupDefaults()
+{
+    return *platform::UserDefaults::suiteNamed(Bundle::kGroupIdentifier);
+}
+
+std::string currentBuild()
+{
+    return Bundle::infoDictionaryValue("CFBundleVersion").value_or("");
+}
+
+std::string currentVersion()
+{
+    return Bundle::infoDictionaryValue("CFBundleShortVersionString").value_or("");
+}
+
+std::string timestampAt(const std::string& timestamps, std::size_t index)
+{
+    std::size_t start = 0;
+    for (std::size_t skipped = 0; skipped < index; ++skipped) {
+        start = timestamps.find(',', start) + 1;
+    }
+    return timestamps.substr(start, timestamps.find(',', start) - start);
+}
+
+qm::SWSharedCustomRule pendingWebsiteRow(const std::string& blockerProfileID,
+                                         const std::string& domains)
+{
+    qm::SWSharedCustomRule row;
+    row.setRuleID("pending");
+    row.setAction(BlockerAction::blockWebsites);
+    row.setBlockerProfileID(blockerProfileID);
+    row.setDomains(domains);
+    return row;
+}
+
+class HubStartTest : public qmtest::HubTest {
+protected:
+    // A state left by an earlier run of this build: a normal start.
+    void leaveStateOfThisBuild(const std::function<void(AppStateData&)>& change = {})
+    {
+        leaveStateOfBuild(currentBuild(), change);
+    }
+
+    // What the shared store holds when "syncCheck" is posted.
+    void watchSharedDataAtSyncCheck()
+    {
+        m_syncCheckObservation = platform::defaultCenter().addObserver(
+            kSyncCheck, nullptr, [this](const platform::Notification&) {
+                m_sharedDataAtSyncCheck.emplace(storedSharedData());
+            });
+    }
+
+    std::optional<qm::SWSharedData> m_sharedDataAtSyncCheck;
+    platform::NotificationCenter::Observation m_syncCheckObservation;
+};
+
+TEST_F(HubStartTest, FirstLaunchMakesTheDefaultProfileAndTakesOverPendingRules)
+{
+    addPendingRules({pendingWebsiteRow("defaultProfile", "ads.example")});
+    groupDefaults().setInteger("blockingStatus", 2);
+    NotificationRecorder recorder({kSyncCheck, kSyncActivity, kAppUpdate});
+    watchSharedDataAtSyncCheck();
+
+    auto hub = startHub();
+    ASSERT_TRUE(settle([&] { return recorder.count(kSyncCheck) == 1; }));
+
+    EXPECT_EQ(groupDefaults().integerForKey("blockingStatus"), 0);
+    ASSERT_TRUE(hub->selectedProfile());
+    EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), "defaultProfile");
+    EXPECT_EQ(hub->selectedProfile()->name(), "Default Profile");
+    ASSERT_TRUE(hub->activeProfile());
+    EXPECT_EQ(hub->activeProfile()->blockerProfileID(), "defaultProfile");
+    const auto rules = customRules("defaultProfile");
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0]->ruleID(),
+              qm::Generator::customRuleID(BlockerAction::blockWebsites, "defaultProfile"));
+    EXPECT_EQ(rules[0]->domains(), "ads.example");
+    EXPECT_EQ(pendingRuleCount(), 0u);
+    // The websites status is written after the takeover, before "syncCheck".
+    ASSERT_TRUE(m_sharedDataAtSyncCheck);
+    EXPECT_EQ(m_sharedDataAtSyncCheck->domainStatus(), "1,-1,-1");
+    EXPECT_NE(timestampAt(m_sharedDataAtSyncCheck->timestamps(), 0), "0");
+    EXPECT_EQ(recorder.names(), std::vector<std::string>{kSyncCheck});
+    EXPECT_EQ(m_reviewPrompt->requests(), 0);
+}
+
+TEST_F(HubStartTest, NormalStartShowsTheLastSelectionAndWritesNoStatus)
+{
+    leaveStateOfThisBuild(
+        [](AppStateData& data) { data.restoration.set("profilesSelection", "p2"); });
+    addProfile("p1");
+    addProfile("p2");
+    storeActiveProfileID("p1");
+    NotificationRecorder recorder({kSyncCheck, kSyncActivity, kAppUpdate});
+
+    auto hub = startHub();
+    ASSERT_TRUE(settle([&] { return recorder.count(kSyncCheck) == 1; }));
+
+    EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), "p2");
+    EXPECT_EQ(hub->activeProfile()->blockerProfileID(), "p1");
+    EXPECT_FALSE(hub->checkSelectedProfileActive());
+    EXPECT_EQ(hub->appState().snapshot().activeProfileID, "p1");
+    // The versions go into the hub's copy only.
+    EXPECT_EQ(hub->sharedData().appVersion(), currentVersion());
+    const auto stored = storedSharedData();
+    EXPECT_EQ(stored.appVersion(), "");
+    EXPECT_EQ(stored.timestamps(), "0,0");
+    EXPECT_EQ(recorder.names(), std::vector<std::string>{kSyncCheck});
+    EXPECT_EQ(compiledRuleCount("p1"), 0);
+}
+
+TEST_F(HubStartTest, UpgradedStartRecompilesEveryProfileAndReloadsTheActiveOne)
+{
+    leaveStateOfBuild("330", [](AppStateData& data) {
+        data.installTimestamp = platform::currentTimestamp() - 15 * kDay;
+        data.rated = 0;
+    });
+    addProfile("p1", "One", [](qm::BlockerProfile& profile) { profile.setWrMedia(1); });
+    addProfile("p2", "Two", [](qm::BlockerProfile& profile) { profile.setWrImages(1); });
+    storeActiveProfileID("p1");
+    NotificationRecorder recorder({kSyncCheck, kSyncActivity, kAppUpdate});
+
+    auto hub = startHub();
+    ASSERT_TRUE(settle([&] { return m_reviewPrompt->requests() == 1; }));
+
+    ASSERT_EQ(recorder.names(), (std::vector<std::string>{kSyncCheck, kSyncActivity, kAppUpdate}));
+    EXPECT_EQ(recorder.last(kSyncActivity)->userInfo,
+              (platform::PlistDictionary{{"status", false}}));
+    EXPECT_EQ(recorder.last(kAppUpdate)->userInfo, (platform::PlistDictionary{{"status", false}}));
+    EXPECT_EQ(compiledRuleCount("p1"), 1);
+    EXPECT_EQ(compiledRuleCount("p2"), 1);
+    const auto applied = appliedList();
+    ASSERT_TRUE(applied);
+    EXPECT_NE(applied->find("\"media\""), std::string::npos);
+    const auto stored = storedSharedData();
+    EXPECT_EQ(stored.reload(), 1);
+    EXPECT_NE(timestampAt(stored.timestamps(), 0), "0");
+    // Builds up to 340 leave the active profile in the group defaults.
+    EXPECT_EQ(groupDefaults().stringForKey("activeProfileID"), "p1");
+    // The prompt is asked for once, and remembered.
+    EXPECT_EQ(qm::AppState::open(qm::AppState::stateFilePath())->snapshot().rated, 1);
+    hub->requestRateApp();
+    EXPECT_EQ(m_reviewPrompt->requests(), 1);
+}
+
+TEST_F(HubStartTest, UpgradedStartWithinFourteenDaysOfInstallingAsksNoReview)
+{
+    // Builds up to 328 restart the fourteen days.
+    leaveStateOfBuild("328", [](AppStateData& data) {
+        data.installTimestamp = platform::currentTimestamp() - 15 * kDay;
+    });
+    addProfile("defaultProfile");
+    NotificationRecorder recorder({kAppUpdate});
+
+    auto hub = startHub();
+    ASSERT_TRUE(settle([&] { return recorder.count(kAppUpdate) == 1; }));
+    m_main.pump();
+
+    EXPECT_EQ(m_reviewPrompt->requests(), 0);
+    EXPECT_EQ(hub->appState().snapshot().rated, 0);
+}
+
+TEST_F(HubStartTest, ARecreatedSharedStoreGetsTheProfileListsBack)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile", "Default Profile");
+    addProfile("p1", "Work, home");
+    std::filesystem::remove(*platform::groupContainer(Bundle::kGroupIdentifier) / ".Shared" /
+                            "shared_data");
+    NotificationRecorder recorder({kSyncCheck});
+
+    auto hub = startHub();
+    ASSERT_TRUE(settle(
+        [&] { return recorder.count(kSyncCheck) == 1 && !hub->sharedDatabase().restored(); }));
+
+    const auto stored = storedSharedData();
+    EXPECT_EQ(stored.profiles(), "Work  home,Default Profile");
+    EXPECT_EQ(stored.profileIDs(), "p1,defaultProfile");
+    EXPECT_NE(timestampAt(stored.timestamps(), 0), "0");
+    EXPECT_NE(timestampAt(stored.timestamps(), 1), "0");
+    EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), "defaultProfile");
+    EXPECT_TRUE(hub->checkSelectedProfileActive());
+    EXPECT_EQ(stored.reload(), 1);
+    EXPECT_TRUE(appliedList());
+}
+
+TEST_F(HubStartTest, ARebuiltSearchStoreGetsEveryProfilesRowsBack)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile");
+    addProfile("p1");
+    auto rule = std::make_shared<qm::CustomRule>(
+        qm::CustomRule::createNew(BlockerAction::blockContent, "p1"));
+    rule->setFilter("tracker");
+    addCustomRules({rule});
+    std::filesystem::remove(qm::AppState::stateFilePath().parent_path() / "search");
+
+    auto hub = startHub();
+
+    EXPECT_EQ(hub->searchDatabase().getCustomRulesSearch("p1").size(), 1u);
+    EXPECT_FALSE(hub->searchDatabase().restored());
+}
+
+// "stateProfiles": the profile selected at start.
+struct StateProfilesCase {
+    std::string name;
+    std::int64_t stateProfiles;
+    std::string lastSelection;
+    bool emptyStore;
+    // Empty: no profile selected, setup ends before "syncCheck".
+    std::string selected;
+
+    friend void PrintTo(const StateProfilesCase& testCase, std::ostream* stream)
+    {
+        *stream << testCase.name;
+    }
+};
+
+class HubStateProfilesTest : public HubStartTest,
+                             public testing::WithParamInterface<StateProfilesCase> {};
+
+TEST_P(HubStateProfilesTest, SelectsTheProfileOfThePreference)
+{
+    const auto& expected = GetParam();
+    leaveStateOfThisBuild([&](AppStateData& data) {
+        data.preferences.set("stateProfiles", expected.stateProfiles);
+        data.restoration.set("profilesSelection", expected.lastSelection);
+    });
+    if (!expected.emptyStore) {
+        addProfile("p1");
+        addProfile("p2");
+        addProfile("p3");
+        storeActiveProfileID("p2");
+    }
+    NotificationRecorder recorder({kSyncCheck});
+
+    auto hub = startHub();
+
+    if (expected.selected.empty()) {
+        m_main.pump();
+        EXPECT_FALSE(hub->selectedProfile());
+        EXPECT_EQ(recorder.count(kSyncCheck), 0u);
+        return;
+    }
+    ASSERT_TRUE(settle([&] { return recorder.count(kSyncCheck) == 1; }));
+    ASSERT_TRUE(hub->selectedProfile());
+    EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), expected.selected);
+    EXPECT_EQ(hub->activeProfile()->blockerProfileID(), "p2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, HubStateProfilesTest,
+    testing::Values(StateProfilesCase{"LastSelection", 1, "p1", false, "p1"},
+                    StateProfilesCase{"DeletedLastSelection", 1, "gone", false, "p2"},
+                    StateProfilesCase{"FirstProfile", 2, "p1", false, "p3"},
+                    StateProfilesCase{"ActiveProfile", 3, "p1", false, "p2"},
+                    StateProfilesCase{"None", 0, "p1", false, ""},
+                    StateProfilesCase{"FirstOfAnEmptyStore", 2, "p1", true, ""}),
+    [](const testing::TestParamInfo<StateProfilesCase>& info) { return info.param.name; });
+
+TEST_F(HubStartTest, ADeletedLastSelectionIsReplacedByTheActiveProfile)
+{
+    leaveStateOfThisBuild(
+        [](AppStateData& data) { data.restoration.set("profilesSelection", "gone"); });
+    addProfile("p1");
+    storeActiveProfileID("p1");
+    NotificationRecorder recorder({kSyncCheck});
+
+    startHub();
+    ASSERT_TRUE(settle([&] { return recorder.count(kSyncCheck) == 1; }));
+
+    const auto saved = qm::AppState::open(qm::AppState::stateFilePath())->snapshot();
+    EXPECT_EQ(*saved.restoration.find("profilesSelection"), platform::PlistValue("p1"));
+}
+
+} // namespace

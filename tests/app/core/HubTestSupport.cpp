@@ -1,0 +1,224 @@
+#include "HubTestSupport.h"
+
+#include "model/Generator.h"
+#include "platform/Bundle.h"
+#include "platform/Subprocess.h"
+#include "platform/safari/BrowserHostProtocol.h"
+#include "storage/SWDataWrapper.h"
+#include "storage/SWProfileDatabase.h"
+
+#include <chrono>
+#include <thread>
+
+namespace qmtest {
+
+qm::ModalResponse RecordingAlerts::runModal(const qm::Alert& alert)
+{
+    std::lock_guard lock(m_mutex);
+    m_alerts.push_back(alert);
+    return qm::kAlertFirstButtonReturn;
+}
+
+std::vector<qm::Alert> RecordingAlerts::alerts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_alerts;
+}
+
+void RecordingURLOpener::openURL(const std::string& url)
+{
+    std::lock_guard lock(m_mutex);
+    m_urls.push_back(url);
+}
+
+std::vector<std::string> RecordingURLOpener::urls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_urls;
+}
+
+NotificationRecorder::NotificationRecorder(const std::vector<std::string>& names)
+{
+    for (const auto& name : names) {
+        m_observations.push_back(platform::defaultCenter().addObserver(
+            name, nullptr, [this](const platform::Notification& notification) {
+                std::lock_guard lock(m_mutex);
+                m_posted.push_back({notification.name, notification.object, notification.userInfo,
+                                    platform::MainQueue::isMainThread()});
+            }));
+    }
+}
+
+std::vector<NotificationRecorder::Posted> NotificationRecorder::posted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_posted;
+}
+
+std::vector<std::string> NotificationRecorder::names() const
+{
+    std::vector<std::string> names;
+    for (const auto& posted : posted()) {
+        names.push_back(posted.name);
+    }
+    return names;
+}
+
+std::size_t NotificationRecorder::count(const std::string& name) const
+{
+    std::size_t count = 0;
+    for (const auto& posted : posted()) {
+        count += posted.name == name ? 1 : 0;
+    }
+    return count;
+}
+
+std::optional<NotificationRecorder::Posted>
+NotificationRecorder::last(const std::string& name) const
+{
+    std::optional<Posted> found;
+    for (auto& posted : posted()) {
+        if (posted.name == name) {
+            found = std::move(posted);
+        }
+    }
+    return found;
+}
+
+HubTest::HubTest()
+{
+    // OpenSSL sets itself up on the first thread that digests and keeps that
+    // thread's error state for the process's life, which LeakSanitizer reports
+    // when it is a pool thread: the identifiers' digest runs here first.
+    qm::Generator::customRuleID();
+    m_main.pump();
+}
+
+HubTest::~HubTest()
+{
+    // Work still queued for a hub holds it: once it is gone, nothing of it runs.
+    std::weak_ptr<qm::AppController> hub = m_hub;
+    m_hub.reset();
+    settle([&] { return hub.expired(); });
+    m_main.pump();
+}
+
+std::shared_ptr<qm::AppController> HubTest::startHub()
+{
+    m_hub = qm::AppController::make(m_services, interfaces());
+    return m_hub;
+}
+
+qm::AppController::Interfaces HubTest::interfaces()
+{
+    return {m_alerts, m_urlOpener, m_reviewPrompt};
+}
+
+bool HubTest::settle(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        m_main.pump();
+        if (m_clock.waitingCount() > 0) {
+            m_clock.advance(5);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+namespace {
+
+// The front end on store objects of its own.
+struct SeedStores {
+    qm::SWDataDatabase data;
+    qm::SWCloudDatabase cloud;
+    qm::SWSearchDatabase search;
+    qm::SWDataWrapper wrapper{qm::AppState::sharedInstance(), data, cloud, search};
+};
+
+std::optional<std::string> runBrowserHost(std::string_view command)
+{
+    const auto host = platform::Bundle::helperExecutable("quillmere-browser-host");
+    auto run = platform::runSubprocess({host.string(), std::string(command),
+                                        std::string(platform::Bundle::kContentBlockerIdentifier)});
+    return run.succeeded() ? std::optional<std::string>(std::move(run.output)) : std::nullopt;
+}
+
+} // namespace
+
+qm::BlockerProfilePtr HubTest::addProfile(const std::string& blockerProfileID,
+                                          const std::string& name,
+                                          const std::function<void(qm::BlockerProfile&)>& change)
+{
+    auto profile = std::make_shared<qm::BlockerProfile>();
+    profile->setBlockerProfileID(blockerProfileID);
+    profile->setName(name);
+    if (change) {
+        change(*profile);
+    }
+    SeedStores().wrapper.addBlockerProfilesDetails({profile});
+    return profile;
+}
+
+void HubTest::addCustomRules(const std::vector<qm::CustomRulePtr>& rules)
+{
+    SeedStores().wrapper.addCustomRulesDetails(rules);
+}
+
+void HubTest::removeProfile(const std::string& blockerProfileID)
+{
+    SeedStores().wrapper.removeBlockerProfilesDetails({blockerProfileID});
+}
+
+std::vector<qm::CustomRulePtr> HubTest::customRules(const std::string& blockerProfileID)
+{
+    return qm::SWDataDatabase().getCustomRules(blockerProfileID);
+}
+
+void HubTest::storeActiveProfileID(const std::string& blockerProfileID)
+{
+    auto sharedData = storedSharedData();
+    sharedData.setActiveProfileID(blockerProfileID);
+    storeSharedData(sharedData);
+}
+
+void HubTest::storeSharedData(const qm::SWSharedData& sharedData)
+{
+    qm::SWSharedDatabase().updateSharedDataDetails(sharedData);
+}
+
+qm::SWSharedData HubTest::storedSharedData()
+{
+    return qm::SWSharedDatabase().getSharedData().value_or(qm::SWSharedData());
+}
+
+void HubTest::addPendingRules(const std::vector<qm::SWSharedCustomRule>& rules)
+{
+    qm::SWSharedDatabase().addSharedCustomRulesDetails(rules);
+}
+
+std::size_t HubTest::pendingRuleCount()
+{
+    return qm::SWSharedDatabase().getSharedCustomRules().size();
+}
+
+std::int64_t HubTest::compiledRuleCount(const std::string& blockerProfileID)
+{
+    return qm::SWProfileDatabase(blockerProfileID).getProfileRulesCount();
+}
+
+std::optional<std::string> HubTest::appliedList()
+{
+    return runBrowserHost(platform::browser_host::kAppliedList);
+}
+
+void HubTest::disableContentBlocker()
+{
+    ASSERT_TRUE(runBrowserHost(platform::browser_host::kDisable));
+}
+
+} // namespace qmtest

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "AppCoreTestSupport.h"
+#include "app/core/AlertPresenter.h"
+#include "app/core/AppController.h"
+#include "app/core/ReviewPrompt.h"
+#include "app/core/URLOpener.h"
+#include "model/SWSharedCustomRule.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qmtest {
+
+class RecordingAlerts final : public qm::AlertPresenter {
+public:
+    qm::ModalResponse runModal(const qm::Alert& alert) override;
+    std::vector<qm::Alert> alerts() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<qm::Alert> m_alerts;
+};
+
+class RecordingURLOpener final : public qm::URLOpener {
+public:
+    void openURL(const std::string& url) override;
+    std::vector<std::string> urls() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_urls;
+};
+
+class RecordingReviewPrompt final : public qm::ReviewPrompt {
+public:
+    void requestReview() override { ++m_requests; }
+    int requests() const { return m_requests; }
+
+private:
+    std::atomic<int> m_requests = 0;
+};
+
+// Records the notifications of the given names on the default centre, in
+// the order they were posted.
+class NotificationRecorder {
+public:
+    struct Posted {
+        std::string name;
+        platform::NotificationSender object = nullptr;
+        platform::PlistDictionary userInfo;
+        bool onMainThread = false;
+    };
+
+    explicit NotificationRecorder(const std::vector<std::string>& names);
+
+    std::vector<Posted> posted() const;
+    // The names posted, in order.
+    std::vector<std::string> names() const;
+    std::size_t count(const std::string& name) const;
+    // The last one of the name; none when there was none.
+    std::optional<Posted> last(const std::string& name) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Posted> m_posted;
+    std::vector<platform::NotificationCenter::Observation> m_observations;
+};
+
+// A home of its own with the state, the stores and a rule controller made
+// afresh in it, a distributed centre of its own, a manual clock for the
+// delays, and recording desktop interfaces.
+class HubTest : public HomeTest {
+protected:
+    HubTest();
+    ~HubTest() override;
+
+    // The hub's start-up in this home.
+    std::shared_ptr<qm::AppController> startHub();
+    // Runs the main queue and moves the clock on, until the condition holds
+    // (true) or a minute has passed (false).
+    bool settle(const std::function<bool()>& condition);
+
+    // The helpers below work on store objects of their own, as another
+    // process would, so that the hub's own find the files as a later start
+    // does.
+
+    // A profile stored through the front end; the first one made is the
+    // oldest.
+    qm::BlockerProfilePtr addProfile(const std::string& blockerProfileID,
+                                     const std::string& name = "Profile",
+                                     const std::function<void(qm::BlockerProfile&)>& change = {});
+    void addCustomRules(const std::vector<qm::CustomRulePtr>& rules);
+    void removeProfile(const std::string& blockerProfileID);
+    std::vector<qm::CustomRulePtr> customRules(const std::string& blockerProfileID);
+    void storeActiveProfileID(const std::string& blockerProfileID);
+    void storeSharedData(const qm::SWSharedData& sharedData);
+    qm::SWSharedData storedSharedData();
+    void addPendingRules(const std::vector<qm::SWSharedCustomRule>& rules);
+    std::size_t pendingRuleCount();
+    // The profile's compiled rows.
+    std::int64_t compiledRuleCount(const std::string& blockerProfileID);
+
+    // The list the browser stand-in applied for the content blocker; none
+    // without one.
+    static std::optional<std::string> appliedList();
+    static void disableContentBlocker();
+
+    qm::AppController::Interfaces interfaces();
+
+    FreshServices m_services;
+    std::shared_ptr<RecordingAlerts> m_alerts = std::make_shared<RecordingAlerts>();
+    std::shared_ptr<RecordingURLOpener> m_urlOpener = std::make_shared<RecordingURLOpener>();
+    std::shared_ptr<RecordingReviewPrompt> m_reviewPrompt =
+        std::make_shared<RecordingReviewPrompt>();
+    platform::ManualDispatchClock m_clock;
+    platform::MainQueue& m_main = platform::mainQueue();
+    std::shared_ptr<qm::AppController> m_hub;
+};
+
+} // namespace qmtest

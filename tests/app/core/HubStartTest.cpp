@@ -28,11 +28,6 @@ platform::UserDefaults groupDefaults()
     return *platform::UserDefaults::suiteNamed(Bundle::kGroupIdentifier);
 }
 
-std::string currentBuild()
-{
-    return Bundle::infoDictionaryValue("CFBundleVersion").value_or("");
-}
-
 std::string currentVersion()
 {
     return Bundle::infoDictionaryValue("CFBundleShortVersionString").value_or("");
@@ -60,12 +55,6 @@ qm::SWSharedCustomRule pendingWebsiteRow(const std::string& blockerProfileID,
 
 class HubStartTest : public qmtest::HubTest {
 protected:
-    // A state left by an earlier run of this build: a normal start.
-    void leaveStateOfThisBuild(const std::function<void(AppStateData&)>& change = {})
-    {
-        leaveStateOfBuild(currentBuild(), change);
-    }
-
     // What the shared store holds when "syncCheck" is posted.
     void watchSharedDataAtSyncCheck()
     {

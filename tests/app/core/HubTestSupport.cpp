@@ -16,7 +16,14 @@ qm::ModalResponse RecordingAlerts::runModal(const qm::Alert& alert)
 {
     std::lock_guard lock(m_mutex);
     m_alerts.push_back(alert);
+    m_allOnMainThread = m_allOnMainThread && platform::MainQueue::isMainThread();
     return qm::kAlertFirstButtonReturn;
+}
+
+bool RecordingAlerts::allOnMainThread() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_allOnMainThread;
 }
 
 std::vector<qm::Alert> RecordingAlerts::alerts() const
@@ -107,6 +114,20 @@ std::shared_ptr<qm::AppController> HubTest::startHub()
 {
     m_hub = qm::AppController::make(m_services, interfaces());
     return m_hub;
+}
+
+void HubTest::leaveStateOfThisBuild(const std::function<void(qm::AppStateData&)>& change)
+{
+    leaveStateOfBuild(platform::Bundle::infoDictionaryValue("CFBundleVersion").value_or(""),
+                      change);
+}
+
+std::shared_ptr<qm::AppController> HubTest::startHubAndSettle()
+{
+    NotificationRecorder recorder({"syncCheck"});
+    auto hub = startHub();
+    EXPECT_TRUE(settle([&] { return recorder.count("syncCheck") == 1; }));
+    return hub;
 }
 
 qm::AppController::Interfaces HubTest::interfaces()

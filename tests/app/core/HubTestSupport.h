@@ -21,12 +21,15 @@ namespace qmtest {
 
 class RecordingAlerts final : public qm::AlertPresenter {
 public:
+    // Answers with the first button.
     qm::ModalResponse runModal(const qm::Alert& alert) override;
     std::vector<qm::Alert> alerts() const;
+    bool allOnMainThread() const;
 
 private:
     mutable std::mutex m_mutex;
     std::vector<qm::Alert> m_alerts;
+    bool m_allOnMainThread = true;
 };
 
 class RecordingURLOpener final : public qm::URLOpener {
@@ -84,6 +87,10 @@ protected:
 
     // The hub's start-up in this home.
     std::shared_ptr<qm::AppController> startHub();
+    // A state left by an earlier run of this build: a normal start follows.
+    static void leaveStateOfThisBuild(const std::function<void(qm::AppStateData&)>& change = {});
+    // A normal start whose setup has ended ("syncCheck").
+    std::shared_ptr<qm::AppController> startHubAndSettle();
     // Runs the main queue and moves the clock on, until the condition holds
     // (true) or a minute has passed (false).
     bool settle(const std::function<bool()>& condition);

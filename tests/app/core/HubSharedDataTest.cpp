@@ -1,0 +1,270 @@
+// The hub's shared-status refreshes, its recompilation entry, the switch back
+// to the default profile, and its alerts and URLs.
+
+#include "HubTestSupport.h"
+#include "app/core/NotificationRecords.h"
+#include "compiler/RuleController.h"
+#include "platform/Clock.h"
+#include "platform/System.h"
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::AppController;
+using qm::BlockerAction;
+using qm::ReloadOperation;
+using qm::ReloadType;
+using qmtest::NotificationRecorder;
+
+const std::string kReloadActivity(qm::RuleController::kReloadActivityNotification);
+
+qm::CustomRulePtr websiteRule(BlockerAction action, const std::string& blockerProfileID,
+                              std::int64_t active)
+{
+    auto rule =
+        std::make_shared<qm::CustomRule>(qm::CustomRule::createNew(action, blockerProfileID));
+    rule->setAction(action);
+    rule->setDomains("example.com");
+    rule->setActive(active);
+    return rule;
+}
+
+// Profiles "p1" (active and selected; one block-websites rule in force, and an
+// allow-websites rule switched off over an older one in force), "p2" and
+// "defaultProfile", stored at the times 100, 200 and 300; the clock reads 500
+// afterwards.
+class HubSharedDataTest : public qmtest::HubTest {
+protected:
+    HubSharedDataTest()
+    {
+        leaveStateOfThisBuild(
+            [](qm::AppStateData& data) { data.restoration.set("profilesSelection", "p1"); });
+        m_now = 100;
+        addProfile("p1", "One, and more");
+        addCustomRules({websiteRule(BlockerAction::blockWebsites, "p1", 1)});
+        addCustomRules({websiteRule(BlockerAction::allowWebsites, "p1", 1)});
+        m_now = 150;
+        addCustomRules({websiteRule(BlockerAction::allowWebsites, "p1", 0)});
+        m_now = 200;
+        addProfile("p2", "Two");
+        m_now = 300;
+        addProfile("defaultProfile", "Default Profile");
+        storeActiveProfileID("p1");
+        m_now = 500;
+        m_hubUnderTest = startHubAndSettle();
+    }
+
+    // A record whose every field shows whether a refresh wrote it.
+    static qm::SWSharedData baseline()
+    {
+        qm::SWSharedData sharedData;
+        sharedData.setActiveProfileID("p1");
+        sharedData.setTimestamps("10.000000,20.000000");
+        sharedData.setProfiles("x");
+        sharedData.setProfileIDs("x");
+        sharedData.setProfileUpdates("x");
+        sharedData.setDomainStatus("-1,-1,-1");
+        sharedData.setReload(0);
+        return sharedData;
+    }
+
+    std::atomic<double> m_now = 0;
+    platform::ScopedClockOverride m_clock{[this] { return m_now.load(); }};
+    std::shared_ptr<AppController> m_hubUnderTest;
+};
+
+struct ModeCase {
+    std::string name;
+    std::int64_t mode;
+    bool selectedIsActive;
+    std::string timestamps;
+    std::string profiles;
+    std::string profileIDs;
+    std::string profileUpdates;
+    std::string domainStatus;
+    std::int64_t reload;
+};
+
+class HubSharedDataModesTest : public HubSharedDataTest,
+                               public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(HubSharedDataModesTest, RefreshesTheFieldsOfTheMode)
+{
+    const auto& expected = GetParam();
+    auto& hub = *m_hubUnderTest;
+    if (!expected.selectedIsActive) {
+        hub.setSelectedProfile(hub.database().getBlockerProfile("p2"));
+    }
+    storeSharedData(baseline());
+
+    hub.updateSharedData(expected.mode);
+
+    const auto stored = storedSharedData();
+    EXPECT_EQ(stored.timestamps(), expected.timestamps);
+    EXPECT_EQ(stored.profiles(), expected.profiles);
+    EXPECT_EQ(stored.profileIDs(), expected.profileIDs);
+    EXPECT_EQ(stored.profileUpdates(), expected.profileUpdates);
+    EXPECT_EQ(stored.domainStatus(), expected.domainStatus);
+    EXPECT_EQ(stored.reload(), expected.reload);
+    // The hub's copy is what the store holds.
+    EXPECT_EQ(qm::sharedDataValue(hub.sharedData()), qm::sharedDataValue(stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HubSharedDataModesTest,
+    testing::Values(
+        ModeCase{"WebsitesStatus", 1, true, "500.000000,20.000000", "x", "x", "x", "1,0,-1", 1},
+        ModeCase{"WebsitesStatusOfAnotherSelection", 1, false, "500.000000,20.000000", "x", "x",
+                 "x", "1,0,-1", 0},
+        ModeCase{"ProfileLists", 2, true, "10.000000,500.000000",
+                 "Default Profile,Two,One  and more", "defaultProfile,p2,p1",
+                 "300.000000,200.000000,100.000000", "-1,-1,-1", 0},
+        ModeCase{"PageReload", 4, true, "10.000000,20.000000", "x", "x", "x", "-1,-1,-1", 1},
+        ModeCase{"Other", 3, true, "10.000000,20.000000", "x", "x", "x", "-1,-1,-1", 0}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
+TEST_F(HubSharedDataTest, DomainStatusCountsTheNewestRuleOfEachAction)
+{
+    auto& hub = *m_hubUnderTest;
+    const auto p1 = hub.database().getBlockerProfile("p1");
+
+    EXPECT_EQ(hub.getDomainStatus(p1, BlockerAction::blockWebsites), "1");
+    EXPECT_EQ(hub.getDomainStatus(p1, BlockerAction::allowWebsites), "0");
+    EXPECT_EQ(hub.getDomainStatus(p1, BlockerAction::secureWebsites), "-1");
+    EXPECT_EQ(hub.getDomainStatus(nullptr, BlockerAction::blockWebsites), "-1");
+}
+
+TEST_F(HubSharedDataTest, EditingAnotherProfileWritesTheListsAndReloadsNothing)
+{
+    auto& hub = *m_hubUnderTest;
+    const auto p2 = hub.database().getBlockerProfile("p2");
+    p2->setWrImages(1);
+    hub.setSelectedProfile(p2);
+    NotificationRecorder recorder({"profileUpdate", kReloadActivity});
+
+    hub.reloadProfileRules(p2, ReloadType::wrImages, ReloadOperation::add, true, {});
+    ASSERT_TRUE(settle([&] { return recorder.count(kReloadActivity) == 2; }));
+
+    const auto update = recorder.last("profileUpdate");
+    ASSERT_TRUE(update);
+    const auto profile =
+        qm::unarchivedRecord<qm::BlockerProfile>(update->userInfo.find("blockerProfile"));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ((*profile)->blockerProfileID(), "p2");
+    EXPECT_EQ(compiledRuleCount("p2"), 1);
+    const auto stored = storedSharedData();
+    EXPECT_EQ(stored.profileIDs(), "defaultProfile,p2,p1");
+    EXPECT_EQ(stored.reload(), 0);
+    EXPECT_EQ(stored.timestamps(), "0,500.000000");
+    EXPECT_FALSE(appliedList());
+}
+
+TEST_F(HubSharedDataTest, RefreshingTheActiveProfileAsksTheToolbarToReloadItsPage)
+{
+    auto& hub = *m_hubUnderTest;
+
+    hub.reloadProfileRules(hub.activeProfile(), ReloadType::profile, ReloadOperation::refresh,
+                           false, {});
+    ASSERT_TRUE(settle([&] { return storedSharedData().reload() == 1; }));
+
+    const auto stored = storedSharedData();
+    EXPECT_EQ(stored.timestamps(), "500.000000,500.000000");
+    EXPECT_EQ(stored.domainStatus(), "1,0,-1");
+    EXPECT_TRUE(appliedList());
+    EXPECT_TRUE(m_alerts->alerts().empty());
+}
+
+TEST_F(HubSharedDataTest, AFailedReloadShowsOneAlertOnTheMainThread)
+{
+    auto& hub = *m_hubUnderTest;
+    disableContentBlocker();
+
+    hub.reloadProfileRules(hub.activeProfile(), ReloadType::profile, ReloadOperation::refresh,
+                           false, {});
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    settle([&] { return storedSharedData().reload() == 1; });
+    m_main.pump();
+
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
+    EXPECT_EQ(alerts[0].informativeText,
+              "Please try the last operation again. If the problem persists then one or more "
+              "custom rules could have caused reloading to fail.");
+    EXPECT_EQ(alerts[0].style, qm::AlertStyle::informational);
+    EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_TRUE(m_alerts->allOnMainThread());
+}
+
+TEST_F(HubSharedDataTest, TheDefaultProfileBecomesActiveOverTheStoredRecord)
+{
+    auto& hub = *m_hubUnderTest;
+    // The toolbar switched blocking off after the hub last read the record.
+    auto toolbarRecord = storedSharedData();
+    toolbarRecord.setStatus(0);
+    storeSharedData(toolbarRecord);
+
+    hub.changeActiveProfile(false);
+
+    const auto stored = storedSharedData();
+    EXPECT_EQ(stored.activeProfileID(), "defaultProfile");
+    EXPECT_EQ(stored.status(), 0);
+    EXPECT_EQ(hub.activeProfile()->blockerProfileID(), "defaultProfile");
+    EXPECT_EQ(hub.appState().snapshot().activeProfileID, "defaultProfile");
+    EXPECT_EQ(hub.selectedProfile()->blockerProfileID(), "p1");
+}
+
+TEST_F(HubSharedDataTest, TheProfileCounterAdvancesAndIsSaved)
+{
+    EXPECT_EQ(m_hubUnderTest->getProfileCounter(), 2);
+    EXPECT_EQ(m_hubUnderTest->getProfileCounter(), 3);
+    EXPECT_EQ(qm::AppState::open(qm::AppState::stateFilePath())->snapshot().profilesCounter, 4);
+}
+
+TEST_F(HubSharedDataTest, AlertsCarryTheirTextsAndButtons)
+{
+    auto& hub = *m_hubUnderTest;
+    std::vector<qm::ModalResponse> responses;
+    const auto record = [&](qm::ModalResponse response) { responses.push_back(response); };
+
+    hub.showOkayAlert("Done.", std::nullopt, nullptr);
+    hub.showDeleteAlert("Delete it?", "It goes.", record);
+    hub.showConfirmAlert(qm::AlertStyle::critical, "Sure?", "Really.", "Yes", "No", record);
+    {
+        platform::ScopedSystemOverride catalina({.operatingSystemVersion = {10, 15, 0}});
+        hub.showExtensionAlert(record);
+    }
+    hub.showExtensionAlert(record);
+
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 5u);
+    EXPECT_EQ(alerts[0].informativeText, std::nullopt);
+    EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(alerts[1].style, qm::AlertStyle::warning);
+    EXPECT_EQ(alerts[1].buttons, (std::vector<std::string>{"Delete", "Cancel"}));
+    EXPECT_EQ(alerts[2].style, qm::AlertStyle::critical);
+    EXPECT_EQ(alerts[2].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(alerts[3].messageText, "The blocker extension is not enabled.");
+    EXPECT_EQ(alerts[4].messageText, "Blocker extension not enabled.");
+    EXPECT_EQ(alerts[4].informativeText, "Quillmere's blocker extension must be enabled. Please "
+                                         "enable the extension from Safari's preferences.");
+    EXPECT_EQ(alerts[4].buttons,
+              (std::vector<std::string>{"Open Safari's Preferences", "Not Now"}));
+    EXPECT_EQ(responses, std::vector<qm::ModalResponse>(4, qm::kAlertFirstButtonReturn));
+}
+
+TEST_F(HubSharedDataTest, OpensTheReviewPageAndOtherURLs)
+{
+    m_hubUnderTest->openURL("https://example.com/support/quillmere/mac/faq/");
+    m_hubUnderTest->rateApp();
+
+    EXPECT_EQ(
+        m_urlOpener->urls(),
+        (std::vector<std::string>{"https://example.com/support/quillmere/mac/faq/",
+                                  "https://apps.apple.com/app/id1590324768?action=write-review"}));
+}
+
+} // namespace

@@ -17,6 +17,8 @@
 #include "storage/SWSearchDatabase.h"
 #include "storage/SWSharedDatabase.h"
 
+#include <cstdlib>
+
 namespace qm {
 namespace {
 
@@ -71,6 +73,10 @@ AppController::AppController(AppServices& services, Interfaces interfaces)
     : m_services(services)
     , m_interfaces(std::move(interfaces))
 {
+    if (!m_interfaces.alerts || !m_interfaces.urlOpener || !m_interfaces.reviewPrompt) {
+        platform::generalLog().fault("AppController made without its desktop interfaces");
+        std::abort();
+    }
 }
 
 AppController::~AppController()

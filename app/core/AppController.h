@@ -43,7 +43,7 @@ struct SyncRulesInfo;
 // Work it hands to queues keeps the hub alive until it has run.
 class AppController : public std::enable_shared_from_this<AppController> {
 public:
-    // What the hub asks of the desktop.
+    // What the hub asks of the desktop; every one must be given.
     struct Interfaces {
         std::shared_ptr<AlertPresenter> alerts;
         std::shared_ptr<URLOpener> urlOpener;

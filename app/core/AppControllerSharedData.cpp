@@ -9,6 +9,7 @@
 #include "model/FormatSpecifiers.h"
 #include "model/Localization.h"
 #include "model/TextTransforms.h"
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "storage/SWDataDatabase.h"
@@ -208,6 +209,10 @@ void AppController::reloadProfileRules(const BlockerProfilePtr& profile, ReloadT
                                        ReloadOperation reloadOperation, bool notify,
                                        const std::vector<CustomRulePtr>& customRules)
 {
+    if (!profile) {
+        platform::generalLog().error("AppController was asked to reload no profile");
+        return;
+    }
     if (notify) {
         post(notifications::kProfileUpdate, {{"blockerProfile", archivedRecord(*profile)}});
     }

@@ -1,0 +1,219 @@
+// Changes that sync merged into the stores, and imports.
+
+#include "HubTestSupport.h"
+#include "app/core/DataImportedInfo.h"
+#include "app/core/SyncService.h"
+#include "compiler/RuleController.h"
+#include "platform/Bundle.h"
+#include "platform/Paths.h"
+#include "storage/ProfileRuleListFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::BlockerAction;
+using qmtest::NotificationRecorder;
+
+const std::string kSyncChanges = "syncChanges";
+const std::string kReloadActivity(qm::RuleController::kReloadActivityNotification);
+
+fs::path profilesFolder()
+{
+    return *platform::groupContainer(platform::Bundle::kGroupIdentifier) / qm::kProfilesFolderName;
+}
+
+// "p1" active (media blocked) and "defaultProfile" (images blocked) and "p2"
+// (scripts blocked); the sidebar shows "p1".
+class HubSyncTest : public qmtest::HubTest {
+protected:
+    HubSyncTest()
+    {
+        leaveStateOfThisBuild(
+            [](qm::AppStateData& data) { data.restoration.set("profilesSelection", "p1"); });
+        m_defaultProfile = addProfile("defaultProfile", "Default Profile",
+                                      [](qm::BlockerProfile& profile) { profile.setWrImages(1); });
+        m_p1 = addProfile("p1", "One", [](qm::BlockerProfile& profile) { profile.setWrMedia(1); });
+        m_p2 =
+            addProfile("p2", "Two", [](qm::BlockerProfile& profile) { profile.setWrScripts(1); });
+        storeActiveProfileID("p1");
+        m_hubUnderTest = startHubAndSettle();
+    }
+
+    // Posts "syncRules" from another thread, as a sync pass does, and waits
+    // until the hub has passed it on and the rule queue has run dry.
+    void postSyncRules(const qm::SyncRulesInfo& info)
+    {
+        std::thread([userInfo = info.userInfo()] {
+            platform::defaultCenter().post(std::string(qm::notifications::kSyncRules), nullptr,
+                                           userInfo);
+        }).join();
+        ASSERT_TRUE(settle([&] { return m_recorder.count(kSyncChanges) == 1; }));
+        waitForTheRuleQueue();
+    }
+
+    void waitForTheRuleQueue()
+    {
+        ASSERT_TRUE(settle([&] { return hubReloadActivity().size() % 2 == 0; }));
+        const auto idle = std::make_shared<std::atomic<bool>>(false);
+        m_services.ruleController().ruleQueue().async([idle] { *idle = true; });
+        ASSERT_TRUE(settle([&] { return idle->load(); }));
+    }
+
+    // The statuses of the hub's own "reloadActivity" posts.
+    std::vector<bool> hubReloadActivity() const
+    {
+        std::vector<bool> statuses;
+        for (const auto& posted : m_recorder.posted()) {
+            if (posted.name == kReloadActivity && posted.object == m_hubUnderTest.get()) {
+                statuses.push_back(*posted.userInfo.find("status")->get<bool>());
+            }
+        }
+        return statuses;
+    }
+
+    static qm::CustomRulePtr rule(const std::string& ruleID, const std::string& blockerProfileID,
+                                  std::int64_t active)
+    {
+        auto made = std::make_shared<qm::CustomRule>();
+        made->setRuleID(ruleID);
+        made->setBlockerProfileID(blockerProfileID);
+        made->setAction(BlockerAction::blockContent);
+        made->setFilter("tracker\\.example");
+        made->setActive(active);
+        return made;
+    }
+
+    qm::BlockerProfilePtr m_defaultProfile;
+    qm::BlockerProfilePtr m_p1;
+    qm::BlockerProfilePtr m_p2;
+    NotificationRecorder m_recorder{{kSyncChanges, kReloadActivity}};
+    std::shared_ptr<qm::AppController> m_hubUnderTest;
+};
+
+TEST_F(HubSyncTest, DeletingTheActiveProfileActivatesTheDefaultProfile)
+{
+    std::ofstream(profilesFolder() / "profile_p1_data") << "compiled";
+    std::ofstream(profilesFolder() / qm::profileRuleListFileName("p1")) << "[]";
+    removeProfile("p1");
+    qm::SyncRulesInfo info;
+    info.deletedBlockerProfileIDs = {"p1", "../p2"};
+    info.activeBlockerProfile = m_p1;
+
+    postSyncRules(info);
+
+    EXPECT_FALSE(fs::exists(profilesFolder() / "profile_p1_data"));
+    EXPECT_FALSE(fs::exists(profilesFolder() / qm::profileRuleListFileName("p1")));
+    const auto stored = storedSharedData();
+    EXPECT_EQ(stored.activeProfileID(), "defaultProfile");
+    EXPECT_EQ(stored.profileIDs(), "p2,defaultProfile");
+    EXPECT_EQ(m_hubUnderTest->activeProfile()->blockerProfileID(), "defaultProfile");
+    EXPECT_EQ(compiledRuleCount("defaultProfile"), 1);
+    // One reload, for the default profile.
+    EXPECT_EQ(hubReloadActivity(), (std::vector<bool>{true, false}));
+    const auto applied = appliedList();
+    ASSERT_TRUE(applied);
+    EXPECT_NE(applied->find("\"image\""), std::string::npos);
+    const auto changes = m_recorder.last(kSyncChanges);
+    EXPECT_TRUE(changes->onMainThread);
+    EXPECT_EQ(changes->object, m_hubUnderTest.get());
+    EXPECT_EQ(changes->userInfo, info.userInfo());
+}
+
+TEST_F(HubSyncTest, ASwitchedOffRuleOfTheActiveProfileIsCompiledWithoutAReload)
+{
+    const auto added = rule("r1", "p1", 0);
+    addCustomRules({added});
+    qm::SyncRulesInfo info;
+    info.addedCustomRules = {added};
+    info.activeBlockerProfile = m_p1;
+
+    postSyncRules(info);
+
+    EXPECT_EQ(compiledRuleCount("p1"), 1);
+    EXPECT_TRUE(hubReloadActivity().empty());
+    EXPECT_FALSE(appliedList());
+}
+
+TEST_F(HubSyncTest, ADeletedRuleOfTheActiveProfileReloadsTheContentBlocker)
+{
+    qm::SyncRulesInfo info;
+    info.deletedCustomRuleIDs = {"r1"};
+    info.activeBlockerProfile = m_p1;
+    info.activeCustomRuleIDs = {"r1", "r2"};
+
+    postSyncRules(info);
+
+    EXPECT_EQ(hubReloadActivity(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(compiledRuleCount("p1"), 1);
+    EXPECT_TRUE(appliedList());
+}
+
+TEST_F(HubSyncTest, AChangeOfAnotherProfileRecompilesOnlyThatOne)
+{
+    qm::SyncRulesInfo info;
+    info.updatedBlockerProfiles = {m_p2};
+    info.activeBlockerProfile = m_p1;
+
+    postSyncRules(info);
+
+    EXPECT_EQ(compiledRuleCount("p2"), 1);
+    EXPECT_EQ(compiledRuleCount("p1"), 0);
+    EXPECT_TRUE(hubReloadActivity().empty());
+    EXPECT_EQ(storedSharedData().profileIDs(), "p2,p1,defaultProfile");
+}
+
+TEST_F(HubSyncTest, UnreadableChangesAreIgnored)
+{
+    platform::defaultCenter().post(std::string(qm::notifications::kSyncRules), nullptr,
+                                   {{"deletedBlockerProfileIDs", "p1"}});
+    m_main.pump();
+
+    EXPECT_EQ(m_recorder.count(kSyncChanges), 0u);
+    EXPECT_EQ(storedSharedData().activeProfileID(), "p1");
+}
+
+struct ImportCase {
+    std::string name;
+    std::int64_t fileType;
+    std::string blockerProfileID;
+    bool reloads;
+
+    friend void PrintTo(const ImportCase& importCase, std::ostream* stream)
+    {
+        *stream << importCase.name;
+    }
+};
+
+class HubImportTest : public HubSyncTest, public testing::WithParamInterface<ImportCase> {};
+
+TEST_P(HubImportTest, ReloadsOnlyForRulesImportedIntoTheActiveProfile)
+{
+    const auto& expected = GetParam();
+    qm::DataImportedInfo info;
+    info.blockerProfile = expected.blockerProfileID == "p1" ? m_p1 : m_p2;
+    info.fileType = expected.fileType;
+
+    platform::defaultCenter().post(std::string(qm::notifications::kDataImported), nullptr,
+                                   info.userInfo());
+    waitForTheRuleQueue();
+
+    const auto reloads = expected.reloads ? std::vector<bool>{true, false} : std::vector<bool>{};
+    EXPECT_EQ(hubReloadActivity(), reloads);
+    EXPECT_EQ(appliedList().has_value(), expected.reloads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Imports, HubImportTest,
+                         testing::Values(ImportCase{"RulesIntoTheActiveProfile", 2, "p1", true},
+                                         ImportCase{"RulesIntoAnotherProfile", 2, "p2", false},
+                                         ImportCase{"AProfile", 1, "p1", false}),
+                         [](const testing::TestParamInfo<ImportCase>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace

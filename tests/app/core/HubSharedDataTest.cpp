@@ -4,6 +4,7 @@
 #include "HubTestSupport.h"
 #include "app/core/NotificationRecords.h"
 #include "compiler/RuleController.h"
+#include "platform/ApplicationNotifications.h"
 #include "platform/Clock.h"
 #include "platform/System.h"
 
@@ -215,6 +216,19 @@ TEST_F(HubSharedDataTest, TheDefaultProfileBecomesActiveOverTheStoredRecord)
     EXPECT_EQ(hub.activeProfile()->blockerProfileID(), "defaultProfile");
     EXPECT_EQ(hub.appState().snapshot().activeProfileID, "defaultProfile");
     EXPECT_EQ(hub.selectedProfile()->blockerProfileID(), "p1");
+}
+
+TEST_F(HubSharedDataTest, BecomingActiveTellsSyncTheConnection)
+{
+    NotificationRecorder recorder({"networkChanged"});
+    m_hubUnderTest->setInternetConnection(true);
+
+    platform::defaultCenter().post(std::string(platform::kApplicationDidBecomeActiveNotification));
+
+    const auto changed = recorder.last("networkChanged");
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->object, m_hubUnderTest.get());
+    EXPECT_EQ(changed->userInfo, (platform::PlistDictionary{{"connection", true}}));
 }
 
 TEST_F(HubSharedDataTest, TheProfileCounterAdvancesAndIsSaved)

@@ -203,6 +203,9 @@ private:
     void runExtensionUpdate(const std::optional<std::string>& command, bool select,
                             const std::function<void(bool)>& completionHandler);
 
+    // "sharedDataUpdate" on the main queue after the delay: the record read
+    // and a copy of the hub's at posting time.
+    void postSharedDataUpdate(const SWSharedData& current, double delay);
     void post(std::string_view name, platform::PlistDictionary userInfo = {});
     void postOnMainQueue(std::string_view name, platform::PlistDictionary userInfo = {});
     // The work on the queue, with the hub kept alive while it waits and runs.

@@ -57,9 +57,7 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
                 });
             }
             setActiveProfile(std::move(active));
-            postOnMainQueue(notifications::kSharedDataUpdate,
-                            {{"currentSharedData", sharedDataValue(*current)},
-                             {"sharedData", sharedDataValue(sharedData().copy())}});
+            postSharedDataUpdate(*current, 0);
         }
 
         m_sharedDatabase->takeOverSharedCustomRules([&](std::vector<SWSharedCustomRule> rows) {
@@ -85,20 +83,26 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
     if (!rulesSaved) {
         return;
     }
+    postSharedDataUpdate(*current, kRulesNotificationDelay);
     platform::PlistDictionary extensionInfo;
     if (command) {
         extensionInfo.set("command", *command);
     } else {
         extensionInfo.set("select", select);
     }
-    auto recordValue = sharedDataValue(*current);
     platform::after(kRulesNotificationDelay, platform::mainQueue(),
-                    [self = shared_from_this(), recordValue = std::move(recordValue),
-                     extensionInfo = std::move(extensionInfo)] {
-                        self->post(notifications::kSharedDataUpdate,
-                                   {{"currentSharedData", recordValue},
-                                    {"sharedData", sharedDataValue(self->sharedData().copy())}});
+                    [self = shared_from_this(), extensionInfo = std::move(extensionInfo)] {
                         self->post(notifications::kExtensionUpdate, extensionInfo);
+                    });
+}
+
+void AppController::postSharedDataUpdate(const SWSharedData& current, double delay)
+{
+    platform::after(delay, platform::mainQueue(),
+                    [self = shared_from_this(), currentValue = sharedDataValue(current)] {
+                        self->post(notifications::kSharedDataUpdate,
+                                   {{"currentSharedData", currentValue},
+                                    {"sharedData", sharedDataValue(self->sharedData().copy())}});
                     });
 }
 

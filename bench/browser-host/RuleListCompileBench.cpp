@@ -2,6 +2,7 @@
 // one run of `quillmere-browser-host compile FILE` per iteration, process
 // start and the rule count included (the one-rule list shows that share).
 
+#include "BenchmarkHome.h"
 #include "platform/Bundle.h"
 #include "platform/Subprocess.h"
 
@@ -14,35 +15,8 @@
 
 namespace {
 
-// The browser keeps its compiled store in a home of the benchmark's own,
-// removed at exit.
-class BenchmarkHome {
-public:
-    BenchmarkHome() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillmere-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        m_path = pattern;
-        setenv("QUILLMERE_HOME", pattern.c_str(), 1);
-        setenv("QUILLMERE_LIBEXEC", QM_BUNDLE_LIBEXEC_DIR, 0);
-    }
-    ~BenchmarkHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    BenchmarkHome(const BenchmarkHome&) = delete;
-    BenchmarkHome& operator=(const BenchmarkHome&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 const std::filesystem::path& benchmarkHome() {
-    static const BenchmarkHome home;
+    static const qmbench::BenchmarkHome home;
     return home.path();
 }
 

@@ -2,6 +2,7 @@
 // custom rules to one profile (with sync off and on), a full-text query over
 // them and a page of the rule list.
 
+#include "BenchmarkHome.h"
 #include "app/state/AppState.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -20,32 +21,6 @@ namespace {
 
 constexpr std::int64_t kRuleCount = 50'000;
 constexpr const char* kProfileID = "a1b2c3d4e5";
-
-// A home of its own for the stores, removed with the object.
-class BenchmarkHome {
-public:
-    BenchmarkHome()
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillmere-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        m_path = pattern;
-        setenv("QUILLMERE_HOME", pattern.c_str(), 1);
-        setenv("QUILLMERE_RESOURCES", QM_BUNDLE_RESOURCES_DIR, 0);
-    }
-    ~BenchmarkHome()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    BenchmarkHome(const BenchmarkHome&) = delete;
-    BenchmarkHome& operator=(const BenchmarkHome&) = delete;
-
-private:
-    std::filesystem::path m_path;
-};
 
 // The state and the three stores of one home, and their front end.
 struct Stores {
@@ -88,7 +63,7 @@ void BM_AddCustomRules(benchmark::State& state)
     const bool sync = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto home = std::make_unique<BenchmarkHome>();
+        auto home = std::make_unique<qmbench::BenchmarkHome>();
         auto stores = std::make_unique<Stores>(sync);
         const auto rules = makeRules();
         state.ResumeTiming();
@@ -115,7 +90,7 @@ BENCHMARK(BM_AddCustomRules)
 // One home with the 50,000 rules, made on first use, for the queries.
 Stores& filledStores()
 {
-    static const BenchmarkHome home;
+    static const qmbench::BenchmarkHome home;
     static Stores stores(false);
     static const bool filled = [] {
         stores.wrapper.addCustomRulesDetails(makeRules());

@@ -1,6 +1,6 @@
 #include "platform/DistributedNotificationCenter.h"
 
-#include "ScopedEnvironment.h"
+#include "support/ScopedEnvironment.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/Semaphore.h"

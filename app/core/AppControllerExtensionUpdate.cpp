@@ -33,7 +33,7 @@ void AppController::processExtensionUpdate(std::optional<std::string> command, b
 void AppController::runExtensionUpdate(const std::optional<std::string>& command, bool select,
                                        const std::function<void(bool)>& completionHandler)
 {
-    bool found = false;
+    bool changed = false;
     bool rowsFound = false;
     bool rulesSaved = false;
     std::optional<SWSharedData> current;
@@ -47,7 +47,7 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
             changeActiveProfile(true);
             current = readSharedData();
         }
-        const bool changed = !previous.isEqual(*current);
+        changed = !previous.isEqual(*current);
         if (changed) {
             setSharedData(*current);
             auto active = m_database->getBlockerProfile(current->activeProfileID());
@@ -75,10 +75,9 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
             rulesSaved = !taken.empty();
             return true;
         });
-        found = changed || rowsFound;
     }
     if (completionHandler) {
-        completionHandler(found);
+        completionHandler(changed || rowsFound);
     }
     if (!rulesSaved) {
         return;

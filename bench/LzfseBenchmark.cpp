@@ -24,7 +24,8 @@ constexpr std::int64_t kDatabaseBytes = 3 << 20;
 // vocabularies of a few hundred entries.
 class RuleGenerator {
 public:
-    RuleGenerator() {
+    RuleGenerator()
+    {
         static const char* const prefixes[] = {"ads",   "track", "metrics", "banner",
                                                "pixel", "stats", "cdn",     "promo"};
         static const char* const tlds[] = {"com", "net", "org", "io"};
@@ -37,7 +38,8 @@ public:
         }
     }
 
-    void bind(sqlite3_stmt* statement, int row) {
+    void bind(sqlite3_stmt* statement, int row)
+    {
         if (row % kBatchSize == 0) {
             startBatch();
         }
@@ -63,7 +65,8 @@ private:
         "script,image", "script",   "image", "media", "script,image,style-sheet",
         "raw",          "document", "popup"};
 
-    void startBatch() {
+    void startBatch()
+    {
         static const char* const families[] = {"ad", "tr", "sm", "bn", "wr"};
         m_family = oneOf(families);
         m_blocker = pick(1, 4);
@@ -75,15 +78,18 @@ private:
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
 
-    template <std::size_t N> const char* oneOf(const char* const (&words)[N]) {
+    template <std::size_t N> const char* oneOf(const char* const (&words)[N])
+    {
         return words[pick(0, static_cast<int>(N) - 1)];
     }
 
-    const std::string& oneOf(const std::vector<std::string>& words) {
+    const std::string& oneOf(const std::vector<std::string>& words)
+    {
         return words[static_cast<std::size_t>(pick(0, static_cast<int>(words.size()) - 1))];
     }
 
-    static void bindText(sqlite3_stmt* statement, int column, const std::string& text) {
+    static void bindText(sqlite3_stmt* statement, int column, const std::string& text)
+    {
         if (text.empty()) {
             sqlite3_bind_null(statement, column);
         } else {
@@ -92,7 +98,8 @@ private:
         }
     }
 
-    std::string filter() {
+    std::string filter()
+    {
         static const char* const paths[] = {"ads", "banner", "track", "pixel"};
         std::string filter = "^https?://([^/]+\\.)?";
         filter += oneOf(m_hosts);
@@ -114,7 +121,8 @@ private:
         return filter;
     }
 
-    std::string selector() {
+    std::string selector()
+    {
         static const char* const names[] = {"ad-banner", "sponsored",     "promo-box",
                                             "advert",    "cookie-notice", "newsletter-popup"};
         std::string selector = pick(0, 1) ? "." : "#";
@@ -129,7 +137,8 @@ private:
         return selector;
     }
 
-    std::string domains() {
+    std::string domains()
+    {
         std::string list;
         for (int count = pick(1, 3); count > 0; --count) {
             list += list.empty() ? "" : ",";
@@ -150,13 +159,15 @@ private:
     int m_version = 1;
 };
 
-void check(int result, sqlite3* db) {
+void check(int result, sqlite3* db)
+{
     if (result != SQLITE_OK && result != SQLITE_DONE) {
         throw std::runtime_error(sqlite3_errmsg(db));
     }
 }
 
-std::int64_t databaseBytes(sqlite3* db) {
+std::int64_t databaseBytes(sqlite3* db)
+{
     std::int64_t pages = 0;
     sqlite3_stmt* statement = nullptr;
     check(sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &statement, nullptr), db);
@@ -168,7 +179,8 @@ std::int64_t databaseBytes(sqlite3* db) {
 }
 
 // An in-memory database filled with generated rules, serialised.
-std::vector<std::uint8_t> generateRulesDatabase() {
+std::vector<std::uint8_t> generateRulesDatabase()
+{
     sqlite3* db = nullptr;
     check(sqlite3_open(":memory:", &db), db);
     check(sqlite3_exec(
@@ -201,12 +213,14 @@ std::vector<std::uint8_t> generateRulesDatabase() {
     return database;
 }
 
-const std::vector<std::uint8_t>& rulesDatabase() {
+const std::vector<std::uint8_t>& rulesDatabase()
+{
     static const auto database = generateRulesDatabase();
     return database;
 }
 
-void BM_EncodeRulesDatabase(benchmark::State& state) {
+void BM_EncodeRulesDatabase(benchmark::State& state)
+{
     const auto& database = rulesDatabase();
     std::size_t encodedSize = 0;
     for (auto _ : state) {
@@ -222,7 +236,8 @@ void BM_EncodeRulesDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeRulesDatabase)->Unit(benchmark::kMillisecond);
 
-void decodeBenchmark(benchmark::State& state, const std::vector<std::uint8_t>& stream) {
+void decodeBenchmark(benchmark::State& state, const std::vector<std::uint8_t>& stream)
+{
     std::size_t decodedSize = 0;
     for (auto _ : state) {
         const auto decoded = platform::lzfseDecode(stream);
@@ -236,13 +251,15 @@ void decodeBenchmark(benchmark::State& state, const std::vector<std::uint8_t>& s
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(decodedSize));
 }
 
-void BM_DecodeRulesDatabase(benchmark::State& state) {
+void BM_DecodeRulesDatabase(benchmark::State& state)
+{
     const auto stream = platform::lzfseEncode(rulesDatabase());
     decodeBenchmark(state, stream);
 }
 BENCHMARK(BM_DecodeRulesDatabase)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeReferenceRulesStream(benchmark::State& state) {
+void BM_DecodeReferenceRulesStream(benchmark::State& state)
+{
     const auto path = std::filesystem::path(QM_TESTDATA_DIR) / "lzfse" / "rules.sqlite.lzfse";
     std::ifstream file(path, std::ios::binary);
     if (!file) {

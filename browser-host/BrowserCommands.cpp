@@ -24,32 +24,37 @@ namespace {
 using namespace platform::browser_host;
 
 // Answers are one line each.
-std::string oneLine(std::string text) {
+std::string oneLine(std::string text)
+{
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return text;
 }
 
-int answer(std::ostream& out, std::string_view word) {
+int answer(std::ostream& out, std::string_view word)
+{
     out << word << '\n' << std::flush;
     return 0;
 }
 
-int answer(std::ostream& out, const HostFailure& failure) {
+int answer(std::ostream& out, const HostFailure& failure)
+{
     out << kAnswerError << ' ' << static_cast<long>(failure.code) << ' ' << oneLine(failure.message)
         << '\n'
         << std::flush;
     return 1;
 }
 
-HostFailure unknownExtension(std::string_view identifier, std::string_view kind) {
+HostFailure unknownExtension(std::string_view identifier, std::string_view kind)
+{
     return HostFailure{ErrorCode::noExtensionFound,
                        "No " + std::string(kind) + " with the identifier \"" +
                            std::string(identifier) + "\" is installed."};
 }
 
 int stateCommand(std::string_view identifier, ExtensionKind kind, std::string_view kindName,
-                 std::ostream& out) {
+                 std::ostream& out)
+{
     const auto extension = findKnownExtension(identifier);
     if (!extension || extension->kind != kind) {
         return answer(out, unknownExtension(identifier, kindName));
@@ -59,7 +64,8 @@ int stateCommand(std::string_view identifier, ExtensionKind kind, std::string_vi
     return answer(out, enabled ? kAnswerEnabled : kAnswerDisabled);
 }
 
-std::string unreadableReason(const std::filesystem::path& file) {
+std::string unreadableReason(const std::filesystem::path& file)
+{
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
     if (error) {
@@ -78,7 +84,8 @@ std::string unreadableReason(const std::filesystem::path& file) {
 
 } // namespace
 
-int compileCommand(const std::filesystem::path& file, std::ostream& out) {
+int compileCommand(const std::filesystem::path& file, std::ostream& out)
+{
     const auto source = platform::readFileText(file);
     if (!source) {
         out << kAnswerError << " Cannot read " << oneLine(file.string()) << ": "
@@ -104,20 +111,24 @@ int compileCommand(const std::filesystem::path& file, std::ostream& out) {
     return 0;
 }
 
-int reloadContentBlockerCommand(std::string_view identifier, std::ostream& out) {
+int reloadContentBlockerCommand(std::string_view identifier, std::ostream& out)
+{
     const auto failure = reloadContentBlocker(identifier);
     return failure ? answer(out, *failure) : answer(out, kAnswerOK);
 }
 
-int contentBlockerStateCommand(std::string_view identifier, std::ostream& out) {
+int contentBlockerStateCommand(std::string_view identifier, std::ostream& out)
+{
     return stateCommand(identifier, ExtensionKind::contentBlocker, "content blocker", out);
 }
 
-int extensionStateCommand(std::string_view identifier, std::ostream& out) {
+int extensionStateCommand(std::string_view identifier, std::ostream& out)
+{
     return stateCommand(identifier, ExtensionKind::safariExtension, "Safari extension", out);
 }
 
-int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& out) {
+int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& out)
+{
     if (!findKnownExtension(identifier)) {
         return answer(out, unknownExtension(identifier, "extension"));
     }
@@ -135,7 +146,8 @@ int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& o
     return answer(out, kAnswerOK);
 }
 
-int appliedListCommand(std::string_view identifier, std::ostream& out, std::ostream& err) {
+int appliedListCommand(std::string_view identifier, std::ostream& out, std::ostream& err)
+{
     const auto extension = findKnownExtension(identifier);
     if (!extension || extension->kind != ExtensionKind::contentBlocker) {
         err << "No content blocker with the identifier \"" << identifier << "\" is installed.\n";

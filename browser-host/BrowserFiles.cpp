@@ -10,25 +10,30 @@
 
 namespace qm::browser_files {
 
-std::filesystem::path lockFile() {
+std::filesystem::path lockFile()
+{
     return platform::browserDirectory() / "browser.lock";
 }
 
-std::filesystem::path extensionStatesFile() {
+std::filesystem::path extensionStatesFile()
+{
     return platform::browserDirectory() / "extension-states.json";
 }
 
-std::filesystem::path compiledStoreDirectory() {
+std::filesystem::path compiledStoreDirectory()
+{
     return platform::browserDirectory() / "ContentRuleLists";
 }
 
-std::filesystem::path appliedListFile(std::string_view extensionIdentifier) {
+std::filesystem::path appliedListFile(std::string_view extensionIdentifier)
+{
     return platform::browserDirectory() / "AppliedRuleLists" /
            (std::string(extensionIdentifier) + ".json");
 }
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& file,
-                                               std::string_view contents) {
+                                               std::string_view contents)
+{
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) {

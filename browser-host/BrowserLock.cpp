@@ -8,7 +8,8 @@
 
 namespace qm {
 
-BrowserLock::BrowserLock(const std::filesystem::path& file) {
+BrowserLock::BrowserLock(const std::filesystem::path& file)
+{
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -25,7 +26,8 @@ BrowserLock::BrowserLock(const std::filesystem::path& file) {
     m_fd = fd;
 }
 
-BrowserLock::~BrowserLock() {
+BrowserLock::~BrowserLock()
+{
     if (m_fd >= 0) {
         close(m_fd);
     }

@@ -11,7 +11,8 @@ namespace qm {
 
 using platform::browser_host::ErrorCode;
 
-std::optional<HostFailure> reloadContentBlocker(std::string_view identifier) {
+std::optional<HostFailure> reloadContentBlocker(std::string_view identifier)
+{
     const auto extension = findKnownExtension(identifier);
     if (!extension || extension->kind != ExtensionKind::contentBlocker) {
         return HostFailure{ErrorCode::noExtensionFound,

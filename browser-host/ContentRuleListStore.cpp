@@ -21,18 +21,21 @@ struct PendingOperation {
     std::unique_ptr<GMainLoop, MainLoopRelease> loop{g_main_loop_new(nullptr, FALSE)};
     GAsyncResult* result = nullptr;
 
-    static void finished(GObject*, GAsyncResult* result, gpointer data) {
+    static void finished(GObject*, GAsyncResult* result, gpointer data)
+    {
         auto* operation = static_cast<PendingOperation*>(data);
         operation->result = G_ASYNC_RESULT(g_object_ref(result));
         g_main_loop_quit(operation->loop.get());
     }
 
-    GAsyncResult* run() {
+    GAsyncResult* run()
+    {
         g_main_loop_run(loop.get());
         return result;
     }
 
-    ~PendingOperation() {
+    ~PendingOperation()
+    {
         if (result) {
             g_object_unref(result);
         }
@@ -41,17 +44,21 @@ struct PendingOperation {
 
 } // namespace
 
-void ContentRuleListStore::StoreRelease::operator()(WebKitUserContentFilterStore* store) const {
+void ContentRuleListStore::StoreRelease::operator()(WebKitUserContentFilterStore* store) const
+{
     g_object_unref(store);
 }
 
 ContentRuleListStore::ContentRuleListStore(const std::filesystem::path& directory)
-    : m_store(webkit_user_content_filter_store_new(directory.c_str())) {}
+    : m_store(webkit_user_content_filter_store_new(directory.c_str()))
+{
+}
 
 ContentRuleListStore::~ContentRuleListStore() = default;
 
 std::optional<std::string> ContentRuleListStore::compile(const std::string& identifier,
-                                                         std::string_view source) {
+                                                         std::string_view source)
+{
     std::unique_ptr<GBytes, BytesRelease> bytes(g_bytes_new(source.data(), source.size()));
     PendingOperation operation;
     webkit_user_content_filter_store_save(m_store.get(), identifier.c_str(), bytes.get(), nullptr,
@@ -68,7 +75,8 @@ std::optional<std::string> ContentRuleListStore::compile(const std::string& iden
     return std::string(error ? error->message : "The rule list could not be compiled.");
 }
 
-void ContentRuleListStore::remove(const std::string& identifier) {
+void ContentRuleListStore::remove(const std::string& identifier)
+{
     PendingOperation operation;
     webkit_user_content_filter_store_remove(m_store.get(), identifier.c_str(), nullptr,
                                             &PendingOperation::finished, &operation);

@@ -1,7 +1,7 @@
 #include "browser-host/ExtensionRequest.h"
 
-#include "platform/ExtensionWire.h"
 #include "platform/Bundle.h"
+#include "platform/ExtensionWire.h"
 #include "platform/Subprocess.h"
 
 #include <algorithm>
@@ -14,17 +14,20 @@ namespace {
 // Replies carry one rule list; anything beyond this is not one.
 constexpr std::size_t kMaxReplyBytes = std::size_t{512} << 20;
 
-std::string describe(const KnownExtension& extension) {
+std::string describe(const KnownExtension& extension)
+{
     return "The extension \"" + extension.identifier + "\"";
 }
 
-ExtensionResponse failure(std::string message) {
+ExtensionResponse failure(std::string message)
+{
     return ExtensionResponse{std::nullopt, std::move(message)};
 }
 
 } // namespace
 
-std::chrono::milliseconds extensionTimeout() {
+std::chrono::milliseconds extensionTimeout()
+{
     using namespace std::chrono;
     const char* text = std::getenv("QUILLMERE_EXTENSION_TIMEOUT");
     const double seconds = text ? std::strtod(text, nullptr) : 0.0;
@@ -35,7 +38,8 @@ std::chrono::milliseconds extensionTimeout() {
 }
 
 ExtensionResponse requestExtension(const KnownExtension& extension,
-                                   std::chrono::milliseconds timeout) {
+                                   std::chrono::milliseconds timeout)
+{
     const auto executable = platform::Bundle::helperExecutable(extension.executableName);
     const auto run = platform::runSubprocess(
         {executable.string(), std::string(platform::kExtensionRequestArgument)},

@@ -9,7 +9,8 @@
 namespace qm {
 namespace {
 
-nlohmann::json readStates(const std::filesystem::path& file) {
+nlohmann::json readStates(const std::filesystem::path& file)
+{
     const auto contents = platform::readFileText(file);
     if (!contents) {
         return nlohmann::json::object();
@@ -26,15 +27,19 @@ nlohmann::json readStates(const std::filesystem::path& file) {
 } // namespace
 
 ExtensionStates::ExtensionStates(std::filesystem::path file)
-    : m_file(std::move(file)) {}
+    : m_file(std::move(file))
+{
+}
 
-bool ExtensionStates::isEnabled(std::string_view identifier) const {
+bool ExtensionStates::isEnabled(std::string_view identifier) const
+{
     const auto states = readStates(m_file);
     const auto state = states.find(identifier);
     return state == states.end() || !state->is_boolean() || state->get<bool>();
 }
 
-std::optional<std::string> ExtensionStates::setEnabled(std::string_view identifier, bool enabled) {
+std::optional<std::string> ExtensionStates::setEnabled(std::string_view identifier, bool enabled)
+{
     auto states = readStates(m_file);
     states[std::string(identifier)] = enabled;
     return browser_files::writeFileAtomically(m_file, states.dump(2) + "\n");

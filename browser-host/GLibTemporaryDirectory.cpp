@@ -11,7 +11,8 @@
 
 namespace qm {
 
-GLibTemporaryDirectory::GLibTemporaryDirectory() {
+GLibTemporaryDirectory::GLibTemporaryDirectory()
+{
     const auto parent = platform::browserDirectory() / "tmp";
     std::error_code error;
     std::filesystem::create_directories(parent, error);
@@ -35,7 +36,8 @@ GLibTemporaryDirectory::GLibTemporaryDirectory() {
     }
 }
 
-GLibTemporaryDirectory::~GLibTemporaryDirectory() {
+GLibTemporaryDirectory::~GLibTemporaryDirectory()
+{
     if (!m_path.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);

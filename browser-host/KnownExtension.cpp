@@ -7,7 +7,8 @@
 namespace qm {
 namespace {
 
-KnownExtension bundled(std::string executableName, ExtensionKind kind) {
+KnownExtension bundled(std::string executableName, ExtensionKind kind)
+{
     return KnownExtension{std::string(platform::build_info::kMainBundleIdentifier) + "." +
                               executableName,
                           executableName, kind};
@@ -15,7 +16,8 @@ KnownExtension bundled(std::string executableName, ExtensionKind kind) {
 
 } // namespace
 
-std::optional<KnownExtension> findKnownExtension(std::string_view identifier) {
+std::optional<KnownExtension> findKnownExtension(std::string_view identifier)
+{
     static const std::array known{
         bundled("FilterListSupplierAgent", ExtensionKind::contentBlocker),
         bundled("BrowserToolbarItem", ExtensionKind::safariExtension),

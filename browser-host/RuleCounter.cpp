@@ -20,34 +20,40 @@ public:
     bool start_object(std::size_t) override { return open(); }
     bool key(string_t&) override { return true; }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override {
+    bool start_array(std::size_t) override
+    {
         if (m_depth == 0) {
             m_rootIsArray = true;
         }
         return open();
     }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
         return false;
     }
 
-    std::optional<std::size_t> count() const {
+    std::optional<std::size_t> count() const
+    {
         return m_rootIsArray ? std::optional(m_count) : std::nullopt;
     }
 
 private:
-    bool value() {
+    bool value()
+    {
         if (m_depth == 1) {
             ++m_count;
         }
         return true;
     }
-    bool open() {
+    bool open()
+    {
         value();
         ++m_depth;
         return true;
     }
-    bool close() {
+    bool close()
+    {
         --m_depth;
         return true;
     }
@@ -59,7 +65,8 @@ private:
 
 } // namespace
 
-std::optional<std::size_t> countTopLevelElements(std::string_view json) {
+std::optional<std::size_t> countTopLevelElements(std::string_view json)
+{
     TopLevelCounter counter;
     if (!Json::sax_parse(json, &counter, nlohmann::json::input_format_t::json, true, false)) {
         return std::nullopt;

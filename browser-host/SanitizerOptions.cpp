@@ -2,7 +2,8 @@
 // and WebKit, whose libraries are not built with ThreadSanitizer, so what it
 // would report about them is noise.
 #if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_options() {
+extern "C" const char* __tsan_default_options()
+{
     return "report_bugs=0";
 }
 #endif

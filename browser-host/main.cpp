@@ -18,7 +18,8 @@ using namespace platform::browser_host;
 
 using Command = std::function<int(const std::string& argument)>;
 
-const std::map<std::string_view, Command>& commands() {
+const std::map<std::string_view, Command>& commands()
+{
     static const std::map<std::string_view, Command> table{
         {kCompile, [](const std::string& file) { return qm::compileCommand(file, std::cout); }},
         {kReloadContentBlocker,
@@ -36,7 +37,8 @@ const std::map<std::string_view, Command>& commands() {
     return table;
 }
 
-int usage(const char* program) {
+int usage(const char* program)
+{
     std::cerr << "usage: " << program << " COMMAND ARGUMENT\ncommands:";
     for (const auto& [name, command] : commands()) {
         std::cerr << ' ' << name;
@@ -47,7 +49,8 @@ int usage(const char* program) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         return usage(argv[0]);
     }

@@ -14,7 +14,8 @@ constexpr std::size_t kMostRoundTripBytes = std::size_t{256} << 10;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const auto decoded = platform::lzfseDecode({data, size}, kMostDecodedBytes);
     if (decoded && decoded->size() <= kMostRoundTripBytes) {
         if (platform::lzfseDecode(platform::lzfseEncode(*decoded)) != decoded) {

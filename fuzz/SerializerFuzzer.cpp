@@ -7,7 +7,8 @@
 // The first bytes choose the sequence of reads (one per byte, cycled); the rest
 // is the input. Every read must stay inside the input and the position may only
 // move forward within it.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size < 1)
         return 0;
     const std::size_t programSize = 1 + data[0] % 8;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -68,8 +68,7 @@ enum class BlockerProfileType : std::int64_t {
     standard = 1,
 };
 
-template <typename Enum>
-constexpr std::int64_t rawValue(Enum value)
+template <typename Enum> constexpr std::int64_t rawValue(Enum value)
 {
     return static_cast<std::int64_t>(value);
 }
@@ -77,12 +76,13 @@ constexpr std::int64_t rawValue(Enum value)
 // True for the website-list actions 3, 5 and 7: one rule per profile each.
 constexpr bool isWebsiteListAction(BlockerAction action)
 {
-    return action == BlockerAction::allowWebsites || action == BlockerAction::blockWebsites
-        || action == BlockerAction::secureWebsites;
+    return action == BlockerAction::allowWebsites || action == BlockerAction::blockWebsites ||
+           action == BlockerAction::secureWebsites;
 }
 
 // The labels the interface shows for a value; none for values without one.
-constexpr std::optional<std::string_view> label(BlockerAction action) {
+constexpr std::optional<std::string_view> label(BlockerAction action)
+{
     switch (action) {
     case BlockerAction::blockContent:
         return "Block Content";
@@ -104,7 +104,8 @@ constexpr std::optional<std::string_view> label(BlockerAction action) {
     return std::nullopt;
 }
 
-constexpr std::optional<std::string_view> label(BlockerDomainType domainType) {
+constexpr std::optional<std::string_view> label(BlockerDomainType domainType)
+{
     switch (domainType) {
     case BlockerDomainType::specifiedWebsites:
         return "The specified websites";
@@ -119,7 +120,8 @@ constexpr std::optional<std::string_view> label(BlockerDomainType domainType) {
     return std::nullopt;
 }
 
-constexpr std::optional<std::string_view> label(FilterInfo filterInfo) {
+constexpr std::optional<std::string_view> label(FilterInfo filterInfo)
+{
     switch (filterInfo) {
     case FilterInfo::contains:
         return "URL contains the filter";
@@ -135,7 +137,8 @@ constexpr std::optional<std::string_view> label(FilterInfo filterInfo) {
 
 // The editor's URL-format menu lists the forms 1 to 3 at the positions 0 to 2;
 // any other position means the first form.
-constexpr FilterInfo filterInfoForMenuPosition(std::int64_t position) {
+constexpr FilterInfo filterInfoForMenuPosition(std::int64_t position)
+{
     return position >= 0 && position <= 2 ? static_cast<FilterInfo>(position + 1)
                                           : FilterInfo::contains;
 }

@@ -21,7 +21,8 @@ constexpr std::array<const char16_t*, 3> kRFC3339Formats = {
 };
 
 // "z" and "Z" become "-0000", and a "+hh:mm" offset becomes "+hhmm".
-icu::UnicodeString preparedText(std::string_view text) {
+icu::UnicodeString preparedText(std::string_view text)
+{
     auto prepared = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     prepared.toUpper(icu::Locale::getRoot());
@@ -36,14 +37,16 @@ icu::UnicodeString preparedText(std::string_view text) {
 }
 
 // Made once under a C++ static, so threads that clone it see it complete.
-const icu::TimeZone& gmtZone() {
+const icu::TimeZone& gmtZone()
+{
     static const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::getGMT()->clone());
     return *zone;
 }
 
 // A strict parse of the whole text in the POSIX locale and GMT, as the
 // platform's date formatter does it.
-std::optional<double> parseWhole(const icu::UnicodeString& text, const char16_t* format) {
+std::optional<double> parseWhole(const icu::UnicodeString& text, const char16_t* format)
+{
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat formatter(icu::UnicodeString(format), icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status))
@@ -59,11 +62,13 @@ std::optional<double> parseWhole(const icu::UnicodeString& text, const char16_t*
 
 } // namespace
 
-bool checkTimestampPassed(double timestamp, double offset) {
+bool checkTimestampPassed(double timestamp, double offset)
+{
     return currentTimestamp() - offset > timestamp;
 }
 
-std::optional<double> dateFromRFC3339String(std::optional<std::string_view> text) {
+std::optional<double> dateFromRFC3339String(std::optional<std::string_view> text)
+{
     if (!text || text->size() > static_cast<std::size_t>(INT32_MAX))
         return std::nullopt;
     const icu::UnicodeString prepared = preparedText(*text);

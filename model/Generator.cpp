@@ -16,7 +16,8 @@ namespace {
 constexpr std::size_t kNewIdentifierBytes = 5;
 constexpr std::size_t kListIdentifierBytes = 20;
 
-std::string hexOf(std::span<const unsigned char> bytes) {
+std::string hexOf(std::span<const unsigned char> bytes)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -28,7 +29,8 @@ std::string hexOf(std::span<const unsigned char> bytes) {
 }
 
 // The first `count` bytes of the SHA-1 digest of the seed, in hex.
-std::string digestText(std::string_view seed, std::size_t count) {
+std::string digestText(std::string_view seed, std::size_t count)
+{
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
     if (EVP_Digest(seed.data(), seed.size(), digest.data(), &length, EVP_sha1(), nullptr) != 1 ||
@@ -38,14 +40,16 @@ std::string digestText(std::string_view seed, std::size_t count) {
 }
 
 // "%06x" of the low 24 bits of a random number.
-std::string randomText() {
+std::string randomText()
+{
     char text[7];
     std::snprintf(text, sizeof text, "%06x",
                   static_cast<unsigned>(platform::random32() & 0xffffff));
     return text;
 }
 
-std::string newIdentifier(std::string_view kind) {
+std::string newIdentifier(std::string_view kind)
+{
     std::string seed(kind);
     seed += '.';
     seed += randomText();
@@ -54,7 +58,8 @@ std::string newIdentifier(std::string_view kind) {
     return digestText(seed, kNewIdentifierBytes);
 }
 
-std::optional<std::string_view> listWord(BlockerAction action) {
+std::optional<std::string_view> listWord(BlockerAction action)
+{
     switch (action) {
     case BlockerAction::allowWebsites:
         return "WhitelistWebsites";
@@ -69,15 +74,18 @@ std::optional<std::string_view> listWord(BlockerAction action) {
 
 } // namespace
 
-std::string Generator::profileID() {
+std::string Generator::profileID()
+{
     return newIdentifier("Profile");
 }
 
-std::string Generator::customRuleID() {
+std::string Generator::customRuleID()
+{
     return newIdentifier("CustomRule");
 }
 
-std::string Generator::customRuleID(BlockerAction action, std::string_view blockerProfileID) {
+std::string Generator::customRuleID(BlockerAction action, std::string_view blockerProfileID)
+{
     const auto word = listWord(action);
     if (!word)
         return customRuleID();

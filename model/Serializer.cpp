@@ -11,11 +11,13 @@ constexpr std::size_t kFieldSize = 8;
 
 } // namespace
 
-void Serializer::setupForWriting() {
+void Serializer::setupForWriting()
+{
     m_outputData = Bytes();
 }
 
-void Serializer::writeInt(std::int64_t value) {
+void Serializer::writeInt(std::int64_t value)
+{
     const auto low = static_cast<std::uint32_t>(value);
     const std::uint8_t field[kFieldSize] = {static_cast<std::uint8_t>(low >> 24),
                                             static_cast<std::uint8_t>(low >> 16),
@@ -28,7 +30,8 @@ void Serializer::writeInt(std::int64_t value) {
     writeBytes(field);
 }
 
-void Serializer::writeString(std::optional<std::string_view> text) {
+void Serializer::writeString(std::optional<std::string_view> text)
+{
     if (!text) {
         writeInt(0);
         return;
@@ -39,29 +42,34 @@ void Serializer::writeString(std::optional<std::string_view> text) {
     m_outputData.push_back(0);
 }
 
-void Serializer::writeData(std::span<const std::uint8_t> data) {
+void Serializer::writeData(std::span<const std::uint8_t> data)
+{
     writeInt(static_cast<std::int64_t>(data.size()));
     writeBytes(data);
 }
 
-void Serializer::writeBytes(std::span<const std::uint8_t> bytes) {
+void Serializer::writeBytes(std::span<const std::uint8_t> bytes)
+{
     m_outputData.insert(m_outputData.end(), bytes.begin(), bytes.end());
 }
 
-void Serializer::setupForReading(Bytes input) {
+void Serializer::setupForReading(Bytes input)
+{
     m_inputData = std::move(input);
     m_inputOffset = 0;
     m_failed = false;
 }
 
-std::size_t Serializer::bytesLeft() const {
+std::size_t Serializer::bytesLeft() const
+{
     if (!m_inputData || m_inputOffset < 0 ||
         static_cast<std::uint64_t>(m_inputOffset) > m_inputData->size())
         return 0;
     return m_inputData->size() - static_cast<std::size_t>(m_inputOffset);
 }
 
-std::optional<std::span<const std::uint8_t>> Serializer::take(std::uint64_t count) {
+std::optional<std::span<const std::uint8_t>> Serializer::take(std::uint64_t count)
+{
     if (count > bytesLeft()) {
         m_failed = true;
         return std::nullopt;
@@ -72,7 +80,8 @@ std::optional<std::span<const std::uint8_t>> Serializer::take(std::uint64_t coun
     return bytes;
 }
 
-std::optional<std::uint32_t> Serializer::readField() {
+std::optional<std::uint32_t> Serializer::readField()
+{
     const auto field = take(kFieldSize);
     if (!field)
         return std::nullopt;
@@ -81,11 +90,13 @@ std::optional<std::uint32_t> Serializer::readField() {
            std::uint32_t{b[3]};
 }
 
-std::int64_t Serializer::readInt() {
+std::int64_t Serializer::readInt()
+{
     return readField().value_or(0);
 }
 
-OptString Serializer::readString() {
+OptString Serializer::readString()
+{
     const std::int64_t start = m_inputOffset;
     const auto length = readField();
     if (!length || *length == 0)
@@ -102,7 +113,8 @@ OptString Serializer::readString() {
     return text;
 }
 
-Bytes Serializer::readData() {
+Bytes Serializer::readData()
+{
     const std::int64_t start = m_inputOffset;
     const auto length = readField();
     if (!length)

@@ -12,11 +12,13 @@ constexpr std::size_t kMinimumLabels = 2;
 constexpr std::size_t kMaximumLabels = 7;
 constexpr std::size_t kMaximumLabelLength = 100;
 
-bool containsAnyOf(std::string_view text, std::string_view characters) {
+bool containsAnyOf(std::string_view text, std::string_view characters)
+{
     return text.find_first_of(characters) != std::string_view::npos;
 }
 
-bool labelsAreValid(std::string_view text) {
+bool labelsAreValid(std::string_view text)
+{
     std::size_t labels = 0;
     std::size_t start = 0;
     while (true) {
@@ -32,19 +34,23 @@ bool labelsAreValid(std::string_view text) {
 
 } // namespace
 
-bool checkInvalidRegularExpression(std::string_view text) {
+bool checkInvalidRegularExpression(std::string_view text)
+{
     return !platform::isValidRegularExpression(text, platform::RegexCase::insensitive);
 }
 
-bool checkHasInvalidCharacters(std::string_view text) {
+bool checkHasInvalidCharacters(std::string_view text)
+{
     return containsAnyOf(text, "*[]()|$^");
 }
 
-bool checkHasPipe(std::string_view text) {
+bool checkHasPipe(std::string_view text)
+{
     return containsAnyOf(text, "|");
 }
 
-bool checkHasSpaces(std::string_view text) {
+bool checkHasSpaces(std::string_view text)
+{
     bool found = false;
     platform::forEachCodePoint(text, [&](char32_t c, std::string_view) {
         found = found || c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
@@ -52,18 +58,21 @@ bool checkHasSpaces(std::string_view text) {
     return found;
 }
 
-bool checkAscii(std::string_view text) {
+bool checkAscii(std::string_view text)
+{
     for (const unsigned char byte : text)
         if (byte >= 0x80)
             return false;
     return true;
 }
 
-bool checkHasInvalidDomainCharacters(std::string_view text) {
+bool checkHasInvalidDomainCharacters(std::string_view text)
+{
     return containsAnyOf(text, "*[]()|$^;");
 }
 
-bool checkValidDomain(std::string_view text) {
+bool checkValidDomain(std::string_view text)
+{
     return !containsAnyOf(text, " ") && labelsAreValid(text) &&
            !checkHasInvalidDomainCharacters(text);
 }

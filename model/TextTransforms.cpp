@@ -19,21 +19,24 @@ bool isEscaped(char c)
 constexpr std::size_t kCutFromLength = 1002;
 constexpr std::size_t kCutLength = 1000;
 
-bool isWhitespaceOrNewline(char32_t c) {
+bool isWhitespaceOrNewline(char32_t c)
+{
     if ((c >= 0x09 && c <= 0x0D) || c == 0x85)
         return true;
     const auto type = u_charType(static_cast<UChar32>(c));
     return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
-bool isLineSeparator(char32_t c) {
+bool isLineSeparator(char32_t c)
+{
     return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x85 || c == 0x0C || c == 0x2028 ||
            c == 0x2029;
 }
 
 // The longest start of the text that fits in `limit` UTF-16 units without
 // splitting a surrogate pair.
-std::string_view prefixFitting(std::string_view text, std::size_t limit) {
+std::string_view prefixFitting(std::string_view text, std::size_t limit)
+{
     std::size_t units = 0;
     std::size_t bytes = 0;
     platform::forEachCodePoint(text, [&](char32_t c, std::string_view sequence) {
@@ -46,7 +49,8 @@ std::string_view prefixFitting(std::string_view text, std::size_t limit) {
 
 } // namespace
 
-std::string trim(std::string_view text) {
+std::string trim(std::string_view text)
+{
     std::size_t first = std::string_view::npos;
     std::size_t end = 0;
     std::size_t offset = 0;
@@ -62,7 +66,8 @@ std::string trim(std::string_view text) {
                                            : std::string(text.substr(first, end - first));
 }
 
-std::string removeCommas(std::string_view text) {
+std::string removeCommas(std::string_view text)
+{
     std::string result(text);
     for (char& c : result)
         if (c == ',')
@@ -70,7 +75,8 @@ std::string removeCommas(std::string_view text) {
     return result;
 }
 
-std::string cleansedString(std::string_view text) {
+std::string cleansedString(std::string_view text)
+{
     if (platform::utf16Length(text) >= kCutFromLength)
         text = prefixFitting(text, kCutLength);
     std::string result;
@@ -90,11 +96,13 @@ std::string cleansedString(std::string_view text) {
     return result;
 }
 
-std::string normalizeString(std::string_view text) {
+std::string normalizeString(std::string_view text)
+{
     return platform::plainLatin(text);
 }
 
-OptString escapeData(const OptString& text) {
+OptString escapeData(const OptString& text)
+{
     if (!text)
         return std::nullopt;
     std::string escaped;

@@ -7,7 +7,8 @@
 namespace platform {
 namespace {
 
-std::filesystem::path environmentPath(const char* name) {
+std::filesystem::path environmentPath(const char* name)
+{
     const char* value = std::getenv(name);
     return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
@@ -17,14 +18,16 @@ struct RunningIdentifier {
     std::string value{Bundle::kMainIdentifier};
 };
 
-RunningIdentifier& runningIdentifier() {
+RunningIdentifier& runningIdentifier()
+{
     static RunningIdentifier identifier;
     return identifier;
 }
 
 } // namespace
 
-std::filesystem::path Bundle::resourceDirectory() {
+std::filesystem::path Bundle::resourceDirectory()
+{
     auto resources = environmentPath("QUILLMERE_RESOURCES");
     if (!resources.empty()) {
         return resources;
@@ -32,23 +35,25 @@ std::filesystem::path Bundle::resourceDirectory() {
     return resourceDirectoryFor(executableDirectory());
 }
 
-std::filesystem::path
-Bundle::resourceDirectoryFor(const std::filesystem::path& executableDirectory) {
+std::filesystem::path Bundle::resourceDirectoryFor(const std::filesystem::path& executableDirectory)
+{
     const auto root = libexecDirectoryFor(executableDirectory).parent_path().parent_path();
     return root / "share" / "quillmere" / "resources";
 }
 
-std::filesystem::path Bundle::libexecDirectory() {
+std::filesystem::path Bundle::libexecDirectory()
+{
     auto libexec = environmentPath("QUILLMERE_LIBEXEC");
     return libexec.empty() ? libexecDirectoryFor(executableDirectory()) : libexec;
 }
 
-std::filesystem::path Bundle::helperExecutable(std::string_view name) {
+std::filesystem::path Bundle::helperExecutable(std::string_view name)
+{
     return libexecDirectory() / std::string(name);
 }
 
-std::filesystem::path
-Bundle::libexecDirectoryFor(const std::filesystem::path& executableDirectory) {
+std::filesystem::path Bundle::libexecDirectoryFor(const std::filesystem::path& executableDirectory)
+{
     auto directory = executableDirectory.lexically_normal();
     if (directory.filename().empty()) {
         directory = directory.parent_path(); // a trailing separator
@@ -61,29 +66,34 @@ Bundle::libexecDirectoryFor(const std::filesystem::path& executableDirectory) {
     return (directory / ".." / "libexec" / "quillmere").lexically_normal();
 }
 
-std::filesystem::path Bundle::executableDirectory() {
+std::filesystem::path Bundle::executableDirectory()
+{
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : executable.parent_path();
 }
 
-std::string Bundle::identifier() {
+std::string Bundle::identifier()
+{
     auto& running = runningIdentifier();
     std::lock_guard lock(running.mutex);
     return running.value;
 }
 
-void Bundle::setIdentifier(std::string_view identifier) {
+void Bundle::setIdentifier(std::string_view identifier)
+{
     auto& running = runningIdentifier();
     std::lock_guard lock(running.mutex);
     running.value = identifier;
 }
 
-std::filesystem::path Bundle::containerDirectory(StandardDirectory directory) {
+std::filesystem::path Bundle::containerDirectory(StandardDirectory directory)
+{
     return platform::containerDirectory(identifier(), directory);
 }
 
-std::optional<std::string> Bundle::infoDictionaryValue(std::string_view key) {
+std::optional<std::string> Bundle::infoDictionaryValue(std::string_view key)
+{
     if (key == "CFBundleShortVersionString") {
         return build_info::kShortVersion;
     }

@@ -20,20 +20,23 @@ using Time = Clock::duration;
 // Work ordered by due time, then by when it was scheduled.
 class Timetable {
 public:
-    void add(Time due, DispatchQueue& queue, DispatchTask task) {
+    void add(Time due, DispatchQueue& queue, DispatchTask task)
+    {
         m_entries.emplace(Key{due, m_nextSequence++}, Entry{&queue, std::move(task)});
     }
 
     // Queues everything due at or before now. The caller holds the lock that
     // cancel() is called under, so nothing reaches a queue once cancelled.
-    void fireDue(Time now) {
+    void fireDue(Time now)
+    {
         while (!m_entries.empty() && m_entries.begin()->first.first <= now) {
             auto node = m_entries.extract(m_entries.begin());
             node.mapped().queue->async(std::move(node.mapped().task));
         }
     }
 
-    void cancel(const DispatchQueue& queue) {
+    void cancel(const DispatchQueue& queue)
+    {
         std::erase_if(m_entries, [&](const auto& entry) { return entry.second.queue == &queue; });
     }
 
@@ -55,9 +58,12 @@ private:
 class RealTimer {
 public:
     RealTimer()
-        : m_thread([this] { run(); }) {}
+        : m_thread([this] { run(); })
+    {
+    }
 
-    ~RealTimer() {
+    ~RealTimer()
+    {
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
@@ -66,7 +72,8 @@ public:
         m_thread.join();
     }
 
-    void schedule(double seconds, DispatchQueue& queue, DispatchTask task) {
+    void schedule(double seconds, DispatchQueue& queue, DispatchTask task)
+    {
         {
             std::lock_guard lock(m_mutex);
             m_table.add(now() + detail::waitDuration(seconds), queue, std::move(task));
@@ -74,7 +81,8 @@ public:
         m_changed.notify_all();
     }
 
-    void cancel(const DispatchQueue& queue) {
+    void cancel(const DispatchQueue& queue)
+    {
         std::lock_guard lock(m_mutex);
         m_table.cancel(queue);
     }
@@ -82,7 +90,8 @@ public:
 private:
     static Time now() { return Clock::now().time_since_epoch(); }
 
-    void run() {
+    void run()
+    {
         std::unique_lock lock(m_mutex);
         while (!m_stopping) {
             m_table.fireDue(now());
@@ -109,14 +118,16 @@ struct Timers {
     std::unique_ptr<RealTimer> realTimer; // started by the first real delay
 };
 
-Timers& timers() {
+Timers& timers()
+{
     static Timers instance;
     return instance;
 }
 
 } // namespace
 
-void after(double seconds, DispatchQueue& queue, DispatchTask task) {
+void after(double seconds, DispatchQueue& queue, DispatchTask task)
+{
     auto& state = timers();
     std::lock_guard lock(state.mutex);
     if (state.manualInstalled) {
@@ -130,7 +141,8 @@ void after(double seconds, DispatchQueue& queue, DispatchTask task) {
     state.realTimer->schedule(seconds, queue, std::move(task));
 }
 
-ManualDispatchClock::ManualDispatchClock() {
+ManualDispatchClock::ManualDispatchClock()
+{
     auto& state = timers();
     std::lock_guard lock(state.mutex);
     if (state.manualInstalled) {
@@ -140,7 +152,8 @@ ManualDispatchClock::ManualDispatchClock() {
     state.manualNow = Time{};
 }
 
-ManualDispatchClock::~ManualDispatchClock() {
+ManualDispatchClock::~ManualDispatchClock()
+{
     Timetable dropped; // destroyed after the lock is released
     auto& state = timers();
     std::lock_guard lock(state.mutex);
@@ -148,20 +161,23 @@ ManualDispatchClock::~ManualDispatchClock() {
     std::swap(dropped, state.manualTable);
 }
 
-void ManualDispatchClock::advance(double seconds) {
+void ManualDispatchClock::advance(double seconds)
+{
     auto& state = timers();
     std::lock_guard lock(state.mutex);
     state.manualNow += detail::waitDuration(seconds);
     state.manualTable.fireDue(state.manualNow);
 }
 
-double ManualDispatchClock::now() const {
+double ManualDispatchClock::now() const
+{
     auto& state = timers();
     std::lock_guard lock(state.mutex);
     return std::chrono::duration<double>(state.manualNow).count();
 }
 
-std::size_t ManualDispatchClock::waitingCount() const {
+std::size_t ManualDispatchClock::waitingCount() const
+{
     auto& state = timers();
     std::lock_guard lock(state.mutex);
     return state.manualTable.size();
@@ -169,11 +185,13 @@ std::size_t ManualDispatchClock::waitingCount() const {
 
 namespace detail {
 
-void prepareDelayedWork() {
+void prepareDelayedWork()
+{
     timers();
 }
 
-void cancelDelayedWork(const DispatchQueue& queue) {
+void cancelDelayedWork(const DispatchQueue& queue)
+{
     auto& state = timers();
     std::lock_guard lock(state.mutex);
     state.manualTable.cancel(queue);

@@ -2,7 +2,8 @@
 
 namespace platform {
 
-std::string Error::description() const {
+std::string Error::description() const
+{
     return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" + message + "\"";
 }
 

@@ -14,14 +14,16 @@
 namespace platform {
 namespace {
 
-const Logger& extensionLog() {
+const Logger& extensionLog()
+{
     static const Logger log("extension");
     return log;
 }
 
 // Moves the browser's end of the wire off standard output, so that stray
 // output of the extension cannot corrupt the reply.
-int takeReplyChannel() {
+int takeReplyChannel()
+{
     std::fflush(stdout);
     const int channel = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (channel >= 0) {
@@ -30,7 +32,8 @@ int takeReplyChannel() {
     return channel;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes)
+{
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
@@ -46,7 +49,8 @@ bool writeAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-int extensionMain(int argc, char** argv, const PrincipalFactory& makePrincipal) {
+int extensionMain(int argc, char** argv, const PrincipalFactory& makePrincipal)
+{
     if (argc != 2 || argv[1] != kExtensionRequestArgument) {
         std::fprintf(stderr, "%s is an app extension; the browser starts it.\n",
                      argc > 0 ? argv[0] : "This program");

@@ -16,7 +16,8 @@ using PrincipalFactory = std::function<std::unique_ptr<ExtensionRequestHandling>
 // standard output goes to standard error instead. Returns the exit status.
 int extensionMain(int argc, char** argv, const PrincipalFactory& makePrincipal);
 
-template <typename Principal> int extensionMain(int argc, char** argv) {
+template <typename Principal> int extensionMain(int argc, char** argv)
+{
     return extensionMain(argc, argv, [] { return std::make_unique<Principal>(); });
 }
 

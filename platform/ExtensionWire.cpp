@@ -7,7 +7,8 @@ namespace {
 
 constexpr std::string_view kReplyMagic = "QMXR";
 
-template <typename Integer> void appendInteger(std::string& out, Integer value) {
+template <typename Integer> void appendInteger(std::string& out, Integer value)
+{
     for (int shift = 8 * (static_cast<int>(sizeof(Integer)) - 1); shift >= 0; shift -= 8) {
         out.push_back(static_cast<char>((value >> shift) & 0xff));
     }
@@ -16,9 +17,12 @@ template <typename Integer> void appendInteger(std::string& out, Integer value) 
 class Reader {
 public:
     explicit Reader(std::string_view bytes)
-        : m_bytes(bytes) {}
+        : m_bytes(bytes)
+    {
+    }
 
-    template <typename Integer> std::optional<Integer> integer() {
+    template <typename Integer> std::optional<Integer> integer()
+    {
         if (m_bytes.size() < sizeof(Integer)) {
             return std::nullopt;
         }
@@ -30,7 +34,8 @@ public:
         return value;
     }
 
-    std::optional<std::string_view> bytes(std::uint64_t count) {
+    std::optional<std::string_view> bytes(std::uint64_t count)
+    {
         if (m_bytes.size() < count) {
             return std::nullopt;
         }
@@ -45,7 +50,8 @@ private:
     std::string_view m_bytes;
 };
 
-std::optional<ExtensionItem> readItem(Reader& reader) {
+std::optional<ExtensionItem> readItem(Reader& reader)
+{
     const auto attachmentCount = reader.integer<std::uint32_t>();
     if (!attachmentCount) {
         return std::nullopt;
@@ -64,7 +70,8 @@ std::optional<ExtensionItem> readItem(Reader& reader) {
 
 } // namespace
 
-std::string encodeExtensionReply(const std::vector<ExtensionItem>& items) {
+std::string encodeExtensionReply(const std::vector<ExtensionItem>& items)
+{
     std::string out(kReplyMagic);
     appendInteger(out, static_cast<std::uint32_t>(items.size()));
     for (const auto& item : items) {
@@ -77,7 +84,8 @@ std::string encodeExtensionReply(const std::vector<ExtensionItem>& items) {
     return out;
 }
 
-std::optional<std::vector<ExtensionItem>> decodeExtensionReply(std::string_view bytes) {
+std::optional<std::vector<ExtensionItem>> decodeExtensionReply(std::string_view bytes)
+{
     Reader reader(bytes);
     const auto magic = reader.bytes(kReplyMagic.size());
     const auto itemCount = magic == kReplyMagic ? reader.integer<std::uint32_t>() : std::nullopt;

@@ -1,18 +1,16 @@
 #include "platform/FileContents.h"
 
 #include <cerrno>
-#include <fstream>
-#include <system_error>
-
 #include <fcntl.h>
+#include <fstream>
 #include <stdlib.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-template <typename Buffer>
-std::optional<Buffer> readWholeFile(const std::filesystem::path& file)
+template <typename Buffer> std::optional<Buffer> readWholeFile(const std::filesystem::path& file)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
@@ -59,7 +57,7 @@ std::optional<std::string> readFileText(const std::filesystem::path& file)
 }
 
 std::optional<std::filesystem::path> writeTemporaryFileBeside(const std::filesystem::path& target,
-    std::span<const std::uint8_t> bytes)
+                                                              std::span<const std::uint8_t> bytes)
 {
     std::string name = target.string() + ".XXXXXX";
     const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);

@@ -17,7 +17,7 @@ std::optional<std::string> readFileText(const std::filesystem::path& file);
 // A new file beside `target` (named after it) holding the bytes, flushed to
 // the device; nothing, and no file left behind, on any failure.
 std::optional<std::filesystem::path> writeTemporaryFileBeside(const std::filesystem::path& target,
-    std::span<const std::uint8_t> bytes);
+                                                              std::span<const std::uint8_t> bytes);
 
 // Replaces the file with bytes through a temporary file beside it, flushed to
 // disk and renamed over it, so readers see the old or the new content, never a

@@ -20,7 +20,8 @@ private:
 
 } // namespace
 
-DispatchQueue& globalQueue(QualityOfService) {
+DispatchQueue& globalQueue(QualityOfService)
+{
     static GlobalPool pool;
     return pool;
 }

@@ -9,26 +9,30 @@
 namespace platform {
 namespace {
 
-bool isTokenByte(unsigned char byte) {
+bool isTokenByte(unsigned char byte)
+{
     return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
            (byte >= '0' && byte <= '9') || byte == '-';
 }
 
-bool isAscii(std::string_view text) {
+bool isAscii(std::string_view text)
+{
     for (const unsigned char byte : text)
         if (byte >= 0x80)
             return false;
     return true;
 }
 
-bool hasAcePrefix(std::string_view token) {
+bool hasAcePrefix(std::string_view token)
+{
     return token.size() > 4 && (token[0] == 'x' || token[0] == 'X') &&
            (token[1] == 'n' || token[1] == 'N') && token.substr(2, 2) == "--";
 }
 
 // Immutable once made, so one instance serves every thread. Null when ICU
 // lacks its data; the conversions then leave text unchanged.
-const icu::IDNA* uts46() {
+const icu::IDNA* uts46()
+{
     static const std::unique_ptr<icu::IDNA> instance = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::IDNA> idna(icu::IDNA::createUTS46Instance(
@@ -41,7 +45,8 @@ const icu::IDNA* uts46() {
 using LabelConversion = void (icu::IDNA::*)(icu::StringPiece, icu::ByteSink&, icu::IDNAInfo&,
                                             UErrorCode&) const;
 
-std::string convertLabel(std::string_view label, LabelConversion conversion) {
+std::string convertLabel(std::string_view label, LabelConversion conversion)
+{
     const icu::IDNA* idna = uts46();
     if (!idna || label.size() > static_cast<std::size_t>(INT32_MAX))
         return std::string(label);
@@ -57,7 +62,8 @@ std::string convertLabel(std::string_view label, LabelConversion conversion) {
 }
 
 // Copies the text, passing each token through `convert`.
-template <typename Convert> std::string convertTokens(std::string_view text, Convert convert) {
+template <typename Convert> std::string convertTokens(std::string_view text, Convert convert)
+{
     std::string result;
     result.reserve(text.size());
     std::size_t i = 0;
@@ -77,14 +83,16 @@ template <typename Convert> std::string convertTokens(std::string_view text, Con
 
 } // namespace
 
-std::string idnaToAscii(std::string_view text) {
+std::string idnaToAscii(std::string_view text)
+{
     return convertTokens(text, [](std::string_view token) {
         return isAscii(token) ? std::string(token)
                               : convertLabel(token, &icu::IDNA::labelToASCII_UTF8);
     });
 }
 
-std::string idnaToUnicode(std::string_view text) {
+std::string idnaToUnicode(std::string_view text)
+{
     return convertTokens(text, [](std::string_view token) {
         return isAscii(token) && hasAcePrefix(token)
                    ? convertLabel(token, &icu::IDNA::labelToUnicodeUTF8)

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-std::optional<ItemProvider> ItemProvider::withContentsOfFile(const std::filesystem::path& file) {
+std::optional<ItemProvider> ItemProvider::withContentsOfFile(const std::filesystem::path& file)
+{
     auto contents = readFileText(file);
     if (!contents) {
         return std::nullopt;

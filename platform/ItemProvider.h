@@ -11,7 +11,9 @@ namespace platform {
 class ItemProvider {
 public:
     explicit ItemProvider(std::string data)
-        : m_data(std::move(data)) {}
+        : m_data(std::move(data))
+    {
+    }
 
     // None when the file cannot be read.
     static std::optional<ItemProvider> withContentsOfFile(const std::filesystem::path& file);

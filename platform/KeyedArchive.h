@@ -19,18 +19,23 @@ class KeyedUnarchiver;
 //   void encode(KeyedArchiver& archiver) const;
 //   static std::optional<CustomRule> decode(KeyedUnarchiver& unarchiver);
 template <class T>
-concept Archivable = requires(const T& object, KeyedArchiver& archiver,
-                              KeyedUnarchiver& unarchiver) {
-    { T::kArchiveClassName } -> std::convertible_to<std::string_view>;
+concept Archivable = requires(const T& object, KeyedArchiver& archiver, KeyedUnarchiver& unarchiver)
+{
+    {
+        T::kArchiveClassName
+        } -> std::convertible_to<std::string_view>;
     object.encode(archiver);
-    { T::decode(unarchiver) } -> std::same_as<std::optional<T>>;
+    {
+        T::decode(unarchiver)
+        } -> std::same_as<std::optional<T>>;
 };
 
 // Writes one object as a dictionary of its fields plus "$class", the name of
 // its class. Keys beginning with "$" are reserved.
 class KeyedArchiver {
 public:
-    template <Archivable T> static PlistValue archivedValue(const T& object) {
+    template <Archivable T> static PlistValue archivedValue(const T& object)
+    {
         KeyedArchiver archiver(T::kArchiveClassName);
         object.encode(archiver);
         return PlistValue(std::move(archiver.m_fields));
@@ -38,7 +43,8 @@ public:
 
     // The archive as a binary property list; nothing when a string of the
     // object cannot be stored (not UTF-8, or a zero character).
-    template <Archivable T> static std::optional<PlistData> archivedData(const T& object) {
+    template <Archivable T> static std::optional<PlistData> archivedData(const T& object)
+    {
         return archivedValue(object).toBinary();
     }
 
@@ -49,7 +55,8 @@ public:
     // An absent string writes nothing, so it decodes as absent.
     template <class Optional>
     requires std::same_as<Optional, std::optional<std::string>>
-    void encodeString(std::string_view key, const Optional& value) {
+    void encodeString(std::string_view key, const Optional& value)
+    {
         if (value) {
             encodeString(key, *value);
         }
@@ -58,11 +65,12 @@ public:
     // Plain property-list values: dictionaries, arrays, or any of the above.
     void encodeValue(std::string_view key, PlistValue value);
 
-    template <Archivable T> void encodeObject(std::string_view key, const T& object) {
+    template <Archivable T> void encodeObject(std::string_view key, const T& object)
+    {
         encodeValue(key, archivedValue(object));
     }
-    template <Archivable T>
-    void encodeObjects(std::string_view key, const std::vector<T>& objects) {
+    template <Archivable T> void encodeObjects(std::string_view key, const std::vector<T>& objects)
+    {
         PlistArray array;
         array.reserve(objects.size());
         for (const auto& object : objects) {
@@ -84,7 +92,8 @@ private:
 // filled. A wrong or missing "$class" or malformed data decode to nothing too.
 class KeyedUnarchiver {
 public:
-    template <Archivable T> static std::optional<T> unarchivedObject(const PlistValue& archive) {
+    template <Archivable T> static std::optional<T> unarchivedObject(const PlistValue& archive)
+    {
         const auto* fields = archive.get<PlistDictionary>();
         if (!fields || !hasClass(*fields, T::kArchiveClassName)) {
             return std::nullopt;
@@ -98,7 +107,8 @@ public:
     }
 
     template <Archivable T>
-    static std::optional<T> unarchivedObjectFromData(std::span<const std::uint8_t> data) {
+    static std::optional<T> unarchivedObjectFromData(std::span<const std::uint8_t> data)
+    {
         const auto archive = PlistValue::fromBinary(data);
         return archive ? unarchivedObject<T>(*archive) : std::nullopt;
     }
@@ -106,20 +116,24 @@ public:
     bool contains(std::string_view key) const { return m_fields.contains(key); }
 
     std::optional<bool> decodeBool(std::string_view key) { return decode<bool>(key); }
-    std::optional<std::int64_t> decodeInteger(std::string_view key) {
+    std::optional<std::int64_t> decodeInteger(std::string_view key)
+    {
         return decode<std::int64_t>(key);
     }
     std::optional<double> decodeDouble(std::string_view key) { return decode<double>(key); }
-    std::optional<std::string> decodeString(std::string_view key) {
+    std::optional<std::string> decodeString(std::string_view key)
+    {
         return decode<std::string>(key);
     }
     std::optional<PlistData> decodeData(std::string_view key) { return decode<PlistData>(key); }
     std::optional<PlistArray> decodeArray(std::string_view key) { return decode<PlistArray>(key); }
-    std::optional<PlistDictionary> decodeDictionary(std::string_view key) {
+    std::optional<PlistDictionary> decodeDictionary(std::string_view key)
+    {
         return decode<PlistDictionary>(key);
     }
 
-    template <Archivable T> std::optional<T> decodeObject(std::string_view key) {
+    template <Archivable T> std::optional<T> decodeObject(std::string_view key)
+    {
         const auto* value = m_fields.find(key);
         if (!value) {
             return std::nullopt;
@@ -127,7 +141,8 @@ public:
         return checked(unarchivedObject<T>(*value));
     }
     // An array of objects of class T; one element of another kind fails it all.
-    template <Archivable T> std::optional<std::vector<T>> decodeObjects(std::string_view key) {
+    template <Archivable T> std::optional<std::vector<T>> decodeObjects(std::string_view key)
+    {
         const auto array = decodeArray(key);
         if (!array) {
             return std::nullopt;
@@ -149,11 +164,14 @@ public:
 
 private:
     explicit KeyedUnarchiver(const PlistDictionary& fields)
-        : m_fields(fields) {}
+        : m_fields(fields)
+    {
+    }
 
     static bool hasClass(const PlistDictionary& fields, std::string_view className);
 
-    template <class T> std::optional<T> decode(std::string_view key) {
+    template <class T> std::optional<T> decode(std::string_view key)
+    {
         const auto* value = m_fields.find(key);
         if (!value) {
             return std::nullopt;
@@ -161,7 +179,8 @@ private:
         return checked(value->get<T>() ? std::optional<T>(*value->get<T>()) : std::nullopt);
     }
 
-    template <class T> std::optional<T> checked(std::optional<T> decoded) {
+    template <class T> std::optional<T> checked(std::optional<T> decoded)
+    {
         if (!decoded) {
             m_failed = true;
         }

@@ -134,8 +134,9 @@ bool LogCapture::contains(std::string_view message) const
 std::size_t LogCapture::count(std::string_view message) const
 {
     std::lock_guard lock(m_mutex);
-    return static_cast<std::size_t>(std::count_if(m_entries.begin(), m_entries.end(),
-        [&](const LogEntry& entry) { return entry.message == message; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_entries.begin(), m_entries.end(),
+                      [&](const LogEntry& entry) { return entry.message == message; }));
 }
 
 void LogCapture::clear()

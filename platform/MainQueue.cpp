@@ -6,7 +6,8 @@
 
 namespace platform {
 
-void MainQueue::async(DispatchTask task) {
+void MainQueue::async(DispatchTask task)
+{
     std::lock_guard lock(m_mutex);
     if (m_executor) {
         m_executor(std::move(task));
@@ -16,7 +17,8 @@ void MainQueue::async(DispatchTask task) {
     m_queued.notify_all();
 }
 
-void MainQueue::setExecutor(Executor executor) {
+void MainQueue::setExecutor(Executor executor)
+{
     std::lock_guard lock(m_mutex);
     m_executor = std::move(executor);
     if (!m_executor) {
@@ -28,7 +30,8 @@ void MainQueue::setExecutor(Executor executor) {
     m_tasks.clear();
 }
 
-std::size_t MainQueue::pump() {
+std::size_t MainQueue::pump()
+{
     std::deque<DispatchTask> tasks;
     {
         std::lock_guard lock(m_mutex);
@@ -41,7 +44,8 @@ std::size_t MainQueue::pump() {
     return tasks.size();
 }
 
-bool MainQueue::pumpUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+bool MainQueue::pumpUntil(const std::function<bool()>& condition, double timeoutSeconds)
+{
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + detail::waitDuration(timeoutSeconds);
     // The condition may also turn true on another thread without a task for
@@ -62,11 +66,13 @@ bool MainQueue::pumpUntil(const std::function<bool()>& condition, double timeout
     }
 }
 
-bool MainQueue::isMainThread() {
+bool MainQueue::isMainThread()
+{
     return gettid() == getpid();
 }
 
-MainQueue& mainQueue() {
+MainQueue& mainQueue()
+{
     static MainQueue queue;
     return queue;
 }

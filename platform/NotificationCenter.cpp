@@ -13,7 +13,8 @@ struct NotificationCenter::Observation::Observer {
     Handler handler;
     DeliveryGate gate;
 
-    bool matches(const Notification& notification) const {
+    bool matches(const Notification& notification) const
+    {
         return name == notification.name && (!sender || sender == notification.object);
     }
 };
@@ -26,10 +27,13 @@ struct NotificationCenter::State {
 NotificationCenter::Observation::Observation(std::weak_ptr<State> center,
                                              std::shared_ptr<Observer> observer)
     : m_center(std::move(center))
-    , m_observer(std::move(observer)) {}
+    , m_observer(std::move(observer))
+{
+}
 
 NotificationCenter::Observation&
-NotificationCenter::Observation::operator=(Observation&& other) noexcept {
+NotificationCenter::Observation::operator=(Observation&& other) noexcept
+{
     if (this != &other) {
         reset();
         m_center = std::move(other.m_center);
@@ -38,11 +42,13 @@ NotificationCenter::Observation::operator=(Observation&& other) noexcept {
     return *this;
 }
 
-NotificationCenter::Observation::~Observation() {
+NotificationCenter::Observation::~Observation()
+{
     reset();
 }
 
-void NotificationCenter::Observation::reset() {
+void NotificationCenter::Observation::reset()
+{
     if (!m_observer) {
         return;
     }
@@ -56,12 +62,15 @@ void NotificationCenter::Observation::reset() {
 }
 
 NotificationCenter::NotificationCenter()
-    : m_state(std::make_shared<State>()) {}
+    : m_state(std::make_shared<State>())
+{
+}
 
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter::Observation
-NotificationCenter::addObserver(std::string name, NotificationSender sender, Handler handler) {
+NotificationCenter::addObserver(std::string name, NotificationSender sender, Handler handler)
+{
     auto observer = std::make_shared<Observation::Observer>();
     observer->name = std::move(name);
     observer->sender = sender;
@@ -73,12 +82,13 @@ NotificationCenter::addObserver(std::string name, NotificationSender sender, Han
     return Observation(m_state, std::move(observer));
 }
 
-void NotificationCenter::post(std::string name, NotificationSender object,
-                              PlistDictionary userInfo) {
+void NotificationCenter::post(std::string name, NotificationSender object, PlistDictionary userInfo)
+{
     post(Notification{std::move(name), object, std::move(userInfo)});
 }
 
-void NotificationCenter::post(const Notification& notification) {
+void NotificationCenter::post(const Notification& notification)
+{
     // Handlers run without the centre's lock, so they may post, add and remove.
     std::vector<std::shared_ptr<Observation::Observer>> recipients;
     {
@@ -94,7 +104,8 @@ void NotificationCenter::post(const Notification& notification) {
     }
 }
 
-NotificationCenter& defaultCenter() {
+NotificationCenter& defaultCenter()
+{
     static NotificationCenter center;
     return center;
 }

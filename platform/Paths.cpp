@@ -3,10 +3,9 @@
 #include "platform/BuildInfo.h"
 
 #include <cstdlib>
+#include <pwd.h>
 #include <string>
 #include <system_error>
-
-#include <pwd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -50,7 +49,8 @@ std::filesystem::path containerRoot(std::string_view bundleIdentifier)
     return dataRoot() / "containers" / std::string(bundleIdentifier);
 }
 
-std::filesystem::path containerDirectory(std::string_view bundleIdentifier, StandardDirectory directory)
+std::filesystem::path containerDirectory(std::string_view bundleIdentifier,
+                                         StandardDirectory directory)
 {
     const auto container = containerRoot(bundleIdentifier);
     switch (directory) {
@@ -82,7 +82,7 @@ std::filesystem::path runtimeDirectory()
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
-        std::filesystem::perm_options::replace, error);
+                                 std::filesystem::perm_options::replace, error);
     return directory;
 }
 
@@ -103,8 +103,8 @@ bool isSafeIdentifier(std::string_view identifier)
         return false;
     }
     for (char c : identifier) {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-';
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                             (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!allowed) {
             return false;
         }

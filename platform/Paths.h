@@ -17,7 +17,8 @@ std::filesystem::path containerRoot(std::string_view bundleIdentifier);
 // The standard directories of a program's own container:
 // R/containers/<bundle identifier>/{Documents, Library/Caches, Library/Application Support}.
 enum class StandardDirectory { documents, caches, applicationSupport };
-std::filesystem::path containerDirectory(std::string_view bundleIdentifier, StandardDirectory directory);
+std::filesystem::path containerDirectory(std::string_view bundleIdentifier,
+                                         StandardDirectory directory);
 
 // R/groups/<group identifier>, only for the application groups the programs
 // belong to; any other identifier has no container.

@@ -22,7 +22,8 @@ struct NodeDeleter {
 using Node = std::unique_ptr<void, NodeDeleter>;
 
 // Valid UTF-8 without zero characters: what a C string of libplist can carry.
-bool isPlistText(std::string_view text) {
+bool isPlistText(std::string_view text)
+{
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -72,11 +73,14 @@ bool isPlistText(std::string_view text) {
 class StringScanner {
 public:
     explicit StringScanner(std::span<const std::uint8_t> bytes)
-        : m_bytes(bytes) {}
+        : m_bytes(bytes)
+    {
+    }
 
     // False for a string with a zero character or a table that points
     // outside the data.
-    bool allStringsClean() const {
+    bool allStringsClean() const
+    {
         constexpr std::size_t kTrailerSize = 32;
         if (m_bytes.size() < 8 + kTrailerSize) {
             return false;
@@ -99,7 +103,8 @@ public:
     }
 
 private:
-    std::optional<std::uint64_t> readNumber(std::uint64_t at, std::size_t size) const {
+    std::optional<std::uint64_t> readNumber(std::uint64_t at, std::size_t size) const
+    {
         if (at > m_bytes.size() || size > m_bytes.size() - at) {
             return std::nullopt;
         }
@@ -110,7 +115,8 @@ private:
         return value;
     }
 
-    bool stringIsClean(std::uint64_t offset) const {
+    bool stringIsClean(std::uint64_t offset) const
+    {
         const std::uint8_t marker = m_bytes[offset];
         const std::uint8_t kind = marker >> 4;
         if (kind != 0x5 && kind != 0x6) {
@@ -149,7 +155,8 @@ private:
 
 Node toNode(const PlistValue& value, int depth);
 
-Node arrayNode(const PlistArray& array, int depth) {
+Node arrayNode(const PlistArray& array, int depth)
+{
     Node node(plist_new_array());
     for (const auto& item : array) {
         Node child = toNode(item, depth + 1);
@@ -161,7 +168,8 @@ Node arrayNode(const PlistArray& array, int depth) {
     return node;
 }
 
-Node dictionaryNode(const PlistDictionary& dictionary, int depth) {
+Node dictionaryNode(const PlistDictionary& dictionary, int depth)
+{
     Node node(plist_new_dict());
     for (const auto& [key, item] : dictionary) {
         Node child = toNode(item, depth + 1);
@@ -173,7 +181,8 @@ Node dictionaryNode(const PlistDictionary& dictionary, int depth) {
     return node;
 }
 
-Node toNode(const PlistValue& value, int depth) {
+Node toNode(const PlistValue& value, int depth)
+{
     if (depth > kMaxDepth) {
         return nullptr;
     }
@@ -204,7 +213,8 @@ Node toNode(const PlistValue& value, int depth) {
 
 std::optional<PlistValue> fromNode(plist_t node, int depth);
 
-std::optional<PlistValue> fromArrayNode(plist_t node, int depth) {
+std::optional<PlistValue> fromArrayNode(plist_t node, int depth)
+{
     PlistArray array;
     const std::uint32_t count = plist_array_get_size(node);
     array.reserve(count);
@@ -218,7 +228,8 @@ std::optional<PlistValue> fromArrayNode(plist_t node, int depth) {
     return PlistValue(std::move(array));
 }
 
-std::optional<PlistValue> fromDictionaryNode(plist_t node, int depth) {
+std::optional<PlistValue> fromDictionaryNode(plist_t node, int depth)
+{
     std::vector<PlistDictionary::Entry> entries;
     plist_dict_iter iterator = nullptr;
     plist_dict_new_iter(node, &iterator);
@@ -240,7 +251,8 @@ std::optional<PlistValue> fromDictionaryNode(plist_t node, int depth) {
     }
 }
 
-std::optional<PlistValue> fromNode(plist_t node, int depth) {
+std::optional<PlistValue> fromNode(plist_t node, int depth)
+{
     if (!node || depth > kMaxDepth) {
         return std::nullopt;
     }
@@ -283,9 +295,12 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
 } // namespace
 
 PlistDictionary::PlistDictionary(std::initializer_list<Entry> entries)
-    : PlistDictionary(std::vector<Entry>(entries)) {}
+    : PlistDictionary(std::vector<Entry>(entries))
+{
+}
 
-PlistDictionary::PlistDictionary(std::vector<Entry> entries) {
+PlistDictionary::PlistDictionary(std::vector<Entry> entries)
+{
     std::unordered_map<std::string_view, std::size_t> positions;
     positions.reserve(entries.size());
     m_entries.reserve(entries.size());
@@ -300,17 +315,20 @@ PlistDictionary::PlistDictionary(std::vector<Entry> entries) {
     }
 }
 
-const PlistValue* PlistDictionary::find(std::string_view key) const {
+const PlistValue* PlistDictionary::find(std::string_view key) const
+{
     const auto entry = std::find_if(m_entries.begin(), m_entries.end(),
                                     [&](const Entry& candidate) { return candidate.first == key; });
     return entry == m_entries.end() ? nullptr : &entry->second;
 }
 
-PlistValue* PlistDictionary::find(std::string_view key) {
+PlistValue* PlistDictionary::find(std::string_view key)
+{
     return const_cast<PlistValue*>(std::as_const(*this).find(key));
 }
 
-void PlistDictionary::set(std::string_view key, PlistValue value) {
+void PlistDictionary::set(std::string_view key, PlistValue value)
+{
     if (auto* existing = find(key)) {
         *existing = std::move(value);
     } else {
@@ -318,15 +336,18 @@ void PlistDictionary::set(std::string_view key, PlistValue value) {
     }
 }
 
-bool PlistDictionary::remove(std::string_view key) {
+bool PlistDictionary::remove(std::string_view key)
+{
     return std::erase_if(m_entries, [&](const Entry& entry) { return entry.first == key; }) > 0;
 }
 
-bool operator==(const PlistDictionary& left, const PlistDictionary& right) {
+bool operator==(const PlistDictionary& left, const PlistDictionary& right)
+{
     return left.m_entries == right.m_entries;
 }
 
-bool operator==(const PlistValue& left, const PlistValue& right) {
+bool operator==(const PlistValue& left, const PlistValue& right)
+{
     return left.m_storage == right.m_storage;
 }
 
@@ -344,7 +365,8 @@ std::optional<std::int64_t> PlistValue::integerValue() const
     return std::nullopt;
 }
 
-std::optional<PlistData> PlistValue::toBinary() const {
+std::optional<PlistData> PlistValue::toBinary() const
+{
     const Node node = toNode(*this, 0);
     if (!node) {
         return std::nullopt;
@@ -360,7 +382,8 @@ std::optional<PlistData> PlistValue::toBinary() const {
     return PlistData(begin, begin + length);
 }
 
-std::optional<PlistValue> PlistValue::fromBinary(std::span<const std::uint8_t> bytes) {
+std::optional<PlistValue> PlistValue::fromBinary(std::span<const std::uint8_t> bytes)
+{
     const auto* text = reinterpret_cast<const char*>(bytes.data());
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
         !plist_is_binary(text, static_cast<std::uint32_t>(bytes.size())) ||

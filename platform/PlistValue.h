@@ -57,24 +57,42 @@ class PlistValue {
 public:
     PlistValue() = default;
     PlistValue(bool value)
-        : m_storage(value) {}
+        : m_storage(value)
+    {
+    }
     template <std::integral Integer>
     requires(!std::same_as<Integer, bool>) PlistValue(Integer value)
-        : m_storage(static_cast<std::int64_t>(value)) {}
+        : m_storage(static_cast<std::int64_t>(value))
+    {
+    }
     PlistValue(double value)
-        : m_storage(value) {}
+        : m_storage(value)
+    {
+    }
     PlistValue(const char* value)
-        : m_storage(std::string(value)) {}
+        : m_storage(std::string(value))
+    {
+    }
     PlistValue(std::string_view value)
-        : m_storage(std::string(value)) {}
+        : m_storage(std::string(value))
+    {
+    }
     PlistValue(std::string value)
-        : m_storage(std::move(value)) {}
+        : m_storage(std::move(value))
+    {
+    }
     PlistValue(PlistData value)
-        : m_storage(std::move(value)) {}
+        : m_storage(std::move(value))
+    {
+    }
     PlistValue(PlistArray value)
-        : m_storage(std::move(value)) {}
+        : m_storage(std::move(value))
+    {
+    }
     PlistValue(PlistDictionary value)
-        : m_storage(std::move(value)) {}
+        : m_storage(std::move(value))
+    {
+    }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_storage); }
 
@@ -104,19 +122,23 @@ private:
         m_storage;
 };
 
-inline std::size_t PlistDictionary::size() const {
+inline std::size_t PlistDictionary::size() const
+{
     return m_entries.size();
 }
 
-inline bool PlistDictionary::empty() const {
+inline bool PlistDictionary::empty() const
+{
     return m_entries.empty();
 }
 
-inline PlistDictionary::const_iterator PlistDictionary::begin() const {
+inline PlistDictionary::const_iterator PlistDictionary::begin() const
+{
     return m_entries.begin();
 }
 
-inline PlistDictionary::const_iterator PlistDictionary::end() const {
+inline PlistDictionary::const_iterator PlistDictionary::end() const
+{
     return m_entries.end();
 }
 

@@ -10,12 +10,14 @@
 namespace platform {
 namespace {
 
-std::function<std::uint32_t()>& randomSource() {
+std::function<std::uint32_t()>& randomSource()
+{
     static std::function<std::uint32_t()> source;
     return source;
 }
 
-std::uint32_t systemRandom() {
+std::uint32_t systemRandom()
+{
 #if __GLIBC_PREREQ(2, 36)
     return arc4random();
 #else
@@ -28,15 +30,19 @@ std::uint32_t systemRandom() {
 
 } // namespace
 
-std::uint32_t random32() {
+std::uint32_t random32()
+{
     const auto& source = randomSource();
     return source ? source() : systemRandom();
 }
 
 ScopedRandomOverride::ScopedRandomOverride(std::function<std::uint32_t()> source)
-    : m_previous(std::exchange(randomSource(), std::move(source))) {}
+    : m_previous(std::exchange(randomSource(), std::move(source)))
+{
+}
 
-ScopedRandomOverride::~ScopedRandomOverride() {
+ScopedRandomOverride::~ScopedRandomOverride()
+{
     randomSource() = std::move(m_previous);
 }
 

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-bool isValidRegularExpression(std::string_view pattern, RegexCase matching) {
+bool isValidRegularExpression(std::string_view pattern, RegexCase matching)
+{
     if (pattern.size() > static_cast<std::size_t>(INT32_MAX))
         return false;
     const auto unicode = icu::UnicodeString::fromUTF8(

@@ -5,9 +5,12 @@
 namespace platform {
 
 Semaphore::Semaphore(std::int64_t value)
-    : m_value(value) {}
+    : m_value(value)
+{
+}
 
-bool Semaphore::wait(double timeoutSeconds) {
+bool Semaphore::wait(double timeoutSeconds)
+{
     std::unique_lock lock(m_mutex);
     if (!m_signalled.wait_for(lock, detail::waitDuration(timeoutSeconds),
                               [this] { return m_value > 0; })) {
@@ -17,7 +20,8 @@ bool Semaphore::wait(double timeoutSeconds) {
     return true;
 }
 
-void Semaphore::signal() {
+void Semaphore::signal()
+{
     // Notified under the lock: a waiter may destroy the semaphore as soon as
     // its wait returns, which cannot happen before the lock is released.
     std::lock_guard lock(m_mutex);

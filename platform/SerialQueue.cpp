@@ -7,20 +7,24 @@
 namespace platform {
 
 SerialQueue::SerialQueue(std::string label)
-    : m_label(std::move(label)) {
+    : m_label(std::move(label))
+{
     detail::prepareDelayedWork();
 }
 
-SerialQueue::~SerialQueue() {
+SerialQueue::~SerialQueue()
+{
     m_thread.shutdown();
     detail::cancelDelayedWork(*this);
 }
 
-void SerialQueue::async(DispatchTask task) {
+void SerialQueue::async(DispatchTask task)
+{
     m_thread.post(std::move(task));
 }
 
-void SerialQueue::runSync(const DispatchTask& work) {
+void SerialQueue::runSync(const DispatchTask& work)
+{
     if (m_thread.isWorkerThread()) {
         detail::dispatchFault("sync onto the serial queue " + m_label +
                               " from its own thread would deadlock");

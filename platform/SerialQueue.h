@@ -25,7 +25,8 @@ public:
     // Runs work on the queue and waits for it; gives back its result or
     // rethrows what it threw. Called from the queue's own thread it would
     // deadlock: the process aborts with a message naming the queue.
-    template <class Work> std::invoke_result_t<Work&> sync(Work&& work) {
+    template <class Work> std::invoke_result_t<Work&> sync(Work&& work)
+    {
         using Result = std::invoke_result_t<Work&>;
         if constexpr (std::is_void_v<Result>) {
             runSync([&] { work(); });

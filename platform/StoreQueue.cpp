@@ -5,10 +5,13 @@
 namespace platform {
 
 StoreQueue::StoreQueue(std::string label)
-    : m_label(std::move(label)) {}
+    : m_label(std::move(label))
+{
+}
 
 StoreQueue::Hold::Hold(StoreQueue& queue)
-    : m_queue(queue) {
+    : m_queue(queue)
+{
     const auto self = std::this_thread::get_id();
     if (m_queue.m_owner.load() == self) {
         detail::dispatchFault("sync onto the store queue " + m_queue.m_label +
@@ -18,7 +21,8 @@ StoreQueue::Hold::Hold(StoreQueue& queue)
     m_queue.m_owner.store(self);
 }
 
-StoreQueue::Hold::~Hold() {
+StoreQueue::Hold::~Hold()
+{
     m_queue.m_owner.store(std::thread::id());
     m_queue.m_mutex.unlock();
 }

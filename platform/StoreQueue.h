@@ -18,7 +18,8 @@ public:
     StoreQueue(const StoreQueue&) = delete;
     StoreQueue& operator=(const StoreQueue&) = delete;
 
-    template <class Work> std::invoke_result_t<Work&> sync(Work&& work) {
+    template <class Work> std::invoke_result_t<Work&> sync(Work&& work)
+    {
         const Hold hold(*this);
         return work();
     }

@@ -25,13 +25,16 @@ using Clock = std::chrono::steady_clock;
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd = -1)
-        : m_fd(fd) {}
+        : m_fd(fd)
+    {
+    }
     ~FileDescriptor() { reset(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return m_fd; }
-    void reset() {
+    void reset()
+    {
         if (m_fd >= 0) {
             close(m_fd);
         }
@@ -44,11 +47,13 @@ private:
 
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    SpawnSetup()
+    {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
     }
-    ~SpawnSetup() {
+    ~SpawnSetup()
+    {
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
     }
@@ -60,7 +65,8 @@ public:
 };
 
 // Milliseconds left until the deadline for poll(): -1 without a deadline.
-int pollTimeout(const std::optional<Clock::time_point>& deadline) {
+int pollTimeout(const std::optional<Clock::time_point>& deadline)
+{
     if (!deadline) {
         return -1;
     }
@@ -70,7 +76,8 @@ int pollTimeout(const std::optional<Clock::time_point>& deadline) {
 
 // Reads until end of file (exited), the deadline (timedOut) or the limit (outputTooLarge).
 SubprocessEnd readOutput(int fd, const std::optional<Clock::time_point>& deadline,
-                         std::size_t maxOutputBytes, std::string& output) {
+                         std::size_t maxOutputBytes, std::string& output)
+{
     std::array<char, 65536> buffer;
     for (;;) {
         pollfd entry{fd, POLLIN, 0};
@@ -96,7 +103,8 @@ SubprocessEnd readOutput(int fd, const std::optional<Clock::time_point>& deadlin
 }
 
 // Waits for the end of the process; false when the deadline passes first.
-bool waitForExit(pid_t pid, const std::optional<Clock::time_point>& deadline) {
+bool waitForExit(pid_t pid, const std::optional<Clock::time_point>& deadline)
+{
     if (!deadline) {
         return true;
     }
@@ -114,7 +122,8 @@ bool waitForExit(pid_t pid, const std::optional<Clock::time_point>& deadline) {
     }
 }
 
-int reap(pid_t pid) {
+int reap(pid_t pid)
+{
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -123,7 +132,8 @@ int reap(pid_t pid) {
 
 } // namespace
 
-std::string SubprocessResult::description() const {
+std::string SubprocessResult::description() const
+{
     switch (end) {
     case SubprocessEnd::notStarted:
         return std::string("could not be started (") + std::strerror(code) + ")";
@@ -140,7 +150,8 @@ std::string SubprocessResult::description() const {
 }
 
 SubprocessResult runSubprocess(const std::vector<std::string>& arguments,
-                               const SubprocessOptions& options) {
+                               const SubprocessOptions& options)
+{
     SubprocessResult result;
     if (arguments.empty()) {
         result.code = EINVAL;

@@ -7,18 +7,21 @@ thread_local const TaskThreads* t_currentThreads = nullptr;
 
 } // namespace
 
-TaskThreads::TaskThreads(std::size_t threadCount) {
+TaskThreads::TaskThreads(std::size_t threadCount)
+{
     m_threads.reserve(threadCount);
     for (std::size_t i = 0; i < threadCount; ++i) {
         m_threads.emplace_back([this] { work(); });
     }
 }
 
-TaskThreads::~TaskThreads() {
+TaskThreads::~TaskThreads()
+{
     shutdown();
 }
 
-void TaskThreads::post(DispatchTask task) {
+void TaskThreads::post(DispatchTask task)
+{
     {
         std::lock_guard lock(m_mutex);
         if (m_closed) {
@@ -29,11 +32,13 @@ void TaskThreads::post(DispatchTask task) {
     m_ready.notify_one();
 }
 
-bool TaskThreads::isWorkerThread() const {
+bool TaskThreads::isWorkerThread() const
+{
     return t_currentThreads == this;
 }
 
-void TaskThreads::shutdown() {
+void TaskThreads::shutdown()
+{
     if (isWorkerThread()) {
         detail::dispatchFault("A dispatch queue cannot be shut down from one of its own tasks");
     }
@@ -53,7 +58,8 @@ void TaskThreads::shutdown() {
     });
 }
 
-void TaskThreads::work() {
+void TaskThreads::work()
+{
     t_currentThreads = this;
     std::unique_lock lock(m_mutex);
     while (true) {

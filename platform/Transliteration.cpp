@@ -8,7 +8,8 @@
 namespace platform {
 namespace {
 
-std::unique_ptr<icu::Transliterator> makePlainLatinTransliterator() {
+std::unique_ptr<icu::Transliterator> makePlainLatinTransliterator()
+{
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> transliterator(icu::Transliterator::createInstance(
         "Any-Latin; NFD; [:Mn:] Remove; NFC", UTRANS_FORWARD, status));
@@ -17,7 +18,8 @@ std::unique_ptr<icu::Transliterator> makePlainLatinTransliterator() {
 
 } // namespace
 
-std::string plainLatin(std::string_view text) {
+std::string plainLatin(std::string_view text)
+{
     thread_local const std::unique_ptr<icu::Transliterator> transliterator =
         makePlainLatinTransliterator();
     if (!transliterator || text.size() > static_cast<std::size_t>(INT32_MAX))

@@ -10,14 +10,16 @@ namespace {
 class ParsedUri {
 public:
     ParsedUri() = default;
-    ~ParsedUri() {
+    ~ParsedUri()
+    {
         if (m_parsed)
             uriFreeUriMembersA(&m_uri);
     }
     ParsedUri(const ParsedUri&) = delete;
     ParsedUri& operator=(const ParsedUri&) = delete;
 
-    bool parse(std::string_view text) {
+    bool parse(std::string_view text)
+    {
         const char* first = text.empty() ? "" : text.data();
         const char* errorPosition = nullptr;
         m_parsed =
@@ -31,13 +33,15 @@ private:
     bool m_parsed = false;
 };
 
-std::optional<std::string> textOf(const UriTextRangeA& range) {
+std::optional<std::string> textOf(const UriTextRangeA& range)
+{
     if (!range.first)
         return std::nullopt;
     return std::string(range.first, range.afterLast);
 }
 
-int hexValue(char digit) {
+int hexValue(char digit)
+{
     if (digit >= '0' && digit <= '9')
         return digit - '0';
     if (digit >= 'a' && digit <= 'f')
@@ -46,7 +50,8 @@ int hexValue(char digit) {
 }
 
 // The parser has checked that every "%" is followed by two hex digits.
-std::optional<std::string> percentDecoded(std::string_view text) {
+std::optional<std::string> percentDecoded(std::string_view text)
+{
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -62,7 +67,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     return decoded;
 }
 
-std::optional<std::string> hostOf(const UriUriA& uri) {
+std::optional<std::string> hostOf(const UriUriA& uri)
+{
     const auto host = textOf(uri.hostText);
     if (!host)
         return std::nullopt;
@@ -73,7 +79,8 @@ std::optional<std::string> hostOf(const UriUriA& uri) {
 
 } // namespace
 
-std::optional<UrlComponents> UrlComponents::parse(std::string_view text) {
+std::optional<UrlComponents> UrlComponents::parse(std::string_view text)
+{
     ParsedUri parsed;
     if (!parsed.parse(text))
         return std::nullopt;

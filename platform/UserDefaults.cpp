@@ -13,13 +13,15 @@
 namespace platform {
 namespace {
 
-const Logger& defaultsLog() {
+const Logger& defaultsLog()
+{
     static const Logger log("defaults");
     return log;
 }
 
 std::filesystem::path preferencesFile(const std::filesystem::path& container,
-                                      std::string_view identifier) {
+                                      std::string_view identifier)
+{
     return container / "Library" / "Preferences" / (std::string(identifier) + ".plist");
 }
 
@@ -27,7 +29,8 @@ std::filesystem::path preferencesFile(const std::filesystem::path& container,
 class FileLock {
 public:
     FileLock(const std::filesystem::path& file, int operation)
-        : m_descriptor(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        : m_descriptor(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
         if (m_descriptor < 0) {
             return;
         }
@@ -37,7 +40,8 @@ public:
         } while (result != 0 && errno == EINTR);
         m_locked = result == 0;
     }
-    ~FileLock() {
+    ~FileLock()
+    {
         if (m_descriptor >= 0) {
             ::close(m_descriptor); // releases the lock
         }
@@ -52,12 +56,14 @@ private:
     bool m_locked = false;
 };
 
-std::filesystem::path lockFileFor(const std::filesystem::path& file) {
+std::filesystem::path lockFileFor(const std::filesystem::path& file)
+{
     return file.string() + ".lock";
 }
 
 // The dictionary in file: empty when there is no file or it cannot be read.
-PlistDictionary readDictionary(const std::filesystem::path& file) {
+PlistDictionary readDictionary(const std::filesystem::path& file)
+{
     const auto bytes = readFileContents(file);
     if (!bytes) {
         return {};
@@ -74,14 +80,18 @@ PlistDictionary readDictionary(const std::filesystem::path& file) {
 } // namespace
 
 UserDefaults::UserDefaults(std::filesystem::path file)
-    : m_file(std::move(file)) {}
+    : m_file(std::move(file))
+{
+}
 
-UserDefaults UserDefaults::standardUserDefaults() {
+UserDefaults UserDefaults::standardUserDefaults()
+{
     const auto identifier = Bundle::identifier();
     return UserDefaults(preferencesFile(containerRoot(identifier), identifier));
 }
 
-std::optional<UserDefaults> UserDefaults::suiteNamed(std::string_view suiteName) {
+std::optional<UserDefaults> UserDefaults::suiteNamed(std::string_view suiteName)
+{
     const auto container = groupContainer(suiteName);
     if (!container) {
         return std::nullopt;
@@ -89,7 +99,8 @@ std::optional<UserDefaults> UserDefaults::suiteNamed(std::string_view suiteName)
     return UserDefaults(preferencesFile(*container, suiteName));
 }
 
-PlistDictionary UserDefaults::read() const {
+PlistDictionary UserDefaults::read() const
+{
     std::error_code error;
     if (!std::filesystem::exists(m_file, error)) {
         return {};
@@ -98,7 +109,8 @@ PlistDictionary UserDefaults::read() const {
     return readDictionary(m_file);
 }
 
-void UserDefaults::setObject(std::string_view key, PlistValue value) {
+void UserDefaults::setObject(std::string_view key, PlistValue value)
+{
     std::error_code error;
     std::filesystem::create_directories(m_file.parent_path(), error);
     const FileLock lock(lockFileFor(m_file), LOCK_EX);
@@ -118,7 +130,8 @@ void UserDefaults::setObject(std::string_view key, PlistValue value) {
     }
 }
 
-std::int64_t UserDefaults::integerForKey(std::string_view key) const {
+std::int64_t UserDefaults::integerForKey(std::string_view key) const
+{
     const auto value = objectForKey(key);
     if (const auto* integer = value.get<std::int64_t>()) {
         return *integer;
@@ -129,7 +142,8 @@ std::int64_t UserDefaults::integerForKey(std::string_view key) const {
     return 0;
 }
 
-std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const
+{
     auto value = objectForKey(key);
     if (auto* text = value.get<std::string>()) {
         return std::move(*text);
@@ -137,7 +151,8 @@ std::optional<std::string> UserDefaults::stringForKey(std::string_view key) cons
     return std::nullopt;
 }
 
-bool UserDefaults::boolForKey(std::string_view key) const {
+bool UserDefaults::boolForKey(std::string_view key) const
+{
     const auto value = objectForKey(key);
     if (const auto* boolean = value.get<bool>()) {
         return *boolean;
@@ -148,7 +163,8 @@ bool UserDefaults::boolForKey(std::string_view key) const {
     return false;
 }
 
-double UserDefaults::doubleForKey(std::string_view key) const {
+double UserDefaults::doubleForKey(std::string_view key) const
+{
     const auto value = objectForKey(key);
     if (const auto* real = value.get<double>()) {
         return *real;
@@ -159,29 +175,35 @@ double UserDefaults::doubleForKey(std::string_view key) const {
     return 0.0;
 }
 
-PlistValue UserDefaults::objectForKey(std::string_view key) const {
+PlistValue UserDefaults::objectForKey(std::string_view key) const
+{
     auto dictionary = read();
     auto* value = dictionary.find(key);
     return value ? std::move(*value) : PlistValue();
 }
 
-void UserDefaults::setInteger(std::string_view key, std::int64_t value) {
+void UserDefaults::setInteger(std::string_view key, std::int64_t value)
+{
     setObject(key, PlistValue(value));
 }
 
-void UserDefaults::setBool(std::string_view key, bool value) {
+void UserDefaults::setBool(std::string_view key, bool value)
+{
     setObject(key, PlistValue(value));
 }
 
-void UserDefaults::setDouble(std::string_view key, double value) {
+void UserDefaults::setDouble(std::string_view key, double value)
+{
     setObject(key, PlistValue(value));
 }
 
-void UserDefaults::setString(std::string_view key, std::string_view value) {
+void UserDefaults::setString(std::string_view key, std::string_view value)
+{
     setObject(key, PlistValue(value));
 }
 
-void UserDefaults::removeObjectForKey(std::string_view key) {
+void UserDefaults::removeObjectForKey(std::string_view key)
+{
     setObject(key, PlistValue());
 }
 

@@ -2,7 +2,8 @@
 
 namespace platform {
 
-bool isValidUtf8(std::string_view text) {
+bool isValidUtf8(std::string_view text)
+{
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     std::size_t i = 0;
     while (i < text.size()) {
@@ -14,7 +15,8 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::size_t utf16Length(std::string_view text) {
+std::size_t utf16Length(std::string_view text)
+{
     std::size_t units = 0;
     forEachCodePoint(text, [&](char32_t c, std::string_view) { units += utf16Units(c); });
     return units;

@@ -12,7 +12,8 @@ inline constexpr std::string_view kReplacementCharacterUtf8 = "\xEF\xBF\xBD";
 
 // Calls visit(codePoint, bytes) for each code point of the UTF-8 text, in order;
 // an ill-formed sequence is visited as U+FFFD together with its bytes.
-template <typename Visit> void forEachCodePoint(std::string_view text, Visit&& visit) {
+template <typename Visit> void forEachCodePoint(std::string_view text, Visit&& visit)
+{
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     std::size_t i = 0;
     while (i < text.size()) {
@@ -32,7 +33,8 @@ bool isValidUtf8(std::string_view text);
 std::size_t utf16Length(std::string_view text);
 
 // UTF-16 code units of one code point: 1 or 2.
-constexpr std::size_t utf16Units(char32_t c) {
+constexpr std::size_t utf16Units(char32_t c)
+{
     return c > 0xFFFF ? 2 : 1;
 }
 

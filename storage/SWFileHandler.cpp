@@ -1,7 +1,7 @@
-#include "platform/FileContents.h"
 #include "storage/SWFileHandler.h"
 
 #include "platform/Bundle.h"
+#include "platform/FileContents.h"
 #include "storage/StorageLog.h"
 
 #include <sys/stat.h>

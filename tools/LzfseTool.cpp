@@ -28,7 +28,8 @@ struct Options {
     std::string output;
 };
 
-std::optional<Options> parseOptions(int argc, char** argv) {
+std::optional<Options> parseOptions(int argc, char** argv)
+{
     Options options;
     bool modeGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -51,11 +52,13 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     return options;
 }
 
-void fail(const std::string& message) {
+void fail(const std::string& message)
+{
     std::cerr << "qm-lzfse: " << message << '\n';
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         fail("cannot open " + path + ": " + std::strerror(errno));
@@ -97,7 +100,8 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
     return bytes;
 }
 
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
+bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
+{
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -117,7 +121,8 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
 
 // Writes next to `path` under a temporary name, then renames over it; on
 // failure nothing is left behind.
-bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
@@ -145,7 +150,8 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const auto options = parseOptions(argc, argv);
     if (!options) {
         std::cerr << "usage: qm-lzfse -encode|-decode -i INPUT -o OUTPUT\n";

@@ -15,12 +15,14 @@
 
 namespace {
 
-const std::filesystem::path& benchmarkHome() {
+const std::filesystem::path& benchmarkHome()
+{
     static const qmbench::BenchmarkHome home;
     return home.path();
 }
 
-std::filesystem::path writeRuleList(std::int64_t ruleCount) {
+std::filesystem::path writeRuleList(std::int64_t ruleCount)
+{
     const auto file = benchmarkHome() / ("rules-" + std::to_string(ruleCount) + ".json");
     std::ofstream out(file);
     out << '[';
@@ -32,7 +34,8 @@ std::filesystem::path writeRuleList(std::int64_t ruleCount) {
     return file;
 }
 
-void BM_CompileRuleList(benchmark::State& state) {
+void BM_CompileRuleList(benchmark::State& state)
+{
     const auto list = writeRuleList(state.range(0));
     const auto host = platform::Bundle::helperExecutable("quillmere-browser-host");
     const std::string expected = "OK " + std::to_string(state.range(0)) + "\n";

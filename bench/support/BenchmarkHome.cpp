@@ -8,7 +8,8 @@ namespace qmbench {
 
 BenchmarkHome::BenchmarkHome()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quillmere-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::abort();
     }

@@ -23,7 +23,8 @@ struct BlockOutput {
 
 // Copies `length` (at most room()) bytes from `distance` (1 to produced())
 // back, the way LZ matches overlap their own output.
-inline void copyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length) {
+inline void copyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length)
+{
     const std::uint8_t* src = dst - distance;
     if (distance >= 16) {
         // Each 16-byte step reads only bytes that are already in place.

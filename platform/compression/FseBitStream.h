@@ -20,7 +20,8 @@ class FseBitReader {
 public:
     // finalBits is the header's count for the last byte: 0 when it is full,
     // -n when its n high bits are padding (which must be zero).
-    bool start(std::span<const std::uint8_t> payload, int finalBits) {
+    bool start(std::span<const std::uint8_t> payload, int finalBits)
+    {
         if (finalBits < -7 || finalBits > 0) {
             return false;
         }
@@ -34,7 +35,8 @@ public:
     }
 
     // Tops the accumulator up to at least 56 bits.
-    void refill() {
+    void refill()
+    {
         const int take = (63 - m_count) & ~7;
         m_position -= take >> 3;
         m_bits = (m_bits << take) | load(m_position, take >> 3);
@@ -42,7 +44,8 @@ public:
     }
 
     // Takes the next `count` bits (at most what the accumulator holds).
-    std::uint64_t pull(int count) {
+    std::uint64_t pull(int count)
+    {
         m_count -= count;
         const std::uint64_t value = m_bits >> m_count;
         m_bits &= (std::uint64_t{1} << m_count) - 1;
@@ -53,7 +56,8 @@ public:
 
 private:
     // The `byteCount` (at most 8) bytes from `at` on, as a little-endian number.
-    std::uint64_t load(std::ptrdiff_t at, int byteCount) const {
+    std::uint64_t load(std::ptrdiff_t at, int byteCount) const
+    {
         if (byteCount == 0) {
             return 0;
         }
@@ -81,12 +85,14 @@ private:
 // pushed.
 class FseBitWriter {
 public:
-    void push(int count, std::uint64_t bits) {
+    void push(int count, std::uint64_t bits)
+    {
         m_bits |= bits << m_count;
         m_count += count;
     }
 
-    void flush() {
+    void flush()
+    {
         const int byteCount = m_count >> 3;
         writeAccumulator(byteCount);
         m_bits = byteCount == 8 ? 0 : m_bits >> (8 * byteCount);
@@ -95,7 +101,8 @@ public:
 
     // Writes the last partial byte; returns the header's count for it (see
     // FseBitReader::start).
-    int finish() {
+    int finish()
+    {
         const int byteCount = (m_count + 7) >> 3;
         writeAccumulator(byteCount);
         const int finalBits = m_count - 8 * byteCount;
@@ -106,14 +113,16 @@ public:
 
     std::span<const std::uint8_t> bytes() const { return {m_buffer.data(), m_size}; }
 
-    void clear() {
+    void clear()
+    {
         m_size = 0;
         m_bits = 0;
         m_count = 0;
     }
 
 private:
-    void writeAccumulator(int byteCount) {
+    void writeAccumulator(int byteCount)
+    {
         if (m_size + 8 > m_buffer.size()) {
             m_buffer.resize(std::max<std::size_t>(4096, 2 * m_buffer.size()));
         }

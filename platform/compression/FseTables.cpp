@@ -10,14 +10,16 @@ namespace {
 
 // A symbol of frequency f owns states that the decoder leaves with k or k-1
 // bits, k being the shift that brings f into [N, 2N).
-int stateShift(int frequency, int stateCount) {
+int stateShift(int frequency, int stateCount)
+{
     return std::bit_width(static_cast<unsigned>(stateCount)) -
            std::bit_width(static_cast<unsigned>(frequency));
 }
 
 // Calls visit(state, bits, delta) for each of the symbol's states in order.
 template <typename Visit>
-void forEachState(int frequency, int stateCount, int firstState, Visit&& visit) {
+void forEachState(int frequency, int stateCount, int firstState, Visit&& visit)
+{
     const int k = stateShift(frequency, stateCount);
     const int lowBitsFrom = ((2 * stateCount) >> k) - frequency; // first state using k-1 bits
     for (int j = 0; j < frequency; ++j) {
@@ -31,7 +33,8 @@ void forEachState(int frequency, int stateCount, int firstState, Visit&& visit) 
 
 } // namespace
 
-bool frequenciesFit(std::span<const std::uint16_t> frequencies, int stateCount) {
+bool frequenciesFit(std::span<const std::uint16_t> frequencies, int stateCount)
+{
     int sum = 0;
     for (const std::uint16_t frequency : frequencies) {
         sum += frequency;
@@ -42,8 +45,8 @@ bool frequenciesFit(std::span<const std::uint16_t> frequencies, int stateCount) 
     return true;
 }
 
-void buildDecoderTable(std::span<const std::uint16_t> frequencies,
-                       std::span<FseDecoderEntry> table) {
+void buildDecoderTable(std::span<const std::uint16_t> frequencies, std::span<FseDecoderEntry> table)
+{
     const int stateCount = static_cast<int>(table.size());
     std::fill(table.begin(), table.end(), FseDecoderEntry{0, 0, 0});
     int firstState = 0;
@@ -63,7 +66,8 @@ void buildDecoderTable(std::span<const std::uint16_t> frequencies,
 void buildValueDecoderTable(std::span<const std::uint16_t> frequencies,
                             std::span<const std::uint8_t> extraBits,
                             std::span<const std::int32_t> baseValues,
-                            std::span<FseValueDecoderEntry> table) {
+                            std::span<FseValueDecoderEntry> table)
+{
     const int stateCount = static_cast<int>(table.size());
     std::fill(table.begin(), table.end(), FseValueDecoderEntry{0, 0, 0, 0});
     int firstState = 0;
@@ -82,7 +86,8 @@ void buildValueDecoderTable(std::span<const std::uint16_t> frequencies,
 }
 
 void buildEncoderTable(std::span<const std::uint16_t> frequencies, int stateCount,
-                       std::span<FseEncoderEntry> table) {
+                       std::span<FseEncoderEntry> table)
+{
     int firstState = 0;
     for (std::size_t symbol = 0; symbol < frequencies.size(); ++symbol) {
         const int frequency = frequencies[symbol];
@@ -105,7 +110,8 @@ void buildEncoderTable(std::span<const std::uint16_t> frequencies, int stateCoun
 }
 
 void normalizeFrequencies(std::span<const std::uint32_t> counts, int stateCount,
-                          std::span<std::uint16_t> frequencies) {
+                          std::span<std::uint16_t> frequencies)
+{
     const std::uint64_t total = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
     std::fill(frequencies.begin(), frequencies.end(), std::uint16_t{0});
     if (total == 0) {

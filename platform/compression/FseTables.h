@@ -53,7 +53,8 @@ void normalizeFrequencies(std::span<const std::uint32_t> counts, int stateCount,
                           std::span<std::uint16_t> frequencies);
 
 inline std::uint8_t decodeSymbol(std::uint32_t& state, const FseDecoderEntry* table,
-                                 FseBitReader& reader) {
+                                 FseBitReader& reader)
+{
     const FseDecoderEntry entry = table[state];
     state = static_cast<std::uint32_t>(entry.delta +
                                        static_cast<std::int32_t>(reader.pull(entry.bits)));
@@ -61,7 +62,8 @@ inline std::uint8_t decodeSymbol(std::uint32_t& state, const FseDecoderEntry* ta
 }
 
 inline std::uint32_t decodeValue(std::uint32_t& state, const FseValueDecoderEntry* table,
-                                 FseBitReader& reader) {
+                                 FseBitReader& reader)
+{
     const FseValueDecoderEntry entry = table[state];
     const auto bits = static_cast<std::uint32_t>(reader.pull(entry.totalBits));
     state = static_cast<std::uint32_t>(entry.delta +
@@ -71,7 +73,8 @@ inline std::uint32_t decodeValue(std::uint32_t& state, const FseValueDecoderEntr
 
 // Steps the encoder back over one symbol: `state` is the state the decoder
 // reaches after it and becomes the state the decoder reads it from.
-inline void encodeSymbol(std::uint32_t& state, const FseEncoderEntry& entry, FseBitWriter& writer) {
+inline void encodeSymbol(std::uint32_t& state, const FseEncoderEntry& entry, FseBitWriter& writer)
+{
     const bool high = static_cast<std::int32_t>(state) >= entry.threshold;
     const int bits = high ? entry.bits : entry.bits - 1;
     writer.push(bits, state & ((1u << bits) - 1));

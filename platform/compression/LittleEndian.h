@@ -8,7 +8,8 @@
 // Little-endian loads and stores at unaligned addresses.
 namespace platform::lzfse {
 
-template <typename T> constexpr T byteSwap(T value) {
+template <typename T> constexpr T byteSwap(T value)
+{
     T swapped = 0;
     for (std::size_t i = 0; i < sizeof value; ++i) {
         swapped = static_cast<T>((swapped << 8) | ((value >> (8 * i)) & 0xff));
@@ -16,7 +17,8 @@ template <typename T> constexpr T byteSwap(T value) {
     return swapped;
 }
 
-template <typename T> T loadLittleEndian(const std::uint8_t* bytes) {
+template <typename T> T loadLittleEndian(const std::uint8_t* bytes)
+{
     T value;
     std::memcpy(&value, bytes, sizeof value);
     if constexpr (std::endian::native == std::endian::big) {
@@ -25,7 +27,8 @@ template <typename T> T loadLittleEndian(const std::uint8_t* bytes) {
     return value;
 }
 
-template <typename T> void storeLittleEndian(std::uint8_t* bytes, T value) {
+template <typename T> void storeLittleEndian(std::uint8_t* bytes, T value)
+{
     if constexpr (std::endian::native == std::endian::big) {
         value = byteSwap(value);
     }

@@ -5,14 +5,16 @@
 namespace platform::lzfse {
 
 bool LzfseBlockDecoder::decode(const LzfseBlockHeader& header,
-                               std::span<const std::uint8_t> payload, BlockOutput& out) {
+                               std::span<const std::uint8_t> payload, BlockOutput& out)
+{
     return decodeLiterals(header, payload.first(header.literalPayloadBytes)) &&
            decodeMatches(header,
                          payload.subspan(header.literalPayloadBytes, header.lmdPayloadBytes), out);
 }
 
 bool LzfseBlockDecoder::decodeLiterals(const LzfseBlockHeader& header,
-                                       std::span<const std::uint8_t> payload) {
+                                       std::span<const std::uint8_t> payload)
+{
     FseBitReader reader;
     if (!reader.start(payload, header.literalFinalBits)) {
         return false;
@@ -33,7 +35,8 @@ bool LzfseBlockDecoder::decodeLiterals(const LzfseBlockHeader& header,
 }
 
 bool LzfseBlockDecoder::decodeMatches(const LzfseBlockHeader& header,
-                                      std::span<const std::uint8_t> payload, BlockOutput& out) {
+                                      std::span<const std::uint8_t> payload, BlockOutput& out)
+{
     FseBitReader reader;
     if (!reader.start(payload, header.lmdFinalBits)) {
         return false;

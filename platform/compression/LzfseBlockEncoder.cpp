@@ -9,7 +9,8 @@ namespace {
 
 template <std::size_t Symbols, std::size_t Values>
 constexpr std::array<std::uint8_t, Values>
-symbolsByValue(const std::array<std::int32_t, Symbols>& bases) {
+symbolsByValue(const std::array<std::int32_t, Symbols>& bases)
+{
     std::array<std::uint8_t, Values> symbols{};
     std::size_t symbol = 0;
     for (std::size_t value = 0; value < Values; ++value) {
@@ -26,7 +27,8 @@ constexpr auto kMSymbolByValue = symbolsByValue<kMSymbols, kMaxMValue + 1>(kMBas
 
 // D classes come in fours; the e-th four has e extra bits and starts at
 // 4 * (2^e - 1).
-std::uint32_t dSymbol(std::uint32_t value) {
+std::uint32_t dSymbol(std::uint32_t value)
+{
     const auto extraBits = static_cast<std::uint32_t>(std::bit_width((value >> 2) + 1) - 1);
     return 4 * extraBits +
            ((value - static_cast<std::uint32_t>(kDBaseValues[4 * extraBits])) >> extraBits);
@@ -41,13 +43,15 @@ struct ValueClasses {
 // decoder pulls both in one go.
 void encodeValue(std::uint32_t& state, std::uint32_t symbol, std::uint32_t value,
                  std::span<const FseEncoderEntry> table, const ValueClasses& classes,
-                 FseBitWriter& writer) {
+                 FseBitWriter& writer)
+{
     writer.push(classes.extraBits[symbol],
                 value - static_cast<std::uint32_t>(classes.baseValues[symbol]));
     encodeSymbol(state, table[symbol], writer);
 }
 
-void appendRawBlock(std::span<const std::uint8_t> raw, std::vector<std::uint8_t>& out) {
+void appendRawBlock(std::span<const std::uint8_t> raw, std::vector<std::uint8_t>& out)
+{
     std::uint8_t header[8];
     storeLittleEndian(header, kRawBlockMagic);
     storeLittleEndian(header + 4, static_cast<std::uint32_t>(raw.size()));
@@ -58,7 +62,8 @@ void appendRawBlock(std::span<const std::uint8_t> raw, std::vector<std::uint8_t>
 } // namespace
 
 void LzfseBlockEncoder::encode(std::vector<std::uint8_t>& literals, std::span<const Lmd> lmds,
-                               std::span<const std::uint8_t> raw, std::vector<std::uint8_t>& out) {
+                               std::span<const std::uint8_t> raw, std::vector<std::uint8_t>& out)
+{
     literals.resize((literals.size() + 3) & ~std::size_t{3}, 0);
     m_header = {};
     m_header.rawBytes = static_cast<std::uint32_t>(raw.size());
@@ -81,7 +86,8 @@ void LzfseBlockEncoder::encode(std::vector<std::uint8_t>& literals, std::span<co
 }
 
 void LzfseBlockEncoder::buildTables(std::span<const std::uint8_t> literals,
-                                    std::span<const Lmd> lmds) {
+                                    std::span<const Lmd> lmds)
+{
     std::array<std::uint32_t, kLiteralSymbols> literalCounts{};
     std::array<std::uint32_t, kLSymbols> lCounts{};
     std::array<std::uint32_t, kMSymbols> mCounts{};
@@ -106,7 +112,8 @@ void LzfseBlockEncoder::buildTables(std::span<const std::uint8_t> literals,
 
 // The decoder reads literal i with state i % 4, front to back; the encoder
 // goes back to front so that its last bits are the decoder's first.
-void LzfseBlockEncoder::encodeLiterals(std::span<const std::uint8_t> literals) {
+void LzfseBlockEncoder::encodeLiterals(std::span<const std::uint8_t> literals)
+{
     m_literalWriter.clear();
     std::array<std::uint32_t, 4> states{};
     for (std::size_t i = literals.size(); i > 0; i -= 4) {
@@ -124,7 +131,8 @@ void LzfseBlockEncoder::encodeLiterals(std::span<const std::uint8_t> literals) {
 }
 
 // The decoder reads L, M, D of each triple in turn, so they go in as D, M, L.
-void LzfseBlockEncoder::encodeLmds(std::span<const Lmd> lmds) {
+void LzfseBlockEncoder::encodeLmds(std::span<const Lmd> lmds)
+{
     m_lmdWriter.clear();
     std::uint32_t lState = 0;
     std::uint32_t mState = 0;

@@ -9,7 +9,8 @@ namespace platform::lzfse {
 namespace {
 
 // The four frequency tables in stream order.
-template <typename Header> auto frequencyTables(Header& header) {
+template <typename Header> auto frequencyTables(Header& header)
+{
     using Table = std::conditional_t<std::is_const_v<Header>, std::span<const std::uint16_t>,
                                      std::span<std::uint16_t>>;
     return std::array<Table, 4>{Table(header.lFrequencies), Table(header.mFrequencies),
@@ -23,7 +24,8 @@ struct FrequencyCode {
     int bits;
 };
 
-FrequencyCode decodeFrequency(std::uint32_t bits) {
+FrequencyCode decodeFrequency(std::uint32_t bits)
+{
     if ((bits & 1) == 0) {
         return {(bits >> 1) & 1, 2};
     }
@@ -39,7 +41,8 @@ FrequencyCode decodeFrequency(std::uint32_t bits) {
     return {24 + ((bits >> 4) & 0x3ff), 14};
 }
 
-FrequencyCode encodeFrequency(std::uint32_t value) {
+FrequencyCode encodeFrequency(std::uint32_t value)
+{
     if (value < 2) {
         return {value << 1, 2};
     }
@@ -55,11 +58,13 @@ FrequencyCode encodeFrequency(std::uint32_t value) {
     return {15 | (value - 24) << 4, 14};
 }
 
-std::uint64_t field(std::uint64_t word, int offset, int width) {
+std::uint64_t field(std::uint64_t word, int offset, int width)
+{
     return (word >> offset) & ((std::uint64_t{1} << width) - 1);
 }
 
-bool decodeFrequencies(std::span<const std::uint8_t> bytes, LzfseBlockHeader& header) {
+bool decodeFrequencies(std::span<const std::uint8_t> bytes, LzfseBlockHeader& header)
+{
     if (bytes.empty()) {
         return true; // all tables left out: every frequency is 0
     }
@@ -86,7 +91,8 @@ bool decodeFrequencies(std::span<const std::uint8_t> bytes, LzfseBlockHeader& he
 
 } // namespace
 
-std::optional<ParsedBlockHeader> parseV1Header(std::span<const std::uint8_t> block) {
+std::optional<ParsedBlockHeader> parseV1Header(std::span<const std::uint8_t> block)
+{
     if (block.size() < kV1HeaderSize) {
         return std::nullopt;
     }
@@ -122,7 +128,8 @@ std::optional<ParsedBlockHeader> parseV1Header(std::span<const std::uint8_t> blo
     return ParsedBlockHeader{header, kV1HeaderSize};
 }
 
-std::optional<ParsedBlockHeader> parseV2Header(std::span<const std::uint8_t> block) {
+std::optional<ParsedBlockHeader> parseV2Header(std::span<const std::uint8_t> block)
+{
     if (block.size() < kV2FixedHeaderSize) {
         return std::nullopt;
     }
@@ -154,7 +161,8 @@ std::optional<ParsedBlockHeader> parseV2Header(std::span<const std::uint8_t> blo
     return ParsedBlockHeader{header, size};
 }
 
-bool isUsable(const LzfseBlockHeader& header) {
+bool isUsable(const LzfseBlockHeader& header)
+{
     const auto finalBitsFit = [](int bits) { return bits >= -7 && bits <= 0; };
     if (header.literalCount > kMaxLiteralsPerBlock || header.matchCount > kMaxMatchesPerBlock ||
         !finalBitsFit(header.literalFinalBits) || !finalBitsFit(header.lmdFinalBits) ||
@@ -174,7 +182,8 @@ bool isUsable(const LzfseBlockHeader& header) {
            frequenciesFit(header.literalFrequencies, kLiteralStates);
 }
 
-void appendV2Header(const LzfseBlockHeader& header, std::vector<std::uint8_t>& out) {
+void appendV2Header(const LzfseBlockHeader& header, std::vector<std::uint8_t>& out)
+{
     std::vector<std::uint8_t> frequencyBytes;
     std::uint32_t bits = 0;
     int bitCount = 0;

@@ -37,7 +37,8 @@ struct BlockInfo {
 };
 
 std::optional<BlockInfo> readLzfseBlockInfo(const std::optional<ParsedBlockHeader>& parsed,
-                                            std::span<const std::uint8_t> block) {
+                                            std::span<const std::uint8_t> block)
+{
     if (!parsed || !isUsable(parsed->header) ||
         parsed->header.payloadBytes() > block.size() - parsed->size) {
         return std::nullopt;
@@ -52,7 +53,8 @@ std::optional<BlockInfo> readLzfseBlockInfo(const std::optional<ParsedBlockHeade
 
 // The block at the start of `block`; nothing when it is cut short, damaged
 // or of no known kind. The end marker is a block of no bytes.
-std::optional<BlockInfo> readBlockInfo(std::span<const std::uint8_t> block) {
+std::optional<BlockInfo> readBlockInfo(std::span<const std::uint8_t> block)
+{
     if (block.size() < 4) {
         return std::nullopt;
     }
@@ -103,9 +105,12 @@ class StreamDecoder {
 public:
     StreamDecoder(std::span<const std::uint8_t> stream, std::size_t maxDecodedSize)
         : m_stream(stream)
-        , m_maxDecodedSize(maxDecodedSize) {}
+        , m_maxDecodedSize(maxDecodedSize)
+    {
+    }
 
-    std::optional<std::vector<std::uint8_t>> run() {
+    std::optional<std::vector<std::uint8_t>> run()
+    {
         const auto decodedSize = announcedSize();
         if (!decodedSize || *decodedSize > m_maxDecodedSize) {
             return std::nullopt;
@@ -129,7 +134,8 @@ public:
 private:
     // The sum of the blocks' sizes; nothing when a header is damaged or the
     // end marker missing.
-    std::optional<std::uint64_t> announcedSize() const {
+    std::optional<std::uint64_t> announcedSize() const
+    {
         std::uint64_t size = 0;
         for (std::size_t position = 0;;) {
             const auto info = readBlockInfo(m_stream.subspan(position));
@@ -144,7 +150,8 @@ private:
         }
     }
 
-    bool decodeBlock(const BlockInfo& info, std::span<const std::uint8_t> payload) {
+    bool decodeBlock(const BlockInfo& info, std::span<const std::uint8_t> payload)
+    {
         m_out.resize(m_size + info.rawBytes + kOutputSlack);
         std::uint8_t* begin = m_out.data();
         BlockOutput out{begin, begin + m_size, begin + m_size + info.rawBytes};
@@ -173,7 +180,8 @@ private:
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> lzfseDecode(std::span<const std::uint8_t> stream,
-                                                     std::size_t maxDecodedSize) {
+                                                     std::size_t maxDecodedSize)
+{
     return StreamDecoder(stream, maxDecodedSize).run();
 }
 

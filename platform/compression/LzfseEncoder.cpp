@@ -18,9 +18,12 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 30;
 class StreamEncoder {
 public:
     explicit StreamEncoder(std::span<const std::uint8_t> data)
-        : m_data(data) {}
+        : m_data(data)
+    {
+    }
 
-    std::vector<std::uint8_t> run() {
+    std::vector<std::uint8_t> run()
+    {
         for (std::size_t piece = 0; piece < m_data.size(); piece += kPieceSize) {
             MatchFinder finder(m_data.subspan(piece, std::min(kPieceSize, m_data.size() - piece)));
             Sequence sequence;
@@ -37,8 +40,8 @@ public:
     }
 
 private:
-    void add(std::span<const std::uint8_t> literals, std::size_t matchLength,
-             std::size_t distance) {
+    void add(std::span<const std::uint8_t> literals, std::size_t matchLength, std::size_t distance)
+    {
         while (literals.size() > kMaxLValue) {
             addTriple(literals.first(kMaxLValue), 0, 0);
             literals = literals.subspan(kMaxLValue);
@@ -52,7 +55,8 @@ private:
     }
 
     void addTriple(std::span<const std::uint8_t> literals, std::size_t matchLength,
-                   std::size_t distance) {
+                   std::size_t distance)
+    {
         if (literals.empty() && matchLength == 0) {
             return;
         }
@@ -74,7 +78,8 @@ private:
         m_blockBytes += literals.size() + matchLength;
     }
 
-    void flushBlock() {
+    void flushBlock()
+    {
         if (m_lmds.empty()) {
             return;
         }
@@ -99,7 +104,8 @@ private:
 
 } // namespace
 
-std::vector<std::uint8_t> lzfseEncode(std::span<const std::uint8_t> data) {
+std::vector<std::uint8_t> lzfseEncode(std::span<const std::uint8_t> data)
+{
     return StreamEncoder(data).run();
 }
 

@@ -47,7 +47,8 @@ inline constexpr std::array<std::uint8_t, kDSymbols> kDExtraBits = {
 // The classes are contiguous: each base is the previous base plus the
 // previous class's span.
 template <std::size_t N>
-constexpr std::array<std::int32_t, N> baseValues(const std::array<std::uint8_t, N>& extraBits) {
+constexpr std::array<std::int32_t, N> baseValues(const std::array<std::uint8_t, N>& extraBits)
+{
     std::array<std::int32_t, N> bases{};
     for (std::size_t i = 1; i < N; ++i) {
         bases[i] = bases[i - 1] + (std::int32_t{1} << extraBits[i - 1]);

@@ -29,7 +29,8 @@ struct Instruction {
 //   1111MMMM / 11110000 MMMMMMMM   previous distance only (M, 16 + M)
 //   0111xxxx                    undefined
 // `next` holds the bytes after the opcode byte, valid when size allows.
-Instruction decodeOpcode(std::uint8_t op, std::uint8_t next1, std::uint8_t next2) {
+Instruction decodeOpcode(std::uint8_t op, std::uint8_t next1, std::uint8_t next2)
+{
     Instruction in;
     if (op >= 0xe0) {
         const std::size_t count = op & 0x0f;
@@ -78,7 +79,8 @@ Instruction decodeOpcode(std::uint8_t op, std::uint8_t next1, std::uint8_t next2
 
 } // namespace
 
-bool decodeLzvnBlock(std::span<const std::uint8_t> payload, BlockOutput& out) {
+bool decodeLzvnBlock(std::span<const std::uint8_t> payload, BlockOutput& out)
+{
     const std::uint8_t* src = payload.data();
     const std::uint8_t* const srcEnd = src + payload.size();
     std::size_t distance = 0;

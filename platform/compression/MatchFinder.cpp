@@ -24,14 +24,18 @@ MatchFinder::MatchFinder(std::span<const std::uint8_t> data)
     : m_data(data)
     , m_hashBits(std::clamp(static_cast<int>(std::bit_width(data.size())), 8, kMostHashBits))
     , m_heads(std::size_t{1} << m_hashBits, 0)
-    , m_chain(std::min(kWindowSize, std::bit_ceil(std::max<std::size_t>(data.size(), 1))), 0) {}
+    , m_chain(std::min(kWindowSize, std::bit_ceil(std::max<std::size_t>(data.size(), 1))), 0)
+{
+}
 
-std::uint32_t MatchFinder::hashAt(std::size_t position) const {
+std::uint32_t MatchFinder::hashAt(std::size_t position) const
+{
     return (loadLittleEndian<std::uint32_t>(m_data.data() + position) * 2654435761u) >>
            (32 - m_hashBits);
 }
 
-void MatchFinder::insertUpTo(std::size_t end) {
+void MatchFinder::insertUpTo(std::size_t end)
+{
     const std::size_t last =
         std::min(end, m_data.size() < kMinMatch ? 0 : m_data.size() - kMinMatch + 1);
     const std::size_t mask = m_chain.size() - 1;
@@ -42,7 +46,8 @@ void MatchFinder::insertUpTo(std::size_t end) {
     }
 }
 
-std::size_t MatchFinder::matchLength(std::size_t position, std::size_t candidate) const {
+std::size_t MatchFinder::matchLength(std::size_t position, std::size_t candidate) const
+{
     const std::uint8_t* a = m_data.data() + position;
     const std::uint8_t* b = m_data.data() + candidate;
     const std::size_t limit = m_data.size() - position;
@@ -61,7 +66,8 @@ std::size_t MatchFinder::matchLength(std::size_t position, std::size_t candidate
     return length;
 }
 
-MatchFinder::Match MatchFinder::findMatch(std::size_t position, int candidates) const {
+MatchFinder::Match MatchFinder::findMatch(std::size_t position, int candidates) const
+{
     Match repeat;
     if (m_lastDistance != 0 && m_lastDistance <= position) {
         repeat = {matchLength(position, position - m_lastDistance), m_lastDistance};
@@ -95,7 +101,8 @@ MatchFinder::Match MatchFinder::findMatch(std::size_t position, int candidates) 
     return repeat.length >= 3 && repeat.length + 2 > best.length ? repeat : best;
 }
 
-bool MatchFinder::isWorthIt(const Match& match) const {
+bool MatchFinder::isWorthIt(const Match& match) const
+{
     if (match.distance == m_lastDistance) {
         return match.length >= 3;
     }
@@ -103,7 +110,8 @@ bool MatchFinder::isWorthIt(const Match& match) const {
     return match.length > kMinMatch || (match.length == kMinMatch && match.distance <= 8192);
 }
 
-bool MatchFinder::next(Sequence& sequence) {
+bool MatchFinder::next(Sequence& sequence)
+{
     const std::size_t size = m_data.size();
     while (m_position + kMinMatch <= size) {
         insertUpTo(m_position);

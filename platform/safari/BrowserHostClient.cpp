@@ -9,11 +9,13 @@
 namespace platform::browser_host {
 namespace {
 
-Answer errorAnswer(ErrorCode code, std::string message) {
+Answer errorAnswer(ErrorCode code, std::string message)
+{
     return Answer{{}, makeError(code, std::move(message))};
 }
 
-Answer parseErrorLine(std::string_view line) {
+Answer parseErrorLine(std::string_view line)
+{
     // line is "ERROR <code> <message>"
     auto rest = line.substr(kAnswerError.size());
     if (rest.starts_with(' ')) {
@@ -33,11 +35,13 @@ Answer parseErrorLine(std::string_view line) {
 
 } // namespace
 
-Error makeError(ErrorCode code, std::string message) {
+Error makeError(ErrorCode code, std::string message)
+{
     return Error{std::string(kErrorDomain), static_cast<long>(code), std::move(message)};
 }
 
-Answer parseAnswer(const SubprocessResult& run) {
+Answer parseAnswer(const SubprocessResult& run)
+{
     if (run.end == SubprocessEnd::notStarted) {
         return errorAnswer(ErrorCode::browserFailed, "The browser " + run.description() + ".");
     }
@@ -53,9 +57,9 @@ Answer parseAnswer(const SubprocessResult& run) {
     return Answer{std::string(line), std::nullopt};
 }
 
-void askHost(std::vector<std::string> arguments, std::function<void(const Answer&)> handler) {
-    arguments.insert(arguments.begin(),
-                     Bundle::helperExecutable(kExecutableName).string());
+void askHost(std::vector<std::string> arguments, std::function<void(const Answer&)> handler)
+{
+    arguments.insert(arguments.begin(), Bundle::helperExecutable(kExecutableName).string());
     auto ask = [arguments = std::move(arguments), handler] {
         handler(parseAnswer(runSubprocess(arguments)));
     };
@@ -69,7 +73,8 @@ void askHost(std::vector<std::string> arguments, std::function<void(const Answer
 
 void askExtensionState(
     std::string_view command, const std::string& identifier,
-    std::function<void(std::optional<bool> isEnabled, std::optional<Error>)> handler) {
+    std::function<void(std::optional<bool> isEnabled, std::optional<Error>)> handler)
+{
     askHost(
         {std::string(command), identifier}, [handler = std::move(handler)](const Answer& answer) {
             if (answer.error) {

@@ -6,8 +6,9 @@ namespace platform {
 
 using namespace browser_host;
 
-void SFContentBlockerManager::reloadContentBlockerWithIdentifier(
-    const std::string& identifier, ReloadCompletion completionHandler) {
+void SFContentBlockerManager::reloadContentBlockerWithIdentifier(const std::string& identifier,
+                                                                 ReloadCompletion completionHandler)
+{
     askHost({std::string(kReloadContentBlocker), identifier},
             [completionHandler = std::move(completionHandler)](const Answer& answer) {
                 if (!completionHandler) {
@@ -25,7 +26,8 @@ void SFContentBlockerManager::reloadContentBlockerWithIdentifier(
 }
 
 void SFContentBlockerManager::getStateOfContentBlockerWithIdentifier(
-    const std::string& identifier, StateCompletion completionHandler) {
+    const std::string& identifier, StateCompletion completionHandler)
+{
     askExtensionState(kContentBlockerState, identifier,
                       [completionHandler = std::move(completionHandler)](
                           std::optional<bool> isEnabled, std::optional<Error> error) {

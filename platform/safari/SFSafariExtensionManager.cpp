@@ -5,7 +5,8 @@
 namespace platform {
 
 void SFSafariExtensionManager::getStateOfSafariExtensionWithIdentifier(
-    const std::string& identifier, StateCompletion completionHandler) {
+    const std::string& identifier, StateCompletion completionHandler)
+{
     browser_host::askExtensionState(
         browser_host::kExtensionState, identifier,
         [completionHandler = std::move(completionHandler)](std::optional<bool> isEnabled,

@@ -7,7 +7,8 @@ namespace {
 
 class CompileCommandTest : public qmtest::BrowserHostFixture {};
 
-TEST_F(CompileCommandTest, WebKitJudgesTheList) {
+TEST_F(CompileCommandTest, WebKitJudgesTheList)
+{
     const auto systemTemporary = m_scratch.path() / "tmp";
     std::filesystem::create_directory(systemTemporary);
     setEnvironment("TMPDIR", systemTemporary.string());
@@ -42,7 +43,8 @@ TEST_F(CompileCommandTest, WebKitJudgesTheList) {
     EXPECT_TRUE(std::filesystem::is_empty(systemTemporary));
 }
 
-TEST_F(CompileCommandTest, UnreadableFilesAreReported) {
+TEST_F(CompileCommandTest, UnreadableFilesAreReported)
+{
     const auto missing = m_scratch.path() / "missing.json";
     auto run = runHost({"compile", missing.string()});
     EXPECT_EQ(run.output,
@@ -55,7 +57,8 @@ TEST_F(CompileCommandTest, UnreadableFilesAreReported) {
     EXPECT_EQ(run.code, 1);
 }
 
-TEST_F(CompileCommandTest, UnknownCommandsGetTheUsage) {
+TEST_F(CompileCommandTest, UnknownCommandsGetTheUsage)
+{
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {}, {"compile"}, {"frobnicate", "x"}, {"compile", "a", "b"}}) {
         const auto run = runHost(arguments);

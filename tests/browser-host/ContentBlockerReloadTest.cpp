@@ -16,13 +16,15 @@ constexpr const char* kOtherGoodList =
 constexpr const char* kRejectedList =
     R"([{"trigger":{"url-filter":"(ads"},"action":{"type":"block"}}])";
 
-long code(ErrorCode value) {
+long code(ErrorCode value)
+{
     return static_cast<long>(value);
 }
 
 class ContentBlockerReloadTest : public qmtest::BrowserHostFixture {};
 
-TEST_F(ContentBlockerReloadTest, CompiledListBecomesTheAppliedList) {
+TEST_F(ContentBlockerReloadTest, CompiledListBecomesTheAppliedList)
+{
     serve(writeFile("first.json", kGoodList));
     EXPECT_EQ(reload(), std::nullopt);
     EXPECT_EQ(appliedList(), kGoodList);
@@ -32,7 +34,8 @@ TEST_F(ContentBlockerReloadTest, CompiledListBecomesTheAppliedList) {
     EXPECT_EQ(appliedList(), kOtherGoodList);
 }
 
-TEST_F(ContentBlockerReloadTest, RejectedListFailsWithWebKitsMessageAndKeepsTheAppliedList) {
+TEST_F(ContentBlockerReloadTest, RejectedListFailsWithWebKitsMessageAndKeepsTheAppliedList)
+{
     serve(writeFile("good.json", kGoodList));
     ASSERT_EQ(reload(), std::nullopt);
 
@@ -48,7 +51,8 @@ TEST_F(ContentBlockerReloadTest, RejectedListFailsWithWebKitsMessageAndKeepsTheA
     EXPECT_EQ(appliedList(), kGoodList);
 }
 
-TEST_F(ContentBlockerReloadTest, FailingExtensionGivesAnError) {
+TEST_F(ContentBlockerReloadTest, FailingExtensionGivesAnError)
+{
     struct Case {
         const char* behaviour;
         const char* timeout;
@@ -73,14 +77,16 @@ TEST_F(ContentBlockerReloadTest, FailingExtensionGivesAnError) {
     EXPECT_EQ(appliedList(), std::nullopt);
 }
 
-TEST_F(ContentBlockerReloadTest, MissingListFileGivesNoAttachment) {
+TEST_F(ContentBlockerReloadTest, MissingListFileGivesNoAttachment)
+{
     serve(m_scratch.path() / "missing.json");
     const auto error = reload();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, code(ErrorCode::extensionFailed));
 }
 
-TEST_F(ContentBlockerReloadTest, DisabledContentBlockerIsNotReloaded) {
+TEST_F(ContentBlockerReloadTest, DisabledContentBlockerIsNotReloaded)
+{
     serve(writeFile("good.json", kGoodList));
     ASSERT_EQ(runHost({"disable", qmtest::kContentBlocker}).output, "OK\n");
     const auto error = reload();
@@ -93,7 +99,8 @@ TEST_F(ContentBlockerReloadTest, DisabledContentBlockerIsNotReloaded) {
     EXPECT_EQ(appliedList(), kGoodList);
 }
 
-TEST_F(ContentBlockerReloadTest, ConcurrentReloadsRunOneAtATime) {
+TEST_F(ContentBlockerReloadTest, ConcurrentReloadsRunOneAtATime)
+{
     serve(writeFile("good.json", kGoodList));
     // The test content blocker aborts when it finds a rival serving.
     setEnvironment("QMTEST_EXTENSION_BUSY_MARKER", (m_scratch.path() / "busy").string());

@@ -13,7 +13,8 @@ using platform::Error;
 
 class ExtensionStateTest : public qmtest::BrowserHostFixture {
 protected:
-    std::optional<bool> contentBlockerEnabled() {
+    std::optional<bool> contentBlockerEnabled()
+    {
         qmtest::CompletionRecorder<std::optional<platform::SFContentBlockerState>,
                                    std::optional<Error>>
             answer;
@@ -22,7 +23,8 @@ protected:
         return isEnabled(answer);
     }
 
-    std::optional<bool> toolbarExtensionEnabled() {
+    std::optional<bool> toolbarExtensionEnabled()
+    {
         qmtest::CompletionRecorder<std::optional<platform::SFSafariExtensionState>,
                                    std::optional<Error>>
             answer;
@@ -32,7 +34,8 @@ protected:
     }
 
 private:
-    template <typename Recorder> static std::optional<bool> isEnabled(const Recorder& answer) {
+    template <typename Recorder> static std::optional<bool> isEnabled(const Recorder& answer)
+    {
         EXPECT_TRUE(answer.waitForCall());
         EXPECT_EQ(answer.callCount(), 1);
         const auto [state, error] = answer.arguments();
@@ -41,7 +44,8 @@ private:
     }
 };
 
-TEST_F(ExtensionStateTest, ExtensionsAreEnabledUntilDisabled) {
+TEST_F(ExtensionStateTest, ExtensionsAreEnabledUntilDisabled)
+{
     EXPECT_EQ(contentBlockerEnabled(), true);
     EXPECT_EQ(toolbarExtensionEnabled(), true);
 
@@ -55,14 +59,16 @@ TEST_F(ExtensionStateTest, ExtensionsAreEnabledUntilDisabled) {
     EXPECT_EQ(toolbarExtensionEnabled(), false);
 }
 
-TEST_F(ExtensionStateTest, UnknownExtensionCannotBeSwitched) {
+TEST_F(ExtensionStateTest, UnknownExtensionCannotBeSwitched)
+{
     const auto run = runHost({"disable", "com.example.unknown"});
     EXPECT_EQ(run.output,
               "ERROR 1 No extension with the identifier \"com.example.unknown\" is installed.\n");
     EXPECT_EQ(run.code, 1);
 }
 
-TEST_F(ExtensionStateTest, UnreadableStateFileCountsAsAllEnabled) {
+TEST_F(ExtensionStateTest, UnreadableStateFileCountsAsAllEnabled)
+{
     std::filesystem::create_directories(m_home.path() / "browser");
     std::ofstream(m_home.path() / "browser" / "extension-states.json") << "{not json";
     EXPECT_EQ(contentBlockerEnabled(), true);

@@ -10,7 +10,8 @@
 
 namespace qmtest {
 
-std::optional<std::filesystem::path> lzfseTestdataFolder() {
+std::optional<std::filesystem::path> lzfseTestdataFolder()
+{
     const std::filesystem::path folder = std::filesystem::path(QM_TESTDATA_DIR) / "lzfse";
     if (!std::filesystem::is_regular_file(folder / "MANIFEST.tsv")) {
         return std::nullopt;
@@ -18,7 +19,8 @@ std::optional<std::filesystem::path> lzfseTestdataFolder() {
     return folder;
 }
 
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path)
+{
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot open " + path.string());
@@ -26,7 +28,8 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -35,7 +38,8 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
     }
 }
 
-std::string sha256Hex(const std::vector<std::uint8_t>& bytes) {
+std::string sha256Hex(const std::vector<std::uint8_t>& bytes)
+{
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
@@ -48,7 +52,8 @@ std::string sha256Hex(const std::vector<std::uint8_t>& bytes) {
     return hex.str();
 }
 
-std::vector<std::uint8_t> generatedText(std::size_t size) {
+std::vector<std::uint8_t> generatedText(std::size_t size)
+{
     static const char* const words[] = {
         "block", "rule",   "profile", "filter",  "domain",  "selector", "the",      "of",
         "and",   "script", "image",   "content", "blocker", "example",  "tracking", "ads"};
@@ -64,7 +69,8 @@ std::vector<std::uint8_t> generatedText(std::size_t size) {
     return text;
 }
 
-std::vector<std::uint8_t> randomBytes(std::size_t size, std::uint32_t seed) {
+std::vector<std::uint8_t> randomBytes(std::size_t size, std::uint32_t seed)
+{
     std::mt19937 random(seed);
     std::vector<std::uint8_t> bytes(size);
     for (auto& byte : bytes) {

@@ -15,7 +15,8 @@ struct NormalizeCase {
     int states;
 };
 
-TEST(FseTablesTest, NormalizedFrequenciesFillTheTableAndKeepEverySymbol) {
+TEST(FseTablesTest, NormalizedFrequenciesFillTheTableAndKeepEverySymbol)
+{
     std::vector<std::uint32_t> skewed(256, 1);
     skewed[7] = 1000000; // its share alone would take every state
     std::vector<std::uint32_t> even(256, 5);
@@ -40,7 +41,8 @@ TEST(FseTablesTest, NormalizedFrequenciesFillTheTableAndKeepEverySymbol) {
     EXPECT_EQ(std::accumulate(none.begin(), none.end(), 0), 0);
 }
 
-TEST(FseTablesTest, FrequenciesFitUpToTheStateCount) {
+TEST(FseTablesTest, FrequenciesFitUpToTheStateCount)
+{
     EXPECT_TRUE(frequenciesFit(std::vector<std::uint16_t>{32, 32}, 64));
     EXPECT_TRUE(frequenciesFit(std::vector<std::uint16_t>{10, 0}, 64));
     EXPECT_FALSE(frequenciesFit(std::vector<std::uint16_t>{32, 33}, 64));
@@ -48,7 +50,8 @@ TEST(FseTablesTest, FrequenciesFitUpToTheStateCount) {
 }
 
 // Symbols encoded back to front come out of the decoder front to back.
-TEST(FseTablesTest, EncodedSymbolsDecodeInOrder) {
+TEST(FseTablesTest, EncodedSymbolsDecodeInOrder)
+{
     constexpr int kStates = 256;
     std::mt19937 random(5);
     std::vector<std::uint8_t> symbols(5000);

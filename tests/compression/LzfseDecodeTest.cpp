@@ -22,7 +22,8 @@ struct ManifestRow {
     std::string sha256;
 };
 
-std::vector<ManifestRow> readManifest(const std::filesystem::path& folder) {
+std::vector<ManifestRow> readManifest(const std::filesystem::path& folder)
+{
     std::ifstream manifest(folder / "MANIFEST.tsv");
     std::vector<ManifestRow> rows;
     std::string line;
@@ -36,18 +37,21 @@ std::vector<ManifestRow> readManifest(const std::filesystem::path& folder) {
     return rows;
 }
 
-void append(Bytes& bytes, std::string_view text) {
+void append(Bytes& bytes, std::string_view text)
+{
     bytes.insert(bytes.end(), text.begin(), text.end());
 }
 
-void appendU32(Bytes& bytes, std::uint32_t value) {
+void appendU32(Bytes& bytes, std::uint32_t value)
+{
     for (int i = 0; i < 4; ++i) {
         bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
 }
 
 // A stream of one "bvxn" block with the given payload.
-Bytes lzvnStream(std::uint32_t rawBytes, const Bytes& payload) {
+Bytes lzvnStream(std::uint32_t rawBytes, const Bytes& payload)
+{
     Bytes stream;
     append(stream, "bvxn");
     appendU32(stream, rawBytes);
@@ -57,13 +61,15 @@ Bytes lzvnStream(std::uint32_t rawBytes, const Bytes& payload) {
     return stream;
 }
 
-Bytes bytesOf(std::string_view text) {
+Bytes bytesOf(std::string_view text)
+{
     return {text.begin(), text.end()};
 }
 
 // Rewrites every "bvx2" block of a stream in the "bvx1" form, whose header
 // spells out the fields and frequencies.
-Bytes withV1Blocks(const Bytes& stream) {
+Bytes withV1Blocks(const Bytes& stream)
+{
     using namespace platform::lzfse;
     Bytes out;
     std::size_t position = 0;
@@ -121,7 +127,8 @@ Bytes withV1Blocks(const Bytes& stream) {
     }
 }
 
-TEST(LzfseDecodeTest, ReferenceStreamsDecodeToTheirDigests) {
+TEST(LzfseDecodeTest, ReferenceStreamsDecodeToTheirDigests)
+{
     const auto folder = qmtest::lzfseTestdataFolder();
     if (!folder) {
         GTEST_SKIP() << "no LZFSE test data in " << QM_TESTDATA_DIR;
@@ -139,7 +146,8 @@ TEST(LzfseDecodeTest, ReferenceStreamsDecodeToTheirDigests) {
     }
 }
 
-TEST(LzfseDecodeTest, OutputIsSizedFromTheStreamNotFromItsLength) {
+TEST(LzfseDecodeTest, OutputIsSizedFromTheStreamNotFromItsLength)
+{
     const Bytes zeros(6000000, 0);
     const auto stream = platform::lzfseEncode(zeros);
     ASSERT_LT(stream.size() * 4, zeros.size());
@@ -148,13 +156,15 @@ TEST(LzfseDecodeTest, OutputIsSizedFromTheStreamNotFromItsLength) {
     EXPECT_TRUE(*decoded == zeros);
 }
 
-TEST(LzfseDecodeTest, StreamsAboveTheSizeLimitFail) {
+TEST(LzfseDecodeTest, StreamsAboveTheSizeLimitFail)
+{
     const auto stream = platform::lzfseEncode(qmtest::generatedText(100000));
     EXPECT_FALSE(platform::lzfseDecode(stream, 99999).has_value());
     EXPECT_TRUE(platform::lzfseDecode(stream, 100000).has_value());
 }
 
-TEST(LzfseDecodeTest, VersionOneBlocksDecode) {
+TEST(LzfseDecodeTest, VersionOneBlocksDecode)
+{
     auto data = qmtest::generatedText(150000);
     const auto noise = qmtest::randomBytes(20000, 9);
     data.insert(data.begin() + 70000, noise.begin(), noise.end());
@@ -165,7 +175,8 @@ TEST(LzfseDecodeTest, VersionOneBlocksDecode) {
     EXPECT_TRUE(*decoded == data);
 }
 
-TEST(LzfseDecodeTest, StoredBlocksAndTrailingBytes) {
+TEST(LzfseDecodeTest, StoredBlocksAndTrailingBytes)
+{
     Bytes stream;
     append(stream, "bvx-");
     appendU32(stream, 5);
@@ -181,7 +192,8 @@ TEST(LzfseDecodeTest, StoredBlocksAndTrailingBytes) {
 
 // Each LZVN opcode family, by hand: literals, then matches at a small,
 // medium, large and the previous distance.
-TEST(LzfseDecodeTest, LzvnOpcodesDecode) {
+TEST(LzfseDecodeTest, LzvnOpcodesDecode)
+{
     Bytes payload = {0xe4}; // 4 literals
     append(payload, "abcd");
     payload.insert(payload.end(), {0x48, 0x04}); // 1 literal, 4 bytes from 4 back
@@ -224,7 +236,8 @@ TEST(LzfseDecodeTest, LzvnOpcodesDecode) {
     EXPECT_EQ(std::string(decoded->begin(), decoded->end()), expected);
 }
 
-TEST(LzfseDecodeTest, DamagedLzvnBlocksFail) {
+TEST(LzfseDecodeTest, DamagedLzvnBlocksFail)
+{
     const Bytes end = {0x06, 0, 0, 0, 0, 0, 0, 0};
     const auto withEnd = [&](Bytes payload) {
         payload.insert(payload.end(), end.begin(), end.end());
@@ -254,7 +267,8 @@ TEST(LzfseDecodeTest, DamagedLzvnBlocksFail) {
     }
 }
 
-TEST(LzfseDecodeTest, MalformedStreamsFail) {
+TEST(LzfseDecodeTest, MalformedStreamsFail)
+{
     const std::vector<std::pair<const char*, Bytes>> cases = {
         {"empty", {}},
         {"no end marker", bytesOf("bvx-\x01\x00\x00\x00"
@@ -274,7 +288,8 @@ TEST(LzfseDecodeTest, MalformedStreamsFail) {
 }
 
 // Every cut of a stream lacks the end marker or part of a block.
-TEST(LzfseDecodeTest, TruncatedStreamsFail) {
+TEST(LzfseDecodeTest, TruncatedStreamsFail)
+{
     std::vector<Bytes> streams = {
         platform::lzfseEncode(qmtest::generatedText(20000)),
         withV1Blocks(platform::lzfseEncode(qmtest::generatedText(3000))),
@@ -292,7 +307,8 @@ TEST(LzfseDecodeTest, TruncatedStreamsFail) {
 
 // Flipped bits and random bytes either fail or decode to something; under
 // the sanitizers neither reads or writes out of bounds.
-TEST(LzfseDecodeTest, FlippedBitsAndRandomStreamsStayInBounds) {
+TEST(LzfseDecodeTest, FlippedBitsAndRandomStreamsStayInBounds)
+{
     std::vector<Bytes> streams = {
         platform::lzfseEncode(qmtest::generatedText(30000)),
         withV1Blocks(platform::lzfseEncode(qmtest::generatedText(30000))),

@@ -5,12 +5,14 @@
 
 namespace {
 
-std::string magicAt(const std::vector<std::uint8_t>& stream, std::size_t offset) {
+std::string magicAt(const std::vector<std::uint8_t>& stream, std::size_t offset)
+{
     return {stream.begin() + static_cast<std::ptrdiff_t>(offset),
             stream.begin() + static_cast<std::ptrdiff_t>(offset + 4)};
 }
 
-void expectRoundTrip(const std::vector<std::uint8_t>& data) {
+void expectRoundTrip(const std::vector<std::uint8_t>& data)
+{
     const auto stream = platform::lzfseEncode(data);
     const auto decoded = platform::lzfseDecode(stream);
     ASSERT_TRUE(decoded.has_value());
@@ -24,7 +26,8 @@ struct GeneratedCase {
     std::size_t mostEncodedBytes;
 };
 
-TEST(LzfseEncodeTest, GeneratedDataRoundTrips) {
+TEST(LzfseEncodeTest, GeneratedDataRoundTrips)
+{
     std::vector<std::uint8_t> mixed = qmtest::generatedText(300000);
     const auto noise = qmtest::randomBytes(100000, 3);
     mixed.insert(mixed.begin() + 150000, noise.begin(), noise.end());
@@ -44,7 +47,8 @@ TEST(LzfseEncodeTest, GeneratedDataRoundTrips) {
     }
 }
 
-TEST(LzfseEncodeTest, EmptyInputIsTheEndMarkerAlone) {
+TEST(LzfseEncodeTest, EmptyInputIsTheEndMarkerAlone)
+{
     const auto stream = platform::lzfseEncode({});
     EXPECT_EQ(std::string(stream.begin(), stream.end()), "bvx$");
     const auto decoded = platform::lzfseDecode(stream);
@@ -52,7 +56,8 @@ TEST(LzfseEncodeTest, EmptyInputIsTheEndMarkerAlone) {
     EXPECT_TRUE(decoded->empty());
 }
 
-TEST(LzfseEncodeTest, CompressibleDataUsesLzfseBlocksAndIncompressibleDataIsStored) {
+TEST(LzfseEncodeTest, CompressibleDataUsesLzfseBlocksAndIncompressibleDataIsStored)
+{
     const auto text = platform::lzfseEncode(qmtest::generatedText(100000));
     EXPECT_EQ(magicAt(text, 0), "bvx2");
     EXPECT_EQ(magicAt(text, text.size() - 4), "bvx$");
@@ -62,7 +67,8 @@ TEST(LzfseEncodeTest, CompressibleDataUsesLzfseBlocksAndIncompressibleDataIsStor
     EXPECT_EQ(random.size(), 5000u + 8 + 4);
 }
 
-TEST(LzfseEncodeTest, ReferenceOriginalsRoundTrip) {
+TEST(LzfseEncodeTest, ReferenceOriginalsRoundTrip)
+{
     const auto folder = qmtest::lzfseTestdataFolder();
     if (!folder) {
         GTEST_SKIP() << "no LZFSE test data in " << QM_TESTDATA_DIR;

@@ -22,7 +22,8 @@ struct ToolResult {
 class LzfseToolTest : public testing::Test {
 protected:
     // Runs the built qm-lzfse with the arguments; stderr is kept.
-    ToolResult run(const std::vector<std::string>& arguments) {
+    ToolResult run(const std::vector<std::string>& arguments)
+    {
         const std::string tool = QM_LZFSE_TOOL;
         const std::string errorsPath = (m_errorsDir.path() / "stderr.txt").string();
         std::vector<char*> argv{const_cast<char*>(tool.c_str())};
@@ -51,7 +52,8 @@ protected:
 
     fs::path file(const char* name) const { return m_dir.path() / name; }
 
-    std::vector<std::string> folderContents() const {
+    std::vector<std::string> folderContents() const
+    {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_dir.path())) {
             names.push_back(entry.path().filename().string());
@@ -65,7 +67,8 @@ private:
     qmtest::TempDir m_errorsDir;
 };
 
-TEST_F(LzfseToolTest, EncodesAndDecodesFiles) {
+TEST_F(LzfseToolTest, EncodesAndDecodesFiles)
+{
     const auto original = qmtest::generatedText(300000);
     qmtest::writeBytes(file("rules.sqlite"), original);
     qmtest::writeBytes(file("rules"), {'o', 'l', 'd'});
@@ -83,7 +86,8 @@ TEST_F(LzfseToolTest, EncodesAndDecodesFiles) {
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"rules", "rules.sqlite", "unpacked"}));
 }
 
-TEST_F(LzfseToolTest, DamagedStreamLeavesTheOutputAlone) {
+TEST_F(LzfseToolTest, DamagedStreamLeavesTheOutputAlone)
+{
     auto stream = platform::lzfseEncode(qmtest::generatedText(10000));
     stream.resize(stream.size() - 1);
     qmtest::writeBytes(file("damaged"), stream);
@@ -97,7 +101,8 @@ TEST_F(LzfseToolTest, DamagedStreamLeavesTheOutputAlone) {
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"damaged", "out"}));
 }
 
-TEST_F(LzfseToolTest, FailuresExitWithAMessage) {
+TEST_F(LzfseToolTest, FailuresExitWithAMessage)
+{
     qmtest::writeBytes(file("input"), {'x'});
     const std::vector<std::vector<std::string>> cases = {
         {},

@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(DateUtilitiesTest, TimestampPassesOnlyAfterTheOffset) {
+TEST(DateUtilitiesTest, TimestampPassesOnlyAfterTheOffset)
+{
     double now = 1000.0;
     platform::ScopedClockOverride clock([&] { return now; });
     EXPECT_DOUBLE_EQ(qm::currentTimestamp(), 1000.0);
@@ -15,7 +16,8 @@ TEST(DateUtilitiesTest, TimestampPassesOnlyAfterTheOffset) {
     EXPECT_FALSE(qm::checkTimestampPassed(now, 0.0));
 }
 
-TEST(DateUtilitiesTest, Rfc3339) {
+TEST(DateUtilitiesTest, Rfc3339)
+{
     const double march4 = 1614834367.0; // 2021-03-04T05:06:07Z
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"2021-03-04T05:06:07Z", march4},

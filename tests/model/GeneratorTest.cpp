@@ -12,7 +12,8 @@ using qm::BlockerAction;
 using qm::Generator;
 using testing::MatchesRegex;
 
-TEST(GeneratorTest, ListIdentifiersDependOnActionAndProfileOnly) {
+TEST(GeneratorTest, ListIdentifiersDependOnActionAndProfileOnly)
+{
     const std::pair<std::int64_t, const char*> cases[] = {
         {3, "007fe967329adfc8159d4a231cf7bb40ff0593bc"},
         {5, "c7b9281159cf4048e72b802cacb089fd5c48e4d4"},
@@ -29,7 +30,8 @@ TEST(GeneratorTest, ListIdentifiersDependOnActionAndProfileOnly) {
     EXPECT_NE(lower, Generator::customRuleID(BlockerAction::blockWebsites, "abd"));
 }
 
-TEST(GeneratorTest, NewIdentifiersHashRandomAndTimeSeeds) {
+TEST(GeneratorTest, NewIdentifiersHashRandomAndTimeSeeds)
+{
     platform::ScopedClockOverride clock([] { return 1617181920.123456; });
     platform::ScopedRandomOverride random([] { return 0xff0a3f9cu; });
     // SHA-1 of "Profile.0a3f9c.1617181920.123456" and "CustomRule.0a3f9c.1617181920.123456"
@@ -38,14 +40,16 @@ TEST(GeneratorTest, NewIdentifiersHashRandomAndTimeSeeds) {
     EXPECT_EQ(Generator::customRuleID(BlockerAction::blockContent, "defaultProfile"), "c01d7ecef9");
 }
 
-TEST(GeneratorTest, SmallRandomNumbersKeepTheirLeadingZeros) {
+TEST(GeneratorTest, SmallRandomNumbersKeepTheirLeadingZeros)
+{
     platform::ScopedClockOverride clock([] { return 1617181920.123456; });
     platform::ScopedRandomOverride random([] { return 1u; });
     // SHA-1 of "CustomRule.000001.1617181920.123456"
     EXPECT_EQ(Generator::customRuleID(), "f0b05b65b0");
 }
 
-TEST(GeneratorTest, OtherActionsGiveNewShortIdentifiers) {
+TEST(GeneratorTest, OtherActionsGiveNewShortIdentifiers)
+{
     for (const std::int64_t action : {1, 2, 4, 6, 8, 0, 9, -5}) {
         const auto first = Generator::customRuleID(static_cast<BlockerAction>(action), "p");
         const auto second = Generator::customRuleID(static_cast<BlockerAction>(action), "p");
@@ -54,7 +58,8 @@ TEST(GeneratorTest, OtherActionsGiveNewShortIdentifiers) {
     }
 }
 
-TEST(GeneratorTest, IdentifiersInTheSameMomentDifferByTheirRandomPart) {
+TEST(GeneratorTest, IdentifiersInTheSameMomentDifferByTheirRandomPart)
+{
     platform::ScopedClockOverride clock([] { return 1.5; });
     const auto first = Generator::profileID();
     const auto second = Generator::profileID();

@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(SWRuleTest, NewRuleHasTheDefaults) {
+TEST(SWRuleTest, NewRuleHasTheDefaults)
+{
     const qm::SWRule rule;
     EXPECT_EQ(rule.ruleID(), "");
     EXPECT_EQ(rule.blocker(), qm::BlockerType::custom);
@@ -19,7 +20,8 @@ TEST(SWRuleTest, NewRuleHasTheDefaults) {
     EXPECT_EQ(rule.version(), 0);
 }
 
-TEST(SWRuleTest, SettersKeepEmptyAndUnlistedValues) {
+TEST(SWRuleTest, SettersKeepEmptyAndUnlistedValues)
+{
     qm::SWRule rule;
     rule.setSelector(std::string());
     rule.setFilter("ads\\.example");

@@ -7,11 +7,13 @@ namespace {
 using qm::Bytes;
 using qm::Serializer;
 
-Bytes bytesOf(std::string_view text) {
+Bytes bytesOf(std::string_view text)
+{
     return Bytes(text.begin(), text.end());
 }
 
-TEST(SerializerTest, WritesTheExactLayout) {
+TEST(SerializerTest, WritesTheExactLayout)
+{
     struct Case {
         const char* name;
         std::function<void(Serializer&)> write;
@@ -58,7 +60,8 @@ TEST(SerializerTest, WritesTheExactLayout) {
     }
 }
 
-TEST(SerializerTest, SetupForWritingStartsAnew) {
+TEST(SerializerTest, SetupForWritingStartsAnew)
+{
     Serializer serializer;
     serializer.setupForWriting();
     serializer.writeInt(7);
@@ -66,7 +69,8 @@ TEST(SerializerTest, SetupForWritingStartsAnew) {
     EXPECT_TRUE(serializer.outputData().empty());
 }
 
-TEST(SerializerTest, ReadsBackWhatWasWritten) {
+TEST(SerializerTest, ReadsBackWhatWasWritten)
+{
     Serializer writer;
     writer.setupForWriting();
     for (const std::int64_t value : {0, 1, 255, -1})
@@ -94,7 +98,8 @@ TEST(SerializerTest, ReadsBackWhatWasWritten) {
     EXPECT_EQ(reader.inputOffset(), static_cast<std::int64_t>(writer.outputData().size()));
 }
 
-TEST(SerializerTest, StringLengthBeyondTheTextMovesOverTheWholeField) {
+TEST(SerializerTest, StringLengthBeyondTheTextMovesOverTheWholeField)
+{
     Serializer reader;
     Bytes input = {0, 0, 0, 10, 0, 0, 0, 0, 'a', 'b', 'c', 0, 'x', 'y', 'z', 0, 0, 0};
     const Bytes next = {0, 0, 0, 7, 0, 0, 0, 0};
@@ -106,7 +111,8 @@ TEST(SerializerTest, StringLengthBeyondTheTextMovesOverTheWholeField) {
     EXPECT_FALSE(reader.failed());
 }
 
-TEST(SerializerTest, StringWithoutItsZeroByteEndsWithTheField) {
+TEST(SerializerTest, StringWithoutItsZeroByteEndsWithTheField)
+{
     Serializer reader;
     reader.setupForReading({0, 0, 0, 3, 0, 0, 0, 0, 'a', 'b', 'c', 'd', 0});
     EXPECT_EQ(reader.readString(), "abc");
@@ -114,7 +120,8 @@ TEST(SerializerTest, StringWithoutItsZeroByteEndsWithTheField) {
     EXPECT_FALSE(reader.failed());
 }
 
-TEST(SerializerTest, InvalidUtf8IsAbsentButConsumed) {
+TEST(SerializerTest, InvalidUtf8IsAbsentButConsumed)
+{
     for (const auto& text : {bytesOf("\xC3"), bytesOf("\xED\xA0\x80"), bytesOf("\xC0\xAF")}) {
         Bytes input = {0, 0, 0, static_cast<std::uint8_t>(text.size() + 1), 0, 0, 0, 0};
         input.insert(input.end(), text.begin(), text.end());
@@ -127,7 +134,8 @@ TEST(SerializerTest, InvalidUtf8IsAbsentButConsumed) {
     }
 }
 
-TEST(SerializerTest, NoInputYieldsDefaultsWithoutMoving) {
+TEST(SerializerTest, NoInputYieldsDefaultsWithoutMoving)
+{
     Serializer reader;
     EXPECT_EQ(reader.readInt(), 0);
     EXPECT_EQ(reader.readString(), std::nullopt);
@@ -139,7 +147,8 @@ TEST(SerializerTest, NoInputYieldsDefaultsWithoutMoving) {
 enum class Read { integer, string, data };
 
 // Each input is allocated at its exact size, so ASan reports any read past it.
-TEST(SerializerTest, TruncatedInputFailsWithoutReadingPastTheEnd) {
+TEST(SerializerTest, TruncatedInputFailsWithoutReadingPastTheEnd)
+{
     struct Case {
         const char* name;
         Bytes input;
@@ -175,7 +184,8 @@ TEST(SerializerTest, TruncatedInputFailsWithoutReadingPastTheEnd) {
     }
 }
 
-TEST(SerializerTest, FailureIsStickyUntilTheNextInput) {
+TEST(SerializerTest, FailureIsStickyUntilTheNextInput)
+{
     Serializer reader;
     reader.setupForReading({0, 0, 0, 9, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     reader.setInputOffset(12);
@@ -191,7 +201,8 @@ TEST(SerializerTest, FailureIsStickyUntilTheNextInput) {
     EXPECT_FALSE(reader.failed());
 }
 
-TEST(SerializerTest, PositionOutsideTheInputFails) {
+TEST(SerializerTest, PositionOutsideTheInputFails)
+{
     for (const std::int64_t offset :
          {std::int64_t{-8}, std::int64_t{-1}, std::int64_t{9}, std::int64_t{1} << 62}) {
         Serializer reader;

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(TextChecksTest, ValidDomain) {
+TEST(TextChecksTest, ValidDomain)
+{
     const std::string label100(100, 'a');
     const std::string label101(101, 'a');
     // 100 UTF-16 units in 200 bytes: lengths count units, not bytes.
@@ -38,7 +39,8 @@ TEST(TextChecksTest, ValidDomain) {
         EXPECT_EQ(qm::checkValidDomain(text), valid) << text;
 }
 
-TEST(TextChecksTest, CharacterChecks) {
+TEST(TextChecksTest, CharacterChecks)
+{
     for (const char c : std::string("*[]()|$^")) {
         EXPECT_TRUE(qm::checkHasInvalidCharacters(std::string("ab") + c)) << c;
         EXPECT_TRUE(qm::checkHasInvalidDomainCharacters(std::string(1, c))) << c;
@@ -50,7 +52,8 @@ TEST(TextChecksTest, CharacterChecks) {
     EXPECT_FALSE(qm::checkHasPipe("a/b"));
 }
 
-TEST(TextChecksTest, Spaces) {
+TEST(TextChecksTest, Spaces)
+{
     const std::pair<const char*, bool> cases[] = {
         {"a b", true},
         {"a\tb", true},
@@ -72,14 +75,16 @@ TEST(TextChecksTest, Spaces) {
         EXPECT_EQ(qm::checkHasSpaces(text), spaces) << text;
 }
 
-TEST(TextChecksTest, Ascii) {
+TEST(TextChecksTest, Ascii)
+{
     EXPECT_TRUE(qm::checkAscii(""));
     EXPECT_TRUE(qm::checkAscii("example.com/~x?y=1"));
     EXPECT_FALSE(qm::checkAscii("bücher.example"));
     EXPECT_TRUE(qm::checkAscii(platform::idnaToAscii("bücher.example")));
 }
 
-TEST(TextChecksTest, InvalidRegularExpression) {
+TEST(TextChecksTest, InvalidRegularExpression)
+{
     EXPECT_FALSE(qm::checkInvalidRegularExpression("^https?://ads\\.example/.*"));
     EXPECT_FALSE(qm::checkInvalidRegularExpression(""));
     EXPECT_TRUE(qm::checkInvalidRegularExpression("ads(example"));

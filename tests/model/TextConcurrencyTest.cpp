@@ -17,7 +17,8 @@ namespace {
 // The utilities are called from the main thread, the rule queue and the
 // toolbar extension's threads at once; run them side by side (meant for the
 // ThreadSanitizer build).
-TEST(TextConcurrencyTest, UtilitiesFromEightThreads) {
+TEST(TextConcurrencyTest, UtilitiesFromEightThreads)
+{
     constexpr int kThreads = 8;
     constexpr int kRounds = 40;
     std::atomic<int> mismatches{0};

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(TextTransformsTest, CleansedStringSeparators) {
+TEST(TextTransformsTest, CleansedStringSeparators)
+{
     const std::pair<std::string, std::string> cases[] = {
         {"\n\n first\r\n\tsecond\n", " first second"},
         {"a\x0C"
@@ -28,7 +29,8 @@ TEST(TextTransformsTest, CleansedStringSeparators) {
         EXPECT_EQ(qm::cleansedString(text), expected) << text;
 }
 
-TEST(TextTransformsTest, CleansedStringLengthLimit) {
+TEST(TextTransformsTest, CleansedStringLengthLimit)
+{
     const std::string pair = "\xF0\x9F\x98\x80"; // two UTF-16 units
     struct Case {
         const char* name;
@@ -51,7 +53,8 @@ TEST(TextTransformsTest, CleansedStringLengthLimit) {
     }
 }
 
-TEST(TextTransformsTest, TrimAndRemoveCommas) {
+TEST(TextTransformsTest, TrimAndRemoveCommas)
+{
     EXPECT_EQ(qm::trim(" \t\n\r\x0B\x0C\xC2\x85\xC2\xA0\xE2\x80\xA8 a b \n"), "a b");
     EXPECT_EQ(qm::trim("\n\n"), "");
     EXPECT_EQ(qm::trim("ab"), "ab");
@@ -59,7 +62,8 @@ TEST(TextTransformsTest, TrimAndRemoveCommas) {
     EXPECT_EQ(qm::removeCommas(",,"), "  ");
 }
 
-TEST(TextTransformsTest, EscapeData) {
+TEST(TextTransformsTest, EscapeData)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"a.b?c+d", "a\\.b\\?c\\+d"},     {"*.example.com", "*\\.example\\.com"},
         {"(ads|track)", "(ads\\|track)"}, {"^start", "\\^start"},
@@ -87,7 +91,8 @@ TEST(TextTransformsTest, UnescapeDataUndoesEscapeData)
     EXPECT_EQ(qm::unescapeData(std::nullopt), std::nullopt);
 }
 
-TEST(TextTransformsTest, NormalizeString) {
+TEST(TextTransformsTest, NormalizeString)
+{
     EXPECT_EQ(qm::normalizeString("حظر الإعلانات"), "hzr alaʿlanat");
     EXPECT_EQ(qm::normalizeString("Crème Brûlée"), "Creme Brulee");
 }

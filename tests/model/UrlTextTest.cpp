@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(UrlTextTest, HostAndScheme) {
+TEST(UrlTextTest, HostAndScheme)
+{
     struct Case {
         const char* url;
         qm::OptString host;

@@ -9,7 +9,8 @@ namespace {
 
 using platform::Bundle;
 
-TEST(BundleTest, IdentifiersAndVersion) {
+TEST(BundleTest, IdentifiersAndVersion)
+{
     EXPECT_EQ(Bundle::kMainIdentifier, "com.kestrelmoor.osx.Quillmere");
     EXPECT_EQ(Bundle::kGroupIdentifier, "R7WD2KX9QF.com.kestrelmoor.Quillmere");
     EXPECT_EQ(Bundle::infoDictionaryValue("CFBundleShortVersionString"),
@@ -18,7 +19,8 @@ TEST(BundleTest, IdentifiersAndVersion) {
     EXPECT_FALSE(Bundle::infoDictionaryValue("CFBundleName").has_value());
 }
 
-TEST(BundleTest, RunningIdentifierDefaultsToTheMainApplicationAndNamesTheContainer) {
+TEST(BundleTest, RunningIdentifierDefaultsToTheMainApplicationAndNamesTheContainer)
+{
     qmtest::ScopedHome home;
     EXPECT_EQ(Bundle::identifier(), Bundle::kMainIdentifier);
 
@@ -30,7 +32,8 @@ TEST(BundleTest, RunningIdentifierDefaultsToTheMainApplicationAndNamesTheContain
     Bundle::setIdentifier(Bundle::kMainIdentifier);
 }
 
-TEST(BundleTest, EnvironmentOverridesTheFolders) {
+TEST(BundleTest, EnvironmentOverridesTheFolders)
+{
     qmtest::ScopedEnvironment resources("QUILLMERE_RESOURCES", "/opt/q/resources");
     qmtest::ScopedEnvironment libexec("QUILLMERE_LIBEXEC", "/opt/q/helpers");
     EXPECT_EQ(Bundle::resourceDirectory(), "/opt/q/resources");
@@ -38,7 +41,8 @@ TEST(BundleTest, EnvironmentOverridesTheFolders) {
     EXPECT_EQ(Bundle::helperExecutable("ArchiveReader"), "/opt/q/helpers/ArchiveReader");
 }
 
-TEST(BundleTest, FoldersFollowTheRunningExecutable) {
+TEST(BundleTest, FoldersFollowTheRunningExecutable)
+{
     qmtest::ScopedEnvironment resources("QUILLMERE_RESOURCES", std::nullopt);
     qmtest::ScopedEnvironment libexec("QUILLMERE_LIBEXEC", std::nullopt);
     const auto executable = Bundle::executableDirectory();
@@ -49,7 +53,8 @@ TEST(BundleTest, FoldersFollowTheRunningExecutable) {
     EXPECT_EQ(Bundle::libexecDirectory(), (executable.parent_path() / "libexec/quillmere"));
 }
 
-TEST(BundleTest, HelpersAndResourcesSeenFromBinAndLibexec) {
+TEST(BundleTest, HelpersAndResourcesSeenFromBinAndLibexec)
+{
     struct Case {
         const char* executableDirectory;
         const char* libexec;

@@ -21,7 +21,8 @@ protected:
     platform::MainQueue& main = platform::mainQueue();
 };
 
-TEST_F(DelayedDispatchTest, ManualClockFiresDueWorkInTimeOrder) {
+TEST_F(DelayedDispatchTest, ManualClockFiresDueWorkInTimeOrder)
+{
     ManualDispatchClock clock;
     std::vector<std::string> fired;
     after(3, main, [&] { fired.push_back("3 s"); });
@@ -50,7 +51,8 @@ TEST_F(DelayedDispatchTest, ManualClockFiresDueWorkInTimeOrder) {
     EXPECT_DOUBLE_EQ(clock.now(), 7.0);
 }
 
-TEST_F(DelayedDispatchTest, DelaysCountFromWhenTheyWereScheduled) {
+TEST_F(DelayedDispatchTest, DelaysCountFromWhenTheyWereScheduled)
+{
     ManualDispatchClock clock;
     int fired = 0;
     clock.advance(10);
@@ -68,7 +70,8 @@ TEST_F(DelayedDispatchTest, DelaysCountFromWhenTheyWereScheduled) {
     EXPECT_EQ(fired, 3);
 }
 
-TEST_F(DelayedDispatchTest, WorkForADestroyedSerialQueueIsCancelled) {
+TEST_F(DelayedDispatchTest, WorkForADestroyedSerialQueueIsCancelled)
+{
     ManualDispatchClock clock;
     std::atomic<int> fired{0};
     auto queue = std::make_unique<platform::SerialQueue>("short-lived");
@@ -78,7 +81,8 @@ TEST_F(DelayedDispatchTest, WorkForADestroyedSerialQueueIsCancelled) {
     EXPECT_EQ(fired, 0);
 }
 
-TEST_F(DelayedDispatchTest, WorkLeftOnTheClockIsDroppedWithIt) {
+TEST_F(DelayedDispatchTest, WorkLeftOnTheClockIsDroppedWithIt)
+{
     int fired = 0;
     {
         ManualDispatchClock clock;
@@ -90,7 +94,8 @@ TEST_F(DelayedDispatchTest, WorkLeftOnTheClockIsDroppedWithIt) {
     EXPECT_EQ(fired, 0);
 }
 
-TEST_F(DelayedDispatchTest, RealTimeWorkArrivesOnItsQueue) {
+TEST_F(DelayedDispatchTest, RealTimeWorkArrivesOnItsQueue)
+{
     std::atomic<bool> onSerial{false};
     platform::SerialQueue serial("timer target");
     after(0.01, serial, [&] { onSerial = true; });
@@ -99,7 +104,8 @@ TEST_F(DelayedDispatchTest, RealTimeWorkArrivesOnItsQueue) {
     EXPECT_TRUE(main.pumpUntil([&] { return onMain && onSerial; }, 30));
 }
 
-TEST_F(DelayedDispatchTest, RealTimeWorkForADestroyedSerialQueueIsCancelled) {
+TEST_F(DelayedDispatchTest, RealTimeWorkForADestroyedSerialQueueIsCancelled)
+{
     std::atomic<int> fired{0};
     auto queue = std::make_unique<platform::SerialQueue>("short-lived");
     after(0.02, *queue, [&] { ++fired; });
@@ -110,7 +116,8 @@ TEST_F(DelayedDispatchTest, RealTimeWorkForADestroyedSerialQueueIsCancelled) {
     EXPECT_EQ(fired, 0);
 }
 
-TEST(DelayedDispatchDeathTest, OnlyOneManualClockAtATime) {
+TEST(DelayedDispatchDeathTest, OnlyOneManualClockAtATime)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {

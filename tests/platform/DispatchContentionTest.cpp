@@ -18,7 +18,8 @@ namespace {
 constexpr int kProducers = 8;
 constexpr int kTasksEach = 1000;
 
-TEST(DispatchContentionTest, ManyThreadsPostingToEveryQueue) {
+TEST(DispatchContentionTest, ManyThreadsPostingToEveryQueue)
+{
     auto& main = platform::mainQueue();
     main.pump();
     platform::SerialQueue serial("com.kestrelmoor.Quillmere.RuleQueue");
@@ -74,7 +75,8 @@ TEST(DispatchContentionTest, ManyThreadsPostingToEveryQueue) {
     });
 }
 
-TEST(DispatchContentionTest, SemaphoresPassTurnsBetweenThreads) {
+TEST(DispatchContentionTest, SemaphoresPassTurnsBetweenThreads)
+{
     platform::Semaphore ping(0);
     platform::Semaphore pong(0);
     constexpr int kRounds = 2000;

@@ -14,7 +14,8 @@ namespace {
 using platform::SerialQueue;
 using platform::StoreQueue;
 
-TEST(SerialQueueTest, RunsTasksOneAtATimeInOrderOnItsOwnThread) {
+TEST(SerialQueueTest, RunsTasksOneAtATimeInOrderOnItsOwnThread)
+{
     std::vector<int> order;
     std::atomic<int> running{0};
     bool overlapped = false;
@@ -39,7 +40,8 @@ TEST(SerialQueueTest, RunsTasksOneAtATimeInOrderOnItsOwnThread) {
     EXPECT_NE(worker, std::this_thread::get_id());
 }
 
-TEST(SerialQueueTest, SyncWaitsForEarlierTasksAndGivesBackTheResult) {
+TEST(SerialQueueTest, SyncWaitsForEarlierTasksAndGivesBackTheResult)
+{
     SerialQueue queue("sync");
     int value = 0;
     queue.async([&] { value = 41; });
@@ -50,14 +52,16 @@ TEST(SerialQueueTest, SyncWaitsForEarlierTasksAndGivesBackTheResult) {
     EXPECT_EQ(value, 7);
 }
 
-TEST(SerialQueueTest, SyncRethrowsOnTheCallersThread) {
+TEST(SerialQueueTest, SyncRethrowsOnTheCallersThread)
+{
     SerialQueue queue("throwing");
     EXPECT_THROW(queue.sync([]() -> int { throw std::runtime_error("failed"); }),
                  std::runtime_error);
     EXPECT_EQ(queue.sync([] { return 1; }), 1); // the queue goes on
 }
 
-TEST(SerialQueueTest, TasksQueuedWhileDrainingStillRun) {
+TEST(SerialQueueTest, TasksQueuedWhileDrainingStillRun)
+{
     std::atomic<int> ran{0};
     {
         SerialQueue queue("draining");
@@ -69,7 +73,8 @@ TEST(SerialQueueTest, TasksQueuedWhileDrainingStillRun) {
     EXPECT_EQ(ran, 2);
 }
 
-TEST(SerialQueueDeathTest, SyncFromItsOwnThreadAborts) {
+TEST(SerialQueueDeathTest, SyncFromItsOwnThreadAborts)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -80,7 +85,8 @@ TEST(SerialQueueDeathTest, SyncFromItsOwnThreadAborts) {
         "thread would deadlock");
 }
 
-TEST(StoreQueueTest, RunsOnTheCallersThreadOneCallerAtATime) {
+TEST(StoreQueueTest, RunsOnTheCallersThreadOneCallerAtATime)
+{
     StoreQueue queue("com.kestrelmoor.osx.Quillmere.SharedDatabaseQueue");
     EXPECT_EQ(queue.sync([] { return std::this_thread::get_id(); }), std::this_thread::get_id());
 
@@ -99,13 +105,15 @@ TEST(StoreQueueTest, RunsOnTheCallersThreadOneCallerAtATime) {
     EXPECT_EQ(total, 8000);
 }
 
-TEST(StoreQueueTest, ThrowingWorkReleasesTheQueue) {
+TEST(StoreQueueTest, ThrowingWorkReleasesTheQueue)
+{
     StoreQueue queue("store");
     EXPECT_THROW(queue.sync([] { throw std::runtime_error("failed"); }), std::runtime_error);
     EXPECT_EQ(queue.sync([] { return 3; }), 3);
 }
 
-TEST(StoreQueueDeathTest, ReentryFromTheSameThreadAborts) {
+TEST(StoreQueueDeathTest, ReentryFromTheSameThreadAborts)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -116,7 +124,8 @@ TEST(StoreQueueDeathTest, ReentryFromTheSameThreadAborts) {
         "its own sync would deadlock");
 }
 
-TEST(GlobalQueueTest, EveryQualityRunsTasksInParallelOffTheCallersThread) {
+TEST(GlobalQueueTest, EveryQualityRunsTasksInParallelOffTheCallersThread)
+{
     using platform::QualityOfService;
     for (auto quality : {QualityOfService::userInteractive, QualityOfService::userInitiated,
                          QualityOfService::defaultLevel, QualityOfService::utility,

@@ -1,11 +1,11 @@
 #include "platform/DistributedNotificationCenter.h"
 
-#include "support/ScopedEnvironment.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/Semaphore.h"
 #include "platform/SerialQueue.h"
 #include "platform/UnixDatagram.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <algorithm>

@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(ErrorTest, DescriptionNamesDomainCodeAndMessage) {
+TEST(ErrorTest, DescriptionNamesDomainCodeAndMessage)
+{
     const platform::Error error{"SomeDomain", 4, "It broke."};
     EXPECT_EQ(error.description(), "Error Domain=SomeDomain Code=4 \"It broke.\"");
 }

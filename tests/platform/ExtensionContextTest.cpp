@@ -12,7 +12,8 @@ using platform::ExtensionContext;
 using platform::ExtensionItem;
 using platform::ItemProvider;
 
-TEST(ExtensionContextTest, FirstCompletionWins) {
+TEST(ExtensionContextTest, FirstCompletionWins)
+{
     platform::LogCapture log;
     ExtensionContext context;
     EXPECT_FALSE(context.returnedItems());
@@ -27,7 +28,8 @@ TEST(ExtensionContextTest, FirstCompletionWins) {
     EXPECT_EQ(log.count("An extension request was completed twice"), 1u);
 }
 
-TEST(ExtensionContextTest, CompletionFromAnotherThreadEndsTheWait) {
+TEST(ExtensionContextTest, CompletionFromAnotherThreadEndsTheWait)
+{
     auto context = std::make_shared<ExtensionContext>();
     std::thread completer([context] { context->completeRequestReturningItems({ExtensionItem{}}); });
     EXPECT_EQ(context->waitForCompletion().size(), 1u);

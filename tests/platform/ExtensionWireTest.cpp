@@ -9,7 +9,8 @@ using platform::encodeExtensionReply;
 using platform::ExtensionItem;
 using platform::ItemProvider;
 
-std::vector<ExtensionItem> sampleItems() {
+std::vector<ExtensionItem> sampleItems()
+{
     return {
         ExtensionItem{{ItemProvider("[{\"a\":1}]"), ItemProvider(std::string("\0\xff\n", 3))}},
         ExtensionItem{},
@@ -17,18 +18,21 @@ std::vector<ExtensionItem> sampleItems() {
     };
 }
 
-TEST(ExtensionWireTest, RepliesSurviveTheRoundTrip) {
+TEST(ExtensionWireTest, RepliesSurviveTheRoundTrip)
+{
     for (const auto& items : {sampleItems(), std::vector<ExtensionItem>{}}) {
         EXPECT_EQ(decodeExtensionReply(encodeExtensionReply(items)), items);
     }
 }
 
-TEST(ExtensionWireTest, LayoutIsFixed) {
+TEST(ExtensionWireTest, LayoutIsFixed)
+{
     const auto bytes = encodeExtensionReply({ExtensionItem{{ItemProvider("xy")}}});
     EXPECT_EQ(bytes, std::string("QMXR\0\0\0\1\0\0\0\1\0\0\0\0\0\0\0\2xy", 22));
 }
 
-TEST(ExtensionWireTest, AnythingButOneWholeReplyIsRejected) {
+TEST(ExtensionWireTest, AnythingButOneWholeReplyIsRejected)
+{
     const auto whole = encodeExtensionReply(sampleItems());
     for (std::size_t length = 0; length < whole.size(); ++length) {
         EXPECT_FALSE(decodeExtensionReply(whole.substr(0, length))) << length;

@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(IdnaTest, ConvertsNonAsciiTokensOnly) {
+TEST(IdnaTest, ConvertsNonAsciiTokensOnly)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"example.com", "example.com"},
         {"ASCII Text, with: punctuation!", "ASCII Text, with: punctuation!"},
@@ -25,7 +26,8 @@ TEST(IdnaTest, ConvertsNonAsciiTokensOnly) {
         EXPECT_EQ(platform::idnaToAscii(text), expected) << text;
 }
 
-TEST(IdnaTest, TokensThatCannotBeConvertedStay) {
+TEST(IdnaTest, TokensThatCannotBeConvertedStay)
+{
     const char* cases[] = {
         "-ü.example",    // leading hyphen
         "ab--ü.example", // hyphens in the third and fourth place
@@ -37,7 +39,8 @@ TEST(IdnaTest, TokensThatCannotBeConvertedStay) {
         EXPECT_EQ(platform::idnaToAscii(text), text) << text;
 }
 
-TEST(IdnaTest, DecodesForDisplay) {
+TEST(IdnaTest, DecodesForDisplay)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"xn--bcher-kva.example", "bücher.example"},
         {"XN--BCHER-KVA.example", "bücher.example"},

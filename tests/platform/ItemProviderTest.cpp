@@ -10,7 +10,8 @@ namespace {
 
 using platform::ItemProvider;
 
-TEST(ItemProviderTest, MadeFromTheContentsOfAFile) {
+TEST(ItemProviderTest, MadeFromTheContentsOfAFile)
+{
     qmtest::TempDir dir;
     const auto file = dir.path() / "rules.json";
     const std::string contents("[]\0\n", 4);

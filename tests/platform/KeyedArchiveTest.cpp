@@ -16,7 +16,8 @@ struct Website {
     std::string host;
 
     void encode(KeyedArchiver& archiver) const { archiver.encodeString("host", host); }
-    static std::optional<Website> decode(KeyedUnarchiver& unarchiver) {
+    static std::optional<Website> decode(KeyedUnarchiver& unarchiver)
+    {
         auto host = unarchiver.decodeString("host");
         if (!host) {
             return std::nullopt;
@@ -38,7 +39,8 @@ struct Rule {
     std::optional<Website> primary;
     std::vector<Website> websites;
 
-    void encode(KeyedArchiver& archiver) const {
+    void encode(KeyedArchiver& archiver) const
+    {
         archiver.encodeInteger("action", action);
         archiver.encodeBool("active", active);
         archiver.encodeDouble("addDate", addDate);
@@ -52,7 +54,8 @@ struct Rule {
         archiver.encodeObjects("websites", websites);
     }
 
-    static std::optional<Rule> decode(KeyedUnarchiver& unarchiver) {
+    static std::optional<Rule> decode(KeyedUnarchiver& unarchiver)
+    {
         Rule rule;
         rule.action = unarchiver.decodeInteger("action").value_or(0);
         rule.active = unarchiver.decodeBool("active").value_or(false);
@@ -71,7 +74,8 @@ struct Rule {
 
 static_assert(platform::Archivable<Rule>);
 
-Rule sampleRule() {
+Rule sampleRule()
+{
     Rule rule;
     rule.action = 6;
     rule.active = true;
@@ -85,18 +89,21 @@ Rule sampleRule() {
     return rule;
 }
 
-PlistDictionary fieldsOf(const Rule& rule) {
+PlistDictionary fieldsOf(const Rule& rule)
+{
     return *KeyedArchiver::archivedValue(rule).get<PlistDictionary>();
 }
 
-TEST(KeyedArchiveTest, ObjectRoundTripsThroughData) {
+TEST(KeyedArchiveTest, ObjectRoundTripsThroughData)
+{
     const auto rule = sampleRule();
     const auto data = KeyedArchiver::archivedData(rule);
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(KeyedUnarchiver::unarchivedObjectFromData<Rule>(*data), rule);
 }
 
-TEST(KeyedArchiveTest, ArchiveIsTheFieldsPlusTheClassName) {
+TEST(KeyedArchiveTest, ArchiveIsTheFieldsPlusTheClassName)
+{
     const auto fields = fieldsOf(sampleRule());
     EXPECT_EQ(*fields.find("$class"), PlistValue("CustomRule"));
     EXPECT_EQ(*fields.find("action"), PlistValue(6));
@@ -104,7 +111,8 @@ TEST(KeyedArchiveTest, ArchiveIsTheFieldsPlusTheClassName) {
               PlistValue(PlistDictionary{{"$class", "Website"}, {"host", "b.example"}}));
 }
 
-TEST(KeyedArchiveTest, AbsentKeysLeaveDefaults) {
+TEST(KeyedArchiveTest, AbsentKeysLeaveDefaults)
+{
     Rule rule;
     rule.name = "only a name";
     auto fields = fieldsOf(rule);
@@ -119,7 +127,8 @@ TEST(KeyedArchiveTest, AbsentKeysLeaveDefaults) {
     EXPECT_EQ(decoded->name, "only a name");
 }
 
-TEST(KeyedArchiveTest, WrongClassOrWrongTypeDecodesToNothing) {
+TEST(KeyedArchiveTest, WrongClassOrWrongTypeDecodesToNothing)
+{
     struct Case {
         const char* what;
         std::function<void(PlistDictionary&)> damage;
@@ -160,7 +169,8 @@ TEST(KeyedArchiveTest, WrongClassOrWrongTypeDecodesToNothing) {
 struct Probe {
     static constexpr std::string_view kArchiveClassName = "Probe";
     void encode(KeyedArchiver&) const {}
-    static std::optional<Probe> decode(KeyedUnarchiver& unarchiver) {
+    static std::optional<Probe> decode(KeyedUnarchiver& unarchiver)
+    {
         EXPECT_FALSE(unarchiver.decodeString("missing").has_value());
         EXPECT_FALSE(unarchiver.contains("missing"));
         EXPECT_FALSE(unarchiver.failed());
@@ -171,12 +181,14 @@ struct Probe {
     }
 };
 
-TEST(KeyedArchiveTest, AbsentAndWrongTypeAreTold) {
+TEST(KeyedArchiveTest, AbsentAndWrongTypeAreTold)
+{
     const PlistDictionary fields{{"$class", "Probe"}, {"number", 3}};
     EXPECT_FALSE(KeyedUnarchiver::unarchivedObject<Probe>(fields).has_value());
 }
 
-TEST(KeyedArchiveTest, MalformedDataAndOtherRootsDecodeToNothing) {
+TEST(KeyedArchiveTest, MalformedDataAndOtherRootsDecodeToNothing)
+{
     const auto data = *KeyedArchiver::archivedData(sampleRule());
     const std::vector<PlistData> cases = {
         {},
@@ -189,7 +201,8 @@ TEST(KeyedArchiveTest, MalformedDataAndOtherRootsDecodeToNothing) {
     }
 }
 
-TEST(KeyedArchiveTest, ObjectsTravelInsideDictionaries) {
+TEST(KeyedArchiveTest, ObjectsTravelInsideDictionaries)
+{
     const PlistDictionary userInfo{
         {"blockerProfile", KeyedArchiver::archivedValue(Website{"a.example"})}};
     EXPECT_EQ(KeyedUnarchiver::unarchivedObject<Website>(*userInfo.find("blockerProfile")),
@@ -198,7 +211,8 @@ TEST(KeyedArchiveTest, ObjectsTravelInsideDictionaries) {
         KeyedUnarchiver::unarchivedObject<Rule>(*userInfo.find("blockerProfile")).has_value());
 }
 
-TEST(KeyedArchiveTest, TextThatCannotBeStoredGivesNoData) {
+TEST(KeyedArchiveTest, TextThatCannotBeStoredGivesNoData)
+{
     auto rule = sampleRule();
     rule.name = std::string("a\0b", 3);
     EXPECT_FALSE(KeyedArchiver::archivedData(rule).has_value());

@@ -19,14 +19,16 @@ protected:
     MainQueue& queue = platform::mainQueue();
 };
 
-TEST_F(MainQueueTest, KnowsTheMainThread) {
+TEST_F(MainQueueTest, KnowsTheMainThread)
+{
     EXPECT_TRUE(MainQueue::isMainThread());
     bool onOtherThread = true;
     std::thread([&] { onOtherThread = MainQueue::isMainThread(); }).join();
     EXPECT_FALSE(onOtherThread);
 }
 
-TEST_F(MainQueueTest, PumpRunsQueuedTasksInOrderOnTheMainThread) {
+TEST_F(MainQueueTest, PumpRunsQueuedTasksInOrderOnTheMainThread)
+{
     std::vector<int> order;
     bool allOnMain = true;
     std::thread([&] {
@@ -43,7 +45,8 @@ TEST_F(MainQueueTest, PumpRunsQueuedTasksInOrderOnTheMainThread) {
     EXPECT_TRUE(allOnMain);
 }
 
-TEST_F(MainQueueTest, TasksQueuedByATaskWaitForTheNextPump) {
+TEST_F(MainQueueTest, TasksQueuedByATaskWaitForTheNextPump)
+{
     int runs = 0;
     queue.async([&] {
         ++runs;
@@ -56,7 +59,8 @@ TEST_F(MainQueueTest, TasksQueuedByATaskWaitForTheNextPump) {
     EXPECT_EQ(queue.pump(), 0u);
 }
 
-TEST_F(MainQueueTest, PumpUntilWaitsForWorkFromOtherThreads) {
+TEST_F(MainQueueTest, PumpUntilWaitsForWorkFromOtherThreads)
+{
     bool done = false;
     std::thread worker([&] { queue.async([&] { done = true; }); });
     EXPECT_TRUE(queue.pumpUntil([&] { return done; }, 30));
@@ -70,7 +74,8 @@ TEST_F(MainQueueTest, PumpUntilWaitsForWorkFromOtherThreads) {
     EXPECT_FALSE(queue.pumpUntil([] { return false; }, 0.02));
 }
 
-TEST_F(MainQueueTest, InstalledExecutorReceivesWaitingAndNewTasksInOrder) {
+TEST_F(MainQueueTest, InstalledExecutorReceivesWaitingAndNewTasksInOrder)
+{
     std::vector<int> order;
     std::deque<DispatchTask> loop; // stands in for an event loop
     queue.async([&] { order.push_back(1); });

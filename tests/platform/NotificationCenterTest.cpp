@@ -12,7 +12,8 @@ using platform::NotificationCenter;
 using platform::PlistDictionary;
 using platform::PlistValue;
 
-TEST(NotificationCenterTest, DeliversNameSenderAndUserInfoOnThePostersThread) {
+TEST(NotificationCenterTest, DeliversNameSenderAndUserInfoOnThePostersThread)
+{
     NotificationCenter center;
     int sender = 0;
     std::vector<Notification> received;
@@ -33,7 +34,8 @@ TEST(NotificationCenterTest, DeliversNameSenderAndUserInfoOnThePostersThread) {
     EXPECT_EQ(deliveredOn, posterId);
 }
 
-TEST(NotificationCenterTest, ObserversFilterByNameAndSender) {
+TEST(NotificationCenterTest, ObserversFilterByNameAndSender)
+{
     NotificationCenter center;
     int hub = 0;
     int sidebar = 0;
@@ -55,7 +57,8 @@ TEST(NotificationCenterTest, ObserversFilterByNameAndSender) {
     EXPECT_EQ(log, (std::vector<std::string>{"any"}));
 }
 
-TEST(NotificationCenterTest, TokenUnregistersWhenResetDestroyedOrReplaced) {
+TEST(NotificationCenterTest, TokenUnregistersWhenResetDestroyedOrReplaced)
+{
     NotificationCenter center;
     int calls = 0;
     auto observation = center.addObserver("x", nullptr, [&](const Notification&) { ++calls; });
@@ -78,7 +81,8 @@ TEST(NotificationCenterTest, TokenUnregistersWhenResetDestroyedOrReplaced) {
     EXPECT_EQ(calls, 102);
 }
 
-TEST(NotificationCenterTest, ObserverMayUnregisterItselfAndOthersDuringDelivery) {
+TEST(NotificationCenterTest, ObserverMayUnregisterItselfAndOthersDuringDelivery)
+{
     NotificationCenter center;
     std::vector<std::string> log;
     NotificationCenter::Observation second;
@@ -102,7 +106,8 @@ TEST(NotificationCenterTest, ObserverMayUnregisterItselfAndOthersDuringDelivery)
     EXPECT_EQ(log, (std::vector<std::string>{"first", "third", "nested", "third", "nested"}));
 }
 
-TEST(NotificationCenterTest, TokenOutlivingItsCentreIsHarmless) {
+TEST(NotificationCenterTest, TokenOutlivingItsCentreIsHarmless)
+{
     NotificationCenter::Observation observation;
     {
         NotificationCenter center;
@@ -111,7 +116,8 @@ TEST(NotificationCenterTest, TokenOutlivingItsCentreIsHarmless) {
     observation.reset();
 }
 
-TEST(NotificationCenterTest, ResetWaitsForADeliveryOnAnotherThread) {
+TEST(NotificationCenterTest, ResetWaitsForADeliveryOnAnotherThread)
+{
     NotificationCenter center;
     std::atomic<bool> inHandler{false};
     std::atomic<bool> release{false};
@@ -137,7 +143,8 @@ TEST(NotificationCenterTest, ResetWaitsForADeliveryOnAnotherThread) {
     releaser.join();
 }
 
-TEST(NotificationCenterTest, ObserversComeAndGoWhileManyThreadsPost) {
+TEST(NotificationCenterTest, ObserversComeAndGoWhileManyThreadsPost)
+{
     NotificationCenter center;
     std::atomic<int> delivered{0};
     std::atomic<bool> stop{false};
@@ -170,7 +177,8 @@ TEST(NotificationCenterTest, ObserversComeAndGoWhileManyThreadsPost) {
     EXPECT_EQ(delivered, 8000);
 }
 
-TEST(NotificationCenterTest, DefaultCenterIsOneObject) {
+TEST(NotificationCenterTest, DefaultCenterIsOneObject)
+{
     EXPECT_EQ(&platform::defaultCenter(), &platform::defaultCenter());
     int calls = 0;
     auto observation = platform::defaultCenter().addObserver("syncCheck", nullptr,

@@ -12,12 +12,13 @@ TEST(PathsTest, EverythingLivesUnderTheHome)
     qmtest::ScopedHome home;
     EXPECT_EQ(platform::dataRoot(), home.path());
     EXPECT_EQ(platform::containerRoot("x"), home.path() / "containers/x");
-    EXPECT_EQ(platform::containerDirectory("com.kestrelmoor.osx.Quillmere", platform::StandardDirectory::documents),
-        home.path() / "containers/com.kestrelmoor.osx.Quillmere/Documents");
+    EXPECT_EQ(platform::containerDirectory("com.kestrelmoor.osx.Quillmere",
+                                           platform::StandardDirectory::documents),
+              home.path() / "containers/com.kestrelmoor.osx.Quillmere/Documents");
     EXPECT_EQ(platform::containerDirectory("x", platform::StandardDirectory::caches),
-        home.path() / "containers/x/Library/Caches");
+              home.path() / "containers/x/Library/Caches");
     EXPECT_EQ(platform::containerDirectory("x", platform::StandardDirectory::applicationSupport),
-        home.path() / "containers/x/Library/Application Support");
+              home.path() / "containers/x/Library/Application Support");
     EXPECT_EQ(platform::browserDirectory(), home.path() / "browser");
 }
 
@@ -25,7 +26,7 @@ TEST(PathsTest, OnlyTheApplicationGroupHasAContainer)
 {
     qmtest::ScopedHome home;
     EXPECT_EQ(platform::groupContainer(platform::build_info::kGroupIdentifier),
-        home.path() / "groups" / platform::build_info::kGroupIdentifier);
+              home.path() / "groups" / platform::build_info::kGroupIdentifier);
     EXPECT_FALSE(platform::groupContainer("group.other").has_value());
     EXPECT_FALSE(platform::groupContainer("").has_value());
     EXPECT_FALSE(platform::groupContainer("../R7WD2KX9QF.com.kestrelmoor.Quillmere").has_value());
@@ -38,7 +39,7 @@ TEST(PathsTest, RuntimeDirectoryIsPrivate)
     EXPECT_EQ(directory, home.path() / "run");
     EXPECT_TRUE(std::filesystem::is_directory(directory));
     EXPECT_EQ(std::filesystem::status(directory).permissions() & std::filesystem::perms::all,
-        std::filesystem::perms::owner_all);
+              std::filesystem::perms::owner_all);
 }
 
 TEST(PathsTest, SafeIdentifiers)
@@ -48,8 +49,15 @@ TEST(PathsTest, SafeIdentifiers)
         bool safe;
     };
     const Case cases[] = {
-        {"defaultProfile", true}, {"0a3f9c12de", true}, {"a_b-C9", true}, {"", false},
-        {"../etc", false}, {"a/b", false}, {"a b", false}, {"a.b", false}, {"ü", false},
+        {"defaultProfile", true},
+        {"0a3f9c12de", true},
+        {"a_b-C9", true},
+        {"", false},
+        {"../etc", false},
+        {"a/b", false},
+        {"a b", false},
+        {"a.b", false},
+        {"ü", false},
         {"a\nb", false},
     };
     for (const auto& c : cases) {

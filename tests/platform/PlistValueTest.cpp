@@ -12,7 +12,8 @@ using platform::PlistData;
 using platform::PlistDictionary;
 using platform::PlistValue;
 
-PlistValue roundTrip(const PlistValue& value) {
+PlistValue roundTrip(const PlistValue& value)
+{
     const auto bytes = value.toBinary();
     EXPECT_TRUE(bytes.has_value());
     if (!bytes) {
@@ -23,7 +24,8 @@ PlistValue roundTrip(const PlistValue& value) {
     return decoded.value_or(PlistValue());
 }
 
-std::vector<std::string> keysOf(const PlistDictionary& dictionary) {
+std::vector<std::string> keysOf(const PlistDictionary& dictionary)
+{
     std::vector<std::string> keys;
     for (const auto& [key, value] : dictionary) {
         keys.push_back(key);
@@ -31,7 +33,8 @@ std::vector<std::string> keysOf(const PlistDictionary& dictionary) {
     return keys;
 }
 
-TEST(PlistValueTest, EveryKindRoundTrips) {
+TEST(PlistValueTest, EveryKindRoundTrips)
+{
     const PlistValue cases[] = {
         true,
         false,
@@ -59,7 +62,8 @@ TEST(PlistValueTest, EveryKindRoundTrips) {
     }
 }
 
-TEST(PlistValueTest, TypesAreKeptApart) {
+TEST(PlistValueTest, TypesAreKeptApart)
+{
     const auto decoded = roundTrip(PlistArray{1, true, 1.0, "1"});
     const auto& array = *decoded.get<PlistArray>();
     EXPECT_TRUE(array[0].is<std::int64_t>());
@@ -71,7 +75,8 @@ TEST(PlistValueTest, TypesAreKeptApart) {
     EXPECT_NE(PlistValue(1), PlistValue(1.0));
 }
 
-TEST(PlistValueTest, DictionaryKeepsInsertionOrderThroughTheFile) {
+TEST(PlistValueTest, DictionaryKeepsInsertionOrderThroughTheFile)
+{
     PlistDictionary languages;
     for (const char* code : {"ar", "bg", "zh", "cs", "nl", "fr", "de", "he", "hi", "id", "it"}) {
         languages.set(code, 0);
@@ -84,7 +89,8 @@ TEST(PlistValueTest, DictionaryKeepsInsertionOrderThroughTheFile) {
     EXPECT_EQ(*dictionary.find("ar"), PlistValue(1));
 }
 
-TEST(PlistValueTest, DictionaryEditing) {
+TEST(PlistValueTest, DictionaryEditing)
+{
     PlistDictionary dictionary{{"a", 1}, {"b", 2}, {"a", 3}};
     EXPECT_EQ(keysOf(dictionary), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(*dictionary.find("a"), PlistValue(3));
@@ -98,7 +104,8 @@ TEST(PlistValueTest, DictionaryEditing) {
     EXPECT_EQ(*dictionary.find("b"), PlistValue(7));
 }
 
-TEST(PlistValueTest, ValuesWithoutABinaryFormAreRefused) {
+TEST(PlistValueTest, ValuesWithoutABinaryFormAreRefused)
+{
     const PlistValue cases[] = {
         PlistValue(),
         PlistArray{PlistValue()},
@@ -115,7 +122,8 @@ TEST(PlistValueTest, ValuesWithoutABinaryFormAreRefused) {
     }
 }
 
-TEST(PlistValueTest, MalformedDataDecodesToNothing) {
+TEST(PlistValueTest, MalformedDataDecodesToNothing)
+{
     auto valid =
         *PlistValue(PlistDictionary{{"key", "value"}, {"list", PlistArray{1, 2}}}).toBinary();
     const std::vector<PlistData> cases = {
@@ -137,7 +145,8 @@ TEST(PlistValueTest, MalformedDataDecodesToNothing) {
 
 // A file whose key holds a zero character (which libplist cannot hand out)
 // is refused, as is one whose string value does.
-TEST(PlistValueTest, StringsWithAZeroCharacterInTheFileAreRefused) {
+TEST(PlistValueTest, StringsWithAZeroCharacterInTheFileAreRefused)
+{
     struct Case {
         PlistValue value;
         std::vector<std::uint8_t> stored; // the string object as written
@@ -158,7 +167,8 @@ TEST(PlistValueTest, StringsWithAZeroCharacterInTheFileAreRefused) {
     }
 }
 
-TEST(PlistValueTest, NestingDeeperThanTheLimitIsRefused) {
+TEST(PlistValueTest, NestingDeeperThanTheLimitIsRefused)
+{
     PlistValue shallow = 1;
     for (int i = 0; i < 100; ++i) {
         shallow = PlistArray{shallow};

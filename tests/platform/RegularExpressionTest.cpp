@@ -6,7 +6,8 @@ namespace {
 
 using platform::RegexCase;
 
-TEST(RegularExpressionTest, CompilerDecides) {
+TEST(RegularExpressionTest, CompilerDecides)
+{
     const std::pair<const char*, bool> cases[] = {
         {"^https?://([^:/]+\\.)?example\\.com[:/]", true},
         {"ads.*\\.js$", true},

@@ -10,7 +10,8 @@ namespace {
 
 using platform::Semaphore;
 
-TEST(SemaphoreTest, CountsSignalsAndTimesOutWhenNoneIsLeft) {
+TEST(SemaphoreTest, CountsSignalsAndTimesOutWhenNoneIsLeft)
+{
     Semaphore semaphore(1);
     EXPECT_TRUE(semaphore.wait(0));
     EXPECT_FALSE(semaphore.wait(0.01));
@@ -22,14 +23,16 @@ TEST(SemaphoreTest, CountsSignalsAndTimesOutWhenNoneIsLeft) {
     EXPECT_FALSE(semaphore.wait(-1)); // a negative time-out does not wait
 }
 
-TEST(SemaphoreTest, SignalFromAnotherThreadEndsTheWait) {
+TEST(SemaphoreTest, SignalFromAnotherThreadEndsTheWait)
+{
     Semaphore semaphore(0);
     std::thread signaller([&] { semaphore.signal(); });
     EXPECT_TRUE(semaphore.wait(300));
     signaller.join();
 }
 
-TEST(SemaphoreTest, ATimedOutWaitTakesNothing) {
+TEST(SemaphoreTest, ATimedOutWaitTakesNothing)
+{
     Semaphore semaphore(0);
     EXPECT_FALSE(semaphore.wait(0.01));
     semaphore.signal();
@@ -39,7 +42,8 @@ TEST(SemaphoreTest, ATimedOutWaitTakesNothing) {
 // The usual shape of a wait for asynchronous work: the semaphore goes as
 // soon as the wait returns, while the signalling thread may still be inside
 // signal(). The thread sanitizer preset shows a fault here.
-TEST(SemaphoreTest, MayBeDestroyedAsSoonAsTheWaitReturns) {
+TEST(SemaphoreTest, MayBeDestroyedAsSoonAsTheWaitReturns)
+{
     for (int i = 0; i < 2000; ++i) {
         Semaphore done(0);
         platform::globalQueue().async([&] { done.signal(); });

@@ -12,7 +12,8 @@ using platform::runSubprocess;
 using platform::SubprocessEnd;
 using namespace std::chrono_literals;
 
-TEST(SubprocessTest, EndsAreReported) {
+TEST(SubprocessTest, EndsAreReported)
+{
     struct Case {
         std::vector<std::string> arguments;
         SubprocessEnd end;
@@ -53,30 +54,35 @@ TEST(SubprocessTest, EndsAreReported) {
     }
 }
 
-TEST(SubprocessTest, ArgumentsReachTheProgramUnchanged) {
+TEST(SubprocessTest, ArgumentsReachTheProgramUnchanged)
+{
     const auto result = runSubprocess(
         {"/bin/sh", "-c", "printf '%s|' \"$@\"", "sh", "a b", "$HOME", "; rm -rf /", "'\""});
     EXPECT_EQ(result.output, "a b|$HOME|; rm -rf /|'\"|");
 }
 
-TEST(SubprocessTest, ProgramThatRunsTooLongIsKilled) {
+TEST(SubprocessTest, ProgramThatRunsTooLongIsKilled)
+{
     const auto result = runSubprocess({"/bin/sleep", "30"}, {100ms});
     EXPECT_EQ(result.end, SubprocessEnd::timedOut);
 }
 
-TEST(SubprocessTest, ProgramThatClosesItsOutputButRunsOnIsKilled) {
+TEST(SubprocessTest, ProgramThatClosesItsOutputButRunsOnIsKilled)
+{
     const auto result = runSubprocess({"/bin/sh", "-c", "printf x; exec >&-; exec sleep 30"}, {1s});
     EXPECT_EQ(result.end, SubprocessEnd::timedOut);
     EXPECT_EQ(result.output, "x");
 }
 
-TEST(SubprocessTest, OutputBeyondTheLimitStopsTheProgram) {
+TEST(SubprocessTest, OutputBeyondTheLimitStopsTheProgram)
+{
     const auto result = runSubprocess({"/usr/bin/yes"}, {std::nullopt, 4096});
     EXPECT_EQ(result.end, SubprocessEnd::outputTooLarge);
     EXPECT_LE(result.output.size(), 4096u);
 }
 
-TEST(SubprocessTest, OnlyTheStandardDescriptorsAreInherited) {
+TEST(SubprocessTest, OnlyTheStandardDescriptorsAreInherited)
+{
     const int leaked = open("/dev/null", O_RDONLY); // without O_CLOEXEC
     ASSERT_GE(leaked, 0);
     const auto result = runSubprocess({"/bin/ls", "/proc/self/fd"});
@@ -85,7 +91,8 @@ TEST(SubprocessTest, OnlyTheStandardDescriptorsAreInherited) {
     EXPECT_EQ(result.output, "0\n1\n2\n3\n");
 }
 
-TEST(SubprocessTest, IgnoredSignalsAreResetForTheProgram) {
+TEST(SubprocessTest, IgnoredSignalsAreResetForTheProgram)
+{
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     const auto result = runSubprocess({"/bin/sh", "-c", "kill -PIPE $$"});
     std::signal(SIGPIPE, previous);

@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(TransliterationTest, LatinWithoutMarks) {
+TEST(TransliterationTest, LatinWithoutMarks)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"حظر الإعلانات", "hzr alaʿlanat"},
         {"مرحبا", "mrhba"},

@@ -6,7 +6,8 @@ namespace {
 
 using platform::UrlComponents;
 
-TEST(UrlComponentsTest, SchemeAndHost) {
+TEST(UrlComponentsTest, SchemeAndHost)
+{
     struct Case {
         const char* text;
         std::optional<std::string> scheme;
@@ -34,7 +35,8 @@ TEST(UrlComponentsTest, SchemeAndHost) {
     }
 }
 
-TEST(UrlComponentsTest, CharactersOutsideTheRfcFail) {
+TEST(UrlComponentsTest, CharactersOutsideTheRfcFail)
+{
     const std::string_view cases[] = {
         "http://bücher.example/",      "http://exa mple.com/",
         "http://example.com/<script>", "http://[::1/",

@@ -17,11 +17,13 @@ using platform::PlistDictionary;
 using platform::PlistValue;
 using platform::UserDefaults;
 
-UserDefaults groupDefaults() {
+UserDefaults groupDefaults()
+{
     return *UserDefaults::suiteNamed(Bundle::kGroupIdentifier);
 }
 
-TEST(UserDefaultsTest, SuitesLiveInTheirContainers) {
+TEST(UserDefaultsTest, SuitesLiveInTheirContainers)
+{
     qmtest::ScopedHome home;
     const std::string group(Bundle::kGroupIdentifier);
     EXPECT_EQ(groupDefaults().filePath(),
@@ -33,7 +35,8 @@ TEST(UserDefaultsTest, SuitesLiveInTheirContainers) {
     EXPECT_FALSE(UserDefaults::suiteNamed("../" + group).has_value());
 }
 
-TEST(UserDefaultsTest, TypedValuesAndTheirDefaults) {
+TEST(UserDefaultsTest, TypedValuesAndTheirDefaults)
+{
     qmtest::ScopedHome home;
     auto defaults = groupDefaults();
     EXPECT_EQ(defaults.integerForKey("blockingStatus"), 0);
@@ -63,7 +66,8 @@ TEST(UserDefaultsTest, TypedValuesAndTheirDefaults) {
     EXPECT_EQ(defaults.integerForKey("blockerReloadType"), 2);
 }
 
-TEST(UserDefaultsTest, ReadingAcrossTypes) {
+TEST(UserDefaultsTest, ReadingAcrossTypes)
+{
     qmtest::ScopedHome home;
     auto defaults = groupDefaults();
     defaults.setBool("bool", true);
@@ -91,7 +95,8 @@ TEST(UserDefaultsTest, ReadingAcrossTypes) {
     }
 }
 
-TEST(UserDefaultsTest, TwoObjectsOnOneSuiteSeeEachOthersWrites) {
+TEST(UserDefaultsTest, TwoObjectsOnOneSuiteSeeEachOthersWrites)
+{
     qmtest::ScopedHome home;
     auto writer = groupDefaults();
     const auto reader = groupDefaults();
@@ -99,7 +104,8 @@ TEST(UserDefaultsTest, TwoObjectsOnOneSuiteSeeEachOthersWrites) {
     EXPECT_EQ(reader.integerForKey("blockingStatus"), 2);
 }
 
-TEST(UserDefaultsTest, UnreadableFileIsLoggedAndReplacedByTheNextWrite) {
+TEST(UserDefaultsTest, UnreadableFileIsLoggedAndReplacedByTheNextWrite)
+{
     qmtest::ScopedHome home;
     auto defaults = groupDefaults();
     std::filesystem::create_directories(defaults.filePath().parent_path());
@@ -113,7 +119,8 @@ TEST(UserDefaultsTest, UnreadableFileIsLoggedAndReplacedByTheNextWrite) {
     EXPECT_EQ(defaults.integerForKey("blockingStatus"), 1);
 }
 
-TEST(UserDefaultsTest, ValueThatCannotBeStoredLeavesTheFileAlone) {
+TEST(UserDefaultsTest, ValueThatCannotBeStoredLeavesTheFileAlone)
+{
     qmtest::ScopedHome home;
     auto defaults = groupDefaults();
     defaults.setString("kept", "yes");
@@ -124,7 +131,8 @@ TEST(UserDefaultsTest, ValueThatCannotBeStoredLeavesTheFileAlone) {
     EXPECT_TRUE(defaults.objectForKey("bad").isNull());
 }
 
-TEST(UserDefaultsTest, WritesNoTemporaryFilesBehind) {
+TEST(UserDefaultsTest, WritesNoTemporaryFilesBehind)
+{
     qmtest::ScopedHome home;
     auto defaults = groupDefaults();
     for (int i = 0; i < 5; ++i) {
@@ -140,7 +148,8 @@ TEST(UserDefaultsTest, WritesNoTemporaryFilesBehind) {
     EXPECT_EQ(names, (std::vector<std::string>{file, file + ".lock"}));
 }
 
-TEST(UserDefaultsTest, TwoProcessesWritingAtOnceLoseNothing) {
+TEST(UserDefaultsTest, TwoProcessesWritingAtOnceLoseNothing)
+{
     qmtest::ScopedHome home;
     constexpr int kKeysEach = 150;
     std::vector<pid_t> children;

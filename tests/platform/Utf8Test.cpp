@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(Utf8Test, ValidityAndUtf16Length) {
+TEST(Utf8Test, ValidityAndUtf16Length)
+{
     struct Case {
         std::string_view text;
         bool valid;

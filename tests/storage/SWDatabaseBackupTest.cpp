@@ -1,5 +1,5 @@
-#include "platform/FileContents.h"
 #include "StorageTestSupport.h"
+#include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "platform/compression/Lzfse.h"
 #include "support/TempDir.h"
@@ -25,7 +25,10 @@ protected:
         const auto packed = platform::readFileContents(backupCopy());
         return packed ? platform::lzfseDecode(*packed) : std::nullopt;
     }
-    std::optional<qm::Bytes> storeFile() const { return platform::readFileContents(m_store.path()); }
+    std::optional<qm::Bytes> storeFile() const
+    {
+        return platform::readFileContents(m_store.path());
+    }
     std::optional<std::int64_t> profiles()
     {
         return m_store.integer("SELECT COUNT(*) FROM BlockerProfiles");

@@ -18,7 +18,8 @@ template <typename... Args> class CompletionRecorder {
 public:
     using Arguments = std::tuple<std::decay_t<Args>...>;
 
-    std::function<void(Args...)> handler() const {
+    std::function<void(Args...)> handler() const
+    {
         return [state = m_state](Args... arguments) {
             {
                 std::lock_guard lock(state->mutex);
@@ -32,24 +33,28 @@ public:
     }
 
     // Waits for the first call, at most a minute; false when none came.
-    bool waitForCall() const {
+    bool waitForCall() const
+    {
         std::unique_lock lock(m_state->mutex);
         return m_state->called.wait_for(lock, std::chrono::minutes(1),
                                         [this] { return m_state->calls > 0; });
     }
 
-    int callCount() const {
+    int callCount() const
+    {
         std::lock_guard lock(m_state->mutex);
         return m_state->calls;
     }
 
-    std::thread::id callingThread() const {
+    std::thread::id callingThread() const
+    {
         std::lock_guard lock(m_state->mutex);
         return m_state->thread;
     }
 
     // The arguments of the first call; waitForCall() must have succeeded.
-    Arguments arguments() const {
+    Arguments arguments() const
+    {
         std::lock_guard lock(m_state->mutex);
         return *m_state->arguments;
     }

@@ -5,7 +5,8 @@
 namespace qmtest {
 namespace {
 
-void apply(const std::string& name, const std::optional<std::string>& value) {
+void apply(const std::string& name, const std::optional<std::string>& value)
+{
     if (value) {
         setenv(name.c_str(), value->c_str(), 1);
     } else {
@@ -16,14 +17,16 @@ void apply(const std::string& name, const std::optional<std::string>& value) {
 } // namespace
 
 ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
-    : m_name(std::move(name)) {
+    : m_name(std::move(name))
+{
     if (const char* previous = std::getenv(m_name.c_str())) {
         m_previous = previous;
     }
     apply(m_name, value);
 }
 
-ScopedEnvironment::~ScopedEnvironment() {
+ScopedEnvironment::~ScopedEnvironment()
+{
     apply(m_name, m_previous);
 }
 

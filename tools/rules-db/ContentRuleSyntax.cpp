@@ -13,20 +13,24 @@ namespace {
 constexpr std::string_view kEscapable = "\\^$.*+?()[]/";
 constexpr std::string_view kClassEscapable = "\\^$.*+?()[]/-";
 
-bool isVisibleAscii(char c) {
+bool isVisibleAscii(char c)
+{
     return c > ' ' && c < 0x7f;
 }
 
-std::string at(std::size_t index) {
+std::string at(std::size_t index)
+{
     return "column " + std::to_string(index + 1) + ": ";
 }
 
-std::string quoted(char c) {
+std::string quoted(char c)
+{
     return std::string("\"") + c + "\"";
 }
 
 std::optional<std::string> escapeError(std::string_view text, std::size_t index,
-                                       std::string_view escapable) {
+                                       std::string_view escapable)
+{
     if (index + 1 >= text.size()) {
         return at(index) + "the text ends with a backslash";
     }
@@ -38,7 +42,8 @@ std::optional<std::string> escapeError(std::string_view text, std::size_t index,
 
 // Reads one character class starting at text[start] == '['; on success
 // `end` is the index of its closing bracket.
-std::optional<std::string> classError(std::string_view text, std::size_t start, std::size_t& end) {
+std::optional<std::string> classError(std::string_view text, std::size_t start, std::size_t& end)
+{
     std::size_t index = start + 1;
     if (index < text.size() && text[index] == '^') {
         ++index;
@@ -98,7 +103,8 @@ std::optional<std::string> classError(std::string_view text, std::size_t start, 
 
 } // namespace
 
-std::optional<std::string> urlFilterError(std::string_view filter) {
+std::optional<std::string> urlFilterError(std::string_view filter)
+{
     if (filter.empty()) {
         return "the filter is empty";
     }
@@ -197,9 +203,12 @@ namespace {
 class SelectorReader {
 public:
     explicit SelectorReader(std::string_view text)
-        : m_text(text) {}
+        : m_text(text)
+    {
+    }
 
-    std::optional<std::string> read() {
+    std::optional<std::string> read()
+    {
         if (m_text.find_first_not_of(' ') == std::string_view::npos) {
             return std::string("the selector is empty");
         }
@@ -225,7 +234,8 @@ private:
     bool atEnd() const { return m_index >= m_text.size(); }
     char current() const { return atEnd() ? '\0' : m_text[m_index]; }
 
-    bool skipSpaces() {
+    bool skipSpaces()
+    {
         const std::size_t start = m_index;
         while (current() == ' ') {
             ++m_index;
@@ -233,7 +243,8 @@ private:
         return m_index > start;
     }
 
-    std::optional<std::string> unexpected() const {
+    std::optional<std::string> unexpected() const
+    {
         if (atEnd()) {
             return std::string("the selector ends too early");
         }
@@ -241,7 +252,8 @@ private:
     }
 
     // Compound selectors joined by combinators, up to a comma or the end.
-    std::optional<std::string> complexSelector() {
+    std::optional<std::string> complexSelector()
+    {
         while (true) {
             if (auto error = compoundSelector()) {
                 return error;
@@ -259,7 +271,8 @@ private:
         }
     }
 
-    std::optional<std::string> compoundSelector() {
+    std::optional<std::string> compoundSelector()
+    {
         bool any = false;
         if (current() == '*') {
             ++m_index;
@@ -289,7 +302,8 @@ private:
     }
 
     // [name] or [name op "value"].
-    std::optional<std::string> attributeSelector() {
+    std::optional<std::string> attributeSelector()
+    {
         const std::size_t start = m_index++;
         skipSpaces();
         if (!readIdentifier()) {
@@ -327,7 +341,8 @@ private:
     }
 
     // A CSS identifier without escapes: -?[A-Za-z_][A-Za-z0-9_-]*.
-    bool readIdentifier() {
+    bool readIdentifier()
+    {
         const auto isStart = [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
         };
@@ -354,11 +369,13 @@ private:
 
 } // namespace
 
-std::optional<std::string> selectorError(std::string_view selector) {
+std::optional<std::string> selectorError(std::string_view selector)
+{
     return SelectorReader(selector).read();
 }
 
-std::optional<std::string> websiteError(std::string_view entry) {
+std::optional<std::string> websiteError(std::string_view entry)
+{
     const auto host = entry.starts_with('*') ? entry.substr(1) : entry;
     const auto invalid = [&] {
         return "\"" + std::string(entry) + "\" is not a lower-case ASCII host name";
@@ -388,7 +405,8 @@ std::optional<std::string> websiteError(std::string_view entry) {
     return std::nullopt;
 }
 
-std::string websiteFilter(std::string_view entry) {
+std::string websiteFilter(std::string_view entry)
+{
     const bool withSubdomains = entry.starts_with('*');
     std::string filter = withSubdomains ? "^https?://([^/]+\\.)?" : "^https?://";
     for (const char c : withSubdomains ? entry.substr(1) : entry) {

@@ -10,13 +10,15 @@ constexpr std::int64_t kEnglish = 1;
 
 using ContentKey = std::tuple<BlockerType, std::int64_t, std::string>;
 
-ContentKey contentKey(const RuleRow& rule, std::int64_t language) {
+ContentKey contentKey(const RuleRow& rule, std::int64_t language)
+{
     return {rule.blocker, language, ruleContentKey(rule)};
 }
 
 } // namespace
 
-std::vector<std::string> duplicateRuleErrors(const std::vector<RuleRow>& rules) {
+std::vector<std::string> duplicateRuleErrors(const std::vector<RuleRow>& rules)
+{
     std::map<std::string, const RuleRow*> byID;
     std::map<ContentKey, const RuleRow*> byContent;
     for (const auto& rule : rules) {

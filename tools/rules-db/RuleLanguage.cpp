@@ -4,7 +4,8 @@
 
 namespace qm {
 
-std::optional<std::int64_t> ruleLanguageNumber(std::string_view code) {
+std::optional<std::int64_t> ruleLanguageNumber(std::string_view code)
+{
     // In number order, from 1.
     static constexpr std::array<std::string_view, 22> kCodes = {
         "en", "ar", "id", "zh", "fr", "de", "bg", "cs", "sk", "nl", "he",

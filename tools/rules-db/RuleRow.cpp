@@ -2,11 +2,13 @@
 
 namespace qm {
 
-std::string describe(const SourceLocation& location) {
+std::string describe(const SourceLocation& location)
+{
     return location.file + ":" + std::to_string(location.line);
 }
 
-std::string ruleContentKey(const RuleRow& rule) {
+std::string ruleContentKey(const RuleRow& rule)
+{
     // Source values are never empty, so an absent field can read as "";
     // no field holds a newline.
     const auto text = [](const OptString& value) { return value.value_or(""); };

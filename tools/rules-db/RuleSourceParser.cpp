@@ -44,7 +44,8 @@ struct SourceName {
     std::int64_t language = 0;
 };
 
-std::variant<SourceName, std::string> readSourceName(const std::string& file) {
+std::variant<SourceName, std::string> readSourceName(const std::string& file)
+{
     const auto name = std::filesystem::path(file).filename().string();
     const auto firstDot = name.find('.');
     const auto secondDot = name.find('.', firstDot + 1);
@@ -70,11 +71,13 @@ std::variant<SourceName, std::string> readSourceName(const std::string& file) {
     return source;
 }
 
-bool isBlank(char c) {
+bool isBlank(char c)
+{
     return c == ' ' || c == '\t';
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text)
+{
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
     }
@@ -84,7 +87,8 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
     std::vector<std::string_view> items;
     std::size_t start = 0;
     while (true) {
@@ -99,7 +103,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 // A comma list without empty or repeated items, each checked by `itemError`.
 template <typename Check>
-std::optional<std::string> listError(std::string_view text, Check itemError) {
+std::optional<std::string> listError(std::string_view text, Check itemError)
+{
     std::set<std::string_view> seen;
     for (const auto item : split(text, ',')) {
         if (item.empty()) {
@@ -115,7 +120,8 @@ std::optional<std::string> listError(std::string_view text, Check itemError) {
     return std::nullopt;
 }
 
-std::optional<std::string> resourceTypeError(std::string_view type) {
+std::optional<std::string> resourceTypeError(std::string_view type)
+{
     if (std::find(kResourceTypes.begin(), kResourceTypes.end(), type) != kResourceTypes.end()) {
         return std::nullopt;
     }
@@ -124,7 +130,8 @@ std::optional<std::string> resourceTypeError(std::string_view type) {
            "popup)";
 }
 
-std::string hexDigest(std::string_view text) {
+std::string hexDigest(std::string_view text)
+{
     // FNV-1a, 64 bits: a stable digest, not a secure one.
     std::uint64_t hash = 14695981039346656037ull;
     for (const unsigned char c : text) {
@@ -135,7 +142,8 @@ std::string hexDigest(std::string_view text) {
     return digits;
 }
 
-std::optional<std::int64_t> readDate(std::string_view text) {
+std::optional<std::int64_t> readDate(std::string_view text)
+{
     // YYYY-MM-DD
     const auto number = [&](std::size_t start, std::size_t length) -> std::optional<int> {
         int value = 0;
@@ -170,9 +178,12 @@ class SourceParser {
 public:
     SourceParser(const std::string& file, SourceName name)
         : m_file(file)
-        , m_name(std::move(name)) {}
+        , m_name(std::move(name))
+    {
+    }
 
-    void readLine(std::string_view line, int number) {
+    void readLine(std::string_view line, int number)
+    {
         m_line = number;
         for (std::size_t index = 0; index < line.size(); ++index) {
             const char c = line[index];
@@ -196,11 +207,13 @@ public:
     ParsedRuleSource take() { return std::move(m_result); }
 
 private:
-    void fail(std::string message) {
+    void fail(std::string message)
+    {
         m_result.errors.push_back(m_file + ":" + std::to_string(m_line) + ": " + message);
     }
 
-    void readDirective(std::string_view text) {
+    void readDirective(std::string_view text)
+    {
         const auto split = std::find_if(text.begin(), text.end(), isBlank) - text.begin();
         const auto name = text.substr(0, split);
         const auto value = trimmed(text.substr(split));
@@ -222,7 +235,8 @@ private:
     }
 
     // The action word, then key=value items; css= takes the rest of the line.
-    void readRule(std::string_view text) {
+    void readRule(std::string_view text)
+    {
         const auto split = std::find_if(text.begin(), text.end(), isBlank) - text.begin();
         const auto word = text.substr(0, split);
         std::optional<BlockerAction> action;
@@ -277,7 +291,8 @@ private:
         m_result.rules.push_back(makeRule(*action, values));
     }
 
-    static std::optional<std::string> ruleError(BlockerAction action, const Values& values) {
+    static std::optional<std::string> ruleError(BlockerAction action, const Values& values)
+    {
         if (auto error = combinationError(action, values)) {
             return error;
         }
@@ -285,7 +300,8 @@ private:
     }
 
     // Which keys the action needs and allows, and which exclude each other.
-    static std::optional<std::string> combinationError(BlockerAction action, const Values& values) {
+    static std::optional<std::string> combinationError(BlockerAction action, const Values& values)
+    {
         const auto has = [&](std::string_view key) { return values.contains(key); };
         const bool hide = action == BlockerAction::hideContent;
         if (has("host") && has("url")) {
@@ -313,7 +329,8 @@ private:
     }
 
     // The first value, in key order, that is not valid for its key.
-    static std::optional<std::string> valueError(const Values& values) {
+    static std::optional<std::string> valueError(const Values& values)
+    {
         for (const auto& [key, value] : values) {
             if (auto error = keyValueError(key, value)) {
                 return std::string(key) + "=: " + *error;
@@ -322,7 +339,8 @@ private:
         return std::nullopt;
     }
 
-    static std::optional<std::string> keyValueError(std::string_view key, std::string_view value) {
+    static std::optional<std::string> keyValueError(std::string_view key, std::string_view value)
+    {
         if (key == "host") {
             return websiteError(value);
         }
@@ -350,7 +368,8 @@ private:
         return std::nullopt;
     }
 
-    RuleRow makeRule(BlockerAction action, const Values& values) {
+    RuleRow makeRule(BlockerAction action, const Values& values)
+    {
         const auto optional = [&](std::string_view key) -> OptString {
             const auto found = values.find(key);
             return found == values.end() ? std::nullopt : OptString(std::string(found->second));
@@ -396,7 +415,8 @@ private:
 
 } // namespace
 
-ParsedRuleSource parseRuleSource(const std::string& file, std::string_view text) {
+ParsedRuleSource parseRuleSource(const std::string& file, std::string_view text)
+{
     auto name = readSourceName(file);
     if (auto* error = std::get_if<std::string>(&name)) {
         return {{}, {file + ": " + *error}};

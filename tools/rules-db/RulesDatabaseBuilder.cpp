@@ -12,7 +12,8 @@
 namespace qm {
 namespace {
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
+std::optional<std::string> readFile(const std::filesystem::path& path)
+{
     std::ifstream stream(path, std::ios::binary);
     std::ostringstream text;
     if (!stream || !(text << stream.rdbuf())) {
@@ -24,7 +25,8 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 } // namespace
 
 RulesDatabaseBuild buildRulesDatabase(std::vector<std::filesystem::path> sources,
-                                      const std::filesystem::path& output) {
+                                      const std::filesystem::path& output)
+{
     RulesDatabaseBuild build;
     if (sources.empty()) {
         build.errors.push_back("no rule sources given");

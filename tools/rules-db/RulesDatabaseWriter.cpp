@@ -25,21 +25,24 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 class DatabaseFile {
 public:
-    explicit DatabaseFile(const std::filesystem::path& path) {
+    explicit DatabaseFile(const std::filesystem::path& path)
+    {
         sqlite3* connection = nullptr;
         m_status = sqlite3_open_v2(path.c_str(), &connection,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         m_connection.reset(connection);
     }
 
-    std::optional<std::string> execute(const char* sql) {
+    std::optional<std::string> execute(const char* sql)
+    {
         if (m_status == SQLITE_OK) {
             m_status = sqlite3_exec(m_connection.get(), sql, nullptr, nullptr, nullptr);
         }
         return error();
     }
 
-    std::optional<std::string> insert(const std::vector<RuleRow>& rules) {
+    std::optional<std::string> insert(const std::vector<RuleRow>& rules)
+    {
         sqlite3_stmt* prepared = nullptr;
         if (m_status == SQLITE_OK) {
             m_status = sqlite3_prepare_v2(m_connection.get(), kInsertRule, -1, &prepared, nullptr);
@@ -58,7 +61,8 @@ public:
         return error();
     }
 
-    std::optional<std::string> close() {
+    std::optional<std::string> close()
+    {
         if (auto fault = error()) {
             return fault;
         }
@@ -70,7 +74,8 @@ public:
     }
 
 private:
-    std::optional<std::string> error() const {
+    std::optional<std::string> error() const
+    {
         if (m_status == SQLITE_OK) {
             return std::nullopt;
         }
@@ -78,7 +83,8 @@ private:
                                         : sqlite3_errstr(m_status));
     }
 
-    static void bind(sqlite3_stmt* statement, const RuleRow& rule) {
+    static void bind(sqlite3_stmt* statement, const RuleRow& rule)
+    {
         int column = 0;
         const auto text = [&](const std::optional<std::string>& value) {
             ++column;
@@ -112,7 +118,8 @@ private:
 };
 
 std::optional<std::string> writeFile(const std::filesystem::path& path,
-                                     const std::vector<RuleRow>& rules) {
+                                     const std::vector<RuleRow>& rules)
+{
     DatabaseFile file(path);
     if (auto error = file.execute(kCreateTable)) {
         return error;
@@ -132,7 +139,8 @@ std::optional<std::string> writeFile(const std::filesystem::path& path,
 } // namespace
 
 std::optional<std::string> writeRulesDatabase(const std::filesystem::path& output,
-                                              const std::vector<RuleRow>& rules) {
+                                              const std::vector<RuleRow>& rules)
+{
     std::error_code ignored;
     if (output.has_parent_path()) {
         std::filesystem::create_directories(output.parent_path(), ignored);

@@ -20,7 +20,8 @@
 
 namespace {
 
-std::string environment(const char* name, const char* fallback = "") {
+std::string environment(const char* name, const char* fallback = "")
+{
     const char* value = std::getenv(name);
     return value ? value : fallback;
 }
@@ -29,7 +30,8 @@ std::string environment(const char* name, const char* fallback = "") {
 class BusyMarker {
 public:
     explicit BusyMarker(std::string path)
-        : m_path(std::move(path)) {
+        : m_path(std::move(path))
+    {
         if (m_path.empty()) {
             return;
         }
@@ -41,7 +43,8 @@ public:
         // Long enough for an unserialised rival to collide.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ~BusyMarker() {
+    ~BusyMarker()
+    {
         if (!m_path.empty()) {
             unlink(m_path.c_str());
         }
@@ -54,7 +57,8 @@ private:
 class TestContentBlocker : public platform::ExtensionRequestHandling {
 public:
     void
-    beginRequestWithExtensionContext(std::shared_ptr<platform::ExtensionContext> context) override {
+    beginRequestWithExtensionContext(std::shared_ptr<platform::ExtensionContext> context) override
+    {
         // Stray output must not reach the browser.
         std::puts("test content blocker: request begins");
         const auto behaviour = environment("QMTEST_EXTENSION_BEHAVIOUR", "serve");
@@ -81,6 +85,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     return platform::extensionMain<TestContentBlocker>(argc, argv);
 }

@@ -9,7 +9,8 @@ using platform::Error;
 using platform::SubprocessEnd;
 using platform::SubprocessResult;
 
-TEST(BrowserHostClientTest, AnswerLinesAreRead) {
+TEST(BrowserHostClientTest, AnswerLinesAreRead)
+{
     struct Case {
         SubprocessResult run;
         std::string word;

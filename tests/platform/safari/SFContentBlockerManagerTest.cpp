@@ -50,7 +50,8 @@ const Question kQuestions[] = {
 
 // Asks and returns the error of the answer, checking that exactly one answer
 // came, without a state, on a thread other than the caller's.
-std::optional<Error> errorOfAnswer(const Question& question, const std::string& identifier) {
+std::optional<Error> errorOfAnswer(const Question& question, const std::string& identifier)
+{
     qmtest::CompletionRecorder<bool, std::optional<Error>> answer;
     question.ask(identifier, answer.handler());
     EXPECT_TRUE(answer.waitForCall()) << question.name;
@@ -61,7 +62,8 @@ std::optional<Error> errorOfAnswer(const Question& question, const std::string& 
     return error;
 }
 
-TEST(SFContentBlockerManagerTest, MissingBrowserGivesAnError) {
+TEST(SFContentBlockerManagerTest, MissingBrowserGivesAnError)
+{
     qmtest::TempDir emptyFolder;
     qmtest::ScopedEnvironment libexec("QUILLMERE_LIBEXEC", emptyFolder.path().string());
     for (const auto& question : kQuestions) {
@@ -73,7 +75,8 @@ TEST(SFContentBlockerManagerTest, MissingBrowserGivesAnError) {
     }
 }
 
-TEST(SFContentBlockerManagerTest, UnknownIdentifiersGetAnError) {
+TEST(SFContentBlockerManagerTest, UnknownIdentifiersGetAnError)
+{
     qmtest::ScopedHome home;
     const std::pair<const Question&, std::string> unknown[] = {
         {kQuestions[0], "com.example.unknown"},

@@ -23,14 +23,16 @@ protected:
     qmtest::SqliteReader m_database{QM_RULES_DATABASE};
 };
 
-std::string bytesOf(const std::filesystem::path& path) {
+std::string bytesOf(const std::filesystem::path& path)
+{
     std::ifstream stream(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << stream.rdbuf();
     return bytes.str();
 }
 
-std::vector<std::string> split(const std::string& text) {
+std::vector<std::string> split(const std::string& text)
+{
     std::vector<std::string> items;
     std::istringstream stream(text);
     for (std::string item; std::getline(stream, item, ',');) {
@@ -39,7 +41,8 @@ std::vector<std::string> split(const std::string& text) {
     return items;
 }
 
-TEST_F(BuiltInRulesDatabaseTest, HoldsOnlyTheRulesTableWithItsThirteenColumns) {
+TEST_F(BuiltInRulesDatabaseTest, HoldsOnlyTheRulesTableWithItsThirteenColumns)
+{
     EXPECT_THAT(m_database.strings("SELECT name FROM sqlite_master"), ElementsAre("Rules"));
     EXPECT_THAT(m_database.strings("SELECT name || ' ' || type FROM pragma_table_info('Rules') "
                                    "ORDER BY cid"),
@@ -77,7 +80,8 @@ TEST_F(BuiltInRulesDatabaseTest, EveryRuleGroupHasEnglishRulesAsTheStatsHeaderCo
     EXPECT_GT(m_database.integer("SELECT COUNT(*) FROM Rules WHERE action=6"), 0);
 }
 
-TEST_F(BuiltInRulesDatabaseTest, CoversSeveralLanguagesAndBothVersions) {
+TEST_F(BuiltInRulesDatabaseTest, CoversSeveralLanguagesAndBothVersions)
+{
     EXPECT_GE(m_database.integer("SELECT COUNT(DISTINCT language) FROM Rules"), 6);
     EXPECT_EQ(m_database.integer("SELECT COUNT(*) FROM Rules WHERE language NOT BETWEEN 1 AND 22"),
               0);
@@ -85,12 +89,14 @@ TEST_F(BuiltInRulesDatabaseTest, CoversSeveralLanguagesAndBothVersions) {
     EXPECT_EQ(m_database.integer("SELECT COUNT(*) FROM Rules WHERE version NOT IN (1,2)"), 0);
 }
 
-TEST_F(BuiltInRulesDatabaseTest, IdentifiersAreUnique) {
+TEST_F(BuiltInRulesDatabaseTest, IdentifiersAreUnique)
+{
     EXPECT_EQ(m_database.integer("SELECT COUNT(DISTINCT ruleID) FROM Rules WHERE ruleID <> ''"),
               m_database.integer("SELECT COUNT(*) FROM Rules"));
 }
 
-TEST_F(BuiltInRulesDatabaseTest, FiltersAreInTheSubsetTheBrowserCompiles) {
+TEST_F(BuiltInRulesDatabaseTest, FiltersAreInTheSubsetTheBrowserCompiles)
+{
     for (const auto& filter : m_database.column("SELECT filter FROM Rules")) {
         ASSERT_TRUE(filter.has_value());
         EXPECT_EQ(qm::urlFilterError(*filter), std::nullopt) << *filter;
@@ -108,7 +114,8 @@ TEST_F(BuiltInRulesDatabaseTest, FiltersAreInTheSubsetTheBrowserCompiles) {
     }
 }
 
-TEST_F(BuiltInRulesDatabaseTest, SelectorsAreInTheSubsetTheBrowserCompiles) {
+TEST_F(BuiltInRulesDatabaseTest, SelectorsAreInTheSubsetTheBrowserCompiles)
+{
     EXPECT_EQ(
         m_database.integer("SELECT COUNT(*) FROM Rules WHERE (action=2) = (selector IS NULL)"), 0);
     for (const auto& selector : m_database.column("SELECT selector FROM Rules WHERE action=2")) {
@@ -120,7 +127,8 @@ TEST_F(BuiltInRulesDatabaseTest, SelectorsAreInTheSubsetTheBrowserCompiles) {
     }
 }
 
-TEST_F(BuiltInRulesDatabaseTest, ListsHoldKnownValues) {
+TEST_F(BuiltInRulesDatabaseTest, ListsHoldKnownValues)
+{
     EXPECT_EQ(
         m_database.integer("SELECT COUNT(*) FROM Rules WHERE (domains IS NULL AND domainType <> 3) "
                            "OR (domains IS NOT NULL AND domainType NOT IN (1,2))"),
@@ -144,7 +152,8 @@ TEST_F(BuiltInRulesDatabaseTest, ListsHoldKnownValues) {
                 testing::IsSubsetOf({"NULL", "first-party", "third-party"}));
 }
 
-TEST_F(BuiltInRulesDatabaseTest, RebuildingFromTheSourcesGivesTheSameBytes) {
+TEST_F(BuiltInRulesDatabaseTest, RebuildingFromTheSourcesGivesTheSameBytes)
+{
     std::vector<std::filesystem::path> sources;
     for (const auto& entry : std::filesystem::directory_iterator(QM_RULE_SOURCE_DIR)) {
         if (entry.path().extension() == ".rules") {

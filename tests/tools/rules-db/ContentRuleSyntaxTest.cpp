@@ -9,7 +9,8 @@ struct Case {
     const char* error; // nullptr when the text is accepted
 };
 
-void expectChecks(std::optional<std::string> (*check)(std::string_view), const Case& c) {
+void expectChecks(std::optional<std::string> (*check)(std::string_view), const Case& c)
+{
     const auto error = check(c.text);
     if (c.error) {
         EXPECT_EQ(error.value_or("(accepted)"), c.error) << c.text;
@@ -18,7 +19,8 @@ void expectChecks(std::optional<std::string> (*check)(std::string_view), const C
     }
 }
 
-TEST(ContentRuleSyntaxTest, UrlFilters) {
+TEST(ContentRuleSyntaxTest, UrlFilters)
+{
     const Case cases[] = {
         {"^https?://([^/]+\\.)?doubleclick\\.net[:/]", nullptr},
         {".*", nullptr},
@@ -70,7 +72,8 @@ TEST(ContentRuleSyntaxTest, UrlFilters) {
     }
 }
 
-TEST(ContentRuleSyntaxTest, Selectors) {
+TEST(ContentRuleSyntaxTest, Selectors)
+{
     const Case cases[] = {
         {".ad", nullptr},
         {"ins.adsbygoogle, div[id^=\"div-gpt-ad\"]", nullptr},
@@ -106,7 +109,8 @@ TEST(ContentRuleSyntaxTest, Selectors) {
     }
 }
 
-TEST(ContentRuleSyntaxTest, Websites) {
+TEST(ContentRuleSyntaxTest, Websites)
+{
     const Case cases[] = {
         {"example.com", nullptr},
         {"*example.co.uk", nullptr},
@@ -130,7 +134,8 @@ TEST(ContentRuleSyntaxTest, Websites) {
     }
 }
 
-TEST(ContentRuleSyntaxTest, WebsiteFiltersMatchTheHostAndPassTheFilterCheck) {
+TEST(ContentRuleSyntaxTest, WebsiteFiltersMatchTheHostAndPassTheFilterCheck)
+{
     EXPECT_EQ(qm::websiteFilter("*doubleclick.net"), "^https?://([^/]+\\.)?doubleclick\\.net[:/]");
     EXPECT_EQ(qm::websiteFilter("ads.example.co.uk"), "^https?://ads\\.example\\.co\\.uk[:/]");
     EXPECT_FALSE(qm::urlFilterError(qm::websiteFilter("*a-b.example.com")));

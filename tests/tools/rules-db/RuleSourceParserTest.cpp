@@ -11,7 +11,8 @@ using qm::BlockerType;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-TEST(RuleSourceParserTest, ReadsEveryField) {
+TEST(RuleSourceParserTest, ReadsEveryField)
+{
     const auto parsed = qm::parseRuleSource(
         "rules/social.de.rules",
         "# Social widgets\n"
@@ -67,7 +68,8 @@ TEST(RuleSourceParserTest, ReadsEveryField) {
     EXPECT_EQ(hostHide.domainType, BlockerDomainType::allWebsites);
 }
 
-TEST(RuleSourceParserTest, IdentifiersFollowWhatTheRuleDoes) {
+TEST(RuleSourceParserTest, IdentifiersFollowWhatTheRuleDoes)
+{
     const auto first = qm::parseRuleSource(
         "ads.en.rules",
         "@date 2025-01-01\nblock host=*ads.example.com\nblock host=*ads.example.net\n");
@@ -81,7 +83,8 @@ TEST(RuleSourceParserTest, IdentifiersFollowWhatTheRuleDoes) {
     EXPECT_EQ(first.rules[1].ruleID, moved.rules[0].ruleID);
 }
 
-TEST(RuleSourceParserTest, FamiliesAndLanguagesComeFromTheFileName) {
+TEST(RuleSourceParserTest, FamiliesAndLanguagesComeFromTheFileName)
+{
     const struct {
         const char* file;
         BlockerType blocker;
@@ -101,7 +104,8 @@ TEST(RuleSourceParserTest, FamiliesAndLanguagesComeFromTheFileName) {
     }
 }
 
-TEST(RuleSourceParserTest, RejectsBadFileNames) {
+TEST(RuleSourceParserTest, RejectsBadFileNames)
+{
     const struct {
         const char* file;
         const char* error;
@@ -121,7 +125,8 @@ TEST(RuleSourceParserTest, RejectsBadFileNames) {
     }
 }
 
-TEST(RuleSourceParserTest, RejectsBadLinesWithTheirLineNumbers) {
+TEST(RuleSourceParserTest, RejectsBadLinesWithTheirLineNumbers)
+{
     const struct {
         const char* line;
         const char* error;
@@ -181,7 +186,8 @@ TEST(RuleSourceParserTest, RejectsBadLinesWithTheirLineNumbers) {
     }
 }
 
-TEST(RuleSourceParserTest, ReportsEveryBadLineAndKeepsTheGoodOnes) {
+TEST(RuleSourceParserTest, ReportsEveryBadLineAndKeepsTheGoodOnes)
+{
     const auto parsed = qm::parseRuleSource("ads.en.rules", "block host=*before-date.example\n"
                                                             "@date 2025-01-01\n"
                                                             "block host=*good.example\n"

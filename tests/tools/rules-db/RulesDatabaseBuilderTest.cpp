@@ -21,13 +21,15 @@ using testing::IsEmpty;
 
 class RulesDatabaseBuilderTest : public testing::Test {
 protected:
-    std::filesystem::path source(const std::string& name, const std::string& text) {
+    std::filesystem::path source(const std::string& name, const std::string& text)
+    {
         const auto path = m_dir.path() / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
 
-    std::string at(const std::string& name, int line) const {
+    std::string at(const std::string& name, int line) const
+    {
         return (m_dir.path() / name).string() + ":" + std::to_string(line);
     }
 
@@ -36,14 +38,16 @@ protected:
     qmtest::TempDir m_dir;
 };
 
-std::string bytesOf(const std::filesystem::path& path) {
+std::string bytesOf(const std::filesystem::path& path)
+{
     std::ifstream stream(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << stream.rdbuf();
     return bytes.str();
 }
 
-TEST_F(RulesDatabaseBuilderTest, WritesEveryRuleInFileNameOrder) {
+TEST_F(RulesDatabaseBuilderTest, WritesEveryRuleInFileNameOrder)
+{
     const auto build = qm::buildRulesDatabase(
         {
             source("tracking.en.rules", "@date 2025-01-01\nblock host=*metrics.example\n"),
@@ -74,7 +78,8 @@ TEST_F(RulesDatabaseBuilderTest, WritesEveryRuleInFileNameOrder) {
     EXPECT_FALSE(std::filesystem::exists(output().string() + ".tmp"));
 }
 
-TEST_F(RulesDatabaseBuilderTest, ReportsFaultsOfEveryFileAndTheWholeSet) {
+TEST_F(RulesDatabaseBuilderTest, ReportsFaultsOfEveryFileAndTheWholeSet)
+{
     const auto build = qm::buildRulesDatabase(
         {
             source("ads.en.rules", "@date 2025-01-01\n"
@@ -105,7 +110,8 @@ TEST_F(RulesDatabaseBuilderTest, ReportsFaultsOfEveryFileAndTheWholeSet) {
     EXPECT_FALSE(std::filesystem::exists(output()));
 }
 
-TEST_F(RulesDatabaseBuilderTest, AFailedBuildKeepsTheEarlierDatabase) {
+TEST_F(RulesDatabaseBuilderTest, AFailedBuildKeepsTheEarlierDatabase)
+{
     const auto good = source("ads.en.rules", "@date 2025-01-01\nblock host=*ads.example\n");
     ASSERT_THAT(qm::buildRulesDatabase({good}, output()).errors, IsEmpty());
     const auto before = bytesOf(output());
@@ -119,7 +125,8 @@ TEST_F(RulesDatabaseBuilderTest, AFailedBuildKeepsTheEarlierDatabase) {
     EXPECT_EQ(bytesOf(output()), before);
 }
 
-TEST_F(RulesDatabaseBuilderTest, TheSameSourcesGiveTheSameBytes) {
+TEST_F(RulesDatabaseBuilderTest, TheSameSourcesGiveTheSameBytes)
+{
     const std::vector<std::filesystem::path> sources = {
         source("ads.en.rules", "@date 2025-01-01\nblock host=*ads.example\nhide css=.ad\n"),
         source("social.ja.rules", "@date 2025-02-01\nblock host=*share.example on=a.example\n"),
@@ -135,7 +142,8 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun runTool(const std::string& arguments) {
+ToolRun runTool(const std::string& arguments)
+{
     ToolRun run;
     const auto command = std::string("'") + QM_MAKE_RULES_DB + "' " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -151,7 +159,8 @@ ToolRun runTool(const std::string& arguments) {
     return run;
 }
 
-TEST_F(RulesDatabaseBuilderTest, TheToolFailsWithFileAndLine) {
+TEST_F(RulesDatabaseBuilderTest, TheToolFailsWithFileAndLine)
+{
     const auto bad =
         source("banners.en.rules", "@date 2025-01-01\n\nhide css=#cookie-banner:first\n");
     const auto failed = runTool("--output '" + output().string() + "' '" + bad.string() + "'");

@@ -11,7 +11,8 @@
 #include <iostream>
 #include <string_view>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::filesystem::path output;
     std::filesystem::path statsHeader;
     std::vector<std::filesystem::path> sources;

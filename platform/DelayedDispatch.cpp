@@ -1,5 +1,7 @@
 #include "platform/DelayedDispatch.h"
 
+#include "platform/NoDestructor.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -72,12 +74,12 @@ public:
         m_thread.join();
     }
 
+    // Notifies under the lock, so a caller on a thread of its own has touched
+    // the timer for the last time once the lock is released.
     void schedule(double seconds, DispatchQueue& queue, DispatchTask task)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_table.add(now() + detail::waitDuration(seconds), queue, std::move(task));
-        }
+        std::lock_guard lock(m_mutex);
+        m_table.add(now() + detail::waitDuration(seconds), queue, std::move(task));
         m_changed.notify_all();
     }
 
@@ -118,10 +120,12 @@ struct Timers {
     std::unique_ptr<RealTimer> realTimer; // started by the first real delay
 };
 
+// Never destroyed: answers arriving on threads of their own may schedule
+// delayed work while the process exits.
 Timers& timers()
 {
-    static Timers instance;
-    return instance;
+    static NoDestructor<Timers> instance;
+    return instance.get();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/GlobalQueue.h"
 
+#include "platform/NoDestructor.h"
 #include "platform/TaskThreads.h"
 
 #include <algorithm>
@@ -20,10 +21,13 @@ private:
 
 } // namespace
 
+// Never destroyed, like the platform's: work still queued when the process
+// exits is dropped, and timers and answers on threads of their own may still
+// reach the pool meanwhile.
 DispatchQueue& globalQueue(QualityOfService)
 {
-    static GlobalPool pool;
-    return pool;
+    static NoDestructor<GlobalPool> pool;
+    return pool.get();
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/MainQueue.h"
 
+#include "platform/NoDestructor.h"
+
 #include <algorithm>
 #include <chrono>
 #include <unistd.h>
@@ -71,10 +73,12 @@ bool MainQueue::isMainThread()
     return gettid() == getpid();
 }
 
+// Never destroyed: threads of their own may still hand it work while the
+// process exits.
 MainQueue& mainQueue()
 {
-    static MainQueue queue;
-    return queue;
+    static NoDestructor<MainQueue> queue;
+    return queue.get();
 }
 
 } // namespace platform

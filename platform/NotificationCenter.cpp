@@ -1,6 +1,7 @@
 #include "platform/NotificationCenter.h"
 
 #include "platform/DeliveryGate.h"
+#include "platform/NoDestructor.h"
 
 #include <mutex>
 #include <vector>
@@ -106,8 +107,8 @@ void NotificationCenter::post(const Notification& notification)
 
 NotificationCenter& defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    static NoDestructor<NotificationCenter> center;
+    return center.get();
 }
 
 } // namespace platform

@@ -72,8 +72,10 @@ TEST_F(HubStartTest, FirstLaunchMakesTheDefaultProfileAndTakesOverPendingRules)
 {
     addPendingRules({pendingWebsiteRow("defaultProfile", "ads.example")});
     groupDefaults().setInteger("blockingStatus", 2);
-    NotificationRecorder recorder({kSyncCheck, kSyncActivity, kAppUpdate});
+    // Registered before the recorder, so the record is taken before the
+    // recorder counts the post that the test waits for.
     watchSharedDataAtSyncCheck();
+    NotificationRecorder recorder({kSyncCheck, kSyncActivity, kAppUpdate});
 
     auto hub = startHub();
     ASSERT_TRUE(settle([&] { return recorder.count(kSyncCheck) == 1; }));

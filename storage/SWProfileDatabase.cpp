@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/StorageLog.h"
+#include "storage/StoreStatements.h"
 
 #include <array>
 
@@ -14,6 +15,8 @@ constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.ProfileDataba
 constexpr const char* kTemplate = "profiles";
 constexpr const char* kInsertRule = "INSERT INTO ProfileRules VALUES (?,?,?,?,?,?,?,?,?,?)";
 constexpr const char* kDeleteAllRules = "DELETE FROM ProfileRules";
+constexpr const char* kDeleteTriple =
+    "DELETE FROM ProfileRules WHERE blocker=? AND action=? AND ruleID=?";
 
 constexpr std::array<const char*, 7> kGroupStatements{
     "SELECT * FROM ProfileRules WHERE blocker=1 AND (action=1 OR action=6) ORDER BY action, filter",
@@ -25,35 +28,23 @@ constexpr std::array<const char*, 7> kGroupStatements{
     "SELECT * FROM ProfileRules WHERE blocker=6 AND action=2 ORDER BY action, filter",
 };
 
-std::int32_t int32(std::int64_t value)
+void bindRow(ParameterBinder& binder, const SWProfileRule& rule)
 {
-    return static_cast<std::int32_t>(value);
+    binder.text(rule.ruleID())
+        .integer(rawValue(rule.blocker()))
+        .integer(rawValue(rule.action()))
+        .textOrNull(rule.selector())
+        .textOrNull(rule.filter())
+        .textOrNull(rule.resources())
+        .textOrNull(rule.loads())
+        .integer(rawValue(rule.domainType()))
+        .textOrNull(rule.domains())
+        .integer(rule.filterSensitive());
 }
 
-template <typename Enum> std::int32_t int32(Enum value)
+void bindTriple(ParameterBinder& binder, const SWProfileRule& rule)
 {
-    return int32(rawValue(value));
-}
-
-void bindRow(SQLiteStatement& statement, const SWProfileRule& rule)
-{
-    statement.bindText(1, rule.ruleID());
-    statement.bindInt(2, int32(rule.blocker()));
-    statement.bindInt(3, int32(rule.action()));
-    statement.bindOptionalText(4, rule.selector());
-    statement.bindOptionalText(5, rule.filter());
-    statement.bindOptionalText(6, rule.resources());
-    statement.bindOptionalText(7, rule.loads());
-    statement.bindInt(8, int32(rule.domainType()));
-    statement.bindOptionalText(9, rule.domains());
-    statement.bindInt(10, int32(rule.filterSensitive()));
-}
-
-void bindTriple(SQLiteStatement& statement, const SWProfileRule& rule)
-{
-    statement.bindInt(1, int32(rule.blocker()));
-    statement.bindInt(2, int32(rule.action()));
-    statement.bindText(3, rule.ruleID());
+    binder.integer(rawValue(rule.blocker())).integer(rawValue(rule.action())).text(rule.ruleID());
 }
 
 } // namespace
@@ -75,39 +66,35 @@ SWProfileDatabase::SWProfileDatabase(std::string_view blockerProfileID)
 
 void SWProfileDatabase::addProfileRules(const std::vector<SWProfileRule>& rules)
 {
-    runForEach(kInsertRule, rules, bindRow);
+    runInTransaction(kInsertRule, rules, bindRow);
 }
 
 void SWProfileDatabase::replaceAllProfileRules(const std::vector<SWProfileRule>& rules)
 {
     beginTransaction();
     // Without the old rows gone the new ones would come on top of them.
-    if (runOnce(kDeleteAllRules, [](SQLiteStatement&) {})) {
-        runEach(kInsertRule, rules, bindRow);
+    if (runStatement(*this, kDeleteAllRules)) {
+        runBatch(*this, kInsertRule, rules, bindRow);
     }
     commitTransaction();
 }
 
 std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByAction(BlockerAction action)
 {
-    auto statement = prepare("SELECT * FROM ProfileRules WHERE action=? ORDER BY filter");
-    if (!statement) {
-        return {};
-    }
-    statement.bindInt(1, int32(action));
-    return rowsOf(statement);
+    return queryRows(
+        *this, "SELECT * FROM ProfileRules WHERE action=? ORDER BY filter",
+        [&](ParameterBinder& binder) { binder.integer(rawValue(action)); }, profileRuleFromRow);
 }
 
 std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByActionBlocker(BlockerAction action,
                                                                              BlockerType blocker)
 {
-    auto statement = prepare("SELECT * FROM ProfileRules WHERE action=? AND blocker=?");
-    if (!statement) {
-        return {};
-    }
-    statement.bindInt(1, int32(action));
-    statement.bindInt(2, int32(blocker));
-    return rowsOf(statement);
+    return queryRows(
+        *this, "SELECT * FROM ProfileRules WHERE action=? AND blocker=?",
+        [&](ParameterBinder& binder) {
+            binder.integer(rawValue(action)).integer(rawValue(blocker));
+        },
+        profileRuleFromRow);
 }
 
 std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByGroup(int group)
@@ -115,60 +102,50 @@ std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByGroup(int group)
     if (group < 1 || group > static_cast<int>(kGroupStatements.size())) {
         return {};
     }
-    auto statement = prepare(kGroupStatements[static_cast<std::size_t>(group - 1)]);
-    if (!statement) {
-        return {};
-    }
-    return rowsOf(statement);
+    return queryRows(*this, kGroupStatements[static_cast<std::size_t>(group - 1)], kNoParameters,
+                     profileRuleFromRow);
 }
 
 std::int32_t SWProfileDatabase::getProfileRulesCount()
 {
-    auto statement = prepare("SELECT COUNT(*) FROM ProfileRules");
-    if (!statement || statement.step() != SQLITE_ROW) {
-        return 0;
-    }
-    return sqlite3_column_int(statement.get(), 0);
+    return static_cast<std::int32_t>(queryCount(*this, "SELECT COUNT(*) FROM ProfileRules"));
 }
 
 void SWProfileDatabase::updateProfileRules(const std::vector<SWProfileRule>& rules)
 {
-    runForEach("UPDATE ProfileRules SET blocker=?, action=?, selector=?, filter=?, resources=?, "
-               "loads=?, domainType=?, domains=?, filterSensitive=? WHERE ruleID=?",
-               rules, [](SQLiteStatement& statement, const SWProfileRule& rule) {
-                   statement.bindInt(1, int32(rule.blocker()));
-                   statement.bindInt(2, int32(rule.action()));
-                   statement.bindOptionalText(3, rule.selector());
-                   statement.bindOptionalText(4, rule.filter());
-                   statement.bindOptionalText(5, rule.resources());
-                   statement.bindOptionalText(6, rule.loads());
-                   statement.bindInt(7, int32(rule.domainType()));
-                   statement.bindOptionalText(8, rule.domains());
-                   statement.bindInt(9, int32(rule.filterSensitive()));
-                   statement.bindText(10, rule.ruleID());
-               });
+    runInTransaction("UPDATE ProfileRules SET blocker=?, action=?, selector=?, filter=?, "
+                     "resources=?, loads=?, domainType=?, domains=?, filterSensitive=? "
+                     "WHERE ruleID=?",
+                     rules, [](ParameterBinder& binder, const SWProfileRule& rule) {
+                         binder.integer(rawValue(rule.blocker()))
+                             .integer(rawValue(rule.action()))
+                             .textOrNull(rule.selector())
+                             .textOrNull(rule.filter())
+                             .textOrNull(rule.resources())
+                             .textOrNull(rule.loads())
+                             .integer(rawValue(rule.domainType()))
+                             .textOrNull(rule.domains())
+                             .integer(rule.filterSensitive())
+                             .text(rule.ruleID());
+                     });
 }
 
 void SWProfileDatabase::removeProfileRules(BlockerType blocker, BlockerAction blockerAction,
                                            std::string_view ruleID)
 {
-    runOnce("DELETE FROM ProfileRules WHERE blocker=? AND action=? AND ruleID=?",
-            [&](SQLiteStatement& statement) {
-                statement.bindInt(1, int32(blocker));
-                statement.bindInt(2, int32(blockerAction));
-                statement.bindText(3, ruleID);
-            });
+    runStatement(*this, kDeleteTriple, [&](ParameterBinder& binder) {
+        binder.integer(rawValue(blocker)).integer(rawValue(blockerAction)).text(ruleID);
+    });
 }
 
 void SWProfileDatabase::removeProfileRulesCustom(const std::vector<SWProfileRule>& rules)
 {
-    runForEach("DELETE FROM ProfileRules WHERE blocker=? AND action=? AND ruleID=?", rules,
-               bindTriple);
+    runInTransaction(kDeleteTriple, rules, bindTriple);
 }
 
 void SWProfileDatabase::removeAllProfileRules()
 {
-    runOnce(kDeleteAllRules, [](SQLiteStatement&) {});
+    runStatement(*this, kDeleteAllRules);
 }
 
 bool SWProfileDatabase::checkTables()
@@ -193,9 +170,7 @@ void SWProfileDatabase::addDatabase()
 
 SWProfileRule SWProfileDatabase::profileRuleFromRow(sqlite3_stmt* statement)
 {
-    const auto integer = [statement](int column) -> std::int64_t {
-        return sqlite3_column_int(statement, column);
-    };
+    const auto integer = [statement](int column) { return columnInteger(statement, column); };
     SWProfileRule rule;
     rule.setRuleID(columnText(statement, 0));
     rule.setBlocker(static_cast<BlockerType>(integer(1)));
@@ -210,52 +185,13 @@ SWProfileRule SWProfileDatabase::profileRuleFromRow(sqlite3_stmt* statement)
     return rule;
 }
 
-void SWProfileDatabase::runForEach(std::string_view sql, const std::vector<SWProfileRule>& rules,
-                                   const RuleBinder& bind)
+template <typename Bind>
+void SWProfileDatabase::runInTransaction(std::string_view sql,
+                                         const std::vector<SWProfileRule>& rules, const Bind& bind)
 {
     beginTransaction();
-    runEach(sql, rules, bind);
+    runBatch(*this, sql, rules, bind);
     commitTransaction();
-}
-
-void SWProfileDatabase::runEach(std::string_view sql, const std::vector<SWProfileRule>& rules,
-                                const RuleBinder& bind)
-{
-    auto statement = prepare(sql);
-    if (!statement) {
-        return;
-    }
-    for (const auto& rule : rules) {
-        bind(statement, rule);
-        if (statement.step() != SQLITE_DONE) {
-            logDatabaseError();
-        }
-        statement.reset();
-    }
-}
-
-std::vector<SWProfileRule> SWProfileDatabase::rowsOf(SQLiteStatement& statement)
-{
-    std::vector<SWProfileRule> rules;
-    while (statement.step() == SQLITE_ROW) {
-        rules.push_back(profileRuleFromRow(statement.get()));
-    }
-    return rules;
-}
-
-bool SWProfileDatabase::runOnce(std::string_view sql,
-                                const std::function<void(SQLiteStatement&)>& bind)
-{
-    auto statement = prepare(sql);
-    if (!statement) {
-        return false;
-    }
-    bind(statement);
-    if (statement.step() != SQLITE_DONE) {
-        logDatabaseError();
-        return false;
-    }
-    return true;
 }
 
 } // namespace qm

@@ -4,7 +4,6 @@
 #include "storage/SWDatabase.h"
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -56,18 +55,10 @@ public:
     static SWProfileRule profileRuleFromRow(sqlite3_stmt* statement);
 
 private:
-    using RuleBinder = std::function<void(SQLiteStatement&, const SWProfileRule&)>;
-
     // The statement prepared once and run for each rule, in one transaction.
-    void runForEach(std::string_view sql, const std::vector<SWProfileRule>& rules,
-                    const RuleBinder& bind);
-    // The same inside the caller's transaction.
-    void runEach(std::string_view sql, const std::vector<SWProfileRule>& rules,
-                 const RuleBinder& bind);
-    // Every row the statement yields.
-    static std::vector<SWProfileRule> rowsOf(SQLiteStatement& statement);
-    // Prepares the statement, lets `bind` bind it and steps once; whether it ran.
-    bool runOnce(std::string_view sql, const std::function<void(SQLiteStatement&)>& bind);
+    template <typename Bind>
+    void runInTransaction(std::string_view sql, const std::vector<SWProfileRule>& rules,
+                          const Bind& bind);
 };
 
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
+#include "storage/StoreStatements.h"
 
 #include <cmath>
 
@@ -13,19 +14,47 @@ constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.SharedDatabas
 constexpr int kSharedDataColumns = 11;
 constexpr int kOlderSharedDataColumns = 9;
 
-std::int32_t int32(std::int64_t value)
+// The columns of SharedData in their order; `addDate` only for an insert.
+void bindSharedData(ParameterBinder& binder, const SWSharedData& data,
+                    std::optional<double> addDate)
 {
-    return static_cast<std::int32_t>(value);
+    binder.text(data.activeProfileID())
+        .text(data.timestamps())
+        .text(data.profiles())
+        .text(data.profileIDs())
+        .text(data.profileUpdates())
+        .integer(data.status());
+    if (addDate) {
+        binder.real(*addDate);
+    }
+    binder.text(data.appVersion())
+        .text(data.extVersion())
+        .text(data.domainStatus())
+        .integer(data.reload());
 }
 
-template <typename Enum> std::int32_t int32(Enum value)
+// Every column of SharedCustomRules; addDate and modDate are stamped now.
+void bindSharedCustomRule(ParameterBinder& binder, const SWSharedCustomRule& rule)
 {
-    return int32(rawValue(value));
-}
-
-std::int64_t integer(sqlite3_stmt* statement, int column)
-{
-    return sqlite3_column_int(statement, column);
+    binder.text(rule.ruleID())
+        .integer(rawValue(rule.blocker()))
+        .integer(rawValue(rule.action()))
+        .textOrNull(rule.selector())
+        .textOrNull(rule.filter())
+        .textOrNull(rule.resources())
+        .textOrNull(rule.loads())
+        .integer(rawValue(rule.domainType()))
+        .real(platform::currentTimestamp())
+        .text(rule.blockerProfileID())
+        .text(rule.ruleName())
+        .integer(rule.filterSensitive())
+        .real(platform::currentTimestamp())
+        .integer(rule.regularExpression())
+        .integer(rawValue(rule.ruleType()))
+        .integer(rule.active())
+        .textOrNull(rule.filterDomain())
+        .integer(rawValue(rule.filterInfo()))
+        .textOrNull(rule.domains());
 }
 
 } // namespace
@@ -53,18 +82,8 @@ void SWSharedDatabase::reconnectDatabase()
 
 void SWSharedDatabase::addSharedDataDetails(const SWSharedData& data)
 {
-    write("INSERT INTO SharedData VALUES (?,?,?,?,?,?,?,?,?,?,?)", [&](SQLiteStatement& statement) {
-        statement.bindText(1, data.activeProfileID());
-        statement.bindText(2, data.timestamps());
-        statement.bindText(3, data.profiles());
-        statement.bindText(4, data.profileIDs());
-        statement.bindText(5, data.profileUpdates());
-        statement.bindInt(6, int32(data.status()));
-        statement.bindDouble(7, std::trunc(platform::currentTimestamp()));
-        statement.bindText(8, data.appVersion());
-        statement.bindText(9, data.extVersion());
-        statement.bindText(10, data.domainStatus());
-        statement.bindInt(11, int32(data.reload()));
+    write("INSERT INTO SharedData VALUES (?,?,?,?,?,?,?,?,?,?,?)", [&](ParameterBinder& binder) {
+        bindSharedData(binder, data, std::trunc(platform::currentTimestamp()));
     });
 }
 
@@ -72,18 +91,7 @@ void SWSharedDatabase::updateSharedDataDetails(const SWSharedData& data)
 {
     write("UPDATE SharedData SET activeProfileID=?, timestamps=?, profiles=?, profileIDs=?, "
           "profileUpdates=?, status=?, appVersion=?, extVersion=?, domainStatus=?, reload=?",
-          [&](SQLiteStatement& statement) {
-              statement.bindText(1, data.activeProfileID());
-              statement.bindText(2, data.timestamps());
-              statement.bindText(3, data.profiles());
-              statement.bindText(4, data.profileIDs());
-              statement.bindText(5, data.profileUpdates());
-              statement.bindInt(6, int32(data.status()));
-              statement.bindText(7, data.appVersion());
-              statement.bindText(8, data.extVersion());
-              statement.bindText(9, data.domainStatus());
-              statement.bindInt(10, int32(data.reload()));
-          });
+          [&](ParameterBinder& binder) { bindSharedData(binder, data, std::nullopt); });
 }
 
 std::optional<SWSharedData> SWSharedDatabase::getSharedData()
@@ -105,34 +113,9 @@ void SWSharedDatabase::addSharedCustomRulesDetails(const std::vector<SWSharedCus
 {
     queue().sync([&] {
         beginTransaction();
-        if (auto statement = prepare(
-                "INSERT INTO SharedCustomRules VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")) {
-            for (const auto& rule : rules) {
-                statement.bindText(1, rule.ruleID());
-                statement.bindInt(2, int32(rule.blocker()));
-                statement.bindInt(3, int32(rule.action()));
-                statement.bindOptionalText(4, rule.selector());
-                statement.bindOptionalText(5, rule.filter());
-                statement.bindOptionalText(6, rule.resources());
-                statement.bindOptionalText(7, rule.loads());
-                statement.bindInt(8, int32(rule.domainType()));
-                statement.bindDouble(9, platform::currentTimestamp());
-                statement.bindText(10, rule.blockerProfileID());
-                statement.bindText(11, rule.ruleName());
-                statement.bindInt(12, int32(rule.filterSensitive()));
-                statement.bindDouble(13, platform::currentTimestamp());
-                statement.bindInt(14, int32(rule.regularExpression()));
-                statement.bindInt(15, int32(rule.ruleType()));
-                statement.bindInt(16, int32(rule.active()));
-                statement.bindOptionalText(17, rule.filterDomain());
-                statement.bindInt(18, int32(rule.filterInfo()));
-                statement.bindOptionalText(19, rule.domains());
-                if (statement.step() != SQLITE_DONE) {
-                    logDatabaseError();
-                }
-                statement.reset();
-            }
-        }
+        runBatch(*this,
+                 "INSERT INTO SharedCustomRules VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                 rules, bindSharedCustomRule);
         commitTransaction();
     });
 }
@@ -144,7 +127,7 @@ std::vector<SWSharedCustomRule> SWSharedDatabase::getSharedCustomRules()
 
 void SWSharedDatabase::removeSharedCustomRulesDetails()
 {
-    write("DELETE FROM SharedCustomRules", [](SQLiteStatement&) {});
+    write("DELETE FROM SharedCustomRules", kNoParameters);
 }
 
 void SWSharedDatabase::takeOverSharedCustomRules(
@@ -156,15 +139,8 @@ void SWSharedDatabase::takeOverSharedCustomRules(
     }
     queue().sync([&] {
         beginTransaction();
-        if (auto statement = prepare("DELETE FROM SharedCustomRules WHERE rowid=?")) {
-            for (const auto rowID : pending.rowIDs) {
-                statement.bindInt64(1, rowID);
-                if (statement.step() != SQLITE_DONE) {
-                    logDatabaseError();
-                }
-                statement.reset();
-            }
-        }
+        runBatch(*this, "DELETE FROM SharedCustomRules WHERE rowid=?", pending.rowIDs,
+                 [](ParameterBinder& binder, std::int64_t rowID) { binder.integer64(rowID); });
         commitTransaction();
     });
 }
@@ -181,13 +157,13 @@ SWSharedData SWSharedDatabase::sharedDataFromRow(sqlite3_stmt* statement)
     data.setProfiles(columnText(statement, 2));
     data.setProfileIDs(columnText(statement, 3));
     data.setProfileUpdates(columnText(statement, 4));
-    data.setStatus(integer(statement, 5));
-    data.setAddDate(sqlite3_column_double(statement, 6));
+    data.setStatus(columnInteger(statement, 5));
+    data.setAddDate(columnReal(statement, 6));
     data.setAppVersion(columnText(statement, 7));
     data.setExtVersion(columnText(statement, 8));
     if (columns == kSharedDataColumns) {
         data.setDomainStatus(columnText(statement, 9));
-        data.setReload(integer(statement, 10));
+        data.setReload(columnInteger(statement, 10));
     }
     return data;
 }
@@ -196,23 +172,23 @@ SWSharedCustomRule SWSharedDatabase::sharedCustomRuleFromRow(sqlite3_stmt* state
 {
     SWSharedCustomRule rule;
     rule.setRuleID(columnText(statement, 0));
-    rule.setBlocker(static_cast<BlockerType>(integer(statement, 1)));
-    rule.setAction(static_cast<BlockerAction>(integer(statement, 2)));
+    rule.setBlocker(static_cast<BlockerType>(columnInteger(statement, 1)));
+    rule.setAction(static_cast<BlockerAction>(columnInteger(statement, 2)));
     rule.setSelector(columnText(statement, 3));
     rule.setFilter(columnText(statement, 4));
     rule.setResources(columnText(statement, 5));
     rule.setLoads(columnText(statement, 6));
-    rule.setDomainType(static_cast<BlockerDomainType>(integer(statement, 7)));
-    rule.setAddDate(sqlite3_column_double(statement, 8));
+    rule.setDomainType(static_cast<BlockerDomainType>(columnInteger(statement, 7)));
+    rule.setAddDate(columnReal(statement, 8));
     rule.setBlockerProfileID(columnText(statement, 9));
     rule.setRuleName(columnText(statement, 10));
-    rule.setFilterSensitive(integer(statement, 11));
-    rule.setModDate(sqlite3_column_double(statement, 12));
-    rule.setRegularExpression(integer(statement, 13));
-    rule.setRuleType(static_cast<CustomRuleType>(integer(statement, 14)));
-    rule.setActive(integer(statement, 15));
+    rule.setFilterSensitive(columnInteger(statement, 11));
+    rule.setModDate(columnReal(statement, 12));
+    rule.setRegularExpression(columnInteger(statement, 13));
+    rule.setRuleType(static_cast<CustomRuleType>(columnInteger(statement, 14)));
+    rule.setActive(columnInteger(statement, 15));
     rule.setFilterDomain(columnText(statement, 16));
-    rule.setFilterInfo(static_cast<FilterInfo>(integer(statement, 17)));
+    rule.setFilterInfo(static_cast<FilterInfo>(columnInteger(statement, 17)));
     rule.setDomains(columnText(statement, 18));
     return rule;
 }
@@ -233,16 +209,11 @@ SWSharedDatabase::PendingRules SWSharedDatabase::readPendingRules()
 }
 
 void SWSharedDatabase::write(std::string_view sql,
-                             const std::function<void(SQLiteStatement&)>& bind)
+                             const std::function<void(ParameterBinder&)>& bind)
 {
     queue().sync([&] {
         beginTransaction();
-        if (auto statement = prepare(sql)) {
-            bind(statement);
-            if (statement.step() != SQLITE_DONE) {
-                logDatabaseError();
-            }
-        }
+        runStatement(*this, sql, bind);
         commitTransaction();
     });
 }

@@ -10,6 +10,8 @@
 
 namespace qm {
 
+class ParameterBinder;
+
 // The store that the main application and the toolbar extension share:
 // "shared_data" in the application group's folder ".Shared", made from the
 // bundle template of that name. The table SharedData holds the one status
@@ -61,7 +63,7 @@ private:
     };
     PendingRules readPendingRules();
     // The statement run once inside a transaction of its own, on the queue.
-    void write(std::string_view sql, const std::function<void(SQLiteStatement&)>& bind);
+    void write(std::string_view sql, const std::function<void(ParameterBinder&)>& bind);
 };
 
 } // namespace qm

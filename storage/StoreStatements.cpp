@@ -33,6 +33,12 @@ ParameterBinder& ParameterBinder::integer(std::int64_t value)
     return *this;
 }
 
+ParameterBinder& ParameterBinder::integer64(std::int64_t value)
+{
+    m_statement.bindInt64(m_next++, value);
+    return *this;
+}
+
 ParameterBinder& ParameterBinder::real(double value)
 {
     m_statement.bindDouble(m_next++, value);
@@ -67,13 +73,17 @@ bool hasColumn(sqlite3_stmt* statement, int column)
     return column < sqlite3_column_count(statement);
 }
 
-void stepElement(SWDatabase& database, SQLiteStatement& statement, const ParameterBinder& binder)
+bool stepElement(SWDatabase& database, SQLiteStatement& statement, const ParameterBinder& binder)
 {
     if (binder.refusal()) {
         logRefusedElement(database, *binder.refusal());
-    } else if (statement.step() != SQLITE_DONE) {
-        database.logDatabaseError();
+        return false;
     }
+    if (statement.step() != SQLITE_DONE) {
+        database.logDatabaseError();
+        return false;
+    }
+    return true;
 }
 
 void runQuietly(SWDatabase& database, const char* sql)

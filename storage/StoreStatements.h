@@ -27,6 +27,8 @@ public:
     // Absent as NULL.
     ParameterBinder& textOrNull(const OptString& value);
     ParameterBinder& integer(std::int64_t value);
+    // A full 64-bit value (row identifiers).
+    ParameterBinder& integer64(std::int64_t value);
     ParameterBinder& real(double value);
     ParameterBinder& blob(std::span<const std::uint8_t> bytes);
     // Why the element cannot be written; the batch skips it.
@@ -53,8 +55,8 @@ bool hasColumn(sqlite3_stmt* statement, int column);
 void logRefusedElement(const SWDatabase& database, std::string_view reason);
 
 // Steps the bound statement once unless the element was refused; logs a
-// refusal or a step that does not finish.
-void stepElement(SWDatabase& database, SQLiteStatement& statement, const ParameterBinder& binder);
+// refusal or a step that does not finish. Whether the step finished.
+bool stepElement(SWDatabase& database, SQLiteStatement& statement, const ParameterBinder& binder);
 
 // A batch on the caller's thread: one statement, prepared once, bound (and
 // stamped) by `bind` for each element in order, stepped once and reset. An
@@ -77,16 +79,17 @@ void runBatch(SWDatabase& database, std::string_view sql, const Elements& elemen
 }
 
 // One statement on the caller's thread, stepped once; a failure is logged.
+// Whether it ran to its end.
 template <typename Bind = decltype(kNoParameters)>
-void runStatement(SWDatabase& database, std::string_view sql, const Bind& bind = kNoParameters)
+bool runStatement(SWDatabase& database, std::string_view sql, const Bind& bind = kNoParameters)
 {
     SQLiteStatement statement = database.prepare(sql);
     if (!statement) {
-        return;
+        return false;
     }
     ParameterBinder binder(statement);
     bind(binder);
-    stepElement(database, statement, binder);
+    return stepElement(database, statement, binder);
 }
 
 // Runs a statement on the caller's thread until it yields no more rows;

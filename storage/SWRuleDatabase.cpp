@@ -2,6 +2,7 @@
 
 #include "platform/System.h"
 #include "storage/StorageLog.h"
+#include "storage/StoreStatements.h"
 
 #include <array>
 #include <cctype>
@@ -91,23 +92,16 @@ SWRuleDatabase::SWRuleDatabase()
 std::vector<std::shared_ptr<SWRule>> SWRuleDatabase::getLanguageRules(int group,
                                                                       std::string_view langaugeSet)
 {
-    std::vector<std::shared_ptr<SWRule>> rules;
     const auto head = statementHead(group);
     if (!head) {
-        return rules;
+        return {};
     }
     if (!isLanguageSet(langaugeSet)) {
         databaseLog().error("Invalid language set: " + std::string(langaugeSet));
-        return rules;
+        return {};
     }
-    auto statement = prepare(*head + std::string(langaugeSet) + " ORDER BY action, filter");
-    if (!statement) {
-        return rules;
-    }
-    while (statement.step() == SQLITE_ROW) {
-        rules.push_back(ruleFromRow(statement.get()));
-    }
-    return rules;
+    return queryRows(*this, *head + std::string(langaugeSet) + " ORDER BY action, filter",
+                     kNoParameters, ruleFromRow);
 }
 
 void SWRuleDatabase::addDatabase()
@@ -127,9 +121,7 @@ bool SWRuleDatabase::checkTables()
 
 std::shared_ptr<SWRule> SWRuleDatabase::ruleFromRow(sqlite3_stmt* statement)
 {
-    const auto integer = [statement](int column) -> std::int64_t {
-        return sqlite3_column_int(statement, column);
-    };
+    const auto integer = [statement](int column) { return columnInteger(statement, column); };
     auto rule = std::make_shared<SWRule>();
     rule->setRuleID(columnText(statement, 0));
     rule->setBlocker(static_cast<BlockerType>(integer(1)));

@@ -96,17 +96,15 @@ void SWSharedDatabase::updateSharedDataDetails(const SWSharedData& data)
 
 std::optional<SWSharedData> SWSharedDatabase::getSharedData()
 {
-    return queue().sync([&]() -> std::optional<SWSharedData> {
-        auto statement = prepare("SELECT * FROM SharedData ORDER BY addDate DESC");
-        if (!statement) {
-            return std::nullopt;
-        }
-        std::optional<SWSharedData> data;
-        while (statement.step() == SQLITE_ROW) {
-            data = sharedDataFromRow(statement.get());
-        }
-        return data;
+    // The last row read: the oldest, when there is more than one.
+    auto rows = queue().sync([&] {
+        return queryRows(*this, "SELECT * FROM SharedData ORDER BY addDate DESC", kNoParameters,
+                         sharedDataFromRow);
     });
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return std::move(rows.back());
 }
 
 void SWSharedDatabase::addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules)

@@ -27,10 +27,15 @@ function(qm_add_helper_executable target)
   install(TARGETS ${target} RUNTIME DESTINATION libexec/quillmere)
 endfunction()
 
-# qm_add_test_suite(<name> DEPENDS <libs...>)
+# qm_add_test_suite(<name> DEPENDS <libs...> [RESOURCE_LOCK <lock>])
 # One GoogleTest executable per test folder, built from every *Test.cpp in it.
+# Tests of suites that name the same lock never run at the same time.
 function(qm_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPENDS" ${ARGN})
+  set(lock_property "")
+  if(ARG_RESOURCE_LOCK)
+    set(lock_property RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE qm_test_support ${ARG_DEPENDS} GTest::gmock)
@@ -39,7 +44,8 @@ function(qm_add_test_suite name)
     DISCOVERY_TIMEOUT 60
     # One value per property: a list value would be split when the tests are discovered.
     PROPERTIES ENVIRONMENT "QUILLMERE_RESOURCES=${QM_BUNDLE_RESOURCES_DIR}"
-      ENVIRONMENT_MODIFICATION "QUILLMERE_LIBEXEC=set:${QM_BUNDLE_LIBEXEC_DIR}")
+      ENVIRONMENT_MODIFICATION "QUILLMERE_LIBEXEC=set:${QM_BUNDLE_LIBEXEC_DIR}"
+      ${lock_property})
 endfunction()
 
 # qm_add_benchmark(<name> SOURCES ... DEPENDS ...)

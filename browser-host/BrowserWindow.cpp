@@ -90,9 +90,10 @@ BrowserWindow::BrowserWindow(const BrowseOptions& options, std::function<void()>
         m_context, (platform::Bundle::libexecDirectory() / "web-process").c_str());
 
     m_contentManager = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler(
-        m_contentManager, kPageScriptWorld, kPageScriptWorld);
-    g_signal_connect(m_contentManager, (std::string("script-message-received::") + kPageScriptWorld).c_str(),
+    webkit_user_content_manager_register_script_message_handler(m_contentManager, kPageScriptWorld,
+                                                                kPageScriptWorld);
+    g_signal_connect(m_contentManager,
+                     (std::string("script-message-received::") + kPageScriptWorld).c_str(),
                      G_CALLBACK(onScriptMessage), this);
     for (const auto& extension : knownExtensions()) {
         if (extension.kind == ExtensionKind::safariExtension) {
@@ -151,8 +152,7 @@ void BrowserWindow::buildWidgets()
 {
     GtkCssProvider* style = gtk_css_provider_new();
     gtk_css_provider_load_from_data(style, kStyle, -1);
-    gtk_style_context_add_provider_for_display(gdk_display_get_default(),
-                                               GTK_STYLE_PROVIDER(style),
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(style),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(style);
 
@@ -203,7 +203,8 @@ void BrowserWindow::buildWidgets()
     g_signal_connect_swapped(m_forward, "clicked", G_CALLBACK(webkit_web_view_go_forward), m_view);
     g_signal_connect_swapped(reload, "clicked", G_CALLBACK(webkit_web_view_reload), m_view);
     g_signal_connect_swapped(m_address, "activate", G_CALLBACK(+[](BrowserWindow* window) {
-                                 window->load(gtk_editable_get_text(GTK_EDITABLE(window->m_address)));
+                                 window->load(
+                                     gtk_editable_get_text(GTK_EDITABLE(window->m_address)));
                              }),
                              this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(onLoadChanged), this);
@@ -235,13 +236,15 @@ void BrowserWindow::updateToolbarExtensions()
             continue;
         }
         const std::int64_t item = nextItem++;
-        const auto present = std::find_if(m_extensions.begin(), m_extensions.end(), [&](const auto& hosted) {
-            return hosted.host->extension().identifier == extension.identifier;
-        });
+        const auto present =
+            std::find_if(m_extensions.begin(), m_extensions.end(), [&](const auto& hosted) {
+                return hosted.host->extension().identifier == extension.identifier;
+            });
         std::error_code error;
         const bool wanted =
             states.isEnabled(extension.identifier) &&
-            std::filesystem::exists(platform::Bundle::helperExecutable(extension.executableName), error);
+            std::filesystem::exists(platform::Bundle::helperExecutable(extension.executableName),
+                                    error);
         if (!wanted && present != m_extensions.end()) {
             gtk_box_remove(GTK_BOX(m_toolbar), present->button->widget());
             m_extensions.erase(present);
@@ -286,7 +289,8 @@ Json BrowserWindow::pageProperties() const
 {
     const auto url = pageUrl(m_view);
     const char* title = webkit_web_view_get_title(m_view);
-    return Json{{"url", url ? Json(*url) : Json()}, {"title", title ? title : ""}, {"active", true}};
+    return Json{
+        {"url", url ? Json(*url) : Json()}, {"title", title ? title : ""}, {"active", true}};
 }
 
 void BrowserWindow::reloadContentBlocker(const std::string& identifier,
@@ -312,7 +316,8 @@ void BrowserWindow::reloadContentBlocker(const std::string& identifier,
         } else if (result.word != host::kAnswerOK) {
             const auto error = host::makeError(host::ErrorCode::browserFailed,
                                                "Unexpected answer: " + result.word);
-            answer->error = Json{{"domain", error.domain}, {"code", error.code}, {"message", error.message}};
+            answer->error =
+                Json{{"domain", error.domain}, {"code", error.code}, {"message", error.message}};
         }
         g_idle_add_once(
             [](gpointer data) {
@@ -496,7 +501,8 @@ void BrowserWindow::waitForLoad(ControlSocket::Reply reply, double timeoutSecond
 
 BrowserWindow::ToolbarExtension* BrowserWindow::toolbarExtension(const Json& command)
 {
-    const auto identifier = command.value("extension", std::string(platform::Bundle::kToolbarIdentifier));
+    const auto identifier =
+        command.value("extension", std::string(platform::Bundle::kToolbarIdentifier));
     for (auto& hosted : m_extensions) {
         if (hosted.host->extension().identifier == identifier) {
             return &hosted;
@@ -565,8 +571,9 @@ void BrowserWindow::handleControlCommand(const Json& command, ControlSocket::Rep
     const auto name = command["command"].get<std::string>();
     const auto text = [&](const char* key) -> std::optional<std::string> {
         const auto found = command.find(key);
-        return found != command.end() && found->is_string() ? std::optional(found->get<std::string>())
-                                                             : std::nullopt;
+        return found != command.end() && found->is_string()
+                   ? std::optional(found->get<std::string>())
+                   : std::nullopt;
     };
     const double timeout = command.value("timeout", 30.0);
     if (name == "open") {
@@ -598,7 +605,8 @@ void BrowserWindow::handleControlCommand(const Json& command, ControlSocket::Rep
         reply(Json{{"ok", true}, {"rect", jsonFromRectangle(rectangle)}});
     } else if (name == "toolbarState") {
         reply(toolbarState());
-    } else if (name == kHookPopoverClick || name == kHookPopoverSelect || name == kHookPopoverState) {
+    } else if (name == kHookPopoverClick || name == kHookPopoverSelect ||
+               name == kHookPopoverState) {
         auto* hosted = toolbarExtension(command);
         if (!hosted) {
             reply(Json{{"error", "no such toolbar extension"}});

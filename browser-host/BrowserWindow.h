@@ -6,15 +6,14 @@
 #include "browser-host/ToolbarExtensionHost.h"
 #include "browser-host/ToolbarWindow.h"
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
 #include <chrono>
 #include <functional>
+#include <gtk/gtk.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#include <webkit/webkit.h>
 
 namespace qm {
 

@@ -14,8 +14,8 @@ namespace qm {
 struct ContentBlockerApplier::Pending {
     ContentBlockerApplier* owner = nullptr; // null once the applier is gone
     bool running = false;
-    std::vector<std::function<void()>> waiting;  // asked for during the pass
-    std::vector<std::function<void()>> answered; // answered by the pass
+    std::vector<std::function<void()>> waiting;         // asked for during the pass
+    std::vector<std::function<void()>> answered;        // answered by the pass
     std::vector<std::pair<std::string, bool>> blockers; // identifier, wanted
     std::size_t next = 0;
 };
@@ -92,7 +92,8 @@ void ContentBlockerApplier::applyNext()
 
 void ContentBlockerApplier::loaded(GObject* store, GAsyncResult* result, gpointer data)
 {
-    const std::unique_ptr<std::shared_ptr<Pending>> keep(static_cast<std::shared_ptr<Pending>*>(data));
+    const std::unique_ptr<std::shared_ptr<Pending>> keep(
+        static_cast<std::shared_ptr<Pending>*>(data));
     auto pending = *keep;
     GError* error = nullptr;
     WebKitUserContentFilter* filter = webkit_user_content_filter_store_load_finish(

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <webkit/webkit.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <webkit/webkit.h>
 
 namespace qm {
 

@@ -115,7 +115,8 @@ void ControlSocket::accept()
     auto client = std::make_shared<Client>();
     const int fd = connection.get();
     client->socket = std::move(connection);
-    client->source = g_unix_fd_add(fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &onReadable, this);
+    client->source =
+        g_unix_fd_add(fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &onReadable, this);
     m_clients.emplace(fd, std::move(client));
 }
 

@@ -3,11 +3,10 @@
 #include "platform/FileDescriptor.h"
 #include "platform/safari/ToolbarProtocol.h"
 
-#include <glib-unix.h>
-#include <glib.h>
-
 #include <filesystem>
 #include <functional>
+#include <glib-unix.h>
+#include <glib.h>
 #include <map>
 #include <memory>
 #include <optional>

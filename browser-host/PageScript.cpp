@@ -45,9 +45,9 @@ std::optional<PageMessage> parsePageMessage(std::string_view json)
     if (userInfo != message.end() && !userInfo->is_object() && !userInfo->is_null()) {
         return std::nullopt;
     }
-    return PageMessage{name->get<std::string>(),
-                       userInfo != message.end() && userInfo->is_object() ? *userInfo
-                                                                          : Json::object()};
+    return PageMessage{name->get<std::string>(), userInfo != message.end() && userInfo->is_object()
+                                                     ? *userInfo
+                                                     : Json::object()};
 }
 
 std::string pageMessageDispatchScript(const std::string& name, const Json& userInfo)

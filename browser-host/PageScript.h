@@ -3,11 +3,10 @@
 #include "browser-host/KnownExtension.h"
 #include "platform/safari/ToolbarProtocol.h"
 
-#include <webkit/webkit.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+#include <webkit/webkit.h>
 
 namespace qm {
 

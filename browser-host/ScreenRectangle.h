@@ -3,7 +3,6 @@
 #include "platform/safari/ToolbarProtocol.h"
 
 #include <gtk/gtk.h>
-
 #include <optional>
 
 namespace qm {

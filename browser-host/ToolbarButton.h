@@ -3,7 +3,6 @@
 #include "browser-host/ToolbarWindow.h"
 
 #include <gtk/gtk.h>
-
 #include <optional>
 #include <string>
 

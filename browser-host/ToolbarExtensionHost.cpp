@@ -77,8 +77,8 @@ bool ToolbarExtensionHost::ensureRunning()
     m_process.emplace(std::move(*process));
     ++m_starts;
     m_lines = LineSplitter();
-    m_readSource = g_unix_fd_add(m_process->socket(),
-                                 GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &onReadable, this);
+    m_readSource = g_unix_fd_add(m_process->socket(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                 &onReadable, this);
     send(helloFrame());
     return true;
 }
@@ -136,8 +136,7 @@ void ToolbarExtensionHost::flush()
         }
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!m_writeSource) {
-                m_writeSource =
-                    g_unix_fd_add(m_process->socket(), G_IO_OUT, &onWritable, this);
+                m_writeSource = g_unix_fd_add(m_process->socket(), G_IO_OUT, &onWritable, this);
             }
             return;
         }
@@ -261,8 +260,7 @@ void ToolbarExtensionHost::runCommand(const Json& command)
         }
     } else if (kind == kCommandDispatchMessage) {
         if (command["page"] == ids.page) {
-            m_window.dispatchMessageToPage(command["name"].get<std::string>(),
-                                           command["userInfo"]);
+            m_window.dispatchMessageToPage(command["name"].get<std::string>(), command["userInfo"]);
         }
     } else if (kind == kCommandReloadPage) {
         if (command["page"] == ids.page) {
@@ -366,15 +364,16 @@ void ToolbarExtensionHost::click(const std::optional<Rectangle>& buttonRectangle
 
 void ToolbarExtensionHost::pageMessage(const std::string& name, const Json& userInfo)
 {
-    sendHook(kHookMessage, Json{{"page", m_window.ids().page}, {"name", name}, {"userInfo", userInfo}});
+    sendHook(kHookMessage,
+             Json{{"page", m_window.ids().page}, {"name", name}, {"userInfo", userInfo}});
 }
 
 void ToolbarExtensionHost::blocked(const std::string& contentBlocker,
                                    const std::vector<std::string>& urls)
 {
-    sendHook(kHookBlocked, Json{{"page", m_window.ids().page},
-                                {"contentBlocker", contentBlocker},
-                                {"urls", urls}});
+    sendHook(
+        kHookBlocked,
+        Json{{"page", m_window.ids().page}, {"contentBlocker", contentBlocker}, {"urls", urls}});
 }
 
 void ToolbarExtensionHost::willNavigate(const std::optional<std::string>& url)

@@ -4,12 +4,11 @@
 #include "browser-host/KnownExtension.h"
 #include "browser-host/ToolbarWindow.h"
 
-#include <glib-unix.h>
-#include <glib.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <glib-unix.h>
+#include <glib.h>
 #include <map>
 #include <memory>
 #include <optional>

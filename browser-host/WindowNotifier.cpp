@@ -74,7 +74,8 @@ int tellWindowsToApply(std::chrono::milliseconds limit)
     const auto deadline = Clock::now() + limit;
     std::vector<WaitingWindow> waiting;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(platform::browserDirectory(), error)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(platform::browserDirectory(), error)) {
         if (isWindowSocketName(entry.path().filename().string())) {
             if (auto window = ask(entry.path())) {
                 waiting.push_back(std::move(*window));

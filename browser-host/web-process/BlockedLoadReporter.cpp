@@ -19,9 +19,9 @@ void consoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message, gpoi
     if (!blocked) {
         return;
     }
-    WebKitUserMessage* report = webkit_user_message_new(
-        qm::kBlockedLoadMessageName,
-        g_variant_new("(ss)", blocked->page.c_str(), blocked->url.c_str()));
+    WebKitUserMessage* report =
+        webkit_user_message_new(qm::kBlockedLoadMessageName,
+                                g_variant_new("(ss)", blocked->page.c_str(), blocked->url.c_str()));
     webkit_web_page_send_message_to_view(page, report, nullptr, nullptr, nullptr);
 }
 

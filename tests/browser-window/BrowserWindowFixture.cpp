@@ -43,9 +43,10 @@ constexpr const char* kPageHtml = R"(<!doctype html>
 )";
 
 // A 1x1 GIF.
-const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                       43);
+const std::string
+    kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+         43);
 
 std::map<std::string, TestProxyServer::Resource> testSite()
 {
@@ -153,7 +154,8 @@ std::optional<std::string> BrowserWindowProcess::readLine(double timeoutSeconds)
             m_buffered.erase(0, newline + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd entry{m_control.get(), POLLIN, 0};
         if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
             return std::nullopt;
@@ -167,7 +169,8 @@ std::optional<std::string> BrowserWindowProcess::readLine(double timeoutSeconds)
     }
 }
 
-std::optional<std::string> BrowserWindowProcess::raw(const std::string& bytes, double timeoutSeconds)
+std::optional<std::string> BrowserWindowProcess::raw(const std::string& bytes,
+                                                     double timeoutSeconds)
 {
     if (send(m_control.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(bytes.size())) {
@@ -189,11 +192,13 @@ Json BrowserWindowProcess::command(const Json& command, double timeoutSeconds)
 BrowserWindowEnvironment::BrowserWindowEnvironment()
     : m_proxy(testSite())
 {
-    m_environment.push_back(std::make_unique<ScopedEnvironment>("QUILLMERE_LIBEXEC", QM_TEST_LIBEXEC_DIR));
+    m_environment.push_back(
+        std::make_unique<ScopedEnvironment>("QUILLMERE_LIBEXEC", QM_TEST_LIBEXEC_DIR));
     makeResources(m_resources.path());
     m_environment.push_back(
         std::make_unique<ScopedEnvironment>("QUILLMERE_RESOURCES", m_resources.path().string()));
-    m_environment.push_back(std::make_unique<ScopedEnvironment>("QUILLMERE_EXTENSION_TIMEOUT", "10"));
+    m_environment.push_back(
+        std::make_unique<ScopedEnvironment>("QUILLMERE_EXTENSION_TIMEOUT", "10"));
 }
 
 BrowserWindowEnvironment::~BrowserWindowEnvironment()
@@ -234,7 +239,8 @@ bool eventually(const std::function<bool()>& condition, double timeoutSeconds)
     return condition();
 }
 
-std::vector<std::string> BrowserWindowEnvironment::requested(const std::vector<std::string>& addresses) const
+std::vector<std::string>
+BrowserWindowEnvironment::requested(const std::vector<std::string>& addresses) const
 {
     std::vector<std::string> found;
     for (const auto& request : m_proxy.requests()) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,8 @@ TEST_F(BrowserWindowContentBlockerTest, blocksTheAdsOnceAppliedAndReportsEachBlo
     EXPECT_EQ(sorted(strings(state["blocked"])), sorted(blocked));
     // The page's navigation came before its reports.
     const auto events = strings(state["events"]);
-    const auto navigation = std::find(events.rbegin(), events.rend(), std::string("willNavigate ") + kPage);
+    const auto navigation =
+        std::find(events.rbegin(), events.rend(), std::string("willNavigate ") + kPage);
     ASSERT_NE(navigation, events.rend());
     std::size_t reportedAfter = 0;
     for (auto event = events.rbegin(); event != navigation; ++event) {
@@ -134,7 +136,8 @@ TEST_F(BrowserWindowContentBlockerTest, blocksTheAdsOnceAppliedAndReportsEachBlo
     EXPECT_EQ(reportedAfter, blocked.size()) << state.dump();
 
     // Switched off: the list goes, and the ads load again.
-    EXPECT_EQ(m_browser.host({"disable", std::string(platform::Bundle::kContentBlockerIdentifier)}), "OK");
+    EXPECT_EQ(m_browser.host({"disable", std::string(platform::Bundle::kContentBlockerIdentifier)}),
+              "OK");
     m_browser.proxy().clearRequests();
     ASSERT_EQ(window->command(Json{{"command", "reload"}})["ok"], true);
     EXPECT_EQ(m_browser.requested(adAddresses()), sorted(adAddresses()));
@@ -145,7 +148,8 @@ TEST_F(BrowserWindowTest, aDispatchedMessageEchoesBackAndPageScriptsCannotPost)
 {
     const auto window = m_browser.openWindow();
     ASSERT_EQ(open(*window)["ok"], true);
-    EXPECT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "#report"}})["value"], true);
+    EXPECT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "#report"}})["value"],
+              true);
     EXPECT_TRUE(eventually([&] {
         return contains(strings(m_browser.extensionState(*window)["messages"]), "echoed:hello");
     })) << m_browser.extensionState(*window).dump();
@@ -178,14 +182,16 @@ TEST_F(BrowserWindowTest, aClickShowsThePopoverUnderTheButtonAndASecondClickClos
     EXPECT_LT(rect->y + rect->height, frame["y"].get<double>() + 80);
     EXPECT_GT(rect->x, frame["x"].get<double>() + frame["width"].get<double>() / 2);
     EXPECT_GT(rect->width, 10);
-    EXPECT_TRUE(eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == true; }));
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == true; }));
     EXPECT_EQ(strings(m_browser.extensionState(*window)["rectangles"]),
               std::vector<std::string>{platform::toolbar_protocol::jsonFromRectangle(rect).dump()});
     EXPECT_EQ(m_browser.toolbarItem(*window)["popoverShown"], true);
 
     window->command(Json{{"command", "clickButton"}});
     EXPECT_EQ(m_browser.toolbarItem(*window)["popoverShown"], false);
-    EXPECT_TRUE(eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == false; }));
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == false; }));
     EXPECT_TRUE(contains(strings(m_browser.extensionState(*window)["events"]), "popoverDidClose"));
 }
 
@@ -204,14 +210,44 @@ TEST_F(BrowserWindowTest, aCrashedExtensionRestartsWhenNextNeeded)
     EXPECT_EQ(after["running"], true);
     EXPECT_EQ(after["restarts"], 1);
     EXPECT_NE(after["pid"], before["pid"]);
-    EXPECT_TRUE(eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == true; }));
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == true; }));
+}
+
+TEST_F(BrowserWindowTest, anExtensionSendingGarbageOrNotAnsweringCannotStallTheWindow)
+{
+    const ScopedEnvironment timeout("QUILLMERE_EXTENSION_TIMEOUT", "1");
+    {
+        const ScopedEnvironment behaviour("QMTEST_TOOLBAR_BEHAVIOUR", "garbage");
+        const auto window = m_browser.openWindow();
+        // Bad frames were dropped, the good one after them was taken; the
+        // validation it never answered counts as enabled, no badge.
+        EXPECT_TRUE(eventually([&] {
+            const auto item = m_browser.toolbarItem(*window);
+            return item["image"] == "ToolbarItemDefault" && item["running"] == true;
+        })) << m_browser.toolbarItem(*window).dump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto item = m_browser.toolbarItem(*window);
+        EXPECT_EQ(item["enabled"], true);
+        EXPECT_TRUE(item["badge"].is_null()) << item.dump();
+        EXPECT_EQ(open(*window)["ok"], true);
+    }
+    {
+        const ScopedEnvironment behaviour("QMTEST_TOOLBAR_BEHAVIOUR", "overlong");
+        const auto window = m_browser.openWindow();
+        EXPECT_TRUE(eventually([&] {
+            const auto item = m_browser.toolbarItem(*window);
+            return item["running"] == false && item["restarts"] == 0;
+        })) << m_browser.toolbarItem(*window).dump();
+        EXPECT_EQ(open(*window)["ok"], true);
+    }
 }
 
 TEST_F(BrowserWindowTest, malformedControlCommandsGetAnErrorLine)
 {
     const auto window = m_browser.openWindow();
-    for (const std::string line : {"not json\n", "[1]\n", "{\"command\":7}\n", "{\"command\":\"bogus\"}\n",
-                                   "{\"command\":\"open\"}\n"}) {
+    for (const std::string line : {"not json\n", "[1]\n", "{\"command\":7}\n",
+                                   "{\"command\":\"bogus\"}\n", "{\"command\":\"open\"}\n"}) {
         const auto answer = window->raw(line);
         ASSERT_TRUE(answer) << line;
         EXPECT_TRUE(Json::parse(*answer).contains("error")) << line << " -> " << *answer;

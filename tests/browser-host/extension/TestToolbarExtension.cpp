@@ -3,6 +3,10 @@
 // count as its badge, echoes the page script's "clicked" messages back to
 // the page, records every hook in order, and describes all of it as its
 // popover's state. The popover control "crash" makes it abort.
+// QMTEST_TOOLBAR_BEHAVIOUR makes it misbehave from the start:
+//   garbage   writes frames the window must drop, then a good one (an
+//             image), and never answers a validation
+//   overlong  writes a line over the limit
 
 #include "platform/PlistValue.h"
 #include "platform/safari/SFSafariApplication.h"
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -125,8 +130,14 @@ public:
         validationHandler(true, badgeText(record().blockedCount()));
     }
 
-    void popoverWillShowInWindow(const SFSafariWindow&) override { record().event("popoverWillShow"); }
-    void popoverDidCloseInWindow(const SFSafariWindow&) override { record().event("popoverDidClose"); }
+    void popoverWillShowInWindow(const SFSafariWindow&) override
+    {
+        record().event("popoverWillShow");
+    }
+    void popoverDidCloseInWindow(const SFSafariWindow&) override
+    {
+        record().event("popoverDidClose");
+    }
     std::shared_ptr<SFSafariExtensionViewController> popoverViewController() override
     {
         return controller();
@@ -141,16 +152,18 @@ public:
             record().blocked.insert(record().blocked.end(), urls.begin(), urls.end());
         }
         // The badge through the platform's objects, as the real extension sets it.
-        SFSafariApplication::getActiveWindowWithCompletionHandler([](std::optional<SFSafariWindow> window) {
-            if (!window) {
-                return;
-            }
-            window->getToolbarItemWithCompletionHandler([](std::optional<SFSafariToolbarItem> item) {
-                if (item) {
-                    item->setBadgeText(badgeText(record().blockedCount()));
+        SFSafariApplication::getActiveWindowWithCompletionHandler(
+            [](std::optional<SFSafariWindow> window) {
+                if (!window) {
+                    return;
                 }
+                window->getToolbarItemWithCompletionHandler(
+                    [](std::optional<SFSafariToolbarItem> item) {
+                        if (item) {
+                            item->setBadgeText(badgeText(record().blockedCount()));
+                        }
+                    });
             });
-        });
     }
 
     void pageWillNavigateToURL(const SFSafariPage&, const std::optional<std::string>& url) override
@@ -161,9 +174,42 @@ public:
     }
 };
 
+// Answers no validation.
+class SilentHandler : public TestHandler {
+public:
+    void validateToolbarItemInWindow(const SFSafariWindow&, ValidationHandler) override {}
+};
+
+void writeToWindow(const std::string& bytes)
+{
+    constexpr int kWindowSocket = 3;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = write(kWindowSocket, bytes.data() + written, bytes.size() - written);
+        if (count <= 0) {
+            return;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+}
+
 } // namespace
 
 int main()
 {
+    const char* behaviour = std::getenv("QMTEST_TOOLBAR_BEHAVIOUR");
+    const std::string misbehaviour = behaviour ? behaviour : "";
+    if (misbehaviour == "garbage") {
+        writeToWindow(
+            "not json\n[1,2]\n{\"type\":\"command\",\"command\":\"nope\"}\n"
+            "{\"type\":\"command\",\"command\":\"setBadge\",\"item\":\"4\",\"badge\":\"9\"}\n"
+            "{\"type\":\"reply\",\"id\":999,\"value\":1}\n"
+            "{\"type\":\"command\",\"command\":\"setImage\",\"item\":4,"
+            "\"image\":\"ToolbarItemDefault\"}\n");
+        return safariExtensionMain([] { return std::make_unique<SilentHandler>(); });
+    }
+    if (misbehaviour == "overlong") {
+        writeToWindow(std::string(toolbar_protocol::kMaxFrameBytes + 1, 'x'));
+    }
     return safariExtensionMain([] { return std::make_unique<TestHandler>(); });
 }

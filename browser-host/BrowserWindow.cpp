@@ -53,16 +53,6 @@ std::string withScheme(const std::string& address)
     return "http://" + address;
 }
 
-// The current page's address as the page properties give it: none for an empty page.
-std::optional<std::string> pageUrl(WebKitWebView* view)
-{
-    const char* uri = webkit_web_view_get_uri(view);
-    if (!uri || !*uri || std::string_view(uri) == "about:blank") {
-        return std::nullopt;
-    }
-    return std::string(uri);
-}
-
 GtkWidget* iconButton(const char* icon, const char* tooltip)
 {
     GtkWidget* button = gtk_button_new_from_icon_name(icon);
@@ -278,6 +268,15 @@ void BrowserWindow::load(const std::string& address)
     webkit_web_view_load_uri(m_view, uri.c_str());
 }
 
+std::optional<std::string> BrowserWindow::currentPageUrl() const
+{
+    const char* uri = webkit_web_view_get_uri(m_view);
+    if (!uri || !*uri || std::string_view(uri) == "about:blank") {
+        return std::nullopt;
+    }
+    return std::string(uri);
+}
+
 void BrowserWindow::validateAll()
 {
     for (auto& hosted : m_extensions) {
@@ -287,7 +286,7 @@ void BrowserWindow::validateAll()
 
 Json BrowserWindow::pageProperties() const
 {
-    const auto url = pageUrl(m_view);
+    const auto url = currentPageUrl();
     const char* title = webkit_web_view_get_title(m_view);
     return Json{
         {"url", url ? Json(*url) : Json()}, {"title", title ? title : ""}, {"active", true}};
@@ -379,7 +378,7 @@ gboolean BrowserWindow::onUserMessage(WebKitWebView*, WebKitUserMessage* message
 void BrowserWindow::blockedLoadReported(const std::string& page, const std::string& url)
 {
     // Late reports of a page the view has left belong to nobody.
-    if (pageUrl(m_view) != page) {
+    if (currentPageUrl() != page) {
         return;
     }
     m_blockedOnPage.push_back(url);
@@ -446,14 +445,14 @@ void BrowserWindow::loadChanged(WebKitLoadEvent event)
         // What the old page blocked goes out before the extensions hear of the next one.
         flushBlocked();
         m_blockedOnPage.clear();
-        const auto url = pageUrl(m_view);
+        const auto url = currentPageUrl();
         for (auto& hosted : m_extensions) {
             hosted.host->willNavigate(url);
         }
         break;
     }
     case WEBKIT_LOAD_COMMITTED:
-        if (const auto url = pageUrl(m_view)) {
+        if (const auto url = currentPageUrl()) {
             gtk_editable_set_text(GTK_EDITABLE(m_address), url->c_str());
         }
         validateAll();
@@ -471,7 +470,7 @@ void BrowserWindow::answerLoadWaiters()
 {
     auto waiters = std::move(m_loadWaiters);
     m_loadWaiters.clear();
-    const auto url = pageUrl(m_view);
+    const auto url = currentPageUrl();
     for (auto& waiter : waiters) {
         g_source_remove(waiter.timeoutSource);
         waiter.reply(Json{{"ok", true}, {"url", url ? Json(*url) : Json()}});
@@ -497,18 +496,6 @@ void BrowserWindow::waitForLoad(ControlSocket::Reply reply, double timeoutSecond
         },
         this);
     m_loadWaiters.push_back(LoadWaiter{std::move(reply), source});
-}
-
-BrowserWindow::ToolbarExtension* BrowserWindow::toolbarExtension(const Json& command)
-{
-    const auto identifier =
-        command.value("extension", std::string(platform::Bundle::kToolbarIdentifier));
-    for (auto& hosted : m_extensions) {
-        if (hosted.host->extension().identifier == identifier) {
-            return &hosted;
-        }
-    }
-    return nullptr;
 }
 
 void BrowserWindow::evaluate(const std::string& script, const char* world,
@@ -543,119 +530,6 @@ void BrowserWindow::evaluate(const std::string& script, const char* world,
             }
         },
         new Pending{m_alive, std::move(done)});
-}
-
-Json BrowserWindow::toolbarState() const
-{
-    auto items = Json::array();
-    for (const auto& hosted : m_extensions) {
-        const auto& button = *hosted.button;
-        const auto& host = *hosted.host;
-        const auto pid = host.pid();
-        items.push_back(Json{{"extension", host.extension().identifier},
-                             {"item", host.itemId()},
-                             {"image", button.imageName() ? Json(*button.imageName()) : Json()},
-                             {"badge", button.badge() ? Json(*button.badge()) : Json()},
-                             {"enabled", button.enabled()},
-                             {"running", host.isRunning()},
-                             {"pid", pid ? Json(*pid) : Json()},
-                             {"restarts", host.restarts()},
-                             {"popoverShown", host.popoverShown()},
-                             {"rect", jsonFromRectangle(widgetScreenRectangle(button.widget()))}});
-    }
-    return Json{{"items", items}, {"window", windowScreenRectangleJson(m_window)}};
-}
-
-void BrowserWindow::handleControlCommand(const Json& command, ControlSocket::Reply reply)
-{
-    const auto name = command["command"].get<std::string>();
-    const auto text = [&](const char* key) -> std::optional<std::string> {
-        const auto found = command.find(key);
-        return found != command.end() && found->is_string()
-                   ? std::optional(found->get<std::string>())
-                   : std::nullopt;
-    };
-    const double timeout = command.value("timeout", 30.0);
-    if (name == "open") {
-        const auto url = text("url");
-        if (!url) {
-            reply(Json{{"error", "open needs a url"}});
-            return;
-        }
-        waitForLoad(std::move(reply), timeout);
-        load(*url);
-    } else if (name == "reload") {
-        waitForLoad(std::move(reply), timeout);
-        webkit_web_view_reload(m_view);
-    } else if (name == "waitForLoad") {
-        if (m_loading) {
-            waitForLoad(std::move(reply), timeout);
-        } else {
-            const auto url = pageUrl(m_view);
-            reply(Json{{"ok", true}, {"url", url ? Json(*url) : Json()}});
-        }
-    } else if (name == "clickButton") {
-        auto* hosted = toolbarExtension(command);
-        if (!hosted) {
-            reply(Json{{"error", "no such toolbar extension"}});
-            return;
-        }
-        const auto rectangle = widgetScreenRectangle(hosted->button->widget());
-        hosted->host->click(rectangle);
-        reply(Json{{"ok", true}, {"rect", jsonFromRectangle(rectangle)}});
-    } else if (name == "toolbarState") {
-        reply(toolbarState());
-    } else if (name == kHookPopoverClick || name == kHookPopoverSelect ||
-               name == kHookPopoverState) {
-        auto* hosted = toolbarExtension(command);
-        if (!hosted) {
-            reply(Json{{"error", "no such toolbar extension"}});
-            return;
-        }
-        Json fields = Json::object();
-        if (name != kHookPopoverState) {
-            const auto control = text("control");
-            if (!control) {
-                reply(Json{{"error", name + " needs a control"}});
-                return;
-            }
-            fields["control"] = *control;
-        }
-        if (name == kHookPopoverSelect) {
-            const auto index = command.find("index");
-            if (index == command.end() || !index->is_number_integer()) {
-                reply(Json{{"error", "popoverSelect needs an index"}});
-                return;
-            }
-            fields["index"] = *index;
-        }
-        hosted->host->popoverTestHook(name, fields, [reply](std::optional<Json> value) {
-            reply(value ? Json{{"ok", true}, {"value", *value}}
-                        : Json{{"error", "the extension did not answer"}});
-        });
-    } else if (name == "isDisplayed" || name == "clickElement") {
-        const auto selector = text("selector");
-        if (!selector) {
-            reply(Json{{"error", name + " needs a selector"}});
-            return;
-        }
-        const auto script = name == "isDisplayed" ? displayedMatchesScript(*selector)
-                                                  : syntheticClickScript(*selector);
-        evaluate(script, nullptr, [reply](std::optional<Json> value) {
-            reply(value ? Json{{"ok", true}, {"value", *value}}
-                        : Json{{"error", "the page did not answer"}});
-        });
-    } else if (name == "blockedLoads") {
-        const auto url = pageUrl(m_view);
-        reply(Json{{"page", url ? Json(*url) : Json()}, {"urls", m_blockedOnPage}});
-    } else if (name == "apply") {
-        applyStoredState([reply] { reply(Json{{"ok", true}}); });
-    } else if (name == "close") {
-        reply(Json{{"ok", true}});
-        g_idle_add_once([](gpointer self) { static_cast<BrowserWindow*>(self)->m_closed(); }, this);
-    } else {
-        reply(Json{{"error", "unknown command " + name}});
-    }
 }
 
 } // namespace qm

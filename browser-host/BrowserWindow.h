@@ -65,10 +65,22 @@ private:
     void loadChanged(WebKitLoadEvent event);
     void answerLoadWaiters();
     void waitForLoad(ControlSocket::Reply reply, double timeoutSeconds);
-    ToolbarExtension* toolbarExtension(const Json& command);
+    std::optional<std::string> currentPageUrl() const;
     void evaluate(const std::string& script, const char* world,
                   std::function<void(std::optional<Json>)> done);
-    Json toolbarState() const;
+
+    // Control commands (BrowserWindowControl.cpp).
+    ToolbarExtension* toolbarExtension(const Json& command);
+    void controlOpen(const Json& command, ControlSocket::Reply reply);
+    void controlReload(const Json& command, ControlSocket::Reply reply);
+    void controlWaitForLoad(const Json& command, ControlSocket::Reply reply);
+    void controlClickButton(const Json& command, ControlSocket::Reply reply);
+    void controlToolbarState(const Json& command, ControlSocket::Reply reply);
+    void controlPopoverHook(const Json& command, ControlSocket::Reply reply);
+    void controlPageScript(const Json& command, ControlSocket::Reply reply);
+    void controlBlockedLoads(const Json& command, ControlSocket::Reply reply);
+    void controlApply(const Json& command, ControlSocket::Reply reply);
+    void controlClose(const Json& command, ControlSocket::Reply reply);
 
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);

@@ -109,8 +109,11 @@ void ToolbarExtensionHost::stop(const char* reason)
 
 void ToolbarExtensionHost::send(const Json& frame)
 {
+    if (!m_process) {
+        return;
+    }
     const auto line = encodeFrame(frame);
-    if (!line || !m_process) {
+    if (!line) {
         hostLog().error("A frame for the toolbar extension is over the limit and is not sent");
         return;
     }

@@ -27,11 +27,12 @@ function(qm_add_helper_executable target)
   install(TARGETS ${target} RUNTIME DESTINATION libexec/quillmere)
 endfunction()
 
-# qm_add_test_suite(<name> DEPENDS <libs...> [RESOURCE_LOCK <lock>])
+# qm_add_test_suite(<name> DEPENDS <libs...> [RESOURCE_LOCK <lock>] [RUNNER <command...>])
 # One GoogleTest executable per test folder, built from every *Test.cpp in it.
-# Tests of suites that name the same lock never run at the same time.
+# Tests of suites that name the same lock never run at the same time; a
+# runner (xvfb-run -a) starts the executable, for discovery and for each test.
 function(qm_add_test_suite name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPENDS;RUNNER" ${ARGN})
   set(lock_property "")
   if(ARG_RESOURCE_LOCK)
     set(lock_property RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
@@ -39,6 +40,9 @@ function(qm_add_test_suite name)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE qm_test_support ${ARG_DEPENDS} GTest::gmock)
+  if(ARG_RUNNER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_RUNNER}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

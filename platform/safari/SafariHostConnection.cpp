@@ -62,7 +62,12 @@ void SafariHostConnection::close()
 {
     ::shutdown(m_socket.get(), SHUT_RDWR);
     if (m_reader.joinable()) {
-        m_reader.join();
+        // The last owner may be an answer running on the reader itself.
+        if (m_reader.get_id() == std::this_thread::get_id()) {
+            m_reader.detach();
+        } else {
+            m_reader.join();
+        }
     }
     {
         std::lock_guard lock(m_mutex);

@@ -48,8 +48,9 @@ public:
     SafariHostConnection& operator=(const SafariHostConnection&) = delete;
 
     void start(Sink& sink);
-    // Ends the connection and joins the reader; must not run on the reader.
-    // Waiting requests complete with null; later writes go nowhere.
+    // Ends the connection and joins the reader (on the reader itself, it
+    // ends with the read). Waiting requests complete with nothing; later
+    // writes go nowhere.
     void close();
 
     // Sends a request with the given fields; the handler gets the reply's

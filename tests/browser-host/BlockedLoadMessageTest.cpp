@@ -22,9 +22,10 @@ TEST_P(BlockedLoadMessageTest, readsThePageAndTheUrlOfWebKitsContentBlockerMessa
 INSTANTIATE_TEST_SUITE_P(
     Messages, BlockedLoadMessageTest,
     testing::Values(
-        MessageCase{"Content blocker prevented frame displaying http://first.test/page.html from "
-                    "loading a resource from http://ad.doubleclick.net/banner.gif",
-                    BlockedLoad{"http://first.test/page.html", "http://ad.doubleclick.net/banner.gif"}},
+        MessageCase{
+            "Content blocker prevented frame displaying http://first.test/page.html from "
+            "loading a resource from http://ad.doubleclick.net/banner.gif",
+            BlockedLoad{"http://first.test/page.html", "http://ad.doubleclick.net/banner.gif"}},
         MessageCase{"Content blocker prevented frame displaying https://a.test/?q=from%20x from "
                     "loading a resource from https://b.test/x?from=1",
                     BlockedLoad{"https://a.test/?q=from%20x", "https://b.test/x?from=1"}},

@@ -1,12 +1,11 @@
 #include "BrowserHostFixture.h"
 #include "platform/Paths.h"
 
+#include <cstring>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <fstream>
 
 #include <gtest/gtest.h>
 

@@ -193,6 +193,17 @@ TEST_F(BrowserWindowTest, aClickShowsThePopoverUnderTheButtonAndASecondClickClos
     EXPECT_TRUE(
         eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == false; }));
     EXPECT_TRUE(contains(strings(m_browser.extensionState(*window)["events"]), "popoverDidClose"));
+
+    // The extension closes it itself.
+    window->command(Json{{"command", "clickButton"}});
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == true; }));
+    EXPECT_EQ(window->command(Json{{"command", "popoverClick"}, {"control", "dismiss"}})["value"],
+              true);
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.toolbarItem(*window)["popoverShown"] == false; }));
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == false; }));
 }
 
 TEST_F(BrowserWindowTest, aCrashedExtensionRestartsWhenNextNeeded)
@@ -246,8 +257,12 @@ TEST_F(BrowserWindowTest, anExtensionSendingGarbageOrNotAnsweringCannotStallTheW
 TEST_F(BrowserWindowTest, malformedControlCommandsGetAnErrorLine)
 {
     const auto window = m_browser.openWindow();
-    for (const std::string line : {"not json\n", "[1]\n", "{\"command\":7}\n",
-                                   "{\"command\":\"bogus\"}\n", "{\"command\":\"open\"}\n"}) {
+    for (const std::string line :
+         {"not json\n", "[1]\n", "{\"command\":7}\n", "{\"command\":\"bogus\"}\n",
+          "{\"command\":\"open\"}\n", "{\"command\":\"open\",\"url\":5}\n",
+          "{\"command\":\"popoverSelect\",\"control\":\"x\",\"index\":\"1\"}\n",
+          "{\"command\":\"isDisplayed\",\"selector\":[\"a\"]}\n",
+          "{\"command\":\"clickButton\",\"extension\":\"com.example.none\"}\n"}) {
         const auto answer = window->raw(line);
         ASSERT_TRUE(answer) << line;
         EXPECT_TRUE(Json::parse(*answer).contains("error")) << line << " -> " << *answer;

@@ -2,7 +2,8 @@
 // toolbar services. It keeps the blocked loads of the page and shows their
 // count as its badge, echoes the page script's "clicked" messages back to
 // the page, records every hook in order, and describes all of it as its
-// popover's state. The popover control "crash" makes it abort.
+// popover's state. The popover control "dismiss" closes the popover from the
+// extension's side; "crash" makes it abort.
 // QMTEST_TOOLBAR_BEHAVIOUR makes it misbehave from the start:
 //   garbage   writes frames the window must drop, then a good one (an
 //             image), and never answers a validation
@@ -88,13 +89,7 @@ public:
         std::lock_guard lock(record().mutex);
         record().popoverOpen = false;
     }
-    bool clickControl(const std::string& name) override
-    {
-        if (name == "crash") {
-            std::abort();
-        }
-        return false;
-    }
+    bool clickControl(const std::string& name) override;
     PlistDictionary popoverState() override { return record().state(); }
 };
 
@@ -106,6 +101,18 @@ std::shared_ptr<SFSafariExtensionViewController> controller()
         return made;
     }();
     return shared;
+}
+
+bool Presenter::clickControl(const std::string& name)
+{
+    if (name == "crash") {
+        std::abort();
+    }
+    if (name == "dismiss" && controller()->respondsToDismissPopover()) {
+        controller()->dismissPopover();
+        return true;
+    }
+    return false;
 }
 
 class TestHandler : public SFSafariExtensionHandler {

@@ -38,10 +38,10 @@ const platform::Logger& windowLog()
 
 constexpr const char* kStyle = R"(
 .toolbar-badge {
-  background-color: #d93025; color: white; border-radius: 8px;
-  font-size: 9px; font-weight: bold; min-width: 10px; padding: 0 3px;
+  background-color: #d93025; color: white; border-radius: 7px;
+  font-size: 9px; font-weight: bold; min-width: 8px; min-height: 13px; padding: 0 3px;
 }
-.toolbar-extension { padding: 4px 6px; }
+.toolbar-extension { padding: 2px 4px; }
 )";
 
 std::string withScheme(const std::string& address)

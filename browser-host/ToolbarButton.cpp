@@ -36,6 +36,11 @@ ToolbarButton::ToolbarButton(const std::string& tooltip)
     gtk_widget_set_tooltip_text(m_button, tooltip.c_str());
     gtk_widget_add_css_class(m_button, "toolbar-extension");
     gtk_image_set_pixel_size(GTK_IMAGE(m_image), kImageSize);
+    // Room at the lower right, where the badge sits over the image's corner.
+    gtk_widget_set_margin_start(m_image, 3);
+    gtk_widget_set_margin_top(m_image, 2);
+    gtk_widget_set_margin_end(m_image, 9);
+    gtk_widget_set_margin_bottom(m_image, 7);
 
     gtk_widget_add_css_class(m_badgeLabel, "toolbar-badge");
     gtk_widget_set_halign(m_badgeLabel, GTK_ALIGN_END);

@@ -1,6 +1,7 @@
 #include "browser-host/ControlSocket.h"
 
 #include "platform/Log.h"
+#include "platform/safari/LineStream.h"
 
 #include <array>
 #include <cerrno>
@@ -22,23 +23,11 @@ struct ControlSocket::Client {
 
     void write(const Json& answer)
     {
-        if (!open) {
-            return;
-        }
-        const auto line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-        std::string_view left(line);
         // Answers are small and the peer reads them; a peer that does not
-        // read cannot hold the window for long: the socket drops it.
-        while (!left.empty()) {
-            const ssize_t written = ::send(socket.get(), left.data(), left.size(), MSG_NOSIGNAL);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                open = false;
-                return;
-            }
-            left.remove_prefix(static_cast<std::size_t>(written));
+        // read cannot hold the window for long: the send time-out drops it.
+        const auto line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+        if (open && !sendAll(socket.get(), line)) {
+            open = false;
         }
     }
 };

@@ -4,6 +4,7 @@
 // written by the window and checked and read by the extension.
 
 #include "platform/FileDescriptor.h"
+#include "platform/safari/LineStream.h"
 #include "platform/safari/SFSafariApplication.h"
 #include "platform/safari/SafariExtensionRuntime.h"
 #include "platform/safari/ToolbarProtocol.h"
@@ -29,7 +30,7 @@ public:
     {
         const auto hello = *encodeFrame(Json{
             {"type", kTypeHello}, {"toolbarItemTakesImage", true}, {"popoverDismissable", true}});
-        write(m_socket.get(), hello.data(), hello.size());
+        sendAll(m_socket.get(), hello);
         m_thread = std::thread([this] { serve(); });
     }
     ~AnsweringWindow()
@@ -41,23 +42,13 @@ public:
 private:
     void serve()
     {
-        LineSplitter lines;
-        std::array<char, 65536> buffer;
-        for (;;) {
-            const ssize_t count = read(m_socket.get(), buffer.data(), buffer.size());
-            if (count <= 0) {
-                return;
+        readLines(m_socket.get(), [this](std::string_view line) {
+            if (const auto frame = checkFrame(line, Sender::extension)) {
+                sendAll(
+                    m_socket.get(),
+                    *encodeFrame(Json{{"type", kTypeReply}, {"id", (*frame)["id"]}, {"value", 1}}));
             }
-            lines.append(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-            std::string answers;
-            while (auto line = lines.next()) {
-                if (const auto frame = checkFrame(*line, Sender::extension)) {
-                    answers += *encodeFrame(
-                        Json{{"type", kTypeReply}, {"id", (*frame)["id"]}, {"value", 1}});
-                }
-            }
-            send(m_socket.get(), answers.data(), answers.size(), MSG_NOSIGNAL);
-        }
+        });
     }
 
     platform::FileDescriptor m_socket;

@@ -2,9 +2,8 @@
 
 #include "platform/Log.h"
 #include "platform/NoDestructor.h"
+#include "platform/safari/LineStream.h"
 
-#include <array>
-#include <cerrno>
 #include <chrono>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,21 +28,6 @@ CurrentConnection& currentConnection()
 {
     static NoDestructor<CurrentConnection> current;
     return current.get();
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -84,29 +68,16 @@ void SafariHostConnection::start(Sink& sink)
 
 void SafariHostConnection::read()
 {
-    LineSplitter lines;
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t count = ::read(m_socket.get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
+    const auto end = readLines(m_socket.get(), [this](std::string_view line) {
+        std::string why;
+        if (const auto frame = checkFrame(line, Sender::host, &why)) {
+            receive(*frame);
+        } else {
+            connectionLog().error("Dropped a frame from the browser: " + why);
         }
-        if (count <= 0) {
-            break;
-        }
-        lines.append(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-        while (auto line = lines.next()) {
-            std::string why;
-            if (const auto frame = checkFrame(*line, Sender::host, &why)) {
-                receive(*frame);
-            } else {
-                connectionLog().error("Dropped a frame from the browser: " + why);
-            }
-        }
-        if (lines.broken()) {
-            connectionLog().error("The browser sent a frame over the limit; the connection ends");
-            break;
-        }
+    });
+    if (end == LineStreamEnd::broken) {
+        connectionLog().error("The browser sent a frame over the limit; the connection ends");
     }
     {
         std::lock_guard lock(m_mutex);
@@ -172,7 +143,7 @@ void SafariHostConnection::send(const Json& frame)
         return;
     }
     std::lock_guard lock(m_writeMutex);
-    if (!writeAll(m_socket.get(), *line)) {
+    if (!sendAll(m_socket.get(), *line)) {
         connectionLog().debug("The browser's connection is closed");
     }
 }

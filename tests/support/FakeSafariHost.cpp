@@ -1,5 +1,7 @@
 #include "support/FakeSafariHost.h"
 
+#include "platform/safari/LineStream.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -69,25 +71,13 @@ void FakeSafariHost::setScript(Script script)
 
 void FakeSafariHost::read()
 {
-    LineSplitter lines;
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t count = ::read(m_socket.get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
+    readLines(m_socket.get(), [this](std::string_view line) {
+        if (const auto frame = checkFrame(line, Sender::extension)) {
+            receive(*frame);
+        } else {
+            ADD_FAILURE() << "The extension sent a malformed frame: " << line;
         }
-        if (count <= 0) {
-            break;
-        }
-        lines.append(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-        while (auto line = lines.next()) {
-            if (const auto frame = checkFrame(*line, Sender::extension)) {
-                receive(*frame);
-            } else {
-                ADD_FAILURE() << "The extension sent a malformed frame: " << *line;
-            }
-        }
-    }
+    });
     {
         std::lock_guard lock(m_mutex);
         m_extensionEnded = true;
@@ -164,17 +154,7 @@ void FakeSafariHost::send(const Json& frame)
 void FakeSafariHost::sendRaw(const std::string& bytes)
 {
     std::lock_guard lock(m_writeMutex);
-    std::string_view left(bytes);
-    while (!left.empty()) {
-        const ssize_t written = ::send(m_socket.get(), left.data(), left.size(), MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        left.remove_prefix(static_cast<std::size_t>(written));
-    }
+    sendAll(m_socket.get(), bytes);
 }
 
 std::optional<FakeSafariHost::Json> FakeSafariHost::sendAndWait(Json hook)

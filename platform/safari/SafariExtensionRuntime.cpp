@@ -57,14 +57,15 @@ struct SafariExtensionRuntime::State : SafariHostConnection::Sink {
 
     void ended() override
     {
+        // Those who wait for the end find onEnded done.
+        if (onEnded) {
+            onEnded();
+        }
         {
             std::lock_guard lock(mutex);
             hasEnded = true;
         }
         endedSignal.notify_all();
-        if (onEnded) {
-            onEnded();
-        }
     }
 
     void drain()

@@ -40,6 +40,7 @@ struct SafariExtensionRuntime::State : SafariHostConnection::Sink {
 
     std::mutex mutex;
     std::condition_variable endedSignal;
+    std::condition_variable drained;
     std::deque<Json> hooks;
     bool draining = false;
     bool hasEnded = false;
@@ -77,6 +78,7 @@ struct SafariExtensionRuntime::State : SafariHostConnection::Sink {
                 if (hooks.empty() || closed) {
                     hooks.clear();
                     draining = false;
+                    drained.notify_all();
                     return;
                 }
                 frame = std::move(hooks.front());
@@ -178,11 +180,13 @@ SafariExtensionRuntime::SafariExtensionRuntime(FileDescriptor socket, SafariHand
 SafariExtensionRuntime::~SafariExtensionRuntime()
 {
     {
-        std::lock_guard lock(m_state->mutex);
+        // The hook that runs now ends first; those queued are dropped.
+        std::unique_lock lock(m_state->mutex);
         m_state->closed = true;
+        m_state->drained.wait(lock, [this] { return !m_state->draining; });
     }
     SafariHostConnection::setCurrent(nullptr);
-    // Hooks still running keep the state alive; their answers go nowhere.
+    // Answers that handlers give later go nowhere.
     m_state->connection->close();
 }
 

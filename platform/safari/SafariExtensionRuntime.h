@@ -19,6 +19,8 @@ class SafariExtensionRuntime {
 public:
     SafariExtensionRuntime(FileDescriptor socket, SafariHandlerFactory factory,
                            std::function<void()> onEnded = {});
+    // Waits for the hook that runs now (never call it from a hook), drops
+    // those queued and ends the connection.
     ~SafariExtensionRuntime();
     SafariExtensionRuntime(const SafariExtensionRuntime&) = delete;
     SafariExtensionRuntime& operator=(const SafariExtensionRuntime&) = delete;

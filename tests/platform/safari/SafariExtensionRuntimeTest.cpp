@@ -105,8 +105,9 @@ public:
                                      ValidationHandler validationHandler) override
     {
         m_recorder.add({"validate", window.identifier(), {}, {}, {}, {}});
+        const bool twice = m_recorder.answerTwice;
         validationHandler(true, m_recorder.badge);
-        if (m_recorder.answerTwice) {
+        if (twice) {
             validationHandler(false, std::nullopt);
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/safari/ToolbarProtocol.h"
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@ struct FrameCase {
     const char* line;
     Sender sender;
     bool accepted;
+    friend void PrintTo(const FrameCase& frameCase, std::ostream* out)
+    {
+        *out << (frameCase.sender == Sender::host ? "from the window: " : "from the extension: ")
+             << frameCase.line;
+    }
 };
 
 class FrameCheck : public testing::TestWithParam<FrameCase> {};

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -52,6 +53,17 @@ QColor PaletteButton::currentFill() const
     return isDown() ? m_colors.pressedFill() : m_colors.fill();
 }
 
+QSize PaletteButton::sizeHint() const
+{
+    constexpr int kPadding = 16;
+    constexpr int kIconSpacing = 4;
+    int width = fontMetrics().horizontalAdvance(text()) + 2 * kPadding;
+    if (!icon().isNull()) {
+        width += iconSize().width() + (text().isEmpty() ? 0 : kIconSpacing);
+    }
+    return QSize(width, std::max(fontMetrics().height() + 10, 24));
+}
+
 void PaletteButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -80,11 +92,12 @@ void PaletteButton::paintEvent(QPaintEvent*)
     painter.setPen(titleColor(fill));
     painter.setFont(font());
     const QRect content = rect().adjusted(8, 0, -8, 0);
+    constexpr int kIconSpacing = 4;
     if (!icon().isNull()) {
         const QSize size = iconSize();
         const QPixmap pixmap = icon().pixmap(size, devicePixelRatioF());
         const int textWidth = fontMetrics().horizontalAdvance(text());
-        const int spacing = text().isEmpty() ? 0 : 4;
+        const int spacing = text().isEmpty() ? 0 : kIconSpacing;
         const int left = content.center().x() - (size.width() + spacing + textWidth) / 2;
         painter.drawPixmap(QPoint(left, content.center().y() - size.height() / 2 + 1), pixmap);
         painter.drawText(

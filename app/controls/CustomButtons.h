@@ -25,6 +25,8 @@ public:
     // The fill the button paints now: pressed while it is down.
     QColor currentFill() const;
 
+    QSize sizeHint() const override;
+
 protected:
     PaletteButton(const PushButtonColors& colors, const QString& title, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;

@@ -98,8 +98,20 @@ void AttributedLabel::setAttributedString(AttributedString text)
 
 QSize AttributedLabel::sizeHint() const
 {
-    const QFontMetricsF metrics(m_text.font.value_or(font()));
-    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text.string)));
+    // The text on one line, as the layout shapes it.
+    QTextLayout layout(m_text.string, m_text.font.value_or(font()));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    double natural = 0;
+    if (line.isValid()) {
+        line.setLineWidth(std::numeric_limits<int>::max() / 4);
+        natural = line.naturalTextWidth();
+    }
+    layout.endLayout();
+    const int width = static_cast<int>(std::ceil(natural)) + 1;
     return QSize(width, heightForWidth(width));
 }
 

@@ -35,7 +35,7 @@ TEST(AttributedStringTest, NaturalAlignmentFollowsTheWritingDirection)
         {qm::formattedAttributedString(QStringLiteral("Block Ads"), 1), Qt::AlignLeft},
         {qm::formattedAttributedString(QStringLiteral("حظر الإعلانات"), 1), Qt::AlignRight},
         {qm::messageAttributedString(QStringLiteral("حظر الإعلانات"), 1), Qt::AlignHCenter},
-        {qm::AttributedString{QStringLiteral("plain")}, Qt::AlignLeft},
+        {qm::AttributedString{QStringLiteral("plain"), {}, {}, {}, {}, false}, Qt::AlignLeft},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(qm::resolvedAlignment(c.text), c.expected) << c.text.string.toStdString();

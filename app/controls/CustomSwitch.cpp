@@ -5,10 +5,10 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/KeyboardFocus.h"
 #include "app/controls/LayerShadow.h"
+#include "app/controls/SwitchAnimation.h"
 #include "app/controls/SystemPalette.h"
 #include "platform/System.h"
 
-#include <QEasingCurve>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <array>
 
 namespace qm {
 namespace {
@@ -24,47 +23,6 @@ namespace {
 constexpr double kTrackBorderWidth = 2;
 constexpr double kKnobInset = 2;
 constexpr double kDisabledOpacity = 0.5;
-
-// Colours blend through premultiplied components, so a fill fading in from
-// clear takes no grey on its way.
-QColor blend(const QColor& from, const QColor& to, double progress)
-{
-    const double t = std::clamp(progress, 0.0, 1.0);
-    const auto premultiplied = [](const QColor& color) {
-        const double alpha = color.alphaF();
-        return std::array<double, 4>{color.redF() * alpha, color.greenF() * alpha,
-                                     color.blueF() * alpha, alpha};
-    };
-    const auto a = premultiplied(from);
-    const auto b = premultiplied(to);
-    std::array<double, 4> mixed{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        mixed[i] = a[i] + (b[i] - a[i]) * t;
-    }
-    if (mixed[3] <= 0) {
-        return QColor(0, 0, 0, 0);
-    }
-    return QColor::fromRgbF(static_cast<float>(mixed[0] / mixed[3]),
-                            static_cast<float>(mixed[1] / mixed[3]),
-                            static_cast<float>(mixed[2] / mixed[3]), static_cast<float>(mixed[3]));
-}
-
-// Geometry may overshoot with the timing curve.
-QRectF interpolate(const QRectF& from, const QRectF& to, double progress)
-{
-    const auto mix = [progress](double a, double b) { return a + (b - a) * progress; };
-    return QRectF(mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
-                  mix(from.height(), to.height()));
-}
-
-// The switch's timing: a cubic Bézier through (0.25, 1.5) and (0.5, 1.0) that
-// overshoots and settles.
-QEasingCurve switchTimingCurve()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.25, 1.5), QPointF(0.5, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
 
 QPainterPath pill(const QRectF& rect)
 {
@@ -208,9 +166,11 @@ void CustomSwitch::animateTo(const LayerState& target)
 
 void CustomSwitch::showProgress(double progress)
 {
-    m_drawn.knob = interpolate(m_animationStart.knob, m_animationEnd.knob, progress);
-    m_drawn.trackFill = blend(m_animationStart.trackFill, m_animationEnd.trackFill, progress);
-    m_drawn.trackBorder = blend(m_animationStart.trackBorder, m_animationEnd.trackBorder, progress);
+    m_drawn.knob = interpolatedRect(m_animationStart.knob, m_animationEnd.knob, progress);
+    m_drawn.trackFill =
+        blendedColor(m_animationStart.trackFill, m_animationEnd.trackFill, progress);
+    m_drawn.trackBorder =
+        blendedColor(m_animationStart.trackBorder, m_animationEnd.trackBorder, progress);
     const double opacityProgress = std::clamp(progress, 0.0, 1.0);
     m_drawn.opacity = m_animationStart.opacity +
                       (m_animationEnd.opacity - m_animationStart.opacity) * opacityProgress;

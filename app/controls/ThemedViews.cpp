@@ -144,6 +144,8 @@ void ContainerView::setupColors()
 ProfileListView::ProfileListView(QWidget* parent)
     : CustomView(parent)
 {
+    // The preference "sidebarAppearance" reaches the controls through the hub.
+    connect(&ControlsHub::instance(), &ControlsHub::changed, this, &ProfileListView::setupColors);
 }
 
 void ProfileListView::setupColors()

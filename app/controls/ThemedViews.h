@@ -36,8 +36,8 @@ public:
 };
 
 // The profile sidebar: its header colour and image follow the appearance and
-// the preference "sidebarAppearance"; under the light appearance with 2 it
-// takes a dark appearance of its own.
+// the preference "sidebarAppearance" (again whenever the hub changes); under
+// the light appearance with 2 it takes a dark appearance of its own.
 class ProfileListView final : public CustomView {
     Q_OBJECT
 public:

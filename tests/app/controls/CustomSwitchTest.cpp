@@ -2,6 +2,7 @@
 
 #include "app/controls/ControlAnimations.h"
 #include "app/controls/CustomColor.h"
+#include "app/controls/SwitchAnimation.h"
 #include "app/controls/SystemPalette.h"
 #include "platform/System.h"
 #include "support/qt/QtTestSupport.h"
@@ -319,10 +320,40 @@ TEST(CustomSwitchTest, AnimationStartsFromTheDrawnKnobAndSettlesOnTheNewSide)
     const QRectF off = s.control.drawnKnobRect();
     s.control.setChecked(true);
     EXPECT_EQ(s.control.drawnKnobRect(), off);
-    EXPECT_TRUE(
-        qmtest::waitUntil([&] { return s.control.drawnKnobRect() == s.control.rectForKnob(); }));
+    bool coloursValid = true;
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        coloursValid = coloursValid && s.control.drawnTrackFill().isValid() &&
+                       s.control.drawnTrackBorder().isValid();
+        return s.control.drawnKnobRect() == s.control.rectForKnob();
+    }));
+    EXPECT_TRUE(coloursValid);
     EXPECT_EQ(s.control.drawnTrackFill(), qm::systemColor(qm::SystemColor::controlAccent));
     qm::setControlAnimationsEnabled(false);
+}
+
+TEST(CustomSwitchTest, TheTimingCurveOvershootsTheFrameButNotTheColours)
+{
+    const QEasingCurve curve = qm::switchTimingCurve();
+    EXPECT_DOUBLE_EQ(curve.valueForProgress(0), 0);
+    EXPECT_NEAR(curve.valueForProgress(1), 1, 1e-9);
+    EXPECT_GT(curve.valueForProgress(0.5), 1.0);
+
+    const QColor accent(0, 122, 255);
+    const QColor clear(0, 0, 0, 0);
+    const struct {
+        double progress;
+        QColor expected;
+    } cases[] = {
+        {0, clear}, {1, accent}, {1.06, accent}, {-0.1, clear}, {0.5, QColor(0, 122, 255, 128)},
+    };
+    for (const auto& c : cases) {
+        const QColor blended = qm::blendedColor(clear, accent, c.progress);
+        EXPECT_TRUE(blended.isValid()) << c.progress;
+        EXPECT_TRUE(qmtest::sameColor(blended, c.expected)) << c.progress;
+    }
+    const QRectF off(2, 2, 21, 18);
+    const QRectF on(15, 2, 21, 18);
+    EXPECT_DOUBLE_EQ(qm::interpolatedRect(off, on, 1.1).x(), 16.3);
 }
 
 TEST(CustomSwitchTest, FrameChangesLayTheKnobOutAtOnce)

@@ -98,6 +98,19 @@ TEST(ThemedViewsTest, SwitchingToDarkClearsTheSidebarsOwnAppearance)
     EXPECT_EQ(sidebar.profilesImageName(), QStringLiteral("profiles"));
 }
 
+TEST(ThemedViewsTest, TheSidebarFollowsAChangedPreference)
+{
+    const qmtest::ScopedAppearance light(false);
+    qmtest::ScopedHubAccess hub;
+    qm::ProfileListView sidebar;
+    sidebar.ensurePolished();
+    EXPECT_EQ(sidebar.profilesImageName(), QStringLiteral("profiles_light"));
+    hub.access().sidebarAppearanceValue = 2;
+    hub.changed();
+    EXPECT_EQ(sidebar.profilesImageName(), QStringLiteral("profiles"));
+    EXPECT_FALSE(sidebar.viewAppearance().isEmpty());
+}
+
 TEST(ThemedViewsTest, ActionColours)
 {
     using qm::BlockerAction;

@@ -114,4 +114,14 @@ TEST(QtAlertPresenterTest, AnAlertIsWindowModalOnTheMainWindow)
     });
 }
 
+TEST(QtAlertPresenterTest, ScriptedAlertsAnswerInOrderAndRecordWhatTheyShow)
+{
+    qmtest::ScriptedAlertPresenter alerts;
+    alerts.answer(qm::kAlertSecondButtonReturn);
+    EXPECT_EQ(alerts.runModal(deleteAlert()), qm::kAlertSecondButtonReturn);
+    EXPECT_EQ(alerts.runModal(deleteAlert()), qm::kAlertFirstButtonReturn);
+    ASSERT_EQ(alerts.shown().size(), 2u);
+    EXPECT_EQ(alerts.shown()[0].buttons, (std::vector<std::string>{"Delete", "Cancel"}));
+}
+
 } // namespace

@@ -41,9 +41,7 @@ void ButtonControl::setBorderColor(const QColor& color)
 
 void ButtonControl::performAction()
 {
-    if (m_action) {
-        m_action();
-    }
+    sendAction();
 }
 
 bool ButtonControl::accessibilityPerformPress()
@@ -74,7 +72,7 @@ void ButtonControl::mousePressEvent(QMouseEvent* event)
     }
     if (m_mouseUp) {
         setLayerBackgroundColor(systemColor(SystemColor::selectedContentBackground));
-    } else if (rect().contains(event->position().toPoint()) && m_action) {
+    } else if (rect().contains(event->position().toPoint()) && action()) {
         performAction();
     }
 }
@@ -86,19 +84,16 @@ void ButtonControl::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     setLayerBackgroundColor(QColor(0, 0, 0, 0));
-    if (m_mouseUp && rect().contains(event->position().toPoint()) && m_action) {
+    if (m_mouseUp && rect().contains(event->position().toPoint()) && action()) {
         performAction();
     }
 }
 
 void ButtonControl::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && hasFocus()) {
-        event->accept();
-        performAction();
-        return;
+    if (!sendActionOnSpaceBar(*this, event)) {
+        LayerView::keyPressEvent(event);
     }
-    LayerView::keyPressEvent(event);
 }
 
 QPainterPath ButtonControl::focusRingMask() const

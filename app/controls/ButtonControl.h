@@ -10,7 +10,7 @@ namespace qm {
 // on the press, or (with mouseUp) shows a pressed fill and acts on a release
 // inside. Tab reaches it only with full keyboard access while the custom-rule
 // form is open. Main thread only.
-class ButtonControl : public LayerView, public AccessiblePressable {
+class ButtonControl : public LayerView, public ControlTarget, public AccessiblePressable {
     Q_OBJECT
 
 public:
@@ -25,9 +25,6 @@ public:
     void setCorner(bool corner);
     QColor borderColor() const { return m_borderColor; }
     void setBorderColor(const QColor& color);
-
-    const ControlAction& action() const { return m_action; }
-    void setAction(ControlAction action) { m_action = std::move(action); }
 
     void performAction();
     bool accessibilityPerformPress() override;
@@ -46,7 +43,6 @@ private:
     bool m_bordered = false;
     bool m_corner = false;
     QColor m_borderColor;
-    ControlAction m_action;
 };
 
 } // namespace qm

@@ -49,20 +49,13 @@ void CustomButtonControl::setTitleColor(const QColor& color)
     }
 }
 
-void CustomButtonControl::sendAction()
-{
-    if (m_action) {
-        m_action();
-    }
-}
-
 void CustomButtonControl::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     if (!isEnabled() || event->button() != Qt::LeftButton) {
         return;
     }
-    if (m_mouseUp || (rect().contains(event->position().toPoint()) && m_action)) {
+    if (m_mouseUp || (rect().contains(event->position().toPoint()) && action())) {
         sendAction();
     }
 }
@@ -75,12 +68,9 @@ void CustomButtonControl::mouseReleaseEvent(QMouseEvent* event)
 
 void CustomButtonControl::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && hasFocus()) {
-        event->accept();
-        sendAction();
-        return;
+    if (!sendActionOnSpaceBar(*this, event)) {
+        LayerView::keyPressEvent(event);
     }
-    LayerView::keyPressEvent(event);
 }
 
 QPainterPath CustomButtonControl::focusRingMask() const

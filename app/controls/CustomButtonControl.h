@@ -12,7 +12,7 @@ namespace qm {
 // selected-content colour with a white title, or after clear() no fill and a
 // label-coloured title; disabled, the title takes the disabled colour. It acts
 // on the press. Main thread only.
-class CustomButtonControl : public LayerView {
+class CustomButtonControl : public LayerView, public ControlTarget {
     Q_OBJECT
 
 public:
@@ -29,9 +29,6 @@ public:
     void setNameTextField(QLabel* nameTextField);
     QColor titleColor() const { return m_titleColor; }
 
-    const ControlAction& action() const { return m_action; }
-    void setAction(ControlAction action) { m_action = std::move(action); }
-
     void updateLayer() override;
     void clear();
 
@@ -43,12 +40,10 @@ protected:
 
 private:
     void setTitleColor(const QColor& color);
-    void sendAction();
 
     bool m_mouseUp = false;
     QPointer<QLabel> m_nameTextField;
     QColor m_titleColor;
-    ControlAction m_action;
 };
 
 } // namespace qm

@@ -139,17 +139,10 @@ bool CustomSwitch::accessibilityPerformPress()
     return true;
 }
 
-void CustomSwitch::invokeTargetAction()
-{
-    if (m_action) {
-        m_action();
-    }
-}
-
 void CustomSwitch::toggleAndSend()
 {
     setChecked(!m_checked);
-    invokeTargetAction();
+    sendAction();
 }
 
 void CustomSwitch::animateTo(const LayerState& target)
@@ -233,7 +226,7 @@ void CustomSwitch::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    if (rect().contains(event->position().toPoint()) && m_action && isEnabled()) {
+    if (rect().contains(event->position().toPoint()) && action() && isEnabled()) {
         m_active = true;
         reloadLayer();
     }
@@ -246,10 +239,10 @@ void CustomSwitch::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     // Released outside, the value and the stretched knob stay as they are.
-    if (rect().contains(event->position().toPoint()) && m_action && isEnabled()) {
+    if (rect().contains(event->position().toPoint()) && action() && isEnabled()) {
         m_active = false;
         setChecked(!m_checked);
-        invokeTargetAction();
+        sendAction();
         reloadLayer();
     }
 }

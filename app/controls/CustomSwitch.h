@@ -15,7 +15,7 @@ namespace qm {
 // pill-shaped track with a knob that animates across, coloured from the
 // palette, mirrored in right-to-left layouts, worked by the mouse, the space
 // bar and accessibility. Main thread only.
-class CustomSwitch : public QWidget {
+class CustomSwitch : public QWidget, public ControlTarget {
     Q_OBJECT
 
 public:
@@ -33,9 +33,6 @@ public:
     // Stores a new value and pushes it to the "checked" binding; always ends
     // with reloadLayer(), so the knob moves even when the value is the same.
     void setChecked(bool checked);
-
-    const ControlAction& action() const { return m_action; }
-    void setAction(ControlAction action) { m_action = std::move(action); }
 
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
@@ -84,14 +81,12 @@ private:
         double opacity = 1;
     };
 
-    void invokeTargetAction();
     void toggleAndSend();
     void animateTo(const LayerState& target);
     void showProgress(double progress);
     void paintLayers(QPainter& painter) const;
     void paintFocusRing(QPainter& painter) const;
 
-    ControlAction m_action;
     bool m_checked = false;
     bool m_active = false;
     std::optional<ValueBinding> m_checkedBinding;

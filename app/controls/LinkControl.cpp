@@ -25,9 +25,8 @@ void LinkControl::mousePressEvent(QMouseEvent* event)
 void LinkControl::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        m_action) {
-        m_action();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        sendAction();
     }
 }
 

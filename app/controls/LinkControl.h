@@ -9,7 +9,7 @@
 namespace qm {
 
 // A clickable label: a release inside sends the action. Main thread only.
-class LinkControl : public LayerView {
+class LinkControl : public LayerView, public ControlTarget {
     Q_OBJECT
 
 public:
@@ -19,9 +19,6 @@ public:
     QLabel* nameTextField() const { return m_nameTextField; }
     void setNameTextField(QLabel* nameTextField) { m_nameTextField = nameTextField; }
 
-    const ControlAction& action() const { return m_action; }
-    void setAction(ControlAction action) { m_action = std::move(action); }
-
     void updateLayer() override;
 
 protected:
@@ -30,7 +27,6 @@ protected:
 
 private:
     QPointer<QLabel> m_nameTextField;
-    ControlAction m_action;
 };
 
 } // namespace qm

@@ -33,9 +33,7 @@ void MenuButtonControl::deselectView()
 
 void MenuButtonControl::performAction()
 {
-    if (m_action) {
-        m_action();
-    }
+    sendAction();
 }
 
 bool MenuButtonControl::accessibilityPerformPress()
@@ -81,7 +79,7 @@ void MenuButtonControl::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        m_action) {
+        action()) {
         selectView();
         performAction();
     }
@@ -89,12 +87,9 @@ void MenuButtonControl::mouseReleaseEvent(QMouseEvent* event)
 
 void MenuButtonControl::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && hasFocus()) {
-        event->accept();
-        performAction();
-        return;
+    if (!sendActionOnSpaceBar(*this, event)) {
+        LayerView::keyPressEvent(event);
     }
-    LayerView::keyPressEvent(event);
 }
 
 QPainterPath MenuButtonControl::focusRingMask() const

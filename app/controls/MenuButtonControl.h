@@ -15,7 +15,7 @@ namespace qm {
 // else its off image, and its hover image while the pointer is over it. A
 // release inside selects it and sends the action; the keyboard and the
 // accessibility press send the action alone. Main thread only.
-class MenuButtonControl : public LayerView, public AccessiblePressable {
+class MenuButtonControl : public LayerView, public ControlTarget, public AccessiblePressable {
     Q_OBJECT
 
 public:
@@ -34,9 +34,6 @@ public:
     // The view that shows the current image (not owned).
     QLabel* imageView() const { return m_imageView; }
     void setImageView(QLabel* imageView) { m_imageView = imageView; }
-
-    const ControlAction& action() const { return m_action; }
-    void setAction(ControlAction action) { m_action = std::move(action); }
 
     void selectView();
     void deselectView();
@@ -60,7 +57,6 @@ private:
     QPixmap m_offImage;
     QPixmap m_hoverImage;
     QPointer<QLabel> m_imageView;
-    ControlAction m_action;
 };
 
 } // namespace qm

@@ -32,6 +32,19 @@ struct CountingSwitch {
     int actions = 0;
 };
 
+// A counting switch in a shown, active window, holding the focus.
+struct FocusedSwitch {
+    FocusedSwitch()
+    {
+        s.control.setParent(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        s.control.setFocus();
+    }
+    QWidget window;
+    CountingSwitch s;
+};
+
 class ScopedLayoutDirection {
 public:
     explicit ScopedLayoutDirection(Qt::LayoutDirection direction)
@@ -126,12 +139,8 @@ TEST(CustomSwitchTest, OffTrackHasAClearFillAndTheOffBorder)
 
 TEST(CustomSwitchTest, DisabledSwitchIsHalfOpaqueAndRefusesMouseSpaceAndAccessibility)
 {
-    QWidget window;
-    CountingSwitch s;
-    s.control.setParent(&window);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    s.control.setFocus();
+    FocusedSwitch focused;
+    CountingSwitch& s = focused.s;
     s.control.setEnabled(false);
     EXPECT_DOUBLE_EQ(s.control.drawnOpacity(), 0.5);
 
@@ -183,12 +192,8 @@ TEST(CustomSwitchTest, WhenTheMouseActs)
 
 TEST(CustomSwitchTest, SpaceBarToggles)
 {
-    QWidget window;
-    CountingSwitch s;
-    s.control.setParent(&window);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    s.control.setFocus();
+    FocusedSwitch focused;
+    CountingSwitch& s = focused.s;
     ASSERT_TRUE(s.control.hasFocus());
     QTest::keyClick(&s.control, Qt::Key_Space);
     EXPECT_TRUE(s.control.checked());

@@ -197,10 +197,31 @@ private:
     QString m_address;
 };
 
-TEST(AppearanceTest, ThePortalDecidesWhenItPrefersAnAppearance)
+// The appearance with no variable set, on a private bus with the stand-in
+// portal (or none, until servePortal()).
+class PortalAppearanceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!bus.started()) {
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        }
+    }
+
+    void servePortal(const QVariant& answer)
+    {
+        portal.answer = answer;
+        ASSERT_TRUE(bus.servePortal(portal));
+    }
+
+    const qmtest::ScopedAppearance restore{false};
+    const qmtest::ScopedEnvironment variable{"QUILLMERE_APPEARANCE", std::nullopt};
+    PrivateBus bus;
+    StandInPortal portal;
+};
+
+TEST_F(PortalAppearanceTest, ThePortalDecidesWhenItPrefersAnAppearance)
 {
-    const qmtest::ScopedAppearance restore(false);
-    const qmtest::ScopedEnvironment variable("QUILLMERE_APPEARANCE", std::nullopt);
     const struct {
         const char* name;
         QVariant answer;
@@ -212,14 +233,9 @@ TEST(AppearanceTest, ThePortalDecidesWhenItPrefersAnAppearance)
         {"light", wrapped(QVariant(2u)), false, AppearanceSource::portal},
         {"malformed", QVariant(QStringLiteral("dark")), false, AppearanceSource::platformPalette},
     };
+    servePortal({});
     for (const auto& c : cases) {
-        PrivateBus bus;
-        if (!bus.started()) {
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        }
-        StandInPortal portal;
         portal.answer = c.answer;
-        ASSERT_TRUE(bus.servePortal(portal));
         qm::ApplicationAppearance::instance().apply(!c.dark);
         const qm::Appearance appearance(bus.client());
         ASSERT_TRUE(qmtest::waitUntil([&] { return !appearance.waitingForPortal(); })) << c.name;
@@ -229,31 +245,17 @@ TEST(AppearanceTest, ThePortalDecidesWhenItPrefersAnAppearance)
     }
 }
 
-TEST(AppearanceTest, WithoutAPortalOnTheBusThePlatformPaletteDecides)
+TEST_F(PortalAppearanceTest, WithoutAPortalOnTheBusThePlatformPaletteDecides)
 {
-    const qmtest::ScopedAppearance restore(false);
-    const qmtest::ScopedEnvironment variable("QUILLMERE_APPEARANCE", std::nullopt);
-    PrivateBus bus;
-    if (!bus.started()) {
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    }
     const qm::Appearance appearance(bus.client());
     ASSERT_TRUE(qmtest::waitUntil([&] { return !appearance.waitingForPortal(); }));
     EXPECT_EQ(appearance.source(), AppearanceSource::platformPalette);
     EXPECT_FALSE(appearance.isDark());
 }
 
-TEST(AppearanceTest, ALiveChangeOfThePortalRecoloursAShownView)
+TEST_F(PortalAppearanceTest, ALiveChangeOfThePortalRecoloursAShownView)
 {
-    const qmtest::ScopedAppearance restore(false);
-    const qmtest::ScopedEnvironment variable("QUILLMERE_APPEARANCE", std::nullopt);
-    PrivateBus bus;
-    if (!bus.started()) {
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    }
-    StandInPortal portal;
-    portal.answer = wrapped(QVariant(2u));
-    ASSERT_TRUE(bus.servePortal(portal));
+    servePortal(wrapped(QVariant(2u)));
     qm::Appearance appearance(bus.client());
     ASSERT_TRUE(qmtest::waitUntil([&] { return appearance.source() == AppearanceSource::portal; }));
     int changes = 0;

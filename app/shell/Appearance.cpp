@@ -62,11 +62,10 @@ AppearanceDecision decideAppearance(std::optional<bool> variable,
     return {platformPaletteDark, AppearanceSource::platformPalette};
 }
 
-Appearance::Appearance(const QDBusConnection& bus, QObject* parent)
+Appearance::Appearance(BusConnection bus, QObject* parent)
     : QObject(parent)
     , m_variable(appearanceVariable())
     , m_platformPaletteDark(platformPaletteIsDark())
-    , m_portal(bus)
 {
     connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,
             &Appearance::changed);
@@ -74,15 +73,18 @@ Appearance::Appearance(const QDBusConnection& bus, QObject* parent)
     if (m_variable) {
         return;
     }
-    connect(&m_portal, &PortalColorScheme::read, this, [this](ColorSchemePreference preference) {
-        m_waitingForPortal = false;
-        decide(preference);
-    });
-    connect(&m_portal, &PortalColorScheme::failed, this, [this] { m_waitingForPortal = false; });
-    connect(&m_portal, &PortalColorScheme::changed, this,
+    m_portal = std::make_unique<PortalColorScheme>(bus());
+    connect(m_portal.get(), &PortalColorScheme::read, this,
+            [this](ColorSchemePreference preference) {
+                m_waitingForPortal = false;
+                decide(preference);
+            });
+    connect(m_portal.get(), &PortalColorScheme::failed, this,
+            [this] { m_waitingForPortal = false; });
+    connect(m_portal.get(), &PortalColorScheme::changed, this,
             [this](ColorSchemePreference preference) { decide(preference); });
     m_waitingForPortal = true;
-    m_portal.ask();
+    m_portal->ask();
 }
 
 Appearance::~Appearance() = default;

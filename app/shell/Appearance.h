@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -31,12 +33,15 @@ AppearanceDecision decideAppearance(std::optional<bool> variable,
 // Decides the application's appearance and applies it (our light or dark
 // palette, through ApplicationAppearance), and follows the portal's live
 // changes unless the variable fixed it. Made after the QApplication; main
-// thread only. The bus is the session bus unless a test gives its own.
+// thread only. The bus (the session bus unless a test gives its own) is
+// connected only when the portal is asked.
 class Appearance final : public QObject {
     Q_OBJECT
 
 public:
-    explicit Appearance(const QDBusConnection& bus = QDBusConnection::sessionBus(),
+    using BusConnection = std::function<QDBusConnection()>;
+
+    explicit Appearance(BusConnection bus = &QDBusConnection::sessionBus,
                         QObject* parent = nullptr);
     ~Appearance() override;
 
@@ -56,7 +61,7 @@ private:
     bool m_platformPaletteDark;
     AppearanceDecision m_decision;
     bool m_waitingForPortal = false;
-    PortalColorScheme m_portal;
+    std::unique_ptr<PortalColorScheme> m_portal;
 };
 
 } // namespace qm

@@ -38,6 +38,13 @@ QDBusConnection disconnectedBus()
                                          QStringLiteral("qm-test-no-bus"));
 }
 
+// A bus the variable's appearance must never connect to.
+QDBusConnection untouchableBus()
+{
+    ADD_FAILURE() << "the bus was connected although the variable decides";
+    return disconnectedBus();
+}
+
 TEST(AppearanceTest, VariableValues)
 {
     const struct {
@@ -103,7 +110,7 @@ TEST(AppearanceTest, TheVariableDecidesAndInstallsOurPalette)
     const qmtest::ScopedAppearance restore(false);
     for (const bool dark : {true, false}) {
         const qmtest::ScopedEnvironment variable("QUILLMERE_APPEARANCE", dark ? "dark" : "light");
-        const qm::Appearance appearance(disconnectedBus());
+        const qm::Appearance appearance(&untouchableBus);
         EXPECT_EQ(appearance.isDark(), dark);
         EXPECT_EQ(appearance.source(), AppearanceSource::variable);
         EXPECT_EQ(qm::ApplicationAppearance::instance().isDark(), dark);
@@ -118,7 +125,7 @@ TEST(AppearanceTest, AnUnknownVariableIsLoggedAndWithoutABusThePlatformPaletteDe
     const qmtest::ScopedAppearance restore(true);
     const qmtest::ScopedEnvironment variable("QUILLMERE_APPEARANCE", "sepia");
     const platform::LogCapture log;
-    const qm::Appearance appearance(disconnectedBus());
+    const qm::Appearance appearance(&disconnectedBus);
     EXPECT_FALSE(appearance.waitingForPortal());
     EXPECT_TRUE(log.contains("QUILLMERE_APPEARANCE is neither light nor dark; it is ignored."));
     EXPECT_EQ(appearance.source(), AppearanceSource::platformPalette);
@@ -237,7 +244,7 @@ TEST_F(PortalAppearanceTest, ThePortalDecidesWhenItPrefersAnAppearance)
     for (const auto& c : cases) {
         portal.answer = c.answer;
         qm::ApplicationAppearance::instance().apply(!c.dark);
-        const qm::Appearance appearance(bus.client());
+        const qm::Appearance appearance([this] { return bus.client(); });
         ASSERT_TRUE(qmtest::waitUntil([&] { return !appearance.waitingForPortal(); })) << c.name;
         EXPECT_EQ(appearance.source(), c.source) << c.name;
         EXPECT_EQ(appearance.isDark(), c.dark) << c.name;
@@ -247,7 +254,7 @@ TEST_F(PortalAppearanceTest, ThePortalDecidesWhenItPrefersAnAppearance)
 
 TEST_F(PortalAppearanceTest, WithoutAPortalOnTheBusThePlatformPaletteDecides)
 {
-    const qm::Appearance appearance(bus.client());
+    const qm::Appearance appearance([this] { return bus.client(); });
     ASSERT_TRUE(qmtest::waitUntil([&] { return !appearance.waitingForPortal(); }));
     EXPECT_EQ(appearance.source(), AppearanceSource::platformPalette);
     EXPECT_FALSE(appearance.isDark());
@@ -256,7 +263,7 @@ TEST_F(PortalAppearanceTest, WithoutAPortalOnTheBusThePlatformPaletteDecides)
 TEST_F(PortalAppearanceTest, ALiveChangeOfThePortalRecoloursAShownView)
 {
     servePortal(wrapped(QVariant(2u)));
-    qm::Appearance appearance(bus.client());
+    qm::Appearance appearance([this] { return bus.client(); });
     ASSERT_TRUE(qmtest::waitUntil([&] { return appearance.source() == AppearanceSource::portal; }));
     int changes = 0;
     QObject::connect(&appearance, &qm::Appearance::changed, [&changes] { ++changes; });

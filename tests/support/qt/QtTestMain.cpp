@@ -16,6 +16,16 @@ extern "C" const char* __lsan_default_options()
     return "suppressions=" QM_QT_LEAK_SUPPRESSIONS;
 }
 
+#if defined(__SANITIZE_THREAD__)
+// What Qt's own threads do inside the libraries ThreadSanitizer cannot see
+// into. QProcess starts its children with a vfork-like clone that ThreadSanitizer
+// takes for a fork of this process, after which it would refuse new threads.
+extern "C" const char* __tsan_default_options()
+{
+    return "suppressions=" QM_QT_RACE_SUPPRESSIONS ":die_after_fork=0";
+}
+#endif
+
 namespace {
 
 void setDefault(const char* name, const char* value)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <sys/socket.h>
 #include <thread>
@@ -55,6 +56,23 @@ private:
     std::thread m_thread;
 };
 
+// Each completion asks the next question, as an extension's chained queries
+// (window, tab, page) do; one iteration is a chain of kChain round trips.
+constexpr int kChain = 100;
+
+void askChain(int left, std::function<void()> done)
+{
+    platform::SFSafariApplication::getActiveWindowWithCompletionHandler(
+        [left, done = std::move(done)](std::optional<platform::SFSafariWindow> found) mutable {
+            benchmark::DoNotOptimize(found);
+            if (left > 1) {
+                askChain(left - 1, std::move(done));
+            } else {
+                done();
+            }
+        });
+}
+
 void BM_RequestRoundTrip(benchmark::State& state)
 {
     std::array<int, 2> ends{};
@@ -67,20 +85,18 @@ void BM_RequestRoundTrip(benchmark::State& state)
     bool done = false;
     for (auto _ : state) {
         done = false;
-        platform::SFSafariApplication::getActiveWindowWithCompletionHandler(
-            [&](std::optional<platform::SFSafariWindow> found) {
-                benchmark::DoNotOptimize(found);
-                {
-                    std::lock_guard lock(mutex);
-                    done = true;
-                }
-                answered.notify_one();
-            });
+        askChain(kChain, [&] {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+            }
+            answered.notify_one();
+        });
         std::unique_lock lock(mutex);
         answered.wait(lock, [&] { return done; });
     }
-    state.counters["round trips/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["round trips/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kChain), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RequestRoundTrip)->UseRealTime();
 

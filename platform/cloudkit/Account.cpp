@@ -1,0 +1,69 @@
+#include "platform/cloudkit/Account.h"
+
+#include "platform/cloudkit/CloudLog.h"
+#include "platform/cloudkit/JsonFile.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace platform::ck {
+namespace {
+
+std::string unixUserName()
+{
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name && *entry->pw_name) {
+        return entry->pw_name;
+    }
+    if (const char* user = std::getenv("USER"); user && *user) {
+        return user;
+    }
+    return "uid-" + std::to_string(getuid());
+}
+
+Error malformedAccount(const std::filesystem::path& file)
+{
+    cloudLog().error("The account file is malformed: " + file.string());
+    return Error::make(ErrorCode::internalError, "the account file is malformed: " + file.string());
+}
+
+} // namespace
+
+std::filesystem::path accountFile(const std::filesystem::path& home)
+{
+    return home / "cloud-account.json";
+}
+
+Expected<Account> readAccount(const std::filesystem::path& home)
+{
+    const auto file = accountFile(home);
+    const auto contents = readJsonObject(file);
+    if (!contents.exists) {
+        return Account{AccountStatus::available, unixUserName()};
+    }
+    if (!contents.object || !hasOnlyKeys(*contents.object, {"status", "user"})) {
+        return malformedAccount(file);
+    }
+    const auto& object = *contents.object;
+    const auto status = object.find("status");
+    if (status == object.end() || !status->is_number_integer() || status->get<std::int64_t>() < 0 ||
+        status->get<std::int64_t>() > 4) {
+        return malformedAccount(file);
+    }
+    Account account{static_cast<AccountStatus>(status->get<std::int64_t>()), unixUserName()};
+    if (const auto user = object.find("user"); user != object.end()) {
+        if (!user->is_string() || user->get_ref<const std::string&>().empty()) {
+            return malformedAccount(file);
+        }
+        account.user = user->get<std::string>();
+    }
+    return account;
+}
+
+bool writeAccount(const std::filesystem::path& home, const Account& account)
+{
+    return writeJsonObject(accountFile(home), {{"status", static_cast<std::int64_t>(account.status)},
+                                               {"user", account.user}});
+}
+
+} // namespace platform::ck

@@ -1,6 +1,5 @@
 #include "platform/cloudkit/Account.h"
 
-#include "platform/cloudkit/CloudLog.h"
 #include "platform/cloudkit/JsonFile.h"
 
 #include <cstdlib>
@@ -23,7 +22,6 @@ std::string unixUserName()
 
 Error malformedAccount(const std::filesystem::path& file)
 {
-    cloudLog().error("The account file is malformed: " + file.string());
     return Error::make(ErrorCode::internalError, "the account file is malformed: " + file.string());
 }
 

@@ -33,7 +33,7 @@ std::filesystem::path accountFile(const std::filesystem::path& home);
 // The account as <home>/cloud-account.json gives it: {"status": 0-4,
 // "user": "…"} (the user may be left out). Without the file: available, with
 // the Unix user's name. A file that cannot be read or is malformed (other
-// keys, a status outside 0-4, an empty user) gives an error, logged with the
+// keys, a status outside 0-4, an empty user) gives an error naming the
 // path. The embedded cloud trusts it: it serves one Unix user.
 Expected<Account> readAccount(const std::filesystem::path& home);
 

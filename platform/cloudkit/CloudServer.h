@@ -30,8 +30,7 @@ template <class ItemID> struct ItemOutcome {
 // One record to save: the record as stored (with its new change tag) or its error.
 struct RecordSaveOutcome {
     RecordID recordID;
-    std::optional<Record> record;
-    std::optional<Error> error;
+    Expected<Record> record;
 };
 
 struct ModifyRecordsResult {

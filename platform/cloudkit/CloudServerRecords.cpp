@@ -195,7 +195,7 @@ private:
             auto error = itemError(m_saves[index].error);
             const auto& recordID = m_save[index].recordID();
             operationError.partialErrorsByItemID.push_back({recordID, error});
-            result.saves.push_back({recordID, std::nullopt, std::move(error)});
+            result.saves.push_back({recordID, std::move(error)});
         }
         for (std::size_t index = 0; index < m_remove.size(); ++index) {
             auto error = itemError(m_deletes[index].error);
@@ -241,7 +241,10 @@ private:
                                       m_saves[index].size, nextChange(m_database), false};
             store(stored);
             changed = true;
-            result.saves.push_back({record.recordID(), storedRecord(stored), std::nullopt});
+            auto saved = storedRecord(stored);
+            result.saves.push_back(
+                {record.recordID(), saved ? Expected<Record>(std::move(*saved))
+                                          : Expected<Record>(Error::make(ErrorCode::internalError))});
         }
         for (std::size_t index = 0; index < m_remove.size(); ++index) {
             const auto& current = m_deletes[index].current;

@@ -10,20 +10,28 @@ std::filesystem::path networkFile(const std::filesystem::path& home)
     return home / "cloud-network.json";
 }
 
+std::optional<bool> readNetworkStatus(const std::filesystem::path& home)
+{
+    const auto contents = readJsonObject(networkFile(home));
+    if (!contents.object || !hasOnlyKeys(*contents.object, {"online"})) {
+        return std::nullopt;
+    }
+    const auto online = contents.object->find("online");
+    if (online == contents.object->end() || !online->is_boolean()) {
+        return std::nullopt;
+    }
+    return online->get<bool>();
+}
+
 bool isNetworkOnline(const std::filesystem::path& home)
 {
+    if (const auto online = readNetworkStatus(home)) {
+        return *online;
+    }
     const auto file = networkFile(home);
-    const auto contents = readJsonObject(file);
-    if (!contents.exists) {
-        return true;
+    if (readJsonObject(file).exists) {
+        cloudLog().error("The network file is malformed: " + file.string());
     }
-    if (contents.object && hasOnlyKeys(*contents.object, {"online"})) {
-        const auto online = contents.object->find("online");
-        if (online != contents.object->end() && online->is_boolean()) {
-            return online->get<bool>();
-        }
-    }
-    cloudLog().error("The network file is malformed: " + file.string());
     return true;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace platform::ck {
 
 // The network switch of an installation's home: <home>/cloud-network.json.
 std::filesystem::path networkFile(const std::filesystem::path& home);
+
+// The switch: nothing without the file or when it is malformed.
+std::optional<bool> readNetworkStatus(const std::filesystem::path& home);
 
 // False only while <home>/cloud-network.json says {"online": false}: then
 // every cloud operation of that installation fails with "network

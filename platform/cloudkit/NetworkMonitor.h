@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/cloudkit/PollTimer.h"
+
+#include <atomic>
+#include <functional>
+
+namespace platform::ck {
+
+// Network reachability as the stand-in plays it: looks at the home's network
+// switch every kCloudPollSeconds and tells the handler, on a global queue,
+// each time it changes. Whoever plays the application delegate turns that
+// into "networkChanged".
+class NetworkMonitor {
+public:
+    using Handler = std::function<void(bool online)>;
+
+    explicit NetworkMonitor(Handler handler);
+
+    // As last seen.
+    bool isOnline() const { return m_online; }
+
+private:
+    Handler m_handler;
+    std::atomic<bool> m_online;
+    // Last: it uses the members above.
+    PollTimer m_timer;
+};
+
+} // namespace platform::ck

@@ -60,8 +60,9 @@ Expected<Account> readAccount(const std::filesystem::path& home)
 
 bool writeAccount(const std::filesystem::path& home, const Account& account)
 {
-    return writeJsonObject(accountFile(home), {{"status", static_cast<std::int64_t>(account.status)},
-                                               {"user", account.user}});
+    return writeJsonObject(
+        accountFile(home),
+        {{"status", static_cast<std::int64_t>(account.status)}, {"user", account.user}});
 }
 
 } // namespace platform::ck

@@ -1,11 +1,11 @@
 #include "platform/cloudkit/AccountMonitor.h"
 
-#include "platform/Paths.h"
-
 namespace platform::ck {
 
-AccountMonitor::AccountMonitor(NotificationSender sender)
+AccountMonitor::AccountMonitor(NotificationSender sender,
+                               std::function<std::filesystem::path()> home)
     : m_sender(sender)
+    , m_home(std::move(home))
     , m_seen(look())
     , m_timer([this] {
         auto now = look();
@@ -18,9 +18,9 @@ AccountMonitor::AccountMonitor(NotificationSender sender)
 {
 }
 
-AccountMonitor::Seen AccountMonitor::look()
+AccountMonitor::Seen AccountMonitor::look() const
 {
-    auto account = readAccount(dataRoot());
+    auto account = readAccount(m_home());
     return account ? Seen(std::move(account.value())) : std::nullopt;
 }
 

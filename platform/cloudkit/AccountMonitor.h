@@ -4,6 +4,8 @@
 #include "platform/cloudkit/Account.h"
 #include "platform/cloudkit/PollTimer.h"
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -17,14 +19,15 @@ inline constexpr std::string_view kAccountChangedNotification = "CKAccountChange
 // kAccountChangedNotification (sender: the given object) on each change.
 class AccountMonitor {
 public:
-    explicit AccountMonitor(NotificationSender sender);
+    AccountMonitor(NotificationSender sender, std::function<std::filesystem::path()> home);
 
 private:
     // The account as last seen; nothing when it could not be read.
     using Seen = std::optional<Account>;
-    static Seen look();
+    Seen look() const;
 
     NotificationSender m_sender;
+    std::function<std::filesystem::path()> m_home;
     Seen m_seen;
     // Last: it runs look() and reads the members above.
     PollTimer m_timer;

@@ -17,9 +17,12 @@ const char* kindName(ChangeTokenContent::Kind kind)
 ServerChangeToken encodeChangeToken(const ChangeTokenContent& content)
 {
     const nlohmann::json object = {
-        {"v", kTokenVersion},        {"kind", kindName(content.kind)},
-        {"container", content.scope.container}, {"user", content.scope.user},
-        {"zone", content.zoneName},  {"epoch", content.epoch},
+        {"v", kTokenVersion},
+        {"kind", kindName(content.kind)},
+        {"container", content.scope.container},
+        {"user", content.scope.user},
+        {"zone", content.zoneName},
+        {"epoch", content.epoch},
         {"change", content.changeNumber},
     };
     const auto text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -50,7 +53,8 @@ std::optional<ChangeTokenContent> decodeChangeToken(const ServerChangeToken& tok
     } else {
         return std::nullopt;
     }
-    content.scope = {object.at("container").get<std::string>(), object.at("user").get<std::string>()};
+    content.scope = {object.at("container").get<std::string>(),
+                     object.at("user").get<std::string>()};
     content.zoneName = object.at("zone").get<std::string>();
     content.epoch = object.at("epoch").get<std::int64_t>();
     content.changeNumber = object.at("change").get<std::int64_t>();

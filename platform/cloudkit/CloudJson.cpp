@@ -7,8 +7,8 @@ nlohmann::json faultJson(const Fault& fault)
     nlohmann::json object = {
         {"id", fault.faultID},
         {"device", fault.device.empty() ? nlohmann::json("all") : nlohmann::json(fault.device)},
-        {"operation", fault.operation ? nlohmann::json(operationName(*fault.operation))
-                                      : nlohmann::json("all")},
+        {"operation",
+         fault.operation ? nlohmann::json(operationName(*fault.operation)) : nlohmann::json("all")},
         {"code", static_cast<std::int64_t>(fault.code)},
         {"scope", faultScopeName(fault.scope)},
         {"remaining", fault.remaining},

@@ -26,9 +26,8 @@ Expected<bool> CloudServer::isHung(const Caller& caller, OperationKind kind)
 std::optional<Error> CloudServer::registerDevice(const Caller& caller,
                                                  std::span<const std::uint8_t> pushToken)
 {
-    return m_backend.transact([&](BackendTransaction& tx) {
-        tx.putDevice(caller.scope, caller.device, pushToken);
-    });
+    return m_backend.transact(
+        [&](BackendTransaction& tx) { tx.putDevice(caller.scope, caller.device, pushToken); });
 }
 
 std::optional<Error> CloudServer::unregisterDevice(const Caller& caller)

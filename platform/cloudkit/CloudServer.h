@@ -135,8 +135,9 @@ public:
     ModifyRecordsResult modifyRecords(const Caller& caller, const std::vector<Record>& save,
                                       const std::vector<RecordID>& remove);
     // The zones changed or deleted since the token, in pages.
-    DatabaseChangesResult fetchDatabaseChanges(const Caller& caller,
-                                               const std::optional<ServerChangeToken>& previousToken);
+    DatabaseChangesResult
+    fetchDatabaseChanges(const Caller& caller,
+                         const std::optional<ServerChangeToken>& previousToken);
     // Each zone's records changed or deleted since its token, in change order
     // and pages; a zone that fails (26, 28, 21, a zone fault) gets its error
     // and the operation fails with 2 holding it.

@@ -98,7 +98,8 @@ nlohmann::json databaseJson(BackendTransaction& tx, const Scope& scope)
         {"epoch", database.epoch},
         {"change", database.changeNumber},
         {"usedBytes", database.usedBytes},
-        {"quotaBytes", database.quotaBytes ? nlohmann::json(*database.quotaBytes) : nlohmann::json()},
+        {"quotaBytes",
+         database.quotaBytes ? nlohmann::json(*database.quotaBytes) : nlohmann::json()},
         {"zones", std::move(zones)},
         {"subscriptions", std::move(subscriptions)},
         {"devices", std::move(devices)},
@@ -110,7 +111,8 @@ nlohmann::json databaseJson(BackendTransaction& tx, const Scope& scope)
 Expected<std::int64_t> CloudServer::addFault(const Fault& fault)
 {
     return transactExpected<std::int64_t>(
-        m_backend, [&](BackendTransaction& tx) -> Expected<std::int64_t> { return tx.addFault(fault); });
+        m_backend,
+        [&](BackendTransaction& tx) -> Expected<std::int64_t> { return tx.addFault(fault); });
 }
 
 std::optional<Error> CloudServer::clearFaults(std::optional<std::int64_t> faultID)
@@ -165,7 +167,8 @@ std::optional<Error> CloudServer::expireTokens(const std::optional<Scope>& scope
     });
 }
 
-std::optional<Error> CloudServer::setQuota(const Scope& scope, std::optional<std::int64_t> quotaBytes)
+std::optional<Error> CloudServer::setQuota(const Scope& scope,
+                                           std::optional<std::int64_t> quotaBytes)
 {
     return m_backend.transact([&](BackendTransaction& tx) {
         auto database = tx.database(scope);
@@ -187,23 +190,24 @@ std::optional<Error> CloudServer::setLimits(const Limits& limits)
 
 Expected<std::string> CloudServer::dump()
 {
-    return transactExpected<std::string>(m_backend, [&](BackendTransaction& tx) -> Expected<std::string> {
-        nlohmann::json faults = nlohmann::json::array();
-        for (const auto& fault : tx.faults()) {
-            faults.push_back(faultJson(fault));
-        }
-        nlohmann::json databases = nlohmann::json::array();
-        for (const auto& scope : tx.scopes()) {
-            databases.push_back(databaseJson(tx, scope));
-        }
-        const nlohmann::json dump = {
-            {"location", m_backend.location()},
-            {"limits", limitsJson(tx.limits())},
-            {"faults", std::move(faults)},
-            {"databases", std::move(databases)},
-        };
-        return dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    });
+    return transactExpected<std::string>(
+        m_backend, [&](BackendTransaction& tx) -> Expected<std::string> {
+            nlohmann::json faults = nlohmann::json::array();
+            for (const auto& fault : tx.faults()) {
+                faults.push_back(faultJson(fault));
+            }
+            nlohmann::json databases = nlohmann::json::array();
+            for (const auto& scope : tx.scopes()) {
+                databases.push_back(databaseJson(tx, scope));
+            }
+            const nlohmann::json dump = {
+                {"location", m_backend.location()},
+                {"limits", limitsJson(tx.limits())},
+                {"faults", std::move(faults)},
+                {"databases", std::move(databases)},
+            };
+            return dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        });
 }
 
 } // namespace platform::ck

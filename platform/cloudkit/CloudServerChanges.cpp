@@ -19,8 +19,7 @@ Error expiredToken(std::string_view what)
 // belongs to this scope, kind, zone and epoch and does not run ahead of the
 // database; else nothing.
 std::optional<std::int64_t> tokenStart(const std::optional<ServerChangeToken>& token,
-                                       const ChangeTokenContent& expected,
-                                       std::int64_t lastChange)
+                                       const ChangeTokenContent& expected, std::int64_t lastChange)
 {
     if (!token) {
         return 0;
@@ -146,9 +145,9 @@ public:
                 } else if (auto record = storedRecord(stored)) {
                     page.changes.emplace_back(std::move(*record));
                 } else {
-                    outcome.error = Error::make(ErrorCode::internalError,
-                                                "record " + stored.recordID.recordName +
-                                                    " cannot be read");
+                    outcome.error =
+                        Error::make(ErrorCode::internalError,
+                                    "record " + stored.recordID.recordName + " cannot be read");
                     return true;
                 }
             }

@@ -154,7 +154,8 @@ private:
         const auto& tag = record.recordChangeTag();
         if (isLive(pending.current)) {
             if (!tag || *tag != changeTag(pending.current->changeNumber)) {
-                auto error = Error::make(ErrorCode::serverRecordChanged, record.recordID().recordName);
+                auto error =
+                    Error::make(ErrorCode::serverRecordChanged, record.recordID().recordName);
                 error.serverRecord = storedRecord(*pending.current);
                 return error;
             }
@@ -218,8 +219,9 @@ private:
         m_usedBytes = m_database.usedBytes + growth;
         const auto quota = m_database.quotaBytes.value_or(m_limits.defaultQuotaBytes);
         if (growth > 0 && m_usedBytes > quota) {
-            return Error::make(ErrorCode::quotaExceeded,
-                               std::to_string(m_usedBytes) + " bytes, quota " + std::to_string(quota));
+            return Error::make(ErrorCode::quotaExceeded, std::to_string(m_usedBytes) +
+                                                             " bytes, quota " +
+                                                             std::to_string(quota));
         }
         return std::nullopt;
     }
@@ -237,19 +239,21 @@ private:
         bool changed = false;
         for (std::size_t index = 0; index < m_save.size(); ++index) {
             const auto& record = m_save[index];
-            const StoredRecord stored{record.recordID(), record.recordType(), *m_saves[index].fields,
-                                      m_saves[index].size, nextChange(m_database), false};
+            const StoredRecord stored{record.recordID(),      record.recordType(),
+                                      *m_saves[index].fields, m_saves[index].size,
+                                      nextChange(m_database), false};
             store(stored);
             changed = true;
             auto saved = storedRecord(stored);
-            result.saves.push_back(
-                {record.recordID(), saved ? Expected<Record>(std::move(*saved))
-                                          : Expected<Record>(Error::make(ErrorCode::internalError))});
+            result.saves.push_back({record.recordID(), saved ? Expected<Record>(std::move(*saved))
+                                                             : Expected<Record>(Error::make(
+                                                                   ErrorCode::internalError))});
         }
         for (std::size_t index = 0; index < m_remove.size(); ++index) {
             const auto& current = m_deletes[index].current;
             if (isLive(current)) {
-                store({current->recordID, current->recordType, "{}", 0, nextChange(m_database), true});
+                store({current->recordID, current->recordType, "{}", 0, nextChange(m_database),
+                       true});
                 changed = true;
             }
             result.deletes.push_back({m_remove[index], std::nullopt});
@@ -281,7 +285,8 @@ private:
 
 } // namespace
 
-ModifyRecordsResult CloudServer::modifyRecords(const Caller& caller, const std::vector<Record>& save,
+ModifyRecordsResult CloudServer::modifyRecords(const Caller& caller,
+                                               const std::vector<Record>& save,
                                                const std::vector<RecordID>& remove)
 {
     return detail::transactResult<ModifyRecordsResult>(m_backend, [&](BackendTransaction& tx) {

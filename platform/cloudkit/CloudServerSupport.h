@@ -26,7 +26,8 @@ template <class Result, class Work> Result transactResult(Backend& backend, Work
 template <class Value, class Work> Expected<Value> transactExpected(Backend& backend, Work&& work)
 {
     std::optional<Expected<Value>> result;
-    if (auto failure = backend.transact([&](BackendTransaction& tx) { result.emplace(work(tx)); })) {
+    if (auto failure =
+            backend.transact([&](BackendTransaction& tx) { result.emplace(work(tx)); })) {
         return std::move(*failure);
     }
     return std::move(*result);

@@ -143,12 +143,12 @@ ModifySubscriptionsResult modifySubscriptionsIn(BackendTransaction& tx, const Ca
 
 } // namespace
 
-ModifyZonesResult CloudServer::modifyZones(const Caller& caller, const std::vector<RecordZone>& save,
+ModifyZonesResult CloudServer::modifyZones(const Caller& caller,
+                                           const std::vector<RecordZone>& save,
                                            const std::vector<RecordZoneID>& remove)
 {
-    return transactResult<ModifyZonesResult>(m_backend, [&](BackendTransaction& tx) {
-        return modifyZonesIn(tx, caller, save, remove);
-    });
+    return transactResult<ModifyZonesResult>(
+        m_backend, [&](BackendTransaction& tx) { return modifyZonesIn(tx, caller, save, remove); });
 }
 
 ModifySubscriptionsResult CloudServer::modifySubscriptions(const Caller& caller,

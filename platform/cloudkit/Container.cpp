@@ -23,18 +23,20 @@ Container::Container(std::string containerIdentifier)
 {
 }
 
-Container::Container(std::string containerIdentifier, std::shared_ptr<Backend> backend)
-    : m_session(std::make_shared<CloudSession>(std::move(containerIdentifier), std::move(backend)))
+Container::Container(std::string containerIdentifier, std::shared_ptr<Backend> backend,
+                     std::optional<std::filesystem::path> home)
+    : m_session(std::make_shared<CloudSession>(std::move(containerIdentifier), std::move(backend),
+                                               std::move(home)))
     , m_privateDatabase(m_session)
-    , m_accountMonitor(this)
+    , m_accountMonitor(this, [session = m_session] { return session->home(); })
 {
 }
 
 void Container::accountStatus(
     std::function<void(AccountStatus, const std::optional<Error>&)> completion)
 {
-    globalQueue().async([completion = std::move(completion)] {
-        const auto account = readAccount(dataRoot());
+    globalQueue().async([session = m_session, completion = std::move(completion)] {
+        const auto account = readAccount(session->home());
         if (!account) {
             cloudLog().error("The account cannot be read: " + account.error().description());
             return completion(AccountStatus::couldNotDetermine, account.error());
@@ -47,7 +49,7 @@ void Container::fetchUserRecordID(
     std::function<void(const std::optional<RecordID>&, const std::optional<Error>&)> completion)
 {
     globalQueue().async([session = m_session, completion = std::move(completion)] {
-        if (!isNetworkOnline(dataRoot())) {
+        if (!isNetworkOnline(session->home())) {
             return completion(std::nullopt, Error::make(ErrorCode::networkUnavailable));
         }
         const auto caller = session->caller();

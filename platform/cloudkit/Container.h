@@ -20,7 +20,10 @@ class Container {
 public:
     // Over the default backend: the embedded store in cloudDirectory().
     explicit Container(std::string containerIdentifier);
-    Container(std::string containerIdentifier, std::shared_ptr<Backend> backend);
+    // Over the given backend, for the installation of the given home (tests
+    // play several installations in one process); nothing: the data root.
+    Container(std::string containerIdentifier, std::shared_ptr<Backend> backend,
+              std::optional<std::filesystem::path> home = std::nullopt);
     Container(const Container&) = delete;
     Container& operator=(const Container&) = delete;
 
@@ -34,7 +37,8 @@ public:
     // "_defaultZone"; without an available account, not authenticated (9);
     // with the network down, 3.
     void fetchUserRecordID(
-        std::function<void(const std::optional<RecordID>&, const std::optional<Error>&)> completion);
+        std::function<void(const std::optional<RecordID>&, const std::optional<Error>&)>
+            completion);
 
     Database& privateCloudDatabase() { return m_privateDatabase; }
     // What the container's parts share, for pushes (RemoteNotifications).

@@ -1,7 +1,6 @@
 #include "platform/cloudkit/Database.h"
 
 #include "platform/DelayedDispatch.h"
-#include "platform/Paths.h"
 #include "platform/cloudkit/CloudLog.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "platform/cloudkit/PollTimer.h"
@@ -14,7 +13,7 @@ public:
     static void run(const std::shared_ptr<CloudSession>& session,
                     const std::shared_ptr<Operation>& operation)
     {
-        if (!isNetworkOnline(dataRoot())) {
+        if (!isNetworkOnline(session->home())) {
             return operation->fail(Error::make(ErrorCode::networkUnavailable));
         }
         const auto caller = session->caller();

@@ -68,8 +68,8 @@ std::optional<DeviceIdentity> deviceIdentity(const std::filesystem::path& home)
         cloudLog().error("The device file is malformed and is made anew: " + file.string());
     }
     auto identity = newIdentity();
-    if (!writeJsonObject(file, {{"device", identity.deviceID},
-                                {"token", hexFromBytes(identity.pushToken)}})) {
+    if (!writeJsonObject(
+            file, {{"device", identity.deviceID}, {"token", hexFromBytes(identity.pushToken)}})) {
         cloudLog().error("The device file cannot be written: " + file.string());
         return std::nullopt;
     }

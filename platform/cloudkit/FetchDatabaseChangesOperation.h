@@ -12,7 +12,8 @@ namespace platform::ck {
 class FetchDatabaseChangesOperation final : public Operation {
 public:
     // Nothing: every zone there is.
-    explicit FetchDatabaseChangesOperation(std::optional<ServerChangeToken> previousServerChangeToken);
+    explicit FetchDatabaseChangesOperation(
+        std::optional<ServerChangeToken> previousServerChangeToken);
 
     OperationKind kind() const override { return OperationKind::fetchDatabaseChanges; }
 

@@ -23,8 +23,9 @@ struct ZoneConfiguration {
 // operation fails with a partial failure holding it by zone.
 class FetchRecordZoneChangesOperation final : public Operation {
 public:
-    FetchRecordZoneChangesOperation(std::vector<RecordZoneID> recordZoneIDs,
-                                    std::map<RecordZoneID, ZoneConfiguration> configurationsByRecordZoneID);
+    FetchRecordZoneChangesOperation(
+        std::vector<RecordZoneID> recordZoneIDs,
+        std::map<RecordZoneID, ZoneConfiguration> configurationsByRecordZoneID);
 
     OperationKind kind() const override { return OperationKind::fetchRecordZoneChanges; }
 

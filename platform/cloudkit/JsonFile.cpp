@@ -32,8 +32,8 @@ bool writeJsonObject(const std::filesystem::path& file, const nlohmann::json& ob
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     const auto text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    return replaceFileContents(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                               text.size()));
+    return replaceFileContents(
+        file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool hasOnlyKeys(const nlohmann::json& object, std::initializer_list<const char*> keys)

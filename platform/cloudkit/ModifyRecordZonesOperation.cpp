@@ -2,8 +2,8 @@
 
 namespace platform::ck {
 
-ModifyRecordZonesOperation::ModifyRecordZonesOperation(std::vector<RecordZone> recordZonesToSave,
-                                                       std::vector<RecordZoneID> recordZoneIDsToDelete)
+ModifyRecordZonesOperation::ModifyRecordZonesOperation(
+    std::vector<RecordZone> recordZonesToSave, std::vector<RecordZoneID> recordZoneIDsToDelete)
     : recordZonesToSave(std::move(recordZonesToSave))
     , recordZoneIDsToDelete(std::move(recordZoneIDsToDelete))
 {

@@ -11,7 +11,8 @@ namespace platform::ck {
 // cloud has must carry its current change tag.
 class ModifyRecordsOperation final : public Operation {
 public:
-    ModifyRecordsOperation(std::vector<Record> recordsToSave, std::vector<RecordID> recordIDsToDelete);
+    ModifyRecordsOperation(std::vector<Record> recordsToSave,
+                           std::vector<RecordID> recordIDsToDelete);
 
     OperationKind kind() const override { return OperationKind::modifyRecords; }
 

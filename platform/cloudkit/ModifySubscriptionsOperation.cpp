@@ -11,7 +11,8 @@ ModifySubscriptionsOperation::ModifySubscriptionsOperation(
 
 void ModifySubscriptionsOperation::perform(CloudServer& server, const Caller& caller)
 {
-    const auto result = server.modifySubscriptions(caller, subscriptionsToSave, subscriptionIDsToDelete);
+    const auto result =
+        server.modifySubscriptions(caller, subscriptionsToSave, subscriptionIDsToDelete);
     std::vector<Subscription> saved;
     std::vector<std::string> deleted;
     for (std::size_t index = 0; index < result.saves.size(); ++index) {

@@ -4,17 +4,9 @@
 #include "platform/cloudkit/NetworkStatus.h"
 
 namespace platform::ck {
-namespace {
-
-bool onlineNow()
-{
-    return readNetworkStatus(dataRoot()).value_or(true);
-}
-
-} // namespace
-
-NetworkMonitor::NetworkMonitor(Handler handler)
+NetworkMonitor::NetworkMonitor(Handler handler, std::optional<std::filesystem::path> home)
     : m_handler(std::move(handler))
+    , m_home(std::move(home))
     , m_online(onlineNow())
     , m_timer([this] {
         const bool online = onlineNow();
@@ -23,6 +15,11 @@ NetworkMonitor::NetworkMonitor(Handler handler)
         }
     })
 {
+}
+
+bool NetworkMonitor::onlineNow() const
+{
+    return readNetworkStatus(m_home ? *m_home : dataRoot()).value_or(true);
 }
 
 } // namespace platform::ck

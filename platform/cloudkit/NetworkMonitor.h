@@ -3,7 +3,9 @@
 #include "platform/cloudkit/PollTimer.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace platform::ck {
 
@@ -15,13 +17,18 @@ class NetworkMonitor {
 public:
     using Handler = std::function<void(bool online)>;
 
-    explicit NetworkMonitor(Handler handler);
+    // The home whose switch it watches; nothing: the data root at each look.
+    explicit NetworkMonitor(Handler handler,
+                            std::optional<std::filesystem::path> home = std::nullopt);
 
     // As last seen.
     bool isOnline() const { return m_online; }
 
 private:
+    bool onlineNow() const;
+
     Handler m_handler;
+    std::optional<std::filesystem::path> m_home;
     std::atomic<bool> m_online;
     // Last: it uses the members above.
     PollTimer m_timer;

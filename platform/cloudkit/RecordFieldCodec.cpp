@@ -26,8 +26,7 @@ std::optional<json> encodeValue(const CKRecordValue& value)
         }
         std::optional<json> operator()(double real) const
         {
-            return std::isfinite(real) ? std::optional<json>(json{{"double", real}})
-                                       : std::nullopt;
+            return std::isfinite(real) ? std::optional<json>(json{{"double", real}}) : std::nullopt;
         }
         std::optional<json> operator()(const CKReference& reference) const
         {
@@ -50,7 +49,9 @@ std::optional<CKRecordValue> decodeValue(const json& tagged)
     if (!tagged.is_object() || tagged.size() != 1) {
         return std::nullopt;
     }
-    const auto& [tag, value] = *tagged.items().begin();
+    const auto entry = tagged.begin();
+    const auto& tag = entry.key();
+    const auto& value = entry.value();
     if (tag == "string" && value.is_string()) {
         return value.get<std::string>();
     }
@@ -60,10 +61,10 @@ std::optional<CKRecordValue> decodeValue(const json& tagged)
     if (tag == "double" && value.is_number()) {
         return value.get<double>();
     }
-    if (tag == "reference" && value.is_object() && value.size() == 2 &&
-        value.contains("name") && value.contains("zone") && value.at("name").is_string() &&
-        value.at("zone").is_string()) {
-        return CKReference{{value.at("name").get<std::string>(), value.at("zone").get<std::string>()}};
+    if (tag == "reference" && value.is_object() && value.size() == 2 && value.contains("name") &&
+        value.contains("zone") && value.at("name").is_string() && value.at("zone").is_string()) {
+        return CKReference{
+            {value.at("name").get<std::string>(), value.at("zone").get<std::string>()}};
     }
     if (tag == "bytes" && value.is_string()) {
         if (auto bytes = bytesFromHex(value.get_ref<const std::string&>())) {

@@ -2,7 +2,6 @@
 
 #include "platform/GlobalQueue.h"
 #include "platform/MainQueue.h"
-#include "platform/Paths.h"
 #include "platform/cloudkit/CloudLog.h"
 #include "platform/cloudkit/DeviceIdentity.h"
 #include "platform/cloudkit/NetworkStatus.h"
@@ -40,7 +39,7 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
     // Takes the pushes waiting for the device and hands each to the main queue.
     void receive()
     {
-        if (!isNetworkOnline(dataRoot())) {
+        if (!isNetworkOnline(session->home())) {
             return;
         }
         const auto caller = session->caller();
@@ -82,14 +81,14 @@ void RemoteNotifications::registerForRemoteNotifications(RegistrationCompletion 
                 completion(token, error);
             });
         };
-        if (!isNetworkOnline(dataRoot())) {
+        if (!isNetworkOnline(shared->session->home())) {
             return finish(std::nullopt, Error::make(ErrorCode::networkUnavailable));
         }
         const auto caller = shared->session->caller();
         if (!caller) {
             return finish(std::nullopt, caller.error());
         }
-        const auto device = deviceIdentity(dataRoot());
+        const auto device = deviceIdentity(shared->session->home());
         if (!device) {
             return finish(std::nullopt,
                           Error::make(ErrorCode::internalError, "the device cannot be kept"));

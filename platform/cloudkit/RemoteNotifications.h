@@ -31,8 +31,8 @@ class RemoteNotifications {
 public:
     using Receiver = std::function<void(const RemoteNotification&)>;
     // The device's push token, or the error.
-    using RegistrationCompletion =
-        std::function<void(const std::optional<std::vector<std::uint8_t>>&, const std::optional<Error>&)>;
+    using RegistrationCompletion = std::function<void(
+        const std::optional<std::vector<std::uint8_t>>&, const std::optional<Error>&)>;
 
     RemoteNotifications(std::shared_ptr<CloudSession> session, Receiver receiver);
     ~RemoteNotifications();

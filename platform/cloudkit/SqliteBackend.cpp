@@ -75,11 +75,11 @@ void SqliteBackend::open()
     if (auto refusal = prepareStoreFile(m_file)) {
         return refuse("the file " + m_file.string() + " is refused: " + *refusal);
     }
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
-                      SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(m_file.c_str(), &m_database, flags, nullptr) != SQLITE_OK) {
-        return refuse("the file " + m_file.string() + " cannot be opened: " +
-                      sqlite3_errmsg(m_database));
+        return refuse("the file " + m_file.string() +
+                      " cannot be opened: " + sqlite3_errmsg(m_database));
     }
     // A file SQLite has just made: private like the folder.
     if (auto refusal = prepareStoreFile(m_file)) {
@@ -88,8 +88,8 @@ void SqliteBackend::open()
     sqlite3_busy_timeout(m_database, kBusyTimeoutMilliseconds);
     if (!execute(m_database, "PRAGMA journal_mode = WAL") ||
         !execute(m_database, "PRAGMA synchronous = NORMAL")) {
-        return refuse("the file " + m_file.string() + " cannot be set up: " +
-                      sqlite3_errmsg(m_database));
+        return refuse("the file " + m_file.string() +
+                      " cannot be set up: " + sqlite3_errmsg(m_database));
     }
     if (auto refusal = prepareSchema()) {
         return refuse("the file " + m_file.string() + " " + *refusal);

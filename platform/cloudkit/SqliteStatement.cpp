@@ -88,7 +88,8 @@ std::string SqliteStatement::textColumn(int index) const
 
 std::vector<std::uint8_t> SqliteStatement::blobColumn(int index) const
 {
-    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_statement.get(), index));
+    const auto* bytes =
+        static_cast<const std::uint8_t*>(sqlite3_column_blob(m_statement.get(), index));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(m_statement.get(), index));
     return bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>();
 }

@@ -25,7 +25,7 @@ ZoneState zoneRow(const SqliteStatement& row)
 
 StoredRecord recordRow(const SqliteStatement& row, const RecordID& recordID)
 {
-    return StoredRecord{recordID,          row.textColumn(0),        row.textColumn(1),
+    return StoredRecord{recordID,           row.textColumn(0),  row.textColumn(1),
                         row.int64Column(2), row.int64Column(3), row.int64Column(4) != 0};
 }
 
@@ -73,14 +73,17 @@ std::vector<Scope> SqliteTransaction::scopes()
     run("SELECT container, user FROM databases UNION SELECT container, user FROM zones "
         "UNION SELECT container, user FROM subscriptions UNION SELECT container, user FROM devices "
         "ORDER BY 1, 2",
-        [&](const SqliteStatement& row) { scopes.push_back({row.textColumn(0), row.textColumn(1)}); });
+        [&](const SqliteStatement& row) {
+            scopes.push_back({row.textColumn(0), row.textColumn(1)});
+        });
     return scopes;
 }
 
 DatabaseState SqliteTransaction::database(const Scope& scope)
 {
     DatabaseState state;
-    run("SELECT epoch, change_number, used_bytes, quota_bytes FROM databases "
+    run(
+        "SELECT epoch, change_number, used_bytes, quota_bytes FROM databases "
         "WHERE container = ? AND user = ?",
         [&](const SqliteStatement& row) {
             state = DatabaseState{row.int64Column(0), row.int64Column(1), row.int64Column(2),
@@ -103,7 +106,8 @@ void SqliteTransaction::putDatabase(const Scope& scope, const DatabaseState& sta
 std::optional<ZoneState> SqliteTransaction::zone(const Scope& scope, std::string_view zoneName)
 {
     std::optional<ZoneState> zone;
-    run(std::string(kZoneColumns) + "WHERE container = ? AND user = ? AND zone = ?",
+    run(
+        std::string(kZoneColumns) + "WHERE container = ? AND user = ? AND zone = ?",
         [&](const SqliteStatement& row) { zone = zoneRow(row); }, text(scope.container),
         text(scope.user), zoneName);
     return zone;
@@ -112,7 +116,8 @@ std::optional<ZoneState> SqliteTransaction::zone(const Scope& scope, std::string
 std::vector<ZoneState> SqliteTransaction::zones(const Scope& scope)
 {
     std::vector<ZoneState> zones;
-    run(std::string(kZoneColumns) + "WHERE container = ? AND user = ? ORDER BY zone",
+    run(
+        std::string(kZoneColumns) + "WHERE container = ? AND user = ? ORDER BY zone",
         [&](const SqliteStatement& row) { zones.push_back(zoneRow(row)); }, text(scope.container),
         text(scope.user));
     return zones;
@@ -123,7 +128,8 @@ std::vector<ZoneState> SqliteTransaction::zonesChangedAfter(const Scope& scope,
                                                             std::size_t limit)
 {
     std::vector<ZoneState> zones;
-    run(std::string(kZoneColumns) +
+    run(
+        std::string(kZoneColumns) +
             "WHERE container = ? AND user = ? AND change_number > ? ORDER BY change_number LIMIT ?",
         [&](const SqliteStatement& row) { zones.push_back(zoneRow(row)); }, text(scope.container),
         text(scope.user), changeNumber, rowLimit(limit));
@@ -141,7 +147,8 @@ void SqliteTransaction::putZone(const Scope& scope, const ZoneState& zone)
 std::int64_t SqliteTransaction::purgeZoneRecords(const Scope& scope, std::string_view zoneName)
 {
     std::int64_t bytes = 0;
-    run("SELECT COALESCE(SUM(size), 0) FROM records "
+    run(
+        "SELECT COALESCE(SUM(size), 0) FROM records "
         "WHERE container = ? AND user = ? AND zone = ? AND deleted = 0",
         [&](const SqliteStatement& row) { bytes = row.int64Column(0); }, text(scope.container),
         text(scope.user), zoneName);
@@ -153,7 +160,8 @@ std::int64_t SqliteTransaction::purgeZoneRecords(const Scope& scope, std::string
 std::optional<StoredRecord> SqliteTransaction::record(const Scope& scope, const RecordID& recordID)
 {
     std::optional<StoredRecord> record;
-    run(std::string(kRecordColumns) + "WHERE container = ? AND user = ? AND zone = ? AND name = ?",
+    run(
+        std::string(kRecordColumns) + "WHERE container = ? AND user = ? AND zone = ? AND name = ?",
         [&](const SqliteStatement& row) { record = recordRow(row, recordID); },
         text(scope.container), text(scope.user), text(recordID.zoneName),
         text(recordID.recordName));
@@ -166,7 +174,8 @@ std::vector<StoredRecord> SqliteTransaction::recordsChangedAfter(const Scope& sc
                                                                  std::size_t limit)
 {
     std::vector<StoredRecord> records;
-    run(std::string(kRecordColumns) +
+    run(
+        std::string(kRecordColumns) +
             "WHERE container = ? AND user = ? AND zone = ? AND change_number > ? "
             "ORDER BY change_number LIMIT ?",
         [&](const SqliteStatement& row) {
@@ -189,7 +198,8 @@ void SqliteTransaction::putRecord(const Scope& scope, const StoredRecord& record
 std::vector<Subscription> SqliteTransaction::subscriptions(const Scope& scope)
 {
     std::vector<Subscription> subscriptions;
-    run("SELECT id, content_available, sound_name FROM subscriptions "
+    run(
+        "SELECT id, content_available, sound_name FROM subscriptions "
         "WHERE container = ? AND user = ? ORDER BY id",
         [&](const SqliteStatement& row) {
             subscriptions.push_back(
@@ -217,7 +227,8 @@ void SqliteTransaction::removeSubscription(const Scope& scope, std::string_view 
 std::vector<std::string> SqliteTransaction::devices(const Scope& scope)
 {
     std::vector<std::string> devices;
-    run("SELECT device FROM devices WHERE container = ? AND user = ? ORDER BY device",
+    run(
+        "SELECT device FROM devices WHERE container = ? AND user = ? ORDER BY device",
         [&](const SqliteStatement& row) { devices.push_back(row.textColumn(0)); },
         text(scope.container), text(scope.user));
     return devices;
@@ -248,7 +259,8 @@ void SqliteTransaction::queuePush(const Scope& scope, std::string_view deviceID,
 std::vector<std::string> SqliteTransaction::pushes(const Scope& scope, std::string_view deviceID)
 {
     std::vector<std::string> pushes;
-    run("SELECT subscription FROM pushes WHERE container = ? AND user = ? AND device = ? "
+    run(
+        "SELECT subscription FROM pushes WHERE container = ? AND user = ? AND device = ? "
         "ORDER BY subscription",
         [&](const SqliteStatement& row) { pushes.push_back(row.textColumn(0)); },
         text(scope.container), text(scope.user), deviceID);
@@ -267,8 +279,8 @@ std::vector<Fault> SqliteTransaction::faults()
     run("SELECT id, device, operation, code, scope, target, retry_after, remaining, after_pages "
         "FROM faults ORDER BY id",
         [&](const SqliteStatement& row) {
-            const auto operation = row.isNullColumn(2) ? std::nullopt
-                                                       : operationKind(row.textColumn(2));
+            const auto operation =
+                row.isNullColumn(2) ? std::nullopt : operationKind(row.textColumn(2));
             const auto scope = faultScope(row.textColumn(4));
             if ((!row.isNullColumn(2) && !operation) || !scope) {
                 return; // written by a newer version

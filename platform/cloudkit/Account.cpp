@@ -9,6 +9,13 @@
 namespace platform::ck {
 namespace {
 
+Error malformedAccount(const std::filesystem::path& file)
+{
+    return Error::make(ErrorCode::internalError, "the account file is malformed: " + file.string());
+}
+
+} // namespace
+
 std::string unixUserName()
 {
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name && *entry->pw_name) {
@@ -19,13 +26,6 @@ std::string unixUserName()
     }
     return "uid-" + std::to_string(getuid());
 }
-
-Error malformedAccount(const std::filesystem::path& file)
-{
-    return Error::make(ErrorCode::internalError, "the account file is malformed: " + file.string());
-}
-
-} // namespace
 
 std::filesystem::path accountFile(const std::filesystem::path& home)
 {

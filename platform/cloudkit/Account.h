@@ -27,6 +27,10 @@ struct Account {
     friend bool operator==(const Account&, const Account&) = default;
 };
 
+// The name of the Unix user running this program, the user of an account
+// that names none.
+std::string unixUserName();
+
 // The account file of an installation's home: <home>/cloud-account.json.
 std::filesystem::path accountFile(const std::filesystem::path& home);
 

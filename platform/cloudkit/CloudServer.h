@@ -27,6 +27,19 @@ template <class ItemID> struct ItemOutcome {
     std::optional<Error> error;
 };
 
+// The items of the outcomes that succeeded, in order.
+template <class ItemID>
+std::vector<ItemID> succeededItems(const std::vector<ItemOutcome<ItemID>>& outcomes)
+{
+    std::vector<ItemID> items;
+    for (const auto& outcome : outcomes) {
+        if (!outcome.error) {
+            items.push_back(outcome.itemID);
+        }
+    }
+    return items;
+}
+
 // One record to save: the record as stored (with its new change tag) or its error.
 struct RecordSaveOutcome {
     RecordID recordID;

@@ -30,12 +30,24 @@ void finishItems(Result& result, std::vector<PartialError<ItemID>> Error::*parti
     }
 }
 
-std::optional<Error> tooManyItems(const Limits& limits, std::size_t items)
+// How an operation on named items starts: the fault it meets, or the error
+// that refuses it as a whole (an operation fault, too many items).
+struct ItemOperationStart {
+    std::optional<Fault> fault;
+    std::optional<Error> refusal;
+};
+
+ItemOperationStart startItemOperation(BackendTransaction& tx, const Caller& caller,
+                                      OperationKind kind, std::size_t items)
 {
-    if (static_cast<std::int64_t>(items) <= limits.maxItemsPerRequest) {
-        return std::nullopt;
+    ItemOperationStart start{takeFault(tx, caller, kind), std::nullopt};
+    if (start.fault && start.fault->scope == FaultScope::operation) {
+        start.refusal = faultError(*start.fault);
+    } else if (static_cast<std::int64_t>(items) > tx.limits().maxItemsPerRequest) {
+        start.refusal =
+            Error::make(ErrorCode::limitExceeded, std::to_string(items) + " items in one request");
     }
-    return Error::make(ErrorCode::limitExceeded, std::to_string(items) + " items in one request");
+    return start;
 }
 
 // An error the item's name or an injected fault gives it.
@@ -65,13 +77,10 @@ ModifyZonesResult modifyZonesIn(BackendTransaction& tx, const Caller& caller,
                                 const std::vector<RecordZoneID>& remove)
 {
     ModifyZonesResult result;
-    const auto fault = takeFault(tx, caller, OperationKind::modifyRecordZones);
-    if (fault && fault->scope == FaultScope::operation) {
-        result.error = faultError(*fault);
-        return result;
-    }
-    if (auto error = tooManyItems(tx.limits(), save.size() + remove.size())) {
-        result.error = std::move(error);
+    const auto [fault, refusal] = startItemOperation(tx, caller, OperationKind::modifyRecordZones,
+                                                     save.size() + remove.size());
+    if (refusal) {
+        result.error = refusal;
         return result;
     }
     auto database = tx.database(caller.scope);
@@ -114,13 +123,10 @@ ModifySubscriptionsResult modifySubscriptionsIn(BackendTransaction& tx, const Ca
                                                 const std::vector<std::string>& remove)
 {
     ModifySubscriptionsResult result;
-    const auto fault = takeFault(tx, caller, OperationKind::modifySubscriptions);
-    if (fault && fault->scope == FaultScope::operation) {
-        result.error = faultError(*fault);
-        return result;
-    }
-    if (auto error = tooManyItems(tx.limits(), save.size() + remove.size())) {
-        result.error = std::move(error);
+    const auto [fault, refusal] = startItemOperation(tx, caller, OperationKind::modifySubscriptions,
+                                                     save.size() + remove.size());
+    if (refusal) {
+        result.error = refusal;
         return result;
     }
     for (const auto& subscription : save) {

@@ -13,19 +13,11 @@ void ModifyRecordZonesOperation::perform(CloudServer& server, const Caller& call
 {
     const auto result = server.modifyZones(caller, recordZonesToSave, recordZoneIDsToDelete);
     std::vector<RecordZone> saved;
-    std::vector<RecordZoneID> deleted;
-    for (const auto& outcome : result.saves) {
-        if (!outcome.error) {
-            saved.push_back({outcome.itemID});
-        }
-    }
-    for (const auto& outcome : result.deletes) {
-        if (!outcome.error) {
-            deleted.push_back(outcome.itemID);
-        }
+    for (auto& zoneID : succeededItems(result.saves)) {
+        saved.push_back({std::move(zoneID)});
     }
     if (modifyRecordZonesCompletionBlock) {
-        modifyRecordZonesCompletionBlock(saved, deleted, result.error);
+        modifyRecordZonesCompletionBlock(saved, succeededItems(result.deletes), result.error);
     }
 }
 

@@ -13,7 +13,6 @@ void ModifyRecordsOperation::perform(CloudServer& server, const Caller& caller)
 {
     const auto result = server.modifyRecords(caller, recordsToSave, recordIDsToDelete);
     std::vector<Record> saved;
-    std::vector<RecordID> deleted;
     for (const auto& outcome : result.saves) {
         if (outcome.record) {
             saved.push_back(outcome.record.value());
@@ -23,15 +22,12 @@ void ModifyRecordsOperation::perform(CloudServer& server, const Caller& caller)
         }
     }
     for (const auto& outcome : result.deletes) {
-        if (!outcome.error) {
-            deleted.push_back(outcome.itemID);
-        }
         if (perRecordDeleteBlock) {
             perRecordDeleteBlock(outcome.itemID, outcome.error);
         }
     }
     if (modifyRecordsCompletionBlock) {
-        modifyRecordsCompletionBlock(saved, deleted, result.error);
+        modifyRecordsCompletionBlock(saved, succeededItems(result.deletes), result.error);
     }
 }
 

@@ -14,19 +14,13 @@ void ModifySubscriptionsOperation::perform(CloudServer& server, const Caller& ca
     const auto result =
         server.modifySubscriptions(caller, subscriptionsToSave, subscriptionIDsToDelete);
     std::vector<Subscription> saved;
-    std::vector<std::string> deleted;
     for (std::size_t index = 0; index < result.saves.size(); ++index) {
         if (!result.saves[index].error) {
             saved.push_back(subscriptionsToSave[index]);
         }
     }
-    for (const auto& outcome : result.deletes) {
-        if (!outcome.error) {
-            deleted.push_back(outcome.itemID);
-        }
-    }
     if (modifySubscriptionsCompletionBlock) {
-        modifySubscriptionsCompletionBlock(saved, deleted, result.error);
+        modifySubscriptionsCompletionBlock(saved, succeededItems(result.deletes), result.error);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::ck {
 namespace {
@@ -18,13 +19,22 @@ Error malformedAccount(const std::filesystem::path& file)
 
 std::string unixUserName()
 {
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name && *entry->pw_name) {
-        return entry->pw_name;
-    }
-    if (const char* user = std::getenv("USER"); user && *user) {
-        return user;
-    }
-    return "uid-" + std::to_string(getuid());
+    // The user of a process does not change; looked up once, as several
+    // threads ask.
+    static const std::string name = [] {
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_name && *found->pw_name) {
+            return std::string(found->pw_name);
+        }
+        if (const char* user = std::getenv("USER"); user && *user) {
+            return std::string(user);
+        }
+        return "uid-" + std::to_string(getuid());
+    }();
+    return name;
 }
 
 std::filesystem::path accountFile(const std::filesystem::path& home)

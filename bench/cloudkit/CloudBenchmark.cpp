@@ -51,7 +51,7 @@ struct Cloud {
         for (std::size_t done = 0; done < count; done += kBatchSize) {
             std::vector<Record> batch;
             for (std::size_t index = done; index < std::min(count, done + kBatchSize); ++index) {
-                batch.push_back(ruleRecord("r" + std::to_string(first + index)));
+                batch.push_back(ruleRecord(std::string("r").append(std::to_string(first + index))));
             }
             if (server.modifyRecords(kCaller, batch, {}).error) {
                 return false;

@@ -85,8 +85,9 @@ const Error* Error::partialErrorForZone(const RecordZoneID& zoneID) const
 
 std::string Error::description() const
 {
-    return "<" + std::string(kErrorDomain) + " Code=" + std::to_string(static_cast<long>(code)) +
-           " \"" + message + "\">";
+    std::string text = "<";
+    text.append(kErrorDomain).append(" Code=").append(std::to_string(static_cast<long>(code)));
+    return text.append(" \"").append(message).append("\">");
 }
 
 } // namespace platform::ck

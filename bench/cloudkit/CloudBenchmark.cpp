@@ -42,12 +42,15 @@ struct Cloud {
         : backend(home.path() / "cloud")
         , server(backend)
     {
-        server.modifyZones(kCaller, {RecordZone{{"DataZone"}}}, {});
     }
 
-    // Saves count records named from first on, in batches; false on any failure.
+    // Saves count records named from first on, in batches, into the live
+    // zone; false on any failure.
     bool fill(std::size_t first, std::size_t count)
     {
+        if (server.modifyZones(kCaller, {RecordZone{{"DataZone"}}}, {}).error) {
+            return false;
+        }
         for (std::size_t done = 0; done < count; done += kBatchSize) {
             std::vector<Record> batch;
             for (std::size_t index = done; index < std::min(count, done + kBatchSize); ++index) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -133,29 +134,31 @@ public:
 
     // Saves live, empty zones (a deleted one comes back with a new epoch;
     // a live one stays as it is) and deletes zones with their records.
-    ModifyZonesResult modifyZones(const Caller& caller, const std::vector<RecordZone>& save,
-                                  const std::vector<RecordZoneID>& remove);
-    ModifySubscriptionsResult modifySubscriptions(const Caller& caller,
-                                                  const std::vector<Subscription>& save,
-                                                  const std::vector<std::string>& remove);
-    Expected<std::vector<Subscription>> fetchSubscriptions(const Caller& caller);
+    [[nodiscard]] ModifyZonesResult modifyZones(const Caller& caller,
+                                                const std::vector<RecordZone>& save,
+                                                const std::vector<RecordZoneID>& remove);
+    [[nodiscard]] ModifySubscriptionsResult
+    modifySubscriptions(const Caller& caller, const std::vector<Subscription>& save,
+                        const std::vector<std::string>& remove);
+    [[nodiscard]] Expected<std::vector<Subscription>> fetchSubscriptions(const Caller& caller);
     // Atomic and tag-checked: a save of an existing record needs its current
     // change tag (else 14 with the server record), a tag for a missing record
     // gives 11; one failing item applies nothing (the others get 22, the
     // operation 2). Deleting a missing record succeeds. Limits: over the
     // items or bytes of a request, operation-level 27; a record over its
     // bytes, item 27; over the quota, 25.
-    ModifyRecordsResult modifyRecords(const Caller& caller, const std::vector<Record>& save,
-                                      const std::vector<RecordID>& remove);
+    [[nodiscard]] ModifyRecordsResult modifyRecords(const Caller& caller,
+                                                    const std::vector<Record>& save,
+                                                    const std::vector<RecordID>& remove);
     // The zones changed or deleted since the token, in pages.
-    DatabaseChangesResult
+    [[nodiscard]] DatabaseChangesResult
     fetchDatabaseChanges(const Caller& caller,
                          const std::optional<ServerChangeToken>& previousToken);
     // Each zone's records changed or deleted since its token, in change order
     // and pages; a zone that fails (26, 28, 21, a zone fault) gets its error
     // and the operation fails with 2 holding it.
-    ZoneChangesResult fetchZoneChanges(const Caller& caller,
-                                       const std::vector<ZoneChangesRequest>& zones);
+    [[nodiscard]] ZoneChangesResult fetchZoneChanges(const Caller& caller,
+                                                     const std::vector<ZoneChangesRequest>& zones);
 
     // Whether a hang fault holds the caller's operation of this kind.
     Expected<bool> isHung(const Caller& caller, OperationKind kind);

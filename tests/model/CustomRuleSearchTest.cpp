@@ -256,9 +256,13 @@ TEST(CustomRuleSearchTest, DescriptionsOfEveryAction)
 TEST(CustomRuleSearchTest, ArabicHalfIsTheWholeDescriptionTransformed)
 {
     const auto blockWebsites = [](const char* name, const char* text, const char* domains) {
+        SearchFields fields;
+        fields.ruleName = text;
+        fields.action = 5;
+        fields.domains = domains;
         return Case{
             name,
-            {.ruleName = text, .action = 5, .domains = domains},
+            fields,
             {text, "Type", "Block Websites", "Websites", "Exclude Subdomains", domains, "Enabled"},
             {text, "النوع", "حظر مواقع", "المواقع", "لا يتضمن النطاقات الفرعية", domains, "مفعّل"}};
     };

@@ -9,6 +9,7 @@
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
+#include "storage/SyncJournalWriter.h"
 
 #include <cstdint>
 #include <string>
@@ -29,8 +30,7 @@ namespace qm {
 // the writes in one transaction): the profile store's turn is the outer one,
 // and the search and journal turns are taken inside it or alone, never
 // inside each other. Observers of "syncPending" run while the profile
-// store's and the journal's turns are held and must not use those stores
-// synchronously.
+// store's turn is held and must not use that store synchronously.
 class SWDataWrapper {
 public:
     static constexpr std::string_view kSyncPending = "syncPending";
@@ -82,15 +82,8 @@ public:
                                   const std::vector<CustomRuleRecordPtr>& customRuleRecords);
 
 private:
-    void journalBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
-                                SyncRecordOperation operation);
-    void journalCustomRules(const std::vector<CustomRulePtr>& rules, SyncRecordOperation operation);
-    void journalBlockerProfileDeletions(const std::vector<std::string>& blockerProfileIDs);
-    void journalCustomRuleDeletions(const std::vector<std::string>& ruleIDs);
-    template <typename Journal>
-    void journalItems(const std::vector<typename Journal::ItemPtr>& items,
-                      SyncRecordOperation operation);
-    template <typename Journal> void journalDeletions(const std::vector<std::string>& identifiers);
+    // While sync is on, journals through the writer, then posts "syncPending".
+    template <typename Journaling> void journal(const Journaling& journaling);
     // Replaces the profile's search rows with rows of the given rules.
     void replaceProfileSearch(std::string_view blockerProfileID,
                               const std::vector<CustomRulePtr>& rules);
@@ -100,6 +93,7 @@ private:
     SWDataDatabase& m_dataDatabase;
     SWCloudDatabase& m_cloudDatabase;
     SWSearchDatabase& m_searchDatabase;
+    SyncJournalWriter m_journalWriter;
 };
 
 } // namespace qm

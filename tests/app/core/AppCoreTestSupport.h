@@ -20,6 +20,16 @@
 
 namespace qmtest {
 
+// Sync that is always off: no account, no pushes.
+class SyncOff final : public qm::SyncService {
+public:
+    void setRemoteNotificationCallbacks(qm::RemoteNotificationCallbacks) override {}
+    void changeNotificationRegistration(bool) override {}
+    void setSyncNotification(bool) override {}
+    qm::SyncStatus status() const override { return qm::SyncStatus::off; }
+    std::int64_t accountStatus() const override { return 0; }
+};
+
 // The state, stores and rule controller of the current home, each made on
 // first use like the process's own, but new for every object so that tests
 // do not share them; a distributed centre of its own; sync off.
@@ -48,7 +58,7 @@ private:
     std::unique_ptr<qm::SWCloudDatabase> m_cloud;
     std::unique_ptr<qm::SWSharedDatabase> m_shared;
     std::unique_ptr<qm::SWRuleDatabase> m_rules;
-    qm::SyncOff m_syncOff;
+    SyncOff m_syncOff;
     TempDir m_centerFolder;
     platform::DistributedNotificationCenter m_center{m_centerFolder.path()};
     // Last: its queued jobs finish before the stores go.

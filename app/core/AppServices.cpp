@@ -1,7 +1,7 @@
 #include "app/core/AppServices.h"
 
-#include "app/core/SyncService.h"
 #include "app/state/AppState.h"
+#include "app/sync/CloudController.h"
 #include "compiler/RuleController.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "storage/SWCloudDatabase.h"
@@ -20,12 +20,7 @@ public:
     SWCloudDatabase& cloudDatabase() override { return SWCloudDatabase::sharedInstance(); }
     SWSharedDatabase& sharedDatabase() override { return SWSharedDatabase::sharedInstance(); }
     RuleController& ruleController() override { return RuleController::sharedInstance(); }
-    // Until the sync subsystem provides its controller.
-    SyncService& cloudController() override
-    {
-        static SyncOff syncOff;
-        return syncOff;
-    }
+    SyncService& cloudController() override { return CloudController::sharedInstance(); }
     platform::DistributedNotificationCenter& distributedCenter() override
     {
         return platform::DistributedNotificationCenter::defaultCenter();

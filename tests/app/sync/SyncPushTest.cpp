@@ -66,9 +66,9 @@ void addFromAnotherDevice(platform::ck::CloudServer& server,
     ASSERT_FALSE(server.modifyRecords(otherDevice, {*record}, {}).error);
 }
 
-class PushTest : public synctest::SyncTest {};
+class SyncPushTest : public synctest::SyncTest {};
 
-TEST_F(PushTest, EachRegistrationHandsTheDevicesTokenToTheMainThread)
+TEST_F(SyncPushTest, EachRegistrationHandsTheDevicesTokenToTheMainThread)
 {
     synctest::Installation installation(m_backend);
     Reports reports;
@@ -87,7 +87,7 @@ TEST_F(PushTest, EachRegistrationHandsTheDevicesTokenToTheMainThread)
     EXPECT_TRUE(reports.allOnMainThread);
 }
 
-TEST_F(PushTest, AChangeOnTheUsersOtherDeviceArrivesAsAPushOnTheMainThread)
+TEST_F(SyncPushTest, AChangeOnTheUsersOtherDeviceArrivesAsAPushOnTheMainThread)
 {
     synctest::Installation installation(m_backend);
     synctest::Installation otherDevice(m_backend);

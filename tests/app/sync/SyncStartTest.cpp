@@ -3,6 +3,7 @@
 #include "SyncTestSupport.h"
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/Account.h"
+#include "support/CompletionRecorder.h"
 
 #include <algorithm>
 
@@ -178,7 +179,13 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
         EXPECT_EQ(qm::cloud_state::tokens(state), SyncTokens());
         EXPECT_EQ(qm::cloud_state::userID(state), "alice");
         EXPECT_FALSE(state.checkCloudStatus());
-        const auto subscriptions = m_server.fetchSubscriptions(installation->caller()).value();
+        qmtest::CompletionRecorder<std::vector<platform::ck::Subscription>,
+                                   std::optional<platform::ck::Error>>
+            fetched;
+        controller.fetchSubscriptions(fetched.handler());
+        ASSERT_TRUE(fetched.waitForCall());
+        const auto [subscriptions, error] = fetched.arguments();
+        EXPECT_FALSE(error);
         const auto saved = std::find(subscriptions.begin(), subscriptions.end(),
                                      platform::ck::Subscription{subscriptionID, {true, ""}});
         EXPECT_EQ(saved != subscriptions.end(), !partial);

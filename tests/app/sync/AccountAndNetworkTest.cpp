@@ -45,10 +45,12 @@ std::function<void(qm::AppStateData&)> syncedFor(std::optional<std::string> user
     };
 }
 
+const std::vector<std::string> kNames = {"syncPending", "syncActivity", "syncAccount",
+                                         "syncStatus"};
+
 class AccountAndNetworkTest : public synctest::SyncTest {
 protected:
-    qmtest::NotificationRecorder m_recorder{
-        {"syncPending", "syncActivity", "syncAccount", "syncStatus"}};
+    qmtest::NotificationRecorder m_recorder{kNames};
 };
 
 TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
@@ -147,6 +149,8 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
             platform::ck::writeAccount(installation.home(), {AccountStatus::available, "alice"}));
         auto& controller = installation.controller();
         controller.setSyncNotification(testCase.pushed);
+        // One recorder per installation: a new controller may take an old one's address.
+        const qmtest::NotificationRecorder recorder(kNames);
 
         controller.processAccountStatus(
             testCase.account, testCase.error
@@ -155,8 +159,8 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
 
         // The user is fetched on another thread: wait for what it leads to.
         ASSERT_TRUE(platform::mainQueue().pumpUntil(
-            [&] { return posts(m_recorder, &controller).size() >= testCase.posts.size(); }, 60));
-        EXPECT_EQ(posts(m_recorder, &controller), testCase.posts);
+            [&] { return posts(recorder, &controller).size() >= testCase.posts.size(); }, 60));
+        EXPECT_EQ(posts(recorder, &controller), testCase.posts);
         EXPECT_EQ(controller.accountStatus(), testCase.accountStatus);
         const auto state = installation.savedState();
         EXPECT_EQ(state.checkCloudStatus(), testCase.syncOnAfter);
@@ -249,12 +253,12 @@ TEST_F(AccountAndNetworkTest, AReturningNetworkAsksForAFetchOnlyWhenSomethingWai
         if (testCase.passQueued) {
             ASSERT_TRUE(controller.enterQueue());
         }
-        const auto before = posts(m_recorder, &controller).size();
+        const qmtest::NotificationRecorder recorder(kNames);
 
         controller.checkNetworkStatus(testCase.connection);
 
-        const auto after = posts(m_recorder, &controller);
-        EXPECT_EQ(after.size() - before, testCase.fetch ? 1U : 0U);
+        const auto after = posts(recorder, &controller);
+        EXPECT_EQ(after.size(), testCase.fetch ? 1U : 0U);
         if (testCase.fetch) {
             EXPECT_EQ(after.back(), "syncPending {fetch}");
             EXPECT_FALSE(controller.networkFailure() || controller.serverFailure() ||

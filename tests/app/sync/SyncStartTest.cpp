@@ -56,19 +56,15 @@ protected:
     }
 
     // Posts "syncStart" and waits for its end: the error or the pass request.
-    void start(synctest::Installation& installation)
+    static void start(synctest::Installation& installation,
+                      const qmtest::NotificationRecorder& recorder)
     {
         platform::defaultCenter().post("syncStart");
         EXPECT_EQ(installation.controller().status(), SyncStatus::turningOn);
         ASSERT_TRUE(platform::mainQueue().pumpUntil(
-            [&] {
-                const auto names = synctest::namesFrom(m_recorder, &installation.controller());
-                return !names.empty();
-            },
+            [&] { return !synctest::namesFrom(recorder, &installation.controller()).empty(); },
             60));
     }
-
-    qmtest::NotificationRecorder m_recorder{{kSyncStatus, kSyncPending}};
 };
 
 TEST_F(SyncStartTest, AFailedStartEndsOffWithOneErrorAndTheJournalUntouched)
@@ -97,17 +93,18 @@ TEST_F(SyncStartTest, AFailedStartEndsOffWithOneErrorAndTheJournalUntouched)
         SCOPED_TRACE(testCase.name);
         const auto installation = makeInstallation();
         auto& controller = installation->controller();
+        // One recorder per installation: a new controller may take an old one's address.
+        const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
         // A start clears the flags of earlier failures first.
         (void)controller.getCloudError(platform::ck::Error::make(ErrorCode::networkUnavailable));
         addFault(testCase.fault);
 
-        start(*installation);
+        start(*installation, recorder);
 
         EXPECT_EQ(controller.status(), SyncStatus::off);
-        EXPECT_EQ(synctest::namesFrom(m_recorder, &controller),
+        EXPECT_EQ(synctest::namesFrom(recorder, &controller),
                   std::vector<std::string>{kSyncStatus});
-        EXPECT_EQ(*m_recorder.last(kSyncStatus)->userInfo.find("error"),
-                  platform::PlistValue(true));
+        EXPECT_EQ(*recorder.last(kSyncStatus)->userInfo.find("error"), platform::PlistValue(true));
         EXPECT_EQ(controller.serverFailure(), testCase.serverFailure);
         EXPECT_EQ(controller.networkFailure(), testCase.networkFailure);
         EXPECT_EQ(installation->journalCount(), 1);
@@ -123,6 +120,7 @@ TEST_F(SyncStartTest, AUserThatCannotBeFetchedFailsTheStartLikeTheZone)
 {
     const auto installation = makeInstallation();
     auto& controller = installation->controller();
+    const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
     Fault hang = operationFault(OperationKind::modifyRecordZones, ErrorCode::internalError);
     hang.scope = FaultScope::hang;
     addFault(hang);
@@ -134,7 +132,7 @@ TEST_F(SyncStartTest, AUserThatCannotBeFetchedFailsTheStartLikeTheZone)
                                         platform::ck::Error::make(ErrorCode::networkUnavailable));
 
     EXPECT_EQ(controller.status(), SyncStatus::off);
-    EXPECT_EQ(synctest::namesFrom(m_recorder, &controller), std::vector<std::string>{kSyncStatus});
+    EXPECT_EQ(synctest::namesFrom(recorder, &controller), std::vector<std::string>{kSyncStatus});
     EXPECT_EQ(qm::cloud_state::userID(installation->savedState()), "someoneElse");
     EXPECT_EQ(installation->journalCount(), 1);
 
@@ -142,7 +140,7 @@ TEST_F(SyncStartTest, AUserThatCannotBeFetchedFailsTheStartLikeTheZone)
     ASSERT_FALSE(m_server.clearFaults(std::nullopt));
     poll();
     controller.processSubscriptionSave(std::nullopt);
-    EXPECT_EQ(synctest::namesFrom(m_recorder, &controller), std::vector<std::string>{kSyncStatus});
+    EXPECT_EQ(synctest::namesFrom(recorder, &controller), std::vector<std::string>{kSyncStatus});
     EXPECT_EQ(installation->journalCount(), 1);
 }
 
@@ -152,6 +150,8 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
         SCOPED_TRACE(partial ? "partial failure" : "success");
         const auto installation = makeInstallation();
         auto& controller = installation->controller();
+        // One recorder per installation: a new controller may take an old one's address.
+        const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
         const auto subscriptionID = controller.addDatabaseSubscription().subscriptionID;
         if (partial) {
             Fault fault = operationFault(OperationKind::modifySubscriptions,
@@ -161,11 +161,11 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
             addFault(fault);
         }
 
-        start(*installation);
+        start(*installation, recorder);
 
-        EXPECT_EQ(synctest::namesFrom(m_recorder, &controller),
+        EXPECT_EQ(synctest::namesFrom(recorder, &controller),
                   std::vector<std::string>{kSyncPending});
-        EXPECT_EQ(m_recorder.last(kSyncPending)->userInfo,
+        EXPECT_EQ(recorder.last(kSyncPending)->userInfo,
                   (platform::PlistDictionary{{"fetch", true}}));
         EXPECT_EQ(controller.status(), SyncStatus::turningOn);
         EXPECT_FALSE(controller.serverFailure() || controller.networkFailure());
@@ -197,16 +197,16 @@ TEST_F(SyncStartTest, AfterASuccessfulTurnOnTheAccountCheckAsksForAFetch)
 {
     const auto installation = makeInstallation();
     auto& controller = installation->controller();
-    start(*installation);
+    const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
+    start(*installation, recorder);
     controller.processQueueEnd(qm::CloudError::none);
     ASSERT_EQ(controller.status(), SyncStatus::on);
     ASSERT_TRUE(installation->appState().checkCloudStatus());
 
     controller.processAccountStatus(platform::ck::AccountStatus::available, std::nullopt);
 
-    ASSERT_TRUE(m_recorder.waitForCount(kSyncPending, 2));
-    EXPECT_EQ(m_recorder.last(kSyncPending)->userInfo,
-              (platform::PlistDictionary{{"fetch", true}}));
+    ASSERT_TRUE(recorder.waitForCount(kSyncPending, 2));
+    EXPECT_EQ(recorder.last(kSyncPending)->userInfo, (platform::PlistDictionary{{"fetch", true}}));
     EXPECT_EQ(controller.status(), SyncStatus::on);
     EXPECT_TRUE(installation->appState().checkCloudStatus());
 }

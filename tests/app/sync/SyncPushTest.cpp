@@ -66,19 +66,26 @@ void addFromAnotherDevice(platform::ck::CloudServer& server,
     ASSERT_FALSE(server.modifyRecords(otherDevice, {*record}, {}).error);
 }
 
-class SyncPushTest : public synctest::SyncTest {};
+class SyncPushTest : public synctest::SyncTest {
+protected:
+    // Registers the controller for pushes, reporting to `reports`, and waits
+    // for the registration's token.
+    static void registerForPushes(qm::CloudController& controller, Reports& reports)
+    {
+        controller.setRemoteNotificationCallbacks(reports.callbacks());
+        const auto registered = reports.tokenCount() + 1;
+        controller.changeNotificationRegistration(true);
+        ASSERT_TRUE(waitFor([&] { return reports.tokenCount() == registered; }));
+    }
+};
 
 TEST_F(SyncPushTest, EachRegistrationHandsTheDevicesTokenToTheMainThread)
 {
     synctest::Installation installation(m_backend);
     Reports reports;
     auto& controller = installation.controller();
-    controller.setRemoteNotificationCallbacks(reports.callbacks());
-
-    controller.changeNotificationRegistration(true);
-    ASSERT_TRUE(waitFor([&] { return reports.tokenCount() == 1; }));
-    controller.changeNotificationRegistration(true);
-    ASSERT_TRUE(waitFor([&] { return reports.tokenCount() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(registerForPushes(controller, reports));
+    ASSERT_NO_FATAL_FAILURE(registerForPushes(controller, reports));
 
     const auto device = platform::ck::readDeviceIdentity(installation.home());
     ASSERT_TRUE(device);
@@ -93,9 +100,7 @@ TEST_F(SyncPushTest, AChangeOnTheUsersOtherDeviceArrivesAsAPushOnTheMainThread)
     synctest::Installation otherDevice(m_backend);
     Reports reports;
     auto& controller = installation.controller();
-    controller.setRemoteNotificationCallbacks(reports.callbacks());
-    controller.changeNotificationRegistration(true);
-    ASSERT_TRUE(waitFor([&] { return reports.tokenCount() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(registerForPushes(controller, reports));
     const auto subscription = controller.addDatabaseSubscription();
     ASSERT_FALSE(m_server.modifySubscriptions(installation.caller(), {subscription}, {}).error);
 

@@ -95,8 +95,9 @@ TEST_F(WorkspaceOpenerTest, RefusesEverythingButWebAddresses)
 {
     Workspace workspace(opener());
 
-    for (const auto* url : {"file:///etc/passwd", "quillmere://open", "javascript:alert(1)", "-h",
-                            "https://", "example.com", "https://exa mple.com"}) {
+    for (const auto* url :
+         {"file:///etc/passwd", "mailto:someone@example.com", "javascript:alert(1)", "-h",
+          "https://", "example.com", "https://exa mple.com"}) {
         EXPECT_FALSE(workspace.openURL(url)) << url;
     }
     EXPECT_TRUE(workspace.openURL("HTTP://example.com"));

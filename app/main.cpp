@@ -48,6 +48,8 @@ int main(int argc, char** argv)
     const qm::Appearance appearance;
     const qm::ApplicationLanguage language;
     const qm::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &qm::TerminationSignals::terminationRequested,
+                     &application, &QCoreApplication::quit);
     const auto alerts = std::make_shared<qm::QtAlertPresenter>();
 
     qm::AppDelegate delegate({

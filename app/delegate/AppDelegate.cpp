@@ -10,6 +10,7 @@
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
 #include "app/window/WindowNotifications.h"
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 
 #include <QUrl>
@@ -186,6 +187,7 @@ void AppDelegate::bringWindowForward()
 {
     if (m_windowController) {
         m_windowController->showWindow();
+        platform::generalLog().debug("The main window was brought forward");
     }
 }
 

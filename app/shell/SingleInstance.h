@@ -53,3 +53,6 @@ private:
 };
 
 } // namespace qm
+
+// The message travels by value in queued signals.
+Q_DECLARE_METATYPE(platform::SingleInstanceMessage)

@@ -2,7 +2,6 @@
 
 #include "platform/Log.h"
 
-#include <QCoreApplication>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -37,7 +36,7 @@ TerminationSignals::TerminationSignals(QObject* parent)
     m_writeEnd = platform::FileDescriptor(ends[1]);
     signalPipe = m_writeEnd.get();
     m_notifier = std::make_unique<QSocketNotifier>(m_readEnd.get(), QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::quit);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -58,12 +57,12 @@ TerminationSignals::~TerminationSignals()
     signalPipe = -1;
 }
 
-void TerminationSignals::quit()
+void TerminationSignals::readSignals()
 {
     char bytes[16];
     while (::read(m_readEnd.get(), bytes, sizeof bytes) > 0) {
     }
-    QCoreApplication::quit();
+    emit terminationRequested();
 }
 
 } // namespace qm

@@ -8,9 +8,10 @@
 
 namespace qm {
 
-// Ends the event loop the ordinary way (so the program quits as from its
-// menu) when the process is asked to terminate: SIGTERM, SIGINT or SIGHUP.
-// One at a time, made after the QApplication; main thread only.
+// Turns the signals that ask the process to end (SIGTERM, SIGINT, SIGHUP)
+// into a Qt signal on the main thread, so that the program can quit the
+// ordinary way, as from its menu. One at a time, made after the
+// QApplication; main thread only.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 
@@ -18,8 +19,11 @@ public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
+signals:
+    void terminationRequested();
+
 private:
-    void quit();
+    void readSignals();
 
     platform::FileDescriptor m_readEnd;
     platform::FileDescriptor m_writeEnd;

@@ -16,7 +16,11 @@ CustomWindow::CustomWindow(AppController& hub, QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &CustomWindow::focusChanged);
 }
 
-CustomWindow::~CustomWindow() = default;
+CustomWindow::~CustomWindow()
+{
+    // The widgets' destruction moves the focus: this is no window any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 bool CustomWindow::refuses(const QWidget* responder, const QWidget* current) const
 {

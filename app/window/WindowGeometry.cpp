@@ -1,6 +1,7 @@
 #include "app/window/WindowGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qm {
 namespace {
@@ -13,9 +14,9 @@ constexpr double kCustomRuleMargin = 620;
 
 QRect mainWindowFrame(const QRect& screen, QSize window)
 {
-    const int x = screen.x() + screen.width() / 2 - window.width() / 2;
-    const int y = screen.y() + screen.height() / 2 - window.height() / 2 - kAboveCentre;
-    return {QPoint(x, y), window};
+    const double x = screen.x() + (screen.width() - window.width()) / 2.0;
+    const double y = screen.y() + (screen.height() - window.height()) / 2.0 - kAboveCentre;
+    return {QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))), window};
 }
 
 DescriptionWidths descriptionWidths(double windowWidth)

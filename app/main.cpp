@@ -15,6 +15,7 @@
 #include "platform/ApplicationNotifications.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ProcessExit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,11 +88,9 @@ int main(int argc, char** argv)
     // the main queue is pumped by the quit itself.
     alerts->closeForQuit();
     executor.reset();
-    if (!delegate.applicationWillTerminate()) {
-        // Jobs still queued would hold the exit up while they wait for the
-        // browser; they are dropped, and the next start checks the rules.
-        std::fflush(nullptr);
-        std::quick_exit(status);
-    }
-    return status;
+    delegate.applicationWillTerminate();
+    instance.close();
+    // Whatever still runs (a job left after its time, a toolbar change being
+    // taken over) ends with the process; the next start takes it up again.
+    platform::endProcess(status);
 }

@@ -38,6 +38,8 @@ public:
     [[nodiscard]] Role claim(const platform::SingleInstanceMessage& launch);
 
     bool isListening() const { return m_server.isListening(); }
+    // Stops listening and removes the socket: later launches start anew.
+    void close() { m_server.close(); }
 
 signals:
     // A later launch's message, after it was acknowledged.

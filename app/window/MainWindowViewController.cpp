@@ -9,7 +9,9 @@
 #include "app/window/ProfileSidebarPlaceholder.h"
 #include "app/window/WindowGeometry.h"
 #include "app/window/WindowHubAccess.h"
+#include "platform/Log.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -29,7 +31,17 @@ MainWindowViewController::MainWindowViewController(
     m_window->setCentralWidget(m_splitViewController);
     connect(m_window.get(), &CustomWindow::resized, this,
             [this](QSize size) { windowWillResize(size); });
+    m_splitViewController->installEventFilter(this);
     windowDidLoad();
+}
+
+bool MainWindowViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == m_splitViewController) {
+        m_splitViewController->removeEventFilter(this);
+        platform::generalLog().info("The main window was drawn");
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 MainWindowViewController::~MainWindowViewController()

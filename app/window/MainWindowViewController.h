@@ -47,6 +47,10 @@ public:
     // width.
     QSize windowWillResize(QSize proposed);
 
+protected:
+    // Logs the window's first paint ("The main window was drawn").
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void windowDidLoad();
 

@@ -9,6 +9,7 @@
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
+#include "app/window/ProfileSidebarPlaceholder.h"
 #include "app/window/WindowNotifications.h"
 
 #include <QStackedWidget>
@@ -69,9 +70,9 @@ std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRe
     QWidget* container = controller->detailViewController()->containerView();
     probes.add(QStringLiteral("detail-background"), container,
                [container] { return QPoint(container->width() - 12, container->height() - 12); });
-    QWidget* split = controller->splitViewController();
-    probes.add(QStringLiteral("sidebar-material"), split,
-               [split] { return QPoint(40, split->height() - 40); });
+    QWidget* sidebar = controller->sidebar();
+    probes.add(QStringLiteral("sidebar-material"), sidebar,
+               [sidebar] { return QPoint(sidebar->width() / 2, sidebar->height() - 40); });
     return controller;
 }
 

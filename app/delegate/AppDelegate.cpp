@@ -2,7 +2,6 @@
 
 #include "app/core/AppNotifications.h"
 #include "app/core/SyncService.h"
-#include "app/delegate/DeviceToken.h"
 #include "app/delegate/MainMenu.h"
 #include "app/delegate/QuitDrain.h"
 #include "app/state/AppState.h"
@@ -12,6 +11,7 @@
 #include "app/window/WindowNotifications.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/cloudkit/HexText.h"
 
 #include <QUrl>
 
@@ -131,7 +131,8 @@ void AppDelegate::applicationOpenFiles(const QStringList& paths)
 
 void AppDelegate::didRegisterForRemoteNotifications(std::span<const std::uint8_t> deviceToken)
 {
-    const auto text = deviceTokenText(deviceToken);
+    // Every byte of the token, whatever its length.
+    const auto text = platform::ck::hexFromBytes(deviceToken);
     auto& appState = m_appController->appState();
     const bool changed = appState.update([&text](AppStateData& data) {
         if (data.deviceToken == text) {

@@ -62,6 +62,7 @@ public:
     bool applicationOpenFile(const QString& path);
     // "openFile" with the first file; the others are ignored.
     void applicationOpenFiles(const QStringList& paths);
+    // The token as hex digits into the state, saved only when it changed.
     void didRegisterForRemoteNotifications(std::span<const std::uint8_t> deviceToken);
     void didReceiveRemoteNotification(const platform::PlistDictionary& payload);
     // The get-URL event.

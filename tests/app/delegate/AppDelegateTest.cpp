@@ -12,6 +12,7 @@
 #include "platform/MainQueue.h"
 
 #include <filesystem>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -134,12 +135,9 @@ TEST_F(AppDelegateTest, WithoutANetworkBackendTheConnectionCountsAsThere)
 TEST_F(AppDelegateTest, ADeviceTokenIsStoredAsHexAndSavedOnlyWhenItChanged)
 {
     launch();
-    std::vector<std::uint8_t> token(32, 0xab);
-
-    std::string text;
-    for (int index = 0; index < 32; ++index) {
-        text += "ab";
-    }
+    std::vector<std::uint8_t> token(32);
+    std::iota(token.begin(), token.end(), std::uint8_t{0xe0});
+    const std::string text = "e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
 
     m_services.sync().reportDeviceToken(token);
     ASSERT_TRUE(waitUntil([&text] { return savedState().deviceToken == text; }));

@@ -1,0 +1,249 @@
+#include "model/ExportFile.h"
+
+#include "model/RuleListJson.h"
+#include "model/Serializer.h"
+#include "platform/Utf8.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace qm {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kJsonIndent = 4;
+
+// Magic, version, file type, [profile record], n, the rules' data blocks.
+Bytes exportFile(ImportFileType fileType, const BlockerProfile* profile,
+                 const std::vector<CustomRulePtr>& rules)
+{
+    Serializer serializer;
+    serializer.setupForWriting();
+    serializer.writeString(ExportFile::kMagic);
+    serializer.writeString(ExportFile::kFormatVersion);
+    serializer.writeInt(static_cast<std::int64_t>(fileType));
+    if (profile) {
+        serializer.writeData(profile->convertToData());
+    }
+    serializer.writeInt(static_cast<std::int64_t>(rules.size()));
+    for (const auto& element : CustomRule::generateCustomRules(rules, FileOption::customRules)) {
+        serializer.writeData(std::get<Bytes>(element));
+    }
+    return serializer.outputData();
+}
+
+// Each element is written on its own, so the text of the whole list is the
+// only large thing made; the layout is that of the list written at once.
+std::string prettyList(const std::vector<CustomRuleFileElement>& elements)
+{
+    if (elements.empty()) {
+        return "[]";
+    }
+    std::string text = "[\n";
+    for (const auto& element : elements) {
+        const auto elementText =
+            std::get<json>(element).dump(kJsonIndent, ' ', false, json::error_handler_t::replace);
+        text.append(kJsonIndent, ' ');
+        for (const char character : elementText) {
+            text += character;
+            if (character == '\n') {
+                text.append(kJsonIndent, ' ');
+            }
+        }
+        text += &element == &elements.back() ? "\n" : ",\n";
+    }
+    text += "]";
+    return text;
+}
+
+bool isKnownAction(const CustomRulePtr& rule)
+{
+    const auto action = rawValue(rule->action());
+    return action >= rawValue(BlockerAction::blockContent) &&
+           action <= rawValue(BlockerAction::secureContent);
+}
+
+std::vector<CustomRulePtr> withKnownActions(std::vector<CustomRulePtr> rules)
+{
+    std::erase_if(rules, [](const CustomRulePtr& rule) { return !isKnownAction(rule); });
+    return rules;
+}
+
+// Whether the element is the data field of a whole rule record.
+bool holdsRuleRecord(const Bytes& element)
+{
+    Serializer serializer;
+    serializer.setupForReading(element);
+    const auto record = serializer.readData();
+    return !serializer.failed() && CustomRule::initWithData(record).has_value();
+}
+
+// Types 1 and 2; the failure value for anything unreadable.
+ParsedImport parseExportFile(Bytes file, const ParseRequest& request)
+{
+    Serializer serializer;
+    serializer.setupForReading(std::move(file));
+    (void)serializer.readString(); // the magic and the version, checked by the classification
+    (void)serializer.readString();
+    const auto storedType = serializer.readInt();
+    if (serializer.failed() || storedType != request.fileType) {
+        return {};
+    }
+    ParsedImport parsed;
+    if (storedType == static_cast<std::int64_t>(ImportFileType::profile)) {
+        const auto record = serializer.readData();
+        parsed.profile = serializer.failed()
+                             ? std::nullopt
+                             : BlockerProfile::initWithData(record, request.bannerVersion);
+        if (!parsed.profile) {
+            return {};
+        }
+    }
+    const auto count = serializer.readInt();
+    // The count is not trusted for sizing: each element must be in the file.
+    std::vector<CustomRuleFileElement> elements;
+    for (std::int64_t index = 0; index < count && !serializer.failed(); ++index) {
+        auto element = serializer.readData();
+        if (serializer.failed() || !holdsRuleRecord(element)) {
+            return {};
+        }
+        elements.emplace_back(std::move(element));
+    }
+    if (serializer.failed()) {
+        return {};
+    }
+    auto rules = CustomRule::parseCustomRules(elements, request.blockerProfileID,
+                                              FileOption::customRules, request.safariServices);
+    if (!rules) {
+        return {};
+    }
+    parsed.customRules = withKnownActions(std::move(*rules));
+    return parsed;
+}
+
+// Type 3: the elements that read as rules; the others are counted.
+ParsedImport parseRuleList(const Bytes& file, const ParseRequest& request)
+{
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    auto elements = ruleListElements(text, ExportFile::kMaxListElements, ExportFile::kMaxJsonDepth);
+    if (!elements) {
+        return {};
+    }
+    std::vector<CustomRuleFileElement> readable;
+    ParsedImport parsed;
+    for (auto& element : *elements) {
+        if (CustomRule::initWithSafariData(element)) {
+            readable.emplace_back(std::move(element));
+        } else {
+            ++parsed.unreadableElements;
+        }
+    }
+    elements.reset();
+    auto rules = CustomRule::parseCustomRules(
+        readable, request.blockerProfileID, FileOption::contentBlockerList, request.safariServices);
+    if (!rules) {
+        return {};
+    }
+    parsed.customRules = withKnownActions(std::move(*rules));
+    return parsed;
+}
+
+} // namespace
+
+Bytes ExportFile::profileFile(const BlockerProfile& profile,
+                              const std::vector<CustomRulePtr>& rules)
+{
+    return exportFile(ImportFileType::profile, &profile, rules);
+}
+
+Bytes ExportFile::customRulesFile(const std::vector<CustomRulePtr>& rules)
+{
+    return exportFile(ImportFileType::customRules, nullptr, rules);
+}
+
+std::string ExportFile::contentBlockerList(const std::vector<CustomRulePtr>& rules)
+{
+    return prettyList(CustomRule::generateCustomRules(rules, FileOption::contentBlockerList));
+}
+
+std::optional<Bytes> ExportFile::fileData(FileOption fileOption, const BlockerProfile& profile,
+                                          const std::vector<CustomRulePtr>& rules)
+{
+    switch (fileOption) {
+    case FileOption::profileWithCustomRules:
+        return profileFile(profile, rules);
+    case FileOption::customRules:
+        return customRulesFile(rules);
+    case FileOption::contentBlockerList: {
+        const auto text = contentBlockerList(rules);
+        return Bytes(text.begin(), text.end());
+    }
+    }
+    return std::nullopt;
+}
+
+FileClassification ExportFile::classify(Bytes file)
+{
+    if (file.size() < kMinimumFileSize) {
+        return {};
+    }
+    Serializer serializer;
+    serializer.setupForReading(std::move(file));
+    const auto magic = serializer.readString();
+    if (serializer.failed() || magic != kMagic) {
+        const auto& bytes = *serializer.inputData();
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (isContentBlockerRuleList(text, kMaxJsonDepth)) {
+            return {static_cast<std::int64_t>(ImportFileType::contentBlockerList), false};
+        }
+        return {};
+    }
+    const auto version = serializer.readString();
+    const bool bannerVersion = version == kFormatVersion;
+    if (!bannerVersion && version != kFormatVersionBeforeBanners) {
+        return {};
+    }
+    const auto fileType = serializer.readInt();
+    if (serializer.failed() ||
+        (fileType != static_cast<std::int64_t>(ImportFileType::profile) &&
+         fileType != static_cast<std::int64_t>(ImportFileType::customRules))) {
+        return {};
+    }
+    return {fileType, bannerVersion};
+}
+
+std::optional<ParsedImport> ExportFile::parse(Bytes file, const ParseRequest& request)
+{
+    switch (static_cast<ImportFileType>(request.fileType)) {
+    case ImportFileType::profile:
+    case ImportFileType::customRules:
+        return parseExportFile(std::move(file), request);
+    case ImportFileType::contentBlockerList:
+        return parseRuleList(file, request);
+    case ImportFileType::invalid:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> ExportFile::splitWebsites(std::string_view text)
+{
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    if (!platform::isValidUtf8(text)) {
+        return lines;
+    }
+    std::size_t start = 0;
+    for (auto end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.emplace_back(text.substr(start));
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace qm

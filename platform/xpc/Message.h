@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/FileDescriptor.h"
+#include "platform/xpc/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform::xpc {
+
+// The largest message, and the most file handles one may carry.
+inline constexpr std::size_t kMaxMessageSize = 128 * 1024 * 1024;
+inline constexpr std::size_t kMaxDescriptors = 16;
+// Arrays, objects and their fields nest at most this deep.
+inline constexpr std::size_t kMaxNesting = 32;
+
+// One message between a client and a service: a request (an operation and its
+// arguments) or the reply to one, which carries the request's identifier.
+struct Message {
+    enum class Kind : std::uint8_t { request = 1, reply = 2 };
+
+    Kind kind = Kind::request;
+    std::uint64_t identifier = 0;
+    std::string selector; // requests only
+    std::vector<Value> values;
+};
+
+// The bytes of a message and the descriptors of its file handles, in the
+// order the bytes name them (the descriptors stay the values' own).
+struct EncodedMessage {
+    std::vector<std::uint8_t> bytes;
+    std::vector<int> descriptors;
+};
+
+// Layout, integers big-endian:
+//   u8 kind, u64 identifier, [request: string selector], u32 count, values
+//   string: u32 byte count, UTF-8 bytes
+//   value:  u8 tag: 0 nil, 1 false, 2 true, 3 integer (i64), 4 string,
+//           5 array (u32 count, values), 6 object (string class, u32 count,
+//           fields as string key and field), 7 file handle (u32 index into
+//           the message's descriptors)
+//   field:  the tags 1 to 4, 8 double (IEEE 754 bits), 9 data (u32 count,
+//           bytes), 10 array (u32 count, fields), 11 dictionary (u32 count,
+//           string key and field)
+// Nothing when the message cannot be carried: a text that is not UTF-8, a
+// field of no kind above, nesting too deep, too many file handles or bytes.
+std::optional<EncodedMessage> encodeMessage(const Message& message);
+
+// The message of exactly these bytes; nothing when they are anything else.
+// File handles take the received descriptors they name (one named twice is
+// shared); those named by none stay in `descriptors` for the caller to close.
+std::optional<Message> decodeMessage(std::span<const std::uint8_t> bytes,
+                                     std::vector<FileDescriptor>& descriptors);
+
+} // namespace platform::xpc

@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/Subprocess.h"
 #include "platform/xpc/FrameSocket.h"
 #include "platform/xpc/Message.h"
 #include "platform/xpc/ServiceLaunch.h"
@@ -31,11 +32,16 @@ std::optional<std::string> executableName(std::string_view serviceName)
     return std::string(name);
 }
 
-void reap(pid_t pid)
+// How the process ended, for the log.
+SubprocessResult reap(pid_t pid)
 {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (WIFSIGNALED(status)) {
+        return {SubprocessEnd::signalled, WTERMSIG(status), {}};
+    }
+    return {SubprocessEnd::exited, WEXITSTATUS(status), {}};
 }
 
 // No identifier is 0: it marks "no message" in the reading thread.
@@ -125,6 +131,12 @@ void Connection::send(std::string_view selector, std::vector<Value> arguments, R
     if (!socket->send(encoded->bytes, encoded->descriptors)) {
         socket->shutdown();
     }
+}
+
+pid_t Connection::processIdentifier()
+{
+    std::lock_guard lock(m_mutex);
+    return m_process && !m_process->closed ? m_process->pid : 0;
 }
 
 void Connection::invalidate()
@@ -219,9 +231,10 @@ void Connection::serviceEnded(ServiceProcess& process, std::uint64_t failedIdent
         }
         m_pending.clear();
     }
-    // A service that closed its end is done, or is told so; either way it goes.
+    // A service that closed its end is done, or is told so; either way it
+    // goes. A process already ending keeps its own status.
     ::kill(process.pid, SIGKILL);
-    reap(process.pid);
+    xpcLog().debug("The service " + reap(process.pid).description());
 }
 
 void Connection::fail(Pending pending, ConnectionError error)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform::xpc {
@@ -30,7 +31,8 @@ class FrameSocket;
 // the operation's reply values (their kinds and allowed classes) is the
 // error replyInvalid and breaks off that service process: its other messages
 // get interrupted. invalidate() and destruction end the process and fail
-// pending and later messages with invalidated.
+// pending and later messages with invalidated. How each process ended is
+// logged ("xpc", debug).
 class Connection {
 public:
     using ReplyHandler = std::function<void(std::vector<Value>)>;
@@ -56,6 +58,9 @@ public:
     // Ends the connection: the service's socket is shut, the process reaped.
     // Any thread, also one of the connection's handlers; at most once matters.
     void invalidate();
+
+    // The process of the service while it runs, else 0.
+    pid_t processIdentifier();
 
     // The serial queue of the handlers.
     PooledSerialQueue& queue() { return m_queue; }

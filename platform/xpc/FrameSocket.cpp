@@ -132,7 +132,8 @@ FrameSocket::receiveExactly(std::uint8_t* into, std::size_t size,
             continue;
         }
         if (received < 0) {
-            return End::broken;
+            // A peer that ended with data of ours unread resets the stream.
+            return errno == ECONNRESET ? End::closed : End::broken;
         }
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
              header = CMSG_NXTHDR(&message, header)) {

@@ -4,6 +4,7 @@
 #include "platform/Semaphore.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/XpcCall.h"
 
 #include <atomic>
 #include <cerrno>
@@ -25,67 +26,15 @@ using platform::xpc::ConnectionError;
 using platform::xpc::FileHandle;
 using platform::xpc::Object;
 using platform::xpc::Value;
+using qmtest::openDescriptorCount;
+using qmtest::reaped;
 using qmtest::TestRecord;
+using qmtest::XpcCall;
+using qmtest::XpcOutcome;
 
 constexpr double kPatienceSeconds = 30;
 
-// What became of one message: its handlers' calls.
-struct Outcome {
-    std::optional<std::vector<Value>> reply;
-    std::optional<ConnectionError> error;
-    int calls = 0;
-    bool onConnectionQueue = true;
-};
-
-class Call {
-public:
-    explicit Call(Connection& connection)
-        : m_connection(connection)
-    {
-    }
-
-    void send(std::string_view selector, std::vector<Value> arguments = {})
-    {
-        m_connection.send(
-            selector, std::move(arguments),
-            [this](std::vector<Value> values) { record([&](Outcome& o) { o.reply = values; }); },
-            [this](ConnectionError error) { record([&](Outcome& o) { o.error = error; }); });
-    }
-
-    // The outcome once a handler ran, within the patience.
-    Outcome wait()
-    {
-        EXPECT_TRUE(m_done.wait(kPatienceSeconds)) << "no handler ran";
-        std::lock_guard lock(m_mutex);
-        return m_outcome;
-    }
-
-    Outcome now()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_outcome;
-    }
-
-private:
-    template <typename Change> void record(Change change)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            change(m_outcome);
-            ++m_outcome.calls;
-            m_outcome.onConnectionQueue =
-                m_outcome.onConnectionQueue && m_connection.queue().isCurrent();
-        }
-        m_done.signal();
-    }
-
-    Connection& m_connection;
-    std::mutex m_mutex;
-    Outcome m_outcome;
-    platform::Semaphore m_done{0};
-};
-
-std::int64_t integerOf(const Outcome& outcome, std::size_t index = 0)
+std::int64_t integerOf(const XpcOutcome& outcome, std::size_t index = 0)
 {
     if (!outcome.reply || outcome.reply->size() <= index ||
         !outcome.reply->at(index).get<std::int64_t>()) {
@@ -95,50 +44,15 @@ std::int64_t integerOf(const Outcome& outcome, std::size_t index = 0)
     return *outcome.reply->at(index).get<std::int64_t>();
 }
 
-// Whether the process is gone and reaped within the patience (a zombie
-// still answers signal 0).
-bool reaped(pid_t pid)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (::kill(pid, 0) == 0 || errno != ESRCH) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-std::size_t openDescriptorCount()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
 class ConnectionTest : public testing::Test {
 protected:
     ConnectionTest() { m_connection->setRemoteInterface(qmtest::testInterface()); }
 
-    // Ends the connection and waits until every handler already queued ran.
-    void finish()
-    {
-        m_connection->invalidate();
-        platform::Semaphore drained(0);
-        m_connection->queue().async([&] { drained.signal(); });
-        ASSERT_TRUE(drained.wait(kPatienceSeconds));
-    }
+    void finish() { qmtest::finishConnection(*m_connection); }
 
-    Outcome callAndWait(std::string_view selector, std::vector<Value> arguments = {})
+    XpcOutcome callAndWait(std::string_view selector, std::vector<Value> arguments = {})
     {
-        Call call(*m_connection);
-        call.send(selector, std::move(arguments));
-        auto outcome = call.wait();
-        EXPECT_TRUE(outcome.onConnectionQueue);
-        return outcome;
+        return qmtest::sendAndWait(*m_connection, selector, std::move(arguments));
     }
 
     qmtest::ScopedEnvironment m_libexec{"QUILLMERE_LIBEXEC", QM_XPC_TEST_SERVICES_DIR};
@@ -155,7 +69,7 @@ TEST_F(ConnectionTest, RepliesCarryEveryKindOfValue)
          Value(std::numeric_limits<std::int64_t>::max()), Value(false)},
     };
     for (const auto& arguments : argumentLists) {
-        Call call(*m_connection);
+        XpcCall call(*m_connection);
         call.send("echo", arguments);
         const auto outcome = call.wait();
         ASSERT_TRUE(outcome.reply);
@@ -214,7 +128,7 @@ TEST_F(ConnectionTest, AServiceThatEndsWithoutReplyingFailsTheMessageOnce)
 {
     for (const auto* selector : {"endWithoutReply", "crash"}) {
         SCOPED_TRACE(selector);
-        Call call(*m_connection);
+        XpcCall call(*m_connection);
         call.send(selector);
         EXPECT_EQ(call.wait().error, ConnectionError::interrupted);
         const auto after = callAndWait("replyAndEnd");
@@ -243,7 +157,7 @@ TEST_F(ConnectionTest, BrokenRepliesFailTheMessageAndEndTheService)
     for (const auto& [selector, error] : cases) {
         SCOPED_TRACE(selector);
         const auto before = callAndWait("describe");
-        Call call(*m_connection);
+        XpcCall call(*m_connection);
         call.send(selector);
         EXPECT_EQ(call.wait().error, error);
         EXPECT_TRUE(reaped(static_cast<pid_t>(integerOf(before))));
@@ -265,7 +179,7 @@ TEST_F(ConnectionTest, ASecondReplyEndsTheServiceAfterTheFirstWasDelivered)
 
 TEST_F(ConnectionTest, ReplyClassesCanBeWidened)
 {
-    Call narrow(*m_connection);
+    XpcCall narrow(*m_connection);
     narrow.send("records", {Value(2)});
     EXPECT_EQ(narrow.wait().error, ConnectionError::replyInvalid);
 
@@ -297,7 +211,7 @@ TEST_F(ConnectionTest, AMissingServiceFailsTheMessage)
 {
     Connection missing("com.kestrelmoor.test.NoSuchService");
     missing.setRemoteInterface(qmtest::testInterface());
-    Call call(missing);
+    XpcCall call(missing);
     call.send("describe");
     EXPECT_EQ(call.wait().error, ConnectionError::interrupted);
 }
@@ -305,7 +219,7 @@ TEST_F(ConnectionTest, AMissingServiceFailsTheMessage)
 TEST_F(ConnectionTest, InvalidationFailsPendingAndLaterMessagesAndReapsTheService)
 {
     const auto pid = integerOf(callAndWait("describe"));
-    Call pending(*m_connection);
+    XpcCall pending(*m_connection);
     pending.send("hang");
     m_connection->invalidate();
     EXPECT_EQ(pending.wait().error, ConnectionError::invalidated);
@@ -357,7 +271,7 @@ TEST_F(ConnectionTest, NoDescriptorIsLeft)
         const FileHandle file(platform::FileDescriptor(
             ::open((folder.path() / "file").c_str(), O_RDONLY | O_CLOEXEC)));
         for (const auto* selector : {"readFile", "replyGarbage", "readFile", "replyAndEnd"}) {
-            Call call(connection);
+            XpcCall call(connection);
             call.send(selector, std::string_view(selector) == "readFile"
                                     ? std::vector<Value>{Value(file)}
                                     : std::vector<Value>{});

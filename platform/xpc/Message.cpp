@@ -140,15 +140,15 @@ private:
         }
         const std::size_t classEntries = fields->contains(kClassKey) ? 1 : 0;
         m_out.count(fields->size() - classEntries);
-        for (const auto& [key, field] : *fields) {
-            if (key == kClassKey) {
+        for (const auto& entry : *fields) {
+            if (entry.first == kClassKey) {
                 continue;
             }
-            if (key.starts_with('$')) {
+            if (entry.first.starts_with('$')) {
                 m_out.fail(); // reserved for the archive itself
             }
-            m_out.text(key);
-            nested(depth, [&](std::size_t inner) { writeField(field, inner); });
+            m_out.text(entry.first);
+            nested(depth, [&](std::size_t inner) { writeField(entry.second, inner); });
         }
     }
 
@@ -177,9 +177,9 @@ private:
         } else if (const auto* dictionary = field.get<PlistDictionary>()) {
             m_out.tag(Tag::dictionary);
             m_out.count(dictionary->size());
-            for (const auto& [key, element] : *dictionary) {
-                m_out.text(key);
-                nested(depth, [&](std::size_t inner) { writeField(element, inner); });
+            for (const auto& entry : *dictionary) {
+                m_out.text(entry.first);
+                nested(depth, [&](std::size_t inner) { writeField(entry.second, inner); });
             }
         } else {
             m_out.fail(); // null: property lists have no such value

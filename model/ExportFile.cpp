@@ -70,15 +70,6 @@ std::vector<CustomRulePtr> withKnownActions(std::vector<CustomRulePtr> rules)
     return rules;
 }
 
-// Whether the element is the data field of a whole rule record.
-bool holdsRuleRecord(const Bytes& element)
-{
-    Serializer serializer;
-    serializer.setupForReading(element);
-    const auto record = serializer.readData();
-    return !serializer.failed() && CustomRule::initWithData(record).has_value();
-}
-
 // Types 1 and 2; the failure value for anything unreadable.
 ParsedImport parseExportFile(Bytes file, const ParseRequest& request)
 {
@@ -105,17 +96,19 @@ ParsedImport parseExportFile(Bytes file, const ParseRequest& request)
     std::vector<CustomRuleFileElement> elements;
     for (std::int64_t index = 0; index < count && !serializer.failed(); ++index) {
         auto element = serializer.readData();
-        if (serializer.failed() || !holdsRuleRecord(element)) {
-            return {};
+        if (!serializer.failed()) {
+            elements.emplace_back(std::move(element));
         }
-        elements.emplace_back(std::move(element));
     }
     if (serializer.failed()) {
         return {};
     }
-    auto rules = CustomRule::parseCustomRules(elements, request.blockerProfileID,
-                                              FileOption::customRules, request.safariServices);
-    if (!rules) {
+    // An element that is no rule record would make a shorter import.
+    std::size_t unreadable = 0;
+    auto rules =
+        CustomRule::parseCustomRules(elements, request.blockerProfileID, FileOption::customRules,
+                                     request.safariServices, &unreadable);
+    if (!rules || unreadable > 0) {
         return {};
     }
     parsed.customRules = withKnownActions(std::move(*rules));
@@ -130,18 +123,12 @@ ParsedImport parseRuleList(const Bytes& file, const ParseRequest& request)
     if (!elements) {
         return {};
     }
-    std::vector<CustomRuleFileElement> readable;
     ParsedImport parsed;
-    for (auto& element : *elements) {
-        if (CustomRule::initWithSafariData(element)) {
-            readable.emplace_back(std::move(element));
-        } else {
-            ++parsed.unreadableElements;
-        }
-    }
-    elements.reset();
     auto rules = CustomRule::parseCustomRules(
-        readable, request.blockerProfileID, FileOption::contentBlockerList, request.safariServices);
+        std::vector<CustomRuleFileElement>(std::make_move_iterator(elements->begin()),
+                                           std::make_move_iterator(elements->end())),
+        request.blockerProfileID, FileOption::contentBlockerList, request.safariServices,
+        &parsed.unreadableElements);
     if (!rules) {
         return {};
     }

@@ -15,7 +15,7 @@ namespace platform::xpc {
 // The largest message, and the most file handles one may carry.
 inline constexpr std::size_t kMaxMessageSize = 128 * 1024 * 1024;
 inline constexpr std::size_t kMaxDescriptors = 16;
-// Arrays, objects and their fields nest at most this deep.
+// Arrays and objects nest at most this deep; so do an object's fields.
 inline constexpr std::size_t kMaxNesting = 32;
 
 // One message between a client and a service: a request (an operation and its
@@ -36,18 +36,18 @@ struct EncodedMessage {
     std::vector<int> descriptors;
 };
 
-// Layout, integers big-endian:
-//   u8 kind, u64 identifier, [request: string selector], u32 count, values
-//   string: u32 byte count, UTF-8 bytes
-//   value:  u8 tag: 0 nil, 1 false, 2 true, 3 integer (i64), 4 string,
-//           5 array (u32 count, values), 6 object (string class, u32 count,
-//           fields as string key and field), 7 file handle (u32 index into
-//           the message's descriptors)
-//   field:  the tags 1 to 4, 8 double (IEEE 754 bits), 9 data (u32 count,
-//           bytes), 10 array (u32 count, fields), 11 dictionary (u32 count,
+// Layout (Wire.h: counts and lengths unsigned LEB128, integers zigzag LEB128):
+//   u8 kind, identifier, [request: string selector], count, values
+//   string: length, UTF-8 bytes
+//   value:  u8 tag: 0 nil, 1 false, 2 true, 3 integer, 4 string, 5 array
+//           (count, values), 6 object (string class, count, fields as string
+//           key and field), 7 file handle (index into the message's descriptors)
+//   field:  the tags 1 to 4, 8 double (IEEE 754 bits, big-endian), 9 data
+//           (length, bytes), 10 array (count, fields), 11 dictionary (count,
 //           string key and field)
-// Nothing when the message cannot be carried: a text that is not UTF-8, a
-// field of no kind above, nesting too deep, too many file handles or bytes.
+// Values nest at most kMaxNesting deep, and so do an object's fields.
+// Nothing when the message cannot be carried: a text that is not UTF-8, an
+// object that is not carriable, nesting too deep, too many file handles or bytes.
 std::optional<EncodedMessage> encodeMessage(const Message& message);
 
 // The message of exactly these bytes; nothing when they are anything else.

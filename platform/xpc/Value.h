@@ -35,32 +35,41 @@ private:
 };
 
 // An object crossing the connection: its keyed archive, made by
-// KeyedArchiver and read back by KeyedUnarchiver for the class expected.
+// KeyedArchiver and read back by KeyedUnarchiver for the class expected. The
+// archive is kept in its wire form, so a large array of objects costs little
+// more than its message, and each object is read only when asked for.
 class Object {
 public:
     template <Archivable T> static Object archived(const T& object)
     {
-        return Object(std::string(T::kArchiveClassName), KeyedArchiver::archivedValue(object));
+        return fromArchive(T::kArchiveClassName, KeyedArchiver::archivedValue(object));
     }
-    // An archive received: the class name and its fields, "$class" left out.
-    static Object fromFields(std::string className, std::vector<PlistDictionary::Entry> fields);
+    // An archive of the class from its fields ("$class" is the class name).
+    static Object fromFields(std::string className, const PlistDictionary& fields);
+    // An archive received: the class and its fields in wire form, checked.
+    static Object fromWire(std::string className, std::vector<std::uint8_t> fields);
 
     const std::string& className() const { return m_className; }
-    // The archive: the fields and "$class".
-    const PlistValue& archive() const { return m_archive; }
+    // The fields in wire form; empty when they cannot be carried (a value of
+    // no property-list kind, a string that is not UTF-8, a reserved key).
+    const std::vector<std::uint8_t>& wireFields() const { return m_fields; }
+    bool isCarriable() const { return !m_fields.empty(); }
+    // The archive: the fields and "$class"; nothing when not carriable.
+    std::optional<PlistValue> archive() const;
 
     template <Archivable T> std::optional<T> unarchived() const
     {
-        return KeyedUnarchiver::unarchivedObject<T>(m_archive);
+        const auto fields = archive();
+        return fields ? KeyedUnarchiver::unarchivedObject<T>(*fields) : std::nullopt;
     }
 
     friend bool operator==(const Object&, const Object&) = default;
 
 private:
-    Object(std::string className, PlistValue archive);
+    static Object fromArchive(std::string_view className, const PlistValue& archive);
 
     std::string m_className;
-    PlistValue m_archive;
+    std::vector<std::uint8_t> m_fields;
 };
 
 // One value of a message: nil, a Boolean, a signed 64-bit integer, a UTF-8

@@ -30,11 +30,20 @@ bool isParsedType(std::int64_t fileType)
            fileType == static_cast<std::int64_t>(ImportFileType::contentBlockerList);
 }
 
+// The values of a reply, moved in: a list in braces would copy them.
+template <typename... Values> std::vector<Value> replyValues(Values&&... values)
+{
+    std::vector<Value> list;
+    list.reserve(sizeof...(values));
+    (list.push_back(std::forward<Values>(values)), ...);
+    return list;
+}
+
 // The parse's answer, or the failure value when it is more than a reply carries.
 void replyParsed(const ParsedImport& parsed, Reply& reply)
 {
     auto rules = parsed.customRules ? Value::archivedArray(*parsed.customRules) : Value();
-    if (reply.send({Value::archived(parsed.profile), std::move(rules)}) ==
+    if (reply.send(replyValues(Value::archived(parsed.profile), std::move(rules))) ==
         Reply::Outcome::tooLarge) {
         (void)reply.send({Value(), Value()});
     }
@@ -76,7 +85,7 @@ void ArchiveReader::importWebsites(const Value& file, Reply& reply)
     for (const auto& line : *lines) {
         array.emplace_back(line);
     }
-    (void)reply.send({Value(std::move(array))});
+    (void)reply.send(replyValues(Value(std::move(array))));
 }
 
 void ArchiveReader::importData(const Value& file, Reply& reply)

@@ -50,13 +50,13 @@ TEST(MessageTest, LayoutOfAReply)
 {
     const Message reply{
         Message::Kind::reply, 258, {}, {Value(), Value(true), Value(-2), Value("é")}};
-    const Bytes expected = {2,                                                 // reply
-                            0, 0,    0,    0,    0,    0,    1,    2,          // identifier 258
-                            0, 0,    0,    4,                                  // four values
-                            0,                                                 // nil
-                            2,                                                 // true
-                            3, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe, // -2
-                            4, 0,    0,    0,    2,    0xc3, 0xa9};            // "é"
+    const Bytes expected = {2,                       // reply
+                            0x82, 0x02,              // identifier 258
+                            4,                       // four values:
+                            0,                       // nil
+                            2,                       // true
+                            3,    3,                 // -2
+                            4,    2,    0xc3, 0xa9}; // "é"
     EXPECT_EQ(encoded(reply), expected);
 }
 
@@ -69,10 +69,13 @@ TEST(MessageTest, EveryKindOfValueRoundTrips)
         "operation",
         {Value(), Value(false), Value(std::numeric_limits<std::int64_t>::min()), Value(""),
          Value(Value::Array{Value("a"), Value(Value::Array{}), Value(Object::archived(record))}),
-         Value(Object::fromFields("Fields",
-                                  {{"data", PlistValue(platform::PlistData{0, 1})},
-                                   {"list", PlistValue(platform::PlistArray{1, "x", 2.5})},
-                                   {"map", PlistValue(platform::PlistDictionary{{"k", true}})}})),
+         Value(Object::fromFields(
+             "Fields",
+             platform::PlistDictionary{
+                 {"data", PlistValue(platform::PlistData{0, 1})},
+                 {"list", PlistValue(platform::PlistArray{1, "x", 2.5, -1})},
+                 {"map", PlistValue(platform::PlistDictionary{{"k", true}})},
+                 {"deep", PlistValue(platform::PlistArray{platform::PlistArray{}})}})),
          nested(platform::xpc::kMaxNesting)}};
     const auto bytes = encoded(request);
     const auto back = decoded(bytes);
@@ -115,9 +118,11 @@ TEST(MessageTest, WhatCannotBeCarriedIsNotEncoded)
 {
     const std::vector<std::pair<std::string, Value>> cases = {
         {"string not UTF-8", Value("\xff")},
-        {"key not UTF-8", Value(Object::fromFields("C", {{"\xff", 1}}))},
-        {"null field", Value(Object::fromFields("C", {{"null", PlistValue()}}))},
-        {"reserved key", Value(Object::fromFields("C", {{"$other", 1}}))},
+        {"key not UTF-8", Value(Object::fromFields("C", platform::PlistDictionary{{"\xff", 1}}))},
+        {"null field",
+         Value(Object::fromFields("C", platform::PlistDictionary{{"null", PlistValue()}}))},
+        {"reserved key", Value(Object::fromFields("C", platform::PlistDictionary{{"$other", 1}}))},
+        {"no class", Value(Object::fromFields("", platform::PlistDictionary{{"k", 1}}))},
         {"too deep", nested(platform::xpc::kMaxNesting + 1)},
     };
     for (const auto& [name, value] : cases) {
@@ -140,7 +145,7 @@ TEST(MessageTest, AnythingButExactlyOneMessageIsRefused)
     auto trailing = valid;
     trailing.push_back(0);
 
-    const Bytes header = {2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1}; // reply 1, one value:
+    const Bytes header = {2, 1, 1}; // reply 1, one value:
     const auto reply = [&](Bytes value) {
         Bytes bytes = header;
         bytes.insert(bytes.end(), value.begin(), value.end());
@@ -148,17 +153,19 @@ TEST(MessageTest, AnythingButExactlyOneMessageIsRefused)
     };
     const std::vector<std::pair<std::string, Bytes>> cases = {
         {"trailing byte", trailing},
-        {"unknown kind", Bytes{3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {"unknown kind", Bytes{3, 1, 0}},
         {"unknown tag", reply({12})},
         {"field tag as a value", reply({8, 0, 0, 0, 0, 0, 0, 0, 0})},
-        {"string not UTF-8", reply({4, 0, 0, 0, 1, 0xff})},
-        {"count beyond the bytes", reply({5, 0, 0, 1, 0})},
-        {"file handle not received", reply({7, 0, 0, 0, 0})},
-        {"object without class", reply({6, 0, 0, 0, 0, 0, 0, 0, 0})},
-        {"reserved key", reply({6, 0, 0, 0, 1, 'C', 0, 0, 0, 1, 0, 0, 0, 2, '$', 'k', 1})},
-        {"key twice",
-         reply({6, 0, 0, 0, 1, 'C', 0, 0, 0, 2, 0, 0, 0, 1, 'k', 1, 0, 0, 0, 1, 'k', 2})},
-        {"nil as a field", reply({6, 0, 0, 0, 1, 'C', 0, 0, 0, 1, 0, 0, 0, 1, 'k', 0})},
+        {"string not UTF-8", reply({4, 1, 0xff})},
+        {"count beyond the bytes", reply({5, 0x80, 0x02})},
+        {"number not in its shortest form", reply({3, 0x80, 0x00})},
+        {"number of eleven bytes",
+         reply({3, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01})},
+        {"file handle not received", reply({7, 0})},
+        {"object without class", reply({6, 0, 0})},
+        {"reserved key", reply({6, 1, 'C', 1, 2, '$', 'k', 1})},
+        {"key twice", reply({6, 1, 'C', 2, 1, 'k', 1, 1, 'k', 2})},
+        {"nil as a field", reply({6, 1, 'C', 1, 1, 'k', 0})},
     };
     for (const auto& [name, bytes] : cases) {
         EXPECT_FALSE(decoded(bytes)) << name;
@@ -166,7 +173,7 @@ TEST(MessageTest, AnythingButExactlyOneMessageIsRefused)
 
     Bytes deep = header;
     for (std::size_t level = 0; level <= platform::xpc::kMaxNesting; ++level) {
-        deep.insert(deep.end(), {5, 0, 0, 0, 1});
+        deep.insert(deep.end(), {5, 1});
     }
     deep.push_back(0);
     EXPECT_FALSE(decoded(deep)) << "nested too deep";

@@ -92,8 +92,9 @@ private:
         if (selector == "replyDisallowedClass") {
             (void)reply.send({Value(Object::archived(qmtest::TestRecord{"intruder", 1, 0}))});
         } else if (selector == "replyUnreadableRecord") {
-            (void)reply.send({Value(Object::fromFields(
-                std::string(qmtest::TestRecord::kArchiveClassName), {{"count", "not a number"}}))});
+            (void)reply.send(
+                {Value(Object::fromFields(std::string(qmtest::TestRecord::kArchiveClassName),
+                                          platform::PlistDictionary{{"count", "not a number"}}))});
         } else if (selector == "replyWrongKind") {
             (void)reply.send({Value("not a pid")});
         } else if (selector == "replyGarbage") {

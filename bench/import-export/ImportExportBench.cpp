@@ -10,6 +10,7 @@
 // of it.
 
 #include "BenchmarkHome.h"
+#include "BenchmarkRules.h"
 #include "HeapPeak.h"
 #include "app/state/AppState.h"
 #include "model/ExportFile.h"
@@ -42,32 +43,6 @@ constexpr std::int64_t kRuleCount = 50'000;
 constexpr const char* kProfileID = "a1b2c3d4e5";
 constexpr double kPatienceSeconds = 120;
 
-// Rules of the kinds people write: blocked and hidden content with websites,
-// allowed content; named and filtered.
-std::vector<qm::CustomRulePtr> makeRules()
-{
-    std::vector<qm::CustomRulePtr> rules;
-    rules.reserve(kRuleCount);
-    for (std::int64_t index = 0; index < kRuleCount; ++index) {
-        auto rule = std::make_shared<qm::CustomRule>();
-        rule->setRuleID(std::to_string(1'000'000'000 + index));
-        rule->setBlockerProfileID(kProfileID);
-        rule->setRuleName("Custom Rule " + std::to_string(index));
-        const auto kind = index % 3;
-        rule->setAction(kind == 0   ? qm::BlockerAction::blockContent
-                        : kind == 1 ? qm::BlockerAction::hideContent
-                                    : qm::BlockerAction::allowContent);
-        if (kind == 1) {
-            rule->setSelector(".ad-" + std::to_string(index));
-        }
-        rule->setFilter("ads/" + std::to_string(index) + "\\.js");
-        rule->setResources("script,image");
-        rule->setDomains("*example" + std::to_string(index % 1000) + ".com");
-        rules.push_back(std::move(rule));
-    }
-    return rules;
-}
-
 // A home whose profile store holds the profile and its rules.
 class StoredProfile {
 public:
@@ -77,7 +52,7 @@ public:
         profile->setBlockerProfileID(std::string(kProfileID));
         profile->setName("Work");
         m_wrapper.addBlockerProfilesDetails({profile});
-        m_wrapper.addCustomRulesDetails(makeRules());
+        m_wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kProfileID));
     }
 
     qm::SWDataDatabase& data() { return m_data; }

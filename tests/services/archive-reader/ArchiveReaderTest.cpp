@@ -93,6 +93,14 @@ protected:
         return outcome.reply.value_or(std::vector<Value>{});
     }
 
+    // The website list's reply: its lines, or nil.
+    Value websites(const Value& handle)
+    {
+        const auto outcome = call(protocol::kImportWebsites, {handle});
+        EXPECT_TRUE(outcome.reply);
+        return outcome.reply ? outcome.reply->at(0) : Value("<no reply>");
+    }
+
     static bool waitForLog(const platform::LogCapture& log, std::string_view message)
     {
         for (int attempt = 0; attempt < 3000 && !log.contains(message); ++attempt) {
@@ -203,15 +211,12 @@ TEST_F(ArchiveReaderTest, WhatIsNoFileToReadIsAnsweredAtOnce)
         ASSERT_FALSE(handle.isNil());
         EXPECT_EQ(classify(handle), std::make_pair(std::int64_t{-1}, false));
         EXPECT_EQ(parse(parseArguments(handle, 2)), (std::vector<Value>{Value(), Value()}));
-        const auto websites = call(protocol::kImportWebsites, {handle});
-        ASSERT_TRUE(websites.reply);
-        EXPECT_TRUE(websites.reply->at(0).isNil());
+        EXPECT_TRUE(websites(handle).isNil());
     }
     EXPECT_EQ(classify(Value()), std::make_pair(std::int64_t{-1}, false));
     EXPECT_EQ(parse(parseArguments(Value(), 1)), (std::vector<Value>{Value(), Value()}));
-    const auto websites = call(protocol::kImportWebsites, {handleOf(longList)});
-    ASSERT_TRUE(websites.reply);
-    EXPECT_TRUE(websites.reply->at(0).isNil());
+    EXPECT_TRUE(websites(Value()).isNil());
+    EXPECT_TRUE(websites(handleOf(longList)).isNil());
 }
 
 TEST_F(ArchiveReaderTest, ParsesInARowEachReplyAndNoneErrs)
@@ -231,16 +236,12 @@ TEST_F(ArchiveReaderTest, WebsiteListFromTheFilesOffset)
     writeFile(file, bytesOf("a.example\nb.example\r\nc.example\n"));
     const auto handle = handleOf(file);
     ASSERT_EQ(::lseek(handle.get<FileHandle>()->descriptor(), 10, SEEK_SET), 10);
-    const auto outcome = call(protocol::kImportWebsites, {handle});
-    ASSERT_TRUE(outcome.reply);
-    EXPECT_EQ(outcome.reply->at(0),
+    EXPECT_EQ(websites(handle),
               Value(Value::Array{Value(""), Value("c.example"), Value("b.example\r")}));
 
     const auto empty = m_folder.path() / "empty.txt";
     writeFile(empty, {});
-    const auto none = call(protocol::kImportWebsites, {handleOf(empty)});
-    ASSERT_TRUE(none.reply);
-    EXPECT_TRUE(none.reply->at(0).isNil());
+    EXPECT_TRUE(websites(handleOf(empty)).isNil());
 }
 
 TEST_F(ArchiveReaderTest, NoDescriptorIsLeft)

@@ -33,28 +33,15 @@ Bytes exportFile(ImportFileType fileType, const BlockerProfile* profile,
     return serializer.outputData();
 }
 
-// Each element is written on its own, so the text of the whole list is the
-// only large thing made; the layout is that of the list written at once.
-std::string prettyList(const std::vector<CustomRuleFileElement>& elements)
+// The rule objects moved into one array, written pretty-printed.
+std::string prettyList(std::vector<CustomRuleFileElement> elements)
 {
-    if (elements.empty()) {
-        return "[]";
+    auto list = json::array();
+    list.get_ref<json::array_t&>().reserve(elements.size());
+    for (auto& element : elements) {
+        list.push_back(std::move(std::get<json>(element)));
     }
-    std::string text = "[\n";
-    for (const auto& element : elements) {
-        const auto elementText =
-            std::get<json>(element).dump(kJsonIndent, ' ', false, json::error_handler_t::replace);
-        text.append(kJsonIndent, ' ');
-        for (const char character : elementText) {
-            text += character;
-            if (character == '\n') {
-                text.append(kJsonIndent, ' ');
-            }
-        }
-        text += &element == &elements.back() ? "\n" : ",\n";
-    }
-    text += "]";
-    return text;
+    return list.dump(kJsonIndent, ' ', false, json::error_handler_t::replace);
 }
 
 bool isKnownAction(const CustomRulePtr& rule)

@@ -95,6 +95,8 @@ void Connection::send(std::string_view selector, std::vector<Value> arguments, R
     // A run of the service that ended is joined here, outside the lock.
     std::unique_ptr<ServiceProcess> ended;
     std::shared_ptr<FrameSocket> socket;
+    // The message keeps its file handles open until they are sent.
+    Message message{Message::Kind::request, 0, std::string(selector), std::move(arguments)};
     std::optional<EncodedMessage> encoded;
     {
         std::lock_guard lock(m_mutex);
@@ -104,13 +106,12 @@ void Connection::send(std::string_view selector, std::vector<Value> arguments, R
             return;
         }
         const auto* method = m_interface.method(selector);
-        if (!method || !m_interface.conforms(arguments, method->arguments)) {
+        if (!method || !m_interface.conforms(message.values, method->arguments)) {
             fail(std::move(pending), ConnectionError::requestInvalid);
             return;
         }
-        const auto identifier = m_nextIdentifier++;
-        encoded = encodeMessage(Message{Message::Kind::request, identifier, std::string(selector),
-                                        std::move(arguments)});
+        message.identifier = m_nextIdentifier++;
+        encoded = encodeMessage(message);
         if (!encoded) {
             fail(std::move(pending), ConnectionError::requestInvalid);
             return;
@@ -124,7 +125,7 @@ void Connection::send(std::string_view selector, std::vector<Value> arguments, R
             return;
         }
         socket = m_process->socket;
-        m_pending.emplace(identifier, std::move(pending));
+        m_pending.emplace(message.identifier, std::move(pending));
     }
     // A failed send means the service is gone or going: shutting the socket
     // makes the reading thread fail the message with the others.

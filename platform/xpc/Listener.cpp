@@ -41,8 +41,9 @@ Reply::Outcome Reply::send(std::vector<Value> values)
     if (m_sent) {
         return Outcome::alreadySent;
     }
-    const auto encoded =
-        encodeMessage(Message{Message::Kind::reply, m_identifier, {}, std::move(values)});
+    // The message keeps its file handles open until they are sent.
+    const Message message{Message::Kind::reply, m_identifier, {}, std::move(values)};
+    const auto encoded = encodeMessage(message);
     if (!encoded) {
         return Outcome::tooLarge;
     }

@@ -95,6 +95,12 @@ TEST_F(ConnectionTest, FileHandlesShareTheOpenFileAndMayBeNil)
     EXPECT_EQ(::lseek(file.descriptor(), 0, SEEK_CUR), 8) << "one offset for both processes";
     const auto nil = callAndWait("readFile", {Value()});
     EXPECT_EQ(integerOf(nil), -1);
+    // A handle the message alone holds stays open until it is sent.
+    const auto alone =
+        callAndWait("readFile", {Value(FileHandle(platform::FileDescriptor(::open(
+                                    (folder.path() / "file").c_str(), O_RDONLY | O_CLOEXEC))))});
+    ASSERT_TRUE(alone.reply);
+    EXPECT_EQ(alone.reply->at(1), Value("abcd"));
     finish();
 }
 

@@ -96,9 +96,10 @@ TEST_F(ConnectionTest, FileHandlesShareTheOpenFileAndMayBeNil)
     const auto nil = callAndWait("readFile", {Value()});
     EXPECT_EQ(integerOf(nil), -1);
     // A handle the message alone holds stays open until it is sent.
-    const auto alone =
-        callAndWait("readFile", {Value(FileHandle(platform::FileDescriptor(::open(
-                                    (folder.path() / "file").c_str(), O_RDONLY | O_CLOEXEC))))});
+    std::vector<Value> onlyInTheMessage;
+    onlyInTheMessage.emplace_back(FileHandle(
+        platform::FileDescriptor(::open((folder.path() / "file").c_str(), O_RDONLY | O_CLOEXEC))));
+    const auto alone = callAndWait("readFile", std::move(onlyInTheMessage));
     ASSERT_TRUE(alone.reply);
     EXPECT_EQ(alone.reply->at(1), Value("abcd"));
     finish();

@@ -90,6 +90,7 @@ ParsedImport parseExportFile(Bytes file, const ParseRequest& request)
     if (serializer.failed()) {
         return {};
     }
+    serializer.setupForReading({}); // the file's memory goes to the rules
     // An element that is no rule record would make a shorter import.
     std::size_t unreadable = 0;
     auto rules =

@@ -182,11 +182,11 @@ void BM_ServiceWork(benchmark::State& state)
             const platform::FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
             auto bytes =
                 qm::readImportFile(descriptor.get(), 32 * 1024 * 1024, qm::ReadStart::fileStart);
-            const auto parsed = qm::ExportFile::parse(
-                std::move(*bytes), qm::ParseRequest{kProfileID, true, fileType, true});
+            auto parsed = qm::ExportFile::parse(std::move(*bytes),
+                                                qm::ParseRequest{kProfileID, true, fileType, true});
             std::vector<Value> values;
             values.push_back(Value::archived(parsed->profile));
-            values.push_back(Value::archivedArray(*parsed->customRules));
+            values.push_back(Value::archivedArray(std::move(*parsed->customRules)));
             const auto reply = platform::xpc::encodeMessage(
                 {platform::xpc::Message::Kind::reply, 1, {}, std::move(values)});
             replySize = reply->bytes.size();

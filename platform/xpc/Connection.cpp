@@ -95,8 +95,8 @@ void Connection::send(std::string_view selector, std::vector<Value> arguments, R
     // A run of the service that ended is joined here, outside the lock.
     std::unique_ptr<ServiceProcess> ended;
     std::shared_ptr<FrameSocket> socket;
-    // The message keeps its file handles open until they are sent.
     Message message{Message::Kind::request, 0, std::string(selector), std::move(arguments)};
+    // Its file handles keep their descriptors open until they are sent.
     std::optional<EncodedMessage> encoded;
     {
         std::lock_guard lock(m_mutex);
@@ -110,8 +110,9 @@ void Connection::send(std::string_view selector, std::vector<Value> arguments, R
             fail(std::move(pending), ConnectionError::requestInvalid);
             return;
         }
-        message.identifier = m_nextIdentifier++;
-        encoded = encodeMessage(message);
+        const auto identifier = m_nextIdentifier++;
+        message.identifier = identifier;
+        encoded = encodeMessage(std::move(message));
         if (!encoded) {
             fail(std::move(pending), ConnectionError::requestInvalid);
             return;
@@ -125,11 +126,11 @@ void Connection::send(std::string_view selector, std::vector<Value> arguments, R
             return;
         }
         socket = m_process->socket;
-        m_pending.emplace(message.identifier, std::move(pending));
+        m_pending.emplace(identifier, std::move(pending));
     }
     // A failed send means the service is gone or going: shutting the socket
     // makes the reading thread fail the message with the others.
-    if (!socket->send(encoded->bytes, encoded->descriptors)) {
+    if (!socket->send(encoded->bytes, encoded->descriptors())) {
         socket->shutdown();
     }
 }

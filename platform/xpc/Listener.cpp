@@ -41,14 +41,14 @@ Reply::Outcome Reply::send(std::vector<Value> values)
     if (m_sent) {
         return Outcome::alreadySent;
     }
-    // The message keeps its file handles open until they are sent.
-    const Message message{Message::Kind::reply, m_identifier, {}, std::move(values)};
-    const auto encoded = encodeMessage(message);
+    // Its file handles keep their descriptors open until they are sent.
+    const auto encoded =
+        encodeMessage(Message{Message::Kind::reply, m_identifier, {}, std::move(values)});
     if (!encoded) {
         return Outcome::tooLarge;
     }
     m_sent = true;
-    return m_socket.send(encoded->bytes, encoded->descriptors) ? Outcome::sent : Outcome::failed;
+    return m_socket.send(encoded->bytes, encoded->descriptors()) ? Outcome::sent : Outcome::failed;
 }
 
 Listener& Listener::serviceListener()

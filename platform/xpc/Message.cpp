@@ -32,7 +32,7 @@ std::size_t sizeEstimate(const Value& value)
 
 class Encoder {
 public:
-    std::optional<EncodedMessage> encode(const Message& message)
+    std::optional<EncodedMessage> encode(Message& message)
     {
         std::size_t estimate = kValueOverhead * 3 + message.selector.size();
         for (const auto& value : message.values) {
@@ -45,17 +45,24 @@ public:
             m_out.text(message.selector);
         }
         m_out.unsignedNumber(message.values.size());
-        for (const auto& value : message.values) {
+        for (auto& value : message.values) {
             write(value, 0);
         }
-        if (m_out.failed() || m_descriptors.size() > kMaxDescriptors) {
+        if (m_out.failed() || m_fileHandles.size() > kMaxDescriptors) {
             return std::nullopt;
         }
-        return EncodedMessage{m_out.take(), std::move(m_descriptors)};
+        return EncodedMessage{m_out.take(), std::move(m_fileHandles)};
     }
 
 private:
-    void write(const Value& value, std::size_t depth)
+    // Writes the value, then lets it go.
+    void write(Value& value, std::size_t depth)
+    {
+        writeKept(value, depth);
+        value = Value();
+    }
+
+    void writeKept(Value& value, std::size_t depth)
     {
         if (depth > kMaxNesting) {
             m_out.fail();
@@ -73,10 +80,10 @@ private:
         } else if (const auto* string = value.get<std::string>()) {
             m_out.tag(Tag::string);
             m_out.text(*string);
-        } else if (const auto* array = value.get<Value::Array>()) {
+        } else if (auto* array = value.get<Value::Array>()) {
             m_out.tag(Tag::array);
             m_out.unsignedNumber(array->size());
-            for (const auto& element : *array) {
+            for (auto& element : *array) {
                 write(element, depth + 1);
             }
         } else if (const auto* object = value.get<Object>()) {
@@ -89,13 +96,13 @@ private:
             m_out.raw(object->wireFields());
         } else if (const auto* handle = value.get<FileHandle>()) {
             m_out.tag(Tag::fileHandle);
-            m_out.unsignedNumber(m_descriptors.size());
-            m_descriptors.push_back(handle->descriptor());
+            m_out.unsignedNumber(m_fileHandles.size());
+            m_fileHandles.push_back(*handle);
         }
     }
 
     wire::Writer m_out;
-    std::vector<int> m_descriptors;
+    std::vector<FileHandle> m_fileHandles;
 };
 
 class Decoder {
@@ -205,7 +212,17 @@ private:
 
 } // namespace
 
-std::optional<EncodedMessage> encodeMessage(const Message& message)
+std::vector<int> EncodedMessage::descriptors() const
+{
+    std::vector<int> numbers;
+    numbers.reserve(fileHandles.size());
+    for (const auto& handle : fileHandles) {
+        numbers.push_back(handle.descriptor());
+    }
+    return numbers;
+}
+
+std::optional<EncodedMessage> encodeMessage(Message message)
 {
     return Encoder().encode(message);
 }

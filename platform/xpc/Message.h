@@ -29,11 +29,13 @@ struct Message {
     std::vector<Value> values;
 };
 
-// The bytes of a message and the descriptors of its file handles, in the
-// order the bytes name them (the descriptors stay the values' own).
+// The bytes of a message and its file handles, in the order the bytes name
+// them; the handles keep their descriptors open until the bytes are sent.
 struct EncodedMessage {
     std::vector<std::uint8_t> bytes;
-    std::vector<int> descriptors;
+    std::vector<FileHandle> fileHandles;
+
+    std::vector<int> descriptors() const;
 };
 
 // Layout (Wire.h: counts and lengths unsigned LEB128, integers zigzag LEB128):
@@ -48,7 +50,9 @@ struct EncodedMessage {
 // Values nest at most kMaxNesting deep, and so do an object's fields.
 // Nothing when the message cannot be carried: a text that is not UTF-8, an
 // object that is not carriable, nesting too deep, too many file handles or bytes.
-std::optional<EncodedMessage> encodeMessage(const Message& message);
+// The message is used up: each value is let go once written, so that a large
+// reply is not held twice.
+std::optional<EncodedMessage> encodeMessage(Message message);
 
 // The message of exactly these bytes; nothing when they are anything else.
 // File handles take the received descriptors they name (one named twice is

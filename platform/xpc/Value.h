@@ -118,14 +118,15 @@ public:
     {
         return object ? Value(Object::archived(*object)) : Value();
     }
-    // An array of the objects' archives.
-    template <Archivable T>
-    static Value archivedArray(const std::vector<std::shared_ptr<T>>& objects)
+    // An array of the objects' archives. Each object is let go once archived,
+    // so objects handed over (moved) are freed on the way.
+    template <Archivable T> static Value archivedArray(std::vector<std::shared_ptr<T>> objects)
     {
         Array array;
         array.reserve(objects.size());
-        for (const auto& object : objects) {
+        for (auto& object : objects) {
             array.emplace_back(Object::archived(*object));
+            object.reset();
         }
         return Value(std::move(array));
     }
@@ -133,6 +134,7 @@ public:
     bool isNil() const { return std::holds_alternative<std::monostate>(m_value); }
     // T is one of bool, std::int64_t, std::string, Array, Object, FileHandle.
     template <class T> const T* get() const { return std::get_if<T>(&m_value); }
+    template <class T> T* get() { return std::get_if<T>(&m_value); }
 
     // The object of class T, or nothing (nil, another kind or class).
     template <Archivable T> std::optional<T> unarchived() const

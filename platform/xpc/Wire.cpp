@@ -88,6 +88,11 @@ public:
         std::vector<PlistDictionary::Entry> entries;
         std::vector<std::string_view> keys;
         const auto count = m_in.count();
+        // A count from outside sizes nothing beyond what an archive needs.
+        keys.reserve(std::min(count, kFewKeys));
+        if (m_build) {
+            entries.reserve(std::min(count, kFewKeys));
+        }
         for (std::size_t index = 0; index < count && !m_in.failed(); ++index) {
             const auto key = m_in.text();
             if (archive && isReservedKey(key)) {
@@ -319,6 +324,7 @@ std::optional<PlistDictionary> readFields(std::span<const std::uint8_t> bytes,
     // Keys are known to be unique: small archives are filled one by one,
     // which is cheaper than the dictionary's own check for repeats.
     PlistDictionary fields;
+    fields.reserve(entries.size() + 1);
     fields.set(kClassKey, PlistValue(className));
     if (entries.size() > kFewKeys) {
         entries.insert(entries.begin(), PlistDictionary::Entry(kClassKey, PlistValue(className)));

@@ -39,10 +39,13 @@ template <typename... Values> std::vector<Value> replyValues(Values&&... values)
     return list;
 }
 
-// The parse's answer, or the failure value when it is more than a reply carries.
-void replyParsed(const ParsedImport& parsed, Reply& reply)
+// The parse's answer, or the failure value when it is more than a reply
+// carries. The rules are let go as they are archived, and their archives as
+// they are written into the reply.
+void replyParsed(ParsedImport parsed, Reply& reply)
 {
-    auto rules = parsed.customRules ? Value::archivedArray(*parsed.customRules) : Value();
+    auto rules =
+        parsed.customRules ? Value::archivedArray(std::move(*parsed.customRules)) : Value();
     if (reply.send(replyValues(Value::archived(parsed.profile), std::move(rules))) ==
         Reply::Outcome::tooLarge) {
         (void)reply.send({Value(), Value()});
@@ -115,7 +118,7 @@ void ArchiveReader::processData(const std::vector<Value>& arguments, Reply& repl
         platform::generalLog().info("Rule list elements that are not rules were left out: " +
                                     std::to_string(parsed.unreadableElements));
     }
-    replyParsed(parsed, reply);
+    replyParsed(std::move(parsed), reply);
     endService();
 }
 

@@ -27,26 +27,27 @@ std::optional<Bytes> readImportFile(int descriptor, std::size_t maxBytes, ReadSt
     if (left > maxBytes) {
         return std::nullopt;
     }
-    Bytes bytes;
-    bytes.reserve(left);
+    // Room for what the file holds and one byte more, which tells a file
+    // that grew meanwhile; more room only as more comes, up to the limit.
+    Bytes bytes(left + 1);
+    std::size_t filled = 0;
     for (;;) {
-        // One byte beyond the limit tells a file over it.
-        const auto room = std::min(kReadChunk, maxBytes + 1 - bytes.size());
-        const auto size = bytes.size();
-        bytes.resize(size + room);
-        const auto count = ::read(descriptor, bytes.data() + size, room);
+        if (filled == bytes.size()) {
+            bytes.resize(std::min(bytes.size() + kReadChunk, maxBytes + 1));
+        }
+        const auto count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
         if (count < 0 && errno == EINTR) {
-            bytes.resize(size);
             continue;
         }
         if (count < 0) {
             return std::nullopt;
         }
-        bytes.resize(size + static_cast<std::size_t>(count));
-        if (bytes.size() > maxBytes) {
+        filled += static_cast<std::size_t>(count);
+        if (filled > maxBytes) {
             return std::nullopt;
         }
         if (count == 0) {
+            bytes.resize(filled);
             return bytes;
         }
     }

@@ -95,7 +95,7 @@ TEST(MessageTest, FileHandlesTakeTheDescriptorsTheyName)
     const auto bytes = encodeMessage(
         {Message::Kind::request, 1, "files", {Value(second), Value(first), Value(second)}});
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->descriptors,
+    EXPECT_EQ(bytes->descriptors(),
               (std::vector<int>{second.descriptor(), first.descriptor(), second.descriptor()}));
 
     // As received: the message names indices 0 to 2 of four descriptors.

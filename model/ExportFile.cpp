@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kJsonIndent = 4;
+constexpr int kJsonIndent = 2;
 
 // Magic, version, file type, [profile record], n, the rules' data blocks.
 Bytes exportFile(ImportFileType fileType, const BlockerProfile* profile,
@@ -33,15 +33,43 @@ Bytes exportFile(ImportFileType fileType, const BlockerProfile* profile,
     return serializer.outputData();
 }
 
-// The rule objects moved into one array, written pretty-printed.
+// The list as one pretty-printed JSON array. Each rule object is written on
+// its own and let go, then placed one level in, into text made at its full
+// size once: text of the whole list grown as it is written would be copied
+// and faulted in again at every doubling.
 std::string prettyList(std::vector<CustomRuleFileElement> elements)
 {
-    auto list = json::array();
-    list.get_ref<json::array_t&>().reserve(elements.size());
-    for (auto& element : elements) {
-        list.push_back(std::move(std::get<json>(element)));
+    if (elements.empty()) {
+        return "[]";
     }
-    return list.dump(kJsonIndent, ' ', false, json::error_handler_t::replace);
+    const std::string lineBreak = "\n" + std::string(kJsonIndent, ' ');
+    std::vector<std::string> objects;
+    objects.reserve(elements.size());
+    std::size_t size = 2 * lineBreak.size();
+    for (auto& element : elements) {
+        auto& object = std::get<json>(element);
+        objects.push_back(object.dump(kJsonIndent, ' ', false, json::error_handler_t::replace));
+        object = json();
+        const auto lines = std::count(objects.back().begin(), objects.back().end(), '\n') + 1;
+        size += objects.back().size() + static_cast<std::size_t>(lines) * lineBreak.size() + 1;
+    }
+    std::string text;
+    text.reserve(size);
+    text += '[';
+    for (auto& object : objects) {
+        text += lineBreak;
+        std::size_t start = 0;
+        for (auto end = object.find('\n'); end != std::string::npos;
+             end = object.find('\n', start)) {
+            text.append(object, start, end - start);
+            text += lineBreak;
+            start = end + 1;
+        }
+        text.append(object, start);
+        text += &object == &objects.back() ? "\n]" : ",";
+        std::string().swap(object);
+    }
+    return text;
 }
 
 bool isKnownAction(const CustomRulePtr& rule)

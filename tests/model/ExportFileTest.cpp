@@ -142,7 +142,7 @@ TEST(ExportFileTest, RuleListIsTheRulesObjectsAsPrettyJson)
         expected.push_back(rule->convertToSafariData2());
     }
     EXPECT_EQ(json::parse(text), expected);
-    EXPECT_NE(text.find("\n    {"), std::string::npos) << text;
+    EXPECT_EQ(text, expected.dump(2)) << "pretty-printed, two spaces a level";
     EXPECT_EQ(json::parse(ExportFile::contentBlockerList({})), json::array());
 }
 

@@ -12,9 +12,9 @@ namespace platform::xpc {
 namespace {
 
 constexpr std::size_t kHeaderSize = 4;
-// Large frames arrive in pieces of this size, so a stated size is never
-// allocated before its bytes are there.
-constexpr std::size_t kReceiveChunk = 1024 * 1024;
+// Bytes are received through a buffer of this size into the frame, which is
+// made at its stated size (at most kMaxMessageSize) without being filled first.
+constexpr std::size_t kReceiveChunk = 256 * 1024;
 
 // Room for the descriptors of one frame and one more, so that too many show.
 constexpr std::size_t kControlSize = CMSG_SPACE(sizeof(int) * (kMaxDescriptors + 1));
@@ -103,14 +103,16 @@ std::variant<FrameSocket::Frame, FrameSocket::End> FrameSocket::receive()
     if (size > kMaxMessageSize) {
         return End::broken;
     }
+    frame.bytes.reserve(size);
+    std::vector<std::uint8_t> piece(std::min(size, kReceiveChunk));
     while (frame.bytes.size() < size) {
-        const auto received = frame.bytes.size();
-        const auto piece = std::min(size - received, kReceiveChunk);
-        frame.bytes.resize(received + piece);
-        if (auto end = receiveExactly(frame.bytes.data() + received, piece, frame.descriptors);
+        const auto count = std::min(size - frame.bytes.size(), piece.size());
+        if (auto end = receiveExactly(piece.data(), count, frame.descriptors);
             std::holds_alternative<End>(end)) {
             return std::get<End>(end);
         }
+        frame.bytes.insert(frame.bytes.end(), piece.begin(),
+                           piece.begin() + static_cast<std::ptrdiff_t>(count));
     }
     return frame;
 }

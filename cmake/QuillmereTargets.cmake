@@ -31,9 +31,22 @@ endfunction()
 # One GoogleTest executable per test folder, built from every *Test.cpp in it.
 function(qm_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  qm_add_test_executable(${name} qm_test_main ${ARG_DEPENDS})
+endfunction()
+
+# qm_add_qt_test_suite(<name> DEPENDS <libs...>)
+# The same for interface code: the Qt test main (offscreen, the application,
+# the main queue on its event loop, appearance and language from the variables).
+function(qm_add_qt_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  qm_add_test_executable(${name} qm_qt_test_support ${ARG_DEPENDS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+function(qm_add_test_executable name main)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE qm_test_support ${ARG_DEPENDS} GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${main} qm_test_support ${ARGN} GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

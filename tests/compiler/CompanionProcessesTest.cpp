@@ -4,7 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "support/ChildProcessTest.h"
+#include "support/ChildTestProcess.h"
 #include "support/CompletionRecorder.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -37,7 +37,7 @@ void storeSharedData(SWSharedDatabase& store, const std::string& activeProfileID
 bool runInChildProcess(const std::string& test)
 {
     const qmtest::ScopedEnvironment home(kHomeVariable, std::getenv("QUILLMERE_HOME"));
-    return qmtest::runTestInChildProcess(test);
+    return qmtest::ChildTestProcess(test).succeeded();
 }
 
 // The toolbar extension switches blocking off in its own process; the main

@@ -6,7 +6,7 @@
 #include "model/ExportFile.h"
 #include "model/Generator.h"
 #include "platform/System.h"
-#include "support/ChildProcessTest.h"
+#include "support/ChildTestProcess.h"
 #include "support/ExportFileSamples.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
@@ -266,7 +266,7 @@ TEST_F(ExportTest, TheFailureIsToldInTheUsersLanguage)
 // limit touches nothing else.
 TEST_F(ExportTest, AFailedWriteKeepsTheOldFile)
 {
-    EXPECT_TRUE(qmtest::runTestInChildProcess("ExportTest.DISABLED_FullDeviceInThisProcess"));
+    EXPECT_TRUE(qmtest::ChildTestProcess("ExportTest.DISABLED_FullDeviceInThisProcess").succeeded());
 }
 
 TEST_F(ExportTest, DISABLED_FullDeviceInThisProcess)

@@ -266,7 +266,8 @@ TEST_F(ExportTest, TheFailureIsToldInTheUsersLanguage)
 // limit touches nothing else.
 TEST_F(ExportTest, AFailedWriteKeepsTheOldFile)
 {
-    EXPECT_TRUE(qmtest::ChildTestProcess("ExportTest.DISABLED_FullDeviceInThisProcess").succeeded());
+    EXPECT_TRUE(
+        qmtest::ChildTestProcess("ExportTest.DISABLED_FullDeviceInThisProcess").succeeded());
 }
 
 TEST_F(ExportTest, DISABLED_FullDeviceInThisProcess)

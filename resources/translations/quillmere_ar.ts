@@ -4,6 +4,10 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>A folder with the same name is in the way.</source>
+        <translation>يعترض مجلد بالاسم نفسه مكان الملف.</translation>
+    </message>
+    <message>
         <source>All</source>
         <translation>الكل</translation>
     </message>
@@ -104,6 +108,10 @@
         <translation>قاعدة مخصصة جديدة</translation>
     </message>
     <message>
+        <source>No profile is selected.</source>
+        <translation>لم يتم تحديد أي ملف شخصي.</translation>
+    </message>
+    <message>
         <source>Pop-up</source>
         <translation>إطار منبثق</translation>
     </message>
@@ -158,6 +166,18 @@
     <message>
         <source>The Specified websites</source>
         <translation>المواقع المحددة</translation>
+    </message>
+    <message>
+        <source>The export format is not supported.</source>
+        <translation>صيغة التصدير غير مدعومة.</translation>
+    </message>
+    <message>
+        <source>The file could not be exported.</source>
+        <translation>تعذّر تصدير الملف.</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>تعذّرت كتابة الملف.</translation>
     </message>
     <message>
         <source>Third Party</source>

@@ -46,10 +46,7 @@ std::vector<std::string> RecordingURLOpener::urls() const
 
 HubTest::HubTest()
 {
-    // OpenSSL sets itself up on the first thread that digests and keeps that
-    // thread's error state for the process's life, which LeakSanitizer reports
-    // when it is a pool thread: the identifiers' digest runs here first.
-    qm::Generator::customRuleID();
+    qm::Generator::setUpDigest();
     m_main.pump();
 }
 

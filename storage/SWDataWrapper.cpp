@@ -33,12 +33,14 @@ SWDataWrapper::SWDataWrapper()
 }
 
 SWDataWrapper::SWDataWrapper(AppState& appState, SWDataDatabase& dataDatabase,
-                             SWCloudDatabase& cloudDatabase, SWSearchDatabase& searchDatabase)
+                             SWCloudDatabase& cloudDatabase, SWSearchDatabase& searchDatabase,
+                             JournalSwitch journalSwitch)
     : m_appState(appState)
     , m_dataDatabase(dataDatabase)
     , m_cloudDatabase(cloudDatabase)
     , m_searchDatabase(searchDatabase)
     , m_journalWriter(cloudDatabase)
+    , m_journalSwitch(std::move(journalSwitch))
 {
 }
 
@@ -223,7 +225,7 @@ void SWDataWrapper::updateRecordProcessingDetails(
 
 template <typename Journaling> void SWDataWrapper::journal(const Journaling& journaling)
 {
-    if (m_appState.checkCloudStatus()) {
+    if (m_journalSwitch ? m_journalSwitch() : m_appState.checkCloudStatus()) {
         journaling(m_journalWriter);
         postSyncPending();
     }

@@ -12,6 +12,7 @@
 #include "storage/SyncJournalWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,11 @@ namespace qm {
 
 // The writer of the application's own changes to profiles and custom rules.
 // Each call writes one list to the profile store, keeps the search rows in
-// step and, while sync is on (AppState::checkCloudStatus, asked anew each
-// time), journals one record per item and posts "syncPending" (object: this
-// front end) on the default notification centre. It also carries the
-// journal maintenance of the sync engine. Every call returns when all stores
-// are written; failures are logged by the stores and not reported.
+// step and, while sync is on (AppState::checkCloudStatus, or the given
+// journal switch; asked anew each time), journals one record per item and posts "syncPending"
+// (object: this front end) on the default notification centre. It also carries the journal
+// maintenance of the sync engine. Every call returns when all stores are written; failures are
+// logged by the stores and not reported.
 //
 // Stores are used in turns (one synchronous block on a store's queue, with
 // the writes in one transaction): the profile store's turn is the outer one,
@@ -38,10 +39,16 @@ public:
     // rows instead of updating them one by one.
     static constexpr std::size_t kSearchUpdateLimit = 3000;
 
+    // Whether an edit is journalled; asked inside the edit's profile-store
+    // turn. Sync answers yes also while it is being turned on.
+    using JournalSwitch = std::function<bool()>;
+
     // On the process's state and stores.
     SWDataWrapper();
+    // Without a journal switch, edits are journalled while the preference
+    // "syncStatus" is on.
     SWDataWrapper(AppState& appState, SWDataDatabase& dataDatabase, SWCloudDatabase& cloudDatabase,
-                  SWSearchDatabase& searchDatabase);
+                  SWSearchDatabase& searchDatabase, JournalSwitch journalSwitch = {});
     SWDataWrapper(const SWDataWrapper&) = delete;
     SWDataWrapper& operator=(const SWDataWrapper&) = delete;
 
@@ -82,7 +89,7 @@ public:
                                   const std::vector<CustomRuleRecordPtr>& customRuleRecords);
 
 private:
-    // While sync is on, journals through the writer, then posts "syncPending".
+    // While the journal switch is on, journals through the writer, then posts "syncPending".
     template <typename Journaling> void journal(const Journaling& journaling);
     // Replaces the profile's search rows with rows of the given rules.
     void replaceProfileSearch(std::string_view blockerProfileID,
@@ -94,6 +101,7 @@ private:
     SWCloudDatabase& m_cloudDatabase;
     SWSearchDatabase& m_searchDatabase;
     SyncJournalWriter m_journalWriter;
+    const JournalSwitch m_journalSwitch;
 };
 
 } // namespace qm

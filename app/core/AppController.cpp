@@ -98,14 +98,15 @@ void AppController::start()
 
     m_database = &m_services.dataDatabase();
     m_searchDatabase = &m_services.searchDatabase();
-    m_dataWrapper = std::make_unique<SWDataWrapper>(*m_appState, *m_database,
-                                                    m_services.cloudDatabase(), *m_searchDatabase);
+    m_cloudController = &m_services.cloudController();
+    m_dataWrapper = std::make_unique<SWDataWrapper>(
+        *m_appState, *m_database, m_services.cloudDatabase(), *m_searchDatabase,
+        [sync = m_cloudController] { return sync->journalsLocalChanges(); });
     m_sharedDatabase = &m_services.sharedDatabase();
     ensureDefaultProfile();
     refillSearchRows();
 
     m_ruleController = &m_services.ruleController();
-    m_cloudController = &m_services.cloudController();
 
     setupAnimations();
 

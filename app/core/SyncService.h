@@ -38,6 +38,9 @@ public:
     virtual SyncStatus status() const = 0;
     // The last known account status as the platform reports it (1: available).
     virtual std::int64_t accountStatus() const = 0;
+    // Whether the user's edits are journalled for upload: while sync is on,
+    // and while it is being turned on once the whole store was journalled.
+    virtual bool journalsLocalChanges() const = 0;
 };
 
 namespace notifications {

@@ -105,7 +105,7 @@ public:
     // sync is on, and while it is being turned on once the whole store has
     // been journalled for the first upload (edits made after that would
     // otherwise never reach the cloud).
-    bool journalsLocalChanges() const;
+    bool journalsLocalChanges() const override;
     // The journal holds at least one record. Uses the journal synchronously.
     bool checkLocalSync();
 

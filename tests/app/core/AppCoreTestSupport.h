@@ -12,6 +12,7 @@
 #include "storage/SWSharedDatabase.h"
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +21,8 @@
 
 namespace qmtest {
 
-// Sync that is always off: no account, no pushes.
+// Sync that is off: no account, no pushes. `turnOnJournalled` plays a
+// turn-on that has journalled the store, when the user's edits are journalled.
 class SyncOff final : public qm::SyncService {
 public:
     void setRemoteNotificationCallbacks(qm::RemoteNotificationCallbacks) override {}
@@ -28,6 +30,9 @@ public:
     void setSyncNotification(bool) override {}
     qm::SyncStatus status() const override { return qm::SyncStatus::off; }
     std::int64_t accountStatus() const override { return 0; }
+    bool journalsLocalChanges() const override { return turnOnJournalled; }
+
+    std::atomic<bool> turnOnJournalled = false;
 };
 
 // The state, stores and rule controller of the current home, each made on
@@ -42,6 +47,7 @@ public:
     qm::SWSharedDatabase& sharedDatabase() override { return made(m_shared); }
     qm::RuleController& ruleController() override;
     qm::SyncService& cloudController() override { return m_syncOff; }
+    SyncOff& syncOff() { return m_syncOff; }
     platform::DistributedNotificationCenter& distributedCenter() override { return m_center; }
 
 private:

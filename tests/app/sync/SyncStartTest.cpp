@@ -193,6 +193,35 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
     }
 }
 
+TEST_F(SyncStartTest, EditsAreJournalledFromTheTurnOnsJournalUntilItEnds)
+{
+    const auto installation = makeInstallation();
+    auto& controller = installation->controller();
+    auto& frontEnd = controller.swDataWrapper();
+    auto& journal = installation->journal();
+    const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
+    frontEnd.addCustomRulesDetails({synctest::makeRule("before", "p1")});
+    EXPECT_FALSE(journal.getCustomRuleRecord("before"));
+
+    start(*installation, recorder);
+    ASSERT_EQ(controller.status(), SyncStatus::turningOn);
+    ASSERT_FALSE(installation->appState().checkCloudStatus());
+    frontEnd.addBlockerProfilesDetails({synctest::makeProfile("during")});
+    frontEnd.removeCustomRulesDetails({"r1"});
+
+    EXPECT_EQ(journal.getCustomRuleRecord("before")->operation, qm::SyncRecordOperation::save);
+    EXPECT_EQ(journal.getBlockerProfileRecord("during")->operation, qm::SyncRecordOperation::save);
+    EXPECT_EQ(journal.getCustomRuleRecord("r1")->operation, qm::SyncRecordOperation::delete_);
+    EXPECT_EQ(synctest::namesFrom(recorder, &frontEnd),
+              (std::vector<std::string>{kSyncPending, kSyncPending}));
+
+    // A failed turn-on ends the journalling.
+    controller.processQueueEnd(qm::CloudError::other);
+    ASSERT_EQ(controller.status(), SyncStatus::off);
+    frontEnd.addCustomRulesDetails({synctest::makeRule("after", "p1")});
+    EXPECT_FALSE(journal.getCustomRuleRecord("after"));
+}
+
 TEST_F(SyncStartTest, AfterASuccessfulTurnOnTheAccountCheckAsksForAFetch)
 {
     const auto installation = makeInstallation();

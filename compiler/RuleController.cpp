@@ -71,9 +71,8 @@ RuleController& RuleController::sharedInstance()
 RuleController::BlockerReloader RuleController::companionReloader()
 {
     return [](const std::string& blockerProfileID,
-              SWCompanionController::ReloadCompletion completionHandler) {
-        SWCompanionController::reloadBlockerRules(blockerProfileID, nullptr,
-                                                  std::move(completionHandler));
+              BlockerReload::ReloadCompletion completionHandler) {
+        BlockerReload::reloadBlockerRules(blockerProfileID, nullptr, std::move(completionHandler));
     };
 }
 
@@ -122,7 +121,6 @@ void RuleController::runJob(const Job& job)
     {
         SWProfileDatabase store(job.blockerProfileID);
         editProfileRules(store, job);
-        m_reloading = false;
     }
 
     bool failed = false;
@@ -223,6 +221,12 @@ bool RuleController::takeReloadTurn()
 
 bool RuleController::reloadBlocker(const std::string& blockerProfileID)
 {
+    m_reloading = true;
+    struct ClearReloading {
+        std::atomic<bool>& reloading;
+        ~ClearReloading() { reloading = false; }
+    } clearReloading{m_reloading};
+
     auto answer = std::make_shared<std::promise<bool>>();
     auto failed = answer->get_future();
     m_reloader(blockerProfileID, [answer](std::optional<platform::Error> error) {

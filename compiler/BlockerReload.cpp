@@ -1,4 +1,6 @@
-#include "compiler/SWCompanionController.h"
+#include "compiler/BlockerReload.h"
+
+#include "compiler/RuleListWriter.h"
 #include "platform/Bundle.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/GlobalQueue.h"
@@ -48,7 +50,7 @@ void setReloadType(std::optional<UserDefaults>& defaults, std::int64_t reloadTyp
     }
 }
 
-void complete(const SWCompanionController::ReloadCompletion& completionHandler,
+void complete(const BlockerReload::ReloadCompletion& completionHandler,
               std::optional<platform::Error> error)
 {
     platform::mainQueue().async(
@@ -68,9 +70,9 @@ void logAnswer(const std::optional<platform::Error>& error)
 
 } // namespace
 
-void SWCompanionController::reloadBlockerRules(const std::string& blockerProfileID,
-                                               SWProfileDatabase* profileDatabase,
-                                               ReloadCompletion completionHandler)
+void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
+                                       SWProfileDatabase* profileDatabase,
+                                       ReloadCompletion completionHandler)
 {
     const auto& log = platform::generalLog();
     auto defaults = sharedUserDefaults();
@@ -83,11 +85,11 @@ void SWCompanionController::reloadBlockerRules(const std::string& blockerProfile
 
     if (profileDatabase) {
         log.debug("profileDatabase is not nil");
-        writeBlockerRules(blockerProfileID, *profileDatabase);
+        RuleListWriter::writeBlockerRules(blockerProfileID, *profileDatabase);
     } else {
         log.debug("profileDatabase is nil");
         SWProfileDatabase ownDatabase(blockerProfileID);
-        writeBlockerRules(blockerProfileID, ownDatabase);
+        RuleListWriter::writeBlockerRules(blockerProfileID, ownDatabase);
     }
 
     const bool profileListFirst = reloadsTheProfileListFirst();
@@ -117,7 +119,7 @@ void SWCompanionController::reloadBlockerRules(const std::string& blockerProfile
         });
 }
 
-void SWCompanionController::repeatBlockerReload(ReloadCompletion completionHandler)
+void BlockerReload::repeatBlockerReload(ReloadCompletion completionHandler)
 {
     platform::SFContentBlockerManager::reloadContentBlockerWithIdentifier(
         contentBlockerIdentifier(),

@@ -1,4 +1,5 @@
-#include "compiler/SWCompanionController.h"
+#include "compiler/RuleListWriter.h"
+
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/System.h"
@@ -102,14 +103,14 @@ std::span<const std::uint8_t> bytesOf(const std::string& text)
 
 } // namespace
 
-std::size_t SWCompanionController::blockerRulesLimit()
+std::size_t RuleListWriter::blockerRulesLimit()
 {
     return platform::isOperatingSystemAtLeastVersion({11, 5, 0}) ? kRulesLimit
                                                                  : kRulesLimitBefore11_5;
 }
 
-void SWCompanionController::writeBlockerRules(const std::string& blockerProfileID,
-                                              SWProfileDatabase& profileDatabase, std::size_t limit)
+void RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
+                                       SWProfileDatabase& profileDatabase, std::size_t limit)
 {
     const auto& log = platform::generalLog();
     log.debug("Writing " + blockerProfileID + " rules to file ...");

@@ -1,6 +1,5 @@
 #include "compiler/RuleController.h"
 
-#include "app/state/AppState.h"
 #include "compiler/RuleFamily.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -49,21 +48,12 @@ std::vector<SWProfileRule> customRuleRows(ReloadType reloadType, ReloadOperation
     return rows;
 }
 
-platform::PlistDictionary ruleStats(const AppState& appState)
-{
-    return appState.read([](const AppStateData& data) {
-        const auto* stats = data.rules.find("stats");
-        const auto* dictionary = stats ? stats->get<platform::PlistDictionary>() : nullptr;
-        return dictionary ? *dictionary : platform::PlistDictionary();
-    });
-}
-
 } // namespace
 
-RuleController& RuleController::sharedInstance()
+RuleController& RuleController::sharedInstance(const RuleSettings& settings)
 {
     static RuleController controller(SWDataDatabase::sharedInstance(),
-                                     SWRuleDatabase::sharedInstance(), AppState::sharedInstance(),
+                                     SWRuleDatabase::sharedInstance(), settings,
                                      companionReloader());
     return controller;
 }
@@ -77,11 +67,11 @@ RuleController::BlockerReloader RuleController::companionReloader()
 }
 
 RuleController::RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase,
-                               AppState& appState, BlockerReloader reloader)
+                               const RuleSettings& settings, BlockerReloader reloader)
     : m_database(database)
     , m_ruleDatabase(ruleDatabase)
     , m_profilesFileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier)
-    , m_appState(appState)
+    , m_settings(settings)
     , m_reloader(std::move(reloader))
     , m_extensionStatus(std::make_shared<ExtensionStatus>())
     , m_ruleQueue(std::string(kQueueLabel))
@@ -177,7 +167,7 @@ std::vector<SWProfileRule> RuleController::addedProfileRules(const Job& job)
     }
     std::vector<SWProfileRule> rules;
     if (ruleFamily(job.reloadType)) {
-        appendFamilyRules(job.reloadType, m_appState.activeLanguageRuleSet(), rules);
+        appendFamilyRules(job.reloadType, m_settings.activeLanguageRuleSet(), rules);
     }
     return rules;
 }
@@ -269,7 +259,7 @@ void RuleController::regenerate(const std::string& blockerProfileID)
     if (!profile) {
         return;
     }
-    const auto languageSet = m_appState.activeLanguageRuleSet();
+    const auto languageSet = m_settings.activeLanguageRuleSet();
     std::vector<SWProfileRule> rules;
     for (const auto& family : ruleFamilies()) {
         if (family.isOn(*profile)) {
@@ -286,12 +276,10 @@ void RuleController::regenerate(const std::string& blockerProfileID)
 
 std::int64_t RuleController::expectedTotalProfileRules(const BlockerProfile& profile)
 {
-    const auto stats = ruleStats(m_appState);
     std::int64_t total = 0;
     for (const auto& family : ruleFamilies()) {
-        const auto* count = stats.find(family.switchName);
-        if (family.isOn(profile) && count) {
-            total += count->integerValue().value_or(0);
+        if (family.isOn(profile)) {
+            total += m_settings.ruleStatistic(family.switchName).value_or(0);
         }
     }
     return total + m_database.getCustomRulesCountActive(profile.blockerProfileID().value_or(""));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compiler/BlockerReload.h"
+#include "compiler/RuleSettings.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "model/ReloadOperation.h"
@@ -21,7 +22,6 @@
 
 namespace qm {
 
-class AppState;
 class SWDataDatabase;
 class SWProfileDatabase;
 class SWRuleDatabase;
@@ -55,16 +55,17 @@ public:
     // When an answer changed blockerEnabled or extensionEnabled, on the main queue.
     static constexpr std::string_view kStatusUpdateNotification = "statusUpdate";
 
-    // The process's controller over the shared stores and state, reloading
-    // through BlockerReload.
-    static RuleController& sharedInstance();
+    // The process's controller over the process's stores, reloading through
+    // BlockerReload; made by the first call, whose settings it keeps (they
+    // must last as long as the process).
+    static RuleController& sharedInstance(const RuleSettings& settings);
     // BlockerReload::reloadBlockerRules on the profile's own store.
     static BlockerReloader companionReloader();
 
-    // Registers for the application's activation. The stores and the state
-    // must outlive the controller.
-    RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase, AppState& appState,
-                   BlockerReloader reloader);
+    // Registers for the application's activation. The stores and the
+    // settings must outlive the controller.
+    RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase,
+                   const RuleSettings& settings, BlockerReloader reloader);
     // Unregisters, then lets the jobs already queued finish.
     ~RuleController();
     RuleController(const RuleController&) = delete;
@@ -152,7 +153,7 @@ private:
     SWDataDatabase& m_database;
     SWRuleDatabase& m_ruleDatabase;
     SWFileHandler m_profilesFileHandler;
-    AppState& m_appState;
+    const RuleSettings& m_settings;
     const BlockerReloader m_reloader;
     // Shared with the browser's answers, which may come late.
     const std::shared_ptr<ExtensionStatus> m_extensionStatus;

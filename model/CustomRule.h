@@ -2,6 +2,7 @@
 
 #include "model/BlockerTypes.h"
 #include "model/FileOption.h"
+#include "model/RuleBookkeeping.h"
 #include "model/Serializer.h"
 #include "platform/CKRecord.h"
 #include "platform/KeyedArchive.h"
@@ -155,8 +156,9 @@ public:
     // Whether any of the rules is active.
     static bool checkReloadRequired(const std::vector<CustomRulePtr>& rules);
     // The profile's running custom-rule number (0 when it has none), counted
-    // up and saved in the application state.
-    static std::int64_t getCustomRuleCounter(std::string_view blockerProfileID);
+    // up in the bookkeeping.
+    static std::int64_t getCustomRuleCounter(std::string_view blockerProfileID,
+                                             RuleBookkeeping& bookkeeping);
 
     const OptString& ruleID() const { return m_ruleID; }
     void setRuleID(OptString value) { m_ruleID = std::move(value); }

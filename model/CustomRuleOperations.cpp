@@ -1,4 +1,3 @@
-#include "app/state/AppState.h"
 #include "model/CustomRule.h"
 #include "model/Generator.h"
 #include "model/WebsiteLists.h"
@@ -89,17 +88,10 @@ bool CustomRule::checkReloadRequired(const std::vector<CustomRulePtr>& rules)
                        [](const CustomRulePtr& rule) { return rule->active() != 0; });
 }
 
-std::int64_t CustomRule::getCustomRuleCounter(std::string_view blockerProfileID)
+std::int64_t CustomRule::getCustomRuleCounter(std::string_view blockerProfileID,
+                                              RuleBookkeeping& bookkeeping)
 {
-    auto& state = AppState::sharedInstance();
-    const auto number = state.update([&](AppStateData& data) {
-        const auto* stored = data.crCounter.find(blockerProfileID);
-        const auto current = stored ? stored->integerValue().value_or(0) : 0;
-        data.crCounter.set(blockerProfileID, current + 1);
-        return current;
-    });
-    state.saveData();
-    return number;
+    return bookkeeping.nextCustomRuleNumber(blockerProfileID);
 }
 
 } // namespace qm

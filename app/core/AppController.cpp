@@ -98,7 +98,8 @@ void AppController::start()
 
     m_database = &m_services.dataDatabase();
     m_searchDatabase = &m_services.searchDatabase();
-    m_dataWrapper = std::make_unique<SWDataWrapper>(*m_appState, *m_database,
+    m_stateProvider = std::make_unique<AppStateProvider>(*m_appState);
+    m_dataWrapper = std::make_unique<SWDataWrapper>(*m_stateProvider, *m_database,
                                                     m_services.cloudDatabase(), *m_searchDatabase);
     m_sharedDatabase = &m_services.sharedDatabase();
     ensureDefaultProfile();

@@ -2,6 +2,7 @@
 
 #include "app/core/AlertPresenter.h"
 #include "app/core/AppServices.h"
+#include "app/core/AppStateProvider.h"
 #include "app/core/ReviewPrompt.h"
 #include "app/core/URLOpener.h"
 #include "compiler/RuleController.h"
@@ -158,6 +159,8 @@ public:
     SWDataDatabase& database() const { return *m_database; }
     SWSearchDatabase& searchDatabase() const { return *m_searchDatabase; }
     SWDataWrapper& dataWrapper() const { return *m_dataWrapper; }
+    // Where the profile and rule operations of the pages keep their bookkeeping.
+    RuleBookkeeping& ruleBookkeeping() const { return *m_stateProvider; }
     SWSharedDatabase& sharedDatabase() const { return *m_sharedDatabase; }
     RuleController& ruleController() const { return *m_ruleController; }
     SyncService& cloudController() const { return *m_cloudController; }
@@ -228,6 +231,7 @@ private:
     AppState* m_appState = nullptr;
     SWDataDatabase* m_database = nullptr;
     SWSearchDatabase* m_searchDatabase = nullptr;
+    std::unique_ptr<AppStateProvider> m_stateProvider;
     std::unique_ptr<SWDataWrapper> m_dataWrapper;
     SWSharedDatabase* m_sharedDatabase = nullptr;
     RuleController* m_ruleController = nullptr;

@@ -248,9 +248,7 @@ TEST_F(RuleControllerTest, ExpectedRowsAreTheSwitchedOnStatisticsAndTheActiveCus
     EXPECT_EQ(controller().expectedTotalProfileRules(*profile), kCounts[0] + 2);
 
     // A statistic that is missing counts nothing.
-    m_state->update([](qm::AppStateData& data) {
-        data.rules.set("stats", platform::PlistDictionary{{"atAdHide", 5}});
-    });
+    m_settings.statistics = {{"atAdHide", 5}};
     EXPECT_EQ(controller().expectedTotalProfileRules(*profile), 2);
 }
 

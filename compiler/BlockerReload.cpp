@@ -7,8 +7,8 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/System.h"
-#include "platform/UserDefaults.h"
 #include "platform/safari/SFContentBlockerManager.h"
+#include "storage/GroupDefaults.h"
 #include "storage/SWProfileDatabase.h"
 
 #include <cstdint>
@@ -18,13 +18,7 @@ namespace qm {
 namespace {
 
 using platform::Bundle;
-using platform::UserDefaults;
-
-constexpr std::string_view kActiveProfileIDKey = "activeProfileID";
-constexpr std::string_view kBlockerReloadTypeKey = "blockerReloadType";
-// The content blocker serves the empty list, or the active profile's.
-constexpr std::int64_t kReloadTypeEmptyList = 1;
-constexpr std::int64_t kReloadTypeProfileList = 2;
+using BlockerReloadType = GroupDefaults::BlockerReloadType;
 
 const std::string& contentBlockerIdentifier()
 {
@@ -34,19 +28,13 @@ const std::string& contentBlockerIdentifier()
 
 bool reloadsTheProfileListFirst()
 {
-    return platform::isOperatingSystemAtLeastVersion({11, 5, 0});
+    return platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5);
 }
 
-std::optional<UserDefaults> sharedUserDefaults()
-{
-    return UserDefaults::suiteNamed(Bundle::kGroupIdentifier);
-}
-
-void setReloadType(std::optional<UserDefaults>& defaults, std::int64_t reloadType)
+void setReloadType(std::optional<GroupDefaults>& defaults, BlockerReloadType reloadType)
 {
     if (defaults) {
-        defaults->setInteger(kBlockerReloadTypeKey, reloadType);
-        defaults->synchronize();
+        defaults->setBlockerReloadType(reloadType);
     }
 }
 
@@ -75,10 +63,9 @@ void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
                                        ReloadCompletion completionHandler)
 {
     const auto& log = platform::generalLog();
-    auto defaults = sharedUserDefaults();
+    auto defaults = GroupDefaults::open();
     if (defaults) {
-        defaults->setString(kActiveProfileIDKey, blockerProfileID);
-        defaults->synchronize();
+        defaults->setActiveProfileID(blockerProfileID);
     }
     log.debug("Reloadingggg blocker " + contentBlockerIdentifier());
     log.debug("ProfileID " + blockerProfileID);
@@ -93,7 +80,8 @@ void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
     }
 
     const bool profileListFirst = reloadsTheProfileListFirst();
-    setReloadType(defaults, profileListFirst ? kReloadTypeProfileList : kReloadTypeEmptyList);
+    setReloadType(defaults,
+                  profileListFirst ? BlockerReloadType::profileList : BlockerReloadType::emptyList);
 
     platform::SFContentBlockerManager::reloadContentBlockerWithIdentifier(
         contentBlockerIdentifier(),
@@ -104,8 +92,8 @@ void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
             // profile's list, also after a failure: later loads must not
             // keep serving the empty list.
             if (!profileListFirst) {
-                auto defaults = sharedUserDefaults();
-                setReloadType(defaults, kReloadTypeProfileList);
+                auto defaults = GroupDefaults::open();
+                setReloadType(defaults, BlockerReloadType::profileList);
             }
             if (error) {
                 complete(completionHandler, std::move(error));

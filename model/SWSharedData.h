@@ -1,9 +1,29 @@
 #pragma once
 
+#include "model/BlockerTypes.h"
+
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qm {
+
+// The status of the active profile's website rule of one action, as
+// `domainStatus` holds it.
+enum class WebsiteRuleStatus : std::int64_t {
+    noRule = -1,
+    notInForce = 0,
+    inForce = 1,
+};
+
+// The website actions in the order of the entries of `domainStatus`.
+inline constexpr std::array<BlockerAction, 3> kDomainStatusActions = {
+    BlockerAction::blockWebsites, BlockerAction::allowWebsites, BlockerAction::secureWebsites};
+
+// The entry of `domainStatus` that holds the action's status; none for an
+// action without a website rule.
+std::optional<std::size_t> domainStatusIndex(BlockerAction action);
 
 // The status that the main application and the toolbar extension share
 // through the one row of the shared store: the active profile, the profile
@@ -16,7 +36,8 @@ class SWSharedData {
 public:
     // "defaultProfile", "0,0", "Default Profile", "defaultProfile", "0",
     // status 1, `addDate` now, both versions the running bundle's
-    // "CFBundleShortVersionString" (empty without one), "-1,-1,-1", reload 0.
+    // "CFBundleShortVersionString" (empty without one), no website rule of
+    // any action ("-1,-1,-1"), reload 0.
     SWSharedData();
     SWSharedData(SWSharedData&&) noexcept = default;
     SWSharedData& operator=(SWSharedData&&) noexcept = default;
@@ -64,7 +85,7 @@ private:
     double m_addDate;
     std::string m_appVersion;
     std::string m_extVersion;
-    std::string m_domainStatus = "-1,-1,-1";
+    std::string m_domainStatus;
     std::int64_t m_reload = 0;
 };
 

@@ -94,4 +94,21 @@ void readRuleSettings(sqlite3_stmt* statement, int firstColumn, CustomRule& rule
     rule.setDomains(nullDomains == NullDomains::empty ? OptString(text()) : optionalText());
 }
 
+std::string ruleGroupCondition(const RuleGroup& group)
+{
+    std::string condition = "blocker=? AND action IN (";
+    for (std::size_t index = 0; index < group.actions.size(); ++index) {
+        condition += index == 0 ? "?" : ",?";
+    }
+    return condition + ")";
+}
+
+void bindRuleGroup(ParameterBinder& binder, const RuleGroup& group)
+{
+    binder.integer(rawValue(group.blocker));
+    for (const auto action : group.actions) {
+        binder.integer(rawValue(action));
+    }
+}
+
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
+#include "model/RuleGroup.h"
 #include "storage/StoreStatements.h"
 
 #include <sqlite3.h>
@@ -35,5 +36,10 @@ enum class NullDomains { empty, absent };
 // the identifier and the name, 0 for numbers.
 void readRuleSettings(sqlite3_stmt* statement, int firstColumn, CustomRule& rule,
                       NullDomains nullDomains);
+
+// "blocker=? AND action IN (?,...)": the rows of the built-in rule group,
+// with its values bound by bindRuleGroup.
+std::string ruleGroupCondition(const RuleGroup& group);
+void bindRuleGroup(ParameterBinder& binder, const RuleGroup& group);
 
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
+#include "storage/ModelColumns.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
@@ -17,16 +18,6 @@ constexpr const char* kInsertRule = "INSERT INTO ProfileRules VALUES (?,?,?,?,?,
 constexpr const char* kDeleteAllRules = "DELETE FROM ProfileRules";
 constexpr const char* kDeleteTriple =
     "DELETE FROM ProfileRules WHERE blocker=? AND action=? AND ruleID=?";
-
-constexpr std::array<const char*, 7> kGroupStatements{
-    "SELECT * FROM ProfileRules WHERE blocker=1 AND (action=1 OR action=6) ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=1 AND action=2 ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=2 AND (action=1 OR action=6) ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=3 AND (action=1 OR action=6) ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=3 AND action=2 ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=6 AND (action=1 OR action=6) ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=6 AND action=2 ORDER BY action, filter",
-};
 
 void bindRow(ParameterBinder& binder, const SWProfileRule& rule)
 {
@@ -99,11 +90,15 @@ std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByActionBlocker(Blo
 
 std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByGroup(int group)
 {
-    if (group < 1 || group > static_cast<int>(kGroupStatements.size())) {
+    const auto rules = ruleGroup(group);
+    if (!rules) {
         return {};
     }
-    return queryRows(*this, kGroupStatements[static_cast<std::size_t>(group - 1)], kNoParameters,
-                     profileRuleFromRow);
+    return queryRows(
+        *this,
+        "SELECT * FROM ProfileRules WHERE " + ruleGroupCondition(*rules) +
+            " ORDER BY action, filter",
+        [&](ParameterBinder& binder) { bindRuleGroup(binder, *rules); }, profileRuleFromRow);
 }
 
 std::int32_t SWProfileDatabase::getProfileRulesCount()

@@ -12,7 +12,7 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/System.h"
-#include "platform/UserDefaults.h"
+#include "storage/GroupDefaults.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "storage/SWSharedDatabase.h"
@@ -192,10 +192,8 @@ void AppController::setup(bool update)
 {
     setupData();
     if (installedRun(*m_appState)) {
-        if (auto defaults =
-                platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier)) {
-            defaults->setInteger("blockingStatus", 0);
-            defaults->synchronize();
+        if (auto defaults = GroupDefaults::open()) {
+            defaults->setBlockingStatus(GroupDefaults::BlockingStatus::on);
         }
     }
     const auto stateProfiles = m_appState->read([](const AppStateData& data) {

@@ -31,7 +31,7 @@ void AppController::addObservers()
     const std::weak_ptr<AppController> weak = weak_from_this();
     auto& center = platform::defaultCenter();
     m_extensionObservation = m_services.distributedCenter().addObserver(
-        std::string(notifications::kExtensionUpdate), std::nullopt,
+        std::string(kExtensionUpdateNotification), std::nullopt,
         [weak](const platform::DistributedNotification& notification) {
             if (const auto hub = weak.lock()) {
                 hub->processExtensionUpdateNotification(notification.object);
@@ -85,7 +85,7 @@ void AppController::appDidBecameActiveNotification()
 
 void AppController::processExtensionUpdateNotification(const std::string& object)
 {
-    if (object == notifications::kExtensionObject) {
+    if (object == kExtensionUpdateObject) {
         processExtensionUpdate(std::nullopt, true, nullptr);
     }
 }

@@ -67,10 +67,6 @@ std::string stampTimestamps(const std::string& timestamps, std::size_t index)
     return joinList(items);
 }
 
-// The website actions of the status, in its order.
-constexpr std::array<BlockerAction, 3> kDomainStatusActions = {
-    BlockerAction::blockWebsites, BlockerAction::allowWebsites, BlockerAction::secureWebsites};
-
 } // namespace
 
 SWSharedData AppController::sharedData() const
@@ -197,12 +193,13 @@ void AppController::updateWebsitesStatusShared(const BlockerProfilePtr& profile,
 
 std::string AppController::getDomainStatus(const BlockerProfilePtr& profile, BlockerAction action)
 {
+    const auto noRule = std::to_string(rawValue(WebsiteRuleStatus::noRule));
     if (!profile) {
-        return "-1";
+        return noRule;
     }
     const auto rules =
         m_database->getCustomRulesByType(profile->blockerProfileID().value_or(""), action);
-    return rules.empty() ? "-1" : std::to_string(rules.front()->active());
+    return rules.empty() ? noRule : std::to_string(rules.front()->active());
 }
 
 void AppController::reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,

@@ -20,7 +20,6 @@ constexpr std::pair<std::string_view, std::int64_t> kRuleLanguages[] = {
     {"es", 17}, {"pt", 18}, {"pl", 19}, {"ko", 20}, {"vi", 21}, {"hi", 22}};
 
 constexpr std::string_view kLanguagesKey = "languages";
-constexpr platform::OperatingSystemVersion kRuleLanguagesVersion{11, 5, 0};
 
 template <typename Enum> std::int64_t rawValue(Enum value)
 {
@@ -278,7 +277,7 @@ void AppStateData::resetLanguagePreferences(bool leaveAllOff)
     for (const auto code : kLanguageCodes) {
         languages.set(code, false);
     }
-    if (!leaveAllOff && platform::isOperatingSystemAtLeastVersion(kRuleLanguagesVersion) &&
+    if (!leaveAllOff && platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5) &&
         platform::firstPreferredLanguage().starts_with("ar")) {
         languages.set("ar", true);
     }

@@ -41,7 +41,7 @@ std::vector<SWProfileRule> customRuleRows(ReloadType reloadType, ReloadOperation
         reloadOperation == ReloadOperation::add || reloadOperation == ReloadOperation::update;
     std::vector<SWProfileRule> rows;
     for (const auto& rule : customRules) {
-        if (rule && (all || (active && rule->active() != 0))) {
+        if (rule && (all || (active && isActive(*rule)))) {
             rows.push_back(SWProfileRule::initWithCustomRule(*rule));
         }
     }
@@ -267,7 +267,7 @@ void RuleController::regenerate(const std::string& blockerProfileID)
         }
     }
     for (const auto& rule : m_database.getCustomRules(blockerProfileID)) {
-        if (rule->active() != 0) {
+        if (isActive(*rule)) {
             rules.push_back(SWProfileRule::initWithCustomRule(*rule));
         }
     }

@@ -129,7 +129,7 @@ void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> r
     std::vector<SWSharedCustomRule> sharedRules;
     std::vector<SWProfileRule> compiledRules;
     const auto compile = [&](const SWSharedCustomRule& rule) {
-        if (rule.active() == 1) {
+        if (isActive(rule)) {
             compiledRules.push_back(SWProfileRule::initWithSharedCustomRule(rule));
         }
     };

@@ -85,7 +85,7 @@ CustomRule::pasteCustomRules(const std::vector<CustomRulePtr>& rules,
 bool CustomRule::checkReloadRequired(const std::vector<CustomRulePtr>& rules)
 {
     return std::any_of(rules.begin(), rules.end(),
-                       [](const CustomRulePtr& rule) { return rule->active() != 0; });
+                       [](const CustomRulePtr& rule) { return isActive(*rule); });
 }
 
 std::int64_t CustomRule::getCustomRuleCounter(std::string_view blockerProfileID,

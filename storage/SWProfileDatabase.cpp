@@ -19,18 +19,12 @@ constexpr const char* kDeleteAllRules = "DELETE FROM ProfileRules";
 constexpr const char* kDeleteTriple =
     "DELETE FROM ProfileRules WHERE blocker=? AND action=? AND ruleID=?";
 
+// The columns of ProfileRules: ruleID, the rule's body, filterSensitive.
 void bindRow(ParameterBinder& binder, const SWProfileRule& rule)
 {
-    binder.text(rule.ruleID())
-        .integer(rawValue(rule.blocker()))
-        .integer(rawValue(rule.action()))
-        .textOrNull(rule.selector())
-        .textOrNull(rule.filter())
-        .textOrNull(rule.resources())
-        .textOrNull(rule.loads())
-        .integer(rawValue(rule.domainType()))
-        .textOrNull(rule.domains())
-        .integer(rule.filterSensitive());
+    binder.text(rule.ruleID());
+    bindRuleBody(binder, rule);
+    binder.integer(rule.filterSensitive());
 }
 
 void bindTriple(ParameterBinder& binder, const SWProfileRule& rule)
@@ -108,21 +102,13 @@ std::int32_t SWProfileDatabase::getProfileRulesCount()
 
 void SWProfileDatabase::updateProfileRules(const std::vector<SWProfileRule>& rules)
 {
-    runInTransaction("UPDATE ProfileRules SET blocker=?, action=?, selector=?, filter=?, "
-                     "resources=?, loads=?, domainType=?, domains=?, filterSensitive=? "
-                     "WHERE ruleID=?",
-                     rules, [](ParameterBinder& binder, const SWProfileRule& rule) {
-                         binder.integer(rawValue(rule.blocker()))
-                             .integer(rawValue(rule.action()))
-                             .textOrNull(rule.selector())
-                             .textOrNull(rule.filter())
-                             .textOrNull(rule.resources())
-                             .textOrNull(rule.loads())
-                             .integer(rawValue(rule.domainType()))
-                             .textOrNull(rule.domains())
-                             .integer(rule.filterSensitive())
-                             .text(rule.ruleID());
-                     });
+    static const std::string update = "UPDATE ProfileRules SET " +
+                                      columnAssignments(kRuleBodyColumns) +
+                                      ", filterSensitive=? WHERE ruleID=?";
+    runInTransaction(update, rules, [](ParameterBinder& binder, const SWProfileRule& rule) {
+        bindRuleBody(binder, rule);
+        binder.integer(rule.filterSensitive()).text(rule.ruleID());
+    });
 }
 
 void SWProfileDatabase::removeProfileRules(BlockerType blocker, BlockerAction blockerAction,
@@ -165,18 +151,10 @@ void SWProfileDatabase::addDatabase()
 
 SWProfileRule SWProfileDatabase::profileRuleFromRow(sqlite3_stmt* statement)
 {
-    const auto integer = [statement](int column) { return columnInteger(statement, column); };
     SWProfileRule rule;
     rule.setRuleID(columnText(statement, 0));
-    rule.setBlocker(static_cast<BlockerType>(integer(1)));
-    rule.setAction(static_cast<BlockerAction>(integer(2)));
-    rule.setSelector(columnText(statement, 3));
-    rule.setFilter(columnText(statement, 4));
-    rule.setResources(columnText(statement, 5));
-    rule.setLoads(columnText(statement, 6));
-    rule.setDomainType(static_cast<BlockerDomainType>(integer(7)));
-    rule.setDomains(columnText(statement, 8));
-    rule.setFilterSensitive(integer(9));
+    readRuleBody(statement, 1, rule, NullText::empty);
+    rule.setFilterSensitive(columnInteger(statement, 9));
     return rule;
 }
 

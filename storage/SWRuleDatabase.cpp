@@ -67,7 +67,9 @@ std::vector<std::shared_ptr<SWRule>> SWRuleDatabase::getLanguageRules(int group,
     }
     const bool firstVersionOnly = !platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5);
     // The set goes in as text: it has passed isLanguageSet.
-    const auto sql = "SELECT * FROM Rules WHERE " +
+    static const std::string columns = "ruleID, " + std::string(kRuleBodyColumns) +
+                                       ", addDate, language, filterSensitive, version";
+    const auto sql = "SELECT " + columns + " FROM Rules WHERE " +
                      std::string(firstVersionOnly ? "version=? AND " : "") +
                      ruleGroupCondition(*rules) + " AND language IN " + std::string(langaugeSet) +
                      " ORDER BY action, filter";
@@ -102,14 +104,7 @@ std::shared_ptr<SWRule> SWRuleDatabase::ruleFromRow(sqlite3_stmt* statement)
     const auto integer = [statement](int column) { return columnInteger(statement, column); };
     auto rule = std::make_shared<SWRule>();
     rule->setRuleID(columnText(statement, 0));
-    rule->setBlocker(static_cast<BlockerType>(integer(1)));
-    rule->setAction(static_cast<BlockerAction>(integer(2)));
-    rule->setSelector(columnOptionalText(statement, 3));
-    rule->setFilter(columnOptionalText(statement, 4));
-    rule->setResources(columnOptionalText(statement, 5));
-    rule->setLoads(columnOptionalText(statement, 6));
-    rule->setDomains(columnOptionalText(statement, 7));
-    rule->setDomainType(static_cast<BlockerDomainType>(integer(8)));
+    readRuleBody(statement, 1, *rule, NullText::absent);
     rule->setAddDate(integer(9));
     rule->setLanguage(integer(10));
     rule->setFilterSensitive(integer(11));

@@ -134,7 +134,7 @@ void AppController::syncRulesNotification(const SyncRulesInfo& info,
     const auto activeProfileID = sharedActiveProfileID();
     for (const auto& rule : info.addedCustomRules) {
         if (!activeChanged && rule->blockerProfileID() == activeProfileID) {
-            activeChanged = rule->active() != 0;
+            activeChanged = isActive(*rule);
         }
         add(rule->blockerProfileID());
     }

@@ -25,6 +25,9 @@ using BlockerProfilePtr = std::shared_ptr<BlockerProfile>;
 class BlockerProfile {
 public:
     static constexpr std::string_view kArchiveClassName = "BlockerProfile";
+    // The profile that exists from the first start.
+    static constexpr std::string_view kDefaultProfileID = "defaultProfile";
+    static constexpr std::string_view kDefaultProfileName = "Default Profile";
 
     // No identifier or name, switches and `active` 0, `type` 1, `addDate` now.
     BlockerProfile();

@@ -220,19 +220,17 @@ auto CustomRule::hashFields() const
 {
     return std::make_tuple(rawValue(m_blocker), rawValue(m_action), textOf(m_selector),
                            textOf(m_filter), textOf(m_resources), textOf(m_loads),
-                           rawValue(m_domainType), m_filterSensitive, m_regularExpression,
-                           m_active, textOf(m_filterDomain), textOf(m_domains),
-                           rawValue(m_filterInfo));
+                           rawValue(m_domainType), m_filterSensitive, m_regularExpression, m_active,
+                           textOf(m_filterDomain), textOf(m_domains), rawValue(m_filterInfo));
 }
 
 auto CustomRule::equalityFields() const
 {
     return std::make_tuple(rawValue(m_blocker), rawValue(m_action), textOf(m_selector),
                            textOf(m_filter), textOf(m_resources), textOf(m_loads),
-                           rawValue(m_domainType), textOf(m_blockerProfileID),
-                           textOf(m_ruleName), m_filterSensitive, m_regularExpression,
-                           rawValue(m_ruleType), m_active, textOf(m_filterDomain),
-                           textOf(m_domains), rawValue(m_filterInfo));
+                           rawValue(m_domainType), textOf(m_blockerProfileID), textOf(m_ruleName),
+                           m_filterSensitive, m_regularExpression, rawValue(m_ruleType), m_active,
+                           textOf(m_filterDomain), textOf(m_domains), rawValue(m_filterInfo));
 }
 
 std::string CustomRule::computeHash() const
@@ -257,7 +255,9 @@ OptString CustomRule::validateData(const OptString& text)
 
 std::string CustomRule::description() const
 {
-    const auto integer = [](auto value) { return std::to_string(static_cast<std::int64_t>(value)); };
+    const auto integer = [](auto value) {
+        return std::to_string(static_cast<std::int64_t>(value));
+    };
     return "ruleName: " + formatObject(m_ruleName) + " - ruleID: " + formatObject(m_ruleID) +
            " - blocker: " + integer(m_blocker) + " - action: " + integer(m_action) +
            " - selector: " + formatObject(m_selector) + " - filter: " + formatObject(m_filter) +

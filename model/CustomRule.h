@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/BlockerTypes.h"
-#include "model/RuleBody.h"
 #include "model/FileOption.h"
+#include "model/RuleBody.h"
 #include "model/RuleBookkeeping.h"
 #include "model/Serializer.h"
 #include "platform/CKRecord.h"

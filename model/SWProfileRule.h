@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/RuleBody.h"
 #include "model/ReloadType.h"
+#include "model/RuleBody.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>

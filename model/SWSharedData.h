@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BlockerProfile.h"
 #include "model/BlockerTypes.h"
 
 #include <array>
@@ -76,10 +77,10 @@ public:
     void setReload(std::int64_t value) { m_reload = value; }
 
 private:
-    std::string m_activeProfileID = "defaultProfile";
+    std::string m_activeProfileID{BlockerProfile::kDefaultProfileID};
     std::string m_timestamps = "0,0";
-    std::string m_profiles = "Default Profile";
-    std::string m_profileIDs = "defaultProfile";
+    std::string m_profiles{BlockerProfile::kDefaultProfileName};
+    std::string m_profileIDs{BlockerProfile::kDefaultProfileID};
     std::string m_profileUpdates = "0";
     std::int64_t m_status = 1;
     double m_addDate;

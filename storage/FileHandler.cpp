@@ -1,7 +1,6 @@
 #include "storage/FileHandler.h"
 
 #include "storage/FileReplacement.h"
-#include "storage/SWFileHandler.h"
 
 #include <system_error>
 
@@ -18,14 +17,14 @@ bool itemExists(const fs::path& path)
     return fs::exists(path, ignored);
 }
 
-std::optional<fs::path> baseFolder(FileLocation location)
+std::optional<fs::path> baseFolder(Location location)
 {
     switch (location) {
-    case FileLocation::documents:
+    case Location::documents:
         return SWFileHandler::documentsDirectory();
-    case FileLocation::caches:
+    case Location::caches:
         return SWFileHandler::cachesDirectory();
-    case FileLocation::applicationFolder: {
+    case Location::applicationSupport: {
         auto folder = SWFileHandler::applicationSupportDirectory() / kApplicationFolder;
         std::error_code ignored;
         fs::create_directories(folder, ignored);
@@ -37,12 +36,12 @@ std::optional<fs::path> baseFolder(FileLocation location)
 
 } // namespace
 
-FileHandler::FileHandler(FileLocation location)
+FileHandler::FileHandler(Location location)
     : m_path(baseFolder(location))
 {
 }
 
-FileHandler::FileHandler(std::string_view name, FileLocation fileLocation)
+FileHandler::FileHandler(std::string_view name, Location fileLocation)
 {
     const auto base = baseFolder(fileLocation);
     m_path = base ? *base / std::string(name) : fs::path();

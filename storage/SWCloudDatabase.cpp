@@ -146,11 +146,8 @@ SWCloudDatabase& SWCloudDatabase::sharedInstance()
 }
 
 SWCloudDatabase::SWCloudDatabase()
+    : SWDatabase("sync", dataFolder(), kQueueLabel)
 {
-    setFileName("sync");
-    setFileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents));
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 
@@ -191,8 +188,8 @@ BlockerProfileRecordPtr SWCloudDatabase::blockerProfileRecordFromRow(sqlite3_stm
 std::vector<BlockerProfileRecordPtr> SWCloudDatabase::getBlockerProfileRecords(std::int64_t limit)
 {
     return queue().sync([&] {
-        return queryRows(*this, selectNewest(kProfileRecords, kProfileRecordColumns, limit), kNoParameters,
-                         blockerProfileRecordFromRow);
+        return queryRows(*this, selectNewest(kProfileRecords, kProfileRecordColumns, limit),
+                         kNoParameters, blockerProfileRecordFromRow);
     });
 }
 
@@ -204,8 +201,8 @@ std::int64_t SWCloudDatabase::getBlockerProfileRecordsCount()
 BlockerProfileRecordPtr SWCloudDatabase::getBlockerProfileRecord(std::string_view recordID)
 {
     return queue().sync([&] {
-        return queryFirstRow(*this, selectRecord(kProfileRecords, kProfileRecordColumns), bindIdentifier(recordID),
-                             blockerProfileRecordFromRow);
+        return queryFirstRow(*this, selectRecord(kProfileRecords, kProfileRecordColumns),
+                             bindIdentifier(recordID), blockerProfileRecordFromRow);
     });
 }
 
@@ -314,8 +311,7 @@ CustomRuleRecordPtr SWCloudDatabase::getCustomRuleRecord(std::string_view record
 void SWCloudDatabase::addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records)
 {
     static const std::string insert = "INSERT INTO CustomRuleRecords (" + ruleRecordColumns() +
-                                      ") VALUES (" + columnPlaceholders(ruleRecordColumns()) +
-                                      ")";
+                                      ") VALUES (" + columnPlaceholders(ruleRecordColumns()) + ")";
     runBatch(*this, insert, records,
              [](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
                  if (!record->customRule) {
@@ -348,8 +344,7 @@ void SWCloudDatabase::updateCustomRuleRecords(const std::vector<CustomRuleRecord
                  const CustomRule& rule = *record->customRule;
                  binder.integer(rawValue(record->operation));
                  bindRuleSettings(binder, rule);
-                 binder.real(record->modDate)
-                     .integer(record->processing);
+                 binder.real(record->modDate).integer(record->processing);
                  bindUpdateKey(binder, *record, timestamp);
              });
 }

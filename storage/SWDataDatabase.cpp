@@ -59,11 +59,8 @@ SWDataDatabase& SWDataDatabase::sharedInstance()
 }
 
 SWDataDatabase::SWDataDatabase()
+    : SWDatabase("data", dataFolder(), kQueueLabel)
 {
-    setFileName("data");
-    setFileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents));
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 
@@ -224,8 +221,8 @@ std::int64_t SWDataDatabase::getCustomRulesCount(std::string_view blockerProfile
 CustomRulePtr SWDataDatabase::getCustomRule(std::string_view ruleID)
 {
     return queue().sync([&] {
-        return queryFirstRow(*this, selectCustomRules("WHERE ruleID=?"),
-                             bindIdentifier(ruleID), customRuleFromRow);
+        return queryFirstRow(*this, selectCustomRules("WHERE ruleID=?"), bindIdentifier(ruleID),
+                             customRuleFromRow);
     });
 }
 
@@ -233,10 +230,9 @@ std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesByType(std::string_view
                                                                 BlockerAction action)
 {
     return queue().sync([&] {
-        return queryRows(*this,
-                         selectCustomRules(
-                             "WHERE blockerProfileID=? AND action=? ORDER BY addDate DESC"),
-                         bindIdentifierAndAction(blockerProfileID, action), customRuleFromRow);
+        return queryRows(
+            *this, selectCustomRules("WHERE blockerProfileID=? AND action=? ORDER BY addDate DESC"),
+            bindIdentifierAndAction(blockerProfileID, action), customRuleFromRow);
     });
 }
 

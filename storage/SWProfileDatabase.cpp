@@ -34,18 +34,22 @@ void bindTriple(ParameterBinder& binder, const SWProfileRule& rule)
 
 } // namespace
 
+// The identifier becomes part of a file name: an unsafe one names no file
+// and no folder, so nothing is ever opened.
 SWProfileDatabase::SWProfileDatabase(std::string_view blockerProfileID)
+    : SWDatabase(platform::isSafeIdentifier(blockerProfileID)
+                     ? profileRulesDatabaseFileName(blockerProfileID)
+                     : std::string(),
+                 platform::isSafeIdentifier(blockerProfileID)
+                     ? std::make_shared<SWFileHandler>(kProfilesFolderName,
+                                                       platform::Bundle::kGroupIdentifier)
+                     : std::make_shared<SWFileHandler>(),
+                 kQueueLabel)
 {
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    // The identifier becomes part of a file name.
-    if (!platform::isSafeIdentifier(blockerProfileID)) {
+    if (fileName().empty()) {
         databaseLog().error("Profile database refused: invalid profile identifier");
         return;
     }
-    setFileName(profileRulesDatabaseFileName(blockerProfileID));
-    setFileHandler(
-        std::make_shared<SWFileHandler>(kProfilesFolderName, platform::Bundle::kGroupIdentifier));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 

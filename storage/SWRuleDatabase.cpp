@@ -46,11 +46,8 @@ SWRuleDatabase& SWRuleDatabase::sharedInstance()
 }
 
 SWRuleDatabase::SWRuleDatabase()
+    : SWDatabase(kFileName, dataFolder(), kQueueLabel)
 {
-    setFileName(kFileName);
-    setFileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents));
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 

@@ -67,11 +67,10 @@ SWSharedDatabase& SWSharedDatabase::sharedInstance()
 }
 
 SWSharedDatabase::SWSharedDatabase()
+    : SWDatabase(kFileName,
+                 std::make_shared<SWFileHandler>(".Shared", platform::Bundle::kGroupIdentifier),
+                 kQueueLabel)
 {
-    setFileName(kFileName);
-    setFileHandler(std::make_shared<SWFileHandler>(".Shared", platform::Bundle::kGroupIdentifier));
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 

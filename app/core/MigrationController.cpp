@@ -85,7 +85,7 @@ void MigrationController::migrateData()
     if (current.fileExists(kStateFileName)) {
         return;
     }
-    const FileHandler older(kDataFolderName, FileLocation::applicationFolder);
+    const FileHandler older(kDataFolderName, Location::applicationSupport);
     if (!older.fileExists(kStateFileName) || !older.path()) {
         return;
     }

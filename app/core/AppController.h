@@ -12,8 +12,9 @@
 #include "model/CustomRule.h"
 #include "model/ReloadType.h"
 #include "model/SWSharedData.h"
-#include "platform/DistributedNotificationCenter.h"
-#include "platform/NotificationCenter.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Observation.h"
+#include "platform/PlistValue.h"
 #include "storage/SWDataWrapper.h"
 
 #include <atomic>

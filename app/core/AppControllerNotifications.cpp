@@ -8,6 +8,7 @@
 #include "app/core/SyncService.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Bundle.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "storage/ProfileRuleListFile.h"

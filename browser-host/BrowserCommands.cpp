@@ -8,6 +8,7 @@
 #include "browser-host/HostFailure.h"
 #include "browser-host/KnownExtension.h"
 #include "browser-host/RuleCounter.h"
+#include "browser-host/WindowNotifier.h"
 #include "platform/FileContents.h"
 #include "platform/safari/BrowserHostProtocol.h"
 
@@ -113,8 +114,11 @@ int compileCommand(const std::filesystem::path& file, std::ostream& out)
 
 int reloadContentBlockerCommand(std::string_view identifier, std::ostream& out)
 {
-    const auto failure = reloadContentBlocker(identifier);
-    return failure ? answer(out, *failure) : answer(out, kAnswerOK);
+    if (const auto failure = reloadContentBlocker(identifier)) {
+        return answer(out, *failure);
+    }
+    tellWindowsToApply();
+    return answer(out, kAnswerOK);
 }
 
 int contentBlockerStateCommand(std::string_view identifier, std::ostream& out)
@@ -132,17 +136,21 @@ int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& o
     if (!findKnownExtension(identifier)) {
         return answer(out, unknownExtension(identifier, "extension"));
     }
-    const BrowserLock lock(browser_files::lockFile());
-    if (!lock.isHeld()) {
-        return answer(out, HostFailure{ErrorCode::browserFailed,
-                                       "The browser cannot lock " +
-                                           browser_files::lockFile().string() + "."});
+    {
+        const BrowserLock lock(browser_files::lockFile());
+        if (!lock.isHeld()) {
+            return answer(out, HostFailure{ErrorCode::browserFailed,
+                                           "The browser cannot lock " +
+                                               browser_files::lockFile().string() + "."});
+        }
+        if (const auto reason = ExtensionStates(browser_files::extensionStatesFile())
+                                    .setEnabled(identifier, enabled)) {
+            return answer(out, HostFailure{ErrorCode::browserFailed,
+                                           "The extension state cannot be saved: " + *reason});
+        }
     }
-    if (const auto reason =
-            ExtensionStates(browser_files::extensionStatesFile()).setEnabled(identifier, enabled)) {
-        return answer(out, HostFailure{ErrorCode::browserFailed,
-                                       "The extension state cannot be saved: " + *reason});
-    }
+    // The lock is released: the windows read the new state while applying it.
+    tellWindowsToApply();
     return answer(out, kAnswerOK);
 }
 

@@ -16,13 +16,18 @@ KnownExtension bundled(std::string executableName, ExtensionKind kind)
 
 } // namespace
 
-std::optional<KnownExtension> findKnownExtension(std::string_view identifier)
+std::span<const KnownExtension> knownExtensions()
 {
     static const std::array known{
         bundled("FilterListSupplierAgent", ExtensionKind::contentBlocker),
         bundled("BrowserToolbarItem", ExtensionKind::safariExtension),
     };
-    for (const auto& extension : known) {
+    return known;
+}
+
+std::optional<KnownExtension> findKnownExtension(std::string_view identifier)
+{
+    for (const auto& extension : knownExtensions()) {
         if (extension.identifier == identifier) {
             return extension;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ struct KnownExtension {
 };
 
 std::optional<KnownExtension> findKnownExtension(std::string_view identifier);
+
+// Every extension the browser knows, content blockers first.
+std::span<const KnownExtension> knownExtensions();
 
 } // namespace qm

@@ -7,3 +7,16 @@ extern "C" const char* __tsan_default_options()
     return "report_bugs=0";
 }
 #endif
+
+// Under AddressSanitizer the window's system libraries keep caches that they
+// never free before exit; those, and only those, are not our leaks.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libjavascriptcoregtk-6.0.so\n"
+           "leak:_dri.so\n"
+           "leak:libEGL_mesa.so\n"
+           "leak:libGLX_mesa.so\n";
+}
+#endif

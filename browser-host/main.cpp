@@ -3,6 +3,7 @@
 // the extensions' states; one command per run (see
 // platform/safari/BrowserHostProtocol.h).
 
+#include "browser-host/BrowseCommand.h"
 #include "browser-host/BrowserCommands.h"
 #include "browser-host/GLibTemporaryDirectory.h"
 #include "platform/safari/BrowserHostProtocol.h"
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,7 +41,8 @@ const std::map<std::string_view, Command>& commands()
 
 int usage(const char* program)
 {
-    std::cerr << "usage: " << program << " COMMAND ARGUMENT\ncommands:";
+    std::cerr << "usage: " << program << " COMMAND ARGUMENT | " << kBrowse
+              << " [--proxy URL] [URL]\ncommands:";
     for (const auto& [name, command] : commands()) {
         std::cerr << ' ' << name;
     }
@@ -51,6 +54,10 @@ int usage(const char* program)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string_view(argv[1]) == kBrowse) {
+        const qm::GLibTemporaryDirectory temporaryDirectory;
+        return qm::browseCommand(std::vector<std::string>(argv + 2, argv + argc));
+    }
     if (argc != 3) {
         return usage(argv[0]);
     }

@@ -17,3 +17,11 @@ endif()
 if(QM_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# The interface: Qt 6 Widgets; SVG images; the desktop portal over D-Bus.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Svg DBus)
+if(QM_BUILD_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+endif()
+# lrelease of qt6-l10n-tools, called directly (Qt's LinguistTools package is
+# in the heavier qt6-tools-dev).
+find_program(QM_LRELEASE NAMES lrelease lrelease-qt6 HINTS /usr/lib/qt6/bin REQUIRED)

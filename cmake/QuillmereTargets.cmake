@@ -79,19 +79,41 @@ function(qm_add_helper_executable target)
   install(TARGETS ${target} RUNTIME DESTINATION libexec/quillmere)
 endfunction()
 
-# qm_add_test_suite(<name> DEPENDS <libs...>)
+# qm_add_test_suite(<name> DEPENDS <libs...> [RESOURCE_LOCK <lock>] [RUNNER <command...>])
 # One GoogleTest executable per test folder, built from every *Test.cpp in it.
+# Tests of suites that name the same lock never run at the same time; a
+# runner (xvfb-run -a) starts the executable, for discovery and for each test.
 function(qm_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  qm_add_test_executable(${name} MAIN qm_test_main ${ARGN})
+endfunction()
+
+# qm_add_qt_test_suite(<name> DEPENDS <libs...>)
+# The same for interface code: the Qt test main (offscreen, the application,
+# the main queue on its event loop, appearance and language from the variables).
+function(qm_add_qt_test_suite name)
+  qm_add_test_executable(${name} MAIN qm_qt_test_support ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+function(qm_add_test_executable name)
+  cmake_parse_arguments(ARG "" "MAIN;RESOURCE_LOCK" "DEPENDS;RUNNER" ${ARGN})
+  set(lock_property "")
+  if(ARG_RESOURCE_LOCK)
+    set(lock_property RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE qm_test_support ${ARG_DEPENDS} GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_MAIN} qm_test_support ${ARG_DEPENDS} GTest::gmock)
+  if(ARG_RUNNER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_RUNNER}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     # One value per property: a list value would be split when the tests are discovered.
     PROPERTIES ENVIRONMENT "QUILLMERE_RESOURCES=${QM_BUNDLE_RESOURCES_DIR}"
-      ENVIRONMENT_MODIFICATION "QUILLMERE_LIBEXEC=set:${QM_BUNDLE_LIBEXEC_DIR}")
+      ENVIRONMENT_MODIFICATION "QUILLMERE_LIBEXEC=set:${QM_BUNDLE_LIBEXEC_DIR}"
+      ${lock_property})
 endfunction()
 
 # qm_add_benchmark(<name> SOURCES ... DEPENDS ...)

@@ -177,6 +177,18 @@ CustomRule CustomRule::initWithRecord(const platform::CKRecord& record)
     return rule;
 }
 
+void CustomRule::encodeRecordFields(platform::CKRecord& record) const
+{
+    for (const auto& [key, field] : kTextFields) {
+        record.setString(key, this->*field);
+    }
+    for (const auto& [key, field] : kIntegerFields) {
+        record.setObject(key, field.get(*this));
+    }
+    record.setObject("modData", m_modDate);
+    record.setObject("addDate", m_addDate);
+}
+
 CustomRule CustomRule::initWithSharedCustomRule(const SWSharedCustomRule& shared)
 {
     CustomRule rule;

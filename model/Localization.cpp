@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 
 namespace qm {
 namespace {
@@ -60,7 +62,43 @@ constexpr auto kArabicTexts = std::to_array<Translation>({
     {"Websites", "المواقع"},
 });
 
+struct InstalledLookup {
+    std::mutex mutex;
+    std::shared_ptr<const TranslationLookup> lookup;
+};
+
+InstalledLookup& installedLookup()
+{
+    static InstalledLookup installed;
+    return installed;
+}
+
+std::shared_ptr<const TranslationLookup> currentLookup()
+{
+    auto& installed = installedLookup();
+    std::lock_guard lock(installed.mutex);
+    return installed.lookup;
+}
+
 } // namespace
+
+void setTranslationLookup(TranslationLookup lookup)
+{
+    auto shared = lookup ? std::make_shared<const TranslationLookup>(std::move(lookup)) : nullptr;
+    auto& installed = installedLookup();
+    std::lock_guard lock(installed.mutex);
+    installed.lookup = std::move(shared);
+}
+
+std::vector<std::string_view> arabicTableWords()
+{
+    std::vector<std::string_view> words;
+    words.reserve(kArabicTexts.size());
+    for (const auto& translation : kArabicTexts) {
+        words.push_back(translation.english);
+    }
+    return words;
+}
 
 std::optional<std::string_view> arabicText(std::string_view english)
 {
@@ -76,6 +114,11 @@ std::optional<std::string_view> arabicText(std::string_view english)
 
 std::string localizedString(std::string_view english)
 {
+    if (const auto lookup = currentLookup()) {
+        if (auto translated = (*lookup)(english)) {
+            return std::move(*translated);
+        }
+    }
     if (platform::firstPreferredLanguage() == kArabicLanguage) {
         if (const auto arabic = arabicText(english)) {
             return std::string(*arabic);

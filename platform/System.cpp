@@ -43,6 +43,10 @@ std::optional<std::string> languageOfLocale(std::string_view locale)
 
 std::string preferredLanguageFromEnvironment()
 {
+    // The interface language chosen for this run ("ar", "en") comes first.
+    if (auto language = languageOfLocale(environmentValue("QUILLMERE_LANGUAGE"))) {
+        return *language;
+    }
     // LANGUAGE is a list of locales in order of preference.
     const auto list = environmentValue("LANGUAGE");
     if (auto language = languageOfLocale(list.substr(0, list.find(':')))) {

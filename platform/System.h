@@ -35,9 +35,10 @@ struct SystemFacts {
 };
 
 // The facts of this system: the defaults above, the macOS version from
-// QUILLMERE_MACOS_VERSION ("11.4") and the preferred language from LANGUAGE,
-// LC_ALL, LC_MESSAGES or LANG (the first set, "ar_EG.UTF-8" gives "ar"; "C"
-// and "POSIX" name none). A test's override replaces them all.
+// QUILLMERE_MACOS_VERSION ("11.4") and the preferred language from
+// QUILLMERE_LANGUAGE, LANGUAGE, LC_ALL, LC_MESSAGES or LANG (the first set,
+// "ar_EG.UTF-8" gives "ar"; "C" and "POSIX" name none). A test's override
+// replaces them all.
 SystemFacts systemFacts();
 
 OperatingSystemVersion operatingSystemVersion();

@@ -83,12 +83,30 @@ TEST(SystemTest, PreferredLanguageFromTheLocaleVariables)
         {"POSIX names none", std::nullopt, std::nullopt, std::nullopt, "POSIX", "en"},
         {"modifier", std::nullopt, std::nullopt, std::nullopt, "sr@latin", "sr"},
     };
+    const ScopedEnvironment interfaceLanguage("QUILLMERE_LANGUAGE", std::nullopt);
     for (const auto& c : cases) {
         ScopedEnvironment language("LANGUAGE", c.language);
         ScopedEnvironment lcAll("LC_ALL", c.lcAll);
         ScopedEnvironment lcMessages("LC_MESSAGES", c.lcMessages);
         ScopedEnvironment lang("LANG", c.lang);
         EXPECT_EQ(platform::firstPreferredLanguage(), c.expected) << c.name;
+    }
+}
+
+TEST(SystemTest, InterfaceLanguageVariableComesBeforeTheLocale)
+{
+    const struct {
+        std::optional<std::string> interfaceLanguage;
+        const char* expected;
+    } cases[] = {
+        {"ar", "ar"}, {"en", "en"}, {"ar_EG.UTF-8", "ar"},
+        {"", "fr"},   {"C", "fr"},  {std::nullopt, "fr"},
+    };
+    const ScopedEnvironment language("LANGUAGE", "fr_FR");
+    for (const auto& c : cases) {
+        ScopedEnvironment interfaceLanguage("QUILLMERE_LANGUAGE", c.interfaceLanguage);
+        EXPECT_EQ(platform::firstPreferredLanguage(), c.expected)
+            << c.interfaceLanguage.value_or("(unset)");
     }
 }
 

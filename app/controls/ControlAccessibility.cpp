@@ -1,0 +1,111 @@
+#include "app/controls/ControlAccessibility.h"
+
+#include "app/controls/CustomSwitch.h"
+
+#include <QAccessibleWidget>
+
+namespace qm {
+namespace {
+
+class SwitchAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SwitchAccessible(CustomSwitch* control)
+        : QAccessibleWidget(control, QAccessible::CheckBox)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = control()->checked();
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value) {
+            return QString::number(checkedNumber());
+        }
+        return QAccessibleWidget::text(type);
+    }
+
+    QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == toggleAction() || name == pressAction()) {
+            control()->accessibilityPerformPress();
+        }
+    }
+
+    QVariant currentValue() const override { return checkedNumber(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 1; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    CustomSwitch* control() const { return static_cast<CustomSwitch*>(widget()); }
+    int checkedNumber() const { return control()->checked() ? 1 : 0; }
+};
+
+class PressableAccessible final : public QAccessibleWidget {
+public:
+    PressableAccessible(QWidget* control, AccessiblePressable* pressable)
+        : QAccessibleWidget(control, QAccessible::Button)
+        , m_pressable(pressable)
+    {
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction()) {
+            m_pressable->accessibilityPerformPress();
+        }
+    }
+
+private:
+    AccessiblePressable* m_pressable;
+};
+
+QAccessibleInterface* controlAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("qm::CustomSwitch")) {
+        if (auto* control = qobject_cast<CustomSwitch*>(object)) {
+            return new SwitchAccessible(control);
+        }
+    }
+    if (className == QLatin1String("qm::ButtonControl") ||
+        className == QLatin1String("qm::MenuButtonControl")) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        auto* pressable = dynamic_cast<AccessiblePressable*>(object);
+        if (widget && pressable) {
+            return new PressableAccessible(widget, pressable);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installControlAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(controlAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace qm

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+namespace qm {
+
+// The interface's colours. Each decides between its light and its dark value
+// when it is called, from the application's appearance (never the appearance
+// of the view that asks), and builds a new colour every time. Main thread only.
+class CustomColor {
+public:
+    CustomColor() = delete;
+
+    // The name of the application's effective appearance.
+    static QString currentEffectiveAppearance();
+
+    static QColor backgroundColor();
+    static QColor currentMainSeperatorColor();
+    static QColor currentSeperatorColor();
+    static QColor currentResponderLineColor();
+    static QColor disabledColor();
+    static QColor boxColor();
+    static QColor extensionHeaderColor();
+    static QColor extensionTextColor();
+    static QColor extensionTitleColor();
+    static QColor extensionSeperatorLine();
+    static QColor onSwitchBackgroundColor();
+    static QColor offSwitchBorderColor();
+    static QColor unemphasizedCellBackgroundColor();
+    static QColor currentLabelColor();
+    static QColor currentTitleLabelColor();
+    static QColor titleLabelColor();
+    static QColor tableHeaderColor();
+    static QColor tableFooterColor();
+    static QColor lightFooterColor();
+    static QColor defaultColor();
+    static QColor lightColor();
+    static QColor darkLightColor();
+    static QColor blockColor();
+    static QColor hideColor();
+    static QColor allowColor();
+    static QColor stripColor();
+    static QColor secureColor();
+    static QColor currentRedColor();
+    static QColor urlColor();
+    static QColor currentSecondaryLabelColor();
+    static QColor currentWhiteColor();
+    static QColor currentBlackColor();
+};
+
+} // namespace qm

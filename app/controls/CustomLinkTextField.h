@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace qm {
+
+// A label that shows the pointing hand and takes clicks without selecting:
+// the base of the two link fields. Main thread only.
+class PointerTextField : public QLabel {
+    Q_OBJECT
+
+public:
+    ~PointerTextField() override;
+
+protected:
+    explicit PointerTextField(const QString& text, QWidget* parent);
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // A release of the left button, inside the field or not.
+    virtual void releasedInside(bool inside) = 0;
+};
+
+// A link that a release inside opens, through the hub.
+class CustomLinkTextField final : public PointerTextField {
+    Q_OBJECT
+
+public:
+    explicit CustomLinkTextField(const QString& text = {}, QWidget* parent = nullptr);
+    ~CustomLinkTextField() override;
+
+    const QString& url() const { return m_url; }
+    void setUrl(const QString& url) { m_url = url; }
+
+protected:
+    void releasedInside(bool inside) override;
+
+private:
+    QString m_url;
+};
+
+// A field that only looks like a link: it has no address, and a release does
+// nothing.
+class CustomLinkDefinedTextField final : public PointerTextField {
+    Q_OBJECT
+
+public:
+    explicit CustomLinkDefinedTextField(const QString& text = {}, QWidget* parent = nullptr);
+    ~CustomLinkDefinedTextField() override;
+
+protected:
+    void releasedInside(bool) override {}
+};
+
+} // namespace qm

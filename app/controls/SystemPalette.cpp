@@ -1,0 +1,143 @@
+#include "app/controls/SystemPalette.h"
+
+#include "app/controls/ApplicationAppearance.h"
+
+namespace qm {
+namespace {
+
+// The colours each appearance gives the platform's named colours.
+struct AppearanceColors {
+    QColor windowBackground;
+    QColor label;
+    QColor controlBackground;
+    QColor alternateBackground;
+    QColor button;
+    QColor separator;
+    QColor accent;
+    QColor link;
+    QColor bevelLight;
+    QColor bevelMidlight;
+    QColor bevelDark;
+    QColor bevelShadow;
+    QColor sidebarMaterial;
+};
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+const AppearanceColors& appearanceColors(bool dark)
+{
+    static const AppearanceColors light{
+        .windowBackground = QColor(236, 236, 236),
+        .label = QColor(0, 0, 0, 217),
+        .controlBackground = QColor(255, 255, 255),
+        .alternateBackground = QColor(244, 245, 245),
+        .button = QColor(255, 255, 255),
+        .separator = QColor(212, 212, 212),
+        .accent = QColor(0, 122, 255),
+        .link = QColor(0, 104, 218),
+        .bevelLight = QColor(255, 255, 255),
+        .bevelMidlight = QColor(246, 246, 246),
+        .bevelDark = QColor(190, 190, 190),
+        .bevelShadow = QColor(150, 150, 150),
+        .sidebarMaterial = QColor(232, 232, 234),
+    };
+    static const AppearanceColors darkColors{
+        .windowBackground = QColor(50, 50, 50),
+        .label = QColor(255, 255, 255, 217),
+        .controlBackground = QColor(30, 30, 30),
+        .alternateBackground = QColor(40, 40, 40),
+        .button = QColor(75, 75, 75),
+        .separator = QColor(70, 70, 70),
+        .accent = QColor(10, 132, 255),
+        .link = QColor(65, 156, 255),
+        .bevelLight = QColor(95, 95, 95),
+        .bevelMidlight = QColor(80, 80, 80),
+        .bevelDark = QColor(30, 30, 30),
+        .bevelShadow = QColor(0, 0, 0),
+        .sidebarMaterial = QColor(38, 38, 40),
+    };
+    return dark ? darkColors : light;
+}
+
+} // namespace
+
+QPalette systemPalette(bool dark)
+{
+    const auto& colors = appearanceColors(dark);
+    const QColor disabledText = withAlpha(colors.label, 0.25);
+    QPalette palette;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, colors.windowBackground);
+        palette.setColor(group, QPalette::WindowText, colors.label);
+        palette.setColor(group, QPalette::Base, colors.controlBackground);
+        palette.setColor(group, QPalette::AlternateBase, colors.alternateBackground);
+        palette.setColor(group, QPalette::ToolTipBase, colors.controlBackground);
+        palette.setColor(group, QPalette::ToolTipText, colors.label);
+        palette.setColor(group, QPalette::PlaceholderText, disabledText);
+        palette.setColor(group, QPalette::Text, colors.label);
+        palette.setColor(group, QPalette::Button, colors.button);
+        palette.setColor(group, QPalette::ButtonText, colors.label);
+        palette.setColor(group, QPalette::BrightText, Qt::white);
+        palette.setColor(group, QPalette::Light, colors.bevelLight);
+        palette.setColor(group, QPalette::Midlight, colors.bevelMidlight);
+        palette.setColor(group, QPalette::Mid, colors.separator);
+        palette.setColor(group, QPalette::Dark, colors.bevelDark);
+        palette.setColor(group, QPalette::Shadow, colors.bevelShadow);
+        palette.setColor(group, QPalette::Highlight, colors.accent);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::Link, colors.link);
+        palette.setColor(group, QPalette::LinkVisited, colors.link);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+    return palette;
+}
+
+QColor systemColor(SystemColor color, bool dark)
+{
+    const QPalette palette = systemPalette(dark);
+    switch (color) {
+    case SystemColor::windowBackground:
+        return palette.color(QPalette::Window);
+    case SystemColor::label:
+        return palette.color(QPalette::WindowText);
+    case SystemColor::secondaryLabel:
+        return withAlpha(palette.color(QPalette::WindowText), 0.5);
+    case SystemColor::separator:
+        return palette.color(QPalette::Mid);
+    case SystemColor::controlAccent:
+    case SystemColor::selectedContentBackground:
+        return palette.color(QPalette::Highlight);
+    case SystemColor::link:
+        return palette.color(QPalette::Link);
+    case SystemColor::white:
+        return QColor(255, 255, 255);
+    case SystemColor::black:
+        return QColor(0, 0, 0);
+    case SystemColor::lightGray:
+        return QColor(170, 170, 170);
+    case SystemColor::darkGray:
+        return QColor(85, 85, 85);
+    case SystemColor::disabledControlText:
+        return palette.color(QPalette::Disabled, QPalette::WindowText);
+    }
+    return {};
+}
+
+QColor systemColor(SystemColor color)
+{
+    return systemColor(color, ApplicationAppearance::instance().isDark());
+}
+
+QColor sidebarMaterialColor(const QPalette& palette)
+{
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    return appearanceColors(dark).sidebarMaterial;
+}
+
+} // namespace qm

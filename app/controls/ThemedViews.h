@@ -1,0 +1,222 @@
+#pragma once
+
+#include "app/controls/CustomSwitch.h"
+#include "app/controls/CustomView.h"
+#include "model/BlockerTypes.h"
+#include "model/CustomRule.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+namespace qm {
+
+// The themed views of the main application's pages. Each holds weak outlets
+// to what it colours (the page that builds the widgets sets them) and colours
+// them in setupColors().
+
+// A plain background area.
+class BackgroundView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit BackgroundView(QWidget* parent = nullptr);
+    void setupColors() override;
+};
+
+// A panel with a title header.
+class ContainerView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit ContainerView(QWidget* parent = nullptr);
+    void setupColors() override;
+
+    QPointer<QWidget> titleHeaderLabel;
+};
+
+// The profile sidebar: its header colour and image follow the appearance and
+// the preference "sidebarAppearance" (again whenever the hub changes); under
+// the light appearance with 2 it takes a dark appearance of its own.
+class ProfileListView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit ProfileListView(QWidget* parent = nullptr);
+    void setupColors() override;
+
+    // The view's own appearance: none (it follows the window) or vibrant dark.
+    const QString& viewAppearance() const { return m_viewAppearance; }
+    // The name of the image the header shows.
+    const QString& profilesImageName() const { return m_profilesImageName; }
+
+    QPointer<QWidget> titleHeaderLabel;
+    QPointer<QWidget> profileVisualEffectView;
+    QPointer<QLabel> profilesImageView;
+
+private:
+    void showProfilesImage(const QString& name);
+    void setViewAppearance(const QString& name);
+
+    QString m_viewAppearance;
+    QString m_profilesImageName;
+};
+
+// The custom-rule list.
+class CRListView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit CRListView(QWidget* parent = nullptr);
+    void setupColors() override;
+
+    QPointer<QWidget> messageLabel;
+};
+
+// The Ads and Trackers page.
+class ATView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit ATView(QWidget* parent = nullptr);
+    void setupColors() override;
+
+    QPointer<QWidget> titleTextField;
+    QPointer<QWidget> adsNameTextField;
+    QPointer<QWidget> adsHideNameTextField;
+    QPointer<QWidget> trackingNameTextField;
+    QPointer<QWidget> adsDescriptionTextField;
+    QPointer<QWidget> adsHideDescriptionTextField;
+    QPointer<QWidget> trackingDescriptionTextField;
+    QPointer<CustomSwitch> atSwitch;
+    QPointer<CustomSwitch> atHideSwitch;
+    QPointer<CustomSwitch> atTrackingSwitch;
+};
+
+// The Annoyances page.
+class SMView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit SMView(QWidget* parent = nullptr);
+    void setupColors() override;
+
+    QPointer<QWidget> titleTextField;
+    QPointer<QWidget> smNameTextField;
+    QPointer<QWidget> smHideNameTextField;
+    QPointer<QWidget> smBannerTextField;
+    QPointer<QWidget> smHideBannerNameTextField;
+    QPointer<QWidget> smDescriptionTextField;
+    QPointer<QWidget> smHideDescriptionTextField;
+    QPointer<QWidget> smBannerDescriptionTextField;
+    QPointer<QWidget> smHideBannerDescriptionTextField;
+    QPointer<CustomSwitch> smSwitch;
+    QPointer<CustomSwitch> smHideSwitch;
+    QPointer<CustomSwitch> bannerSwitch;
+    QPointer<CustomSwitch> hideBannerSwitch;
+};
+
+// The Web Resources page.
+class WRView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit WRView(QWidget* parent = nullptr);
+    void setupColors() override;
+
+    QPointer<QWidget> titleTextField;
+    QPointer<QWidget> imagesNameTextField;
+    QPointer<QWidget> mediaNameTextField;
+    QPointer<QWidget> scriptsNameTextField;
+    QPointer<QWidget> stylesheetsNameTextField;
+    QPointer<QWidget> SVGsNameTextField;
+    QPointer<QWidget> imagesDescriptionTextField;
+    QPointer<QWidget> mediaDescriptionTextField;
+    QPointer<QWidget> scriptsDescriptionTextField;
+    QPointer<QWidget> stylesheetsDescriptionTextField;
+    QPointer<QWidget> SVGsDescriptionTextField;
+    QPointer<CustomSwitch> imagesSwitch;
+    QPointer<CustomSwitch> mediaSwitch;
+    QPointer<CustomSwitch> scriptsSwitch;
+    QPointer<CustomSwitch> stylesheetsSwitch;
+    QPointer<CustomSwitch> SVGsSwitch;
+};
+
+// The colour that marks a custom rule of the action; none for an action
+// without one.
+std::optional<QColor> customRuleActionColor(BlockerAction action);
+
+// The custom-rule detail: the rule's name takes the colour of its action.
+class CRDetailView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit CRDetailView(QWidget* parent = nullptr);
+    void setupColors() override;
+
+    // The rule shown, set by the editor.
+    CustomRulePtr customRule;
+    QPointer<QWidget> nameTextField;
+    QPointer<QWidget> urlFilterNameTextField;
+    QPointer<QWidget> selectorNameTextField;
+    QPointer<QWidget> resourceNameTextField;
+    QPointer<QWidget> loadNameTextField;
+    QPointer<QWidget> domainNameTextField;
+    QPointer<QWidget> domainNameHeaderTextField;
+    QPointer<QWidget> domainSubdomainHeaderTextField;
+    QPointer<QWidget> domainFilterNameTextField;
+    QPointer<QWidget> urlFilterTextField;
+    QPointer<QWidget> urlFilterSelectionTextField;
+    QPointer<QWidget> urlFilterInfoTextField;
+    QPointer<QWidget> selectorTextField;
+    QPointer<QWidget> resourceSelectionTextField;
+    QPointer<QWidget> resourceTextField;
+    QPointer<QWidget> loadSelectionTextField;
+    QPointer<QWidget> loadTextField;
+    QPointer<QWidget> domainFilterTextField;
+    QPointer<QWidget> domainTableBox;
+    QPointer<QWidget> messageLabel;
+};
+
+// The custom-rule form: the line under the field with the focus takes the
+// accent, the others the separator colour.
+class CRAddView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit CRAddView(QWidget* parent = nullptr);
+    void setupColors() override;
+    // Colours the three underlines for the field that has the focus (none: all
+    // separators; a field other than the three inputs: unchanged).
+    void changeLineColors(QWidget* field);
+
+    // The form field that last took the focus, set by the form.
+    QPointer<QWidget> currentRespononder;
+    QPointer<QWidget> ruleNameNameTextField;
+    QPointer<QWidget> urlFilterNameTextField;
+    QPointer<QWidget> selectorNameTextField;
+    QPointer<QWidget> resourceNameTextField;
+    QPointer<QWidget> loadNameTextField;
+    QPointer<QWidget> domainNameTextField;
+    QPointer<QWidget> domainNameHeaderTextField;
+    QPointer<QWidget> domainSubdomainHeaderTextField;
+    QPointer<QWidget> domainFilterNameTextField;
+    QPointer<QWidget> urlFilterErrorTextField;
+    QPointer<QWidget> selectorErrorTextField;
+    QPointer<QWidget> ruleNameTextField;
+    QPointer<QWidget> urlFilterTextField;
+    QPointer<QWidget> selectorTextField;
+    QPointer<QWidget> domainTableBox;
+    QPointer<QWidget> nameTextLine;
+    QPointer<QWidget> filterTextLine;
+    QPointer<QWidget> selectorTextLine;
+};
+
+// The About window.
+class AboutView final : public CustomView {
+    Q_OBJECT
+public:
+    explicit AboutView(QWidget* parent = nullptr);
+    void setupColors() override;
+
+    QPointer<QWidget> quillmereTextField;
+    QPointer<QWidget> quillmereVersionTextField;
+    QPointer<QWidget> copyrightTextField;
+    QPointer<QWidget> contactLinkField;
+    QPointer<QWidget> rateLinkField;
+};
+
+} // namespace qm

@@ -1,0 +1,92 @@
+#include "app/shell/PortalColorScheme.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+namespace qm {
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kColorSchemeKey = QStringLiteral("color-scheme");
+
+// At most this many wrapping variants are taken off.
+constexpr int kMaximumWrapping = 2;
+
+} // namespace
+
+std::optional<ColorSchemePreference> colorSchemeFromValue(const QVariant& value)
+{
+    QVariant unwrapped = value;
+    for (int depth = 0;
+         depth < kMaximumWrapping && unwrapped.metaType() == QMetaType::fromType<QDBusVariant>();
+         ++depth) {
+        unwrapped = unwrapped.value<QDBusVariant>().variant();
+    }
+    if (unwrapped.metaType() != QMetaType::fromType<uint>()) {
+        return std::nullopt;
+    }
+    switch (unwrapped.toUInt()) {
+    case 0:
+        return ColorSchemePreference::none;
+    case 1:
+        return ColorSchemePreference::dark;
+    case 2:
+        return ColorSchemePreference::light;
+    default:
+        return std::nullopt;
+    }
+}
+
+PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+{
+    if (m_bus.isConnected()) {
+        m_bus.connect(kPortalService, kPortalPath, kSettingsInterface,
+                      QStringLiteral("SettingChanged"), this,
+                      SLOT(settingChanged(QString, QString, QDBusVariant)));
+    }
+}
+
+PortalColorScheme::~PortalColorScheme() = default;
+
+void PortalColorScheme::ask()
+{
+    if (!m_bus.isConnected()) {
+        emit failed();
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
+    message << kAppearanceGroup << kColorSchemeKey;
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(message, kReadTimeoutMilliseconds), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                const auto preference =
+                    reply.isError() ? std::nullopt : colorSchemeFromValue(reply.argumentAt(0));
+                if (preference) {
+                    emit read(*preference);
+                } else {
+                    emit failed();
+                }
+            });
+}
+
+void PortalColorScheme::settingChanged(const QString& group, const QString& key,
+                                       const QDBusVariant& value)
+{
+    if (group != kAppearanceGroup || key != kColorSchemeKey) {
+        return;
+    }
+    emit changed(colorSchemeFromValue(value.variant()).value_or(ColorSchemePreference::none));
+}
+
+} // namespace qm

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QVariant>
+#include <cstdint>
+#include <optional>
+
+class QDBusVariant;
+
+namespace qm {
+
+// The desktop portal's colour scheme: what the user prefers.
+enum class ColorSchemePreference : std::uint32_t {
+    none = 0,
+    dark = 1,
+    light = 2,
+};
+
+// The preference in a portal answer: a number, possibly wrapped in a
+// variant (Read answers a variant in a variant); nothing for anything else.
+std::optional<ColorSchemePreference> colorSchemeFromValue(const QVariant& value);
+
+// Asks the desktop portal (org.freedesktop.appearance "color-scheme") on a
+// bus, once and asynchronously, and listens for its changes. A bus that is not
+// connected, a portal that does not answer within the time-out and a malformed
+// answer give no preference. Main thread only.
+class PortalColorScheme final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kReadTimeoutMilliseconds = 500;
+
+    explicit PortalColorScheme(QDBusConnection bus, QObject* parent = nullptr);
+    ~PortalColorScheme() override;
+
+    // Sends the question; read() or failed() follows once.
+    void ask();
+
+signals:
+    void read(ColorSchemePreference preference);
+    void failed();
+    // A live change of the preference (a malformed one counts as none).
+    void changed(ColorSchemePreference preference);
+
+private slots:
+    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    QDBusConnection m_bus;
+};
+
+} // namespace qm

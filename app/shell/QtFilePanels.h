@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/shell/FilePanels.h"
+
+namespace qm {
+
+// The panels as Qt's own file dialogs, opened with open() (never a nested
+// event loop), window-modal on the given window.
+class QtFilePanels final : public FilePanels {
+public:
+    void beginOpenPanel(QWidget* window, const OpenPanelOptions& options,
+                        PanelCompletion completion) override;
+    void beginSavePanel(QWidget* window, const SavePanelOptions& options,
+                        PanelCompletion completion) override;
+};
+
+} // namespace qm

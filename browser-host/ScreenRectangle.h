@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/safari/ToolbarProtocol.h"
+
+#include <gtk/gtk.h>
+#include <optional>
+
+namespace qm {
+
+// Where a widget is on the screen. GTK 4 does not know where its windows
+// are, so this asks the X server; none on other display servers.
+std::optional<platform::toolbar_protocol::Rectangle> widgetScreenRectangle(GtkWidget* widget);
+
+// The window's rectangle on the screen and its X window id, for tests;
+// null on other display servers.
+platform::toolbar_protocol::Json windowScreenRectangleJson(GtkWidget* window);
+
+} // namespace qm

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace platform::toolbar_protocol {
+
+// Writes all of the bytes to a stream socket, blocking (no SIGPIPE); false
+// when the peer is gone or the socket's send time-out passed.
+bool sendAll(int socket, std::string_view bytes);
+
+enum class LineStreamEnd {
+    closed, // end of file or a read error
+    broken, // a line over kMaxFrameBytes
+};
+
+// Reads the socket until it ends, handing each whole line (without its
+// newline) to onLine on the calling thread.
+LineStreamEnd readLines(int socket, const std::function<void(std::string_view line)>& onLine);
+
+} // namespace platform::toolbar_protocol

@@ -1,0 +1,371 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ar">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>All</source>
+        <translation>الكل</translation>
+    </message>
+    <message>
+        <source>All except the specified websites</source>
+        <translation>كل المواقع بإستثناء المواقع المحددة</translation>
+    </message>
+    <message>
+        <source>All websites</source>
+        <translation>كل المواقع</translation>
+    </message>
+    <message>
+        <source>Allow Content</source>
+        <translation>إستثناء محتوى</translation>
+    </message>
+    <message>
+        <source>Allow Websites</source>
+        <translation>إستثناء مواقع</translation>
+    </message>
+    <message>
+        <source>Apply On</source>
+        <translation>طبق على</translation>
+    </message>
+    <message>
+        <source>Block Content</source>
+        <translation>حظر محتوى</translation>
+    </message>
+    <message>
+        <source>Block Websites</source>
+        <translation>حظر مواقع</translation>
+    </message>
+    <message>
+        <source>Case Sensitive</source>
+        <translation>الحروف حساسة</translation>
+    </message>
+    <message>
+        <source>Contains</source>
+        <translation>يحتوي</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>التفاصيل</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>موقّف</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>صفحة</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>مفعّل</translation>
+    </message>
+    <message>
+        <source>Ends with</source>
+        <translation>ينتهي ب</translation>
+    </message>
+    <message>
+        <source>Exclude Subdomains</source>
+        <translation>لا يتضمن النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>Filter Selector</source>
+        <translation>الفلتر محدد العنصر</translation>
+    </message>
+    <message>
+        <source>First Party</source>
+        <translation>الطرف الأول</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>خط</translation>
+    </message>
+    <message>
+        <source>Hide Content</source>
+        <translation>إخفاء محتوى</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>صورة</translation>
+    </message>
+    <message>
+        <source>Include Subdomains</source>
+        <translation>يتضمن النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>Loads</source>
+        <translation>التحميل</translation>
+    </message>
+    <message>
+        <source>Media</source>
+        <translation>وسيلة إعلام</translation>
+    </message>
+    <message>
+        <source>New Custom Rule</source>
+        <translation>قاعدة مخصصة جديدة</translation>
+    </message>
+    <message>
+        <source>Pop-up</source>
+        <translation>إطار منبثق</translation>
+    </message>
+    <message>
+        <source>Raw</source>
+        <translation>خام</translation>
+    </message>
+    <message>
+        <source>Regular Expression</source>
+        <translation>صيغة عادية</translation>
+    </message>
+    <message>
+        <source>Resources</source>
+        <translation>الموارد</translation>
+    </message>
+    <message>
+        <source>SVG</source>
+        <translation>إس ڤي جي</translation>
+    </message>
+    <message>
+        <source>Script</source>
+        <translation>مخطوطة</translation>
+    </message>
+    <message>
+        <source>Secure Content</source>
+        <translation>تأمين محتوى</translation>
+    </message>
+    <message>
+        <source>Secure Websites</source>
+        <translation>تأمين مواقع</translation>
+    </message>
+    <message>
+        <source>Selector</source>
+        <translation>محدد العنصر</translation>
+    </message>
+    <message>
+        <source>Specific</source>
+        <translation>محدد</translation>
+    </message>
+    <message>
+        <source>Starts with</source>
+        <translation>يبدأ ب</translation>
+    </message>
+    <message>
+        <source>Strip Cookies</source>
+        <translation>حذف كوكيز</translation>
+    </message>
+    <message>
+        <source>Style Sheet</source>
+        <translation>صفحة أنماط</translation>
+    </message>
+    <message>
+        <source>The Specified websites</source>
+        <translation>المواقع المحددة</translation>
+    </message>
+    <message>
+        <source>Third Party</source>
+        <translation>الطرف الثالث</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>النوع</translation>
+    </message>
+    <message>
+        <source>Websites</source>
+        <translation>المواقع</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>حسناً</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>حذف</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>إلغاء</translation>
+    </message>
+    <message>
+        <source>Reloading Failed.</source>
+        <translation>فشلت إعادة التحميل.</translation>
+    </message>
+    <message>
+        <source>Please try the last operation again. If the problem persists then one or more custom rules could have caused reloading to fail.</source>
+        <translation>يرجى إعادة محاولة العملية الأخيرة. إذا استمرت المشكلة فقد تكون قاعدة مخصصة أو أكثر سبباً في فشل إعادة التحميل.</translation>
+    </message>
+    <message>
+        <source>Blocker extension not enabled.</source>
+        <translation>ملحق الحظر غير مفعّل.</translation>
+    </message>
+    <message>
+        <source>The blocker extension is not enabled.</source>
+        <translation>ملحق الحظر ليس مفعّلاً.</translation>
+    </message>
+    <message>
+        <source>Quillmere's blocker extension must be enabled. Please enable the extension from Safari's preferences.</source>
+        <translation>يجب تفعيل ملحق الحظر الخاص بـ Quillmere. يرجى تفعيل الملحق من تفضيلات Safari.</translation>
+    </message>
+    <message>
+        <source>Open Safari's Preferences</source>
+        <translation>فتح تفضيلات Safari</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>ليس الآن</translation>
+    </message>
+    <message>
+        <source>Ads and Trackers</source>
+        <translation>الإعلانات والمتتبعات</translation>
+    </message>
+    <message>
+        <source>Annoyances</source>
+        <translation>المزعجات</translation>
+    </message>
+    <message>
+        <source>Web Resources</source>
+        <translation>موارد الويب</translation>
+    </message>
+    <message>
+        <source>Custom Rules</source>
+        <translation>القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Block Ads</source>
+        <translation>حظر الإعلانات</translation>
+    </message>
+    <message>
+        <source>Prevents the loading of advertisements.</source>
+        <translation>يمنع تحميل الإعلانات.</translation>
+    </message>
+    <message>
+        <source>Hide Ads</source>
+        <translation>إخفاء الإعلانات</translation>
+    </message>
+    <message>
+        <source>Removes text-based advertisements and the frames of blocked advertisements.</source>
+        <translation>يزيل الإعلانات النصية وإطارات الإعلانات المحظورة.</translation>
+    </message>
+    <message>
+        <source>Block Trackers</source>
+        <translation>حظر المتتبعات</translation>
+    </message>
+    <message>
+        <source>Prevents the loading of web resources that track you.</source>
+        <translation>يمنع تحميل موارد الويب التي تتتبعك.</translation>
+    </message>
+    <message>
+        <source>Block Social Widgets</source>
+        <translation>حظر أدوات التواصل الاجتماعي</translation>
+    </message>
+    <message>
+        <source>Prevents the loading of social widgets such as share and like buttons.</source>
+        <translation>يمنع تحميل أدوات التواصل الاجتماعي مثل أزرار المشاركة والإعجاب.</translation>
+    </message>
+    <message>
+        <source>Hide Social Widgets</source>
+        <translation>إخفاء أدوات التواصل الاجتماعي</translation>
+    </message>
+    <message>
+        <source>Removes the frames of blocked social widgets.</source>
+        <translation>يزيل إطارات أدوات التواصل الاجتماعي المحظورة.</translation>
+    </message>
+    <message>
+        <source>Block Privacy Banners</source>
+        <translation>حظر لافتات الخصوصية</translation>
+    </message>
+    <message>
+        <source>Prevents the loading of privacy banners such as cookie banners.</source>
+        <translation>يمنع تحميل لافتات الخصوصية مثل لافتات ملفات تعريف الارتباط.</translation>
+    </message>
+    <message>
+        <source>Hide Privacy Banners</source>
+        <translation>إخفاء لافتات الخصوصية</translation>
+    </message>
+    <message>
+        <source>Removes text-based privacy banners and the frames of blocked banners.</source>
+        <translation>يزيل لافتات الخصوصية النصية وإطارات اللافتات المحظورة.</translation>
+    </message>
+    <message>
+        <source>Block SVG</source>
+        <translation>حظر SVG</translation>
+    </message>
+    <message>
+        <source>Prevents the loading of SVG. SVG stands for Scalable Vector Graphics.</source>
+        <translation>يمنع تحميل SVG، وهي اختصار لرسومات المتجهات القابلة للتحجيم.</translation>
+    </message>
+    <message>
+        <source>Block Images</source>
+        <translation>حظر الصور</translation>
+    </message>
+    <message>
+        <source>Prevents the loading of images.</source>
+        <translation>يمنع تحميل الصور.</translation>
+    </message>
+    <message>
+        <source>Block Media</source>
+        <translation>حظر الوسائط</translation>
+    </message>
+    <message>
+        <source>Prevents the loading of media such as videos and audios.</source>
+        <translation>يمنع تحميل الوسائط مثل مقاطع الفيديو والصوت.</translation>
+    </message>
+    <message>
+        <source>Block Scripts</source>
+        <translation>حظر المخطوطات</translation>
+    </message>
+    <message>
+        <source>Prevents the loading of scripts. Scripts provide functionality on webpages.</source>
+        <translation>يمنع تحميل المخطوطات. توفر المخطوطات وظائف في صفحات الويب.</translation>
+    </message>
+    <message>
+        <source>Block Style Sheets</source>
+        <translation>حظر صفحات الأنماط</translation>
+    </message>
+    <message>
+        <source>Prevents the loading of style sheets. Style sheets define the visual style of webpages.</source>
+        <translation>يمنع تحميل صفحات الأنماط. تحدد صفحات الأنماط المظهر المرئي لصفحات الويب.</translation>
+    </message>
+    <message>
+        <source>Profiles</source>
+        <translation>الملفات الشخصية</translation>
+    </message>
+    <message>
+        <source>Default Profile</source>
+        <translation>الملف الافتراضي</translation>
+    </message>
+    <message>
+        <source>New Profile</source>
+        <translation>ملف جديد</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>استيراد</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>تصدير</translation>
+    </message>
+    <message>
+        <source>Blocking is Off</source>
+        <translation>الحظر متوقف</translation>
+    </message>
+    <message>
+        <source>Please wait ...</source>
+        <translation>يرجى الانتظار ...</translation>
+    </message>
+    <message>
+        <source>Rule Name</source>
+        <translation>اسم القاعدة</translation>
+    </message>
+    <message>
+        <source>URL Filter</source>
+        <translation>فلتر الرابط</translation>
+    </message>
+    <message>
+        <source>Contact Us</source>
+        <translation>اتصل بنا</translation>
+    </message>
+    <message>
+        <source>Rate Quillmere</source>
+        <translation>قيّم Quillmere</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,71 @@
+#include "app/shell/ApplicationLanguage.h"
+
+#include "model/Localization.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The texts the hub shows through localizedString().
+const char* const kHubTexts[] = {
+    "OK",
+    "Delete",
+    "Cancel",
+    "Reloading Failed.",
+    "Please try the last operation again. If the problem persists then one or more custom rules "
+    "could have caused reloading to fail.",
+    "Blocker extension not enabled.",
+    "The blocker extension is not enabled.",
+    "Quillmere's blocker extension must be enabled. Please enable the extension from Safari's "
+    "preferences.",
+    "Open Safari's Preferences",
+    "Not Now",
+};
+
+TEST(ApplicationLanguageTest, AnArabicRunShowsArabicRightToLeft)
+{
+    {
+        const qm::ApplicationLanguage arabic("ar");
+        ASSERT_TRUE(arabic.hasTranslation());
+        EXPECT_TRUE(arabic.isRightToLeft());
+        EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        EXPECT_EQ(qm::localized("Block Ads"), QStringLiteral("حظر الإعلانات"));
+        EXPECT_EQ(QCoreApplication::translate(qm::kLocalizationContext, "Hide Content"),
+                  QStringLiteral("إخفاء محتوى"));
+        EXPECT_EQ(qm::localizedString("Reloading Failed."), "فشلت إعادة التحميل.");
+        // Qt's own texts come in Arabic too.
+        EXPECT_EQ(QCoreApplication::translate("QProgressDialog", "Cancel"), QStringLiteral("ألغِ"));
+    }
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(qm::localized("Block Ads"), QStringLiteral("Block Ads"));
+    EXPECT_EQ(qm::localizedString("Reloading Failed."), "Reloading Failed.");
+}
+
+TEST(ApplicationLanguageTest, EveryCoreTextHasATranslationThatAgreesWithTheTable)
+{
+    const qm::ApplicationLanguage arabic("ar");
+    for (const auto word : qm::arabicTableWords()) {
+        const std::string english(word);
+        EXPECT_EQ(qm::localized(english.c_str()).toStdString(), *qm::arabicText(word)) << english;
+    }
+    for (const char* text : kHubTexts) {
+        EXPECT_NE(qm::localized(text), QString::fromUtf8(text)) << text;
+        EXPECT_NE(qm::localizedString(text), text) << text;
+    }
+}
+
+TEST(ApplicationLanguageTest, OtherLanguagesKeepTheEnglishKeysLeftToRight)
+{
+    for (const char* language : {"en", "fr"}) {
+        const qm::ApplicationLanguage other(language);
+        EXPECT_FALSE(other.isRightToLeft()) << language;
+        EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight) << language;
+        EXPECT_EQ(qm::localized("Block Ads"), QStringLiteral("Block Ads")) << language;
+    }
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// The browser window end to end, under the X server of xvfb-run.
+
+#include "BrowserWindowFixture.h"
+#include "RuleControllerFixture.h"
+#include "compiler/RuleController.h"
+#include "platform/Bundle.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/MainQueue.h"
+#include "platform/Subprocess.h"
+#include "support/ScopedEnvironment.h"
+
+#include <algorithm>
+#include <numeric>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qmtest;
+
+std::vector<std::string> sorted(std::vector<std::string> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+std::vector<std::string> strings(const Json& array)
+{
+    std::vector<std::string> values;
+    if (array.is_array()) {
+        for (const auto& value : array) {
+            values.push_back(value.is_string() ? value.get<std::string>() : value.dump());
+        }
+    }
+    return values;
+}
+
+bool contains(const std::vector<std::string>& values, const std::string& value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+Json open(BrowserWindowProcess& window)
+{
+    return window.command(Json{{"command", "open"}, {"url", kPage}});
+}
+
+class BrowserWindowTest : public testing::Test {
+protected:
+    ScopedHome m_home;
+    BrowserWindowEnvironment m_browser;
+};
+
+TEST_F(BrowserWindowTest, withoutContentBlockerEveryAdLoadsAndNoBadgeShows)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(open(*window)["ok"], true);
+    EXPECT_EQ(m_browser.requested(firstPartyAddresses()), sorted(firstPartyAddresses()));
+    EXPECT_EQ(m_browser.requested(adAddresses()), sorted(adAddresses()));
+    EXPECT_EQ(window->command(Json{{"command", "blockedLoads"}})["urls"], Json::array());
+    const auto item = m_browser.toolbarItem(*window);
+    EXPECT_TRUE(item["badge"].is_null());
+    EXPECT_EQ(item["enabled"], true);
+}
+
+// Ads switched on through the rule controller's real reload, which the
+// browser answers only after the open window applied the list; then the
+// content blocker switched off.
+class BrowserWindowContentBlockerTest : public RuleControllerFixture {
+protected:
+    BrowserWindowContentBlockerTest() { makeController(qm::RuleController::companionReloader()); }
+
+    bool switchAdsOn()
+    {
+        const auto profile = storeProfile("defaultProfile", {qm::ReloadType::atAds});
+        const JobCompletion completion;
+        controller().reloadProfileRules(*profile, true, qm::ReloadType::atAds,
+                                        qm::ReloadOperation::add, {}, completion.handler());
+        const bool completed = m_main.pumpUntil(
+            [&] {
+                if (m_clock.waitingCount() > 0) {
+                    m_clock.advance(3);
+                }
+                return completion.callCount() > 0;
+            },
+            180);
+        return completed && !std::get<0>(completion.arguments());
+    }
+
+    platform::MainQueue& m_main = platform::mainQueue();
+    platform::ManualDispatchClock m_clock;
+    BrowserWindowEnvironment m_browser;
+};
+
+TEST_F(BrowserWindowContentBlockerTest, blocksTheAdsOnceAppliedAndReportsEachBlockedLoad)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(open(*window)["ok"], true);
+    ASSERT_EQ(m_browser.requested(adAddresses()).size(), adAddresses().size());
+
+    ASSERT_TRUE(switchAdsOn());
+    // Applied before the reload was answered: the next load is blocked.
+    m_browser.proxy().clearRequests();
+    ASSERT_EQ(window->command(Json{{"command", "reload"}})["ok"], true);
+    EXPECT_EQ(m_browser.requested(adAddresses()), std::vector<std::string>{});
+    EXPECT_EQ(m_browser.requested(firstPartyAddresses()), sorted(firstPartyAddresses()));
+    // WebKit reports each blocked load, a preloaded resource's twice.
+    const auto unique = [](std::vector<std::string> values) {
+        values = sorted(std::move(values));
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        return values;
+    };
+    std::vector<std::string> blocked;
+    EXPECT_TRUE(eventually([&] {
+        blocked = strings(window->command(Json{{"command", "blockedLoads"}})["urls"]);
+        return unique(blocked) == sorted(adAddresses());
+    })) << window->command(Json{{"command", "blockedLoads"}}).dump();
+
+    // The test extension's badge counts the blocked URLs it was told of.
+    const auto count = std::to_string(blocked.size());
+    EXPECT_TRUE(eventually([&] { return m_browser.toolbarItem(*window)["badge"] == count; }))
+        << m_browser.toolbarItem(*window).dump();
+    const auto state = m_browser.extensionState(*window);
+    EXPECT_EQ(sorted(strings(state["blocked"])), sorted(blocked));
+    // The page's navigation came before its reports.
+    const auto events = strings(state["events"]);
+    const auto navigation =
+        std::find(events.rbegin(), events.rend(), std::string("willNavigate ") + kPage);
+    ASSERT_NE(navigation, events.rend());
+    std::size_t reportedAfter = 0;
+    for (auto event = events.rbegin(); event != navigation; ++event) {
+        ASSERT_TRUE(event->starts_with("blocked ")) << state.dump();
+        reportedAfter += std::stoul(event->substr(8));
+    }
+    EXPECT_EQ(reportedAfter, blocked.size()) << state.dump();
+
+    // Switched off: the list goes, and the ads load again.
+    EXPECT_EQ(m_browser.host({"disable", std::string(platform::Bundle::kContentBlockerIdentifier)}),
+              "OK");
+    m_browser.proxy().clearRequests();
+    ASSERT_EQ(window->command(Json{{"command", "reload"}})["ok"], true);
+    EXPECT_EQ(m_browser.requested(adAddresses()), sorted(adAddresses()));
+    EXPECT_EQ(window->command(Json{{"command", "blockedLoads"}})["urls"], Json::array());
+}
+
+TEST_F(BrowserWindowTest, aDispatchedMessageEchoesBackAndPageScriptsCannotPost)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(open(*window)["ok"], true);
+    EXPECT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "#report"}})["value"],
+              true);
+    EXPECT_TRUE(eventually([&] {
+        return contains(strings(m_browser.extensionState(*window)["messages"]), "echoed:hello");
+    })) << m_browser.extensionState(*window).dump();
+    const auto messages = strings(m_browser.extensionState(*window)["messages"]);
+    EXPECT_TRUE(contains(messages, "clicked:hello"));
+    EXPECT_FALSE(std::any_of(messages.begin(), messages.end(),
+                             [](const auto& message) { return message.starts_with("forged"); }));
+    const auto visible = window->command(
+        Json{{"command", "isDisplayed"}, {"selector", "body[data-handler=\"visible\"]"}});
+    EXPECT_EQ(visible["value"]["matches"], 0) << visible.dump();
+    const auto hidden = window->command(
+        Json{{"command", "isDisplayed"}, {"selector", "body[data-handler=\"hidden\"]"}});
+    EXPECT_EQ(hidden["value"]["matches"], 1) << hidden.dump();
+}
+
+TEST_F(BrowserWindowTest, aClickShowsThePopoverUnderTheButtonAndASecondClickClosesIt)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(open(*window)["ok"], true);
+    const auto frame = window->command(Json{{"command", "toolbarState"}})["window"];
+    ASSERT_TRUE(frame.is_object()) << frame.dump();
+
+    const auto click = window->command(Json{{"command", "clickButton"}});
+    const auto rect = platform::toolbar_protocol::rectangleFromJson(click["rect"]);
+    ASSERT_TRUE(rect) << click.dump();
+    // The button lies in the window's toolbar, at its right end.
+    EXPECT_GE(rect->x, frame["x"].get<double>());
+    EXPECT_LE(rect->x + rect->width, frame["x"].get<double>() + frame["width"].get<double>());
+    EXPECT_GE(rect->y, frame["y"].get<double>());
+    EXPECT_LT(rect->y + rect->height, frame["y"].get<double>() + 80);
+    EXPECT_GT(rect->x, frame["x"].get<double>() + frame["width"].get<double>() / 2);
+    EXPECT_GT(rect->width, 10);
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == true; }));
+    EXPECT_EQ(strings(m_browser.extensionState(*window)["rectangles"]),
+              std::vector<std::string>{platform::toolbar_protocol::jsonFromRectangle(rect).dump()});
+    EXPECT_EQ(m_browser.toolbarItem(*window)["popoverShown"], true);
+
+    window->command(Json{{"command", "clickButton"}});
+    EXPECT_EQ(m_browser.toolbarItem(*window)["popoverShown"], false);
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == false; }));
+    EXPECT_TRUE(contains(strings(m_browser.extensionState(*window)["events"]), "popoverDidClose"));
+
+    // The extension closes it itself.
+    window->command(Json{{"command", "clickButton"}});
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == true; }));
+    EXPECT_EQ(window->command(Json{{"command", "popoverClick"}, {"control", "dismiss"}})["value"],
+              true);
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.toolbarItem(*window)["popoverShown"] == false; }));
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == false; }));
+}
+
+TEST_F(BrowserWindowTest, aCrashedExtensionRestartsWhenNextNeeded)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(open(*window)["ok"], true);
+    const auto before = m_browser.toolbarItem(*window);
+    ASSERT_EQ(before["running"], true);
+    EXPECT_EQ(window->command(Json{{"command", "popoverClick"}, {"control", "crash"}})["error"],
+              "the extension did not answer");
+    EXPECT_TRUE(eventually([&] { return m_browser.toolbarItem(*window)["running"] == false; }));
+
+    window->command(Json{{"command", "clickButton"}});
+    const auto after = m_browser.toolbarItem(*window);
+    EXPECT_EQ(after["running"], true);
+    EXPECT_EQ(after["restarts"], 1);
+    EXPECT_NE(after["pid"], before["pid"]);
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == true; }));
+}
+
+TEST_F(BrowserWindowTest, anExtensionSendingGarbageOrNotAnsweringCannotStallTheWindow)
+{
+    const ScopedEnvironment timeout("QUILLMERE_EXTENSION_TIMEOUT", "1");
+    {
+        const ScopedEnvironment behaviour("QMTEST_TOOLBAR_BEHAVIOUR", "garbage");
+        const auto window = m_browser.openWindow();
+        // Bad frames were dropped, the good one after them was taken; the
+        // validation it never answered counts as enabled, no badge.
+        EXPECT_TRUE(eventually([&] {
+            const auto item = m_browser.toolbarItem(*window);
+            return item["image"] == "ToolbarItemDefault" && item["running"] == true;
+        })) << m_browser.toolbarItem(*window).dump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto item = m_browser.toolbarItem(*window);
+        EXPECT_EQ(item["enabled"], true);
+        EXPECT_TRUE(item["badge"].is_null()) << item.dump();
+        EXPECT_EQ(open(*window)["ok"], true);
+    }
+    {
+        const ScopedEnvironment behaviour("QMTEST_TOOLBAR_BEHAVIOUR", "overlong");
+        const auto window = m_browser.openWindow();
+        EXPECT_TRUE(eventually([&] {
+            const auto item = m_browser.toolbarItem(*window);
+            return item["running"] == false && item["restarts"] == 0;
+        })) << m_browser.toolbarItem(*window).dump();
+        EXPECT_EQ(open(*window)["ok"], true);
+    }
+}
+
+TEST_F(BrowserWindowTest, malformedControlCommandsGetAnErrorLine)
+{
+    const auto window = m_browser.openWindow();
+    for (const std::string line :
+         {"not json\n", "[1]\n", "{\"command\":7}\n", "{\"command\":\"bogus\"}\n",
+          "{\"command\":\"open\"}\n", "{\"command\":\"open\",\"url\":5}\n",
+          "{\"command\":\"popoverSelect\",\"control\":\"x\",\"index\":\"1\"}\n",
+          "{\"command\":\"isDisplayed\",\"selector\":[\"a\"]}\n",
+          "{\"command\":\"clickButton\",\"extension\":\"com.example.none\"}\n"}) {
+        const auto answer = window->raw(line);
+        ASSERT_TRUE(answer) << line;
+        EXPECT_TRUE(Json::parse(*answer).contains("error")) << line << " -> " << *answer;
+    }
+    EXPECT_EQ(window->command(Json{{"command", "toolbarState"}})["items"].size(), 1u);
+}
+
+TEST_F(BrowserWindowTest, withoutADisplayTheWindowExitsWithAClearMessage)
+{
+    const ScopedEnvironment display("DISPLAY", std::nullopt);
+    const ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
+    const auto run = platform::runSubprocess(
+        {std::string(QM_TEST_LIBEXEC_DIR) + "/quillmere-browser-host", "browse"});
+    EXPECT_EQ(run.end, platform::SubprocessEnd::exited);
+    EXPECT_EQ(run.code, 1);
+}
+
+} // namespace

@@ -18,12 +18,14 @@ function(qm_header_root target out)
   set(${out} "${QM_INCLUDE_ROOT}/${target}" PARENT_SCOPE)
 endfunction()
 
-# qm_publish_headers(<target> <PUBLIC|PRIVATE> [DIRECTORY <dir>] [BASE <dir>])
-# Links the headers of DIRECTORY (default: the current source folder) into
-# the target's include root, at their path from BASE (default: the source
-# root), so "storage/SWDatabase.h" names storage/SWDatabase.h.
+# qm_publish_headers(<target> <PUBLIC|PRIVATE> [DIRECTORY <dir>] [BASE <dir>]
+#                    [HEADERS <names...>])
+# Links the headers of DIRECTORY (default: the current source folder), or
+# only the named ones, into the target's include root, at their path from
+# BASE (default: the source root), so "storage/SWDatabase.h" names
+# storage/SWDatabase.h.
 function(qm_publish_headers target scope)
-  cmake_parse_arguments(ARG "" "DIRECTORY;BASE" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIRECTORY;BASE" "HEADERS" ${ARGN})
   if(NOT ARG_DIRECTORY)
     set(ARG_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
@@ -34,7 +36,11 @@ function(qm_publish_headers target scope)
   qm_header_root(${target} root)
   set(linked "${root}/${folder}")
   file(MAKE_DIRECTORY "${linked}")
-  file(GLOB headers CONFIGURE_DEPENDS "${ARG_DIRECTORY}/*.h")
+  if(ARG_HEADERS)
+    list(TRANSFORM ARG_HEADERS PREPEND "${ARG_DIRECTORY}/" OUTPUT_VARIABLE headers)
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS "${ARG_DIRECTORY}/*.h")
+  endif()
   set(names "")
   foreach(header IN LISTS headers)
     get_filename_component(name "${header}" NAME)
@@ -54,17 +60,21 @@ endfunction()
 
 # qm_add_library(<target> [SOURCES <files...>] DEPENDS <libs...>)
 # One static library per source folder; every .cpp/.h of the folder belongs to
-# it unless SOURCES names them. Its headers are published as above.
+# it unless SOURCES names them. Its headers (those of SOURCES, when given) are
+# published as above, so two libraries of one folder publish only their own.
 function(qm_add_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   if(ARG_SOURCES)
-    set(sources ${ARG_SOURCES})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    set(own_headers ${ARG_SOURCES})
+    list(FILTER own_headers INCLUDE REGEX "\\.h$")
+    qm_publish_headers(${target} PUBLIC HEADERS ${own_headers})
   else()
     file(GLOB sources CONFIGURE_DEPENDS
       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_library(${target} STATIC ${sources})
+    qm_publish_headers(${target} PUBLIC)
   endif()
-  add_library(${target} STATIC ${sources})
-  qm_publish_headers(${target} PUBLIC)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
 

@@ -127,6 +127,10 @@ public:
     void processExtensionUpdate(std::optional<std::string> command, bool select,
                                 std::function<void(bool)> completionHandler);
 
+    // A push of the sync service, while sync is on: the next sync pass was
+    // started by a push; "syncActivity" and "syncPending" (fetch) follow.
+    void processRemoteNotification(const platform::PlistDictionary& payload);
+
     // Alerts, main thread only.
     void showOkayAlert(const std::string& message, const std::optional<std::string>& information,
                        const std::function<void(ModalResponse)>& completionHandler);

@@ -26,21 +26,13 @@ template <typename Writes> void transactionTurn(SWDatabase& database, const Writ
 
 } // namespace
 
-SWDataWrapper::SWDataWrapper()
-    : SWDataWrapper(AppState::sharedInstance(), SWDataDatabase::sharedInstance(),
-                    SWCloudDatabase::sharedInstance(), SWSearchDatabase::sharedInstance())
-{
-}
-
-SWDataWrapper::SWDataWrapper(AppState& appState, SWDataDatabase& dataDatabase,
-                             SWCloudDatabase& cloudDatabase, SWSearchDatabase& searchDatabase,
-                             JournalSwitch journalSwitch)
-    : m_appState(appState)
+SWDataWrapper::SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataDatabase,
+                             SWCloudDatabase& cloudDatabase, SWSearchDatabase& searchDatabase)
+    : m_syncSwitch(syncSwitch)
     , m_dataDatabase(dataDatabase)
     , m_cloudDatabase(cloudDatabase)
     , m_searchDatabase(searchDatabase)
     , m_journalWriter(cloudDatabase)
-    , m_journalSwitch(std::move(journalSwitch))
 {
 }
 
@@ -206,7 +198,7 @@ void SWDataWrapper::removeAllDetails()
 }
 
 void SWDataWrapper::updateRecordProcessingDetails(
-    std::int64_t /*processing*/, const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+    const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
     const std::vector<CustomRuleRecordPtr>& customRuleRecords)
 {
     m_cloudDatabase.queue().sync([&] {
@@ -225,7 +217,7 @@ void SWDataWrapper::updateRecordProcessingDetails(
 
 template <typename Journaling> void SWDataWrapper::journal(const Journaling& journaling)
 {
-    if (m_journalSwitch ? m_journalSwitch() : m_appState.checkCloudStatus()) {
+    if (m_syncSwitch.checkCloudStatus()) {
         journaling(m_journalWriter);
         postSyncPending();
     }

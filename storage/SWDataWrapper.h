@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/state/AppState.h"
 #include "model/BlockerProfile.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRule.h"
@@ -10,9 +9,9 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "storage/SyncJournalWriter.h"
+#include "storage/SyncSwitch.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +20,12 @@ namespace qm {
 
 // The writer of the application's own changes to profiles and custom rules.
 // Each call writes one list to the profile store, keeps the search rows in
-// step and, while sync is on (AppState::checkCloudStatus, or the given
-// journal switch; asked anew each time), journals one record per item and posts "syncPending"
-// (object: this front end) on the default notification centre. It also carries the journal
-// maintenance of the sync engine. Every call returns when all stores are written; failures are
-// logged by the stores and not reported.
+// step and, while sync is on (SyncSwitch::checkCloudStatus, asked inside the
+// edit's profile-store turn), journals one record per item and posts
+// "syncPending" (object: this front end) on the default notification centre.
+// It also carries the journal maintenance of the sync engine. Every call
+// returns when all stores are written; failures are logged by the stores and
+// not reported.
 //
 // Stores are used in turns (one synchronous block on a store's queue, with
 // the writes in one transaction): the profile store's turn is the outer one,
@@ -39,16 +39,9 @@ public:
     // rows instead of updating them one by one.
     static constexpr std::size_t kSearchUpdateLimit = 3000;
 
-    // Whether an edit is journalled; asked inside the edit's profile-store
-    // turn. Sync answers yes also while it is being turned on.
-    using JournalSwitch = std::function<bool()>;
-
-    // On the process's state and stores.
-    SWDataWrapper();
-    // Without a journal switch, edits are journalled while the preference
-    // "syncStatus" is on.
-    SWDataWrapper(AppState& appState, SWDataDatabase& dataDatabase, SWCloudDatabase& cloudDatabase,
-                  SWSearchDatabase& searchDatabase, JournalSwitch journalSwitch = {});
+    // The switch and the stores must outlive the front end.
+    SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataDatabase,
+                  SWCloudDatabase& cloudDatabase, SWSearchDatabase& searchDatabase);
     SWDataWrapper(const SWDataWrapper&) = delete;
     SWDataWrapper& operator=(const SWDataWrapper&) = delete;
 
@@ -82,26 +75,24 @@ public:
     void removeAllDetails();
     // Marks the records as part of the upload (processing 1, the caller's
     // objects too) and writes them back; a record changed since it was read
-    // is left to the next pass. `processing` is not consulted.
+    // is left to the next pass.
     void
-    updateRecordProcessingDetails(std::int64_t processing,
-                                  const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+    updateRecordProcessingDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
                                   const std::vector<CustomRuleRecordPtr>& customRuleRecords);
 
 private:
-    // While the journal switch is on, journals through the writer, then posts "syncPending".
+    // While the sync switch is on, journals through the writer, then posts "syncPending".
     template <typename Journaling> void journal(const Journaling& journaling);
     // Replaces the profile's search rows with rows of the given rules.
     void replaceProfileSearch(std::string_view blockerProfileID,
                               const std::vector<CustomRulePtr>& rules);
     void postSyncPending();
 
-    AppState& m_appState;
+    const SyncSwitch& m_syncSwitch;
     SWDataDatabase& m_dataDatabase;
     SWCloudDatabase& m_cloudDatabase;
     SWSearchDatabase& m_searchDatabase;
     SyncJournalWriter m_journalWriter;
-    const JournalSwitch m_journalSwitch;
 };
 
 } // namespace qm

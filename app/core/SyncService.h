@@ -4,6 +4,7 @@
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "platform/PlistValue.h"
+#include "storage/SyncSwitch.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,19 @@ public:
     // Whether the user's edits are journalled for upload: while sync is on,
     // and while it is being turned on once the whole store was journalled.
     virtual bool journalsLocalChanges() const = 0;
+};
+
+// The persistence front end's switch: edits are journalled when sync says so.
+class SyncJournalSwitch final : public SyncSwitch {
+public:
+    explicit SyncJournalSwitch(const SyncService& sync)
+        : m_sync(sync)
+    {
+    }
+    bool checkCloudStatus() const override { return m_sync.journalsLocalChanges(); }
+
+private:
+    const SyncService& m_sync;
 };
 
 namespace notifications {

@@ -42,8 +42,8 @@ CloudController::CloudController(Parts parts)
     , m_dataRecordZoneID{std::string(kDataZoneName)}
     , m_dataWrapper(parts.appState, parts.database, parts.searchDatabase, parts.cloudDatabase,
                     parts.center)
-    , m_swDataWrapper(parts.appState, parts.database, parts.cloudDatabase, parts.searchDatabase,
-                      [this] { return journalsLocalChanges(); })
+    , m_journalSwitch(*this)
+    , m_swDataWrapper(m_journalSwitch, parts.database, parts.cloudDatabase, parts.searchDatabase)
     , m_status(
           parts.appState.read([](const AppStateData& data) { return cloud_state::status(data); }))
     , m_committedTokens(

@@ -238,6 +238,8 @@ private:
     const std::unique_ptr<platform::ck::Container> m_container;
     const platform::ck::RecordZoneID m_dataRecordZoneID;
     DataWrapper m_dataWrapper;
+    // The front end journals while journalsLocalChanges() says so.
+    SyncJournalSwitch m_journalSwitch;
     SWDataWrapper m_swDataWrapper;
 
     CloudFailureFlags m_failureFlags;

@@ -9,7 +9,8 @@
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
-#include "app/window/ProfileSidebarPlaceholder.h"
+#include "app/window/ProfileSidebar.h"
+#include "app/window/ProfileTableView.h"
 #include "app/window/WindowNotifications.h"
 
 #include <QStackedWidget>

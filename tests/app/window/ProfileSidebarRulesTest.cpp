@@ -81,7 +81,7 @@ TEST(ProfileSidebarRulesTest, MenuItemsAreValidatedByTargetAndState)
         {ProfileKind::defaultProfile, {false, true, false, false, true, true}},
         {ProfileKind::active, {false, true, false, true, false, true}},
         {ProfileKind::other, {true, true, true, true, true, true}},
-        {ProfileKind::none, {false, true, false, false, false, false}},
+        {ProfileKind::none, {true, true, false, false, false, false}},
     };
     for (const auto& c : cases) {
         SidebarMenuState state;

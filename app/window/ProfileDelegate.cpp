@@ -82,7 +82,10 @@ void ProfileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect name = QStyle::visualRect(option.direction, option.rect, nameRect(option));
     const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
                                                            Qt::ElideRight, name.width());
-    painter->drawText(name, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+    // The rectangle is already mirrored: align absolutely.
+    painter->drawText(name,
+                      Qt::AlignVCenter | Qt::AlignAbsolute |
+                          (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                       text);
     if (index.data(ProfileListModel::kActiveRole).toBool()) {
         const QRect logical(option.rect.right() - kInset - kNamePadding - kMarkerSize + 1,

@@ -12,6 +12,7 @@
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
 #include "app/window/WindowNotifications.h"
+#include "storage/SWDataDatabase.h"
 
 #include <QStackedWidget>
 
@@ -48,6 +49,19 @@ void selectDemoProfile()
     platform::defaultCenter().post(std::string(notifications::kProfileChanged));
 }
 
+// A few profiles beside the default one, so the sidebar shows a list.
+void storeDemoProfiles()
+{
+    if (hub().database().getBlockerProfilesCount() > 1) {
+        return;
+    }
+    for (const char* name : {"Reading", "Work", "New Profile"}) {
+        auto profile = std::make_shared<BlockerProfile>(BlockerProfile::createNew());
+        profile->setName(std::string(name));
+        hub().dataWrapper().addBlockerProfilesDetails({profile});
+    }
+}
+
 SplitViewAction showAction(CurrentScene scene)
 {
     switch (scene) {
@@ -65,6 +79,7 @@ SplitViewAction showAction(CurrentScene scene)
 
 std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRecorder& probes)
 {
+    storeDemoProfiles();
     auto controller = std::make_unique<MainWindowViewController>(hub());
     selectDemoProfile();
     controller->splitViewController()->perform(showAction(scene));

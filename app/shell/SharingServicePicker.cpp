@@ -85,23 +85,24 @@ void SharingServicePicker::saveCopy()
     SavePanelOptions options;
     options.nameFieldStringValue = QString::fromStdString(m_sharedFile.filename().string());
     options.allowedFileTypes = {QStringLiteral("quillmere")};
-    m_panels.beginSavePanel(m_anchor ? m_anchor->window() : nullptr, options,
-                            [self = QPointer(this)](const PanelResult& result) {
-                                if (!self) {
-                                    return;
-                                }
-                                if (result.response == kModalResponseOK) {
-                                    const auto data = platform::readFileContents(self->m_sharedFile);
-                                    const auto target = std::filesystem::path(
-                                        savePathWithExtension(result.path, {QStringLiteral("quillmere")})
-                                            .toStdString());
-                                    if (!data || !FileHandler::writeToURL(target, *data, false)) {
-                                        self->m_showFailure(localized("The file could not be saved."),
-                                                            QString::fromStdString(target.string()));
-                                    }
-                                }
-                                self->finish();
-                            });
+    m_panels.beginSavePanel(
+        m_anchor ? m_anchor->window() : nullptr, options,
+        [self = QPointer(this)](const PanelResult& result) {
+            if (!self) {
+                return;
+            }
+            if (result.response == kModalResponseOK) {
+                const auto data = platform::readFileContents(self->m_sharedFile);
+                const auto target = std::filesystem::path(
+                    savePathWithExtension(result.path, {QStringLiteral("quillmere")})
+                        .toStdString());
+                if (!data || !FileHandler::writeToURL(target, *data, false)) {
+                    self->m_showFailure(localized("The file could not be saved."),
+                                        QString::fromStdString(target.string()));
+                }
+            }
+            self->finish();
+        });
 }
 
 void SharingServicePicker::email()
@@ -129,10 +130,9 @@ void SharingServicePicker::email()
         process->deleteLater();
         finish();
     };
-    connect(process, &QProcess::finished, this,
-            [ended](int code, QProcess::ExitStatus status) {
-                ended(code != 0 || status != QProcess::NormalExit);
-            });
+    connect(process, &QProcess::finished, this, [ended](int code, QProcess::ExitStatus status) {
+        ended(code != 0 || status != QProcess::NormalExit);
+    });
     connect(process, &QProcess::errorOccurred, this, [ended, process](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) {
             ended(true);

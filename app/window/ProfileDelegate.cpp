@@ -23,12 +23,12 @@ constexpr int kNamePadding = 12;
 void cleanseKeepingCaret(QLineEdit* field)
 {
     const QString text = field->text();
-    const QString cleansed =
-        QString::fromStdString(cleansedString(text.toStdString()));
+    const QString cleansed = QString::fromStdString(cleansedString(text.toStdString()));
     if (cleansed == text) {
         return;
     }
-    const int caret = field->selectionStart() >= 0 ? field->selectionStart() : field->cursorPosition();
+    const int caret =
+        field->selectionStart() >= 0 ? field->selectionStart() : field->cursorPosition();
     field->setText(cleansed);
     field->setCursorPosition(std::min(caret, static_cast<int>(cleansed.size())));
 }
@@ -83,15 +83,15 @@ void ProfileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
                                                            Qt::ElideRight, name.width());
     // The rectangle is already mirrored: align absolutely.
-    painter->drawText(name,
-                      Qt::AlignVCenter | Qt::AlignAbsolute |
-                          (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
-                      text);
+    painter->drawText(
+        name, Qt::AlignVCenter | Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+        text);
     if (index.data(ProfileListModel::kActiveRole).toBool()) {
         const QRect logical(option.rect.right() - kInset - kNamePadding - kMarkerSize + 1,
                             option.rect.center().y() - kMarkerSize / 2, kMarkerSize, kMarkerSize);
         const QRect marker = QStyle::visualRect(option.direction, option.rect, logical);
-        painter->drawPixmap(marker, imageNamed(activeMarkerImage(style), painter->device()->devicePixelRatioF(),
+        painter->drawPixmap(marker, imageNamed(activeMarkerImage(style),
+                                               painter->device()->devicePixelRatioF(),
                                                QSize(kMarkerSize, kMarkerSize)));
     }
     painter->restore();

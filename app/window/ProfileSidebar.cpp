@@ -173,8 +173,8 @@ void ProfileSidebar::buildViews()
     auto* table = new ProfileTableView;
     m_tableView = table;
     table->setModel(m_model);
-    m_delegate = new ProfileDelegate(
-        [] { return ControlsHub::instance().sidebarAppearance(); }, table);
+    m_delegate =
+        new ProfileDelegate([] { return ControlsHub::instance().sidebarAppearance(); }, table);
     table->setItemDelegate(m_delegate);
     table->setDeleteKeyHandler([this] { return deleteSelectedProfile(); });
     table->setContextMenuHandler([this](QPoint position) {
@@ -218,7 +218,8 @@ void ProfileSidebar::buildListMenu()
 {
     m_listMenu = std::make_unique<QMenu>();
     m_listMenu->setObjectName(QStringLiteral("listMenu"));
-    const auto add = [this](std::string_view key, const char* title, void (ProfileSidebar::*command)()) {
+    const auto add = [this](std::string_view key, const char* title,
+                            void (ProfileSidebar::*command)()) {
         auto* action = m_listMenu->addAction(localized(title));
         action->setObjectName(QString::fromLatin1(key.data(), static_cast<int>(key.size())));
         connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
@@ -296,14 +297,15 @@ void ProfileSidebar::showEvent(QShowEvent* event)
 
 void ProfileSidebar::restoreSelection()
 {
-    const auto [stateProfiles, profilesSelection] = m_hub.appState().read([](const AppStateData& data) {
-        const auto* preference = data.preferences.find("stateProfiles");
-        const auto* selection = data.restoration.find("profilesSelection");
-        const auto* number = preference ? preference->get<std::int64_t>() : nullptr;
-        const auto* text = selection ? selection->get<std::string>() : nullptr;
-        return std::pair(number ? *number : std::int64_t(0),
-                         text ? std::optional<std::string>(*text) : std::nullopt);
-    });
+    const auto [stateProfiles, profilesSelection] =
+        m_hub.appState().read([](const AppStateData& data) {
+            const auto* preference = data.preferences.find("stateProfiles");
+            const auto* selection = data.restoration.find("profilesSelection");
+            const auto* number = preference ? preference->get<std::int64_t>() : nullptr;
+            const auto* text = selection ? selection->get<std::string>() : nullptr;
+            return std::pair(number ? *number : std::int64_t(0),
+                             text ? std::optional<std::string>(*text) : std::nullopt);
+        });
     const auto row = restoredSelectionRow(stateProfiles, profilesSelection, activeProfileID(),
                                           m_model->identifiers());
     if (!row) {
@@ -641,9 +643,8 @@ void ProfileSidebar::finishDeletion(const BlockerProfilePtr& profile)
     if (remaining != 1 && remaining != 2) {
         return;
     }
-    m_hub.appState().update([remaining](AppStateData& data) {
-        data.profilesCounter = remaining == 1 ? 2 : 3;
-    });
+    m_hub.appState().update(
+        [remaining](AppStateData& data) { data.profilesCounter = remaining == 1 ? 2 : 3; });
     m_hub.appState().saveData();
     post(notifications::kProfileChanged, this);
 }
@@ -763,13 +764,12 @@ void ProfileSidebar::importData()
     OpenPanelOptions options;
     options.message = localized("Import a file.");
     options.allowedFileTypes = {QStringLiteral("quillmere")};
-    m_services.panels->beginOpenPanel(window(), options,
-                                      [self = QPointer(this)](const PanelResult& result) {
-                                          if (self && result.response == kModalResponseOK) {
-                                              self->fileDataHandler()->importData(
-                                                  result.path.toStdString());
-                                          }
-                                      });
+    m_services.panels->beginOpenPanel(
+        window(), options, [self = QPointer(this)](const PanelResult& result) {
+            if (self && result.response == kModalResponseOK) {
+                self->fileDataHandler()->importData(result.path.toStdString());
+            }
+        });
 }
 
 void ProfileSidebar::exportData()
@@ -795,7 +795,8 @@ void ProfileSidebar::openFile(const platform::Notification& notification)
         return;
     }
     const QUrl fileURL(QString::fromStdString(*text));
-    const QString path = fileURL.isLocalFile() ? fileURL.toLocalFile() : QString::fromStdString(*text);
+    const QString path =
+        fileURL.isLocalFile() ? fileURL.toLocalFile() : QString::fromStdString(*text);
     fileDataHandler()->importData(path.toStdString());
 }
 
@@ -885,9 +886,9 @@ void ProfileSidebar::syncChanges(const platform::Notification& notification)
     if (!info) {
         return;
     }
-    const bool heldDeleted = std::any_of(
-        info->deletedBlockerProfileIDs.begin(), info->deletedBlockerProfileIDs.end(),
-        [this](const std::string& id) { return m_model->rowOf(id) >= 0; });
+    const bool heldDeleted =
+        std::any_of(info->deletedBlockerProfileIDs.begin(), info->deletedBlockerProfileIDs.end(),
+                    [this](const std::string& id) { return m_model->rowOf(id) >= 0; });
     if (info->addedBlockerProfiles.empty() && info->updatedBlockerProfiles.empty() &&
         info->mergedBlockerProfiles.empty() && !heldDeleted) {
         return;

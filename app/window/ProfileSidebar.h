@@ -11,14 +11,13 @@
 #include "app/window/SidebarPane.h"
 #include "platform/NotificationCenter.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <QLabel>
 class QMenu;
 
 namespace qm {

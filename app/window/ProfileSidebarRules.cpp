@@ -1,9 +1,9 @@
 #include "app/window/ProfileSidebarRules.h"
 
-#include "app/core/AppController.h"
-#include "app/shell/ApplicationLanguage.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/SystemPalette.h"
+#include "app/core/AppController.h"
+#include "app/shell/ApplicationLanguage.h"
 #include "model/TextTransforms.h"
 
 #include <algorithm>
@@ -102,7 +102,8 @@ bool validateSidebarItem(std::string_view actionKey, const SidebarMenuState& sta
         if (!state.rowSelected) {
             return true;
         }
-        if (state.selected == ProfileKind::defaultProfile || state.selected == ProfileKind::active) {
+        if (state.selected == ProfileKind::defaultProfile ||
+            state.selected == ProfileKind::active) {
             return false;
         }
     }

@@ -47,10 +47,10 @@ ProfileKind profileKind(const BlockerProfilePtr& profile, std::string_view activ
 
 // What the context menu's validation reads.
 struct SidebarMenuState {
-    bool busy = false;          // the sidebar's long operation runs
-    bool renaming = false;      // the hub's renameProfile
-    bool crAdd = false;         // a custom rule is being added
-    bool rowSelected = false;   // the list has a selected row
+    bool busy = false;                        // the sidebar's long operation runs
+    bool renaming = false;                    // the hub's renameProfile
+    bool crAdd = false;                       // a custom rule is being added
+    bool rowSelected = false;                 // the list has a selected row
     ProfileKind selected = ProfileKind::none; // the hub's selected profile
     ProfileKind target = ProfileKind::none;   // the clicked row's, else the selected row's
 };

@@ -17,7 +17,10 @@ public:
     // The row the context menu was opened on while it is open; -1 otherwise.
     int clickedRow() const { return m_clickedRow; }
     // Called for Delete and Backspace; true takes the key.
-    void setDeleteKeyHandler(std::function<bool()> handler) { m_deleteKeyHandler = std::move(handler); }
+    void setDeleteKeyHandler(std::function<bool()> handler)
+    {
+        m_deleteKeyHandler = std::move(handler);
+    }
     // Runs the context menu for the row under the point (-1 for none).
     void setContextMenuHandler(std::function<void(QPoint globalPosition)> handler)
     {

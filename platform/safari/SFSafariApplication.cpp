@@ -26,9 +26,9 @@ void SFSafariApplication::showPreferencesForExtensionWithIdentifier(
     const std::string& identifier,
     const std::function<void(std::optional<std::string> error)>& completionHandler)
 {
-    const auto start = startDetached(
-        {Bundle::helperExecutable(browser_host::kExecutableName).string(),
-         std::string(browser_host::kShowPreferences), identifier});
+    const auto start =
+        startDetached({Bundle::helperExecutable(browser_host::kExecutableName).string(),
+                       std::string(browser_host::kShowPreferences), identifier});
     if (completionHandler) {
         completionHandler(start.started ? std::nullopt
                                         : std::optional<std::string>(std::strerror(start.error)));

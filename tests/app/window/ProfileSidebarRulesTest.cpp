@@ -1,6 +1,7 @@
+#include "app/window/ProfileSidebarRules.h"
+
 #include "app/controls/CustomColor.h"
 #include "app/controls/SystemPalette.h"
-#include "app/window/ProfileSidebarRules.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,10 @@ TEST(ProfileSidebarRulesTest, RestoredSelectionFollowsStateProfiles)
         std::vector<std::string> held;
         std::optional<int> row;
     } cases[] = {
-        {1, "b", "c", held, 1},      {1, "gone", "c", held, 0},  {1, std::nullopt, "c", held, 0},
-        {2, "b", "c", held, 0},      {2, std::nullopt, "c", held, 0},
-        {3, "b", "c", held, 2},      {3, "b", "gone", held, 0},  {3, std::nullopt, "c", held, 0},
-        {7, "b", "c", held, 0},      {0, "c", "c", held, 0},
-        {1, "b", "c", {}, std::nullopt}, {3, "b", "c", {}, std::nullopt},
+        {1, "b", "c", held, 1},    {1, "gone", "c", held, 0},       {1, std::nullopt, "c", held, 0},
+        {2, "b", "c", held, 0},    {2, std::nullopt, "c", held, 0}, {3, "b", "c", held, 2},
+        {3, "b", "gone", held, 0}, {3, std::nullopt, "c", held, 0}, {7, "b", "c", held, 0},
+        {0, "c", "c", held, 0},    {1, "b", "c", {}, std::nullopt}, {3, "b", "c", {}, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(qm::restoredSelectionRow(c.stateProfiles, c.selection, c.active, c.held), c.row)
@@ -71,8 +71,8 @@ TEST(ProfileSidebarRulesTest, ProfileKindsTellDefaultActiveAndOthers)
 TEST(ProfileSidebarRulesTest, MenuItemsAreValidatedByTargetAndState)
 {
     using namespace qm::sidebar_action;
-    const std::string_view keys[] = {kDelete, kExport, kDeleteProfile, kRenameProfile,
-                                     kActivateProfile, kNewProfile};
+    const std::string_view keys[] = {kDelete,        kExport,          kDeleteProfile,
+                                     kRenameProfile, kActivateProfile, kNewProfile};
     // Enabled items for a target of each kind (selected = target), in the order of keys.
     const struct {
         ProfileKind kind;
@@ -93,8 +93,8 @@ TEST(ProfileSidebarRulesTest, MenuItemsAreValidatedByTargetAndState)
                 << keys[i] << " kind " << static_cast<int>(c.kind);
         }
         // Busy, renaming or adding a custom rule disables every item.
-        for (const auto flag : {&SidebarMenuState::busy, &SidebarMenuState::renaming,
-                                &SidebarMenuState::crAdd}) {
+        for (const auto flag :
+             {&SidebarMenuState::busy, &SidebarMenuState::renaming, &SidebarMenuState::crAdd}) {
             auto blocked = state;
             blocked.*flag = true;
             for (const auto key : keys) {
@@ -128,7 +128,8 @@ TEST(ProfileSidebarRulesTest, TheRowAfterADeletionIsTheNextOrTheLast)
 TEST(ProfileSidebarRulesTest, RenamedNamesAreCleansedTrimmedAndLoseTheirCommas)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"  a,b  ", "a b"}, {"   ", ""}, {"a\u2028b", "a b"}, {"\ta,,b\n", "a  b"}, {"Work", "Work"},
+        {"  a,b  ", "a b"},   {"   ", ""},      {"a\u2028b", "a b"},
+        {"\ta,,b\n", "a  b"}, {"Work", "Work"},
     };
     for (const auto& [typed, stored] : cases) {
         EXPECT_EQ(qm::renamedProfileName(typed), stored) << typed;

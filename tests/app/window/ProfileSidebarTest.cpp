@@ -1,16 +1,17 @@
+#include "app/window/ProfileSidebar.h"
+
 #include "WindowTestSupport.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/NotificationRecords.h"
 #include "app/state/AppState.h"
 #include "app/window/ProfileListModel.h"
-#include "app/window/ProfileSidebar.h"
 #include "app/window/WindowNotifications.h"
 #include "model/CustomRule.h"
+#include "platform/Bundle.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
-#include "platform/Bundle.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSharedDatabase.h"
 #include "support/ScopedEnvironment.h"
@@ -160,7 +161,8 @@ TEST_F(ProfileSidebarTest, ANewProfileGoesToTheTopUnselectedAndIsStored)
     EXPECT_NE(storedProfile(created->blockerProfileID().value_or("")), nullptr);
     const auto shared = qm::SWSharedDatabase().getSharedData();
     ASSERT_TRUE(shared);
-    EXPECT_NE(shared->profileIDs().find(created->blockerProfileID().value_or("")), std::string::npos);
+    EXPECT_NE(shared->profileIDs().find(created->blockerProfileID().value_or("")),
+              std::string::npos);
 }
 
 TEST_F(ProfileSidebarTest, RenameCleansAsTypedAndStoresTheCleanedName)
@@ -260,8 +262,10 @@ TEST_F(ProfileSidebarTest, DeletingTheSelectedRowSelectsItsSuccessorAndRemovesTh
     EXPECT_EQ(selectedID(), "a") << "the successor at once";
     EXPECT_EQ(storedProfile("b"), nullptr);
     EXPECT_EQ(qm::SWDataDatabase().getCustomRulesCount("b"), 0);
-    EXPECT_TRUE(waitUntil([&] { return sidebar().tableView()->currentIndex().row() == 1 &&
-                                       sidebar().tableView()->selectionModel()->hasSelection(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return sidebar().tableView()->currentIndex().row() == 1 &&
+               sidebar().tableView()->selectionModel()->hasSelection();
+    }));
     EXPECT_TRUE(waitForRuleJobs());
     EXPECT_FALSE(std::filesystem::exists(profilesFolder() / "profile_b_data"));
     EXPECT_FALSE(std::filesystem::exists(profilesFolder() / "profile_b_unarchive.json"));
@@ -351,7 +355,8 @@ TEST_F(ProfileSidebarTest, ActivationSwitchesTheBrowsersListAndKeepsTheSelection
     EXPECT_EQ(platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier)
                   ->stringForKey("activeProfileID"),
               "a");
-    EXPECT_TRUE(model().data(model().index(model().rowOf("a")), qm::ProfileListModel::kActiveRole)
+    EXPECT_TRUE(model()
+                    .data(model().index(model().rowOf("a")), qm::ProfileListModel::kActiveRole)
                     .toBool());
     EXPECT_TRUE(m_alerts->shown().empty());
 }
@@ -478,16 +483,19 @@ TEST_F(ProfileShareTest, DismissingSavingAndMailingEachRemoveTheShareFile)
     openWindow();
 
     share(nullptr);
-    ASSERT_TRUE(waitUntil([] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+    ASSERT_TRUE(waitUntil(
+        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
 
     const auto saved = m_bin.path() / "copy.quillmere";
     m_panels.answer({qm::kModalResponseOK, QString::fromStdString(saved.string()), false});
     share("saveCopy");
-    ASSERT_TRUE(waitUntil([] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+    ASSERT_TRUE(waitUntil(
+        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
     EXPECT_EQ(platform::readFileText(saved), "Default Profile");
 
     share("email");
-    ASSERT_TRUE(waitUntil([] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+    ASSERT_TRUE(waitUntil(
+        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
     EXPECT_EQ(platform::readFileText(m_bin.path() / "attached"), "Default Profile");
     EXPECT_NE(platform::readFileText(m_bin.path() / "args").value_or("").find("--attach "),
               std::string::npos);
@@ -500,10 +508,12 @@ TEST_F(ProfileShareTest, WithoutXdgEmailTheMenuOffersNoEmail)
     provideEmail(false);
     openWindow();
     share(nullptr);
-    EXPECT_EQ(sidebar().sharePicker() ? sidebar().sharePicker()->menu()->findChild<QAction*>("email")
-                                      : nullptr,
+    EXPECT_EQ(sidebar().sharePicker()
+                  ? sidebar().sharePicker()->menu()->findChild<QAction*>("email")
+                  : nullptr,
               nullptr);
-    EXPECT_TRUE(waitUntil([] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+    EXPECT_TRUE(waitUntil(
+        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
 }
 
 } // namespace

@@ -45,7 +45,7 @@ std::optional<std::filesystem::path> SharingServicePicker::emailProgram()
 
 std::filesystem::path SharingServicePicker::mailedCopiesFolder()
 {
-    const auto caches = FileHandler(FileLocation::caches).path();
+    const auto caches = FileHandler(Location::caches).path();
     return caches ? *caches / "Shared" : std::filesystem::path();
 }
 

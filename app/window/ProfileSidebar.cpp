@@ -463,7 +463,8 @@ void ProfileSidebar::validateListMenu()
 
 void ProfileSidebar::newProfile()
 {
-    auto profile = std::make_shared<BlockerProfile>(BlockerProfile::createNew());
+    auto profile =
+        std::make_shared<BlockerProfile>(BlockerProfile::createNew(m_hub.ruleBookkeeping()));
     m_model->insertAtTop(profile);
     m_hub.dataWrapper().addBlockerProfilesDetails({profile});
     m_hub.updateSharedData(AppController::profileLists);
@@ -475,7 +476,7 @@ void ProfileSidebar::duplicateProfile()
     if (!source) {
         return;
     }
-    auto copy = std::make_shared<BlockerProfile>(source->duplicate());
+    auto copy = std::make_shared<BlockerProfile>(source->duplicate(m_hub.ruleBookkeeping()));
     const auto sourceID = identifierOf(source);
     const auto copyID = identifierOf(copy);
     auto hub = m_hub.shared_from_this();
@@ -637,7 +638,7 @@ void ProfileSidebar::deleteProfile(int row)
 void ProfileSidebar::finishDeletion(const BlockerProfilePtr& profile)
 {
     endProgress();
-    profile->remove();
+    profile->remove(m_hub.ruleBookkeeping());
     m_hub.updateSharedData(AppController::profileLists);
     const int remaining = m_model->rowCount();
     if (remaining != 1 && remaining != 2) {
@@ -808,7 +809,7 @@ void ProfileSidebar::addExamples()
 
 std::filesystem::path ProfileSidebar::sharedProfilePath()
 {
-    const auto folder = FileHandler(FileLocation::applicationFolder).path();
+    const auto folder = FileHandler(Location::applicationSupport).path();
     return folder ? *folder / (localized("Profile") + QStringLiteral(".quillmere")).toStdString()
                   : std::filesystem::path();
 }

@@ -21,7 +21,7 @@ bool equalsIgnoringCase(const std::string& text, const QString& english)
 QString profileDisplayName(const BlockerProfile& profile)
 {
     const auto name = profile.name().value_or("");
-    if (profile.blockerProfileID() == AppController::kDefaultProfileID ||
+    if (profile.blockerProfileID() == BlockerProfile::kDefaultProfileID ||
         equalsIgnoringCase(name, QStringLiteral("Default Profile"))) {
         return localized("Default Profile");
     }
@@ -86,7 +86,7 @@ ProfileKind profileKind(const BlockerProfilePtr& profile, std::string_view activ
         return ProfileKind::none;
     }
     const auto id = profile->blockerProfileID().value_or("");
-    if (id == AppController::kDefaultProfileID) {
+    if (id == BlockerProfile::kDefaultProfileID) {
         return ProfileKind::defaultProfile;
     }
     return id == activeProfileID ? ProfileKind::active : ProfileKind::other;

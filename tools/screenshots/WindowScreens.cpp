@@ -56,7 +56,8 @@ void storeDemoProfiles()
         return;
     }
     for (const char* name : {"Reading", "Work", "New Profile"}) {
-        auto profile = std::make_shared<BlockerProfile>(BlockerProfile::createNew());
+        auto profile =
+            std::make_shared<BlockerProfile>(BlockerProfile::createNew(hub().ruleBookkeeping()));
         profile->setName(std::string(name));
         hub().dataWrapper().addBlockerProfilesDetails({profile});
     }

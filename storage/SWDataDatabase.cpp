@@ -245,6 +245,17 @@ CustomRulePtr SWDataDatabase::getCustomRule(std::string_view ruleID)
     });
 }
 
+std::vector<CustomRulePtr>
+SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
+{
+    return queue().sync([&] {
+        return queryRowsForEach(
+            *this, "SELECT * FROM CustomRules WHERE ruleID=?", ruleIDs,
+            [](ParameterBinder& binder, const std::string& ruleID) { binder.text(ruleID); },
+            customRuleFromRow);
+    });
+}
+
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesByType(std::string_view blockerProfileID,
                                                                 BlockerAction action)
 {

@@ -52,10 +52,12 @@ TEST(SearchQueryTest, EveryWordIsOnePhraseAndTheProfileBareTerms)
 
 TEST(SearchQueryTest, EachTokenOfTheProfileIsOneTerm)
 {
-    EXPECT_EQ(qm::customRuleSearchQuery("ads", "a-b"), R"("ads" blockerProfileID:a blockerProfileID:b)");
+    EXPECT_EQ(qm::customRuleSearchQuery("ads", "a-b"),
+              R"("ads" blockerProfileID:a blockerProfileID:b)");
     EXPECT_EQ(qm::customRuleSearchQuery("ads", "defaultProfile"),
               R"("ads" blockerProfileID:defaultProfile)");
-    EXPECT_EQ(qm::customRuleSearchQuery("ads", "\"x\" OR *"), R"("ads" blockerProfileID:x blockerProfileID:OR)");
+    EXPECT_EQ(qm::customRuleSearchQuery("ads", "\"x\" OR *"),
+              R"("ads" blockerProfileID:x blockerProfileID:OR)");
     EXPECT_EQ(qm::customRuleSearchQuery("ads", "--"), R"("ads")");
 }
 

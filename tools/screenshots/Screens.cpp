@@ -1,6 +1,7 @@
 #include "tools/screenshots/Screens.h"
 
 #include "tools/screenshots/ControlsGallery.h"
+#include "tools/screenshots/CustomRulesScreen.h"
 
 namespace qm::screenshots {
 
@@ -9,6 +10,7 @@ std::vector<Screen> screens()
     return {
         {QStringLiteral("controls"), &makeControlsGallery},
         {QStringLiteral("popover"), &makePopoverGallery},
+        {QStringLiteral("custom-rules"), &makeCustomRulesScreen},
     };
 }
 

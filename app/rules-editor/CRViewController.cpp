@@ -87,6 +87,10 @@ void CRViewController::buildView(const ListOptions& options)
     stripLayout->addWidget(message);
     m_messageTextField = message;
     m_messageView = strip;
+    // The header keeps the strip's room, so that nothing moves when it shows.
+    QSizePolicy stripPolicy = strip->sizePolicy();
+    stripPolicy.setRetainSizeWhenHidden(true);
+    strip->setSizePolicy(stripPolicy);
     strip->setVisible(false);
     header->addWidget(strip);
     layout->addLayout(header);

@@ -2,7 +2,7 @@
 
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
-#include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/StoreEditorHub.h"
 #include "app/state/AppState.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <array>
 #include <cstdlib>
 
@@ -42,9 +43,7 @@ public:
         }
     }
 
-    AppState& appState() const { return *m_appState; }
-    SWDataDatabase& data() const { return *m_data; }
-    SWSearchDatabase& search() const { return *m_search; }
+    StoreEditorHub::Stores stores() const { return {*m_appState, *m_data, *m_search, *m_wrapper}; }
     SWDataWrapper& wrapper() const { return *m_wrapper; }
 
 private:
@@ -56,50 +55,21 @@ private:
     std::unique_ptr<SWDataWrapper> m_wrapper;
 };
 
-// The hub of the picture: the sample stores, the flags, nothing recompiled.
-class SampleEditorHub final : public EditorHub {
+// The page's hub over the sample stores, which live as long as it.
+class SampleHub final : public SampleStores, public StoreEditorHub {
 public:
-    SampleEditorHub()
-    {
-        m_profile->setBlockerProfileID(kProfileID);
-        m_profile->setName("Default Profile");
-    }
-
-    SampleStores& stores() { return m_stores; }
-
-    BlockerProfilePtr selectedProfile() const override { return m_profile; }
-    SWDataDatabase& database() const override { return m_stores.data(); }
-    SWSearchDatabase& searchDatabase() const override { return m_stores.search(); }
-    SWDataWrapper& dataWrapper() const override { return m_stores.wrapper(); }
-    AppState& appState() const override { return m_stores.appState(); }
-    bool crSearch() const override { return m_crSearch; }
-    void setCrSearch(bool value) override { m_crSearch = value; }
-    bool crAdd() const override { return m_crAdd; }
-    void setCrAdd(bool value) override { m_crAdd = value; }
-    void setCrListActive(bool value) override { m_listActive = value; }
-    bool appActive() const override { return m_crAdd || m_listActive; }
-    bool checkSelectedProfileActive() const override { return true; }
-    bool blockerEnabled() const override { return true; }
-    std::int64_t safariServices() const override { return 4; }
-    void reloadProfileRules(const BlockerProfilePtr&, ReloadType, ReloadOperation, bool,
-                            const std::vector<CustomRulePtr>&) override
-    {
-    }
-    void showOkayAlert(const std::string&, const std::optional<std::string>&,
-                       const std::function<void(ModalResponse)>&) override
-    {
-    }
-    void showDeleteAlert(const std::string&, const std::string&,
-                         const std::function<void(ModalResponse)>&) override
+    SampleHub()
+        : StoreEditorHub(stores(), sampleProfile())
     {
     }
 
 private:
-    SampleStores m_stores;
-    BlockerProfilePtr m_profile = std::make_shared<BlockerProfile>();
-    bool m_crSearch = false;
-    bool m_crAdd = false;
-    bool m_listActive = false;
+    static BlockerProfilePtr sampleProfile()
+    {
+        auto profile = std::make_shared<BlockerProfile>();
+        profile->setBlockerProfileID(kProfileID);
+        return profile;
+    }
 };
 
 struct SampleRule {
@@ -150,12 +120,17 @@ void waitForRows(const CRViewController& page)
 
 std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes)
 {
-    auto hub = std::make_shared<SampleEditorHub>();
-    addSampleRules(hub->stores());
+    auto hub = std::make_shared<SampleHub>();
+    addSampleRules(*hub);
     auto page = std::make_unique<CRViewController>(hub);
     page->resize(760, 600);
     waitForRows(*page);
     CRListViewController* list = page->listViewController();
+    // The table has the focus in the active window: its selection is emphasized.
+    QTimer::singleShot(0, page.get(), [page = page.get(), list] {
+        page->activateWindow();
+        list->tableView()->setFocus(Qt::OtherFocusReason);
+    });
     probes.add(QStringLiteral("selected-row"), list->tableView()->viewport(), [list] {
         const QRect row = list->tableView()->visualRect(list->model()->index(0, 0));
         return QPoint(row.left() + CustomRuleCell::kTextLeading - 8, row.top() + 6);

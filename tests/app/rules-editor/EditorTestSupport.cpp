@@ -14,7 +14,7 @@ EditorStores::EditorStores()
 }
 
 RecordingEditorHub::RecordingEditorHub(EditorStores& stores)
-    : m_stores(stores)
+    : StoreEditorHub({stores.appState(), stores.data(), stores.search(), stores.wrapper()}, nullptr)
 {
 }
 
@@ -27,7 +27,7 @@ std::vector<RecordingEditorHub::Reload> RecordingEditorHub::reloads() const
 qm::SWDataDatabase& RecordingEditorHub::database() const
 {
     ++m_databaseUses;
-    return m_stores.data();
+    return StoreEditorHub::database();
 }
 
 void RecordingEditorHub::reloadProfileRules(const qm::BlockerProfilePtr&, qm::ReloadType reloadType,

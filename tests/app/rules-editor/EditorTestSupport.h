@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/rules-editor/CRViewController.h"
-#include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/StoreEditorHub.h"
 #include "app/state/AppState.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
@@ -42,9 +42,9 @@ private:
 };
 
 // The editor's hub in tests: real stores, the flags in memory; it records
-// the recompilations asked for and the alerts shown, and counts how often
-// the editor reached for the rule store.
-class RecordingEditorHub final : public qm::EditorHub {
+// the recompilations asked for and the alerts shown (each answered with its
+// first button), and counts how often the editor reached for the rule store.
+class RecordingEditorHub final : public qm::StoreEditorHub {
 public:
     struct Reload {
         qm::ReloadType type;
@@ -56,32 +56,17 @@ public:
 
     explicit RecordingEditorHub(EditorStores& stores);
 
-    void setSelectedProfile(qm::BlockerProfilePtr profile) { m_profile = std::move(profile); }
-    // The sidebar's own busy state.
-    void setSidebarActive(bool value) { m_sidebarActive = value; }
     void setBlockerEnabled(bool value) { m_blockerEnabled = value; }
     void setSelectedProfileActive(bool value) { m_selectedProfileActive = value; }
-    bool crListActive() const { return m_listActive; }
 
     std::vector<Reload> reloads() const;
     const std::vector<qm::Alert>& alerts() const { return m_alerts; }
     // How often the rule store was asked for, from any thread.
     int databaseUses() const { return m_databaseUses; }
 
-    qm::BlockerProfilePtr selectedProfile() const override { return m_profile; }
     qm::SWDataDatabase& database() const override;
-    qm::SWSearchDatabase& searchDatabase() const override { return m_stores.search(); }
-    qm::SWDataWrapper& dataWrapper() const override { return m_stores.wrapper(); }
-    qm::AppState& appState() const override { return m_stores.appState(); }
-    bool crSearch() const override { return m_crSearch; }
-    void setCrSearch(bool value) override { m_crSearch = value; }
-    bool crAdd() const override { return m_crAdd; }
-    void setCrAdd(bool value) override { m_crAdd = value; }
-    void setCrListActive(bool value) override { m_listActive = value; }
-    bool appActive() const override { return m_sidebarActive || m_listActive || m_crAdd; }
     bool checkSelectedProfileActive() const override { return m_selectedProfileActive; }
     bool blockerEnabled() const override { return m_blockerEnabled; }
-    std::int64_t safariServices() const override { return 4; }
     void reloadProfileRules(const qm::BlockerProfilePtr& profile, qm::ReloadType reloadType,
                             qm::ReloadOperation reloadOperation, bool notify,
                             const std::vector<qm::CustomRulePtr>& customRules) override;
@@ -91,12 +76,6 @@ public:
                          const std::function<void(qm::ModalResponse)>& completionHandler) override;
 
 private:
-    EditorStores& m_stores;
-    qm::BlockerProfilePtr m_profile;
-    bool m_crSearch = false;
-    bool m_crAdd = false;
-    bool m_listActive = false;
-    bool m_sidebarActive = false;
     bool m_blockerEnabled = true;
     bool m_selectedProfileActive = false;
     mutable std::atomic<int> m_databaseUses = 0;

@@ -19,6 +19,7 @@ enum class SystemColor {
     darkGray,
     selectedContentBackground,
     disabledControlText,
+    yellow,
 };
 
 // Our palette of the light or the dark appearance: what the application is

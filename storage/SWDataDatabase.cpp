@@ -249,10 +249,14 @@ std::vector<CustomRulePtr>
 SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
 {
     return queue().sync([&] {
-        return queryRowsForEach(
+        // One read transaction: the file is locked once, not once a rule.
+        beginTransaction();
+        auto rules = queryRowsForEach(
             *this, "SELECT * FROM CustomRules WHERE ruleID=?", ruleIDs,
             [](ParameterBinder& binder, const std::string& ruleID) { binder.text(ruleID); },
             customRuleFromRow);
+        commitTransaction();
+        return rules;
     });
 }
 

@@ -1,8 +1,8 @@
 #include "app/rules-editor/CRContainerViewController.h"
 
+#include "app/controls/ViewAnimations.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
-#include "app/rules-editor/ViewFade.h"
 
 #include <QVBoxLayout>
 

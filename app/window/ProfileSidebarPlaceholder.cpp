@@ -10,8 +10,8 @@
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "app/shell/MainThreadObserver.h"
 #include "app/window/FirstResponderFilter.h"
-#include "app/window/MainThreadObserver.h"
 #include "app/window/WindowNotifications.h"
 
 #include <QHBoxLayout>

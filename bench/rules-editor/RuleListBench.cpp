@@ -6,6 +6,7 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "app/controls/ControlAnimations.h"
+#include "app/core/AppStateProvider.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/EditorNotifications.h"
 #include "app/rules-editor/RuleListModel.h"
@@ -65,7 +66,8 @@ private:
     qm::SWDataDatabase m_data;
     qm::SWSearchDatabase m_search;
     qm::SWCloudDatabase m_cloud;
-    qm::SWDataWrapper m_wrapper{*m_appState, m_data, m_cloud, m_search};
+    qm::AppStateProvider m_stateProvider{*m_appState};
+    qm::SWDataWrapper m_wrapper{m_stateProvider, m_data, m_cloud, m_search};
 };
 
 // Processes events until the condition holds.

@@ -1,5 +1,6 @@
 #include "tools/screenshots/CustomRulesScreen.h"
 
+#include "app/core/AppStateProvider.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
 #include "app/rules-editor/StoreEditorHub.h"
@@ -35,7 +36,8 @@ public:
         m_data = std::make_unique<SWDataDatabase>();
         m_search = std::make_unique<SWSearchDatabase>();
         m_cloud = std::make_unique<SWCloudDatabase>();
-        m_wrapper = std::make_unique<SWDataWrapper>(*m_appState, *m_data, *m_cloud, *m_search);
+        m_stateProvider = std::make_unique<AppStateProvider>(*m_appState);
+        m_wrapper = std::make_unique<SWDataWrapper>(*m_stateProvider, *m_data, *m_cloud, *m_search);
         if (restored) {
             setenv("QUILLMERE_HOME", restored->c_str(), 1);
         } else {
@@ -49,6 +51,7 @@ public:
 private:
     QTemporaryDir m_home;
     std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<AppStateProvider> m_stateProvider;
     std::unique_ptr<SWDataDatabase> m_data;
     std::unique_ptr<SWSearchDatabase> m_search;
     std::unique_ptr<SWCloudDatabase> m_cloud;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/AppStateProvider.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/StoreEditorHub.h"
 #include "app/state/AppState.h"
@@ -38,7 +39,8 @@ private:
     qm::SWDataDatabase m_data;
     qm::SWSearchDatabase m_search;
     qm::SWCloudDatabase m_cloud;
-    qm::SWDataWrapper m_wrapper{*m_appState, m_data, m_cloud, m_search};
+    qm::AppStateProvider m_stateProvider{*m_appState};
+    qm::SWDataWrapper m_wrapper{m_stateProvider, m_data, m_cloud, m_search};
 };
 
 // The editor's hub in tests: real stores, the flags in memory; it records

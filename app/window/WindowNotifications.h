@@ -19,4 +19,7 @@ inline constexpr std::string_view kSyncAccount = "syncAccount";
 // application delegate); the sidebar imports it.
 inline constexpr std::string_view kOpenFile = "openFile";
 
+// The preference "sidebarAppearance" changed.
+inline constexpr std::string_view kSidebarChange = "sidebarChange";
+
 } // namespace qm::notifications

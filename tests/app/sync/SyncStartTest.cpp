@@ -167,6 +167,8 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
                   std::vector<std::string>{kSyncPending});
         EXPECT_EQ(recorder.last(kSyncPending)->userInfo,
                   (platform::PlistDictionary{{"fetch", true}}));
+        // The first journal itself asks for no pass.
+        EXPECT_EQ(recorder.count(kSyncPending), 1U);
         EXPECT_EQ(controller.status(), SyncStatus::turningOn);
         EXPECT_FALSE(controller.serverFailure() || controller.networkFailure());
         // Every item journalled as a save, nothing of before.

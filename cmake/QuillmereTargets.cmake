@@ -6,12 +6,17 @@ set(QM_BUNDLE_BIN_DIR "${QM_BUNDLE_DIR}/bin")
 set(QM_BUNDLE_LIBEXEC_DIR "${QM_BUNDLE_DIR}/libexec/quillmere")
 set(QM_BUNDLE_RESOURCES_DIR "${QM_BUNDLE_DIR}/share/quillmere/resources")
 
-# qm_add_library(<target> DEPENDS <libs...>)
-# One static library per source folder; every .cpp/.h of the folder belongs to it.
+# qm_add_library(<target> [SOURCES <files...>] DEPENDS <libs...>)
+# One static library per source folder; every .cpp/.h of the folder belongs to
+# it unless SOURCES names them.
 function(qm_add_library target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})

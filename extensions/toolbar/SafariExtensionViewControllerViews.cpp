@@ -9,6 +9,7 @@
 #include "app/shell/ApplicationLanguage.h"
 #include "extensions/toolbar/ExtensionButton.h"
 #include "extensions/toolbar/ExtensionPopover.h"
+#include "extensions/toolbar/PopoverButton.h"
 #include "extensions/toolbar/ProgressIndicator.h"
 #include "extensions/toolbar/SafariExtensionViewController.h"
 #include "platform/System.h"
@@ -26,9 +27,9 @@ namespace {
 constexpr int kViewHeight = 396;
 constexpr int kViewWidthFromMacOS11 = 290;
 constexpr int kViewWidthBeforeMacOS11 = 300;
-constexpr int kMainStackVerticalMargin = 6;
+constexpr int kMainStackVerticalMargin = 8;
 constexpr int kRowHeight = 26;
-constexpr int kHeaderHeight = 22;
+constexpr int kHeaderHeight = 24;
 // A header's title starts where the icons of its rows do.
 constexpr int kHeaderIndent = 10;
 constexpr int kSeparatorHeight = 11;
@@ -213,7 +214,7 @@ void SafariExtensionViewController::buildView()
     auto* visual = messageGroupLayout(o.visualMessageStackView);
     o.visualTitleLabel = label("visualTitleLabel", Qt::AlignCenter);
     o.visualMessageLabel = messageLabel("visualMessageLabel");
-    o.visualCancelButton = named(new CustomButton(localized("Cancel")), "visualCancelButton");
+    o.visualCancelButton = named(new PopoverButton(localized("Cancel")), "visualCancelButton");
     o.visualDoneButton = named(new CustomDefaultButton(localized("Done")), "visualDoneButton");
     visual->addWidget(o.visualTitleLabel);
     visual->addWidget(o.visualMessageLabel);
@@ -227,7 +228,7 @@ void SafariExtensionViewController::buildView()
     o.profileTitleLabel = label("profileTitleLabel", Qt::AlignCenter);
     o.profileMessageLabel = messageLabel("profileMessageLabel");
     o.profilePopupButton = named(new QComboBox, "profilePopupButton");
-    o.profileCancelButton = named(new CustomButton(localized("Cancel")), "profileCancelButton");
+    o.profileCancelButton = named(new PopoverButton(localized("Cancel")), "profileCancelButton");
     o.profileDoneButton = named(new CustomDefaultButton, "profileDoneButton");
     profile->addWidget(o.profileTitleLabel);
     profile->addWidget(o.profileMessageLabel);
@@ -241,7 +242,7 @@ void SafariExtensionViewController::buildView()
     auto* website = messageGroupLayout(o.websiteMessageStackView);
     o.websiteTitleLabel = label("websiteTitleLabel", Qt::AlignCenter);
     o.websiteMessageLabel = messageLabel("websiteMessageLabel");
-    o.websiteCancelButton = named(new CustomButton(localized("Cancel")), "websiteCancelButton");
+    o.websiteCancelButton = named(new PopoverButton(localized("Cancel")), "websiteCancelButton");
     o.websiteDoneButton = named(new CustomDefaultButton(localized("Done")), "websiteDoneButton");
     website->addWidget(o.websiteTitleLabel);
     website->addWidget(o.websiteMessageLabel);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 bool drawScreen(const qm::screenshots::Screen& screen, const Variant& variant, const QDir& output)
 {
     qm::screenshots::ProbeRecorder probes;
-    const auto widget = screen.make(probes);
+    const auto made = screen.make(probes);
+    QWidget* widget = screen.window ? screen.window(*made) : made.get();
     widget->show();
     settle(*widget);
     const QPixmap picture = widget->grab();
@@ -91,6 +93,9 @@ int main(int argc, char** argv)
         }
     }
     qputenv("QT_SCALE_FACTOR", scale.toLatin1());
+    // The pictures' stores and settings live in a home of their own.
+    const QTemporaryDir home;
+    qputenv("QUILLMERE_HOME", home.path().toLocal8Bit());
     QApplication application(argc, argv);
     const QDir output(outputPath);
     if (!output.mkpath(QStringLiteral("."))) {

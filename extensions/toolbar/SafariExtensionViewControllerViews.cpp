@@ -208,6 +208,10 @@ void SafariExtensionViewController::buildView()
     o.appButton = rowButton("appButton", "ext_app");
     main->addWidget(o.appButton);
     main->addStretch(1);
+    // The page rows wait for a page to act on.
+    for (auto* pageRow : {o.visualBlockButton, o.blockButton, o.secureButton, o.whitelistButton}) {
+        pageRow->setEnabled(false);
+    }
 
     // 2 visual selection
     o.visualMessageStackView = named(new QWidget, "visualMessageStackView");

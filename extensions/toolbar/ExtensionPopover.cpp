@@ -89,9 +89,11 @@ void ExtensionPopover::setArrow(std::optional<int> arrowX)
 void ExtensionPopover::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Every pixel the window keeps is opaque: without a compositor a
+    // translucent one would show dark.
+    painter.setClipRegion(mask());
+    painter.fillRect(rect(), CustomColor::backgroundColor());
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(outline(), CustomColor::backgroundColor());
-    // The border lies inside the window's outline, which clips anything outside it.
     painter.strokePath(outline(0.5), QPen(systemColor(SystemColor::separator), 1));
 }
 

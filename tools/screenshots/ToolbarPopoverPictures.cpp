@@ -25,21 +25,6 @@ public:
     std::shared_ptr<SafariExtensionViewController> controller;
 };
 
-void storeHomeStatus()
-{
-    SWSharedData sharedData;
-    sharedData.setStatus(1);
-    sharedData.setProfiles("Default Profile,Work,Kids");
-    sharedData.setProfileIDs("defaultProfile,work,kids");
-    sharedData.setActiveProfileID("defaultProfile");
-    auto& store = SWSharedDatabase::sharedInstance();
-    if (store.getSharedData()) {
-        store.updateSharedDataDetails(sharedData);
-    } else {
-        store.addSharedDataDetails(sharedData);
-    }
-}
-
 QString withHost(const char* englishFormat)
 {
     return localized(englishFormat).replace(QStringLiteral("%@"), QString::fromLatin1(kHost));
@@ -67,7 +52,7 @@ void pointAt(ExtensionButton& row)
 
 std::unique_ptr<QWidget> makePanel(std::int64_t panel, ProbeRecorder& probes)
 {
-    storeHomeStatus();
+    storeToolbarHomeStatus();
     auto holder = std::make_unique<PopoverHolder>();
     auto controller = SafariExtensionViewController::make();
     controller->extensionState().setBlockingCounter(true);
@@ -86,7 +71,7 @@ std::unique_ptr<QWidget> makePanel(std::int64_t panel, ProbeRecorder& probes)
     controller->popover().present(QRectF(600, 40, 36, 28));
     QWidget* view = controller->view();
     probes.add(QStringLiteral("popover-background"), view,
-               [view] { return QPoint(view->width() - 12, view->height() - 6); });
+               [view] { return QPoint(view->width() - 30, view->height() - 20); });
     holder->controller = std::move(controller);
     return holder;
 }
@@ -103,6 +88,21 @@ Screen panelScreen(const char* name, std::int64_t panel)
 }
 
 } // namespace
+
+void storeToolbarHomeStatus()
+{
+    SWSharedData sharedData;
+    sharedData.setStatus(1);
+    sharedData.setProfiles("Default Profile,Work,Kids");
+    sharedData.setProfileIDs("defaultProfile,work,kids");
+    sharedData.setActiveProfileID("defaultProfile");
+    auto& store = SWSharedDatabase::sharedInstance();
+    if (store.getSharedData()) {
+        store.updateSharedDataDetails(sharedData);
+    } else {
+        store.addSharedDataDetails(sharedData);
+    }
+}
 
 std::vector<Screen> toolbarPopoverScreens()
 {

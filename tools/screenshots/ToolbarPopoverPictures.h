@@ -11,4 +11,7 @@ namespace qm::screenshots {
 // main panel with the pointer over one row.
 std::vector<Screen> toolbarPopoverScreens();
 
+// The shared status of that home: three profiles, blocking on.
+void storeToolbarHomeStatus();
+
 } // namespace qm::screenshots

@@ -23,6 +23,12 @@ protected:
     // settled: named and enabled for a web page, else off.
     Json openPopover(BrowserWindowProcess& window, const std::string& blockRow, bool pageRows)
     {
+        // The button has its place on the screen once the window is laid out.
+        EXPECT_TRUE(eventually([&] {
+            const auto rect = platform::toolbar_protocol::rectangleFromJson(
+                m_browser.toolbarItem(window)["rect"]);
+            return rect && rect->x > 0 && rect->width > 10;
+        }));
         m_button = window.command(Json{{"command", "clickButton"}});
         Json state;
         eventually(

@@ -65,9 +65,9 @@ void ExtensionButton::setImageSelected(const QString& name)
 void ExtensionButton::showImage(const QString& name)
 {
     m_displayedImage = name;
-    m_imageView->setPixmap(name.isEmpty() ? QPixmap()
-                                          : imageNamed(name, qApp->devicePixelRatio(),
-                                                       QSize(kImageSize, kImageSize)));
+    m_imageView->setPixmap(
+        name.isEmpty() ? QPixmap()
+                       : imageNamed(name, qApp->devicePixelRatio(), QSize(kImageSize, kImageSize)));
 }
 
 void ExtensionButton::setTitle(const QString& title)

@@ -39,9 +39,8 @@ void ExtensionPopover::setClosedByItself(std::function<void()> closedByItself)
 
 void ExtensionPopover::present(const std::optional<QRectF>& buttonRectangle)
 {
-    const QScreen* screen = buttonRectangle
-                                ? QGuiApplication::screenAt(buttonRectangle->center().toPoint())
-                                : nullptr;
+    const QScreen* screen =
+        buttonRectangle ? QGuiApplication::screenAt(buttonRectangle->center().toPoint()) : nullptr;
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }

@@ -118,10 +118,10 @@ Result ExtensionPopoverPresenter::onMainThread(std::function<Result(ExtensionPop
     }
     auto answer = std::make_shared<std::promise<Result>>();
     auto future = answer->get_future();
-    platform::mainQueue().async([self = shared_from_this(), answer, work = std::move(work),
-                                 whenGone] {
-        answer->set_value(self->m_popover ? work(*self->m_popover) : whenGone);
-    });
+    platform::mainQueue().async(
+        [self = shared_from_this(), answer, work = std::move(work), whenGone] {
+            answer->set_value(self->m_popover ? work(*self->m_popover) : whenGone);
+        });
     if (future.wait_for(kMainThreadWait) != std::future_status::ready) {
         return whenGone;
     }

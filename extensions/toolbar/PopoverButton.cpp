@@ -3,7 +3,6 @@
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/SystemPalette.h"
 
-
 namespace qm {
 namespace {
 
@@ -15,7 +14,7 @@ QColor buttonFill()
 QColor pressedFill()
 {
     return systemColor(ApplicationAppearance::instance().isDark() ? SystemColor::darkGray
-                                                                    : SystemColor::lightGray);
+                                                                  : SystemColor::lightGray);
 }
 
 QColor border()

@@ -16,8 +16,8 @@ int clampInto(int origin, int length, int low, int high)
 
 } // namespace
 
-PopoverPlacement placePopover(const std::optional<QRectF>& button, QSize size,
-                              const QRect& screen, int arrowMargin)
+PopoverPlacement placePopover(const std::optional<QRectF>& button, QSize size, const QRect& screen,
+                              int arrowMargin)
 {
     const int screenRight = screen.left() + screen.width();
     const int screenBottom = screen.top() + screen.height();
@@ -29,9 +29,8 @@ PopoverPlacement placePopover(const std::optional<QRectF>& button, QSize size,
     const double middle = button->x() + button->width() / 2;
     const int x = clampInto(static_cast<int>(std::lround(middle - size.width() / 2.0)),
                             size.width(), screen.left(), screenRight);
-    const int y =
-        clampInto(static_cast<int>(std::lround(button->y() + button->height())) + kGap,
-                  size.height(), screen.top(), screenBottom);
+    const int y = clampInto(static_cast<int>(std::lround(button->y() + button->height())) + kGap,
+                            size.height(), screen.top(), screenBottom);
     const int arrowX = std::clamp(static_cast<int>(std::lround(middle)) - x, arrowMargin,
                                   std::max(arrowMargin, size.width() - arrowMargin));
     return {QRect(QPoint(x, y), size), arrowX};

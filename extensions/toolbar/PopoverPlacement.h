@@ -19,7 +19,7 @@ struct PopoverPlacement {
 // A window of the size centred under the button, kept inside the screen, its
 // arrow at the button's middle (kept clear of the rounded corners by
 // arrowMargin); without a button, centred on the screen with no arrow.
-PopoverPlacement placePopover(const std::optional<QRectF>& button, QSize size,
-                              const QRect& screen, int arrowMargin);
+PopoverPlacement placePopover(const std::optional<QRectF>& button, QSize size, const QRect& screen,
+                              int arrowMargin);
 
 } // namespace qm

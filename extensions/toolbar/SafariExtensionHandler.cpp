@@ -17,9 +17,8 @@ SafariExtensionHandler::SafariExtensionHandler(
 
 void SafariExtensionHandler::popoverWillShowInWindow(const platform::SFSafariWindow&)
 {
-    platform::mainQueue().async([controller = m_safariExtensionViewController] {
-        controller->popoverWillShowInWindow(0);
-    });
+    platform::mainQueue().async(
+        [controller = m_safariExtensionViewController] { controller->popoverWillShowInWindow(0); });
 }
 
 void SafariExtensionHandler::popoverDidCloseInWindow(const platform::SFSafariWindow&)

@@ -33,8 +33,11 @@ QString formatted(const char* englishFormat, const std::string& value)
     return text.replace(QStringLiteral("%@"), QString::fromStdString(value));
 }
 
-void showOnOffImages(ExtensionButton& button, bool on)
+// A row that turns something on or off: the title of what it does next,
+// the image of the state it is in.
+void showOnOffRow(ExtensionButton& button, bool on, const char* offTitle, const char* onTitle)
 {
+    button.setTitle(localized(on ? offTitle : onTitle));
     const QString image = QString::fromLatin1(on ? kStatusOnImage : kStatusOffImage);
     button.setImage(image);
     button.setImageSelected(image + QString::fromLatin1(kSelectedSuffix));
@@ -259,8 +262,8 @@ void SafariExtensionViewController::updateWebsiteRows(const std::optional<std::s
         o.blockButton->setTitle(localized("Block Website"));
         o.secureButton->setTitle(localized("Secure Website"));
         o.whitelistButton->setTitle(localized("Allow Website"));
-        for (auto* button : {o.visualBlockButton, o.blockButton, o.secureButton,
-                             o.whitelistButton}) {
+        for (auto* button :
+             {o.visualBlockButton, o.blockButton, o.secureButton, o.whitelistButton}) {
             button->setEnabled(false);
         }
         return;
@@ -287,10 +290,8 @@ void SafariExtensionViewController::updateStatus()
         return;
     }
     const auto& sharedData = m_companionController->sharedData();
-    const bool on = sharedData && sharedData->status() == 1;
-    m_outlets.statusButton->setTitle(
-        localized(on ? "Turn Off Content Blocking" : "Turn On Content Blocking"));
-    showOnOffImages(*m_outlets.statusButton, on);
+    showOnOffRow(*m_outlets.statusButton, sharedData && sharedData->status() == 1,
+                 "Turn Off Content Blocking", "Turn On Content Blocking");
 }
 
 void SafariExtensionViewController::updateCounterStatus()
@@ -298,10 +299,8 @@ void SafariExtensionViewController::updateCounterStatus()
     if (!onMainThread("badge row")) {
         return;
     }
-    const bool on = m_extensionState.blockingCounter();
-    m_outlets.counterButton->setTitle(
-        localized(on ? "Turn Off Blocking Badge" : "Turn On Blocking Badge"));
-    showOnOffImages(*m_outlets.counterButton, on);
+    showOnOffRow(*m_outlets.counterButton, m_extensionState.blockingCounter(),
+                 "Turn Off Blocking Badge", "Turn On Blocking Badge");
 }
 
 void SafariExtensionViewController::setupProfileButton()
@@ -326,8 +325,8 @@ void SafariExtensionViewController::getActivePage(
 {
     const std::weak_ptr<int> alive = m_alive;
     platform::SFSafariApplication::getActiveWindowWithCompletionHandler(
-        [alive, completion = std::move(completion)](
-            std::optional<platform::SFSafariWindow> window) mutable {
+        [alive, completion =
+                    std::move(completion)](std::optional<platform::SFSafariWindow> window) mutable {
             if (!window) {
                 return;
             }

@@ -32,7 +32,7 @@ class LayerView;
 struct PopoverOutlets {
     // 1 main
     QWidget* mainStackView = nullptr;
-    QLabel* statusImageView = nullptr; // statusButton's image view
+    QLabel* statusImageView = nullptr;  // statusButton's image view
     QLabel* counterImageView = nullptr; // counterButton's image view
     QLabel* statusHeaderLabel = nullptr;
     QLabel* visualHeaderLabel = nullptr;
@@ -156,9 +156,9 @@ public:
     // for getActivePageURL; the completion runs on the main queue, and not
     // at all when the browser has no such window, tab or page.
     void getActivePage(std::function<void(const platform::SFSafariPage&)> completion) const;
-    void getActivePageURL(std::function<void(const platform::SFSafariPage&,
-                                             const std::optional<std::string>& url)>
-                              completion) const;
+    void getActivePageURL(
+        std::function<void(const platform::SFSafariPage&, const std::optional<std::string>& url)>
+            completion) const;
 
     bool reloading() const { return m_reloading; }
     bool popoverVisible() const { return m_popoverVisible; }
@@ -178,10 +178,7 @@ public:
 
     ExtensionState& extensionState() const { return m_extensionState; }
     SWCompanionController& companionController() const { return *m_companionController; }
-    BlockingStatController& blockingStatController() const
-    {
-        return *m_blockingStatController;
-    }
+    BlockingStatController& blockingStatController() const { return *m_blockingStatController; }
 
 private:
     void buildView();

@@ -62,7 +62,7 @@ QLabel* label(const char* name, Qt::Alignment alignment)
     return made;
 }
 
-QLabel* messageLabel(const char* name)
+QLabel* wrappedLabel(const char* name)
 {
     auto* made = label(name, Qt::AlignHCenter | Qt::AlignTop);
     made->setWordWrap(true);
@@ -140,6 +140,32 @@ QVBoxLayout* messageGroupLayout(QWidget* group)
     return layout;
 }
 
+// A panel that asks the user: a title, a message, a control of its own (or
+// none), Cancel and the done button, in the middle of the panel. Its views
+// are named by the stem ("visual": "visualStackView", "visualTitleLabel" ...).
+void confirmationPanel(const char* stem, QWidget* control, const QString& doneTitle,
+                       QWidget*& stackView, QWidget*& messageStackView, QLabel*& titleLabel,
+                       QLabel*& messageLabel, QPushButton*& cancelButton, QPushButton*& doneButton)
+{
+    const auto name = [stem](const char* part) {
+        return (QString::fromLatin1(stem) + QString::fromLatin1(part)).toLatin1();
+    };
+    messageStackView = named(new QWidget, name("MessageStackView").constData());
+    auto* group = messageGroupLayout(messageStackView);
+    titleLabel = label(name("TitleLabel").constData(), Qt::AlignCenter);
+    messageLabel = wrappedLabel(name("MessageLabel").constData());
+    cancelButton = named(new PopoverButton(localized("Cancel")), name("CancelButton").constData());
+    doneButton = named(new CustomDefaultButton(doneTitle), name("DoneButton").constData());
+    group->addWidget(titleLabel);
+    group->addWidget(messageLabel);
+    if (control) {
+        group->addWidget(control);
+    }
+    group->addSpacing(kButtonsTopSpacing);
+    group->addLayout(buttonRow(cancelButton, doneButton));
+    stackView = messagePanel(name("StackView").constData(), messageStackView);
+}
+
 QFont extensionFont(double size, double weight)
 {
     return CustomFont::defaultExtensionFontWithSize(size, weight);
@@ -155,7 +181,7 @@ std::vector<ExtensionButton*> PopoverOutlets::rowButtons() const
 
 QWidget* PopoverOutlets::panel(std::int64_t number) const
 {
-    const std::array<QWidget*, 6> panels{mainStackView,  visualStackView, profileStackView,
+    const std::array<QWidget*, 6> panels{mainStackView,    visualStackView, profileStackView,
                                          websiteStackView, reloadStackView, errorMessageStackView};
     return number >= 1 && number <= 6 ? panels[static_cast<std::size_t>(number - 1)] : nullptr;
 }
@@ -213,46 +239,17 @@ void SafariExtensionViewController::buildView()
         pageRow->setEnabled(false);
     }
 
-    // 2 visual selection
-    o.visualMessageStackView = named(new QWidget, "visualMessageStackView");
-    auto* visual = messageGroupLayout(o.visualMessageStackView);
-    o.visualTitleLabel = label("visualTitleLabel", Qt::AlignCenter);
-    o.visualMessageLabel = messageLabel("visualMessageLabel");
-    o.visualCancelButton = named(new PopoverButton(localized("Cancel")), "visualCancelButton");
-    o.visualDoneButton = named(new CustomDefaultButton(localized("Done")), "visualDoneButton");
-    visual->addWidget(o.visualTitleLabel);
-    visual->addWidget(o.visualMessageLabel);
-    visual->addSpacing(kButtonsTopSpacing);
-    visual->addLayout(buttonRow(o.visualCancelButton, o.visualDoneButton));
-    o.visualStackView = messagePanel("visualStackView", o.visualMessageStackView);
-
-    // 3 profile choice
-    o.profileMessageStackView = named(new QWidget, "profileMessageStackView");
-    auto* profile = messageGroupLayout(o.profileMessageStackView);
-    o.profileTitleLabel = label("profileTitleLabel", Qt::AlignCenter);
-    o.profileMessageLabel = messageLabel("profileMessageLabel");
+    // 2 visual selection, 3 profile choice, 4 website confirmation
+    confirmationPanel("visual", nullptr, localized("Done"), o.visualStackView,
+                      o.visualMessageStackView, o.visualTitleLabel, o.visualMessageLabel,
+                      o.visualCancelButton, o.visualDoneButton);
     o.profilePopupButton = named(new QComboBox, "profilePopupButton");
-    o.profileCancelButton = named(new PopoverButton(localized("Cancel")), "profileCancelButton");
-    o.profileDoneButton = named(new CustomDefaultButton, "profileDoneButton");
-    profile->addWidget(o.profileTitleLabel);
-    profile->addWidget(o.profileMessageLabel);
-    profile->addWidget(o.profilePopupButton);
-    profile->addSpacing(kButtonsTopSpacing);
-    profile->addLayout(buttonRow(o.profileCancelButton, o.profileDoneButton));
-    o.profileStackView = messagePanel("profileStackView", o.profileMessageStackView);
-
-    // 4 website confirmation
-    o.websiteMessageStackView = named(new QWidget, "websiteMessageStackView");
-    auto* website = messageGroupLayout(o.websiteMessageStackView);
-    o.websiteTitleLabel = label("websiteTitleLabel", Qt::AlignCenter);
-    o.websiteMessageLabel = messageLabel("websiteMessageLabel");
-    o.websiteCancelButton = named(new PopoverButton(localized("Cancel")), "websiteCancelButton");
-    o.websiteDoneButton = named(new CustomDefaultButton(localized("Done")), "websiteDoneButton");
-    website->addWidget(o.websiteTitleLabel);
-    website->addWidget(o.websiteMessageLabel);
-    website->addSpacing(kButtonsTopSpacing);
-    website->addLayout(buttonRow(o.websiteCancelButton, o.websiteDoneButton));
-    o.websiteStackView = messagePanel("websiteStackView", o.websiteMessageStackView);
+    confirmationPanel("profile", o.profilePopupButton, QString(), o.profileStackView,
+                      o.profileMessageStackView, o.profileTitleLabel, o.profileMessageLabel,
+                      o.profileCancelButton, o.profileDoneButton);
+    confirmationPanel("website", nullptr, localized("Done"), o.websiteStackView,
+                      o.websiteMessageStackView, o.websiteTitleLabel, o.websiteMessageLabel,
+                      o.websiteCancelButton, o.websiteDoneButton);
 
     // 5 reloading
     o.reloadStackView = named(new QWidget, "reloadStackView");
@@ -269,7 +266,7 @@ void SafariExtensionViewController::buildView()
     auto* errorGroup = new QWidget;
     auto* error = messageGroupLayout(errorGroup);
     o.errorTitleLabel = label("errorTitleLabel", Qt::AlignCenter);
-    o.errorMessageLabel = messageLabel("errorMessageLabel");
+    o.errorMessageLabel = wrappedLabel("errorMessageLabel");
     o.errorDoneButton = named(new CustomDefaultButton, "errorDoneButton");
     o.errorDoneButton->setFixedWidth(kErrorButtonWidth);
     error->addWidget(o.errorTitleLabel);
@@ -286,9 +283,9 @@ void SafariExtensionViewController::buildView()
         stack->addWidget(panel, 0, 0);
         panel->setVisible(number == 1);
     }
-    for (auto* push : {o.visualCancelButton, o.visualDoneButton, o.profileCancelButton,
-                       o.profileDoneButton, o.websiteCancelButton, o.websiteDoneButton,
-                       o.errorDoneButton}) {
+    for (auto* push :
+         {o.visualCancelButton, o.visualDoneButton, o.profileCancelButton, o.profileDoneButton,
+          o.websiteCancelButton, o.websiteDoneButton, o.errorDoneButton}) {
         push->setFont(extensionFont(kMessageSize, FontWeight::regular));
     }
     o.profilePopupButton->setFont(extensionFont(kMessageSize, FontWeight::regular));
@@ -380,8 +377,8 @@ void SafariExtensionViewController::applyColors()
     for (auto* message : {o.visualMessageLabel, o.profileMessageLabel, o.websiteMessageLabel}) {
         setTextColor(message, CustomColor::extensionTextColor());
     }
-    for (auto* line : {o.statusLineView, o.visualLineView, o.customRulesLineView,
-                       o.profileLineView}) {
+    for (auto* line :
+         {o.statusLineView, o.visualLineView, o.customRulesLineView, o.profileLineView}) {
         line->setLayerBackgroundColor(CustomColor::extensionSeperatorLine());
     }
 }

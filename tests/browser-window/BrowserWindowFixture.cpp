@@ -94,8 +94,8 @@ BrowserWindowProcess::~BrowserWindowProcess()
     EXPECT_TRUE(close()) << "the browser window did not close";
 }
 
-BrowserWindowEnvironment::BrowserWindowEnvironment(
-    std::filesystem::path libexec, std::optional<std::filesystem::path> pageScript)
+BrowserWindowEnvironment::BrowserWindowEnvironment(std::filesystem::path libexec,
+                                                   std::optional<std::filesystem::path> pageScript)
     : m_libexec(std::move(libexec))
     , m_proxy(testSite())
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tools/browser-window-driver/BrowserWindowClient.h"
-#include "tools/browser-window-driver/SiteProxy.h"
 #include "platform/safari/ToolbarProtocol.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "tools/browser-window-driver/BrowserWindowClient.h"
+#include "tools/browser-window-driver/SiteProxy.h"
 
 #include <functional>
 #include <memory>

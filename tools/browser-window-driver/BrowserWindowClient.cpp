@@ -109,8 +109,7 @@ std::optional<std::string> BrowserWindowClient::readLine(double timeoutSeconds)
     }
 }
 
-std::optional<std::string> BrowserWindowClient::raw(const std::string& bytes,
-                                                    double timeoutSeconds)
+std::optional<std::string> BrowserWindowClient::raw(const std::string& bytes, double timeoutSeconds)
 {
     if (send(m_control.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(bytes.size())) {
@@ -119,8 +118,7 @@ std::optional<std::string> BrowserWindowClient::raw(const std::string& bytes,
     return readLine(timeoutSeconds);
 }
 
-BrowserWindowClient::Json BrowserWindowClient::command(const Json& command,
-                                                       double timeoutSeconds)
+BrowserWindowClient::Json BrowserWindowClient::command(const Json& command, double timeoutSeconds)
 {
     const auto line = raw(command.dump() + "\n", timeoutSeconds);
     if (!line) {

@@ -20,7 +20,8 @@ public:
 
     // Starts `host browse ARGUMENTS` with this process's environment and
     // connects to its control socket, waiting at most a minute.
-    BrowserWindowClient(const std::filesystem::path& host, const std::vector<std::string>& arguments);
+    BrowserWindowClient(const std::filesystem::path& host,
+                        const std::vector<std::string>& arguments);
     // Closes the window.
     ~BrowserWindowClient();
     BrowserWindowClient(const BrowserWindowClient&) = delete;

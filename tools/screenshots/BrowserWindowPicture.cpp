@@ -9,9 +9,9 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QWidget>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -155,8 +155,8 @@ bool drawBrowserWindowPicture(const QString& variant, bool dark, const QDir& out
     // of the screen sees it.
     const EnvironmentSetting scale("GDK_SCALE", qgetenv("QT_SCALE_FACTOR"));
     const EnvironmentSetting renderer("WEBKIT_DISABLE_DMABUF_RENDERER", QByteArray("1"));
-    const EnvironmentSetting theme(
-        "GTK_THEME", dark ? std::optional(QByteArray("Adwaita:dark")) : std::nullopt);
+    const EnvironmentSetting theme("GTK_THEME",
+                                   dark ? std::optional(QByteArray("Adwaita:dark")) : std::nullopt);
 
     BrowserWindowClient window(platform::Bundle::helperExecutable("quillmere-browser-host"),
                                {"--proxy", site.proxyUrl(), kPage});
@@ -195,10 +195,9 @@ bool drawBrowserWindowPicture(const QString& variant, bool dark, const QDir& out
 
     const QRect area = rectangleOf(toolbar["window"]).united(rectangleOf(popover["frame"]));
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QPixmap picture =
-        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString file = output.filePath(QStringLiteral("browser-window-") + variant +
-                                         QStringLiteral(".png"));
+    const QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString file =
+        output.filePath(QStringLiteral("browser-window-") + variant + QStringLiteral(".png"));
     window.close();
     if (picture.isNull() || !picture.save(file)) {
         return fail("the picture could not be written");

@@ -63,9 +63,8 @@ std::unique_ptr<QWidget> makePanel(std::int64_t panel, ProbeRecorder& probes)
     controller->showExtensionView(panel, false);
     if (panel == PopoverPanel::main) {
         pointAt(*outlets.blockButton);
-        probes.add(QStringLiteral("status-on"), outlets.statusImageView, [view = outlets.statusImageView] {
-            return view->rect().center();
-        });
+        probes.add(QStringLiteral("status-on"), outlets.statusImageView,
+                   [view = outlets.statusImageView] { return view->rect().center(); });
     }
     // Under a toolbar button, so the arrow shows.
     controller->popover().present(QRectF(600, 40, 36, 28));

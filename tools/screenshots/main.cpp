@@ -122,8 +122,8 @@ int main(int argc, char** argv)
         }
         if (browserWindow) {
             drawn = qm::screenshots::drawBrowserWindowPicture(
-                        QString::fromLatin1(variant.name),
-                        QByteArray(variant.appearance) == "dark", output) &&
+                        QString::fromLatin1(variant.name), QByteArray(variant.appearance) == "dark",
+                        output) &&
                     drawn;
         }
     }

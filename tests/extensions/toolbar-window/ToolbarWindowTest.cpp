@@ -98,8 +98,8 @@ TEST_F(ToolbarWindowTest, TheButtonOpensThePopoverUnderItselfOnTheMainPanel)
     ASSERT_TRUE(rect) << m_button.dump();
     const auto& frame = state["frame"];
     EXPECT_NEAR(frame["y"].get<double>(), rect->y + rect->height + 2, 1);
-    EXPECT_NEAR(frame["x"].get<double>() + state["arrowX"].get<double>(),
-                rect->x + rect->width / 2, 1);
+    EXPECT_NEAR(frame["x"].get<double>() + state["arrowX"].get<double>(), rect->x + rect->width / 2,
+                1);
     EXPECT_EQ(m_browser.toolbarItem(*window)["popoverShown"], true);
 }
 
@@ -121,7 +121,8 @@ TEST_F(ToolbarWindowTest, AFilePageShowsTheGenericRowsDisabled)
     const auto state = openPopover(*window, "Block Website", false);
     ASSERT_EQ(state.value("open", false), true) << state.dump();
     const auto& controls = state["controls"];
-    for (const char* row : {"visualBlockButton", "blockButton", "secureButton", "whitelistButton"}) {
+    for (const char* row :
+         {"visualBlockButton", "blockButton", "secureButton", "whitelistButton"}) {
         EXPECT_EQ(controls[row]["enabled"], false) << row;
     }
     EXPECT_EQ(controls["secureButton"]["text"], "Secure Website");

@@ -1,5 +1,6 @@
-#include "ToolbarTestSupport.h"
 #include "extensions/toolbar/BlockingStatController.h"
+
+#include "ToolbarTestSupport.h"
 #include "platform/safari/SFSafariApplication.h"
 #include "support/CompletionRecorder.h"
 #include "support/qt/QtTestSupport.h"

@@ -1,6 +1,7 @@
+#include "extensions/toolbar/ExtensionButton.h"
+
 #include "app/controls/CustomColor.h"
 #include "app/controls/SystemPalette.h"
-#include "extensions/toolbar/ExtensionButton.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/System.h"
 #include "support/qt/QtTestSupport.h"
@@ -54,8 +55,9 @@ void advance(platform::ManualDispatchClock& clock, double seconds)
 // Pressed and released with the left button, as the pointer does.
 void click(ExtensionButton& button, QPoint release)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 10), button.mapToGlobal(QPointF(20, 10)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 10),
+                      button.mapToGlobal(QPointF(20, 10)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(&button, &press);
     QMouseEvent up(QEvent::MouseButtonRelease, QPointF(release),
                    button.mapToGlobal(QPointF(release)), Qt::LeftButton, Qt::NoButton,
@@ -154,8 +156,8 @@ TEST(ExtensionButtonTest, HoverHighlightsAnEnabledRowWithItsSelectedImage)
         EXPECT_EQ(row.button.displayedImage(),
                   enabled ? QStringLiteral("ext_block_selected") : QStringLiteral("ext_block"));
         if (enabled) {
-            EXPECT_TRUE(qmtest::sameColor(qmtest::pixelAt(row.button, {100, 13}),
-                                          highlightFill(), 2));
+            EXPECT_TRUE(
+                qmtest::sameColor(qmtest::pixelAt(row.button, {100, 13}), highlightFill(), 2));
             EXPECT_EQ(row.button.nameTextField()->palette().color(QPalette::WindowText),
                       qm::systemColor(qm::SystemColor::selectedMenuItemText));
         }

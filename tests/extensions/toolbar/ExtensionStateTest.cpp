@@ -1,5 +1,6 @@
-#include "ToolbarTestSupport.h"
 #include "extensions/toolbar/ExtensionState.h"
+
+#include "ToolbarTestSupport.h"
 #include "platform/Log.h"
 #include "platform/PlistValue.h"
 #include "support/TempDir.h"
@@ -80,12 +81,11 @@ TEST(ExtensionStateTest, AnUnreadableArchiveGivesTheDefaultsAndIsWrittenAgain)
     } cases[] = {
         {"empty", ""},
         {"not a property list", "not an archive"},
-        {"another class", binaryPlist(platform::PlistDictionary{
-                              {"$class", "AppState"}, {"statusUpdated", true}})},
-        {"a flag of the wrong type", binaryPlist(platform::PlistDictionary{
-                                         {"$class", "ExtensionState"},
-                                         {"statusUpdated", "yes"},
-                                         {"blockingCounter", false}})},
+        {"another class",
+         binaryPlist(platform::PlistDictionary{{"$class", "AppState"}, {"statusUpdated", true}})},
+        {"a flag of the wrong type",
+         binaryPlist(platform::PlistDictionary{
+             {"$class", "ExtensionState"}, {"statusUpdated", "yes"}, {"blockingCounter", false}})},
     };
     for (const auto& c : cases) {
         const qmtest::TempDir directory;
@@ -119,9 +119,15 @@ TEST(ExtensionStateTest, ServicesVersionAvailability)
         std::int64_t asked;
         bool available;
     } cases[] = {
-        {std::nullopt, 0, true}, {std::nullopt, 2, false}, {std::nullopt, 5, false},
-        {4, 0, true},            {4, 2, true},             {4, 5, false},
-        {5, 0, true},            {5, 2, true},             {5, 5, true},
+        {std::nullopt, 0, true},
+        {std::nullopt, 2, false},
+        {std::nullopt, 5, false},
+        {4, 0, true},
+        {4, 2, true},
+        {4, 5, false},
+        {5, 0, true},
+        {5, 2, true},
+        {5, 5, true},
     };
     for (const auto& c : cases) {
         const FakeSafariHost host(qmtest::plainHandlers(), qmtest::scriptWithVersion(c.told));

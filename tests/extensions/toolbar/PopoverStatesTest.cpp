@@ -1,5 +1,6 @@
-#include "extensions/toolbar/PopoverPlacement.h"
 #include "extensions/toolbar/PopoverStates.h"
+
+#include "extensions/toolbar/PopoverPlacement.h"
 #include "extensions/toolbar/ProfileNames.h"
 #include "platform/Log.h"
 
@@ -16,8 +17,8 @@ TEST(PopoverStatesTest, TheOpeningPanel)
         bool reloading;
         std::int64_t panel;
     } cases[] = {
-        {0, false, PopoverPanel::main},   {0, true, PopoverPanel::reloading},
-        {1, false, PopoverPanel::visual}, {1, true, PopoverPanel::visual},
+        {0, false, PopoverPanel::main},     {0, true, PopoverPanel::reloading},
+        {1, false, PopoverPanel::visual},   {1, true, PopoverPanel::visual},
         {2, true, PopoverPanel::reloading},
     };
     for (const auto& c : cases) {
@@ -81,8 +82,7 @@ TEST(PopoverStatesTest, PopoverSitsUnderTheButtonAndStaysOnTheScreen)
         std::optional<QRectF> button;
         PopoverPlacement placement;
     } cases[] = {
-        {"centred under the button", QRectF(400, 10, 40, 30),
-         {QRect(QPoint(275, 42), size), 145}},
+        {"centred under the button", QRectF(400, 10, 40, 30), {QRect(QPoint(275, 42), size), 145}},
         {"at the right edge", QRectF(950, 10, 40, 30), {QRect(QPoint(710, 42), size), 260}},
         {"at the left edge", QRectF(0, 10, 20, 30), {QRect(QPoint(0, 42), size), 21}},
         {"low on the screen", QRectF(400, 600, 40, 30), {QRect(QPoint(275, 294), size), 145}},
@@ -102,9 +102,12 @@ TEST(PopoverStatesTest, ProfileNamesShownInTheInterfacesWords)
         const char* stored;
         const char* shown;
     } cases[] = {
-        {"Default Profile", "Default Profile"}, {"default profile", "Default Profile"},
-        {"DEFAULT PROFILE", "Default Profile"}, {"new PROFILE", "New Profile"},
-        {"Default Profiles", "Default Profiles"}, {"Work", "Work"},
+        {"Default Profile", "Default Profile"},
+        {"default profile", "Default Profile"},
+        {"DEFAULT PROFILE", "Default Profile"},
+        {"new PROFILE", "New Profile"},
+        {"Default Profiles", "Default Profiles"},
+        {"Work", "Work"},
         {"", ""},
     };
     for (const auto& c : cases) {

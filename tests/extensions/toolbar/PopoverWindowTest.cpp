@@ -26,13 +26,14 @@ TEST_F(PopoverWindowTest, ClosingByItselfTellsTheBrowser)
         const char* name;
         std::function<void(qm::ExtensionPopover&)> close;
     } cases[] = {
-        {"Escape", [](qm::ExtensionPopover& popover) {
-             QTest::keyClick(&popover, Qt::Key_Escape);
-         }},
-        {"a click elsewhere", [](qm::ExtensionPopover& popover) {
+        {"Escape",
+         [](qm::ExtensionPopover& popover) { QTest::keyClick(&popover, Qt::Key_Escape); }},
+        {"a click elsewhere",
+         [](qm::ExtensionPopover& popover) {
              QTest::mouseClick(&popover, Qt::LeftButton, {}, QPoint(-40, 200));
          }},
-        {"a click beside the arrow", [](qm::ExtensionPopover& popover) {
+        {"a click beside the arrow",
+         [](qm::ExtensionPopover& popover) {
              QTest::mouseClick(&popover, Qt::LeftButton, {}, QPoint(3, 3));
          }},
     };
@@ -66,9 +67,8 @@ TEST_F(PopoverWindowTest, ClosedByTheBrowserItSaysNothing)
     start();
     open();
     m_host->popoverDidClose();
-    ASSERT_TRUE(qmtest::waitUntil([&] {
-        return !m_controller->popoverVisible() && !m_controller->popover().isVisible();
-    }));
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&] { return !m_controller->popoverVisible() && !m_controller->popover().isVisible(); }));
     settle();
     EXPECT_TRUE(qmtest::commandsOf(*m_host, "popoverClosed").empty());
 }

@@ -135,8 +135,7 @@ TEST_F(SafariExtensionViewControllerTest, StatusRowsFollowTheSharedStatusAndTheB
         EXPECT_EQ(outlets().statusButton->image(), c.statusImage) << c.status;
         EXPECT_EQ(title(outlets().counterButton), c.counterTitle) << c.badge;
         EXPECT_EQ(outlets().counterButton->image(), c.counterImage) << c.badge;
-        EXPECT_EQ(outlets().counterButton->imageSelected(),
-                  QString(c.counterImage) + "_selected");
+        EXPECT_EQ(outlets().counterButton->imageSelected(), QString(c.counterImage) + "_selected");
     }
 }
 
@@ -161,8 +160,7 @@ TEST_F(SafariExtensionViewControllerTest, ThePanelAnOpeningChooses)
             EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main);
         }
         m_controller->popoverWillShowInWindow(c.visualStatus);
-        EXPECT_EQ(m_controller->visiblePanel(), c.panel)
-            << c.visualStatus << " " << c.reloading;
+        EXPECT_EQ(m_controller->visiblePanel(), c.panel) << c.visualStatus << " " << c.reloading;
         EXPECT_EQ(outlets().reloadProgressIndicator->isAnimating(),
                   c.panel == PopoverPanel::reloading);
         settle();

@@ -53,9 +53,8 @@ Json ToolbarPopoverTest::buttonRectangle()
 void ToolbarPopoverTest::open()
 {
     m_host->popoverWillShow(1, buttonRectangle());
-    ASSERT_TRUE(waitUntil([&] {
-        return m_controller->popoverVisible() && m_controller->popover().isVisible();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_controller->popoverVisible() && m_controller->popover().isVisible(); }));
     settle();
 }
 

@@ -31,9 +31,8 @@ void storeSharedData(const qm::SWSharedData& sharedData);
 template <class Result> Result offMainThread(std::function<Result()> work)
 {
     auto future = std::async(std::launch::async, std::move(work));
-    waitForFuture([&] {
-        return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
+    waitForFuture(
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return future.get();
 }
 void waitForFuture(const std::function<bool()>& ready);

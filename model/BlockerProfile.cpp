@@ -118,6 +118,19 @@ BlockerProfile BlockerProfile::initWithRecord(const platform::CKRecord& record)
     return profile;
 }
 
+void BlockerProfile::encodeRecordFields(platform::CKRecord& record) const
+{
+    record.setString("name", m_name);
+    record.setString("blockerProfileID", m_blockerProfileID);
+    for (const auto& [key, field] : kSwitches) {
+        record.setObject(key, this->*field);
+    }
+    record.setObject("active", m_active);
+    record.setObject("type", rawValue(m_type));
+    record.setObject("modDate", m_modDate);
+    record.setObject("addDate", m_addDate);
+}
+
 std::string BlockerProfile::description() const
 {
     std::string text = formatObject(m_blockerProfileID) + " - " + formatObject(m_name);

@@ -51,6 +51,10 @@ public:
     // key (the identifier from "blockerProfileID", not the record name);
     // missing keys give absent or 0.
     static BlockerProfile initWithRecord(const platform::CKRecord& record);
+    // Sets every key of the profile's cloud record from this profile's
+    // fields: texts (none when absent), integers, "modDate" and "addDate" as
+    // doubles.
+    void encodeRecordFields(platform::CKRecord& record) const;
 
     std::string description() const;
 

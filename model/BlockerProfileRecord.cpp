@@ -10,4 +10,18 @@ BlockerProfileRecord::BlockerProfileRecord(const BlockerProfile& profile,
 {
 }
 
+std::optional<platform::CKRecord>
+BlockerProfileRecord::convertToRecord(std::string_view zoneName) const
+{
+    auto record = startCloudRecord(recordID, recordField, kRecordType, zoneName);
+    if (!record) {
+        return std::nullopt;
+    }
+    if (blockerProfile) {
+        blockerProfile->encodeRecordFields(*record);
+    }
+    record->setObject("blockerProfileID", *recordID);
+    return record;
+}
+
 } // namespace qm

@@ -161,6 +161,18 @@ CustomRule CustomRule::initWithRecord(const platform::CKRecord& record)
     return rule;
 }
 
+void CustomRule::encodeRecordFields(platform::CKRecord& record) const
+{
+    for (const auto& [key, field] : kTextFields) {
+        record.setString(key, this->*field);
+    }
+    for (const auto& [key, field] : kIntegerFields) {
+        record.setObject(key, this->*field);
+    }
+    record.setObject("modData", m_modDate);
+    record.setObject("addDate", m_addDate);
+}
+
 CustomRule CustomRule::initWithSharedCustomRule(const SWSharedCustomRule& shared)
 {
     CustomRule rule;

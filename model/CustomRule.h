@@ -65,6 +65,10 @@ public:
     // A rule from its cloud record of type "CustomRules": every field from
     // the key of its name, `modDate` from "modData"; missing keys give absent or 0.
     static CustomRule initWithRecord(const platform::CKRecord& record);
+    // Sets every key of the rule's cloud record from this rule's fields:
+    // texts (none when absent), integers, "modData" and "addDate" as doubles.
+    // The reference to the profile's record is the journal record's business.
+    void encodeRecordFields(platform::CKRecord& record) const;
 
     // The application's copy of a rule made by the toolbar extension: all
     // nineteen fields, one to one.

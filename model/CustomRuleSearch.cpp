@@ -4,7 +4,11 @@
 #include "model/Localization.h"
 #include "model/RuleKinds.h"
 #include "model/SafariRuleText.h"
+#include "model/TextChecks.h"
 #include "model/TextTransforms.h"
+
+#include <functional>
+#include <map>
 
 namespace qm {
 namespace {
@@ -55,8 +59,26 @@ std::optional<std::string_view> scopeWord(BlockerDomainType domainType)
     }
 }
 
+// An interface word through normalizeString(), made once per word and thread.
+const std::string& normalizedInterfaceWord(std::string_view word)
+{
+    thread_local std::map<std::string, std::string, std::less<>> normalized;
+    auto found = normalized.find(word);
+    if (found == normalized.end()) {
+        found = normalized.emplace(word, normalizeString(word)).first;
+    }
+    return found->second;
+}
+
 // The words of one description, joined by single spaces. A word may hold
 // spaces or be empty; an absent one is left out.
+//
+// normalized() is the whole text through normalizeString(), made word by word
+// while every text of the rule is ASCII: the transform keeps ASCII as it is
+// and turns each Arabic interface word into Latin on its own (none of its
+// rules reaches across a blank). A text in another script can change its
+// neighbours (Greek turns a following ';' into '?'), so with one the whole
+// text goes through the transform.
 class Description {
 public:
     explicit Description(Language language)
@@ -69,14 +91,15 @@ public:
     // A word of the interface, in the description's language.
     void label(std::string_view english)
     {
-        add(arabic() ? arabicText(english).value_or(english) : english);
+        addInterfaceWord(arabic() ? arabicText(english).value_or(english) : english);
     }
 
     // A text of the rule, as it stands.
     void text(const OptString& value)
     {
         if (value) {
-            add(*value);
+            add(*value, *value);
+            m_textsAreAscii = m_textsAreAscii && checkAscii(*value);
         }
     }
 
@@ -85,27 +108,41 @@ public:
     void displayName(std::string_view name)
     {
         if (!arabic()) {
-            add(name);
+            addInterfaceWord(name);
         } else if (const auto word = arabicText(name)) {
-            add(*word);
+            addInterfaceWord(*word);
         }
     }
 
     std::string joined() const { return m_joined; }
 
+    std::string normalized() const
+    {
+        return m_textsAreAscii ? m_normalized : normalizeString(m_joined);
+    }
+
 private:
-    void add(std::string_view word)
+    void addInterfaceWord(std::string_view word)
+    {
+        add(word, arabic() ? std::string_view(normalizedInterfaceWord(word)) : word);
+    }
+
+    void add(std::string_view word, std::string_view normalizedWord)
     {
         if (m_hasWords) {
             m_joined += ' ';
+            m_normalized += ' ';
         }
         m_joined += word;
+        m_normalized += normalizedWord;
         m_hasWords = true;
     }
 
     Language m_language;
     std::string m_joined;
+    std::string m_normalized;
     bool m_hasWords = false;
+    bool m_textsAreAscii = true;
 };
 
 // English names the selector only when it has a character; Arabic whenever set.
@@ -197,7 +234,7 @@ void addWebsites(Description& words, const OptString& domains)
     }
 }
 
-std::string describe(const CustomRule& rule, Language language)
+Description describe(const CustomRule& rule, Language language)
 {
     Description words(language);
     if (words.arabic() && rule.ruleName() == CustomRule::kNewRuleName) {
@@ -228,7 +265,7 @@ std::string describe(const CustomRule& rule, Language language)
             words.label(*word);
         }
     }
-    return words.joined();
+    return words;
 }
 
 } // namespace
@@ -246,13 +283,13 @@ CustomRuleSearch CustomRuleSearch::initWithCustomRule(const CustomRule& rule)
 std::string CustomRuleSearch::processForEnglish(const CustomRule& rule)
 {
     takeIdentifiers(rule);
-    return describe(rule, Language::english);
+    return describe(rule, Language::english).joined();
 }
 
 std::string CustomRuleSearch::processForArabic(const CustomRule& rule)
 {
     takeIdentifiers(rule);
-    return normalizeString(describe(rule, Language::arabic));
+    return describe(rule, Language::arabic).normalized();
 }
 
 void CustomRuleSearch::takeIdentifiers(const CustomRule& rule)

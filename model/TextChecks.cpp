@@ -60,10 +60,7 @@ bool checkHasSpaces(std::string_view text)
 
 bool checkAscii(std::string_view text)
 {
-    for (const unsigned char byte : text)
-        if (byte >= 0x80)
-            return false;
-    return true;
+    return platform::isAscii(text);
 }
 
 bool checkHasInvalidDomainCharacters(std::string_view text)

@@ -22,6 +22,9 @@ public:
     static constexpr std::string_view kArchiveReaderIdentifier =
         "com.kestrelmoor.osx.Quillmere.ArchiveReader";
     static constexpr std::string_view kGroupIdentifier = build_info::kGroupIdentifier;
+    // The cloud container the application's data is kept in.
+    static constexpr std::string_view kCloudContainerIdentifier =
+        "iCloud.com.kestrelmoor.Quillmere.Cloud";
 
     Bundle() = delete;
 

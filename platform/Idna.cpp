@@ -1,5 +1,7 @@
 #include "platform/Idna.h"
 
+#include "platform/Utf8.h"
+
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -13,14 +15,6 @@ bool isTokenByte(unsigned char byte)
 {
     return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
            (byte >= '0' && byte <= '9') || byte == '-';
-}
-
-bool isAscii(std::string_view text)
-{
-    for (const unsigned char byte : text)
-        if (byte >= 0x80)
-            return false;
-    return true;
 }
 
 bool hasAcePrefix(std::string_view token)

@@ -1,5 +1,7 @@
 #include "platform/Transliteration.h"
 
+#include "platform/Utf8.h"
+
 #include <climits>
 #include <memory>
 #include <unicode/translit.h>
@@ -20,6 +22,10 @@ std::unique_ptr<icu::Transliterator> makePlainLatinTransliterator()
 
 std::string plainLatin(std::string_view text)
 {
+    // Latin letters and common characters pass through every step unchanged.
+    if (isAscii(text)) {
+        return std::string(text);
+    }
     thread_local const std::unique_ptr<icu::Transliterator> transliterator =
         makePlainLatinTransliterator();
     if (!transliterator || text.size() > static_cast<std::size_t>(INT32_MAX))

@@ -1,6 +1,14 @@
 #include "platform/Utf8.h"
 
+#include <algorithm>
+
 namespace platform {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 bool isValidUtf8(std::string_view text)
 {

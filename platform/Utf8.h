@@ -25,6 +25,9 @@ template <typename Visit> void forEachCodePoint(std::string_view text, Visit&& v
     }
 }
 
+// True when every byte is ASCII (below 0x80); the empty text is ASCII.
+bool isAscii(std::string_view text);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(std::string_view text);
 

@@ -127,6 +127,15 @@ template <typename Record> void bindRecordHead(ParameterBinder& binder, const Re
         .real(record.modDate);
 }
 
+// The fields that carry system fields; the others are passed over.
+std::vector<RecordFieldPtr> fieldsWithData(const std::vector<RecordFieldPtr>& recordFields)
+{
+    std::vector<RecordFieldPtr> withData;
+    std::copy_if(recordFields.begin(), recordFields.end(), std::back_inserter(withData),
+                 [](const RecordFieldPtr& field) { return field && field->data; });
+    return withData;
+}
+
 } // namespace
 
 SWCloudDatabase& SWCloudDatabase::sharedInstance()
@@ -379,12 +388,18 @@ RecordFieldPtr SWCloudDatabase::recordFieldFromRow(sqlite3_stmt* statement)
 
 void SWCloudDatabase::addRecordFields(const std::vector<RecordFieldPtr>& recordFields)
 {
-    std::vector<RecordFieldPtr> withData;
-    std::copy_if(recordFields.begin(), recordFields.end(), std::back_inserter(withData),
-                 [](const RecordFieldPtr& field) { return field && field->data; });
-    runBatch(*this, "INSERT OR REPLACE INTO RecordFields (recordID, data) VALUES (?,?)", withData,
+    runBatch(*this, "INSERT OR REPLACE INTO RecordFields (recordID, data) VALUES (?,?)",
+             fieldsWithData(recordFields),
              [](ParameterBinder& binder, const RecordFieldPtr& field) {
                  binder.textOrEmpty(field->recordID).blob(*field->data);
+             });
+}
+
+void SWCloudDatabase::updateRecordFields(const std::vector<RecordFieldPtr>& recordFields)
+{
+    runBatch(*this, "UPDATE RecordFields SET data=? WHERE recordID=?", fieldsWithData(recordFields),
+             [](ParameterBinder& binder, const RecordFieldPtr& field) {
+                 binder.blob(*field->data).textOrEmpty(field->recordID);
              });
 }
 

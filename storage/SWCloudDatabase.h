@@ -70,6 +70,9 @@ public:
     // Inserts or replaces the fields of each record; a field without data
     // is passed over.
     void addRecordFields(const std::vector<RecordFieldPtr>& recordFields);
+    // Sets the data of each record's row; a record without a row gets none,
+    // a field without data is passed over.
+    void updateRecordFields(const std::vector<RecordFieldPtr>& recordFields);
     // Null when there is none; an empty blob reads as no data.
     RecordFieldPtr getRecordField(std::string_view recordID);
     void removeRecordFields(const std::vector<std::string>& recordIDs);

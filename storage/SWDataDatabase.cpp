@@ -126,6 +126,25 @@ BlockerProfilePtr SWDataDatabase::getBlockerProfile(std::string_view blockerProf
     });
 }
 
+BlockerProfilePtr SWDataDatabase::getActiveBlockerProfile()
+{
+    return queue().sync([&] {
+        return queryFirstRow(*this, "SELECT * FROM BlockerProfiles WHERE active=1", kNoParameters,
+                             blockerProfileFromRow);
+    });
+}
+
+bool SWDataDatabase::checkBlockerProfileNameExists(std::string_view name)
+{
+    return queue().sync([&] {
+        return !queryRows(
+                    *this, "SELECT 1 FROM BlockerProfiles WHERE name=? COLLATE NOCASE",
+                    [&](ParameterBinder& binder) { binder.text(name); },
+                    [](sqlite3_stmt*) { return true; }, 1)
+                    .empty();
+    });
+}
+
 void SWDataDatabase::addBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync)
 {
     runBatch(*this, "INSERT INTO BlockerProfiles VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
@@ -168,6 +187,12 @@ void SWDataDatabase::removeBlockerProfiles(const std::vector<std::string>& block
 {
     removeByIdentifier(*this, "DELETE FROM BlockerProfiles WHERE blockerProfileID=?",
                        blockerProfileIDs);
+}
+
+void SWDataDatabase::removeBlockerProfile(std::string_view blockerProfileID)
+{
+    runStatement(*this, "DELETE FROM BlockerProfiles WHERE blockerProfileID=?",
+                 bindIdentifier(blockerProfileID));
 }
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRules()
@@ -289,6 +314,13 @@ void SWDataDatabase::updateCustomRules(const std::vector<CustomRulePtr>& rules, 
 void SWDataDatabase::removeCustomRules(const std::vector<std::string>& ruleIDs)
 {
     removeByIdentifier(*this, "DELETE FROM CustomRules WHERE ruleID=?", ruleIDs);
+}
+
+void SWDataDatabase::removeCustomRulesByBlockerProfileIDs(
+    const std::vector<std::string>& blockerProfileIDs)
+{
+    removeByIdentifier(*this, "DELETE FROM CustomRules WHERE blockerProfileID=?",
+                       blockerProfileIDs);
 }
 
 } // namespace qm

@@ -42,10 +42,17 @@ public:
                                                                std::int32_t offset);
     // Null when there is none.
     BlockerProfilePtr getBlockerProfile(std::string_view blockerProfileID);
+    // The first profile with active 1 that the store gives (in no order asked
+    // for); null when there is none.
+    BlockerProfilePtr getActiveBlockerProfile();
+    // Whether a profile has this name, ASCII letters compared without case.
+    bool checkBlockerProfileNameExists(std::string_view name);
     void addBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync);
     void updateBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync);
     // Leaves the profiles' custom rules in place.
     void removeBlockerProfiles(const std::vector<std::string>& blockerProfileIDs);
+    // One profile, in one statement; leaves its custom rules in place.
+    void removeBlockerProfile(std::string_view blockerProfileID);
 
     std::vector<CustomRulePtr> getCustomRules();
     std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID);
@@ -65,6 +72,8 @@ public:
     void addCustomRules(const std::vector<CustomRulePtr>& rules, bool sync);
     void updateCustomRules(const std::vector<CustomRulePtr>& rules, bool sync);
     void removeCustomRules(const std::vector<std::string>& ruleIDs);
+    // Every custom rule of each profile.
+    void removeCustomRulesByBlockerProfileIDs(const std::vector<std::string>& blockerProfileIDs);
 
     // Row readers: a new record from the row the statement is on.
     static BlockerProfilePtr blockerProfileFromRow(sqlite3_stmt* statement);

@@ -8,6 +8,9 @@ namespace {
 
 constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.SearchDatabaseQueue";
 
+constexpr const char* kRemoveRuleRows =
+    "DELETE FROM CustomRulesSearch WHERE ruleID MATCH ? AND ruleID=?";
+
 bool isAsciiAlphanumeric(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -117,8 +120,13 @@ void SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRuleSearc
 
 void SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs)
 {
-    removeByIdentifier(*this, "DELETE FROM CustomRulesSearch WHERE ruleID MATCH ? AND ruleID=?",
-                       ruleIDs);
+    removeByIdentifier(*this, kRemoveRuleRows, ruleIDs);
+}
+
+void SWSearchDatabase::removeCustomRuleSearch(std::string_view ruleID)
+{
+    runStatement(*this, kRemoveRuleRows,
+                 [&](ParameterBinder& binder) { bindIdentifierMatch(binder, ruleID); });
 }
 
 void SWSearchDatabase::removeCustomRulesSearchByBlockerProfileIDs(
@@ -128,6 +136,11 @@ void SWSearchDatabase::removeCustomRulesSearchByBlockerProfileIDs(
         *this,
         "DELETE FROM CustomRulesSearch WHERE blockerProfileID MATCH ? AND blockerProfileID=?",
         blockerProfileIDs);
+}
+
+void SWSearchDatabase::removeAllCustomRulesSearch()
+{
+    runStatement(*this, "DELETE FROM CustomRulesSearch");
 }
 
 } // namespace qm

@@ -42,8 +42,12 @@ public:
     // Each record's content into the rows of its ruleID.
     void updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
     void removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs);
+    // The rows of one rule, in one statement.
+    void removeCustomRuleSearch(std::string_view ruleID);
     void
     removeCustomRulesSearchByBlockerProfileIDs(const std::vector<std::string>& blockerProfileIDs);
+    // Empties the table.
+    void removeAllCustomRulesSearch();
 
     // A new record from the row the statement is on; NULL reads as "".
     static CustomRuleSearch customRuleSearchFromRow(sqlite3_stmt* statement);

@@ -147,6 +147,11 @@ void AppState::removeData()
     }
 }
 
+std::string AppState::description() const
+{
+    return read([](const AppStateData& data) { return data.description(); });
+}
+
 bool AppState::checkCloudStatus() const
 {
     return read([](const AppStateData& data) { return data.checkCloudStatus(); });

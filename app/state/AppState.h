@@ -66,6 +66,8 @@ public:
     std::vector<std::string> activeLanguageRulePreferences() const;
     void resetLanguagePreferences(bool leaveAllOff);
     void updateRulesStats();
+    // AppStateData::description() of the current fields.
+    std::string description() const;
 
     const std::filesystem::path& filePath() const { return m_file; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
+#include "platform/Description.h"
 #include "platform/System.h"
 #include "rules/BuiltInRuleStats.h"
 
@@ -293,6 +294,22 @@ bool AppStateData::checkCloudStatus() const
 PlistDictionary& AppStateData::customRuleSelection()
 {
     return dictionaryEntry(restoration, "crSelection");
+}
+
+std::string AppStateData::description() const
+{
+    const auto object = [](const PlistDictionary& dictionary) {
+        return platform::description(PlistValue(dictionary));
+    };
+    return "preferences: " + object(preferences) + ", rules: " + object(rules) +
+           ", cloud: " + object(cloud) + ", rated: " + std::to_string(rated) +
+           ", version: " + version + ", build: " + build + ", identifier: " + identifier +
+           ", deviceToken: " + deviceToken + ", exportOption: " + std::to_string(exportOption) +
+           ", restoration: " + object(restoration) + ", crCounter: " + object(crCounter) +
+           ", profilesCounter: " + std::to_string(profilesCounter) +
+           " - reload: " + std::to_string(reload ? 1 : 0) +
+           " - installTimestamp: " + platform::formatDouble(installTimestamp) +
+           ", activeProfileID: " + activeProfileID;
 }
 
 } // namespace qm

@@ -105,6 +105,10 @@ struct AppStateData {
     // Whether the preference "syncStatus" is 1.
     bool checkCloudStatus() const;
 
+    // "preferences: {...}, rules: {...}, cloud: {...}, rated: 0, version: 1.0, ...":
+    // every archived field, dictionaries in the platform's description.
+    std::string description() const;
+
     // Restoration "crSelection" (profile identifier -> selected custom rule),
     // made an empty dictionary first when it is missing or of another kind.
     platform::PlistDictionary& customRuleSelection();

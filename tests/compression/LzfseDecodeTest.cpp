@@ -1,6 +1,7 @@
 #include "CompressionTestSupport.h"
 #include "platform/compression/LittleEndian.h"
 #include "platform/compression/Lzfse.h"
+#include "platform/compression/LzfseBlockEncoder.h"
 #include "platform/compression/LzfseBlockHeader.h"
 
 #include <fstream>
@@ -173,6 +174,47 @@ TEST(LzfseDecodeTest, VersionOneBlocksDecode)
     const auto decoded = platform::lzfseDecode(stream);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(*decoded == data);
+}
+
+// A stream of one "bvx2" block that says it stands for `rawBytes` bytes and
+// holds `literals` and one triple, written by the encoder's block writer.
+Bytes lzfseBlockStream(std::uint32_t rawBytes, std::vector<std::uint8_t> literals,
+                       platform::lzfse::Lmd lmd)
+{
+    Bytes stream;
+    platform::lzfse::LzfseBlockEncoder encoder;
+    encoder.encode(literals, std::span(&lmd, 1), Bytes(rawBytes, 'x'), stream);
+    append(stream, "bvx$");
+    return stream;
+}
+
+// The decoder writes a block into its size plus a few bytes of slack for
+// wide copies; a triple that would take more must be refused before any
+// byte is written (ASan reports a write past the output).
+TEST(LzfseDecodeTest, TriplesBeyondTheBlockAreRefused)
+{
+    constexpr std::uint32_t kRawBytes = 200;
+    const struct {
+        const char* name;
+        std::uint32_t literals;
+        std::uint32_t match;
+        bool decodes;
+    } cases[] = {
+        {"literals and match fill the block", 100, 100, true},
+        {"match alone fits, one byte beyond the slack with the literals", 33, 200, false},
+        {"literals and match far beyond the block", 120, 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes literals(c.literals, 'a');
+        const auto stream = lzfseBlockStream(kRawBytes, literals, {c.literals, c.match, 1});
+        ASSERT_EQ(std::string(stream.begin(), stream.begin() + 4), "bvx2");
+        const auto decoded = platform::lzfseDecode(stream);
+        ASSERT_EQ(decoded.has_value(), c.decodes);
+        if (decoded) {
+            EXPECT_EQ(*decoded, Bytes(kRawBytes, 'a'));
+        }
+    }
 }
 
 TEST(LzfseDecodeTest, StoredBlocksAndTrailingBytes)

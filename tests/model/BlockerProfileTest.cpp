@@ -50,8 +50,8 @@ const struct {
     {"smBannerHide", &BlockerProfile::setSmBannerHide, &BlockerProfile::smBannerHide},
 };
 
-// Every field set, each switch to a value of its own (1 to 12) so that a
-// switch read into the wrong field shows.
+// Every field set, each integer field to a value of its own (switches 1 to 12,
+// active 13, type 14) so that a field written or read in another's place shows.
 BlockerProfile sampleProfile()
 {
     BlockerProfile profile;
@@ -61,8 +61,8 @@ BlockerProfile sampleProfile()
     for (const auto& named : kSwitches) {
         (profile.*named.set)(value++);
     }
-    profile.setActive(1);
-    profile.setType(static_cast<BlockerProfileType>(2));
+    profile.setActive(13);
+    profile.setType(static_cast<BlockerProfileType>(14));
     profile.setAddDate(1617181920.75);
     profile.setModDate(1617189999.5);
     return profile;
@@ -319,7 +319,7 @@ TEST(BlockerProfileTest, Description)
 {
     EXPECT_EQ(sampleProfile().description(),
               "a1b2c3d4e5 - Work – عمل - 1 - 2 - 3 - 4 - 5 - 11 - 12 - 6 - 7 - 8 - 9 - 10 - "
-              "1617181920.750000 - 1617189999.500000 - 1");
+              "1617181920.750000 - 1617189999.500000 - 13");
     BlockerProfile profile;
     profile.setAddDate(0);
     EXPECT_EQ(profile.description(), "(null) - (null) - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 "

@@ -251,6 +251,33 @@ TEST(CustomRuleSearchTest, DescriptionsOfEveryAction)
     }
 }
 
+// The Arabic half is the whole Arabic description through the transform,
+// also where a text of the rule meets the interface words around it.
+TEST(CustomRuleSearchTest, ArabicHalfIsTheWholeDescriptionTransformed)
+{
+    const auto blockWebsites = [](const char* name, const char* text, const char* domains) {
+        SearchFields fields;
+        fields.ruleName = text;
+        fields.action = 5;
+        fields.domains = domains;
+        return Case{
+            name,
+            fields,
+            {text, "Type", "Block Websites", "Websites", "Exclude Subdomains", domains, "Enabled"},
+            {text, "النوع", "حظر مواقع", "المواقع", "لا يتضمن النطاقات الفرعية", domains, "مفعّل"}};
+    };
+    const Case cases[] = {
+        blockWebsites("ASCII punctuation beside the words", ";?1", "x-1.example;"),
+        blockWebsites("Greek text, whose script reads a following ';'", "\u03b1;", "a.example"),
+        blockWebsites("Arabic comma between digits", "1\u060c2", "a.example"),
+        blockWebsites("Arabic text", "\u062d\u0638\u0631", "a.example"),
+        blockWebsites("marks and Latin letters", "Cre\u0300me", "xn--bcher-kva.example"),
+    };
+    for (const auto& c : cases) {
+        expectDescriptions(c);
+    }
+}
+
 TEST(CustomRuleSearchTest, ArabicHalfIsInLatinScript)
 {
     const auto search = CustomRuleSearch::initWithCustomRule(

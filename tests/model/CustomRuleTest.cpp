@@ -36,7 +36,9 @@ auto fieldsOf(const CustomRule& r)
                            r.filterDomain(), r.domains(), rawValue(r.filterInfo()));
 }
 
-// Every field set to a value other than its default.
+// Every field set to a value other than its default, and every integer field
+// to a value of its own (a flag beyond 0 and 1 where the enumerations leave no
+// other), so that a field written or read in another's place shows.
 CustomRule sampleRule()
 {
     CustomRule rule;
@@ -47,18 +49,18 @@ CustomRule sampleRule()
     rule.setFilter("^https?://ads\\.example\\.com");
     rule.setResources("image,script");
     rule.setLoads("third-party");
-    rule.setDomainType(BlockerDomainType::exceptWebsites);
+    rule.setDomainType(BlockerDomainType::exceptPatterns);
     rule.setAddDate(1617181920.75);
     rule.setBlockerProfileID("defaultProfile");
     rule.setRuleName("Hide ads – إعلانات");
     rule.setFilterSensitive(1);
     rule.setModDate(1617189999.5);
-    rule.setRegularExpression(1);
+    rule.setRegularExpression(7);
     rule.setRuleType(CustomRuleType::imported);
     rule.setActive(0);
     rule.setFilterDomain("ads.example.com");
     rule.setDomains("example.com,*news.example");
-    rule.setFilterInfo(FilterInfo::startsWith);
+    rule.setFilterInfo(FilterInfo::anyURL);
     return rule;
 }
 
@@ -163,8 +165,8 @@ TEST(CustomRuleTest, AbsentAndEmptyTextsCountAlike)
 TEST(CustomRuleTest, HashText)
 {
     EXPECT_EQ(sampleRule().computeHash(),
-              "6-2-.ad-banner-^https?://ads\\.example\\.com-image,script-third-party-2-1-1-0-"
-              "ads.example.com-example.com,*news.example-2");
+              "6-2-.ad-banner-^https?://ads\\.example\\.com-image,script-third-party-5-1-7-0-"
+              "ads.example.com-example.com,*news.example-4");
     EXPECT_EQ(CustomRule().computeHash(), "4-0-----1-0-0-1---1");
 }
 
@@ -242,12 +244,12 @@ TEST(CustomRuleTest, RuleRecordLayout)
     EXPECT_EQ(reader.readString(), "^https?://ads\\.example\\.com");
     EXPECT_EQ(reader.readString(), "image,script");
     EXPECT_EQ(reader.readString(), "third-party");
-    EXPECT_EQ(reader.readInt(), 2);
+    EXPECT_EQ(reader.readInt(), 5);
     EXPECT_EQ(reader.readInt(), 1);
-    EXPECT_EQ(reader.readInt(), 1);
+    EXPECT_EQ(reader.readInt(), 7);
     EXPECT_EQ(reader.readString(), "ads.example.com");
     EXPECT_EQ(reader.readInt(), 0);
-    EXPECT_EQ(reader.readInt(), 2);
+    EXPECT_EQ(reader.readInt(), 4);
     EXPECT_EQ(reader.readString(), "example.com,*news.example");
     EXPECT_EQ(reader.inputOffset(), static_cast<std::int64_t>(reader.inputData()->size()));
     EXPECT_FALSE(reader.failed());
@@ -370,11 +372,11 @@ TEST(CustomRuleTest, Description)
     EXPECT_EQ(rule.description(),
               "ruleName: Hide ads – إعلانات - ruleID: 0a1b2c3d4e - blocker: 6 - action: 2 - "
               "selector: .ad-banner - filter: ^https?://ads\\.example\\.com - resources: "
-              "image,script - loads: (null) - domainType: 2 - addDate: 1617181920.750000 - "
+              "image,script - loads: (null) - domainType: 5 - addDate: 1617181920.750000 - "
               "blockerProfileID: defaultProfile - ruleName: Hide ads – إعلانات - "
-              "filterSensitive: 1 - modDate: 1617189999.500000 - regularExpression: 1 - "
+              "filterSensitive: 1 - modDate: 1617189999.500000 - regularExpression: 7 - "
               "ruleType: 3 - active: 0 - filterDomain: ads.example.com - domains: "
-              "example.com,*news.example - filterInfo: 2 - addDate: 1617181920.750000");
+              "example.com,*news.example - filterInfo: 4 - addDate: 1617181920.750000");
 }
 
 } // namespace

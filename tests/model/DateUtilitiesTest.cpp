@@ -1,5 +1,9 @@
 #include "model/DateUtilities.h"
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +43,42 @@ TEST(DateUtilitiesTest, Rfc3339)
         }
     }
     EXPECT_EQ(qm::dateFromRFC3339String(std::nullopt), std::nullopt);
+}
+
+TEST(DateUtilitiesTest, OneInternetDateFormatterMadeOnceForEveryThread)
+{
+    constexpr int kThreads = 8;
+    std::latch start(kThreads);
+    std::vector<const qm::InternetDateFormatter*> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            seen[t] = &qm::getInternetDateFormatter();
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const auto& formatter = qm::getInternetDateFormatter();
+    for (const auto* each : seen) {
+        EXPECT_EQ(each, &formatter);
+    }
+    EXPECT_EQ(formatter.localeIdentifier(), "en_US_POSIX");
+    EXPECT_EQ(formatter.secondsFromGMT(), 0);
+}
+
+TEST(DateUtilitiesTest, InternetDateFormatterTriesItsFormatsInOrder)
+{
+    const auto& formatter = qm::getInternetDateFormatter();
+    const std::u16string_view dayThenTime[] = {u"yyyy'-'MM'-'dd", u"yyyy'-'MM'-'dd HH':'mm"};
+    EXPECT_EQ(formatter.dateFromString(u"1970-01-02", dayThenTime), 86400.0);
+    EXPECT_EQ(formatter.dateFromString(u"1970-01-02 01:00", dayThenTime), 90000.0);
+    // A format that reads only the start of the text does not count.
+    EXPECT_EQ(formatter.dateFromString(u"1970-01-02 01:00", std::span(dayThenTime, 1)),
+              std::nullopt);
+    EXPECT_EQ(formatter.dateFromString(u"", dayThenTime), std::nullopt);
+    EXPECT_EQ(formatter.dateFromString(u"1970-01-02", {}), std::nullopt);
 }
 
 } // namespace

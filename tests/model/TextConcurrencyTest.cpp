@@ -38,6 +38,8 @@ TEST(TextConcurrencyTest, UtilitiesFromEightThreads)
                     qm::escapeData(std::string("a.b")) == "a\\.b" &&
                     qm::dateFromRFC3339String(std::string_view("2021-03-04T05:06:07Z")) ==
                         1614834367.0 &&
+                    qm::dateFromRFC3339String(std::string_view("2021-03-04T05:06:07.5+02:00")) ==
+                        1614834367.5 - 7200 &&
                     qm::Generator::customRuleID(qm::BlockerAction::blockWebsites, "p").size() ==
                         40 &&
                     qm::Generator::profileID().size() == 10;

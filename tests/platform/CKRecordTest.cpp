@@ -6,9 +6,15 @@
 
 namespace {
 
+using platform::CKNone;
 using platform::CKRecord;
 using platform::CKRecordID;
 using platform::CKReference;
+
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
 
 CKRecord sampleRecord()
 {
@@ -19,6 +25,7 @@ CKRecord sampleRecord()
     record.setObject("huge", 1e300);
     record.setObject("blockerProfile", CKReference{CKRecordID{"defaultProfile", "DataZone"}});
     record.setObject("token", std::vector<std::uint8_t>{1, 2, 3});
+    record.setObject("selector", CKNone{});
     return record;
 }
 
@@ -44,6 +51,7 @@ TEST(CKRecordTest, TypedReads)
         {"huge", std::nullopt, std::nullopt, 1e300},
         {"blockerProfile", std::nullopt, std::nullopt, std::nullopt},
         {"token", std::nullopt, std::nullopt, std::nullopt},
+        {"selector", std::nullopt, std::nullopt, std::nullopt},
         {"missing", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -64,6 +72,54 @@ TEST(CKRecordTest, ObjectsAndReplacement)
     record.setObject("active", std::int64_t{0});
     EXPECT_EQ(record.integerForKey("active"), 0);
     EXPECT_NE(record, sampleRecord());
+}
+
+TEST(CKRecordTest, KeySetAsNoneIsPresentWithoutValue)
+{
+    const auto record = sampleRecord();
+    const auto* none = record.objectForKey("selector");
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(std::holds_alternative<CKNone>(*none));
+    EXPECT_EQ(record.fields().count("selector"), 1U);
+}
+
+TEST(CKRecordTest, SystemFieldsRoundTripWithoutKeys)
+{
+    auto record = sampleRecord();
+    for (const auto& tag : {std::optional<std::string>(), std::optional<std::string>("42")}) {
+        record.setRecordChangeTag(tag);
+        const auto restored = CKRecord::initWithSystemFields(record.encodeSystemFields());
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_EQ(restored->recordType(), "CustomRules");
+        EXPECT_EQ(restored->recordID(), record.recordID());
+        EXPECT_EQ(restored->recordChangeTag(), tag);
+        EXPECT_TRUE(restored->fields().empty());
+    }
+}
+
+TEST(CKRecordTest, SystemFieldsRefuseAnythingElse)
+{
+    const char* archives[] = {
+        "",
+        "garbage",
+        "[]",
+        R"({"v":1,"type":"Profiles","name":"p","zone":"DataZone"})",
+        R"({"v":1,"type":"Profiles","name":"p","zone":"DataZone","tag":"1","extra":0})",
+        R"({"v":2,"type":"Profiles","name":"p","zone":"DataZone","tag":"1"})",
+        R"({"v":"1","type":"Profiles","name":"p","zone":"DataZone","tag":"1"})",
+        R"({"v":1,"type":"","name":"p","zone":"DataZone","tag":"1"})",
+        R"({"v":1,"type":"Profiles","name":"","zone":"DataZone","tag":"1"})",
+        R"({"v":1,"type":"Profiles","name":"p","zone":"","tag":"1"})",
+        R"({"v":1,"type":"Profiles","name":7,"zone":"DataZone","tag":"1"})",
+        R"({"v":1,"type":"Profiles","name":"p","zone":"DataZone","tag":3})",
+        R"({"v":1,"type":"Profiles","name":"p","zone":"DataZone","tag":"1"} trailing)",
+    };
+    for (const auto* archive : archives) {
+        EXPECT_FALSE(CKRecord::initWithSystemFields(bytesOf(archive)).has_value()) << archive;
+    }
+    EXPECT_TRUE(CKRecord::initWithSystemFields(
+                    bytesOf(R"({"tag":null,"zone":"DataZone","name":"p","type":"Profiles","v":1})"))
+                    .has_value());
 }
 
 } // namespace

@@ -18,4 +18,17 @@ TEST(TransliterationTest, LatinWithoutMarks)
         EXPECT_EQ(platform::plainLatin(text), expected) << text;
 }
 
+// ASCII is skipped, which is exact only because the transform leaves it
+// alone: text with one letter more goes through the transform and keeps it.
+TEST(TransliterationTest, AsciiComesBackAsItIs)
+{
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii += static_cast<char>(c);
+    }
+    EXPECT_EQ(platform::plainLatin(ascii), ascii);
+    EXPECT_EQ(platform::plainLatin(ascii + "\u00e9"), ascii + "e");
+    EXPECT_EQ(platform::plainLatin("\u00e9" + ascii), "e" + ascii);
+}
+
 } // namespace

@@ -392,6 +392,28 @@ TEST_F(SWCloudDatabaseTest, RecordFieldsAreReplacedByIdentifier)
     EXPECT_EQ(store.getRecordField("r2"), nullptr);
 }
 
+TEST_F(SWCloudDatabaseTest, RecordFieldUpdatesChangeOnlyExistingRows)
+{
+    SWCloudDatabase store;
+    inTransaction(store, [&] {
+        store.addRecordFields({recordField("r1", qmtest::bytesOf("first")),
+                               recordField("r2", qmtest::bytesOf("kept"))});
+    });
+    platform::LogCapture log;
+
+    inTransaction(store, [&] {
+        store.updateRecordFields({recordField("r1", qmtest::bytesOf("second")),
+                                  recordField("r2", std::nullopt),
+                                  recordField("missing", qmtest::bytesOf("never")), nullptr});
+        store.updateRecordFields({});
+    });
+
+    EXPECT_EQ(qmtest::textOf(store.getRecordField("r1")->data), "second");
+    EXPECT_EQ(qmtest::textOf(store.getRecordField("r2")->data), "kept");
+    EXPECT_EQ(store.getRecordField("missing"), nullptr);
+    EXPECT_TRUE(databaseMessages(log).empty());
+}
+
 TEST_F(SWCloudDatabaseTest, FailingElementDoesNotStopItsBatch)
 {
     SWCloudDatabase store;

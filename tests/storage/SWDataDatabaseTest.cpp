@@ -369,6 +369,88 @@ TEST_F(SWDataDatabaseTest, RemovalsTouchOnlyTheirTable)
     EXPECT_TRUE(databaseMessages(log).empty());
 }
 
+TEST_F(SWDataDatabaseTest, ActiveProfileAndNamesAreLookedUp)
+{
+    SWDataDatabase store;
+    EXPECT_EQ(store.getActiveBlockerProfile(), nullptr);
+    EXPECT_FALSE(store.checkBlockerProfileNameExists("Work"));
+
+    auto work = makeProfile("p1");
+    work->setName("Work");
+    auto home = makeProfile("p2");
+    home->setName("Bob's Home");
+    home->setActive(1);
+    inTransaction(store, [&] { store.addBlockerProfiles({work, home}, true); });
+
+    const auto active = store.getActiveBlockerProfile();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->blockerProfileID(), "p2");
+    const std::pair<const char*, bool> names[] = {
+        {"Work", true}, {"wORK", true},   {"Bob's Home", true}, {"BOB'S HOME", true},
+        {"Wor", false}, {"Work ", false}, {"", false},          {"' OR 1=1 --", false},
+    };
+    for (const auto& [name, exists] : names) {
+        EXPECT_EQ(store.checkBlockerProfileNameExists(name), exists) << name;
+    }
+
+    home->setActive(0);
+    inTransaction(store, [&] { store.updateBlockerProfiles({home}, true); });
+    EXPECT_EQ(store.getActiveBlockerProfile(), nullptr);
+}
+
+TEST_F(SWDataDatabaseTest, OneProfileOrTheRulesOfProfilesAreRemoved)
+{
+    SWDataDatabase store;
+    inTransaction(store, [&] {
+        store.addBlockerProfiles({makeProfile("p1"), makeProfile("p2"), makeProfile("p3")}, true);
+        store.addCustomRules({makeRule("r1", "p1"), makeRule("r2", "p1"), makeRule("r3", "p2"),
+                              makeRule("r4", "p3")},
+                             true);
+    });
+    platform::LogCapture log;
+
+    inTransaction(store, [&] {
+        store.removeBlockerProfile("p1");
+        store.removeBlockerProfile("missing");
+    });
+    EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p2", "p3"}));
+    EXPECT_EQ(store.getCustomRulesCount("p1"), 2);
+
+    inTransaction(store, [&] {
+        store.removeCustomRulesByBlockerProfileIDs({"p1", "missing", "p3"});
+        store.removeCustomRulesByBlockerProfileIDs({});
+    });
+    EXPECT_EQ(ruleIDs(store.getCustomRules()), (std::vector<std::string>{"r3"}));
+    EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p2", "p3"}));
+    EXPECT_TRUE(databaseMessages(log).empty());
+}
+
+TEST_F(SWDataDatabaseTest, RefusedRemovalIsLoggedAndTheOthersGoOn)
+{
+    SWDataDatabase store;
+    inTransaction(store, [&] {
+        store.addBlockerProfiles({makeProfile("kept")}, true);
+        store.addCustomRules({makeRule("r1", "p1"), makeRule("r2", "kept"), makeRule("r3", "p3")},
+                             true);
+    });
+    ASSERT_EQ(qmtest::runSql(dataFile(), "CREATE TRIGGER keep BEFORE DELETE ON BlockerProfiles "
+                                         "BEGIN SELECT RAISE(ABORT, 'kept by test'); END;"
+                                         "CREATE TRIGGER keepRule BEFORE DELETE ON CustomRules "
+                                         "WHEN OLD.blockerProfileID='kept' "
+                                         "BEGIN SELECT RAISE(ABORT, 'kept by test'); END;"),
+              std::nullopt);
+    platform::LogCapture log;
+
+    inTransaction(store, [&] {
+        store.removeBlockerProfile("kept");
+        store.removeCustomRulesByBlockerProfileIDs({"p1", "kept", "p3"});
+    });
+    EXPECT_EQ(databaseMessages(log),
+              (Messages{"Database data error: kept by test", "Database data error: kept by test"}));
+    EXPECT_NE(store.getBlockerProfile("kept"), nullptr);
+    EXPECT_EQ(ruleIDs(store.getCustomRules()), (std::vector<std::string>{"r2"}));
+}
+
 TEST_F(SWDataDatabaseTest, MigrationAddsTheBannerColumnsOnce)
 {
     fs::create_directories(dataFile().parent_path());

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "support/TempDir.h"
 
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,27 @@ TEST_F(SWProfileDatabaseTest, ReplacingAllRulesLeavesExactlyTheNewOnes)
 
     store.replaceAllProfileRules({});
     EXPECT_EQ(store.getProfileRulesCount(), 0);
+}
+
+// A reader sees the old rows or the new ones, never a store between them.
+TEST_F(SWProfileDatabaseTest, ReplacingAllRulesCommitsOnce)
+{
+    SWProfileDatabase store("defaultProfile");
+    store.addProfileRules({compiled("ad", 1, 1, "old"), compiled("tr", 2, 1, "old")});
+    int commits = 0;
+    sqlite3_commit_hook(
+        store.connection(),
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 0; // let the commit go on
+        },
+        &commits);
+
+    store.replaceAllProfileRules({compiled("bn", 6, 2, "new"), compiled("sm", 3, 1, "new")});
+
+    sqlite3_commit_hook(store.connection(), nullptr, nullptr);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(store.getProfileRulesCount(), 2);
 }
 
 TEST_F(SWProfileDatabaseTest, ReplacingAllRulesInsertsNothingWhenTheOldOnesStay)

@@ -130,6 +130,31 @@ TEST_F(SWSearchDatabaseTest, IdentifiersReachOnlyTheirOwnRows)
     EXPECT_TRUE(databaseMessages(log).empty());
 }
 
+TEST_F(SWSearchDatabaseTest, OneRuleOrEveryRowIsRemoved)
+{
+    SWSearchDatabase store;
+    inTransaction(store, [&] {
+        store.addCustomRulesSearch(
+            {row("first", "p1", "abc"), row("second", "p1", "abc-def"), row("third", "p2", "x")});
+    });
+    platform::LogCapture log;
+
+    inTransaction(store, [&] {
+        for (const char* ruleID : {"x OR abc", "abc*", "\"abc", "", "p1", "missing"}) {
+            store.removeCustomRuleSearch(ruleID);
+        }
+    });
+    EXPECT_EQ(ruleIDs(store.searchCustomRulesSearch("p1 OR p2")), (Strings{"abc", "abc-def", "x"}));
+
+    inTransaction(store, [&] { store.removeCustomRuleSearch("abc"); });
+    EXPECT_EQ(ruleIDs(store.searchCustomRulesSearch("p1 OR p2")), (Strings{"abc-def", "x"}));
+
+    inTransaction(store, [&] { store.removeAllCustomRulesSearch(); });
+    EXPECT_TRUE(store.searchCustomRulesSearch("p1 OR p2").empty());
+    inTransaction(store, [&] { store.removeAllCustomRulesSearch(); });
+    EXPECT_TRUE(databaseMessages(log).empty());
+}
+
 TEST_F(SWSearchDatabaseTest, NullColumnsReadAsEmptyText)
 {
     SWSearchDatabase store;

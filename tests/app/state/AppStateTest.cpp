@@ -408,6 +408,50 @@ TEST_F(AppStateTest, CheckCloudStatus)
     }
 }
 
+TEST_F(AppStateTest, DescriptionNamesEveryArchivedField)
+{
+    AppStateData data;
+    data.preferences = PlistDictionary{{"syncStatus", std::int64_t{1}},
+                                       {"languages", PlistDictionary{{"ar", true}}}};
+    data.rules = PlistDictionary{{"version", "1.1"}, {"build", std::int64_t{104}}};
+    data.cloud = PlistDictionary{{"status", std::int64_t{2}}};
+    data.rated = 3;
+    data.version = "2.4";
+    data.build = "512";
+    data.identifier = "0f1e2d3c-aaaa-4bbb-8ccc-123456789abc";
+    data.deviceToken = "token";
+    data.exportOption = 4;
+    data.restoration = PlistDictionary{{"crSelection", PlistDictionary{{"defaultProfile", ""}}}};
+    data.crCounter = PlistDictionary{{"defaultProfile", std::int64_t{7}}};
+    data.profilesCounter = 5;
+    data.reload = true;
+    data.installTimestamp = 1617181920.75;
+    data.activeProfileID = "defaultProfile";
+
+    const AppState state(file(), std::move(data));
+    EXPECT_EQ(state.description(), "preferences: {\n"
+                                   "    languages =     {\n"
+                                   "        ar = 1;\n"
+                                   "    };\n"
+                                   "    syncStatus = 1;\n"
+                                   "}, rules: {\n"
+                                   "    build = 104;\n"
+                                   "    version = \"1.1\";\n"
+                                   "}, cloud: {\n"
+                                   "    status = 2;\n"
+                                   "}, rated: 3, version: 2.4, build: 512, "
+                                   "identifier: 0f1e2d3c-aaaa-4bbb-8ccc-123456789abc, "
+                                   "deviceToken: token, exportOption: 4, restoration: {\n"
+                                   "    crSelection =     {\n"
+                                   "        defaultProfile = \"\";\n"
+                                   "    };\n"
+                                   "}, crCounter: {\n"
+                                   "    defaultProfile = 7;\n"
+                                   "}, profilesCounter: 5 - reload: 1 - "
+                                   "installTimestamp: 1617181920.750000, "
+                                   "activeProfileID: defaultProfile");
+}
+
 TEST_F(AppStateTest, UnreadableStateIsMovedAsideAndReplaced)
 {
     const auto wrongType = [this] {

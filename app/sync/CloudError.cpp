@@ -1,0 +1,43 @@
+#include "app/sync/CloudError.h"
+
+namespace qm {
+
+using platform::ck::ErrorCode;
+
+CloudError getCloudError(const platform::ck::Error& error, CloudFailureFlags& flags)
+{
+    switch (error.code) {
+    case ErrorCode::partialFailure:
+        return CloudError::conflict;
+    case ErrorCode::internalError:
+    case ErrorCode::serverRejectedRequest:
+    case ErrorCode::invalidArguments:
+    case ErrorCode::permissionFailure:
+        flags.serverFailure = true;
+        return CloudError::serverFailure;
+    case ErrorCode::requestRateLimited:
+        return CloudError::rateLimit;
+    case ErrorCode::zoneBusy:
+    case ErrorCode::serviceUnavailable:
+        flags.serverFailure = true;
+        return CloudError::rateLimit;
+    case ErrorCode::networkUnavailable:
+    case ErrorCode::networkFailure:
+        flags.networkFailure = true;
+        return CloudError::networkFailure;
+    case ErrorCode::quotaExceeded:
+        return CloudError::quotaLimit;
+    case ErrorCode::changeTokenExpired:
+        return CloudError::tokenExpired;
+    case ErrorCode::userDeletedZone:
+        return CloudError::userDeletedZone;
+    // An operation refused as too large: a smaller batch would pass, so the
+    // pass must not send the same one again.
+    case ErrorCode::limitExceeded:
+        return CloudError::limitExceeded;
+    default:
+        return CloudError::other;
+    }
+}
+
+} // namespace qm

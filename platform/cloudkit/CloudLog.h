@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/Log.h"
+
+namespace platform::ck {
+
+// The log of the cloud stand-in (category "cloudkit").
+const Logger& cloudLog();
+
+} // namespace platform::ck

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/cloudkit/Backend.h"
+#include "platform/cloudkit/CloudServer.h"
+#include "platform/cloudkit/Expected.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform::ck {
+
+// What a container's parts share: its identifier and the cloud.
+class CloudSession {
+public:
+    // The home is the installation's (its account, device and network
+    // files); nothing: the data root at each use.
+    CloudSession(std::string containerIdentifier, std::shared_ptr<Backend> backend,
+                 std::optional<std::filesystem::path> home = std::nullopt);
+    CloudSession(const CloudSession&) = delete;
+    CloudSession& operator=(const CloudSession&) = delete;
+
+    const std::string& containerIdentifier() const { return m_containerIdentifier; }
+    CloudServer& server() { return m_server; }
+    std::filesystem::path home() const;
+
+    // Who this installation is now: the user of its home's account and its
+    // device (made on first use). Not authenticated (9) without an available
+    // account.
+    Expected<Caller> caller() const;
+
+private:
+    std::string m_containerIdentifier;
+    std::optional<std::filesystem::path> m_home;
+    std::shared_ptr<Backend> m_backend;
+    // Over m_backend, which it outlives never: declared after it.
+    CloudServer m_server;
+};
+
+} // namespace platform::ck

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/cloudkit/Operation.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::ck {
+
+// Where one zone's fetch starts.
+struct ZoneConfiguration {
+    // Nothing: every record of the zone.
+    std::optional<ServerChangeToken> previousServerChangeToken;
+};
+
+// The records of zones changed or deleted since each zone's token, in change
+// order and in pages (200 changes), each page ending with a token update.
+// A zone that fails (gone: 26, deleted by the user: 28, a token of another
+// epoch, user, zone or kind: 21) gets its error in its completion, and the
+// operation fails with a partial failure holding it by zone.
+class FetchRecordZoneChangesOperation final : public Operation {
+public:
+    FetchRecordZoneChangesOperation(
+        std::vector<RecordZoneID> recordZoneIDs,
+        std::map<RecordZoneID, ZoneConfiguration> configurationsByRecordZoneID);
+
+    OperationKind kind() const override { return OperationKind::fetchRecordZoneChanges; }
+
+    std::vector<RecordZoneID> recordZoneIDs;
+    // Zones without a configuration are fetched from their beginning.
+    std::map<RecordZoneID, ZoneConfiguration> configurationsByRecordZoneID;
+
+    std::function<void(const Record&)> recordChangedBlock;
+    // The deleted record and its type.
+    std::function<void(const RecordID&, const std::string&)> recordWithIDWasDeletedBlock;
+    // After each page of a zone: the token up to its last change.
+    std::function<void(const RecordZoneID&, const ServerChangeToken&)>
+        recordZoneChangeTokensUpdatedBlock;
+    // Each zone at its end: its final token (nothing when it failed), whether
+    // more changes wait (never) and its error.
+    std::function<void(const RecordZoneID&, const std::optional<ServerChangeToken>&, bool,
+                       const std::optional<Error>&)>
+        recordZoneFetchCompletionBlock;
+    std::function<void(const std::optional<Error>&)> fetchRecordZoneChangesCompletionBlock;
+
+private:
+    void perform(CloudServer& server, const Caller& caller) override;
+    void fail(const Error& error) override;
+    void deliver(const ZoneChangesPage& page, const RecordZoneID& zoneID) const;
+};
+
+} // namespace platform::ck

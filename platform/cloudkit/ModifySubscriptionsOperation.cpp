@@ -1,0 +1,34 @@
+#include "platform/cloudkit/ModifySubscriptionsOperation.h"
+
+namespace platform::ck {
+
+ModifySubscriptionsOperation::ModifySubscriptionsOperation(
+    std::vector<Subscription> subscriptionsToSave, std::vector<std::string> subscriptionIDsToDelete)
+    : subscriptionsToSave(std::move(subscriptionsToSave))
+    , subscriptionIDsToDelete(std::move(subscriptionIDsToDelete))
+{
+}
+
+void ModifySubscriptionsOperation::perform(CloudServer& server, const Caller& caller)
+{
+    const auto result =
+        server.modifySubscriptions(caller, subscriptionsToSave, subscriptionIDsToDelete);
+    std::vector<Subscription> saved;
+    for (std::size_t index = 0; index < result.saves.size(); ++index) {
+        if (!result.saves[index].error) {
+            saved.push_back(subscriptionsToSave[index]);
+        }
+    }
+    if (modifySubscriptionsCompletionBlock) {
+        modifySubscriptionsCompletionBlock(saved, succeededItems(result.deletes), result.error);
+    }
+}
+
+void ModifySubscriptionsOperation::fail(const Error& error)
+{
+    if (modifySubscriptionsCompletionBlock) {
+        modifySubscriptionsCompletionBlock({}, {}, error);
+    }
+}
+
+} // namespace platform::ck

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/cloudkit/PollTimer.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace platform::ck {
+
+// Network reachability as the stand-in plays it: looks at the home's network
+// switch every kCloudPollSeconds and tells the handler, on a global queue,
+// each time it changes. Whoever plays the application delegate turns that
+// into "networkChanged".
+class NetworkMonitor {
+public:
+    using Handler = std::function<void(bool online)>;
+
+    // The home whose switch it watches; nothing: the data root at each look.
+    explicit NetworkMonitor(Handler handler,
+                            std::optional<std::filesystem::path> home = std::nullopt);
+
+    // As last seen.
+    bool isOnline() const { return m_online; }
+
+private:
+    bool onlineNow() const;
+
+    Handler m_handler;
+    std::optional<std::filesystem::path> m_home;
+    std::atomic<bool> m_online;
+    // Last: it uses the members above.
+    PollTimer m_timer;
+};
+
+} // namespace platform::ck

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/cloudkit/CloudSession.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::ck {
+
+// A push of a database subscription: something changed in the user's
+// private database on another device.
+struct RemoteNotification {
+    std::string containerIdentifier;
+    std::string subscriptionID;
+
+    friend bool operator==(const RemoteNotification&, const RemoteNotification&) = default;
+};
+
+// The program's registration for the pushes of a container. Registered, the
+// installation's device receives one push per subscription of the user for
+// changes that other devices commit (at most one waiting per subscription);
+// it looks for them every kCloudPollSeconds on the dispatch clock, only while
+// the network is up, and hands each to the receiver on the main queue.
+// Pushes wait in the cloud while the device is offline or not running.
+// Made and destroyed on the main thread.
+class RemoteNotifications {
+public:
+    using Receiver = std::function<void(const RemoteNotification&)>;
+    // The device's push token, or the error.
+    using RegistrationCompletion = std::function<void(
+        const std::optional<std::vector<std::uint8_t>>&, const std::optional<Error>&)>;
+
+    RemoteNotifications(std::shared_ptr<CloudSession> session, Receiver receiver);
+    ~RemoteNotifications();
+    RemoteNotifications(const RemoteNotifications&) = delete;
+    RemoteNotifications& operator=(const RemoteNotifications&) = delete;
+
+    // Registers the installation's device (made and kept in the home on first
+    // use) with the cloud and starts receiving; the completion runs on the
+    // main queue with the 32-byte push token, or with the error (network
+    // down: 3, no account: 9).
+    void registerForRemoteNotifications(RegistrationCompletion completion);
+    // Stops receiving; the cloud forgets the device and its waiting pushes.
+    void unregisterForRemoteNotifications();
+
+private:
+    // Shared with the work on other threads, which may outlive this object.
+    struct Shared;
+
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace platform::ck

@@ -1,0 +1,162 @@
+#include "platform/cloudkit/SqliteBackend.h"
+
+#include "platform/cloudkit/CloudFolder.h"
+#include "platform/cloudkit/CloudLog.h"
+#include "platform/cloudkit/SqliteStatement.h"
+#include "platform/cloudkit/SqliteTransaction.h"
+
+namespace platform::ck {
+namespace {
+
+// Writers of other processes hold the store for one operation at a time.
+constexpr int kBusyTimeoutMilliseconds = 10000;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE databases (
+    container TEXT NOT NULL, user TEXT NOT NULL,
+    epoch INTEGER NOT NULL, change_number INTEGER NOT NULL,
+    used_bytes INTEGER NOT NULL, quota_bytes INTEGER,
+    PRIMARY KEY (container, user));
+CREATE TABLE zones (
+    container TEXT NOT NULL, user TEXT NOT NULL, zone TEXT NOT NULL,
+    status INTEGER NOT NULL, epoch INTEGER NOT NULL, change_number INTEGER NOT NULL,
+    PRIMARY KEY (container, user, zone));
+CREATE INDEX zones_by_change ON zones (container, user, change_number);
+CREATE TABLE records (
+    container TEXT NOT NULL, user TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL,
+    type TEXT NOT NULL, fields TEXT NOT NULL, size INTEGER NOT NULL,
+    change_number INTEGER NOT NULL, deleted INTEGER NOT NULL,
+    PRIMARY KEY (container, user, zone, name));
+CREATE INDEX records_by_change ON records (container, user, zone, change_number);
+CREATE TABLE subscriptions (
+    container TEXT NOT NULL, user TEXT NOT NULL, id TEXT NOT NULL,
+    content_available INTEGER NOT NULL, sound_name TEXT NOT NULL,
+    PRIMARY KEY (container, user, id));
+CREATE TABLE devices (
+    container TEXT NOT NULL, user TEXT NOT NULL, device TEXT NOT NULL, push_token BLOB NOT NULL,
+    PRIMARY KEY (container, user, device));
+CREATE TABLE pushes (
+    container TEXT NOT NULL, user TEXT NOT NULL, device TEXT NOT NULL, subscription TEXT NOT NULL,
+    PRIMARY KEY (container, user, device, subscription));
+CREATE TABLE faults (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, device TEXT NOT NULL, operation TEXT,
+    code INTEGER NOT NULL, scope TEXT NOT NULL, target TEXT NOT NULL, retry_after REAL,
+    remaining INTEGER NOT NULL, after_pages INTEGER NOT NULL);
+CREATE TABLE limits (
+    id INTEGER PRIMARY KEY CHECK (id = 1), items INTEGER NOT NULL,
+    request_bytes INTEGER NOT NULL, record_bytes INTEGER NOT NULL,
+    default_quota_bytes INTEGER NOT NULL);
+PRAGMA user_version = 1;
+)sql";
+
+bool execute(sqlite3* database, const char* sql)
+{
+    return sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+SqliteBackend::SqliteBackend(std::filesystem::path folder)
+    : m_file(std::move(folder) / kFileName)
+{
+    open();
+}
+
+SqliteBackend::~SqliteBackend()
+{
+    sqlite3_close_v2(m_database);
+}
+
+void SqliteBackend::open()
+{
+    if (auto refusal = prepareCloudFolder(m_file.parent_path())) {
+        return refuse("the folder " + m_file.parent_path().string() + " is refused: " + *refusal);
+    }
+    if (auto refusal = prepareStoreFile(m_file)) {
+        return refuse("the file " + m_file.string() + " is refused: " + *refusal);
+    }
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(m_file.c_str(), &m_database, flags, nullptr) != SQLITE_OK) {
+        return refuse("the file " + m_file.string() +
+                      " cannot be opened: " + sqlite3_errmsg(m_database));
+    }
+    // A file SQLite has just made: private like the folder.
+    if (auto refusal = prepareStoreFile(m_file)) {
+        return refuse("the file " + m_file.string() + " is refused: " + *refusal);
+    }
+    sqlite3_busy_timeout(m_database, kBusyTimeoutMilliseconds);
+    if (!execute(m_database, "PRAGMA journal_mode = WAL") ||
+        !execute(m_database, "PRAGMA synchronous = NORMAL")) {
+        return refuse("the file " + m_file.string() +
+                      " cannot be set up: " + sqlite3_errmsg(m_database));
+    }
+    if (auto refusal = prepareSchema()) {
+        return refuse("the file " + m_file.string() + " " + *refusal);
+    }
+}
+
+std::optional<std::string> SqliteBackend::prepareSchema()
+{
+    if (!execute(m_database, "BEGIN IMMEDIATE")) {
+        return std::string("cannot be read: ") + sqlite3_errmsg(m_database);
+    }
+    SqliteStatement version(m_database, "PRAGMA user_version");
+    std::optional<std::string> problem;
+    if (!version || version.step() != SQLITE_ROW) {
+        problem = std::string("cannot be read: ") + sqlite3_errmsg(m_database);
+    } else if (version.int64Column(0) > kSchemaVersion) {
+        problem = "has a newer schema (" + std::to_string(version.int64Column(0)) + ")";
+    } else if (version.int64Column(0) == 0 && !execute(m_database, kSchema)) {
+        problem = std::string("cannot be set up: ") + sqlite3_errmsg(m_database);
+    }
+    if (problem || !execute(m_database, "COMMIT")) {
+        execute(m_database, "ROLLBACK");
+        return problem ? problem : std::string("cannot be set up: ") + sqlite3_errmsg(m_database);
+    }
+    return std::nullopt;
+}
+
+void SqliteBackend::refuse(std::string reason)
+{
+    sqlite3_close_v2(m_database);
+    m_database = nullptr;
+    cloudLog().error("The cloud store cannot be used: " + reason);
+    m_refusal = std::move(reason);
+}
+
+std::optional<Error> SqliteBackend::storeError(std::string_view what) const
+{
+    return Error::make(ErrorCode::internalError, std::string(what) + ": " + m_file.string());
+}
+
+std::optional<Error> SqliteBackend::transact(const Work& work)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_database) {
+        return storeError("the cloud store cannot be used (" + m_refusal.value_or("") + ")");
+    }
+    if (!execute(m_database, "BEGIN IMMEDIATE")) {
+        return storeError(std::string("the cloud store is busy: ") + sqlite3_errmsg(m_database));
+    }
+    SqliteTransaction transaction(m_database);
+    try {
+        work(transaction);
+    } catch (...) {
+        execute(m_database, "ROLLBACK");
+        throw;
+    }
+    if (transaction.failed()) {
+        execute(m_database, "ROLLBACK");
+        cloudLog().error("A cloud store statement failed: " + transaction.failure());
+        return storeError("a statement failed (" + transaction.failure() + ")");
+    }
+    if (!execute(m_database, "COMMIT")) {
+        const std::string message = sqlite3_errmsg(m_database);
+        execute(m_database, "ROLLBACK");
+        return storeError("the commit failed (" + message + ")");
+    }
+    return std::nullopt;
+}
+
+} // namespace platform::ck

@@ -1,0 +1,9 @@
+#include "platform/cloudkit/admin/CloudAdmin.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    return platform::ck::runCloudAdmin(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                       std::cerr);
+}

@@ -1,0 +1,89 @@
+#include "app/sync/CloudError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::ck::Error;
+using platform::ck::ErrorCode;
+using qm::CloudError;
+using qm::CloudFailureFlags;
+
+struct Case {
+    long code;
+    CloudError cloudError;
+    bool serverFailure;
+    bool networkFailure;
+};
+
+// From cleared flags: the class and the flags set afterwards.
+const Case kCases[] = {
+    {2, CloudError::conflict, false, false},
+    {1, CloudError::serverFailure, true, false},
+    {15, CloudError::serverFailure, true, false},
+    {12, CloudError::serverFailure, true, false},
+    {10, CloudError::serverFailure, true, false},
+    {7, CloudError::rateLimit, false, false},
+    {23, CloudError::rateLimit, true, false},
+    {6, CloudError::rateLimit, true, false},
+    {3, CloudError::networkFailure, false, true},
+    {4, CloudError::networkFailure, false, true},
+    {25, CloudError::quotaLimit, false, false},
+    {21, CloudError::tokenExpired, false, false},
+    {28, CloudError::userDeletedZone, false, false},
+    // A whole request over the limits: the pass halves its batch instead of
+    // sending the same one again.
+    {27, CloudError::limitExceeded, false, false},
+    {14, CloudError::other, false, false},
+    {22, CloudError::other, false, false},
+    {99, CloudError::other, false, false},
+    {0, CloudError::other, false, false},
+};
+
+Error errorOf(long code)
+{
+    return Error::make(static_cast<ErrorCode>(code));
+}
+
+TEST(CloudErrorTest, EachCodeHasItsClassAndRaisesItsFlags)
+{
+    for (const auto& c : kCases) {
+        CloudFailureFlags flags;
+        EXPECT_EQ(qm::getCloudError(errorOf(c.code), flags), c.cloudError) << c.code;
+        EXPECT_EQ(flags.serverFailure, c.serverFailure) << c.code;
+        EXPECT_EQ(flags.networkFailure, c.networkFailure) << c.code;
+    }
+}
+
+TEST(CloudErrorTest, FlagsAreNeverCleared)
+{
+    for (const auto& c : kCases) {
+        CloudFailureFlags flags;
+        flags.serverFailure = true;
+        flags.networkFailure = true;
+        EXPECT_EQ(qm::getCloudError(errorOf(c.code), flags), c.cloudError) << c.code;
+        EXPECT_TRUE(flags.serverFailure) << c.code;
+        EXPECT_TRUE(flags.networkFailure) << c.code;
+    }
+    // The network failure keeps the server flag; calling twice keeps it set.
+    CloudFailureFlags flags;
+    qm::getCloudError(errorOf(1), flags);
+    qm::getCloudError(errorOf(1), flags);
+    qm::getCloudError(errorOf(3), flags);
+    EXPECT_TRUE(flags.serverFailure);
+    EXPECT_TRUE(flags.networkFailure);
+}
+
+TEST(CloudErrorTest, OnlyTheOperationsCodeCounts)
+{
+    // A partial failure is a conflict whatever its items hold; the items'
+    // own errors are handled one by one.
+    auto partial = errorOf(2);
+    partial.partialErrorsByItemID.push_back({{"r1", "DataZone"}, errorOf(27)});
+    partial.partialErrorsByZoneID.push_back({{"DataZone"}, errorOf(3)});
+    CloudFailureFlags flags;
+    EXPECT_EQ(qm::getCloudError(partial, flags), CloudError::conflict);
+    EXPECT_FALSE(flags.networkFailure);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "platform/cloudkit/ChangeTokenCodec.h"
+#include "platform/cloudkit/RecordFieldCodec.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::ck;
+using platform::CKNone;
+
+TEST(RecordFieldCodecTest, KeepsEveryKindAndLeavesNoneOut)
+{
+    Record::Fields fields{
+        {"text", std::string("a \"quoted\" \xe2\x82\xac")},
+        {"int", std::int64_t{1}},
+        {"double", 1.0},
+        {"negativeZero", -0.0},
+        {"min", std::numeric_limits<std::int64_t>::min()},
+        {"tiny", 5e-324},
+        {"reference", Reference{RecordID{"p1", "DataZone"}}},
+        {"bytes", std::vector<std::uint8_t>{0, 1, 254, 255}},
+        {"none", CKNone{}},
+    };
+    const auto text = encodeRecordFields(fields);
+    ASSERT_TRUE(text);
+    const auto decoded = decodeRecordFields(*text);
+    ASSERT_TRUE(decoded);
+    fields.erase("none");
+    EXPECT_EQ(*decoded, fields);
+    EXPECT_TRUE(std::signbit(std::get<double>(decoded->at("negativeZero"))));
+}
+
+TEST(RecordFieldCodecTest, RefusesWhatItCannotKeep)
+{
+    const std::vector<std::pair<std::string, platform::CKRecordValue>> values = {
+        {"nan", std::nan("")},
+        {"infinity", -std::numeric_limits<double>::infinity()},
+        {"bad text", std::string("\xc3")},
+        {"bad reference", Reference{RecordID{"\xff", "DataZone"}}},
+    };
+    for (const auto& [what, value] : values) {
+        EXPECT_FALSE(encodeRecordFields({{"key", value}})) << what;
+    }
+    EXPECT_FALSE(encodeRecordFields({{"\xff", std::int64_t{1}}}));
+    for (const char* text :
+         {"", "[]", R"({"a": 1})", R"({"a": {"int64": 1.5}})", R"({"a": {"string": 1}})",
+          R"({"a": {"bytes": "abc"}})", R"({"a": {"int64": 1, "double": 1.0}})",
+          R"({"a": {"reference": {"name": "p"}}})", R"({"a": {"kind": 1}})"}) {
+        EXPECT_FALSE(decodeRecordFields(text)) << text;
+    }
+}
+
+TEST(ChangeTokenCodecTest, RoundTripsAndRefusesForeignBytes)
+{
+    const ChangeTokenContent content{
+        ChangeTokenContent::Kind::zone, {"iCloud.com.example.Test", "alice"}, "DataZone", 3, 42};
+    EXPECT_EQ(decodeChangeToken(encodeChangeToken(content)), content);
+    auto database = content;
+    database.kind = ChangeTokenContent::Kind::database;
+    database.zoneName.clear();
+    EXPECT_EQ(decodeChangeToken(encodeChangeToken(database)), database);
+
+    for (const char* text :
+         {"", "{}", "token",
+          R"({"v":2,"kind":"zone","container":"c","user":"u","zone":"z","epoch":1,"change":1})",
+          R"({"v":1,"kind":"other","container":"c","user":"u","zone":"z","epoch":1,"change":1})",
+          R"({"v":1,"kind":"zone","container":"c","user":"u","zone":"z","epoch":"1","change":1})",
+          R"({"v":1,"kind":"zone","container":"c","user":"u","zone":"z","epoch":1})"}) {
+        const std::string bytes(text);
+        EXPECT_FALSE(decodeChangeToken(ServerChangeToken{{bytes.begin(), bytes.end()}})) << text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "platform/Log.h"
+#include "platform/cloudkit/CloudServer.h"
+#include "platform/cloudkit/SqliteBackend.h"
+#include "support/TempDir.h"
+
+#include <fstream>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::ck;
+
+const Caller kAlice{{"iCloud.com.example.Test", "alice"}, "device-a"};
+
+unsigned modeOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 0777;
+}
+
+std::optional<Error> createZone(Backend& backend)
+{
+    return CloudServer(backend).modifyZones(kAlice, {RecordZone{{"DataZone"}}}, {}).error;
+}
+
+TEST(EmbeddedBackendTest, KeepsItsFolderAndFilePrivate)
+{
+    qmtest::TempDir temp;
+    const auto folder = temp.path() / "new" / "cloud";
+    {
+        SqliteBackend backend(folder);
+        EXPECT_FALSE(backend.refusal());
+        EXPECT_FALSE(createZone(backend));
+    }
+    EXPECT_EQ(modeOf(folder), 0700U);
+    EXPECT_EQ(modeOf(folder / "cloud.sqlite"), 0600U);
+
+    ::chmod(folder.c_str(), 0755);
+    ::chmod((folder / "cloud.sqlite").c_str(), 0644);
+    SqliteBackend reopened(folder);
+    EXPECT_FALSE(reopened.refusal());
+    EXPECT_EQ(modeOf(folder), 0700U);
+    EXPECT_EQ(modeOf(folder / "cloud.sqlite"), 0600U);
+    // The data outlived the first object, in a WAL-journalled file.
+    EXPECT_EQ(CloudServer(reopened).fetchDatabaseChanges(kAlice, std::nullopt).pages.size(), 1U);
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "cloud.sqlite").c_str(), &database), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(database, "PRAGMA journal_mode", -1, &statement, nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+}
+
+TEST(EmbeddedBackendTest, RefusedPlacesFailEveryOperationAndAreLogged)
+{
+    qmtest::TempDir temp;
+    const auto real = temp.path() / "real";
+    std::filesystem::create_directories(real);
+    const auto linkedFolder = temp.path() / "linked";
+    std::filesystem::create_directory_symlink(real, linkedFolder);
+    const auto fileFolder = temp.path() / "file";
+    std::ofstream(fileFolder) << "not a folder";
+    const auto linkedFile = temp.path() / "linked-file";
+    std::filesystem::create_directories(linkedFile);
+    std::filesystem::create_symlink(real / "elsewhere.sqlite", linkedFile / "cloud.sqlite");
+
+    std::vector<std::pair<std::string, std::filesystem::path>> places = {
+        {"a symbolic link", linkedFolder},
+        {"a regular file", fileFolder},
+        {"a file that is a symbolic link", linkedFile},
+    };
+    if (::geteuid() != 0) {
+        places.emplace_back("another user's folder", "/");
+    }
+    for (const auto& [what, folder] : places) {
+        platform::LogCapture log;
+        SqliteBackend backend(folder);
+        ASSERT_TRUE(backend.refusal()) << what;
+        const auto error = createZone(backend);
+        ASSERT_TRUE(error) << what;
+        EXPECT_EQ(error->code, ErrorCode::internalError) << what;
+        EXPECT_NE(error->message.find(folder.string()), std::string::npos) << what;
+        const auto messages = log.messages();
+        ASSERT_EQ(messages.size(), 1U) << what;
+        EXPECT_NE(messages.front().find(folder.string()), std::string::npos) << what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(real / "cloud.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(real / "elsewhere.sqlite"));
+}
+
+TEST(EmbeddedBackendTest, AStoreOfANewerSchemaIsRefused)
+{
+    qmtest::TempDir temp;
+    {
+        SqliteBackend backend(temp.path());
+        ASSERT_FALSE(createZone(backend));
+    }
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((temp.path() / "cloud.sqlite").c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, "PRAGMA user_version = 2", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+
+    SqliteBackend newer(temp.path());
+    ASSERT_TRUE(newer.refusal());
+    EXPECT_NE(newer.refusal()->find("newer"), std::string::npos);
+    EXPECT_TRUE(createZone(newer));
+}
+
+} // namespace

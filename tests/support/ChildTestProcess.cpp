@@ -1,0 +1,41 @@
+#include "support/ChildTestProcess.h"
+
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace qmtest {
+
+ChildTestProcess::ChildTestProcess(const std::string& test)
+{
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + test;
+    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+    std::vector<char*> arguments{const_cast<char*>(executable.c_str()), filter.data(),
+                                 alsoDisabled.data(), nullptr};
+    if (::posix_spawn(&m_child, executable.c_str(), nullptr, nullptr, arguments.data(), environ) !=
+        0) {
+        m_child = 0;
+    }
+}
+
+ChildTestProcess::~ChildTestProcess()
+{
+    succeeded();
+}
+
+bool ChildTestProcess::succeeded()
+{
+    if (m_child > 0) {
+        int status = 0;
+        m_succeeded = ::waitpid(m_child, &status, 0) == m_child && WIFEXITED(status) &&
+                      WEXITSTATUS(status) == 0;
+        m_child = -1;
+    }
+    return m_succeeded;
+}
+
+} // namespace qmtest

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "compiler/SWCompanionController.h"
-#include "extensions/toolbar/BlockingStatController.h"
-#include "extensions/toolbar/ExtensionState.h"
+#include "extensions/toolbar/state/BlockingStatController.h"
+#include "extensions/toolbar/state/ExtensionState.h"
 #include "extensions/toolbar/ProfileNames.h"
 #include "platform/safari/SFSafariExtensionViewController.h"
 #include "platform/safari/SFSafariPage.h"

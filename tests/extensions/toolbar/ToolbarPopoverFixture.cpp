@@ -52,6 +52,13 @@ Json ToolbarPopoverTest::buttonRectangle()
 
 void ToolbarPopoverTest::open()
 {
+    if (m_controller->popoverVisible()) {
+        // Closed first, so that the opening shows.
+        m_host->popoverDidClose();
+        ASSERT_TRUE(waitUntil([&] {
+            return !m_controller->popoverVisible() && !m_controller->popover().isVisible();
+        }));
+    }
     m_host->popoverWillShow(1, buttonRectangle());
     ASSERT_TRUE(waitUntil(
         [&] { return m_controller->popoverVisible() && m_controller->popover().isVisible(); }));

@@ -26,7 +26,8 @@ protected:
     void start(FakeSafariHost::Script script = {});
     // The button's screen rectangle the host opens the popover under.
     static Json buttonRectangle();
-    // Opens the popover as the browser does, and waits until it settled.
+    // Opens the popover as the browser does (closing it first when it is
+    // open), and waits until it settled.
     void open();
     // Lets the browser's answers and the main queue's work run out: every
     // chain of page queries started before it has ended.

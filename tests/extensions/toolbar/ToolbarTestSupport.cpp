@@ -7,18 +7,6 @@
 
 namespace qmtest {
 
-platform::SafariHandlerFactory plainHandlers()
-{
-    return [] { return std::make_unique<platform::SFSafariExtensionHandler>(); };
-}
-
-FakeSafariHost::Script scriptWithVersion(std::optional<std::int64_t> servicesVersion)
-{
-    FakeSafariHost::Script script;
-    script.hello.servicesVersion = servicesVersion;
-    return script;
-}
-
 void storeSharedData(const qm::SWSharedData& sharedData)
 {
     auto& store = qm::SWSharedDatabase::sharedInstance();

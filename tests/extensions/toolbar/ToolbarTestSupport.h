@@ -15,14 +15,6 @@ namespace qmtest {
 
 using Json = FakeSafariHost::Json;
 
-// A factory of handlers that do nothing of their own, for code that only
-// needs a hosting browser.
-platform::SafariHandlerFactory plainHandlers();
-
-// The browser's script with the services version told in its hello (none:
-// it tells none).
-FakeSafariHost::Script scriptWithVersion(std::optional<std::int64_t> servicesVersion);
-
 // The status row of the shared store, written over the one there.
 void storeSharedData(const qm::SWSharedData& sharedData);
 

@@ -1,6 +1,6 @@
-#include "extensions/toolbar/ExtensionState.h"
+#include "extensions/toolbar/state/ExtensionState.h"
 
-#include "ToolbarTestSupport.h"
+#include "support/FakeSafariHost.h"
 #include "platform/Log.h"
 #include "platform/PlistValue.h"
 #include "support/TempDir.h"
@@ -41,7 +41,7 @@ TEST(ExtensionStateTest, AFirstRunWritesTheDefaultsOfTheServicesVersion)
         bool blockingCounter;
     } cases[] = {{std::nullopt, false}, {4, false}, {5, true}, {6, true}};
     for (const auto& c : cases) {
-        const FakeSafariHost host(qmtest::plainHandlers(), qmtest::scriptWithVersion(c.version));
+        const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(c.version));
         const qmtest::TempDir directory;
         const ExtensionState state(folderIn(directory));
         EXPECT_FALSE(state.statusUpdated());
@@ -73,7 +73,7 @@ TEST(ExtensionStateTest, SavedSettingsAreReadBackByTheNextRun)
 
 TEST(ExtensionStateTest, AnUnreadableArchiveGivesTheDefaultsAndIsWrittenAgain)
 {
-    const FakeSafariHost host(qmtest::plainHandlers(), qmtest::scriptWithVersion(5));
+    const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(5));
     const ExtensionSettings defaults{false, true};
     const struct {
         const char* name;
@@ -103,7 +103,7 @@ TEST(ExtensionStateTest, AnUnreadableArchiveGivesTheDefaultsAndIsWrittenAgain)
 
 TEST(ExtensionStateTest, AnArchiveMissingAFlagReadsItOff)
 {
-    const FakeSafariHost host(qmtest::plainHandlers(), qmtest::scriptWithVersion(5));
+    const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(5));
     const qmtest::TempDir directory;
     writeBytes(directory.path() / "state",
                binaryPlist(platform::PlistDictionary{{"$class", "ExtensionState"},
@@ -130,7 +130,7 @@ TEST(ExtensionStateTest, ServicesVersionAvailability)
         {5, 5, true},
     };
     for (const auto& c : cases) {
-        const FakeSafariHost host(qmtest::plainHandlers(), qmtest::scriptWithVersion(c.told));
+        const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(c.told));
         EXPECT_EQ(ExtensionState::isSafariVersionAvailable(c.asked), c.available)
             << "told " << c.told.value_or(-1) << ", asked " << c.asked;
     }

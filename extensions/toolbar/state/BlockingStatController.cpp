@@ -1,4 +1,4 @@
-#include "extensions/toolbar/BlockingStatController.h"
+#include "extensions/toolbar/state/BlockingStatController.h"
 
 #include "platform/safari/SFSafariTab.h"
 

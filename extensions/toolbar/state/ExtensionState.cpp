@@ -1,4 +1,4 @@
-#include "extensions/toolbar/ExtensionState.h"
+#include "extensions/toolbar/state/ExtensionState.h"
 
 #include "platform/Log.h"
 #include "platform/NoDestructor.h"

@@ -1,9 +1,8 @@
-#include "extensions/toolbar/BlockingStatController.h"
+#include "extensions/toolbar/state/BlockingStatController.h"
 
-#include "ToolbarTestSupport.h"
+#include "support/FakeSafariHost.h"
 #include "platform/safari/SFSafariApplication.h"
 #include "support/CompletionRecorder.h"
-#include "support/qt/QtTestSupport.h"
 
 #include <atomic>
 #include <thread>
@@ -81,7 +80,7 @@ TEST(BlockingStatControllerTest, PruningStartsOnceEnoughPagesAreRecorded)
         {false, 10, true},
     };
     for (const auto& c : cases) {
-        FakeSafariHost host(qmtest::plainHandlers());
+        FakeSafariHost host(FakeSafariHost::plainHandlers());
         BlockingStatController lists;
         reportPages(lists, c.pages);
         lists.cleanupPages(c.badge);
@@ -105,16 +104,16 @@ TEST(BlockingStatControllerTest, PruningForgetsOnlyPagesWithNeitherAddressNorTab
     script.containingTabs[101] = 7;
     script.properties[102] = {std::nullopt, "", false};
     script.properties.erase(103);
-    FakeSafariHost host(qmtest::plainHandlers(), script);
+    FakeSafariHost host(FakeSafariHost::plainHandlers(), script);
 
     BlockingStatController lists;
     reportPages(lists, 10);
     lists.cleanupPages(false);
-    ASSERT_TRUE(qmtest::waitUntil([&] {
-        return lists.URLsCountForPage(SFSafariPage(102)) == 0 &&
-               lists.URLsCountForPage(SFSafariPage(103)) == 0;
-    }));
+    // The properties are answered, then the tabs of the pages without an address.
     waitForEarlierRequests();
+    waitForEarlierRequests();
+    EXPECT_EQ(lists.URLsCountForPage(SFSafariPage(102)), 0u);
+    EXPECT_EQ(lists.URLsCountForPage(SFSafariPage(103)), 0u);
     for (const int kept : {100, 101, 104, 109}) {
         EXPECT_EQ(lists.URLsCountForPage(SFSafariPage(kept)), 1u) << kept;
     }
@@ -125,7 +124,7 @@ TEST(BlockingStatControllerTest, AnswersAfterTheListsAreGoneChangeNothing)
     FakeSafariHost::Script script;
     script.properties.clear();
     script.containingTabs.clear();
-    FakeSafariHost host(qmtest::plainHandlers(), script);
+    FakeSafariHost host(FakeSafariHost::plainHandlers(), script);
     {
         BlockingStatController lists;
         reportPages(lists, 10);

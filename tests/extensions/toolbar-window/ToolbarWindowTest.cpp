@@ -8,6 +8,8 @@
 
 #include <X11/Xlib.h>
 #include <fstream>
+#include <string>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,16 @@ protected:
     BrowserWindowEnvironment m_browser{QM_BUNDLE_LIBEXEC_DIR, std::nullopt};
     Json m_button;
 };
+
+// Whether the process is gone (or left only as a zombie for its reaper).
+bool hasEnded(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(status, text);
+    const auto state = text.rfind(") ");
+    return !status || state == std::string::npos || text.substr(state + 2, 1) == "Z";
+}
 
 // A click of the pointer's first button at a point of the window (which may
 // lie outside it), as the X server delivers it to the window's program.
@@ -101,6 +113,12 @@ TEST_F(ToolbarWindowTest, TheButtonOpensThePopoverUnderItselfOnTheMainPanel)
     EXPECT_NEAR(frame["x"].get<double>() + state["arrowX"].get<double>(), rect->x + rect->width / 2,
                 1);
     EXPECT_EQ(m_browser.toolbarItem(*window)["popoverShown"], true);
+
+    // The program ends with the window's connection.
+    const auto pid = m_browser.toolbarItem(*window)["pid"];
+    ASSERT_TRUE(pid.is_number_integer());
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(eventually([&] { return hasEnded(pid.get<pid_t>()); }));
 }
 
 TEST_F(ToolbarWindowTest, AFilePageShowsTheGenericRowsDisabled)

@@ -1,7 +1,6 @@
 #include "browser-host/BrowserCommands.h"
 
 #include "browser-host/BrowserFiles.h"
-#include "browser-host/BrowserLock.h"
 #include "browser-host/ContentBlockerReload.h"
 #include "browser-host/ContentRuleListStore.h"
 #include "browser-host/ExtensionStates.h"
@@ -10,6 +9,7 @@
 #include "browser-host/RuleCounter.h"
 #include "browser-host/WindowNotifier.h"
 #include "platform/FileContents.h"
+#include "platform/FileLock.h"
 #include "platform/safari/BrowserHostProtocol.h"
 
 #include <algorithm>
@@ -137,7 +137,7 @@ int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& o
         return answer(out, unknownExtension(identifier, "extension"));
     }
     {
-        const BrowserLock lock(browser_files::lockFile());
+        const platform::FileLock lock(browser_files::lockFile());
         if (!lock.isHeld()) {
             return answer(out, HostFailure{ErrorCode::browserFailed,
                                            "The browser cannot lock " +

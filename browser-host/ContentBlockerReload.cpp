@@ -1,11 +1,11 @@
 #include "browser-host/ContentBlockerReload.h"
 
 #include "browser-host/BrowserFiles.h"
-#include "browser-host/BrowserLock.h"
 #include "browser-host/ContentRuleListStore.h"
 #include "browser-host/ExtensionRequest.h"
 #include "browser-host/ExtensionStates.h"
 #include "browser-host/KnownExtension.h"
+#include "platform/FileLock.h"
 
 namespace qm {
 
@@ -20,7 +20,7 @@ std::optional<HostFailure> reloadContentBlocker(std::string_view identifier)
                                "\" is installed."};
     }
 
-    const BrowserLock lock(browser_files::lockFile());
+    const platform::FileLock lock(browser_files::lockFile());
     if (!lock.isHeld()) {
         return HostFailure{ErrorCode::browserFailed,
                            "The browser cannot lock " + browser_files::lockFile().string() + "."};

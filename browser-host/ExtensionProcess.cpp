@@ -1,5 +1,7 @@
 #include "browser-host/ExtensionProcess.h"
 
+#include "platform/SpawnSetup.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -31,26 +33,16 @@ std::optional<ExtensionProcess> ExtensionProcess::start(const std::filesystem::p
     platform::FileDescriptor ours(ends[0]);
     platform::FileDescriptor theirs(ends[1]);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, theirs.get(), kExtensionSocket);
-    posix_spawn_file_actions_addclosefrom_np(&actions, kExtensionSocket + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    platform::SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, theirs.get(), kExtensionSocket);
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, kExtensionSocket + 1);
 
     const std::string path = executable.string();
     char* arguments[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = -1;
-    const int failure = posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int failure =
+        posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, arguments, environ);
     if (failure != 0) {
         *why = std::strerror(failure);
         return std::nullopt;

@@ -17,8 +17,9 @@ endif()
 if(QM_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
-# The interface: Qt 6 Widgets; SVG images; the desktop portal over D-Bus.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Svg DBus)
+# The interface: Qt 6 Widgets; SVG images; the desktop portal over D-Bus; the
+# single-instance socket and network reachability.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Svg DBus Network)
 if(QM_BUILD_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Test)
 endif()

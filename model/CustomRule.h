@@ -115,12 +115,14 @@ public:
     // of an ends-with filter, and leave out the secure actions (7, 8) unless
     // `safariServices`; an element whose record cannot be read gives no rule.
     // Rule objects are named "New Custom Rule"; one that cannot be read fails
-    // the whole list (nothing). Each rule is identified for its action in the
-    // profile; a later rule of a website action folds its websites into the
-    // first rule of that action.
+    // the whole list (nothing). With `unreadableElements` given, elements of
+    // either kind that cannot be read are left out and counted there. Each
+    // rule is identified for its action in the profile; a later rule of a
+    // website action folds its websites into the first rule of that action.
     static std::optional<std::vector<CustomRulePtr>>
     parseCustomRules(const std::vector<CustomRuleFileElement>& elements,
-                     std::string_view blockerProfileID, FileOption fileOption, bool safariServices);
+                     std::string_view blockerProfileID, FileOption fileOption, bool safariServices,
+                     std::size_t* unreadableElements = nullptr);
 
     // What the rule does, as text: blocker, action, the filter fields, the
     // website fields and `active`, joined by "-"; absent texts print empty.

@@ -2,8 +2,10 @@
 #include "model/Generator.h"
 #include "model/Localization.h"
 #include "model/RuleKinds.h"
+#include "model/SafariRuleText.h"
 
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 namespace qm {
 namespace {
@@ -73,6 +75,59 @@ void dropAnyQueryBeforeEnd(CustomRule& rule)
     }
 }
 
+// The websites of a website-list rule as later rules of its action fold into
+// it: each later rule's websites that none before it had go in front. Kept as
+// pieces and joined once, so that folding many rules takes linear time.
+class FoldedWebsites {
+public:
+    explicit FoldedWebsites(const OptString& first)
+        : m_first(splitList(first))
+        , m_seen(m_first.begin(), m_first.end())
+    {
+    }
+
+    void fold(const OptString& later)
+    {
+        std::vector<std::string> added;
+        const auto entries = splitList(later);
+        for (const auto& entry : entries) {
+            if (!m_seen.contains(entry)) {
+                added.push_back(entry);
+            }
+        }
+        m_seen.insert(entries.begin(), entries.end());
+        m_pieces.push_back(std::move(added));
+    }
+
+    bool folded() const { return !m_pieces.empty(); }
+
+    // The newest rule's websites first, the first rule's last.
+    std::string joined() const
+    {
+        std::string text;
+        bool any = false;
+        const auto add = [&](const std::vector<std::string>& entries) {
+            for (const auto& entry : entries) {
+                if (any) {
+                    text += ',';
+                }
+                text += entry;
+                any = true;
+            }
+        };
+        for (auto piece = m_pieces.rbegin(); piece != m_pieces.rend(); ++piece) {
+            add(*piece);
+        }
+        add(m_first);
+        return text;
+    }
+
+private:
+    std::vector<std::string> m_first;
+    std::unordered_set<std::string> m_seen;
+    std::vector<std::vector<std::string>> m_pieces;
+};
+
 // Collects parsed rules for one profile: each identified for its action
 // there; a website action's later rules fold into its first one.
 class ParsedRules {
@@ -89,23 +144,36 @@ public:
         rule.setBlockerProfileID(std::string(m_blockerProfileID));
         if (isWebsiteListAction(action)) {
             if (const auto first = m_websiteRules.find(action); first != m_websiteRules.end()) {
-                first->second->mergeCustomRuleDomains(rule);
+                first->second.websites.fold(rule.domains());
                 return;
             }
         }
         auto shared = std::make_shared<CustomRule>(std::move(rule));
         if (isWebsiteListAction(action)) {
-            m_websiteRules.emplace(action, shared);
+            m_websiteRules.emplace(action, WebsiteRule{shared, FoldedWebsites(shared->domains())});
         }
         m_rules.push_back(std::move(shared));
     }
 
-    std::vector<CustomRulePtr> take() { return std::move(m_rules); }
+    std::vector<CustomRulePtr> take()
+    {
+        for (auto& [action, websiteRule] : m_websiteRules) {
+            if (websiteRule.websites.folded()) {
+                websiteRule.rule->setDomains(websiteRule.websites.joined());
+            }
+        }
+        return std::move(m_rules);
+    }
 
 private:
+    struct WebsiteRule {
+        CustomRulePtr rule;
+        FoldedWebsites websites;
+    };
+
     std::string_view m_blockerProfileID;
     std::vector<CustomRulePtr> m_rules;
-    std::map<BlockerAction, CustomRulePtr> m_websiteRules;
+    std::map<BlockerAction, WebsiteRule> m_websiteRules;
 };
 
 } // namespace
@@ -153,15 +221,25 @@ CustomRule::generateCustomRules(const std::vector<CustomRulePtr>& rules, FileOpt
 std::optional<std::vector<CustomRulePtr>>
 CustomRule::parseCustomRules(const std::vector<CustomRuleFileElement>& elements,
                              std::string_view blockerProfileID, FileOption fileOption,
-                             bool safariServices)
+                             bool safariServices, std::size_t* unreadableElements)
 {
     ParsedRules parsed(blockerProfileID);
+    const auto unreadable = [&] {
+        if (unreadableElements) {
+            ++*unreadableElements;
+        }
+        return unreadableElements != nullptr;
+    };
     switch (fileOption) {
     case FileOption::customRules:
         for (const auto& element : elements) {
             const auto* block = std::get_if<Bytes>(&element);
             auto rule = block ? ruleOfRecordBlock(*block) : std::nullopt;
-            if (!rule || (isSecureAction(rule->action()) && !safariServices)) {
+            if (!rule) {
+                unreadable();
+                continue;
+            }
+            if (isSecureAction(rule->action()) && !safariServices) {
                 continue;
             }
             dropAnyQueryBeforeEnd(*rule);
@@ -173,6 +251,9 @@ CustomRule::parseCustomRules(const std::vector<CustomRuleFileElement>& elements,
             const auto* object = std::get_if<nlohmann::json>(&element);
             auto rule = object ? initWithSafariData(*object) : std::nullopt;
             if (!rule) {
+                if (unreadable()) {
+                    continue;
+                }
                 return std::nullopt;
             }
             rule->setRuleName(std::string(kNewRuleName));

@@ -79,6 +79,11 @@ std::string Generator::profileID()
     return newIdentifier("Profile");
 }
 
+void Generator::setUpDigest()
+{
+    digestText({}, 1);
+}
+
 std::string Generator::customRuleID()
 {
     return newIdentifier("CustomRule");

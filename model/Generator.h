@@ -18,6 +18,12 @@ public:
     static std::string profileID();
     static std::string customRuleID();
     static std::string customRuleID(BlockerAction action, std::string_view blockerProfileID);
+
+    // Digests once on the calling thread. The digest library sets itself up on
+    // the first thread that digests and keeps that thread's state for the
+    // process's life, which LeakSanitizer reports when it is a pool thread:
+    // every main that digests calls this first, on the main thread.
+    static void setUpDigest();
 };
 
 } // namespace qm

@@ -18,6 +18,7 @@ struct Translation {
 };
 
 constexpr auto kArabicTexts = std::to_array<Translation>({
+    {"A folder with the same name is in the way.", "يعترض مجلد بالاسم نفسه مكان الملف."},
     {"All", "الكل"},
     {"All except the specified websites", "كل المواقع بإستثناء المواقع المحددة"},
     {"All websites", "كل المواقع"},
@@ -43,6 +44,7 @@ constexpr auto kArabicTexts = std::to_array<Translation>({
     {"Loads", "التحميل"},
     {"Media", "وسيلة إعلام"},
     {"New Custom Rule", "قاعدة مخصصة جديدة"},
+    {"No profile is selected.", "لم يتم تحديد أي ملف شخصي."},
     {"Pop-up", "إطار منبثق"},
     {"Raw", "خام"},
     {"Regular Expression", "صيغة عادية"},
@@ -57,6 +59,9 @@ constexpr auto kArabicTexts = std::to_array<Translation>({
     {"Strip Cookies", "حذف كوكيز"},
     {"Style Sheet", "صفحة أنماط"},
     {"The Specified websites", "المواقع المحددة"},
+    {"The export format is not supported.", "صيغة التصدير غير مدعومة."},
+    {"The file could not be exported.", "تعذّر تصدير الملف."},
+    {"The file could not be written.", "تعذّرت كتابة الملف."},
     {"Third Party", "الطرف الثالث"},
     {"Type", "النوع"},
     {"Websites", "المواقع"},

@@ -52,6 +52,12 @@ std::filesystem::path Bundle::helperExecutable(std::string_view name)
     return libexecDirectory() / std::string(name);
 }
 
+std::filesystem::path Bundle::applicationExecutable()
+{
+    const auto root = libexecDirectory().lexically_normal().parent_path().parent_path();
+    return root / "bin" / "Quillmere";
+}
+
 std::filesystem::path Bundle::libexecDirectoryFor(const std::filesystem::path& executableDirectory)
 {
     auto directory = executableDirectory.lexically_normal();

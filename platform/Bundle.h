@@ -40,6 +40,9 @@ public:
     // $QUILLMERE_LIBEXEC, else libexecDirectoryFor(the executable's folder).
     static std::filesystem::path libexecDirectory();
     static std::filesystem::path helperExecutable(std::string_view name);
+    // The main application's executable: bin/Quillmere of the tree that holds
+    // the helper folder.
+    static std::filesystem::path applicationExecutable();
 
     // The folder of helper executables seen from a program in executableDirectory:
     // that folder itself when it is libexec/quillmere, else ../libexec/quillmere.

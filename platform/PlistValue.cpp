@@ -336,6 +336,11 @@ void PlistDictionary::set(std::string_view key, PlistValue value)
     }
 }
 
+void PlistDictionary::reserve(std::size_t count)
+{
+    m_entries.reserve(count);
+}
+
 bool PlistDictionary::remove(std::string_view key)
 {
     return std::erase_if(m_entries, [&](const Entry& entry) { return entry.first == key; }) > 0;

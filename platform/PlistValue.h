@@ -36,6 +36,8 @@ public:
 
     // An existing key keeps its position; a new key goes last.
     void set(std::string_view key, PlistValue value);
+    // Room for this many entries, so that filling it moves none.
+    void reserve(std::size_t count);
     // Whether the key was there.
     bool remove(std::string_view key);
 

@@ -1,5 +1,7 @@
 #include "platform/Subprocess.h"
 
+#include "platform/SpawnSetup.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -43,25 +45,6 @@ public:
 
 private:
     int m_fd;
-};
-
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
 };
 
 // Milliseconds left until the deadline for poll(): -1 without a deadline.
@@ -170,12 +153,6 @@ SubprocessResult runSubprocess(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&setup.attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -215,6 +192,79 @@ SubprocessResult runSubprocess(const std::vector<std::string>& arguments,
         result.code = WEXITSTATUS(status);
     }
     return result;
+}
+
+} // namespace platform
+
+namespace platform {
+namespace {
+
+// In the forked children only calls that are safe between fork and exec.
+[[noreturn]] void execDetached(char* const* argv, int errorPipe)
+{
+    ::setsid();
+    if (::fork() != 0) {
+        ::_exit(0); // the intermediate child: its end orphans the program
+    }
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input >= 0 && input != STDIN_FILENO) {
+        ::dup2(input, STDIN_FILENO);
+    }
+    // Every other descriptor goes; the error pipe closes itself on exec.
+    if (errorPipe > STDERR_FILENO + 1) {
+        ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(errorPipe) - 1, 0);
+    }
+    ::close_range(static_cast<unsigned>(errorPipe) + 1, ~0U, 0);
+    sigset_t signals;
+    sigemptyset(&signals);
+    ::sigprocmask(SIG_SETMASK, &signals, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        ::signal(signal, SIG_DFL);
+    }
+    ::execve(argv[0], argv, environ);
+    const int error = errno;
+    [[maybe_unused]] const auto written = ::write(errorPipe, &error, sizeof error);
+    ::_exit(127);
+}
+
+} // namespace
+
+DetachedStart startDetached(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty()) {
+        return {false, EINVAL};
+    }
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    std::array<int, 2> pipeEnds{};
+    if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
+        return {false, errno};
+    }
+    FileDescriptor readEnd(pipeEnds[0]);
+    FileDescriptor writeEnd(pipeEnds[1]);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return {false, errno};
+    }
+    if (child == 0) {
+        execDetached(argv.data(), writeEnd.get());
+    }
+    writeEnd.reset();
+    reap(child);
+    // The pipe closes unread when the program's exec succeeds.
+    int error = 0;
+    ssize_t count = 0;
+    while ((count = ::read(readEnd.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (count == sizeof error) {
+        return {false, error};
+    }
+    return {true, 0};
 }
 
 } // namespace platform

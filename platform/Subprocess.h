@@ -41,4 +41,16 @@ struct SubprocessOptions {
 SubprocessResult runSubprocess(const std::vector<std::string>& arguments,
                                const SubprocessOptions& options = {});
 
+// Starts arguments[0] (a path; no shell, no PATH search) with the arguments
+// and this process's environment in a session of its own, standard input from
+// /dev/null, standard output and error shared, no other descriptors and
+// default signal handling, and returns without waiting for it: it outlives
+// this process and is never this process's child. Whether it was started
+// (its program found and run); the errno of the failure when not.
+struct DetachedStart {
+    bool started = false;
+    int error = 0;
+};
+DetachedStart startDetached(const std::vector<std::string>& arguments);
+
 } // namespace platform

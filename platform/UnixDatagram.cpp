@@ -1,6 +1,7 @@
 #include "platform/UnixDatagram.h"
 
 #include "platform/Log.h"
+#include "platform/UnixSocketAddress.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,14 +29,10 @@ std::string errorText(int error)
 
 std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const auto& text = path.native();
-    if (text.empty() || text.size() >= sizeof address.sun_path) {
-        datagramLog.error("UnixDatagram: socket path too long: " + text);
-        return std::nullopt;
+    auto address = unixSocketAddress(path);
+    if (!address) {
+        datagramLog.error("UnixDatagram: socket path too long: " + path.native());
     }
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
     return address;
 }
 

@@ -1,16 +1,26 @@
 #include "platform/Workspace.h"
 
+#include "platform/Bundle.h"
 #include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/SingleInstanceClient.h"
 #include "platform/Subprocess.h"
 #include "platform/UrlComponents.h"
 
 #include <algorithm>
 #include <cctype>
+#include <system_error>
 
 namespace platform {
 namespace {
+
+std::string lowercased(std::string text)
+{
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char letter) { return std::tolower(letter); });
+    return text;
+}
 
 bool isWebAddress(std::string_view url)
 {
@@ -18,10 +28,34 @@ bool isWebAddress(std::string_view url)
     if (!components || !components->scheme || !components->host || components->host->empty()) {
         return false;
     }
-    auto scheme = *components->scheme;
-    std::ranges::transform(scheme, scheme.begin(),
-                           [](unsigned char letter) { return std::tolower(letter); });
+    const auto scheme = lowercased(*components->scheme);
     return scheme == "http" || scheme == "https";
+}
+
+bool isApplicationURL(std::string_view url)
+{
+    const auto components = UrlComponents::parse(url);
+    return components && components->scheme &&
+           lowercased(*components->scheme) == Workspace::kApplicationScheme;
+}
+
+// To the running program, or a new one started with the URL.
+void openApplicationURL(const std::filesystem::path& application, const std::string& url)
+{
+    switch (sendToRunningInstance({SingleInstanceMessage::Kind::url, url})) {
+    case InstanceDelivery::delivered:
+        return;
+    case InstanceDelivery::failed:
+        generalLog().error("Workspace could not hand a URL to the running application");
+        return;
+    case InstanceDelivery::noInstance:
+        break;
+    }
+    const auto program = application.empty() ? Bundle::applicationExecutable() : application;
+    if (const auto start = startDetached({program.string(), url}); !start.started) {
+        generalLog().error("Workspace could not start the application: " +
+                           std::generic_category().message(start.error));
+    }
 }
 
 } // namespace
@@ -32,8 +66,9 @@ Workspace& Workspace::sharedWorkspace()
     return workspace;
 }
 
-Workspace::Workspace(std::filesystem::path opener)
+Workspace::Workspace(std::filesystem::path opener, std::filesystem::path application)
     : m_opener(std::move(opener))
+    , m_application(std::move(application))
 {
 }
 
@@ -80,6 +115,12 @@ void Workspace::dispatchToHandler(const std::shared_ptr<Handling>& handling, std
 
 bool Workspace::openURL(std::string_view url)
 {
+    if (isApplicationURL(url)) {
+        globalQueue().async([application = m_application, url = std::string(url)] {
+            openApplicationURL(application, url);
+        });
+        return true;
+    }
     if (!isWebAddress(url)) {
         generalLog().error("Workspace refused to open a URL that is no web address");
         return false;

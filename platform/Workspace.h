@@ -11,20 +11,25 @@
 namespace platform {
 
 // The desktop's URL services: URLs of the application's scheme reach the
-// running program as text through its URL handler; web addresses open in the
-// desktop's browser.
+// running program as text through its URL handler (from another process
+// through the program's single-instance socket, starting the program when it
+// does not run); web addresses open in the desktop's browser.
 class Workspace {
 public:
     using URLHandler = std::function<void(const std::string& url)>;
 
     static constexpr std::string_view kDefaultOpener = "/usr/bin/xdg-open";
+    static constexpr std::string_view kApplicationScheme = "quillmere";
 
     // The process's workspace.
     static Workspace& sharedWorkspace();
 
     // Web addresses are handed to `opener`, a program run without a shell
-    // with the address as its one argument.
-    explicit Workspace(std::filesystem::path opener = std::filesystem::path(kDefaultOpener));
+    // with the address as its one argument. The application's URLs start
+    // `application` with the URL as its one argument when no instance runs
+    // (by default the bundle's main executable).
+    explicit Workspace(std::filesystem::path opener = std::filesystem::path(kDefaultOpener),
+                       std::filesystem::path application = {});
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
@@ -36,8 +41,10 @@ public:
     // single-instance socket, a test) to the handler on the main queue.
     void deliverURL(std::string url);
 
-    // Opens an "http" or "https" address with the opener on a global queue;
-    // any other text is refused and logged. Whether it was accepted.
+    // On a global queue: hands a URL of the application's scheme to the
+    // running program, or starts it with the URL; opens an "http" or "https"
+    // address with the opener. Any other text is refused and logged. Whether
+    // it was accepted.
     bool openURL(std::string_view url);
 
 private:
@@ -50,6 +57,7 @@ private:
     static void dispatchToHandler(const std::shared_ptr<Handling>& handling, std::string url);
 
     const std::filesystem::path m_opener;
+    const std::filesystem::path m_application;
     const std::shared_ptr<Handling> m_handling = std::make_shared<Handling>();
 };
 

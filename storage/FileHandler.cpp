@@ -1,8 +1,10 @@
 #include "storage/FileHandler.h"
 
+#include "platform/FileContents.h"
 #include "storage/FileReplacement.h"
 #include "storage/SWFileHandler.h"
 
+#include <fcntl.h>
 #include <system_error>
 
 namespace qm {
@@ -104,10 +106,21 @@ std::optional<std::ifstream> FileHandler::fileHandleForReadingURL(const fs::path
     return stream;
 }
 
+std::optional<platform::FileDescriptor>
+FileHandler::fileDescriptorForReadingURL(const fs::path& url)
+{
+    platform::FileDescriptor descriptor(
+        ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!descriptor.valid()) {
+        return std::nullopt;
+    }
+    return descriptor;
+}
+
 bool FileHandler::writeToURL(const fs::path& url, std::span<const std::uint8_t> data,
                              [[maybe_unused]] bool extensionHidden)
 {
-    return writeReplacing(url, data) == Replacement::done;
+    return platform::replaceFileContents(url, data);
 }
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -44,9 +46,15 @@ public:
 
     // A stream reading the file; nothing when it cannot be opened.
     static std::optional<std::ifstream> fileHandleForReadingURL(const std::filesystem::path& url);
+    // A descriptor reading the item at offset 0, for handing to another
+    // process; nothing when it cannot be opened. Opened without waiting, so
+    // that a FIFO without a writer does not block the caller.
+    static std::optional<platform::FileDescriptor>
+    fileDescriptorForReadingURL(const std::filesystem::path& url);
     // Puts the data at the path through a temporary file and a rename, so a
-    // failure keeps the old file. Whether the file now holds the data.
-    // `extensionHidden` is a display attribute this platform's files lack.
+    // failure keeps the old file and leaves no temporary one. A folder at the
+    // path is never removed: the write fails. Whether the file now holds the
+    // data. `extensionHidden` is a display attribute this platform's files lack.
     static bool writeToURL(const std::filesystem::path& url, std::span<const std::uint8_t> data,
                            bool extensionHidden);
 

@@ -20,6 +20,7 @@ struct AppearanceColors {
     QColor bevelDark;
     QColor bevelShadow;
     QColor sidebarMaterial;
+    QColor yellow;
 };
 
 QColor withAlpha(QColor color, double alpha)
@@ -44,6 +45,7 @@ const AppearanceColors& appearanceColors(bool dark)
         .bevelDark = QColor(190, 190, 190),
         .bevelShadow = QColor(150, 150, 150),
         .sidebarMaterial = QColor(232, 232, 234),
+        .yellow = QColor(255, 204, 0),
     };
     static const AppearanceColors darkColors{
         .windowBackground = QColor(50, 50, 50),
@@ -59,6 +61,7 @@ const AppearanceColors& appearanceColors(bool dark)
         .bevelDark = QColor(30, 30, 30),
         .bevelShadow = QColor(0, 0, 0),
         .sidebarMaterial = QColor(38, 38, 40),
+        .yellow = QColor(255, 214, 10),
     };
     return dark ? darkColors : light;
 }
@@ -127,6 +130,8 @@ QColor systemColor(SystemColor color, bool dark)
         return QColor(85, 85, 85);
     case SystemColor::disabledControlText:
         return palette.color(QPalette::Disabled, QPalette::WindowText);
+    case SystemColor::yellow:
+        return appearanceColors(dark).yellow;
     }
     return {};
 }

@@ -20,6 +20,7 @@ enum class SystemColor {
     selectedContentBackground,
     selectedMenuItemText,
     disabledControlText,
+    yellow,
 };
 
 // Our palette of the light or the dark appearance: what the application is

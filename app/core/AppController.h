@@ -122,6 +122,10 @@ public:
     void processExtensionUpdate(std::optional<std::string> command, bool select,
                                 std::function<void(bool)> completionHandler);
 
+    // A push of the sync service, while sync is on: the next sync pass was
+    // started by a push; "syncActivity" and "syncPending" (fetch) follow.
+    void processRemoteNotification(const platform::PlistDictionary& payload);
+
     // Alerts, main thread only.
     void showOkayAlert(const std::string& message, const std::optional<std::string>& information,
                        const std::function<void(ModalResponse)>& completionHandler);
@@ -147,8 +151,10 @@ public:
     void setCrAdd(bool value) { m_crAdd = value; }
     bool renameProfile() const { return m_renameProfile; }
     void setRenameProfile(bool value) { m_renameProfile = value; }
-    double detailDescriptionWidth() const { return kDetailDescriptionWidth; }
-    double customRuleDescriptionWidth() const { return kCustomRuleDescriptionWidth; }
+    double detailDescriptionWidth() const { return m_detailDescriptionWidth; }
+    void setDetailDescriptionWidth(double value) { m_detailDescriptionWidth = value; }
+    double customRuleDescriptionWidth() const { return m_customRuleDescriptionWidth; }
+    void setCustomRuleDescriptionWidth(double value) { m_customRuleDescriptionWidth = value; }
     std::uint64_t insertAnimation() const { return m_insertAnimation; }
     std::uint64_t updateAnimation() const { return m_updateAnimation; }
     std::uint64_t deleteAnimation() const { return m_deleteAnimation; }
@@ -219,6 +225,8 @@ private:
     std::atomic<bool> m_crSearch = false;
     std::atomic<bool> m_crAdd = false;
     std::atomic<bool> m_renameProfile = false;
+    std::atomic<double> m_detailDescriptionWidth = kDetailDescriptionWidth;
+    std::atomic<double> m_customRuleDescriptionWidth = kCustomRuleDescriptionWidth;
     std::uint64_t m_insertAnimation = 0;
     std::uint64_t m_updateAnimation = 0;
     std::uint64_t m_deleteAnimation = 0;

@@ -179,6 +179,15 @@ void AppController::syncRulesNotification(const SyncRulesInfo& info,
     }
 }
 
+void AppController::processRemoteNotification(const platform::PlistDictionary&)
+{
+    // The payload names the changed zone; the sync pass finds the changes
+    // itself, so nothing of it is read.
+    m_cloudController->setSyncNotification(true);
+    post(notifications::kSyncActivity, {{"status", true}});
+    post(notifications::kSyncPending, {{"fetch", true}, {"activity", true}});
+}
+
 void AppController::dataImportedNotification(const DataImportedInfo& info)
 {
     if (info.fileType == DataImportedInfo::kCustomRulesFile && info.blockerProfile &&

@@ -6,12 +6,21 @@
 #include "platform/PlistValue.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qm {
+
+// What the sync service reports to the application delegate about pushes:
+// the device token once registration succeeded, and each push's payload. Either
+// may be called on any thread.
+struct RemoteNotificationCallbacks {
+    std::function<void(std::vector<std::uint8_t> deviceToken)> didRegister;
+    std::function<void(platform::PlistDictionary payload)> didReceive;
+};
 
 // What the application core uses of iCloud sync: the sync controller and the
 // notifications through which the hub, the sidebar and the preferences drive
@@ -20,6 +29,8 @@ class SyncService {
 public:
     virtual ~SyncService() = default;
 
+    // Where registrations and pushes are reported; set before registering.
+    virtual void setRemoteNotificationCallbacks(RemoteNotificationCallbacks callbacks) = 0;
     // Registers the application for pushes (true) or unregisters it.
     virtual void changeNotificationRegistration(bool registration) = 0;
     // The next sync pass was started by a push.
@@ -32,6 +43,7 @@ public:
 // The controller of a build without sync: always off, no account, no pushes.
 class SyncOff final : public SyncService {
 public:
+    void setRemoteNotificationCallbacks(RemoteNotificationCallbacks) override {}
     void changeNotificationRegistration(bool) override {}
     void setSyncNotification(bool) override {}
     SyncStatus status() const override { return SyncStatus::off; }

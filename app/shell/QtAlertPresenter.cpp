@@ -2,6 +2,7 @@
 
 #include "app/controls/CustomColor.h"
 #include "app/controls/NamedImage.h"
+#include "platform/Log.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -66,6 +67,10 @@ QtAlertPresenter::~QtAlertPresenter() = default;
 
 ModalResponse QtAlertPresenter::runModal(const Alert& alert)
 {
+    if (m_quitting) {
+        platform::generalLog().error("Alert not shown while quitting: " + alert.messageText);
+        return alert.buttons.size() >= 2 ? kAlertSecondButtonReturn : kAlertFirstButtonReturn;
+    }
     QMessageBox box(m_mainWindow);
     box.setObjectName(QStringLiteral("alert"));
     if (m_mainWindow) {

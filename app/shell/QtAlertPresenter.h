@@ -26,11 +26,15 @@ public:
     ~QtAlertPresenter() override;
 
     void setMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }
+    // Once the program quits, alerts are logged instead of shown and answer
+    // as their escape button: nothing may hold the quit up.
+    void closeForQuit() { m_quitting = true; }
 
     ModalResponse runModal(const Alert& alert) override;
 
 private:
     QPointer<QWidget> m_mainWindow;
+    bool m_quitting = false;
 };
 
 } // namespace qm

@@ -3,6 +3,7 @@
 // them and a page of the rule list.
 
 #include "BenchmarkHome.h"
+#include "BenchmarkRules.h"
 #include "app/state/AppState.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -39,25 +40,6 @@ struct Stores {
     qm::SWDataWrapper wrapper{*appState, data, cloud, search};
 };
 
-// Block rules with websites; one in a hundred filters "tracker".
-std::vector<qm::CustomRulePtr> makeRules()
-{
-    std::vector<qm::CustomRulePtr> rules;
-    rules.reserve(kRuleCount);
-    for (std::int64_t index = 0; index < kRuleCount; ++index) {
-        auto rule = std::make_shared<qm::CustomRule>();
-        rule->setRuleID(std::to_string(1'000'000'000 + index));
-        rule->setBlockerProfileID(kProfileID);
-        rule->setRuleName("Custom Rule " + std::to_string(index));
-        rule->setAction(qm::BlockerAction::blockContent);
-        rule->setFilter((index % 100 == 0 ? "tracker/" : "ads/") + std::to_string(index) + ".js");
-        rule->setResources("script,image");
-        rule->setDomains("*example" + std::to_string(index % 1000) + ".com");
-        rules.push_back(std::move(rule));
-    }
-    return rules;
-}
-
 void BM_AddCustomRules(benchmark::State& state)
 {
     const bool sync = state.range(0) != 0;
@@ -65,7 +47,7 @@ void BM_AddCustomRules(benchmark::State& state)
         state.PauseTiming();
         auto home = std::make_unique<qmbench::BenchmarkHome>();
         auto stores = std::make_unique<Stores>(sync);
-        const auto rules = makeRules();
+        const auto rules = qmbench::makeCustomRules(kRuleCount, kProfileID);
         state.ResumeTiming();
 
         stores->wrapper.addCustomRulesDetails(rules);
@@ -93,7 +75,7 @@ Stores& filledStores()
     static const qmbench::BenchmarkHome home;
     static Stores stores(false);
     static const bool filled = [] {
-        stores.wrapper.addCustomRulesDetails(makeRules());
+        stores.wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kProfileID));
         return true;
     }();
     (void)filled;

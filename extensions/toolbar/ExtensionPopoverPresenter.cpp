@@ -1,8 +1,8 @@
 #include "extensions/toolbar/ExtensionPopoverPresenter.h"
 
+#include "app/controls/ActivityIndicator.h"
 #include "extensions/toolbar/ExtensionButton.h"
 #include "extensions/toolbar/ExtensionPopover.h"
-#include "extensions/toolbar/ProgressIndicator.h"
 #include "platform/MainQueue.h"
 
 #include <QAbstractButton>
@@ -56,7 +56,7 @@ PlistDictionary describe(QWidget& control)
         description.set("text", text(popup->currentText()));
         description.set("entries", PlistValue(std::move(entries)));
         description.set("selected", PlistValue(std::int64_t{popup->currentIndex()}));
-    } else if (auto* indicator = qobject_cast<ProgressIndicator*>(&control)) {
+    } else if (auto* indicator = qobject_cast<ActivityIndicator*>(&control)) {
         description.set("animating", PlistValue(indicator->isAnimating()));
     }
     return description;

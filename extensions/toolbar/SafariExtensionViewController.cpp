@@ -1,12 +1,12 @@
 #include "extensions/toolbar/SafariExtensionViewController.h"
 
+#include "app/controls/ActivityIndicator.h"
 #include "app/controls/ApplicationAppearance.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "extensions/toolbar/ExtensionButton.h"
 #include "extensions/toolbar/ExtensionPopover.h"
 #include "extensions/toolbar/ExtensionPopoverPresenter.h"
 #include "extensions/toolbar/PopoverStates.h"
-#include "extensions/toolbar/ProgressIndicator.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NoDestructor.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "compiler/SWCompanionController.h"
+#include "extensions/toolbar/ProfileNames.h"
 #include "extensions/toolbar/state/BlockingStatController.h"
 #include "extensions/toolbar/state/ExtensionState.h"
-#include "extensions/toolbar/ProfileNames.h"
 #include "platform/safari/SFSafariExtensionViewController.h"
 #include "platform/safari/SFSafariPage.h"
 
@@ -24,7 +24,7 @@ namespace qm {
 
 class ExtensionButton;
 class ExtensionPopover;
-class ProgressIndicator;
+class ActivityIndicator;
 class LayerView;
 
 // The views of the popover, by panel. Each widget's objectName is its name
@@ -76,7 +76,7 @@ struct PopoverOutlets {
     // 5 reloading
     QWidget* reloadStackView = nullptr;
     QLabel* reloadTitleLabel = nullptr;
-    ProgressIndicator* reloadProgressIndicator = nullptr;
+    ActivityIndicator* reloadProgressIndicator = nullptr;
     // 6 error
     QWidget* errorMessageStackView = nullptr;
     QLabel* errorTitleLabel = nullptr;

@@ -1,6 +1,7 @@
 // The popover's views: how the six panels are built, their texts, fonts and
 // colours, and their margins on the emulated system.
 
+#include "app/controls/ActivityIndicator.h"
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomButtons.h"
 #include "app/controls/CustomColor.h"
@@ -10,7 +11,6 @@
 #include "extensions/toolbar/ExtensionButton.h"
 #include "extensions/toolbar/ExtensionPopover.h"
 #include "extensions/toolbar/PopoverButton.h"
-#include "extensions/toolbar/ProgressIndicator.h"
 #include "extensions/toolbar/SafariExtensionViewController.h"
 #include "platform/System.h"
 
@@ -34,6 +34,7 @@ constexpr int kHeaderHeight = 24;
 constexpr int kHeaderIndent = 10;
 constexpr int kSeparatorHeight = 11;
 constexpr int kMessagePanelMargin = 22;
+constexpr int kReloadIndicatorSide = 24;
 constexpr int kMessageSpacing = 8;
 constexpr int kButtonsTopSpacing = 10;
 constexpr int kErrorButtonWidth = 96;
@@ -256,7 +257,8 @@ void SafariExtensionViewController::buildView()
     auto* reload = new QVBoxLayout(o.reloadStackView);
     reload->setSpacing(14);
     o.reloadTitleLabel = label("reloadTitleLabel", Qt::AlignCenter);
-    o.reloadProgressIndicator = named(new ProgressIndicator, "reloadProgressIndicator");
+    o.reloadProgressIndicator =
+        named(new ActivityIndicator(kReloadIndicatorSide), "reloadProgressIndicator");
     reload->addStretch(1);
     reload->addWidget(o.reloadProgressIndicator, 0, Qt::AlignHCenter);
     reload->addWidget(o.reloadTitleLabel);

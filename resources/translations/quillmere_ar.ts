@@ -4,6 +4,10 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>A folder with the same name is in the way.</source>
+        <translation>يعترض مجلد بالاسم نفسه مكان الملف.</translation>
+    </message>
+    <message>
         <source>All</source>
         <translation>الكل</translation>
     </message>
@@ -104,6 +108,10 @@
         <translation>قاعدة مخصصة جديدة</translation>
     </message>
     <message>
+        <source>No profile is selected.</source>
+        <translation>لم يتم تحديد أي ملف شخصي.</translation>
+    </message>
+    <message>
         <source>Pop-up</source>
         <translation>إطار منبثق</translation>
     </message>
@@ -158,6 +166,18 @@
     <message>
         <source>The Specified websites</source>
         <translation>المواقع المحددة</translation>
+    </message>
+    <message>
+        <source>The export format is not supported.</source>
+        <translation>صيغة التصدير غير مدعومة.</translation>
+    </message>
+    <message>
+        <source>The file could not be exported.</source>
+        <translation>تعذّر تصدير الملف.</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>تعذّرت كتابة الملف.</translation>
     </message>
     <message>
         <source>Third Party</source>
@@ -502,6 +522,162 @@
     <message>
         <source>This feature is only available in Safari 13 or above.</source>
         <translation>هذه الميزة متاحة فقط في Safari 13 أو أحدث.</translation>
+    </message>
+    <message>
+        <source>Quillmere</source>
+        <translation>Quillmere</translation>
+    </message>
+    <message>
+        <source>PROFILE SETTINGS</source>
+        <translation>إعدادات الملف الشخصي</translation>
+    </message>
+    <message>
+        <source>Reloading...</source>
+        <translation>جارٍ إعادة التحميل...</translation>
+    </message>
+    <message>
+        <source>The custom-rule editor is not available yet.</source>
+        <translation>محرر القواعد المخصصة غير متاح بعد.</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>تعطيل</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>تمكين</translation>
+    </message>
+    <message>
+        <source>Disables block ads</source>
+        <translation>يعطّل حظر الإعلانات</translation>
+    </message>
+    <message>
+        <source>Enables block ads</source>
+        <translation>يمكّن حظر الإعلانات</translation>
+    </message>
+    <message>
+        <source>Disables hide ads</source>
+        <translation>يعطّل إخفاء الإعلانات</translation>
+    </message>
+    <message>
+        <source>Enables hide ads</source>
+        <translation>يمكّن إخفاء الإعلانات</translation>
+    </message>
+    <message>
+        <source>Disables block tracking</source>
+        <translation>يعطّل حظر التتبع</translation>
+    </message>
+    <message>
+        <source>Enables block tracking</source>
+        <translation>يمكّن حظر التتبع</translation>
+    </message>
+    <message>
+        <source>Disables block buttons and widgets</source>
+        <translation>يعطّل حظر الأزرار والأدوات</translation>
+    </message>
+    <message>
+        <source>Enables block buttons and widgets</source>
+        <translation>يمكّن حظر الأزرار والأدوات</translation>
+    </message>
+    <message>
+        <source>Disables hide buttons and widgets</source>
+        <translation>يعطّل إخفاء الأزرار والأدوات</translation>
+    </message>
+    <message>
+        <source>Enables hide buttons and widgets</source>
+        <translation>يمكّن إخفاء الأزرار والأدوات</translation>
+    </message>
+    <message>
+        <source>Disables block privacy banners</source>
+        <translation>يعطّل حظر لافتات الخصوصية</translation>
+    </message>
+    <message>
+        <source>Enables block privacy banners</source>
+        <translation>يمكّن حظر لافتات الخصوصية</translation>
+    </message>
+    <message>
+        <source>Disables hide privacy banners</source>
+        <translation>يعطّل إخفاء لافتات الخصوصية</translation>
+    </message>
+    <message>
+        <source>Enables hide privacy banners</source>
+        <translation>يمكّن إخفاء لافتات الخصوصية</translation>
+    </message>
+    <message>
+        <source>Disables block SVGs</source>
+        <translation>يعطّل حظر ملفات SVG</translation>
+    </message>
+    <message>
+        <source>Enables block SVGs</source>
+        <translation>يمكّن حظر ملفات SVG</translation>
+    </message>
+    <message>
+        <source>Disables block images</source>
+        <translation>يعطّل حظر الصور</translation>
+    </message>
+    <message>
+        <source>Enables block images</source>
+        <translation>يمكّن حظر الصور</translation>
+    </message>
+    <message>
+        <source>Diables block media</source>
+        <translation>يعطّل حظر الوسائط</translation>
+    </message>
+    <message>
+        <source>Enables block media</source>
+        <translation>يمكّن حظر الوسائط</translation>
+    </message>
+    <message>
+        <source>Disables block scripts</source>
+        <translation>يعطّل حظر السكربتات</translation>
+    </message>
+    <message>
+        <source>Enables block scripts</source>
+        <translation>يمكّن حظر السكربتات</translation>
+    </message>
+    <message>
+        <source>Disables block style sheets</source>
+        <translation>يعطّل حظر أوراق الأنماط</translation>
+    </message>
+    <message>
+        <source>Enables block style sheets</source>
+        <translation>يمكّن حظر أوراق الأنماط</translation>
+    </message>
+    <message>
+        <source>iCloud account changed.</source>
+        <translation>تم تغيير حساب iCloud.</translation>
+    </message>
+    <message>
+        <source>Your iCloud account has changed. Please re-enable iCloud Sync if you want to use it with the new account.</source>
+        <translation>تم تغيير حساب iCloud الخاص بك. يرجى إعادة تمكين مزامنة iCloud إذا أردت استخدامها مع الحساب الجديد.</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>ملف</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>عرض</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>مساعدة</translation>
+    </message>
+    <message>
+        <source>Quit Quillmere</source>
+        <translation>إنهاء Quillmere</translation>
+    </message>
+    <message>
+        <source>Frequently Asked Questions</source>
+        <translation>الأسئلة الشائعة</translation>
+    </message>
+    <message>
+        <source>User Guide</source>
+        <translation>دليل المستخدم</translation>
+    </message>
+    <message>
+        <source>Version History</source>
+        <translation>سجل الإصدارات</translation>
     </message>
 </context>
 </TS>

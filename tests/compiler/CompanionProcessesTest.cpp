@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "support/ChildTestProcess.h"
 #include "support/CompletionRecorder.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -11,12 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace {
 
@@ -40,18 +37,7 @@ void storeSharedData(SWSharedDatabase& store, const std::string& activeProfileID
 bool runInChildProcess(const std::string& test)
 {
     const qmtest::ScopedEnvironment home(kHomeVariable, std::getenv("QUILLMERE_HOME"));
-    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=" + test;
-    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-    std::vector<char*> arguments{const_cast<char*>(executable.c_str()), filter.data(),
-                                 alsoDisabled.data(), nullptr};
-    pid_t child = 0;
-    if (::posix_spawn(&child, executable.c_str(), nullptr, nullptr, arguments.data(), environ) !=
-        0) {
-        return false;
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return qmtest::ChildTestProcess(test).succeeded();
 }
 
 // The toolbar extension switches blocking off in its own process; the main

@@ -1,5 +1,6 @@
 #include "SafariRuleGolden.h"
 #include "model/CustomRule.h"
+#include "model/ExportFile.h"
 #include "platform/Bundle.h"
 #include "platform/Subprocess.h"
 #include "support/TempDir.h"
@@ -18,10 +19,12 @@ using qm::FileOption;
 // The browser stand-in's answer to a rule list: "OK <rules>" or "ERROR <message>".
 class BrowserCompilesRuleListsTest : public testing::Test {
 protected:
-    std::string compile(const json& list)
+    std::string compile(const json& list) { return compileText(list.dump(4)); }
+
+    std::string compileText(const std::string& list)
     {
         const auto file = m_scratch.path() / "list.json";
-        std::ofstream(file, std::ios::binary) << list.dump(4);
+        std::ofstream(file, std::ios::binary) << list;
         // QUILLMERE_LIBEXEC (set by CTest) names the bundle's helper folder.
         const auto host = platform::Bundle::helperExecutable("quillmere-browser-host");
         const auto run = platform::runSubprocess({host.string(), "compile", file.string()});
@@ -52,6 +55,13 @@ TEST_F(BrowserCompilesRuleListsTest, ExportedListOfTheGoldenRules)
     }
     EXPECT_EQ(list, qmtest::readFixture(qmtest::kTopUrlFixture));
     EXPECT_EQ(compile(list), "OK " + std::to_string(golden.size()) + "\n");
+}
+
+TEST_F(BrowserCompilesRuleListsTest, ExportFileOfTheGoldenRules)
+{
+    const auto& golden = qmtest::topUrlGoldenRules();
+    EXPECT_EQ(compileText(qm::ExportFile::contentBlockerList(rulesOf(golden))),
+              "OK " + std::to_string(golden.size()) + "\n");
 }
 
 TEST_F(BrowserCompilesRuleListsTest, DomainListFormOfTheGoldenRules)

@@ -203,6 +203,53 @@ TEST(CustomRuleListsTest, WebsiteRulesOfOneActionFoldIntoTheFirst)
     EXPECT_NE(parsed[1]->ruleID(), parsed[3]->ruleID());
 }
 
+// Folding many rules gives what merging them one after the other gives:
+// repeats within a rule, entries already there, empty entries, absent lists.
+TEST(CustomRuleListsTest, FoldingManyWebsiteRulesIsMergingThemInTurn)
+{
+    const std::vector<qm::OptString> lists = {
+        "a.example,b.example",  "b.example,c.example,c.example", std::nullopt, "",
+        "d.example,,a.example", "*e.example,d.example",          ",",          "f.example"};
+    std::vector<CustomRulePtr> rules;
+    for (const auto& list : lists) {
+        rules.push_back(ruleOf(BlockerAction::secureWebsites, "r", list));
+    }
+    auto oracle = rules.front()->copy();
+    for (std::size_t index = 1; index < rules.size(); ++index) {
+        oracle.mergeCustomRuleDomains(*rules[index]);
+    }
+    const auto parsed = parseRecords(recordsOf(rules));
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0]->domains(), oracle.domains());
+    EXPECT_EQ(parsed[0]->domains(),
+              "f.example,*e.example,d.example,,c.example,c.example,a.example,b.example");
+}
+
+TEST(CustomRuleListsTest, ElementsThatCannotBeReadAreCountedWhenAsked)
+{
+    auto records = recordsOf({ruleOf(BlockerAction::blockContent, "kept")});
+    records.push_back(Bytes{1, 2});
+    records.push_back(json::object());
+    std::size_t unreadable = 0;
+    const auto fromRecords =
+        CustomRule::parseCustomRules(records, kProfile, FileOption::customRules, true, &unreadable);
+    ASSERT_TRUE(fromRecords);
+    EXPECT_EQ(fromRecords->size(), 1u);
+    EXPECT_EQ(unreadable, 2u);
+
+    std::vector<CustomRuleFileElement> objects = {
+        json::parse(R"({"action": {"type": "block"}, "trigger": {"url-filter": ["b"]}})"),
+        json::parse(R"({"action": {"type": "block"}, "trigger": {"url-filter": "a"}})"),
+        Bytes{1, 2}};
+    unreadable = 0;
+    const auto fromObjects = CustomRule::parseCustomRules(
+        objects, kProfile, FileOption::contentBlockerList, true, &unreadable);
+    ASSERT_TRUE(fromObjects);
+    ASSERT_EQ(fromObjects->size(), 1u);
+    EXPECT_EQ((*fromObjects)[0]->filter(), "a");
+    EXPECT_EQ(unreadable, 2u);
+}
+
 TEST(CustomRuleListsTest, UnreadableRecordsGiveNoRule)
 {
     auto elements = recordsOf({ruleOf(BlockerAction::blockContent, "kept")});

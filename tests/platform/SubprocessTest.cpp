@@ -1,6 +1,12 @@
 #include "platform/Subprocess.h"
 
+#include "support/TempDir.h"
+
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -98,6 +104,33 @@ TEST(SubprocessTest, IgnoredSignalsAreResetForTheProgram)
     std::signal(SIGPIPE, previous);
     EXPECT_EQ(result.end, SubprocessEnd::signalled);
     EXPECT_EQ(result.code, SIGPIPE);
+}
+
+TEST(SubprocessTest, ADetachedProgramRunsOutsideThisProcess)
+{
+    const qmtest::TempDir folder;
+    const auto written = folder.path() / "parent";
+    const auto start = platform::startDetached(
+        {"/bin/sh", "-c", "echo $PPID > \"$0.partial\" && mv \"$0.partial\" \"$0\"",
+         written.string()});
+
+    ASSERT_TRUE(start.started);
+    for (int attempt = 0; attempt < 300 && !std::filesystem::exists(written); ++attempt) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::ifstream stream(written);
+    pid_t parent = 0;
+    ASSERT_TRUE(stream >> parent);
+    EXPECT_NE(parent, ::getpid());
+}
+
+TEST(SubprocessTest, ADetachedProgramThatCannotRunReportsWhy)
+{
+    const auto start = platform::startDetached({"/nonexistent/program", "quillmere://status"});
+
+    EXPECT_FALSE(start.started);
+    EXPECT_EQ(start.error, ENOENT);
+    EXPECT_FALSE(platform::startDetached({}).started);
 }
 
 } // namespace

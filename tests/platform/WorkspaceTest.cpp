@@ -1,12 +1,16 @@
 #include "platform/Workspace.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/MainQueue.h"
+#include "platform/SingleInstanceClient.h"
+#include "platform/UnixSocketAddress.h"
 #include "support/TempDir.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -95,12 +99,57 @@ TEST_F(WorkspaceOpenerTest, RefusesEverythingButWebAddresses)
 {
     Workspace workspace(opener());
 
-    for (const auto* url : {"file:///etc/passwd", "quillmere://open", "javascript:alert(1)", "-h",
-                            "https://", "example.com", "https://exa mple.com"}) {
+    for (const auto* url :
+         {"file:///etc/passwd", "mailto:someone@example.com", "javascript:alert(1)", "-h",
+          "https://", "example.com", "https://exa mple.com"}) {
         EXPECT_FALSE(workspace.openURL(url)) << url;
     }
     EXPECT_TRUE(workspace.openURL("HTTP://example.com"));
     EXPECT_EQ(waitForOpened(), "HTTP://example.com");
+}
+
+// A URL of the application's scheme, when the program does not run, starts
+// it with the URL (the opener stands in for the program).
+TEST_F(WorkspaceOpenerTest, StartsTheApplicationWithItsURLWhenItDoesNotRun)
+{
+    Workspace workspace("/nonexistent/opener", opener());
+
+    EXPECT_TRUE(workspace.openURL("QUILLMERE://blockwebsite"));
+
+    EXPECT_EQ(waitForOpened(), "QUILLMERE://blockwebsite");
+}
+
+TEST_F(WorkspaceOpenerTest, HandsTheApplicationsURLsToTheRunningProgram)
+{
+    const auto path = platform::singleInstanceSocketPath();
+    const platform::FileDescriptor server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const auto address = platform::unixSocketAddress(path);
+    ASSERT_TRUE(address);
+    fs::remove(path);
+    ASSERT_EQ(::bind(server.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address),
+              0);
+    ::listen(server.get(), 1);
+    Workspace workspace("/nonexistent/opener", opener());
+
+    EXPECT_TRUE(workspace.openURL("quillmere://status"));
+
+    const platform::FileDescriptor peer(::accept(server.get(), nullptr, nullptr));
+    std::string received;
+    char buffer[64];
+    const auto expected = *platform::encodeSingleInstanceMessage(
+        {platform::SingleInstanceMessage::Kind::url, "quillmere://status"});
+    while (received.size() < expected.size()) {
+        const auto count = ::recv(peer.get(), buffer, sizeof buffer, 0);
+        ASSERT_GT(count, 0);
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(received, expected);
+    const auto& answer = platform::kSingleInstanceAcknowledgement;
+    ::send(peer.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
+    // The program was reached, so it is not started.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(opened()));
+    fs::remove(path);
 }
 
 } // namespace

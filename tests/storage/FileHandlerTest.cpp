@@ -5,8 +5,11 @@
 #include "platform/Log.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,36 @@ TEST_F(FileHandlerTest, FailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(readFile(file), "old");
     EXPECT_EQ(qmtest::folderNames(folder.path()), std::vector<std::string>{"Rules.quillmere"});
     EXPECT_FALSE(FileHandler::writeToURL(folder.path() / "missing" / "file", bytesOf("x"), false));
+}
+
+TEST_F(FileHandlerTest, WriteToURLNeverRemovesAFolderInTheWay)
+{
+    const qmtest::TempDir folder;
+    const auto target = folder.path() / "Rules.quillmere";
+    fs::create_directory(target);
+    writeFile(target / "kept", "kept");
+
+    EXPECT_FALSE(FileHandler::writeToURL(target, bytesOf("new"), false));
+    EXPECT_EQ(readFile(target / "kept"), "kept");
+    EXPECT_EQ(qmtest::folderNames(folder.path()), std::vector<std::string>{"Rules.quillmere"});
+}
+
+TEST_F(FileHandlerTest, DescriptorForReading)
+{
+    const qmtest::TempDir folder;
+    writeFile(folder.path() / "list.txt", "example.com\n");
+    const auto descriptor = FileHandler::fileDescriptorForReadingURL(folder.path() / "list.txt");
+    ASSERT_TRUE(descriptor);
+    char text[32] = {};
+    EXPECT_EQ(::read(descriptor->get(), text, sizeof text), 12);
+    EXPECT_EQ(std::string(text), "example.com\n");
+    EXPECT_NE(::fcntl(descriptor->get(), F_GETFD) & FD_CLOEXEC, 0);
+
+    // A FIFO without a writer opens at once instead of waiting for one.
+    const auto fifo = folder.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(FileHandler::fileDescriptorForReadingURL(fifo));
+    EXPECT_FALSE(FileHandler::fileDescriptorForReadingURL(folder.path() / "missing"));
 }
 
 TEST_F(FileHandlerTest, FileHandleForReading)

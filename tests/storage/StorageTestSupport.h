@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "storage/SWDatabase.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,24 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
 #include <vector>
 
 namespace qmtest {
-
-// A full device: files of this process cannot grow beyond `bytes` while the
-// object lives (writes past it fail with EFBIG; SIGXFSZ is ignored).
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes);
-    ~ScopedFileSizeLimit();
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 qm::Bytes bytesOf(std::string_view text);
 std::string textOf(const std::optional<qm::Bytes>& bytes);

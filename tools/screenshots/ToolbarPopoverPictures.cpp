@@ -19,9 +19,14 @@ namespace {
 constexpr const char* kPage = "https://news.example.com/today";
 constexpr const char* kHost = "news.example.com";
 
-// Holds the controller whose popover window is pictured.
-class PopoverHolder final : public QWidget {
+// Keeps alive the controller whose popover window is pictured.
+class PopoverHolder final : public QObject {
 public:
+    explicit PopoverHolder(std::shared_ptr<SafariExtensionViewController> held)
+        : controller(std::move(held))
+    {
+    }
+
     std::shared_ptr<SafariExtensionViewController> controller;
 };
 
@@ -50,10 +55,9 @@ void pointAt(ExtensionButton& row)
     QApplication::sendEvent(&row, &enter);
 }
 
-std::unique_ptr<QWidget> makePanel(std::int64_t panel, ProbeRecorder& probes)
+ScreenView makePanel(std::int64_t panel, ProbeRecorder& probes)
 {
     storeToolbarHomeStatus();
-    auto holder = std::make_unique<PopoverHolder>();
     auto controller = SafariExtensionViewController::make();
     controller->extensionState().setBlockingCounter(true);
     controller->popoverWillShowInWindow(0);
@@ -71,19 +75,14 @@ std::unique_ptr<QWidget> makePanel(std::int64_t panel, ProbeRecorder& probes)
     QWidget* view = controller->view();
     probes.add(QStringLiteral("popover-background"), view,
                [view] { return QPoint(view->width() - 30, view->height() - 20); });
-    holder->controller = std::move(controller);
-    return holder;
-}
-
-QWidget* popoverOf(QWidget& holder)
-{
-    return &static_cast<PopoverHolder&>(holder).controller->popover();
+    QWidget* window = &controller->popover();
+    return {window, std::make_unique<PopoverHolder>(std::move(controller))};
 }
 
 Screen panelScreen(const char* name, std::int64_t panel)
 {
     return {QString::fromLatin1(name),
-            [panel](ProbeRecorder& probes) { return makePanel(panel, probes); }, &popoverOf};
+            [panel](ProbeRecorder& probes) { return makePanel(panel, probes); }};
 }
 
 } // namespace

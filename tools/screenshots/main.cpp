@@ -2,6 +2,7 @@
 #include "app/shell/Appearance.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainQueueExecutor.h"
+#include "model/Generator.h"
 #include "tools/screenshots/BrowserWindowPicture.h"
 #include "tools/screenshots/Screens.h"
 
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <cstdio>
@@ -20,7 +22,9 @@
 // <output>/<screen>-<variant>.png, with the points tests sample in
 // <output>/<screen>-<variant>.probes.tsv; with --window also the browser
 // window with the toolbar popover open (the bundle's helper programs must be
-// built). Run under a display (xvfb-run).
+// built). Run under a display (xvfb-run). With --grab-screen FILE it only takes
+// a picture of the whole display (a running program, as a person sees it) into
+// FILE.
 namespace {
 
 struct Variant {
@@ -59,8 +63,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 bool drawScreen(const qm::screenshots::Screen& screen, const Variant& variant, const QDir& output)
 {
     qm::screenshots::ProbeRecorder probes;
-    const auto made = screen.make(probes);
-    QWidget* widget = screen.window ? screen.window(*made) : made.get();
+    const auto view = screen.make(probes);
+    QWidget* widget = view.widget;
     widget->show();
     settle(*widget);
     const QPixmap picture = widget->grab();
@@ -81,6 +85,18 @@ bool drawScreen(const qm::screenshots::Screen& screen, const Variant& variant, c
 
 } // namespace
 
+// The whole display as it is now.
+int grabScreen(int argc, char** argv, const QString& path)
+{
+    QApplication application(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0).save(path)) {
+        std::fprintf(stderr, "qm-screenshots: cannot grab the display into %s\n", qPrintable(path));
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     // Options are read before the application exists: the scale must be set
@@ -96,13 +112,20 @@ int main(int argc, char** argv)
             outputPath = QString::fromLocal8Bit(argv[++index]);
         } else if (index + 1 < argc && option == QStringLiteral("--scale")) {
             scale = QString::fromLocal8Bit(argv[++index]);
+        } else if (index + 1 < argc && option == QStringLiteral("--grab-screen")) {
+            return grabScreen(argc, argv, QString::fromLocal8Bit(argv[++index]));
         }
     }
     qputenv("QT_SCALE_FACTOR", scale.toLatin1());
-    // The pictures' stores and settings live in a home of their own.
+    // The window's hub keeps its state and stores here, never in the user's home.
     const QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "qm-screenshots: cannot make a temporary home\n");
+        return 1;
+    }
     qputenv("QUILLMERE_HOME", home.path().toLocal8Bit());
     QApplication application(argc, argv);
+    qm::Generator::setUpDigest();
     const QDir output(outputPath);
     if (!output.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "qm-screenshots: cannot create %s\n", qPrintable(outputPath));

@@ -94,10 +94,7 @@ NotificationRecorder::last(const std::string& name) const
 
 HubTest::HubTest()
 {
-    // OpenSSL sets itself up on the first thread that digests and keeps that
-    // thread's error state for the process's life, which LeakSanitizer reports
-    // when it is a pool thread: the identifiers' digest runs here first.
-    qm::Generator::customRuleID();
+    qm::Generator::setUpDigest();
     m_main.pump();
 }
 

@@ -124,4 +124,20 @@ TEST(QtAlertPresenterTest, ScriptedAlertsAnswerInOrderAndRecordWhatTheyShow)
     EXPECT_EQ(alerts.shown()[0].buttons, (std::vector<std::string>{"Delete", "Cancel"}));
 }
 
+TEST(QtAlertPresenterTest, WhileQuittingAlertsAnswerAsTheirEscapeButtonWithoutShowing)
+{
+    const struct {
+        std::vector<std::string> buttons;
+        qm::ModalResponse expected;
+    } cases[] = {{{"OK"}, 1000}, {{"Delete", "Cancel"}, 1001}, {{"A", "B", "C"}, 1001}};
+    for (const auto& c : cases) {
+        qm::QtAlertPresenter presenter;
+        presenter.closeForQuit();
+        // Shown, the alert would wait here for a click that never comes.
+        const auto response =
+            presenter.runModal({qm::AlertStyle::warning, "Reloading Failed.", {}, c.buttons});
+        EXPECT_EQ(response, c.expected);
+    }
+}
+
 } // namespace

@@ -25,7 +25,8 @@ struct Probe {
 
 // What each picture must show at its named points: the track of an "on"
 // switch, its knob, the main divider, the page and sidebar backgrounds, the
-// popover's background, and the toolbar popover's background and status dot.
+// popover's background, the toolbar popover's background and status dot, and
+// the main window's pane, sidebar and "Blocking is Off" bar.
 const Probe kProbes[] = {
     {"controls-light", "background", QColor(252, 252, 254)},
     {"controls-light", "divider", QColor(197, 197, 199)},
@@ -50,6 +51,14 @@ const Probe kProbes[] = {
     {"toolbar-main-ar", "status-on", QColor(48, 193, 88)},
     {"toolbar-reloading-dark", "popover-background", QColor(50, 50, 50)},
     {"toolbar-error-light", "popover-background", QColor(252, 252, 254)},
+    {"window-at-light", "detail-background", QColor(252, 252, 254)},
+    {"window-at-light", "sidebar-material", QColor(232, 232, 234)},
+    {"window-wr-dark", "detail-background", QColor(50, 50, 50)},
+    {"window-wr-dark", "sidebar-material", QColor(38, 38, 40)},
+    {"window-cr-ar", "detail-background", QColor(252, 252, 254)},
+    {"window-cr-ar", "sidebar-material", QColor(232, 232, 234)},
+    {"window-banners-light", "status-banner", QColor(250, 75, 73)},
+    {"window-banners-dark", "status-banner", QColor(250, 75, 73)},
 };
 
 // The probes file of a picture: name -> pixel.

@@ -1,0 +1,228 @@
+#include "app/delegate/AppDelegate.h"
+
+#include "app/core/AppNotifications.h"
+#include "app/core/SyncService.h"
+#include "app/delegate/MainMenu.h"
+#include "app/delegate/QuitDrain.h"
+#include "app/state/AppState.h"
+#include "app/window/CustomWindow.h"
+#include "app/window/MainSplitViewController.h"
+#include "app/window/MainWindowViewController.h"
+#include "app/window/WindowNotifications.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/cloudkit/HexText.h"
+
+#include <QUrl>
+
+namespace qm {
+
+AppDelegate::AppDelegate(Parts parts, QObject* parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_urlCommandHandler) {
+        m_parts.workspace->setURLHandler({});
+    }
+    if (m_appController) {
+        m_appController->cloudController().setRemoteNotificationCallbacks({});
+    }
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    m_appController = m_parts.makeHub();
+    registerForRemoteNotifications();
+    m_urlCommandHandler = std::make_shared<URLCommandHandler>(m_appController, this);
+    m_parts.workspace->setURLHandler(
+        [handler = m_urlCommandHandler](const std::string& url) { handler->handleURLEvent(url); });
+}
+
+void AppDelegate::registerForRemoteNotifications()
+{
+    // The service may report on threads of its own.
+    const QPointer<AppDelegate> self(this);
+    auto& sync = m_appController->cloudController();
+    sync.setRemoteNotificationCallbacks({
+        [self](std::vector<std::uint8_t> deviceToken) {
+            platform::mainQueue().async([self, deviceToken = std::move(deviceToken)] {
+                if (self) {
+                    self->didRegisterForRemoteNotifications(deviceToken);
+                }
+            });
+        },
+        [self](platform::PlistDictionary payload) {
+            platform::mainQueue().async([self, payload = std::move(payload)] {
+                if (self) {
+                    self->didReceiveRemoteNotification(payload);
+                }
+            });
+        },
+    });
+    sync.changeNotificationRegistration(true);
+}
+
+void AppDelegate::setWindowController(MainWindowViewController* windowController)
+{
+    m_windowController = windowController;
+    m_mainMenu = new MainMenu(
+        *windowController->window()->menuBar(),
+        [this](const MainMenuCommand& command) { return validateMenuItem(command); },
+        [this](const MainMenuCommand& command) { performMenuCommand(command); }, this);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_internetReach = m_parts.makeReachability();
+    connect(m_internetReach.get(), &NetworkReachability::reachabilityChanged, this,
+            &AppDelegate::updateNetworkStatus);
+    updateNetworkStatus();
+}
+
+bool AppDelegate::applicationWillTerminate()
+{
+    const bool finished = finishRuleJobs(m_appController->ruleController());
+    m_appController->performCleanup();
+    return finished;
+}
+
+void AppDelegate::updateNetworkStatus()
+{
+    switch (m_internetReach->currentReachabilityStatus()) {
+    case NetworkReachability::kNotReachable:
+        m_appController->setInternetConnection(false);
+        break;
+    case NetworkReachability::kReachable:
+        m_appController->setInternetConnection(true);
+        break;
+    default:
+        break;
+    }
+    platform::defaultCenter().post(std::string(notifications::kNetworkChanged), this,
+                                   {{"connection", m_appController->internetConnection()}});
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows && m_windowController) {
+        m_windowController->showWindow();
+    }
+    return true;
+}
+
+bool AppDelegate::applicationOpenFile(const QString&)
+{
+    return true;
+}
+
+void AppDelegate::applicationOpenFiles(const QStringList& paths)
+{
+    if (paths.isEmpty()) {
+        return;
+    }
+    const QString url = QUrl::fromLocalFile(paths.front()).toString();
+    platform::defaultCenter().post(std::string(notifications::kOpenFile), this,
+                                   {{"url", url.toStdString()}});
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(std::span<const std::uint8_t> deviceToken)
+{
+    // Every byte of the token, whatever its length.
+    const auto text = platform::ck::hexFromBytes(deviceToken);
+    auto& appState = m_appController->appState();
+    const bool changed = appState.update([&text](AppStateData& data) {
+        if (data.deviceToken == text) {
+            return false;
+        }
+        data.deviceToken = text;
+        return true;
+    });
+    if (changed) {
+        appState.saveData();
+    }
+}
+
+void AppDelegate::didReceiveRemoteNotification(const platform::PlistDictionary& payload)
+{
+    if (m_appController->appState().checkCloudStatus()) {
+        m_appController->processRemoteNotification(payload);
+    }
+}
+
+void AppDelegate::handleURLEvent(const std::string& url)
+{
+    m_urlCommandHandler->handleURLEvent(url);
+}
+
+void AppDelegate::openLaunchMessage(const platform::SingleInstanceMessage& message)
+{
+    using Kind = platform::SingleInstanceMessage::Kind;
+    switch (message.kind) {
+    case Kind::url:
+        m_parts.workspace->deliverURL(message.text);
+        break;
+    case Kind::file:
+        applicationOpenFiles({QString::fromStdString(message.text)});
+        break;
+    case Kind::reopen:
+        break;
+    }
+}
+
+void AppDelegate::receiveInstanceMessage(const platform::SingleInstanceMessage& message)
+{
+    if (message.kind == platform::SingleInstanceMessage::Kind::reopen) {
+        const auto* window = m_windowController ? m_windowController->window() : nullptr;
+        applicationShouldHandleReopen(window && window->isVisible() && !window->isMinimized());
+    } else {
+        openLaunchMessage(message);
+    }
+    bringWindowForward();
+}
+
+void AppDelegate::bringWindowForward()
+{
+    if (m_windowController) {
+        m_windowController->showWindow();
+        platform::generalLog().debug("The main window was brought forward");
+    }
+}
+
+MenuState AppDelegate::menuState() const
+{
+    const auto selected = m_appController->selectedProfile();
+    const auto selectedID = selected ? selected->blockerProfileID() : std::nullopt;
+    return {
+        .appActive = m_appController->appActive(),
+        .renameProfile = m_appController->renameProfile(),
+        .reloading = m_appController->ruleController().reloading(),
+        .selectedIsDefault = selectedID == AppController::kDefaultProfileID,
+        .selectedIsActive = selectedID == m_appController->sharedData().activeProfileID(),
+    };
+}
+
+bool AppDelegate::validateMenuItem(const MainMenuCommand& command) const
+{
+    return qm::validateMenuItem(command, menuState());
+}
+
+void AppDelegate::performMenuCommand(const MainMenuCommand& command)
+{
+    if (!validateMenuItem(command)) {
+        return;
+    }
+    if (const auto* action = std::get_if<SplitViewAction>(&command)) {
+        if (m_windowController) {
+            m_windowController->splitViewController()->perform(*action);
+        }
+        return;
+    }
+    const auto page = std::get<HelpPage>(command);
+    m_appController->openURL(std::string(kSupportSite) + std::string(helpPagePath(page)));
+}
+
+} // namespace qm

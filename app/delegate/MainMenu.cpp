@@ -1,0 +1,106 @@
+#include "app/delegate/MainMenu.h"
+
+#include "app/shell/ApplicationLanguage.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <map>
+#include <string>
+
+namespace qm {
+namespace {
+
+constexpr const char* kFile = "File";
+constexpr const char* kView = "View";
+constexpr const char* kHelp = "Help";
+
+} // namespace
+
+const std::vector<MainMenuItem>& mainMenuItems()
+{
+    using A = SplitViewAction;
+    static const std::vector<MainMenuItem> items{
+        {kFile, "New Profile", A::newProfile, "Ctrl+N", false},
+        {kFile, "Duplicate Profile", A::duplicateProfile, "Ctrl+D", false},
+        {kFile, "Rename Profile…", A::renameProfile, "", false},
+        {kFile, "Activate Profile", A::activateProfile, "", false},
+        {kFile, "Import…", A::importData, "Ctrl+O", false},
+        {kFile, "Export…", A::exportData, "Ctrl+E", false},
+        {kFile, "Delete All Profiles", A::deleteAllProfiles, "", false},
+        {kFile, "Add Examples", A::addExamples, "", false},
+        {kView, "Ads and Trackers", A::showAT, "Ctrl+1", true},
+        {kView, "Annoyances", A::showSM, "Ctrl+2", true},
+        {kView, "Web Resources", A::showWR, "Ctrl+3", true},
+        {kView, "Custom Rules", A::showCR, "Ctrl+4", true},
+        {kHelp, "Frequently Asked Questions", HelpPage::faq, "", true},
+        {kHelp, "User Guide", HelpPage::guide, "", true},
+        {kHelp, "Version History", HelpPage::version, "", true},
+    };
+    return items;
+}
+
+MainMenu::MainMenu(QMenuBar& menuBar, Validator validate, Performer perform, QObject* parent)
+    : QObject(parent)
+    , m_validate(std::move(validate))
+    , m_perform(std::move(perform))
+{
+    std::map<std::string, QMenu*> menus;
+    for (const char* title : {kFile, kView, kHelp}) {
+        QMenu* menu = menuBar.addMenu(localized(title));
+        menu->setObjectName(QString::fromLatin1(title).toLower() + QStringLiteral("Menu"));
+        connect(menu, &QMenu::aboutToShow, this, &MainMenu::validateItems);
+        // Shortcuts act while the menus are closed: the choice validates.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            for (const auto& entry : m_entries) {
+                entry.action->setEnabled(true);
+            }
+        });
+        menus[title] = menu;
+    }
+    for (const auto& item : mainMenuItems()) {
+        if (!item.offered) {
+            continue;
+        }
+        QAction* action = menus[item.menu]->addAction(localized(item.title));
+        action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+        connect(action, &QAction::triggered, this,
+                [this, command = item.command] { choose(command); });
+        m_entries.push_back({item.command, action});
+    }
+    QMenu* file = menus[kFile];
+    if (!file->isEmpty()) {
+        file->addSeparator();
+    }
+    m_quit = file->addAction(localized("Quit Quillmere"));
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+}
+
+MainMenu::~MainMenu() = default;
+
+QAction* MainMenu::action(const MainMenuCommand& command) const
+{
+    for (const auto& entry : m_entries) {
+        if (entry.command == command) {
+            return entry.action;
+        }
+    }
+    return nullptr;
+}
+
+void MainMenu::validateItems()
+{
+    for (const auto& entry : m_entries) {
+        entry.action->setEnabled(m_validate(entry.command));
+    }
+}
+
+void MainMenu::choose(const MainMenuCommand& command)
+{
+    if (m_validate(command)) {
+        m_perform(command);
+    }
+}
+
+} // namespace qm

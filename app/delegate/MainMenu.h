@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/delegate/MenuValidation.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+namespace qm {
+
+// One item of the main menu: its menu, its title (the English key), the
+// command, the shortcut, and whether the menu offers it yet (the profile
+// commands wait for the profile sidebar).
+struct MainMenuItem {
+    const char* menu;
+    const char* title;
+    MainMenuCommand command;
+    const char* shortcut;
+    bool offered;
+};
+const std::vector<MainMenuItem>& mainMenuItems();
+
+// The main menu in a menu bar: File (the profile commands, Quit), View (the
+// four pages) and Help. Each item is validated when its menu opens, and
+// again when it is chosen, since a shortcut acts on what the menu showed
+// last. Main thread only.
+class MainMenu final : public QObject {
+    Q_OBJECT
+
+public:
+    using Validator = std::function<bool(const MainMenuCommand&)>;
+    using Performer = std::function<void(const MainMenuCommand&)>;
+
+    MainMenu(QMenuBar& menuBar, Validator validate, Performer perform, QObject* parent = nullptr);
+    ~MainMenu() override;
+
+    // The item of the command; none while the menu does not offer it.
+    QAction* action(const MainMenuCommand& command) const;
+    QAction* quitAction() const { return m_quit; }
+
+    // Enables each item by the validation, as when its menu opens.
+    void validateItems();
+
+private:
+    struct Entry {
+        MainMenuCommand command;
+        QPointer<QAction> action;
+    };
+
+    void choose(const MainMenuCommand& command);
+
+    Validator m_validate;
+    Performer m_perform;
+    std::vector<Entry> m_entries;
+    QPointer<QAction> m_quit;
+};
+
+} // namespace qm

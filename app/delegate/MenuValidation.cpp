@@ -1,0 +1,44 @@
+#include "app/delegate/MenuValidation.h"
+
+namespace qm {
+
+std::string_view helpPagePath(HelpPage page)
+{
+    switch (page) {
+    case HelpPage::faq:
+        return "support/quillmere/mac/faq/";
+    case HelpPage::guide:
+        return "support/quillmere/mac/guide/";
+    case HelpPage::version:
+        return "support/quillmere/mac/version/";
+    }
+    return {};
+}
+
+bool validateMenuItem(const MainMenuCommand& command, const MenuState& state)
+{
+    const auto* action = std::get_if<SplitViewAction>(&command);
+    if (action) {
+        switch (*action) {
+        case SplitViewAction::showAT:
+        case SplitViewAction::showSM:
+        case SplitViewAction::showWR:
+        case SplitViewAction::showCR:
+            return true;
+        default:
+            break;
+        }
+    }
+    if (state.appActive || state.renameProfile || state.reloading) {
+        return false;
+    }
+    if (action && *action == SplitViewAction::renameProfile) {
+        return !state.selectedIsDefault;
+    }
+    if (action && *action == SplitViewAction::activateProfile) {
+        return !state.selectedIsActive;
+    }
+    return true;
+}
+
+} // namespace qm

@@ -1,0 +1,96 @@
+// The main application Quillmere.
+
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/LaunchMessage.h"
+#include "app/delegate/LoggedReviewPrompt.h"
+#include "app/shell/Appearance.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/shell/MainQueueExecutor.h"
+#include "app/shell/QtAlertPresenter.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/TerminationSignals.h"
+#include "app/window/CustomWindow.h"
+#include "app/window/MainWindowViewController.h"
+#include "model/Generator.h"
+#include "platform/ApplicationNotifications.h"
+#include "platform/Bundle.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProcessExit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    qm::Generator::setUpDigest();
+    platform::Bundle::setIdentifier(platform::Bundle::kMainIdentifier);
+
+    // Before anything opens the state or a store: one program per home.
+    const auto launch = qm::launchMessage(QApplication::arguments().mid(1), QDir::currentPath());
+    qm::SingleInstance instance;
+    switch (instance.claim(launch)) {
+    case qm::SingleInstance::Role::delivered:
+        return EXIT_SUCCESS;
+    case qm::SingleInstance::Role::failed:
+        std::fprintf(stderr, "Quillmere: another Quillmere runs but does not answer.\n");
+        return EXIT_FAILURE;
+    case qm::SingleInstance::Role::first:
+        break;
+    }
+
+    std::optional<qm::MainQueueExecutor> executor(std::in_place);
+    const qm::Appearance appearance;
+    const qm::ApplicationLanguage language;
+    const qm::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &qm::TerminationSignals::terminationRequested,
+                     &application, &QCoreApplication::quit);
+    const auto alerts = std::make_shared<qm::QtAlertPresenter>();
+
+    qm::AppDelegate delegate({
+        [alerts] {
+            return qm::AppController::sharedInstance({alerts,
+                                                      std::make_shared<qm::WorkspaceURLOpener>(),
+                                                      std::make_shared<qm::LoggedReviewPrompt>()})
+                .shared_from_this();
+        },
+        [] { return qm::QtNetworkReachability::makeDefault(); },
+    });
+    delegate.applicationWillFinishLaunching();
+
+    qm::MainWindowViewController window(delegate.appController());
+    alerts->setMainWindow(window.window());
+    delegate.setWindowController(&window);
+    QObject::connect(&instance, &qm::SingleInstance::messageReceived, &delegate,
+                     &qm::AppDelegate::receiveInstanceMessage);
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged,
+                     [](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) {
+                             platform::defaultCenter().post(
+                                 std::string(platform::kApplicationDidBecomeActiveNotification));
+                         }
+                     });
+    window.showWindow();
+    QTimer::singleShot(0, &delegate, [&delegate, &launch] {
+        delegate.applicationDidFinishLaunching();
+        delegate.openLaunchMessage(launch);
+    });
+
+    const int status = QApplication::exec();
+
+    // From here on nothing may hold the quit up: alerts are only logged, and
+    // the main queue is pumped by the quit itself.
+    alerts->closeForQuit();
+    executor.reset();
+    delegate.applicationWillTerminate();
+    instance.close();
+    // Whatever still runs (a job left after its time, a toolbar change being
+    // taken over) ends with the process; the next start takes it up again.
+    platform::endProcess(status);
+}

@@ -1,0 +1,110 @@
+#include "app/shell/SingleInstance.h"
+
+#include "platform/FileLock.h"
+#include "platform/Log.h"
+#include "platform/UnixSocketAddress.h"
+
+#include <QLocalSocket>
+#include <QTimer>
+#include <QVariant>
+#include <system_error>
+
+namespace qm {
+namespace {
+
+const platform::Logger& instanceLog()
+{
+    static const platform::Logger log("instance");
+    return log;
+}
+
+// The bytes a peer sent so far.
+constexpr const char* kReceivedProperty = "received";
+
+} // namespace
+
+SingleInstance::SingleInstance(std::filesystem::path socket, std::filesystem::path lock,
+                               QObject* parent)
+    : QObject(parent)
+    , m_socket(std::move(socket))
+    , m_lock(std::move(lock))
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+SingleInstance::Role SingleInstance::claim(const platform::SingleInstanceMessage& launch)
+{
+    const platform::FileLock lock(m_lock);
+    if (!lock.isHeld()) {
+        instanceLog().error("SingleInstance: cannot take the lock " + m_lock.native());
+        return Role::failed;
+    }
+    switch (platform::sendToRunningInstance(launch, m_socket)) {
+    case platform::InstanceDelivery::delivered:
+        return Role::delivered;
+    case platform::InstanceDelivery::failed:
+        return Role::failed;
+    case platform::InstanceDelivery::noInstance:
+        break;
+    }
+    // Left behind by a program that ended without removing it.
+    std::error_code error;
+    std::filesystem::remove(m_socket, error);
+    if (!m_server.listen(QString::fromStdString(m_socket.native()))) {
+        instanceLog().error("SingleInstance: cannot listen on " + m_socket.native() + ": " +
+                            m_server.errorString().toStdString());
+        return Role::failed;
+    }
+    return Role::first;
+}
+
+void SingleInstance::acceptConnections()
+{
+    while (QLocalSocket* peer = m_server.nextPendingConnection()) {
+        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+        if (!platform::peerIsSameUser(static_cast<int>(peer->socketDescriptor()))) {
+            instanceLog().error("SingleInstance: dropped a peer of another user");
+            peer->abort();
+            continue;
+        }
+        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readPeer(peer); });
+        QTimer::singleShot(kPeerTimeoutMilliseconds, peer, [peer] {
+            if (peer->state() == QLocalSocket::ConnectedState) {
+                instanceLog().error("SingleInstance: dropped a peer that did not finish");
+                peer->abort();
+            }
+        });
+        readPeer(peer);
+    }
+}
+
+void SingleInstance::readPeer(QLocalSocket* peer)
+{
+    QByteArray received = peer->property(kReceivedProperty).toByteArray();
+    const auto room = static_cast<qint64>(platform::kSingleInstanceMaxFrameBytes) + 1 -
+                      static_cast<qint64>(received.size());
+    received += peer->read(room);
+    const auto frame = platform::decodeSingleInstanceFrame(
+        std::string_view(received.constData(), static_cast<std::size_t>(received.size())));
+    switch (frame.status) {
+    case platform::SingleInstanceFrame::Status::incomplete:
+        peer->setProperty(kReceivedProperty, received);
+        return;
+    case platform::SingleInstanceFrame::Status::malformed:
+        instanceLog().error("SingleInstance: dropped a malformed message");
+        peer->abort();
+        return;
+    case platform::SingleInstanceFrame::Status::complete:
+        break;
+    }
+    peer->setProperty(kReceivedProperty, QByteArray());
+    const auto& acknowledgement = platform::kSingleInstanceAcknowledgement;
+    peer->write(acknowledgement.data(), static_cast<qint64>(acknowledgement.size()));
+    peer->disconnectFromServer();
+    emit messageReceived(frame.message);
+}
+
+} // namespace qm

@@ -1,0 +1,59 @@
+#include "app/window/CustomWindow.h"
+
+#include "app/core/AppController.h"
+#include "app/window/FirstResponderFilter.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+
+namespace qm {
+
+CustomWindow::CustomWindow(AppController& hub, QWidget* parent)
+    : QMainWindow(parent)
+    , m_hub(hub)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    connect(qApp, &QApplication::focusChanged, this, &CustomWindow::focusChanged);
+}
+
+CustomWindow::~CustomWindow()
+{
+    // The widgets' destruction moves the focus: this is no window any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
+bool CustomWindow::refuses(const QWidget* responder, const QWidget* current) const
+{
+    return refuseFocus(responderRole(responder), responderRole(current), m_hub.crAdd(),
+                       m_hub.renameProfile());
+}
+
+bool CustomWindow::makeFirstResponder(QWidget* responder)
+{
+    if (refuses(responder, QApplication::focusWidget())) {
+        return false;
+    }
+    if (responder) {
+        responder->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void CustomWindow::focusChanged(QWidget* old, QWidget* now)
+{
+    if (m_handingBack || !old || !now || old->window() != this || now->window() != this ||
+        !refuses(now, old)) {
+        return;
+    }
+    m_handingBack = true;
+    old->setFocus(Qt::OtherFocusReason);
+    m_handingBack = false;
+}
+
+void CustomWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    emit resized(event->size());
+}
+
+} // namespace qm

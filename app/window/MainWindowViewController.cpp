@@ -1,0 +1,93 @@
+#include "app/window/MainWindowViewController.h"
+
+#include "app/controls/ControlsHub.h"
+#include "app/controls/NamedImage.h"
+#include "app/core/AppController.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/window/CustomWindow.h"
+#include "app/window/MainSplitViewController.h"
+#include "app/window/ProfileSidebarPlaceholder.h"
+#include "app/window/WindowGeometry.h"
+#include "app/window/WindowHubAccess.h"
+#include "platform/Log.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+
+namespace qm {
+
+MainWindowViewController::MainWindowViewController(
+    AppController& hub, DetailViewController::PageFactory customRulesPage, QObject* parent)
+    : QObject(parent)
+    , m_hub(hub)
+    , m_window(std::make_unique<CustomWindow>(hub))
+{
+    ControlsHub::instance().setAccess(std::make_shared<WindowHubAccess>(hub.shared_from_this()));
+    m_sidebar = new ProfileSidebarPlaceholder(hub);
+    m_detailViewController = new DetailViewController(hub, std::move(customRulesPage));
+    m_splitViewController = new MainSplitViewController(hub, *m_sidebar, m_detailViewController);
+    m_window->setCentralWidget(m_splitViewController);
+    connect(m_window.get(), &CustomWindow::resized, this,
+            [this](QSize size) { windowWillResize(size); });
+    m_splitViewController->installEventFilter(this);
+    windowDidLoad();
+}
+
+bool MainWindowViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == m_splitViewController) {
+        m_splitViewController->removeEventFilter(this);
+        platform::generalLog().info("The main window was drawn");
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+MainWindowViewController::~MainWindowViewController()
+{
+    m_window.reset();
+    ControlsHub::instance().setAccess(nullptr);
+}
+
+void MainWindowViewController::windowDidLoad()
+{
+    m_width = kMainWindowSize.width();
+    m_height = kMainWindowSize.height();
+    m_window->setWindowTitle(localized("Quillmere"));
+    m_window->setWindowIcon(QIcon(imageNamed(QStringLiteral("quillmere"), 2, QSize(128, 128))));
+    m_window->setProperty(
+        "restorationIdentifier",
+        QString::fromLatin1(kRestorationIdentifier.data(), kRestorationIdentifier.size()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect screenFrame = screen ? screen->geometry() : QRect();
+    m_window->setGeometry(
+        mainWindowFrame(screenFrame, QSize(static_cast<int>(m_width), static_cast<int>(m_height))));
+    m_detailViewController->viewWillAppear();
+}
+
+void MainWindowViewController::showWindow()
+{
+    if (m_window->isMinimized()) {
+        m_window->showNormal();
+    } else {
+        m_window->show();
+    }
+    m_window->raise();
+    m_window->activateWindow();
+    // The keyboard starts in the profile list.
+    if (m_sidebar && !m_window->focusWidget()) {
+        m_sidebar->profileTableView()->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+QSize MainWindowViewController::windowWillResize(QSize proposed)
+{
+    const auto widths = descriptionWidths(proposed.width());
+    m_hub.setDetailDescriptionWidth(widths.detail);
+    m_hub.setCustomRuleDescriptionWidth(widths.customRule);
+    ControlsHub::instance().notifyChanged();
+    return proposed;
+}
+
+} // namespace qm

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/window/CustomWindow.h"
+#include "app/window/DetailViewController.h"
+#include "app/window/MainSplitViewController.h"
+#include "app/window/ProfileSidebarPlaceholder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <memory>
+#include <string_view>
+
+namespace qm {
+
+class AppController;
+
+// The main window's controller: it makes the window (930 by 695, centred a
+// little above the middle of the screen, titled "Quillmere"), its split view
+// of the sidebar and the detail pane, installs the hub's access for the
+// controls, and keeps the hub's description widths in step with the window's
+// width. Main thread only.
+class MainWindowViewController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::string_view kRestorationIdentifier =
+        "com.kestrelmoor.Quillmere.MainWindow";
+
+    explicit MainWindowViewController(AppController& hub,
+                                      DetailViewController::PageFactory customRulesPage = {},
+                                      QObject* parent = nullptr);
+    ~MainWindowViewController() override;
+
+    CustomWindow* window() const { return m_window.get(); }
+    MainSplitViewController* splitViewController() const { return m_splitViewController; }
+    DetailViewController* detailViewController() const { return m_detailViewController; }
+    ProfileSidebarPlaceholder* sidebar() const { return m_sidebar; }
+
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+
+    // Shows the window in front and makes it the active one.
+    void showWindow();
+
+    // The proposed size, unchanged; the hub's description widths follow its
+    // width.
+    QSize windowWillResize(QSize proposed);
+
+protected:
+    // Logs the window's first paint ("The main window was drawn").
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void windowDidLoad();
+
+    AppController& m_hub;
+    double m_width = 0;
+    double m_height = 0;
+    std::unique_ptr<CustomWindow> m_window;
+    QPointer<MainSplitViewController> m_splitViewController;
+    QPointer<DetailViewController> m_detailViewController;
+    QPointer<ProfileSidebarPlaceholder> m_sidebar;
+};
+
+} // namespace qm

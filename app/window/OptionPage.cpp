@@ -1,0 +1,275 @@
+#include "app/window/OptionPage.h"
+
+#include "app/controls/CustomColor.h"
+#include "app/controls/CustomFont.h"
+#include "app/controls/CustomSwitch.h"
+#include "app/controls/CustomTextField.h"
+#include "app/controls/ThemedViews.h"
+#include "app/core/AppController.h"
+#include "app/core/AppNotifications.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/window/FirstResponderFilter.h"
+#include "app/window/MainThreadObserver.h"
+#include "app/window/PageLayout.h"
+#include "app/window/WindowNotifications.h"
+#include "model/ReloadOperation.h"
+#include "platform/Log.h"
+#include "storage/SWDataWrapper.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+constexpr double kNameSize = 16;
+constexpr double kDescriptionSize = 14;
+
+// The themed view of the page with its outlets set, in the order of the
+// page's switches.
+CustomView* makeThemedView(OptionPageKind kind, QLabel* title,
+                           const std::vector<OptionPage::Row>& rows)
+{
+    const auto name = [&rows](std::size_t index) -> QWidget* { return rows[index].nameTextField; };
+    const auto description = [&rows](std::size_t index) -> QWidget* {
+        return rows[index].descriptionTextField;
+    };
+    const auto control = [&rows](std::size_t index) { return rows[index].control; };
+    switch (kind) {
+    case OptionPageKind::adsAndTrackers: {
+        auto* view = new ATView;
+        view->titleTextField = title;
+        view->adsNameTextField = name(0);
+        view->adsHideNameTextField = name(1);
+        view->trackingNameTextField = name(2);
+        view->adsDescriptionTextField = description(0);
+        view->adsHideDescriptionTextField = description(1);
+        view->trackingDescriptionTextField = description(2);
+        view->atSwitch = control(0);
+        view->atHideSwitch = control(1);
+        view->atTrackingSwitch = control(2);
+        return view;
+    }
+    case OptionPageKind::annoyances: {
+        auto* view = new SMView;
+        view->titleTextField = title;
+        view->smNameTextField = name(0);
+        view->smHideNameTextField = name(1);
+        view->smBannerTextField = name(2);
+        view->smHideBannerNameTextField = name(3);
+        view->smDescriptionTextField = description(0);
+        view->smHideDescriptionTextField = description(1);
+        view->smBannerDescriptionTextField = description(2);
+        view->smHideBannerDescriptionTextField = description(3);
+        view->smSwitch = control(0);
+        view->smHideSwitch = control(1);
+        view->bannerSwitch = control(2);
+        view->hideBannerSwitch = control(3);
+        return view;
+    }
+    case OptionPageKind::webResources: {
+        auto* view = new WRView;
+        view->titleTextField = title;
+        view->SVGsNameTextField = name(0);
+        view->imagesNameTextField = name(1);
+        view->mediaNameTextField = name(2);
+        view->scriptsNameTextField = name(3);
+        view->stylesheetsNameTextField = name(4);
+        view->SVGsDescriptionTextField = description(0);
+        view->imagesDescriptionTextField = description(1);
+        view->mediaDescriptionTextField = description(2);
+        view->scriptsDescriptionTextField = description(3);
+        view->stylesheetsDescriptionTextField = description(4);
+        view->SVGsSwitch = control(0);
+        view->imagesSwitch = control(1);
+        view->mediaSwitch = control(2);
+        view->scriptsSwitch = control(3);
+        view->stylesheetsSwitch = control(4);
+        return view;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+OptionPage::OptionPage(OptionPageKind kind, AppController& hub, QWidget* parent)
+    : MainViewController(parent)
+    , m_kind(kind)
+    , m_hub(hub)
+{
+    setAppController(&hub);
+    setObjectName(QString::fromLatin1(optionPageTraits(kind).objectName));
+    buildView();
+    viewDidLoad();
+    setup();
+    setupAccessiblity();
+    addObservers();
+}
+
+OptionPage::~OptionPage() = default;
+
+void OptionPage::buildView()
+{
+    auto* title = new QLabel;
+    title->setObjectName(QStringLiteral("titleTextField"));
+    m_titleTextField = title;
+    for (const auto& option : optionSwitches(m_kind)) {
+        Row row{&option, new QLabel, new CustomTextField, new CustomSwitch};
+        row.nameTextField->setObjectName(QString::fromLatin1(option.nameOutlet));
+        row.descriptionTextField->setObjectName(QString::fromLatin1(option.descriptionOutlet));
+        row.control->setObjectName(QString::fromLatin1(option.switchOutlet));
+        takeTabFocusOnly(*row.control);
+        CustomSwitch* control = row.control;
+        row.control->setAction([this, control] { switchChanged(control); });
+        m_rows.push_back(row);
+    }
+    m_view = makeThemedView(m_kind, title, m_rows);
+
+    auto* layout = new QVBoxLayout(m_view);
+    layout->setContentsMargins(kPageMargins);
+    layout->setSpacing(0);
+    layout->addWidget(title);
+    layout->addSpacing(kPageTitleSpacing);
+    for (std::size_t index = 0; index < m_rows.size(); ++index) {
+        if (index > 0) {
+            layout->addWidget(new PageSeparator);
+        }
+        const Row& row = m_rows[index];
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, kRowPadding, 0, kRowPadding);
+        line->setSpacing(kRowSpacing);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(row.nameTextField);
+        texts->addWidget(row.descriptionTextField);
+        line->addLayout(texts, 1);
+        line->addWidget(row.control, 0, Qt::AlignVCenter);
+        layout->addLayout(line);
+    }
+    layout->addStretch(1);
+
+    auto* scrollView = makePageScrollView(m_view);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollView);
+}
+
+CustomSwitch* OptionPage::switchNamed(QStringView outlet) const
+{
+    for (const auto& row : m_rows) {
+        if (outlet == QLatin1StringView(row.option->switchOutlet)) {
+            return row.control;
+        }
+    }
+    return nullptr;
+}
+
+void OptionPage::setup()
+{
+    setupColors();
+    setupLabels();
+    setupText();
+    setupButtons();
+}
+
+void OptionPage::setupColors()
+{
+    MainViewController::setupColors();
+    // The themed view colours the title, the names, the descriptions and
+    // the switches, now and on every change of appearance.
+    if (m_view) {
+        m_view->setupColors();
+    }
+}
+
+void OptionPage::setupLabels()
+{
+    m_titleTextField->setFont(CustomFont::fontWithSizeAndWeight(optionPageTraits(m_kind).titleSize,
+                                                                FontWeight::semibold));
+    for (const auto& row : m_rows) {
+        row.nameTextField->setFont(
+            CustomFont::fontWithSizeAndWeight(kNameSize, FontWeight::regular));
+        row.descriptionTextField->setFont(
+            CustomFont::fontWithSizeAndWeight(kDescriptionSize, FontWeight::regular));
+    }
+}
+
+void OptionPage::setupText()
+{
+    m_titleTextField->setText(localized(optionPageTraits(m_kind).title));
+    for (const auto& row : m_rows) {
+        row.nameTextField->setText(localized(row.option->name));
+        row.descriptionTextField->setText(localized(row.option->description));
+    }
+}
+
+void OptionPage::setupButtons()
+{
+    const auto profile = m_hub.selectedProfile();
+    for (const auto& row : m_rows) {
+        row.control->setChecked(profile && ((*profile).*(row.option->value))() != 0);
+    }
+}
+
+void OptionPage::setupAccessiblity()
+{
+    for (const auto& row : m_rows) {
+        const bool on = row.control->checked();
+        const QString label = localized(on ? "Disable" : "Enable");
+        row.control->setToolTip(label);
+        row.control->setAccessibleName(label);
+        row.control->setAccessibleDescription(
+            localized(on ? row.option->helpOn : row.option->helpOff));
+    }
+}
+
+void OptionPage::switchChanged(CustomSwitch* sender)
+{
+    const auto revert = [sender] {
+        if (sender) {
+            sender->setChecked(!sender->checked());
+        }
+    };
+    if (!m_hub.checkBlockerEnabled()) {
+        platform::defaultCenter().post(std::string(notifications::kBlockerAlert), this);
+        revert();
+        return;
+    }
+    const auto selected = m_hub.selectedProfile();
+    if (!selected) {
+        platform::generalLog().error("OptionPage: a switch was flipped without a selected profile");
+        revert();
+        return;
+    }
+    const bool on = sender && sender->checked();
+    // The profile is shared with the hub and other pages: a changed copy
+    // takes its place.
+    auto profile = std::make_shared<BlockerProfile>(selected->copy());
+    ReloadType reloadType = ReloadType::none;
+    for (const auto& row : m_rows) {
+        if (row.control == sender) {
+            ((*profile).*(row.option->setValue))(on ? 1 : 0);
+            reloadType = row.option->reloadType;
+            break;
+        }
+    }
+    const auto operation = on ? ReloadOperation::add : ReloadOperation::remove;
+    m_hub.setSelectedProfile(profile);
+    m_hub.dataWrapper().updateBlockerProfilesDetails({profile});
+    m_hub.reloadProfileRules(profile, reloadType, operation, true, {});
+    setupAccessiblity();
+}
+
+void OptionPage::addObservers()
+{
+    for (const auto name : {notifications::kProfileChanged, notifications::kSyncChanges}) {
+        m_observations.push_back(observeOnMainThread(name, this, [this](const auto&) {
+            setupButtons();
+            setupAccessiblity();
+        }));
+    }
+}
+
+} // namespace qm

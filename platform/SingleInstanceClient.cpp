@@ -1,0 +1,129 @@
+#include "platform/SingleInstanceClient.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UnixSocketAddress.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const Logger& instanceLog()
+{
+    static const Logger log("instance");
+    return log;
+}
+
+std::string errorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Waits for the events until the deadline; false when it passes first.
+bool waitFor(int socket, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd entry{socket, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        return ready > 0;
+    }
+}
+
+bool writeAll(int socket, std::string_view bytes, Clock::time_point deadline)
+{
+    while (!bytes.empty()) {
+        const auto written =
+            ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (errno == EAGAIN) {
+            if (!waitFor(socket, POLLOUT, deadline)) {
+                return false;
+            }
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads until the peer closes, the deadline or more than the acknowledgement.
+std::string readAnswer(int socket, Clock::time_point deadline)
+{
+    std::string answer;
+    char buffer[16];
+    while (answer.size() <= kSingleInstanceAcknowledgement.size() &&
+           waitFor(socket, POLLIN, deadline)) {
+        const auto count = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (count > 0) {
+            answer.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            break;
+        }
+    }
+    return answer;
+}
+
+} // namespace
+
+std::filesystem::path singleInstanceSocketPath()
+{
+    return runtimeDirectory() / "Quillmere.socket";
+}
+
+std::filesystem::path singleInstanceLockPath()
+{
+    return runtimeDirectory() / "Quillmere.lock";
+}
+
+InstanceDelivery sendToRunningInstance(const SingleInstanceMessage& message,
+                                       const std::filesystem::path& socketPath,
+                                       std::chrono::milliseconds timeout)
+{
+    const auto frame = encodeSingleInstanceMessage(message);
+    const auto address = unixSocketAddress(socketPath);
+    if (!frame || !address) {
+        instanceLog().error("SingleInstance: cannot send this message to " + socketPath.native());
+        return InstanceDelivery::failed;
+    }
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) {
+        return InstanceDelivery::failed;
+    }
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
+        0) {
+        const int error = errno;
+        if (error == ECONNREFUSED || error == ENOENT) {
+            return InstanceDelivery::noInstance;
+        }
+        instanceLog().error("SingleInstance: cannot connect to " + socketPath.native() + ": " +
+                            errorText(error));
+        return InstanceDelivery::failed;
+    }
+    if (!peerIsSameUser(socket.get())) {
+        instanceLog().error("SingleInstance: the program at " + socketPath.native() +
+                            " runs as another user");
+        return InstanceDelivery::failed;
+    }
+    const auto deadline = Clock::now() + timeout;
+    if (!writeAll(socket.get(), *frame, deadline) ||
+        readAnswer(socket.get(), deadline) != kSingleInstanceAcknowledgement) {
+        instanceLog().error("SingleInstance: the running program did not take the message");
+        return InstanceDelivery::failed;
+    }
+    return InstanceDelivery::delivered;
+}
+
+} // namespace platform

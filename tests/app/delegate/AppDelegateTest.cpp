@@ -1,0 +1,300 @@
+#include "app/delegate/AppDelegate.h"
+
+#include "CompilerTestSupport.h"
+#include "WindowTestSupport.h"
+#include "app/delegate/MainMenu.h"
+#include "app/delegate/QuitDrain.h"
+#include "app/shell/MainQueueExecutor.h"
+#include "app/state/AppState.h"
+#include "app/window/CustomWindow.h"
+#include "app/window/DetailViewController.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+
+#include <filesystem>
+#include <numeric>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::AppDelegate;
+using qm::HelpPage;
+using qm::NetworkReachability;
+using qm::SplitViewAction;
+using qmtest::NotificationRecorder;
+using qmtest::waitUntil;
+using Kind = platform::SingleInstanceMessage::Kind;
+using namespace std::chrono_literals;
+
+// A monitor whose status the test sets.
+class ScriptedReachability final : public NetworkReachability {
+public:
+    std::int64_t currentReachabilityStatus() const override { return m_status; }
+    void change(std::int64_t status)
+    {
+        m_status = status;
+        emit reachabilityChanged();
+    }
+
+private:
+    std::int64_t m_status = kReachable;
+};
+
+class AppDelegateTest : public qmtest::WindowTest {
+protected:
+    AppDelegateTest()
+        : m_delegate(AppDelegate::Parts{
+              [this] {
+                  startHub();
+                  return m_hub;
+              },
+              [this]() -> std::unique_ptr<NetworkReachability> {
+                  if (m_withoutBackend) {
+                      return std::make_unique<qm::QtNetworkReachability>(nullptr);
+                  }
+                  auto reachability = std::make_unique<ScriptedReachability>();
+                  m_reachability = reachability.get();
+                  return reachability;
+              },
+              &m_workspace})
+    {
+    }
+
+    // The program's start: the hub, the window, then launching finished.
+    void launch()
+    {
+        m_delegate.applicationWillFinishLaunching();
+        openWindow();
+        m_delegate.setWindowController(&window());
+        m_delegate.applicationDidFinishLaunching();
+    }
+
+    static qm::AppStateData savedState()
+    {
+        return qm::AppState::open(qm::AppState::stateFilePath())->snapshot();
+    }
+
+    platform::Workspace m_workspace{"/nonexistent/opener", "/nonexistent/application"};
+    bool m_withoutBackend = false;
+    ScriptedReachability* m_reachability = nullptr;
+    AppDelegate m_delegate;
+};
+
+TEST_F(AppDelegateTest, BeforeLaunchingFinishesTheHubIsMadePushesAskedForAndURLsTaken)
+{
+    NotificationRecorder activations({"profileActivation"});
+    m_delegate.applicationWillFinishLaunching();
+
+    EXPECT_EQ(&m_delegate.appController(), m_hub.get());
+    EXPECT_EQ(m_services.sync().registrations(), std::vector<bool>{true});
+    m_workspace.deliverURL("quillmere://status");
+    ASSERT_TRUE(waitUntil([&activations] { return activations.count("profileActivation") == 1; }));
+    EXPECT_EQ(activations.last("profileActivation")->object, &m_delegate);
+    waitForRuleJobs();
+}
+
+TEST_F(AppDelegateTest, NetworkChangesReachTheHubAndSyncUnknownLeavesTheConnection)
+{
+    NotificationRecorder changes({"networkChanged"});
+    launch();
+    ASSERT_NE(m_reachability, nullptr);
+    const struct {
+        std::int64_t status;
+        bool connection;
+    } cases[] = {{NetworkReachability::kNotReachable, false},
+                 {NetworkReachability::kUnknown, false},
+                 {NetworkReachability::kReachable, true},
+                 {NetworkReachability::kUnknown, true},
+                 {NetworkReachability::kNotReachable, false}};
+    EXPECT_TRUE(hub().internetConnection());
+    for (const auto& c : cases) {
+        m_reachability->change(c.status);
+        EXPECT_EQ(hub().internetConnection(), c.connection) << c.status;
+        const auto posted = changes.last("networkChanged");
+        ASSERT_TRUE(posted);
+        EXPECT_EQ(posted->object, &m_delegate);
+        const bool* connection = posted->userInfo.find("connection")->get<bool>();
+        ASSERT_NE(connection, nullptr);
+        EXPECT_EQ(*connection, c.connection);
+    }
+    EXPECT_EQ(changes.count("networkChanged"), std::size(cases) + 1);
+}
+
+TEST_F(AppDelegateTest, WithoutANetworkBackendTheConnectionCountsAsThere)
+{
+    m_withoutBackend = true;
+    NotificationRecorder changes({"networkChanged"});
+
+    launch();
+
+    EXPECT_TRUE(hub().internetConnection());
+    EXPECT_EQ(changes.count("networkChanged"), 1u);
+}
+
+TEST_F(AppDelegateTest, ADeviceTokenIsStoredAsHexAndSavedOnlyWhenItChanged)
+{
+    launch();
+    std::vector<std::uint8_t> token(32);
+    std::iota(token.begin(), token.end(), std::uint8_t{0xe0});
+    const std::string text = "e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
+
+    m_services.sync().reportDeviceToken(token);
+    ASSERT_TRUE(waitUntil([&text] { return savedState().deviceToken == text; }));
+
+    // The same token again saves nothing.
+    std::filesystem::remove(qm::AppState::stateFilePath());
+    m_services.sync().reportDeviceToken(token);
+    waitUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(std::filesystem::exists(qm::AppState::stateFilePath()));
+
+    // A short token is written whole.
+    m_services.sync().reportDeviceToken({0x01, 0x02});
+    ASSERT_TRUE(waitUntil([] {
+        return std::filesystem::exists(qm::AppState::stateFilePath()) &&
+               savedState().deviceToken == "0102";
+    }));
+}
+
+TEST_F(AppDelegateTest, PushesStartASyncPassOnlyWhileSyncIsOn)
+{
+    launch();
+    NotificationRecorder posted({"syncActivity", "syncPending"});
+
+    m_services.sync().reportPush({{"ck", platform::PlistDictionary{}}});
+    waitUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(posted.names().empty());
+    EXPECT_TRUE(m_services.sync().syncNotifications().empty());
+
+    hub().appState().update([](qm::AppStateData& data) { data.preferences.set("syncStatus", 1); });
+    m_services.sync().reportPush({{"ck", platform::PlistDictionary{}}});
+    ASSERT_TRUE(waitUntil([&posted] { return posted.names().size() == 2; }));
+    EXPECT_EQ(posted.names(), (std::vector<std::string>{"syncActivity", "syncPending"}));
+    EXPECT_EQ(m_services.sync().syncNotifications(), std::vector<bool>{true});
+    const auto activity = posted.last("syncActivity");
+    EXPECT_EQ(activity->object, m_hub.get());
+    EXPECT_TRUE(*activity->userInfo.find("status")->get<bool>());
+    const auto pending = posted.last("syncPending");
+    EXPECT_TRUE(*pending->userInfo.find("fetch")->get<bool>());
+    EXPECT_TRUE(*pending->userInfo.find("activity")->get<bool>());
+}
+
+TEST_F(AppDelegateTest, OfSeveralFilesOnlyTheFirstIsAnnounced)
+{
+    launch();
+    NotificationRecorder files({"openFile"});
+
+    EXPECT_TRUE(m_delegate.applicationOpenFile(QStringLiteral("/tmp/ignored.quillmere")));
+    m_delegate.applicationOpenFiles({});
+    m_delegate.applicationOpenFiles(
+        {QStringLiteral("/tmp/My Rules.quillmere"), QStringLiteral("/tmp/b.quillmere")});
+    m_delegate.receiveInstanceMessage({Kind::file, "/tmp/c.quillmere"});
+
+    ASSERT_EQ(files.count("openFile"), 2u);
+    EXPECT_EQ(files.posted()[0].object, &m_delegate);
+    EXPECT_EQ(*files.posted()[0].userInfo.find("url")->get<std::string>(),
+              "file:///tmp/My Rules.quillmere");
+    EXPECT_EQ(*files.posted()[1].userInfo.find("url")->get<std::string>(),
+              "file:///tmp/c.quillmere");
+}
+
+TEST_F(AppDelegateTest, AReopenBringsBackAHiddenWindow)
+{
+    launch();
+    platform::LogCapture log;
+    window().window()->hide();
+
+    m_delegate.receiveInstanceMessage({Kind::reopen, {}});
+
+    EXPECT_TRUE(window().window()->isVisible());
+    EXPECT_TRUE(m_delegate.applicationShouldHandleReopen(true));
+    EXPECT_TRUE(log.contains("The main window was brought forward"));
+}
+
+TEST_F(AppDelegateTest, TheMenuOffersPagesAndHelpAndValidatesAgainWhenChosen)
+{
+    launch();
+    auto& menu = *m_delegate.mainMenu();
+    for (const auto action : {SplitViewAction::newProfile, SplitViewAction::renameProfile,
+                              SplitViewAction::deleteAllProfiles}) {
+        EXPECT_EQ(menu.action(action), nullptr) << "the profile commands wait for the sidebar";
+    }
+    ASSERT_NE(menu.action(SplitViewAction::showCR), nullptr);
+    ASSERT_NE(menu.action(HelpPage::faq), nullptr);
+    EXPECT_EQ(menu.action(SplitViewAction::showCR)->shortcut(), QKeySequence("Ctrl+4"));
+
+    menu.action(SplitViewAction::showCR)->trigger();
+    EXPECT_EQ(detail().currentScene(), 4);
+    menu.action(HelpPage::faq)->trigger();
+    EXPECT_EQ(m_urlOpener->urls(),
+              std::vector<std::string>{"https://www.kestrelmoor.com/support/quillmere/mac/faq/"});
+
+    // Busy: the menu disables help when it opens; a shortcut chosen on what the
+    // menu showed before does nothing.
+    hub().setAppActive(true);
+    menu.action(HelpPage::guide)->trigger();
+    menu.validateItems();
+    EXPECT_FALSE(menu.action(HelpPage::guide)->isEnabled());
+    EXPECT_TRUE(menu.action(SplitViewAction::showAT)->isEnabled());
+    EXPECT_EQ(m_urlOpener->urls().size(), 1u);
+    menu.action(SplitViewAction::showAT)->trigger();
+    EXPECT_EQ(detail().currentScene(), 1);
+}
+
+TEST_F(AppDelegateTest, TheHubsStateDecidesTheProfileCommands)
+{
+    launch();
+    // The default profile is selected and active.
+    EXPECT_FALSE(m_delegate.validateMenuItem(SplitViewAction::renameProfile));
+    EXPECT_FALSE(m_delegate.validateMenuItem(SplitViewAction::activateProfile));
+    EXPECT_TRUE(m_delegate.validateMenuItem(SplitViewAction::duplicateProfile));
+
+    selectOtherProfile();
+    EXPECT_TRUE(m_delegate.validateMenuItem(SplitViewAction::renameProfile));
+    EXPECT_TRUE(m_delegate.validateMenuItem(SplitViewAction::activateProfile));
+
+    hub().setRenameProfile(true);
+    EXPECT_FALSE(m_delegate.validateMenuItem(SplitViewAction::activateProfile));
+    EXPECT_TRUE(m_delegate.validateMenuItem(SplitViewAction::showWR));
+}
+
+// After the event loop, the main queue is the pumpable one: the quit runs it
+// so that the jobs' reload answers arrive.
+class QuitTest : public AppDelegateTest {
+protected:
+    void leaveTheEventLoop() { platform::mainQueue().setExecutor({}); }
+    ~QuitTest() override
+    {
+        // The harness's executor again.
+        const qm::MainQueueExecutor again;
+    }
+};
+
+TEST_F(QuitTest, TheQuitLetsAWaitingReloadFinishThenSavesTheState)
+{
+    launch();
+    const auto active = hub().activeProfile();
+    hub().reloadProfileRules(active, qm::ReloadType::wrSVGs, qm::ReloadOperation::add, false, {});
+    hub().appState().update([](qm::AppStateData& data) { data.exportOption = 7; });
+    leaveTheEventLoop();
+
+    EXPECT_TRUE(m_delegate.applicationWillTerminate());
+
+    EXPECT_EQ(hub().ruleController().queueSize(), 0);
+    EXPECT_TRUE(qmtest::appliedList());
+    EXPECT_EQ(savedState().exportOption, 7);
+}
+
+TEST_F(QuitTest, JobsStillRunningWhenTheTimeIsUpAreLeft)
+{
+    launch();
+    hub().reloadProfileRules(hub().activeProfile(), qm::ReloadType::wrSVGs,
+                             qm::ReloadOperation::add, false, {});
+    leaveTheEventLoop();
+
+    EXPECT_FALSE(qm::finishRuleJobs(hub().ruleController(), 0.01));
+
+    EXPECT_TRUE(qm::finishRuleJobs(hub().ruleController(), 120));
+}
+
+} // namespace

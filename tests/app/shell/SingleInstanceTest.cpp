@@ -1,0 +1,136 @@
+#include "app/shell/SingleInstance.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/UnixSocketAddress.h"
+#include "support/TempDir.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QSignalSpy>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::InstanceDelivery;
+using platform::SingleInstanceMessage;
+using qm::SingleInstance;
+using Kind = platform::SingleInstanceMessage::Kind;
+
+class SingleInstanceTest : public testing::Test {
+protected:
+    fs::path socket() const { return m_folder.path() / "Quillmere.socket"; }
+    fs::path lock() const { return m_folder.path() / "Quillmere.lock"; }
+
+    // Another launch, on a thread of its own: this one runs the event loop
+    // the instance answers on.
+    InstanceDelivery launch(const SingleInstanceMessage& message)
+    {
+        auto sent = std::async(std::launch::async, [this, message] {
+            return platform::sendToRunningInstance(message, socket());
+        });
+        EXPECT_TRUE(qmtest::waitUntil([&sent] {
+            return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        return sent.get();
+    }
+
+    // Bytes sent on a connection of their own; what came back.
+    std::string sendRaw(const std::string& bytes)
+    {
+        auto answered = std::async(std::launch::async, [this, bytes] {
+            const platform::FileDescriptor peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            const auto address = platform::unixSocketAddress(socket());
+            ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+            ::send(peer.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            std::string answer;
+            char buffer[16];
+            for (ssize_t count = 0; (count = ::recv(peer.get(), buffer, sizeof buffer, 0)) > 0;) {
+                answer.append(buffer, static_cast<std::size_t>(count));
+            }
+            return answer;
+        });
+        EXPECT_TRUE(qmtest::waitUntil([&answered] {
+            return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        return answered.get();
+    }
+
+    qmtest::TempDir m_folder;
+};
+
+TEST_F(SingleInstanceTest, TheFirstLaunchListensAndLaterOnesHandItTheirMessages)
+{
+    SingleInstance first(socket(), lock());
+    ASSERT_EQ(first.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    EXPECT_TRUE(first.isListening());
+    struct stat status{};
+    ASSERT_EQ(::stat(socket().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0077, 0u) << "the socket is the user's alone";
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+    const SingleInstanceMessage messages[] = {
+        {Kind::url, "quillmere://status"},
+        {Kind::file, "/tmp/Profile.quillmere"},
+        {Kind::reopen, {}},
+    };
+    for (const auto& message : messages) {
+        EXPECT_EQ(launch(message), InstanceDelivery::delivered);
+    }
+
+    ASSERT_TRUE(qmtest::waitUntil([&received] { return received.size() == 3; }));
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(received.at(index).at(0).value<SingleInstanceMessage>(), messages[index]);
+    }
+}
+
+TEST_F(SingleInstanceTest, ALaterLaunchIsDeliveredAndDoesNotListen)
+{
+    SingleInstance first(socket(), lock());
+    ASSERT_EQ(first.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    auto second = std::async(std::launch::async, [this] {
+        SingleInstance later(socket(), lock());
+        return std::pair(later.claim({Kind::reopen, {}}), later.isListening());
+    });
+    ASSERT_TRUE(qmtest::waitUntil([&second] {
+        return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    EXPECT_EQ(second.get(), std::pair(SingleInstance::Role::delivered, false));
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplaced)
+{
+    {
+        const platform::FileDescriptor dead(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const auto address = platform::unixSocketAddress(socket());
+        ASSERT_EQ(::bind(dead.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address),
+                  0);
+    }
+    SingleInstance instance(socket(), lock());
+
+    EXPECT_EQ(instance.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    EXPECT_EQ(launch({Kind::reopen, {}}), InstanceDelivery::delivered);
+}
+
+TEST_F(SingleInstanceTest, MalformedAndOversizedMessagesAreDroppedUnanswered)
+{
+    SingleInstance instance(socket(), lock());
+    ASSERT_EQ(instance.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    QSignalSpy received(&instance, &SingleInstance::messageReceived);
+    const std::string oversized =
+        *platform::encodeSingleInstanceMessage({Kind::url, "quillmere://x"}) +
+        std::string(platform::kSingleInstanceMaxFrameBytes, 'x');
+
+    for (const auto& bytes : {std::string("GET / HTTP/1.1\r\n\r\n"), oversized}) {
+        EXPECT_EQ(sendRaw(bytes), "");
+    }
+    // A peer that stops half-way is dropped when its time is up.
+    EXPECT_EQ(sendRaw("QMSI"), "");
+
+    EXPECT_EQ(received.size(), 0);
+}
+
+} // namespace

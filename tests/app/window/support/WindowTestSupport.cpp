@@ -1,0 +1,122 @@
+#include "WindowTestSupport.h"
+
+#include "model/Generator.h"
+#include "platform/MainQueue.h"
+#include "platform/Semaphore.h"
+#include "storage/SWDataDatabase.h"
+
+#include <thread>
+
+namespace qmtest {
+
+void RecordingSync::setRemoteNotificationCallbacks(qm::RemoteNotificationCallbacks callbacks)
+{
+    std::lock_guard lock(m_mutex);
+    m_callbacks = std::move(callbacks);
+}
+
+void RecordingSync::changeNotificationRegistration(bool registration)
+{
+    std::lock_guard lock(m_mutex);
+    m_registrations.push_back(registration);
+}
+
+void RecordingSync::setSyncNotification(bool syncNotification)
+{
+    std::lock_guard lock(m_mutex);
+    m_syncNotifications.push_back(syncNotification);
+}
+
+std::vector<bool> RecordingSync::registrations() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_registrations;
+}
+
+std::vector<bool> RecordingSync::syncNotifications() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_syncNotifications;
+}
+
+void RecordingSync::reportDeviceToken(std::vector<std::uint8_t> deviceToken)
+{
+    std::lock_guard lock(m_mutex);
+    std::thread(m_callbacks.didRegister, std::move(deviceToken)).join();
+}
+
+void RecordingSync::reportPush(platform::PlistDictionary payload)
+{
+    std::lock_guard lock(m_mutex);
+    std::thread(m_callbacks.didReceive, std::move(payload)).join();
+}
+
+WindowTest::WindowTest()
+{
+    qm::Generator::setUpDigest();
+}
+
+WindowTest::~WindowTest()
+{
+    closeWindow();
+    // Work still queued for the hub holds it: once it is gone, nothing of it
+    // runs any more.
+    std::weak_ptr<qm::AppController> hub = m_hub;
+    m_hub.reset();
+    waitUntil([&hub] { return hub.expired(); });
+    waitForRuleJobs();
+}
+
+qm::AppController& WindowTest::startHub()
+{
+    NotificationRecorder recorder({"syncCheck"});
+    m_hub = qm::AppController::make(m_services, {m_alerts, m_urlOpener, m_reviewPrompt});
+    EXPECT_TRUE(waitUntil([&recorder] { return recorder.count("syncCheck") == 1; }));
+    return *m_hub;
+}
+
+qm::MainWindowViewController& WindowTest::openWindow()
+{
+    if (!m_hub) {
+        startHub();
+    }
+    m_window = std::make_unique<qm::MainWindowViewController>(*m_hub);
+    m_window->showWindow();
+    EXPECT_TRUE(waitUntil([this] { return m_window->window()->isVisible(); }));
+    return *m_window;
+}
+
+void WindowTest::closeWindow()
+{
+    m_window.reset();
+}
+
+qm::BlockerProfilePtr
+WindowTest::selectOtherProfile(const std::function<void(qm::BlockerProfile&)>& change)
+{
+    auto profile = std::make_shared<qm::BlockerProfile>();
+    profile->setBlockerProfileID("otherProfile");
+    profile->setName("Other Profile");
+    if (change) {
+        change(*profile);
+    }
+    m_hub->dataWrapper().addBlockerProfilesDetails({profile});
+    m_hub->setSelectedProfile(profile);
+    platform::defaultCenter().post("profileChanged");
+    return profile;
+}
+
+qm::BlockerProfilePtr WindowTest::storedProfile(const std::string& blockerProfileID)
+{
+    return qm::SWDataDatabase().getBlockerProfile(blockerProfileID);
+}
+
+bool WindowTest::waitForRuleJobs()
+{
+    // A marker job: the queue is serial, so it runs after every job before it.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_services.ruleController().ruleQueue().async([done] { *done = true; });
+    return waitUntil([done] { return done->load(); }, std::chrono::minutes(2));
+}
+
+} // namespace qmtest

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "AppCoreTestSupport.h"
+#include "HubTestSupport.h"
+#include "app/core/AppController.h"
+#include "app/core/SyncService.h"
+#include "app/window/MainWindowViewController.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qmtest {
+
+// Sync as the delegate sees it: it records registrations and push flags, and
+// reports a device token or a push when a test asks it to.
+class RecordingSync final : public qm::SyncService {
+public:
+    void setRemoteNotificationCallbacks(qm::RemoteNotificationCallbacks callbacks) override;
+    void changeNotificationRegistration(bool registration) override;
+    void setSyncNotification(bool syncNotification) override;
+    qm::SyncStatus status() const override { return qm::SyncStatus::off; }
+    std::int64_t accountStatus() const override { return 0; }
+
+    std::vector<bool> registrations() const;
+    std::vector<bool> syncNotifications() const;
+    // Report as the service would, from a thread of its own.
+    void reportDeviceToken(std::vector<std::uint8_t> deviceToken);
+    void reportPush(platform::PlistDictionary payload);
+
+private:
+    mutable std::mutex m_mutex;
+    qm::RemoteNotificationCallbacks m_callbacks;
+    std::vector<bool> m_registrations;
+    std::vector<bool> m_syncNotifications;
+};
+
+// The services of a fresh home, with the recording sync service.
+class WindowServices final : public qm::AppServices {
+public:
+    qm::AppState& appState() override { return m_fresh.appState(); }
+    qm::SWDataDatabase& dataDatabase() override { return m_fresh.dataDatabase(); }
+    qm::SWSearchDatabase& searchDatabase() override { return m_fresh.searchDatabase(); }
+    qm::SWCloudDatabase& cloudDatabase() override { return m_fresh.cloudDatabase(); }
+    qm::SWSharedDatabase& sharedDatabase() override { return m_fresh.sharedDatabase(); }
+    qm::RuleController& ruleController() override { return m_fresh.ruleController(); }
+    qm::SyncService& cloudController() override { return m_sync; }
+    platform::DistributedNotificationCenter& distributedCenter() override
+    {
+        return m_fresh.distributedCenter();
+    }
+
+    RecordingSync& sync() { return m_sync; }
+
+private:
+    RecordingSync m_sync;
+    // Last: its rule jobs finish before the sync service goes.
+    FreshServices m_fresh;
+};
+
+// A hub started in a home of its own, over real stores and the real
+// content-blocker reload, and the main window over it. The main queue runs
+// on the test's event loop.
+class WindowTest : public HomeTest {
+protected:
+    WindowTest();
+    ~WindowTest() override;
+
+    // The hub's start-up; returns once its setup has ended ("syncCheck").
+    qm::AppController& startHub();
+    // The hub (started when it is not yet) and the main window over it.
+    qm::MainWindowViewController& openWindow();
+    void closeWindow();
+
+    qm::AppController& hub() { return *m_hub; }
+    qm::MainWindowViewController& window() { return *m_window; }
+    qm::DetailViewController& detail() { return *m_window->detailViewController(); }
+
+    // A profile stored beside the default one, selected in the hub; none of
+    // its flips reload the content blocker.
+    qm::BlockerProfilePtr
+    selectOtherProfile(const std::function<void(qm::BlockerProfile&)>& change = {});
+    qm::BlockerProfilePtr storedProfile(const std::string& blockerProfileID);
+    // Waits until the rule queue has run every job queued so far.
+    bool waitForRuleJobs();
+
+    WindowServices m_services;
+    std::shared_ptr<ScriptedAlertPresenter> m_alerts = std::make_shared<ScriptedAlertPresenter>();
+    std::shared_ptr<RecordingURLOpener> m_urlOpener = std::make_shared<RecordingURLOpener>();
+    std::shared_ptr<RecordingReviewPrompt> m_reviewPrompt =
+        std::make_shared<RecordingReviewPrompt>();
+    std::shared_ptr<qm::AppController> m_hub;
+    std::unique_ptr<qm::MainWindowViewController> m_window;
+};
+
+} // namespace qmtest

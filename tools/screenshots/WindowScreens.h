@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/state/AppStateData.h"
+#include "tools/screenshots/ProbeRecorder.h"
+#include "tools/screenshots/Screens.h"
+
+namespace qm::screenshots {
+
+// The main window on one of its four pages, over a hub in the program's
+// temporary home whose selected profile has a few families switched on.
+ScreenView makeWindowScreen(CurrentScene scene, ProbeRecorder& probes);
+
+// The main window with its three banners shown: blocking off, the upgrade's
+// wait and the reloading indicator.
+ScreenView makeWindowBannersScreen(ProbeRecorder& probes);
+
+} // namespace qm::screenshots

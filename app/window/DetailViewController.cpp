@@ -362,7 +362,7 @@ void DetailViewController::stopProgressIndicator()
             self->hideReloadingIndicator();
         }
     };
-    if (platform::isOperatingSystemAtLeastVersion({11, 0, 0})) {
+    if (platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_0)) {
         platform::after(kStopIndicatorDelay, platform::mainQueue(), std::move(hide));
     } else {
         platform::mainQueue().async(std::move(hide));

@@ -46,7 +46,7 @@ constexpr double kMessageSize = 13;
 
 bool fromMacOS11()
 {
-    return platform::isOperatingSystemAtLeastVersion({11, 0, 0});
+    return platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_0);
 }
 
 template <class Widget> Widget* named(Widget* widget, const char* name)

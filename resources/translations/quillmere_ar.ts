@@ -348,10 +348,6 @@
         <translation>ملفات الحظر</translation>
     </message>
     <message>
-        <source>Profile</source>
-        <translation>ملف</translation>
-    </message>
-    <message>
         <source>Save a Copy…</source>
         <translation>حفظ نسخة…</translation>
     </message>

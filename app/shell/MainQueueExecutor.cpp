@@ -3,7 +3,6 @@
 #include "platform/MainQueue.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <deque>
@@ -11,38 +10,47 @@
 
 namespace qm {
 
-// Carries tasks to the event loop. A task crosses from the posting thread to
-// the main thread through this object's mutex, where tools that look for
-// races see the hand-over; the event loop only hears that one more task
-// waits, and runs the oldest.
-class MainQueueRelay final : public QObject {
+// The tasks handed to the main thread. A task crosses under our own lock;
+// the queued call posted for it carries nothing and is made by Qt, so no
+// object made on the posting thread is read on the main thread behind Qt's
+// internal lock (which ThreadSanitizer cannot see).
+class MainQueueTasks final : public QObject {
     Q_OBJECT
 
 public:
+    // Any thread.
     void post(platform::DispatchTask task)
     {
         {
-            std::lock_guard lock(m_mutex);
+            const std::lock_guard lock(m_mutex);
             m_tasks.push_back(std::move(task));
         }
         QMetaObject::invokeMethod(this, "runNext", Qt::QueuedConnection);
     }
 
-    Q_INVOKABLE void runNext()
+    // Main thread: every task posted so far, in order.
+    void runAll()
+    {
+        while (runNext()) {
+        }
+    }
+
+private:
+    Q_INVOKABLE bool runNext()
     {
         platform::DispatchTask task;
         {
-            std::lock_guard lock(m_mutex);
+            const std::lock_guard lock(m_mutex);
             if (m_tasks.empty()) {
-                return;
+                return false;
             }
             task = std::move(m_tasks.front());
             m_tasks.pop_front();
         }
         task();
+        return true;
     }
 
-private:
     std::mutex m_mutex;
     std::deque<platform::DispatchTask> m_tasks;
 };
@@ -59,7 +67,7 @@ MainQueueExecutor*& currentExecutor()
 
 MainQueueExecutor::MainQueueExecutor()
     : m_previous(currentExecutor())
-    , m_relay(std::make_unique<MainQueueRelay>())
+    , m_tasks(std::make_unique<MainQueueTasks>())
 {
     currentExecutor() = this;
     install();
@@ -70,7 +78,7 @@ MainQueueExecutor::~MainQueueExecutor()
     // From here on tasks wait in the queue itself...
     platform::mainQueue().setExecutor({});
     // ...and those already handed to the event loop run now, in order.
-    QCoreApplication::sendPostedEvents(m_relay.get(), QEvent::MetaCall);
+    m_tasks->runAll();
     currentExecutor() = m_previous;
     if (m_previous) {
         m_previous->install();
@@ -80,7 +88,7 @@ MainQueueExecutor::~MainQueueExecutor()
 void MainQueueExecutor::install()
 {
     platform::mainQueue().setExecutor(
-        [relay = m_relay.get()](platform::DispatchTask task) { relay->post(std::move(task)); });
+        [tasks = m_tasks.get()](platform::DispatchTask task) { tasks->post(std::move(task)); });
 }
 
 } // namespace qm

@@ -4,13 +4,14 @@
 
 namespace qm {
 
-class MainQueueRelay;
+class MainQueueTasks;
 
 // Runs the main queue (platform::mainQueue()) on the Qt event loop for its
-// lifetime: each task is posted to the event loop, never run inline. Made
-// after the QApplication and destroyed before it; on destruction the tasks
-// already posted run, and later ones wait in the queue again (or go to the
-// executor installed before this one). Main thread only.
+// lifetime: each task is posted to the event loop, never run inline, and the
+// tasks run in the order they were queued. Made after the QApplication and
+// destroyed before it; on destruction the tasks already posted run, and later
+// ones wait in the queue again (or go to the executor installed before this
+// one). Main thread only.
 class MainQueueExecutor {
 public:
     MainQueueExecutor();
@@ -22,7 +23,7 @@ private:
     void install();
 
     MainQueueExecutor* m_previous;
-    std::unique_ptr<MainQueueRelay> m_relay;
+    std::unique_ptr<MainQueueTasks> m_tasks;
 };
 
 } // namespace qm

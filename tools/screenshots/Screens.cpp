@@ -1,6 +1,7 @@
 #include "tools/screenshots/Screens.h"
 
 #include "tools/screenshots/ControlsGallery.h"
+#include "tools/screenshots/CustomRulesScreen.h"
 #include "tools/screenshots/ToolbarPopoverPictures.h"
 #include "tools/screenshots/WindowScreens.h"
 
@@ -28,6 +29,8 @@ std::vector<Screen> screens()
         {QStringLiteral("window-cr"),
          [](ProbeRecorder& probes) { return makeWindowScreen(CurrentScene::cr, probes); }},
         {QStringLiteral("window-banners"), &makeWindowBannersScreen},
+        {QStringLiteral("custom-rules"),
+         [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesScreen(probes)); }},
     };
     for (auto& screen : toolbarPopoverScreens()) {
         all.push_back(std::move(screen));

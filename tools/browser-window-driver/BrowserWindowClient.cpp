@@ -21,7 +21,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kConnectTime = std::chrono::seconds(60);
-constexpr int kCloseWaits = 200; // of 50 ms
+// A window that exits cleanly may still take long: a sanitizer's leak scan of
+// the web engine's memory at exit runs for many seconds on a busy machine.
+constexpr int kCloseWaits = 1200; // of 50 ms
 
 } // namespace
 

@@ -36,7 +36,7 @@ public:
     // Sends bytes as they are and reads one answer line.
     std::optional<std::string> raw(const std::string& bytes, double timeoutSeconds = 10);
 
-    // Asks the window to close and waits up to 10 s for it to end, then
+    // Asks the window to close and waits up to 60 s for it to end, then
     // kills it. Whether it ended by itself (also when it had ended before).
     bool close();
 

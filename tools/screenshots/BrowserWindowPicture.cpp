@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -25,6 +27,8 @@ namespace {
 using Json = BrowserWindowClient::Json;
 
 constexpr const char* kPage = "http://news.example.com/today";
+// The page's header, the first thing under the toolbar on its left edge.
+constexpr QColor kPageHeaderColour(0x12, 0x3a, 0x6b);
 
 constexpr const char* kPageHtml = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Example News</title>
@@ -96,6 +100,8 @@ bool eventually(const std::function<bool()>& condition, std::chrono::seconds lim
         if (condition()) {
             return true;
         }
+        // The backdrop paints once the display has mapped it.
+        QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return condition();
@@ -137,6 +143,27 @@ protected:
 private:
     bool m_dark;
 };
+
+// Whether the page's header shows on the screen in the strip under the
+// button's bottom edge at the window's left: the web process paints after
+// the load ends, late on a busy machine.
+bool pageShows(const QRect& window, const QRect& button)
+{
+    const QImage strip =
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, window.x() + 4, button.bottom(), 4, button.height() * 3)
+            .toImage();
+    for (int y = 0; y < strip.height(); ++y) {
+        const QColor pixel = strip.pixelColor(0, y);
+        if (std::abs(pixel.red() - kPageHeaderColour.red()) +
+                std::abs(pixel.green() - kPageHeaderColour.green()) +
+                std::abs(pixel.blue() - kPageHeaderColour.blue()) <=
+            12) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool fail(const char* reason)
 {
@@ -190,10 +217,15 @@ bool drawBrowserWindowPicture(const QString& variant, bool dark, const QDir& out
     if (!settled) {
         return fail("the popover did not open");
     }
-    // The page and the popover's last paints reach the screen.
+    const QRect windowArea = rectangleOf(toolbar["window"]);
+    const QRect button = rectangleOf(toolbar["items"][0]["rect"]);
+    if (!eventually([&] { return pageShows(windowArea, button); }, std::chrono::seconds(60))) {
+        return fail("the page was not drawn");
+    }
+    // The popover's last paints reach the screen.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
-    const QRect area = rectangleOf(toolbar["window"]).united(rectangleOf(popover["frame"]));
+    const QRect area = windowArea.united(rectangleOf(popover["frame"]));
     QScreen* screen = QGuiApplication::primaryScreen();
     const QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     const QString file =

@@ -1,7 +1,9 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Bundle.h"
+#include "platform/FileContents.h"
 #include "platform/Log.h"
+#include "support/HostilePlists.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -104,7 +106,7 @@ TEST(UserDefaultsTest, TwoObjectsOnOneSuiteSeeEachOthersWrites)
     EXPECT_EQ(reader.integerForKey("blockingStatus"), 2);
 }
 
-TEST(UserDefaultsTest, UnreadableFileIsLoggedAndReplacedByTheNextWrite)
+TEST(UserDefaultsTest, UnreadableFileIsLoggedAndKeptAsideByTheNextWrite)
 {
     qmtest::ScopedHome home;
     auto defaults = groupDefaults();
@@ -113,10 +115,65 @@ TEST(UserDefaultsTest, UnreadableFileIsLoggedAndReplacedByTheNextWrite)
 
     platform::LogCapture capture;
     EXPECT_EQ(defaults.integerForKey("blockingStatus"), 0);
-    EXPECT_TRUE(capture.contains("UserDefaults: cannot read " + defaults.filePath().string()));
+    EXPECT_TRUE(capture.contains("UserDefaults: cannot read " + defaults.filePath().string() +
+                                 ": malformed binary property list"));
 
     defaults.setInteger("blockingStatus", 1);
     EXPECT_EQ(defaults.integerForKey("blockingStatus"), 1);
+    EXPECT_EQ(platform::readFileText(defaults.filePath().string() + ".unreadable",
+                                     platform::kMaxSmallFileSize),
+              "not a property list");
+}
+
+// Files this suite cannot read are refused quickly, with the reason, and a
+// write keeps them aside whole instead of dropping their keys.
+TEST(UserDefaultsTest, DamagedHostileAndForeignFilesAreKeptAside)
+{
+    const std::string xmlSuite = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>activeProfileID</key><string>work</string>
+<key>blockingStatus</key><integer>1</integer>
+<key>blockerReloadType</key><integer>2</integer>
+</dict></plist>
+)";
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::uintmax_t sparseSize; // grown to this without data, when not 0
+        const char* reason;
+    } cases[] = {
+        {"an XML suite", {xmlSuite.begin(), xmlSuite.end()}, 0, ": malformed binary property list"},
+        {"deep nesting", qm::test::deeplyNestedPlist(100'000), 0,
+         ": property list nested too deeply"},
+        {"self-multiplying arrays", qm::test::selfMultiplyingPlist(64), 0,
+         ": property list container referenced more than once"},
+        {"a sparse 100 GB file", {}, std::uintmax_t{100} << 30, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::ScopedHome home;
+        auto defaults = groupDefaults();
+        const auto file = defaults.filePath();
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(platform::replaceFileContents(file, c.bytes));
+        if (c.sparseSize != 0) {
+            std::filesystem::resize_file(file, c.sparseSize);
+        }
+        const auto size = std::filesystem::file_size(file);
+
+        platform::LogCapture capture;
+        EXPECT_FALSE(defaults.stringForKey("activeProfileID").has_value());
+        EXPECT_TRUE(capture.contains("UserDefaults: cannot read " + file.string() + c.reason));
+
+        defaults.setString("activeProfileID", "new");
+        EXPECT_EQ(defaults.stringForKey("activeProfileID"), "new");
+        const auto aside = file.string() + ".unreadable";
+        ASSERT_TRUE(std::filesystem::exists(aside));
+        EXPECT_EQ(std::filesystem::file_size(aside), size);
+        if (c.sparseSize == 0) {
+            EXPECT_EQ(platform::readFileContents(aside, platform::kMaxSmallFileSize), c.bytes);
+        }
+    }
 }
 
 TEST(UserDefaultsTest, ValueThatCannotBeStoredLeavesTheFileAlone)

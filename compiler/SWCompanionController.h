@@ -89,16 +89,19 @@ public:
     // opened here), sets "blockerReloadType" and asks the browser to reload
     // the content blocker, then once more 2 s (from macOS 11.5) or 3 s after
     // the first success. The completion runs once, on the main queue, after
-    // the last answer: with the browser's error, or none.
+    // the last answer: with the browser's error, or none. When the list
+    // cannot be written the browser is not asked (it keeps the list it has)
+    // and the completion gets an error saying so.
     static void reloadBlockerRules(const std::string& blockerProfileID,
                                    SWProfileDatabase* profileDatabase,
                                    ReloadCompletion completionHandler);
 
     // The store's rule list, at most `limit` rules, as
-    // "profile_<ID>_unarchive.json" in the group folder ".Profiles".
-    static void writeBlockerRules(const std::string& blockerProfileID,
-                                  SWProfileDatabase& profileDatabase,
-                                  std::size_t limit = blockerRulesLimit());
+    // "profile_<ID>_unarchive.json" in the group folder ".Profiles". False,
+    // with the file left as it was, when the store cannot be read.
+    [[nodiscard]] static bool writeBlockerRules(const std::string& blockerProfileID,
+                                                SWProfileDatabase& profileDatabase,
+                                                std::size_t limit = blockerRulesLimit());
 
     // The most rules a list holds: 150,000 from macOS 11.5, else 50,000.
     static std::size_t blockerRulesLimit();

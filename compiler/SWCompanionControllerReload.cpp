@@ -81,13 +81,19 @@ void SWCompanionController::reloadBlockerRules(const std::string& blockerProfile
     log.debug("Reloadingggg blocker " + contentBlockerIdentifier());
     log.debug("ProfileID " + blockerProfileID);
 
+    bool written = false;
     if (profileDatabase) {
         log.debug("profileDatabase is not nil");
-        writeBlockerRules(blockerProfileID, *profileDatabase);
+        written = writeBlockerRules(blockerProfileID, *profileDatabase);
     } else {
         log.debug("profileDatabase is nil");
         SWProfileDatabase ownDatabase(blockerProfileID);
-        writeBlockerRules(blockerProfileID, ownDatabase);
+        written = writeBlockerRules(blockerProfileID, ownDatabase);
+    }
+    if (!written) {
+        complete(completionHandler, platform::Error{std::string(Bundle::kMainIdentifier), 1,
+                                                    "The rule list could not be written."});
+        return;
     }
 
     const bool profileListFirst = reloadsTheProfileListFirst();

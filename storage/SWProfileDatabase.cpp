@@ -55,6 +55,7 @@ SWProfileDatabase::SWProfileDatabase(std::string_view blockerProfileID)
     // The identifier becomes part of a file name.
     if (!platform::isSafeIdentifier(blockerProfileID)) {
         databaseLog().error("Profile database refused: invalid profile identifier");
+        m_identifierRefused = true;
         return;
     }
     setFileName(profileRulesDatabaseFileName(blockerProfileID));
@@ -81,7 +82,16 @@ void SWProfileDatabase::replaceAllProfileRules(const std::vector<SWProfileRule>&
 
 std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByAction(BlockerAction action)
 {
-    return queryRows(
+    return readProfileRulesByAction(action).value_or(std::vector<SWProfileRule>());
+}
+
+std::optional<std::vector<SWProfileRule>>
+SWProfileDatabase::readProfileRulesByAction(BlockerAction action)
+{
+    if (m_identifierRefused) {
+        return std::vector<SWProfileRule>();
+    }
+    return readRows(
         *this, "SELECT * FROM ProfileRules WHERE action=? ORDER BY filter",
         [&](ParameterBinder& binder) { binder.integer(rawValue(action)); }, profileRuleFromRow);
 }

@@ -16,6 +16,8 @@
 #include "support/CompletionRecorder.h"
 #include "support/TempDir.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,12 +104,15 @@ protected:
 
     static std::string profileList()
     {
-        return platform::readFileText(qmtest::ruleListFile(kProfileID)).value_or("<missing>");
+        return platform::readFileText(qmtest::ruleListFile(kProfileID),
+                                      platform::kMaxRuleListFileSize)
+            .value_or("<missing>");
     }
 
     static std::string emptyList()
     {
-        return platform::readFileText(Bundle::resourceDirectory() / "empty.json")
+        return platform::readFileText(Bundle::resourceDirectory() / "empty.json",
+                                      platform::kMaxRuleListFileSize)
             .value_or("<missing>");
     }
 
@@ -218,6 +223,31 @@ TEST_F(BlockerReloadTest, BlockingSwitchedOffAppliesTheEmptyListFromTheGivenStor
     passTheDelay(2);
     EXPECT_EQ(completionError(completion), std::nullopt);
     EXPECT_EQ(qmtest::appliedList(), emptyList());
+}
+
+// Another process holds the profile's store past the busy time-out while
+// the list is written: the old list stays byte for byte, the browser is not
+// asked (it keeps applying the old list) and the reload reports failure.
+TEST_F(BlockerReloadTest, ABusyStoreKeepsTheOldListAndFailsTheReload)
+{
+    runOn({12, 0, 0});
+    reloadSuccessfully(2);
+    const auto before = profileList();
+    ASSERT_EQ(before, kExpectedList);
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(qmtest::profileStoreFile(kProfileID).c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Completion completion;
+    reload(completion);
+    const auto error = completionError(completion);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, "The rule list could not be written.");
+    EXPECT_EQ(profileList(), before);
+    EXPECT_EQ(qmtest::appliedList(), kExpectedList);
 }
 
 } // namespace

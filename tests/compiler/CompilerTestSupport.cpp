@@ -32,6 +32,12 @@ std::filesystem::path ruleListFile(const std::string& blockerProfileID)
            qm::profileRuleListFileName(blockerProfileID);
 }
 
+std::filesystem::path profileStoreFile(const std::string& blockerProfileID)
+{
+    return *platform::groupContainer(Bundle::kGroupIdentifier) / qm::kProfilesFolderName /
+           qm::profileRulesDatabaseFileName(blockerProfileID);
+}
+
 std::string browserCompile(const std::filesystem::path& list)
 {
     // QUILLMERE_LIBEXEC (set by CTest) names the bundle's helper folder.

@@ -18,6 +18,8 @@ void addProfileRules(const std::string& blockerProfileID,
 
 // The profile's list file in the group's ".Profiles".
 std::filesystem::path ruleListFile(const std::string& blockerProfileID);
+// The profile's compiled store.
+std::filesystem::path profileStoreFile(const std::string& blockerProfileID);
 
 // The browser stand-in's verdict on a list file: "OK <rules>\n" or "ERROR <message>\n".
 std::string browserCompile(const std::filesystem::path& list);

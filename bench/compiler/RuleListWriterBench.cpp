@@ -7,7 +7,7 @@
 
 #include "BenchmarkHome.h"
 #include "HeapPeak.h"
-#include "compiler/SWCompanionController.h"
+#include "compiler/RuleListWriter.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
 #include "platform/Subprocess.h"
@@ -84,7 +84,7 @@ void fillStore(std::int64_t ruleCount)
 void writeList(std::int64_t ruleCount)
 {
     qm::SWProfileDatabase store(profileID(ruleCount));
-    if (!qm::SWCompanionController::writeBlockerRules(profileID(ruleCount), store)) {
+    if (!qm::RuleListWriter::writeBlockerRules(profileID(ruleCount), store)) {
         std::abort();
     }
 }

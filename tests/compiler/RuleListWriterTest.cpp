@@ -1,5 +1,6 @@
+#include "compiler/RuleListWriter.h"
+
 #include "CompilerTestSupport.h"
-#include "compiler/SWCompanionController.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "platform/System.h"
@@ -14,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 using qm::BlockerAction;
-using qm::SWCompanionController;
+using qm::RuleListWriter;
 using qm::SWProfileRule;
 using qmtest::makeProfileRule;
 
@@ -33,9 +34,9 @@ protected:
         qm::SWProfileDatabase profileDatabase(kProfileID);
         if (limit) {
             EXPECT_TRUE(
-                SWCompanionController::writeBlockerRules(kProfileID, profileDatabase, *limit));
+                RuleListWriter::writeBlockerRules(kProfileID, profileDatabase, *limit));
         } else {
-            EXPECT_TRUE(SWCompanionController::writeBlockerRules(kProfileID, profileDatabase));
+            EXPECT_TRUE(RuleListWriter::writeBlockerRules(kProfileID, profileDatabase));
         }
         const auto file = qmtest::ruleListFile(kProfileID);
         const auto text =
@@ -127,7 +128,7 @@ TEST_F(RuleListWriterTest, LimitFollowsTheSystemVersion)
     };
     for (const auto& [version, limit] : cases) {
         const platform::ScopedSystemOverride system({.operatingSystemVersion = version});
-        EXPECT_EQ(SWCompanionController::blockerRulesLimit(), limit) << version.minorVersion;
+        EXPECT_EQ(RuleListWriter::blockerRulesLimit(), limit) << version.minorVersion;
     }
 }
 
@@ -144,7 +145,7 @@ TEST_F(RuleListWriterTest, EmptyProfileIDIsLoggedAsAFault)
 {
     const platform::LogCapture log;
     qm::SWProfileDatabase profileDatabase("");
-    EXPECT_TRUE(SWCompanionController::writeBlockerRules("", profileDatabase));
+    EXPECT_TRUE(RuleListWriter::writeBlockerRules("", profileDatabase));
 
     EXPECT_TRUE(log.contains("Fault: empty blockerProfileID ...."));
     EXPECT_EQ(platform::readFileText(qmtest::ruleListFile(""), platform::kMaxRuleListFileSize),

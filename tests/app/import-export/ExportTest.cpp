@@ -1,7 +1,7 @@
 // Exports through the hub: each file option, the synchronous forms, and the
 // failures, which keep the old file and are told once.
 
-#include "app/core/HubTestSupport.h"
+#include "HubTestSupport.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "model/ExportFile.h"
 #include "model/Generator.h"

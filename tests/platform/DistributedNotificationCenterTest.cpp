@@ -5,6 +5,7 @@
 #include "platform/Semaphore.h"
 #include "platform/SerialQueue.h"
 #include "platform/UnixDatagram.h"
+#include "support/ChildTestProcess.h"
 #include "support/HostilePlists.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,8 +26,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace {
 
@@ -400,18 +398,9 @@ TEST_F(DistributedNotificationCenterTest, ReachesAnotherProcess)
 
     // The child is this test program again, running only the poster below.
     qmtest::ScopedEnvironment folderForChild(kFolderVariable, folder.path().string());
-    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter =
-        "--gtest_filter=DistributedNotificationPoster.DISABLED_PostsExtensionUpdate";
-    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-    std::vector<char*> arguments{const_cast<char*>(executable.c_str()), filter.data(),
-                                 alsoDisabled.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(
-        ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, arguments.data(), environ), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    qmtest::ChildTestProcess poster("DistributedNotificationPoster.DISABLED_PostsExtensionUpdate");
+    ASSERT_TRUE(poster.started());
+    ASSERT_TRUE(poster.succeeded());
 
     ASSERT_TRUE(
         platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
@@ -425,20 +414,14 @@ TEST_F(DistributedNotificationCenterTest, ReachesAnotherProcess)
 TEST_F(DistributedNotificationCenterTest, AStoppedObserverDoesNotHoldPostersUp)
 {
     qmtest::ScopedEnvironment folderForChild(kFolderVariable, folder.path().string());
-    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=DistributedNotificationObserver.DISABLED_WaitsForLater";
-    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-    std::vector<char*> arguments{const_cast<char*>(executable.c_str()), filter.data(),
-                                 alsoDisabled.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(
-        ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, arguments.data(), environ), 0);
+    qmtest::ChildTestProcess observer("DistributedNotificationObserver.DISABLED_WaitsForLater");
+    ASSERT_TRUE(observer.started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (sockets().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(sockets().size(), 1u);
-    ASSERT_EQ(::kill(child, SIGSTOP), 0);
+    ASSERT_EQ(::kill(observer.pid(), SIGSTOP), 0);
 
     platform::LogCapture capture;
     const auto start = std::chrono::steady_clock::now();
@@ -452,20 +435,16 @@ TEST_F(DistributedNotificationCenterTest, AStoppedObserverDoesNotHoldPostersUp)
                             sockets().at(0).native()),
               1u);
 
-    ASSERT_EQ(::kill(child, SIGCONT), 0);
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10)) {
+    ASSERT_EQ(::kill(observer.pid(), SIGCONT), 0);
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!observer.ended() && std::chrono::steady_clock::now() < patience) {
         center.post("later", "");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
+    if (!observer.ended()) {
+        ::kill(observer.pid(), SIGKILL);
     }
-    ASSERT_EQ(ended, child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(observer.succeeded());
 }
 
 // Runs only as the child of AStoppedObserverDoesNotHoldPostersUp.

@@ -55,14 +55,25 @@ bool readUpTo(int descriptor, std::uint64_t expectedSize, std::uint64_t maximumS
     }
 }
 
+// The file opened for reading, with its status; an invalid descriptor for
+// anything but a regular file. Opening does not block, so a FIFO without a
+// writer is refused at once.
+FileDescriptor openRegularFile(const std::filesystem::path& file, struct stat& status)
+{
+    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!descriptor.valid() || ::fstat(descriptor.get(), &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        return FileDescriptor();
+    }
+    return descriptor;
+}
+
 template <typename Buffer>
 std::optional<Buffer> readWholeFile(const std::filesystem::path& file, std::uint64_t maximumSize)
 {
-    const FileDescriptor descriptor(
-        ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status {};
-    if (!descriptor.valid() || ::fstat(descriptor.get(), &status) != 0 ||
-        !S_ISREG(status.st_mode)) {
+    const auto descriptor = openRegularFile(file, status);
+    if (!descriptor.valid()) {
         return std::nullopt;
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
@@ -143,6 +154,21 @@ std::optional<std::string> readFileText(const std::filesystem::path& file,
                                         std::uint64_t maximumSize)
 {
     return readWholeFile<std::string>(file, maximumSize);
+}
+
+std::optional<std::ifstream> openRegularFileStream(const std::filesystem::path& file)
+{
+    struct stat status {};
+    const auto descriptor = openRegularFile(file, status);
+    if (!descriptor.valid()) {
+        return std::nullopt;
+    }
+    // Opened again through the descriptor, so the stream reads the very file checked.
+    std::ifstream stream("/proc/self/fd/" + std::to_string(descriptor.get()), std::ios::binary);
+    if (!stream.is_open()) {
+        return std::nullopt;
+    }
+    return stream;
 }
 
 std::optional<std::filesystem::path> writeTemporaryFileBeside(const std::filesystem::path& target,

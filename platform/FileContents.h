@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,11 @@ std::optional<std::vector<std::uint8_t>> readFileContents(const std::filesystem:
 // The same, as text.
 std::optional<std::string> readFileText(const std::filesystem::path& file,
                                         std::uint64_t maximumSize);
+
+// A stream over a regular file, which is opened without blocking and checked
+// first, so that a FIFO or device is refused at once; nothing when it is
+// missing, not a regular file or cannot be opened.
+std::optional<std::ifstream> openRegularFileStream(const std::filesystem::path& file);
 
 // A new file beside `target` (named after it) holding the bytes, flushed to
 // the device; nothing, and no file left behind, on any failure.

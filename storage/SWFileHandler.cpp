@@ -251,10 +251,9 @@ std::optional<Bytes> SWFileHandler::readFromURL(const fs::path& url)
 
 std::optional<std::ifstream> SWFileHandler::fileHandleForReadingURL(const fs::path& url)
 {
-    std::ifstream stream(url, std::ios::binary);
-    if (!stream.is_open()) {
+    auto stream = platform::openRegularFileStream(url);
+    if (!stream) {
         fileLog().error("FileHandler fileHandleForReadingURL error");
-        return std::nullopt;
     }
     return stream;
 }

@@ -17,8 +17,6 @@
 #include "support/CompletionRecorder.h"
 #include "support/TempDir.h"
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,14 +233,14 @@ TEST_F(BlockerReloadTest, ABusyStoreKeepsTheOldListAndFailsTheReload)
     const auto before = profileList();
     ASSERT_EQ(before, kExpectedList);
 
-    sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(qmtest::profileStoreFile(kProfileID).c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const Completion completion;
-    reload(completion);
-    const auto error = completionError(completion);
-    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(holder);
+    std::optional<Error> error;
+    {
+        const qmtest::ExclusiveStoreLock lock(qmtest::profileStoreFile(kProfileID));
+        ASSERT_TRUE(lock.held());
+        const Completion completion;
+        reload(completion);
+        error = completionError(completion);
+    }
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message, "The rule list could not be written.");

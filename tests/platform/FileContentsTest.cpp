@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "support/TempDir.h"
 
+#include <iterator>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -67,6 +68,23 @@ TEST(FileContentsTest, ReadsAreBoundedAndNeverBlock)
     EXPECT_FALSE(platform::readFileText(sparse, platform::kMaxRuleListFileSize).has_value());
     EXPECT_FALSE(platform::readFileContents(fifo, platform::kMaxSmallFileSize).has_value());
     EXPECT_FALSE(platform::readFileContents(dir.path(), platform::kMaxSmallFileSize).has_value());
+}
+
+// A stream is opened only over a regular file; a FIFO is refused at once.
+TEST(FileContentsTest, StreamsOpenOnlyRegularFiles)
+{
+    qmtest::TempDir dir;
+    const auto file = dir.path() / "list.txt";
+    ASSERT_TRUE(platform::replaceFileContents(file, Bytes{'o', 'k'}));
+    const auto fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    auto stream = platform::openRegularFileStream(file);
+    ASSERT_TRUE(stream.has_value());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), {}), "ok");
+    for (const auto& refused : {fifo, dir.path(), dir.path() / "missing"}) {
+        EXPECT_FALSE(platform::openRegularFileStream(refused).has_value()) << refused;
+    }
 }
 
 TEST(FileContentsTest, UnreadableFilesAreMovedAsideUnderFreeNames)

@@ -3,12 +3,15 @@
 #include "platform/Bundle.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "support/HostilePlists.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,41 @@ TEST(UserDefaultsTest, ValueThatCannotBeStoredLeavesTheFileAlone)
     EXPECT_TRUE(capture.contains("UserDefaults: cannot write " + defaults.filePath().string()));
     EXPECT_EQ(defaults.stringForKey("kept"), "yes");
     EXPECT_TRUE(defaults.objectForKey("bad").isNull());
+}
+
+// A writer killed between its temporary file and the rename leaves the
+// temporary; once it is old enough, the next opening of the suite removes it.
+TEST(UserDefaultsTest, OpeningTheSuiteSweepsTemporariesOfKilledWriters)
+{
+    qmtest::ScopedHome home;
+    // Named without opening the suite: a folder is swept once per process.
+    const std::string group(Bundle::kGroupIdentifier);
+    const auto file = *platform::groupContainer(group) / "Library/Preferences" / (group + ".plist");
+    std::filesystem::create_directories(file.parent_path());
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        if (platform::writeTemporaryFileBeside(file, std::vector<std::uint8_t>{1})) {
+            ::raise(SIGKILL);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        left.push_back(entry.path());
+    }
+    ASSERT_EQ(left.size(), 1u);
+    const auto old = std::chrono::system_clock::to_time_t(
+        std::chrono::system_clock::now() - platform::kStaleTemporaryAge - std::chrono::seconds(10));
+    const utimbuf times{old, old};
+    ASSERT_EQ(::utime(left[0].c_str(), &times), 0);
+
+    EXPECT_EQ(groupDefaults().filePath(), file);
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
 }
 
 TEST(UserDefaultsTest, WritesNoTemporaryFilesBehind)

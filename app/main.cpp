@@ -15,6 +15,7 @@
 #include "model/Generator.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Bundle.h"
+#include "platform/FileContents.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessExit.h"
 
@@ -27,6 +28,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::ignoreFileSizeLimitSignal();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setDesktopFileName(QStringLiteral("quillmere"));

@@ -75,7 +75,11 @@ std::string unreadableReason(const std::filesystem::path& file)
     if (!std::filesystem::is_regular_file(status)) {
         return "Not a regular file";
     }
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (const auto size = std::filesystem::file_size(file, error);
+        !error && size > platform::kMaxRuleListFileSize) {
+        return "Larger than " + std::to_string(platform::kMaxRuleListFileSize) + " bytes";
+    }
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return std::strerror(errno);
     }
@@ -87,7 +91,7 @@ std::string unreadableReason(const std::filesystem::path& file)
 
 int compileCommand(const std::filesystem::path& file, std::ostream& out)
 {
-    const auto source = platform::readFileText(file);
+    const auto source = platform::readFileText(file, platform::kMaxRuleListFileSize);
     if (!source) {
         out << kAnswerError << " Cannot read " << oneLine(file.string()) << ": "
             << unreadableReason(file) << '\n'
@@ -161,7 +165,8 @@ int appliedListCommand(std::string_view identifier, std::ostream& out, std::ostr
         err << "No content blocker with the identifier \"" << identifier << "\" is installed.\n";
         return 1;
     }
-    const auto list = platform::readFileText(browser_files::appliedListFile(identifier));
+    const auto list = platform::readFileText(browser_files::appliedListFile(identifier),
+                                             platform::kMaxRuleListFileSize);
     if (!list) {
         err << "The content blocker \"" << identifier << "\" has no applied rule list.\n";
         return 1;

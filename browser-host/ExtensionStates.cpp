@@ -11,7 +11,7 @@ namespace {
 
 nlohmann::json readStates(const std::filesystem::path& file)
 {
-    const auto contents = platform::readFileText(file);
+    const auto contents = platform::readFileText(file, platform::kMaxSmallFileSize);
     if (!contents) {
         return nlohmann::json::object();
     }

@@ -19,7 +19,7 @@ bool addPageScript(WebKitUserContentManager* manager, const KnownExtension& exte
 {
     const auto file =
         platform::Bundle::resourceDirectory() / "scripts" / (extension.executableName + ".js");
-    const auto source = platform::readFileText(file);
+    const auto source = platform::readFileText(file, platform::kMaxSmallFileSize);
     if (!source) {
         return false;
     }

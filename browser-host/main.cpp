@@ -6,6 +6,7 @@
 #include "browser-host/BrowseCommand.h"
 #include "browser-host/BrowserCommands.h"
 #include "browser-host/GLibTemporaryDirectory.h"
+#include "platform/FileContents.h"
 #include "platform/safari/BrowserHostProtocol.h"
 
 #include <functional>
@@ -54,6 +55,7 @@ int usage(const char* program)
 
 int main(int argc, char** argv)
 {
+    platform::ignoreFileSizeLimitSignal();
     if (argc >= 2 && std::string_view(argv[1]) == kBrowse) {
         const qm::GLibTemporaryDirectory temporaryDirectory;
         return qm::browseCommand(std::vector<std::string>(argv + 2, argv + argc));

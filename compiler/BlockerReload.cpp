@@ -70,13 +70,19 @@ void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
     log.debug("Reloadingggg blocker " + contentBlockerIdentifier());
     log.debug("ProfileID " + blockerProfileID);
 
+    bool written = false;
     if (profileDatabase) {
         log.debug("profileDatabase is not nil");
-        RuleListWriter::writeBlockerRules(blockerProfileID, *profileDatabase);
+        written = RuleListWriter::writeBlockerRules(blockerProfileID, *profileDatabase);
     } else {
         log.debug("profileDatabase is nil");
         SWProfileDatabase ownDatabase(blockerProfileID);
-        RuleListWriter::writeBlockerRules(blockerProfileID, ownDatabase);
+        written = RuleListWriter::writeBlockerRules(blockerProfileID, ownDatabase);
+    }
+    if (!written) {
+        complete(completionHandler, platform::Error{std::string(Bundle::kMainIdentifier), 1,
+                                                    "The rule list could not be written."});
+        return;
     }
 
     const bool profileListFirst = reloadsTheProfileListFirst();

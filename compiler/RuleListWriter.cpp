@@ -72,12 +72,17 @@ private:
 };
 
 // The first rule of each identity key, in walk order, at most `limit` of
-// them; a rule past the limit still takes its key.
-RuleListText makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
+// them; a rule past the limit still takes its key. Nothing when the store
+// cannot be read.
+std::optional<RuleListText> makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
 {
     std::map<BlockerAction, std::vector<SWProfileRule>> rulesByAction;
     for (const auto action : kReadOrder) {
-        rulesByAction[action] = profileDatabase.getProfileRulesByAction(action);
+        auto rules = profileDatabase.readProfileRulesByAction(action);
+        if (!rules) {
+            return std::nullopt;
+        }
+        rulesByAction[action] = std::move(*rules);
     }
 
     RuleListText list;
@@ -109,7 +114,7 @@ std::size_t RuleListWriter::blockerRulesLimit()
                                                                            : kRulesLimitBefore11_5;
 }
 
-void RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
+bool RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
                                        SWProfileDatabase& profileDatabase, std::size_t limit)
 {
     const auto& log = platform::generalLog();
@@ -118,16 +123,22 @@ void RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
 
     std::optional<RuleListText> list;
     try {
-        list.emplace(makeRuleList(profileDatabase, limit));
+        list = makeRuleList(profileDatabase, limit);
     } catch (const std::exception&) {
         log.debug("Eror writing rules ...");
-        return;
+        return false;
+    }
+    if (!list) {
+        log.error("The rules of " + blockerProfileID +
+                  " could not be read; their rule list is kept as it was");
+        return false;
     }
     log.debug("Total unique Rules: " + std::to_string(list->count()));
     if (blockerProfileID.empty()) {
         log.fault("Fault: empty blockerProfileID ....");
     }
     fileHandler.writeToFile(profileRuleListFileName(blockerProfileID), bytesOf(list->text()));
+    return true;
 }
 
 } // namespace qm

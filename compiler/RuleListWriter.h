@@ -15,10 +15,11 @@ public:
     RuleListWriter() = delete;
 
     // The store's rule list, at most `limit` rules, as
-    // "profile_<ID>_unarchive.json" in the group folder ".Profiles".
-    static void writeBlockerRules(const std::string& blockerProfileID,
-                                  SWProfileDatabase& profileDatabase,
-                                  std::size_t limit = blockerRulesLimit());
+    // "profile_<ID>_unarchive.json" in the group folder ".Profiles". False,
+    // with the file left as it was, when the store cannot be read.
+    [[nodiscard]] static bool writeBlockerRules(const std::string& blockerProfileID,
+                                                SWProfileDatabase& profileDatabase,
+                                                std::size_t limit = blockerRulesLimit());
 
     // The most rules a list holds: 150,000 from macOS 11.5, else 50,000.
     static std::size_t blockerRulesLimit();

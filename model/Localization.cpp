@@ -62,6 +62,7 @@ constexpr auto kArabicTexts = std::to_array<Translation>({
     {"The export format is not supported.", "صيغة التصدير غير مدعومة."},
     {"The file could not be exported.", "تعذّر تصدير الملف."},
     {"The file could not be written.", "تعذّرت كتابة الملف."},
+    {"The rules could not be read.", "تعذّرت قراءة القواعد."},
     {"Third Party", "الطرف الثالث"},
     {"Type", "النوع"},
     {"Websites", "المواقع"},

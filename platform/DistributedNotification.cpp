@@ -78,19 +78,6 @@ private:
     std::span<const std::uint8_t> m_rest;
 };
 
-std::optional<PlistDictionary> decodeUserInfo(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.empty()) {
-        return PlistDictionary();
-    }
-    auto value = PlistValue::fromBinary(bytes);
-    auto* dictionary = value ? value->get<PlistDictionary>() : nullptr;
-    if (!dictionary || dictionary->empty()) {
-        return std::nullopt;
-    }
-    return std::move(*dictionary);
-}
-
 } // namespace
 
 std::optional<std::vector<std::uint8_t>>
@@ -118,8 +105,8 @@ encodeDistributedNotification(const DistributedNotification& notification)
     return datagram;
 }
 
-std::optional<DistributedNotification>
-decodeDistributedNotification(std::span<const std::uint8_t> datagram)
+std::optional<DistributedNotificationHead>
+decodeDistributedNotificationHead(std::span<const std::uint8_t> datagram)
 {
     constexpr std::size_t kHeaderSize = kMagic.size() + 1;
     if (datagram.size() > kMaximumDistributedNotificationSize || datagram.size() < kHeaderSize ||
@@ -134,11 +121,32 @@ decodeDistributedNotification(std::span<const std::uint8_t> datagram)
     if (!name || !isValidName(*name) || !object || !userInfoBytes || !reader.atEnd()) {
         return std::nullopt;
     }
-    auto userInfo = decodeUserInfo(*userInfoBytes);
+    return DistributedNotificationHead{std::move(*name), std::move(*object), *userInfoBytes};
+}
+
+std::optional<PlistDictionary> decodeUserInfo(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty()) {
+        return PlistDictionary();
+    }
+    auto value = PlistValue::fromBinary(bytes);
+    auto* dictionary = value ? value->get<PlistDictionary>() : nullptr;
+    if (!dictionary || dictionary->empty()) {
+        return std::nullopt;
+    }
+    return std::move(*dictionary);
+}
+
+std::optional<DistributedNotification>
+decodeDistributedNotification(std::span<const std::uint8_t> datagram)
+{
+    auto head = decodeDistributedNotificationHead(datagram);
+    auto userInfo = head ? decodeUserInfo(head->userInfo) : std::nullopt;
     if (!userInfo) {
         return std::nullopt;
     }
-    return DistributedNotification{std::move(*name), std::move(*object), std::move(*userInfo)};
+    return DistributedNotification{std::move(head->name), std::move(head->object),
+                                   std::move(*userInfo)};
 }
 
 } // namespace platform

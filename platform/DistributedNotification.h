@@ -34,8 +34,21 @@ inline constexpr std::size_t kMaximumDistributedNotificationSize = 64 * 1024;
 // the maximum.
 std::optional<std::vector<std::uint8_t>>
 encodeDistributedNotification(const DistributedNotification& notification);
+// A datagram's fields before its user info is decoded, so that a receiver
+// can look at the name first; the user info's bytes point into the datagram.
+struct DistributedNotificationHead {
+    std::string name;
+    std::string object;
+    std::span<const std::uint8_t> userInfo;
+};
+
 // Nothing for anything that is not exactly such a datagram.
 std::optional<DistributedNotification>
 decodeDistributedNotification(std::span<const std::uint8_t> datagram);
+// The same checks but those of the user info, which is left undecoded.
+std::optional<DistributedNotificationHead>
+decodeDistributedNotificationHead(std::span<const std::uint8_t> datagram);
+// The user info of a head; nothing when it is not a non-empty dictionary.
+std::optional<PlistDictionary> decodeUserInfo(std::span<const std::uint8_t> bytes);
 
 } // namespace platform

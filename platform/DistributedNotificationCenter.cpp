@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -81,9 +82,9 @@ struct DistributedNotificationCenter::Observer {
     Handler handler;
     DeliveryGate gate;
 
-    bool matches(const DistributedNotification& notification) const
+    bool matches(std::string_view postedName, std::string_view postedObject) const
     {
-        return name == notification.name && (!object || *object == notification.object);
+        return name == postedName && (!object || *object == postedObject);
     }
 };
 
@@ -116,24 +117,35 @@ struct DistributedNotificationCenter::State {
         return observers.empty() ? std::move(receiver) : nullptr;
     }
 
+    // Only a datagram that an observer wants gets its user info decoded.
     void receive(std::span<const std::uint8_t> datagram)
     {
-        auto decoded = decodeDistributedNotification(datagram);
-        if (!decoded) {
+        auto head = decodeDistributedNotificationHead(datagram);
+        if (!head) {
             notificationLog.error("DistributedNotificationCenter: dropped a malformed datagram");
             return;
         }
-        const auto notification =
-            std::make_shared<const DistributedNotification>(std::move(*decoded));
         std::vector<std::shared_ptr<Observer>> recipients;
         {
             std::lock_guard lock(mutex);
             for (const auto& observer : observers) {
-                if (observer->matches(*notification)) {
+                if (observer->matches(head->name, head->object)) {
                     recipients.push_back(observer);
                 }
             }
         }
+        if (recipients.empty()) {
+            return;
+        }
+        auto userInfo = decodeUserInfo(head->userInfo);
+        if (!userInfo) {
+            notificationLog.error("DistributedNotificationCenter: dropped " + head->name +
+                                  " with malformed user info");
+            return;
+        }
+        const auto notification =
+            std::make_shared<const DistributedNotification>(DistributedNotification{
+                std::move(head->name), std::move(head->object), std::move(*userInfo)});
         for (const auto& observer : recipients) {
             observer->queue.async([observer, notification] {
                 observer->gate.pass([&] { observer->handler(*notification); });
@@ -156,9 +168,8 @@ struct DistributedNotificationCenter::State {
         for (std::filesystem::directory_iterator entry(directory, error), end;
              !error && entry != end; entry.increment(error)) {
             const auto& path = entry->path();
-            if (isObserverSocketName(path.filename().native()) &&
-                sendUnixDatagram(path, *datagram) == DatagramDelivery::noReceiver) {
-                removeStaleSocket(path);
+            if (isObserverSocketName(path.filename().native())) {
+                noteDelivery(path, sendUnixDatagram(path, *datagram, patienceWith(path)));
             }
         }
         if (error) {
@@ -167,7 +178,35 @@ struct DistributedNotificationCenter::State {
         }
     }
 
+    // A receiver that stayed busy gets no patience until it takes a datagram
+    // again, so a stopped process holds each poster up once, not per post.
+    std::chrono::milliseconds patienceWith(const std::filesystem::path& path) const
+    {
+        std::lock_guard lock(busyMutex);
+        return busyReceivers.contains(path) ? std::chrono::milliseconds(0) : kReceiverPatience;
+    }
+
+    // A receiver that is gone is forgotten; one whose queue is full misses
+    // the notification, logged when it falls behind, not for every post.
+    void noteDelivery(const std::filesystem::path& path, DatagramDelivery delivery) const
+    {
+        if (delivery == DatagramDelivery::noReceiver) {
+            removeStaleSocket(path);
+        }
+        std::lock_guard lock(busyMutex);
+        if (delivery != DatagramDelivery::busy) {
+            busyReceivers.erase(path);
+        } else if (busyReceivers.insert(path).second) {
+            notificationLog.error("DistributedNotificationCenter: receiver busy, dropping "
+                                  "notifications for " +
+                                  path.native());
+        }
+    }
+
     const std::filesystem::path directory;
+    mutable std::mutex busyMutex;
+    // Receivers whose queue was full at the last post to them.
+    mutable std::set<std::filesystem::path> busyReceivers;
     std::mutex mutex;
     std::vector<std::shared_ptr<Observer>> observers;
     // Last, so that it is stopped before the members its thread uses go.

@@ -40,7 +40,10 @@ public:
     static DistributedNotificationCenter& defaultCenter();
 
     // Returns once the datagrams are sent; observers get the notification
-    // shortly after, on their queues. A name that is empty, texts that are not
+    // shortly after, on their queues. An observing process whose queue stays
+    // full (stopped, stuck) misses it: it holds this centre's posts up once
+    // for at most kReceiverPatience, and then not again until it takes a
+    // datagram; logged once each time it falls behind. A name that is empty, texts that are not
     // UTF-8 or a notification larger than kMaximumDistributedNotificationSize
     // are not posted (logged).
     void post(std::string name, std::string object, PlistDictionary userInfo = {});

@@ -1,6 +1,7 @@
 #include "platform/ExtensionMain.h"
 
 #include "platform/ExtensionWire.h"
+#include "platform/FileContents.h"
 #include "platform/Log.h"
 
 #include <cerrno>
@@ -51,6 +52,7 @@ bool writeAll(int fd, std::string_view bytes)
 
 int extensionMain(int argc, char** argv, const PrincipalFactory& makePrincipal)
 {
+    ignoreFileSizeLimitSignal();
     if (argc != 2 || argv[1] != kExtensionRequestArgument) {
         std::fprintf(stderr, "%s is an app extension; the browser starts it.\n",
                      argc > 0 ? argv[0] : "This program");

@@ -1,32 +1,130 @@
 #include "platform/FileContents.h"
 
+#include "platform/FileDescriptor.h"
+#include "platform/Log.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
-#include <fstream>
+#include <mutex>
+#include <new>
+#include <set>
 #include <stdlib.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-template <typename Buffer> std::optional<Buffer> readWholeFile(const std::filesystem::path& file)
+const Logger& fileContentsLog()
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    static const Logger log("files");
+    return log;
+}
+
+// Reads until the end of the file, never past maximumSize + 1 bytes: the
+// size fstat gave may change while the file is read.
+template <typename Buffer>
+bool readUpTo(int descriptor, std::uint64_t expectedSize, std::uint64_t maximumSize,
+              Buffer& contents)
+{
+    contents.resize(static_cast<std::size_t>(expectedSize));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == contents.size()) {
+            if (contents.size() > maximumSize) {
+                return false;
+            }
+            contents.resize(filled + 1 + std::min<std::size_t>(filled, 1 << 20));
+        }
+        const auto count = ::read(descriptor, contents.data() + filled, contents.size() - filled);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return false;
+        }
+        if (count == 0) {
+            contents.resize(filled);
+            return filled <= maximumSize;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+}
+
+// The file opened for reading, with its status; an invalid descriptor for
+// anything but a regular file. Opening does not block, so a FIFO without a
+// writer is refused at once.
+FileDescriptor openRegularFile(const std::filesystem::path& file, struct stat& status)
+{
+    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!descriptor.valid() || ::fstat(descriptor.get(), &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        return FileDescriptor();
+    }
+    return descriptor;
+}
+
+template <typename Buffer>
+std::optional<Buffer> readWholeFile(const std::filesystem::path& file, std::uint64_t maximumSize)
+{
+    struct stat status {};
+    const auto descriptor = openRegularFile(file, status);
+    if (!descriptor.valid()) {
         return std::nullopt;
     }
-    std::ifstream stream(file, std::ios::binary | std::ios::ate);
-    const auto size = stream.tellg();
-    if (!stream || size < 0) {
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > maximumSize) {
+        fileContentsLog().error("FileContents: refused " + file.string() + ": " +
+                                std::to_string(size) + " bytes, more than " +
+                                std::to_string(maximumSize));
         return std::nullopt;
     }
-    Buffer contents(static_cast<std::size_t>(size), 0);
-    stream.seekg(0);
-    if (!stream.read(reinterpret_cast<char*>(contents.data()), size)) {
+    try {
+        Buffer contents;
+        if (!readUpTo(descriptor.get(), size, maximumSize, contents)) {
+            fileContentsLog().error("FileContents: cannot read " + file.string());
+            return std::nullopt;
+        }
+        return contents;
+    } catch (const std::bad_alloc&) {
+        fileContentsLog().error("FileContents: no memory for " + file.string());
         return std::nullopt;
     }
-    return contents;
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    constexpr std::size_t kSuffixSize = 7; // ".XXXXXX"
+    if (name.size() <= kSuffixSize || name[name.size() - kSuffixSize] != '.') {
+        return false;
+    }
+    const auto suffix = name.substr(name.size() - kSuffixSize + 1);
+    return std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+bool isStaleTemporaryOfOurs(const std::filesystem::path& file)
+{
+    struct stat status {};
+    return isTemporaryName(file.filename().native()) && ::lstat(file.c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode) && status.st_uid == ::getuid() &&
+           std::chrono::system_clock::now() -
+                   std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec) >=
+               kStaleTemporaryAge;
+}
+
+// Whether folder is swept for the first time in this process.
+bool firstSweepOf(const std::filesystem::path& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::filesystem::path> swept;
+    std::lock_guard lock(mutex);
+    return swept.insert(folder.lexically_normal()).second;
 }
 
 bool writeAll(int descriptor, std::span<const std::uint8_t> bytes)
@@ -46,14 +144,31 @@ bool writeAll(int descriptor, std::span<const std::uint8_t> bytes)
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> readFileContents(const std::filesystem::path& file)
+std::optional<std::vector<std::uint8_t>> readFileContents(const std::filesystem::path& file,
+                                                          std::uint64_t maximumSize)
 {
-    return readWholeFile<std::vector<std::uint8_t>>(file);
+    return readWholeFile<std::vector<std::uint8_t>>(file, maximumSize);
 }
 
-std::optional<std::string> readFileText(const std::filesystem::path& file)
+std::optional<std::string> readFileText(const std::filesystem::path& file,
+                                        std::uint64_t maximumSize)
 {
-    return readWholeFile<std::string>(file);
+    return readWholeFile<std::string>(file, maximumSize);
+}
+
+std::optional<std::ifstream> openRegularFileStream(const std::filesystem::path& file)
+{
+    struct stat status {};
+    const auto descriptor = openRegularFile(file, status);
+    if (!descriptor.valid()) {
+        return std::nullopt;
+    }
+    // Opened again through the descriptor, so the stream reads the very file checked.
+    std::ifstream stream("/proc/self/fd/" + std::to_string(descriptor.get()), std::ios::binary);
+    if (!stream.is_open()) {
+        return std::nullopt;
+    }
+    return stream;
 }
 
 std::optional<std::filesystem::path> writeTemporaryFileBeside(const std::filesystem::path& target,
@@ -84,6 +199,43 @@ bool replaceFileContents(const std::filesystem::path& file, std::span<const std:
     }
     ::unlink(temporary->c_str());
     return false;
+}
+
+void ignoreFileSizeLimitSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::optional<std::filesystem::path> moveUnreadableFileAside(const std::filesystem::path& file)
+{
+    std::error_code error;
+    for (int attempt = 0;; ++attempt) {
+        auto aside = file;
+        aside += attempt == 0 ? ".unreadable" : ".unreadable-" + std::to_string(attempt);
+        if (std::filesystem::exists(aside, error)) {
+            continue;
+        }
+        std::filesystem::rename(file, aside, error);
+        return error ? std::nullopt : std::optional(aside);
+    }
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder)
+{
+    if (folder.empty() || !firstSweepOf(folder)) {
+        return 0;
+    }
+    std::size_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (isStaleTemporaryOfOurs(entry->path()) && ::unlink(entry->path().c_str()) == 0) {
+            fileContentsLog().info("FileContents: removed the stale temporary file " +
+                                   entry->path().string());
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -6,7 +6,7 @@ namespace platform {
 
 std::optional<ItemProvider> ItemProvider::withContentsOfFile(const std::filesystem::path& file)
 {
-    auto contents = readFileText(file);
+    auto contents = readFileText(file, kMaxRuleListFileSize);
     if (!contents) {
         return std::nullopt;
     }

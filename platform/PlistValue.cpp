@@ -1,5 +1,6 @@
 #include "platform/PlistValue.h"
 
+#include "platform/BinaryPlistCheck.h"
 #include "platform/NumberValue.h"
 
 #include <algorithm>
@@ -12,9 +13,7 @@
 namespace platform {
 namespace {
 
-// Deeper nesting than this is not something this system writes; refusing it
-// keeps hostile files from exhausting the stack.
-constexpr int kMaxDepth = 256;
+constexpr int kMaxDepth = PlistValue::kMaxDepth;
 
 struct NodeDeleter {
     void operator()(plist_t node) const { plist_free(node); }
@@ -64,94 +63,6 @@ bool isPlistText(std::string_view text)
     }
     return true;
 }
-
-// libplist 2.2 aborts on an assertion when it hands out a dictionary key
-// with a zero character, so binary plists with such strings are refused
-// before it parses them. This walks the object table of the format
-// ("bplist00", objects, offset table, 32-byte trailer) only far enough to
-// look at every ASCII (0x5_) and UTF-16 (0x6_) string.
-class StringScanner {
-public:
-    explicit StringScanner(std::span<const std::uint8_t> bytes)
-        : m_bytes(bytes)
-    {
-    }
-
-    // False for a string with a zero character or a table that points
-    // outside the data.
-    bool allStringsClean() const
-    {
-        constexpr std::size_t kTrailerSize = 32;
-        if (m_bytes.size() < 8 + kTrailerSize) {
-            return false;
-        }
-        const std::size_t trailer = m_bytes.size() - kTrailerSize;
-        const std::size_t offsetSize = m_bytes[trailer + 6];
-        const auto objectCount = readNumber(trailer + 8, 8);
-        const auto tableOffset = readNumber(trailer + 24, 8);
-        if (!objectCount || !tableOffset || offsetSize < 1 || offsetSize > 8 ||
-            *tableOffset > trailer || *objectCount > (trailer - *tableOffset) / offsetSize) {
-            return false;
-        }
-        for (std::uint64_t i = 0; i < *objectCount; ++i) {
-            const auto offset = readNumber(*tableOffset + i * offsetSize, offsetSize);
-            if (!offset || *offset >= trailer || !stringIsClean(*offset)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    std::optional<std::uint64_t> readNumber(std::uint64_t at, std::size_t size) const
-    {
-        if (at > m_bytes.size() || size > m_bytes.size() - at) {
-            return std::nullopt;
-        }
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            value = (value << 8) | m_bytes[at + i];
-        }
-        return value;
-    }
-
-    bool stringIsClean(std::uint64_t offset) const
-    {
-        const std::uint8_t marker = m_bytes[offset];
-        const std::uint8_t kind = marker >> 4;
-        if (kind != 0x5 && kind != 0x6) {
-            return true;
-        }
-        std::uint64_t length = marker & 0x0F;
-        std::uint64_t start = offset + 1;
-        if (length == 0x0F) { // the length follows as an integer object
-            const auto lengthMarker = readNumber(start, 1);
-            if (!lengthMarker || (*lengthMarker >> 4) != 0x1 || (*lengthMarker & 0x0F) > 3) {
-                return false;
-            }
-            const std::size_t lengthSize = std::size_t{1} << (*lengthMarker & 0x0F);
-            const auto longLength = readNumber(start + 1, lengthSize);
-            if (!longLength) {
-                return false;
-            }
-            length = *longLength;
-            start += 1 + lengthSize;
-        }
-        const std::uint64_t unitSize = kind == 0x6 ? 2 : 1;
-        if (start > m_bytes.size() || length > (m_bytes.size() - start) / unitSize) {
-            return false;
-        }
-        for (std::uint64_t i = 0; i < length; ++i) {
-            const auto unit = readNumber(start + i * unitSize, unitSize);
-            if (*unit == 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::span<const std::uint8_t> m_bytes;
-};
 
 Node toNode(const PlistValue& value, int depth);
 
@@ -392,7 +303,7 @@ std::optional<PlistValue> PlistValue::fromBinary(std::span<const std::uint8_t> b
     const auto* text = reinterpret_cast<const char*>(bytes.data());
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
         !plist_is_binary(text, static_cast<std::uint32_t>(bytes.size())) ||
-        !StringScanner(bytes).allStringsClean()) {
+        checkBinaryPlist(bytes, kMaxDepth)) {
         return std::nullopt;
     }
     plist_t root = nullptr;

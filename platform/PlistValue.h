@@ -57,6 +57,10 @@ private:
 // Binary property lists cannot hold null; everything else round-trips.
 class PlistValue {
 public:
+    // Deeper nesting than this is not something this system writes; refusing
+    // it keeps hostile files from exhausting the stack.
+    static constexpr int kMaxDepth = 256;
+
     PlistValue() = default;
     PlistValue(bool value)
         : m_storage(value)
@@ -112,8 +116,10 @@ public:
     // The value as a binary property list; nothing when it holds null, or a
     // string or key that is not valid UTF-8 or contains a zero character.
     std::optional<PlistData> toBinary() const;
-    // The value of a binary property list; nothing for malformed data or
-    // for types this model does not carry (dates, UIDs).
+    // The value of a binary property list; nothing for malformed data, for
+    // types this model does not carry (dates, UIDs) and for lists that
+    // checkBinaryPlist refuses before they are parsed (nested too deeply,
+    // shared containers, expanding out of proportion to their size).
     static std::optional<PlistValue> fromBinary(std::span<const std::uint8_t> bytes);
 
     friend bool operator==(const PlistValue& left, const PlistValue& right);

@@ -17,8 +17,6 @@
 namespace platform {
 namespace {
 
-constexpr int kBusyReceiverWaitMilliseconds = 1000;
-
 // Set up before main, so it outlives receiver threads of static owners at exit.
 const Logger datagramLog("notifications");
 
@@ -42,12 +40,12 @@ FileDescriptor datagramSocket()
 }
 
 // Waits until the connected receiver has room in its queue.
-bool waitForRoom(int socket)
+bool waitForRoom(int socket, std::chrono::milliseconds patience)
 {
     pollfd entry{socket, POLLOUT, 0};
     int result = 0;
     do {
-        result = ::poll(&entry, 1, kBusyReceiverWaitMilliseconds);
+        result = ::poll(&entry, 1, static_cast<int>(patience.count()));
     } while (result < 0 && errno == EINTR);
     return result > 0;
 }
@@ -164,7 +162,8 @@ void UnixDatagramReceiver::receiveOne()
 }
 
 DatagramDelivery sendUnixDatagram(const std::filesystem::path& path,
-                                  std::span<const std::uint8_t> bytes)
+                                  std::span<const std::uint8_t> bytes,
+                                  std::chrono::milliseconds patience)
 {
     const auto address = socketAddress(path);
     if (!address) {
@@ -178,13 +177,11 @@ DatagramDelivery sendUnixDatagram(const std::filesystem::path& path,
         if (::send(socket.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
             return DatagramDelivery::sent;
         }
-        if (errno == EINTR || (errno == EAGAIN && waitForRoom(socket.get()))) {
+        if (errno == EINTR || (errno == EAGAIN && waitForRoom(socket.get(), patience))) {
             continue;
         }
         if (errno == EAGAIN) {
-            datagramLog.error("UnixDatagram: receiver busy, dropped a datagram for " +
-                              path.native());
-            return DatagramDelivery::failed;
+            return DatagramDelivery::busy;
         }
         break;
     }

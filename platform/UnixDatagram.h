@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -52,13 +53,19 @@ private:
     std::thread m_thread;
 };
 
-enum class DatagramDelivery { sent, noReceiver, failed };
+enum class DatagramDelivery { sent, noReceiver, busy, failed };
+
+// How long a send waits by default for room in a receiver's full queue: long
+// enough for a slow receiver to catch up, short enough that a stopped one
+// costs its sender little.
+inline constexpr std::chrono::milliseconds kReceiverPatience{250};
 
 // Sends one datagram to the socket bound at path. noReceiver: there is no
 // socket there, or nothing is bound to it any more (its process is gone).
-// A receiver whose queue stays full for a second misses the datagram (failed,
-// logged), so a stuck process cannot hold the sender up for long.
+// busy: the receiver's queue stayed full for `patience` (a stopped or stuck
+// process), so it misses the datagram. Other failures are logged.
 DatagramDelivery sendUnixDatagram(const std::filesystem::path& path,
-                                  std::span<const std::uint8_t> bytes);
+                                  std::span<const std::uint8_t> bytes,
+                                  std::chrono::milliseconds patience = kReceiverPatience);
 
 } // namespace platform

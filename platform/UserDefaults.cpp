@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/BinaryPlistCheck.h"
 #include "platform/Bundle.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
@@ -61,18 +62,34 @@ std::filesystem::path lockFileFor(const std::filesystem::path& file)
     return file.string() + ".lock";
 }
 
-// The dictionary in file: empty when there is no file or it cannot be read.
-PlistDictionary readDictionary(const std::filesystem::path& file)
+// Why bytes that are there are not a suite.
+std::string unreadableReason(std::span<const std::uint8_t> bytes)
 {
-    const auto bytes = readFileContents(file);
+    if (const auto refusal = checkBinaryPlist(bytes, PlistValue::kMaxDepth)) {
+        return std::string(refusalMessage(*refusal));
+    }
+    return "not a binary property list of a dictionary";
+}
+
+// The dictionary in file: empty when there is no file; nothing (logged with
+// the reason) when there is one that cannot be read.
+std::optional<PlistDictionary> readDictionary(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        return PlistDictionary();
+    }
+    const auto bytes = readFileContents(file, kMaxSmallFileSize);
     if (!bytes) {
-        return {};
+        defaultsLog().error("UserDefaults: cannot read " + file.string());
+        return std::nullopt;
     }
     auto value = PlistValue::fromBinary(*bytes);
     auto* dictionary = value ? value->get<PlistDictionary>() : nullptr;
     if (!dictionary) {
-        defaultsLog().error("UserDefaults: cannot read " + file.string());
-        return {};
+        defaultsLog().error("UserDefaults: cannot read " + file.string() + ": " +
+                            unreadableReason(*bytes));
+        return std::nullopt;
     }
     return std::move(*dictionary);
 }
@@ -82,6 +99,7 @@ PlistDictionary readDictionary(const std::filesystem::path& file)
 UserDefaults::UserDefaults(std::filesystem::path file)
     : m_file(std::move(file))
 {
+    removeStaleTemporaries(m_file.parent_path());
 }
 
 UserDefaults UserDefaults::standardUserDefaults()
@@ -106,7 +124,7 @@ PlistDictionary UserDefaults::read() const
         return {};
     }
     const FileLock lock(lockFileFor(m_file), LOCK_SH);
-    return readDictionary(m_file);
+    return readDictionary(m_file).value_or(PlistDictionary());
 }
 
 void UserDefaults::setObject(std::string_view key, PlistValue value)
@@ -118,7 +136,19 @@ void UserDefaults::setObject(std::string_view key, PlistValue value)
         defaultsLog().error("UserDefaults: cannot lock " + m_file.string());
         return;
     }
-    auto dictionary = readDictionary(m_file);
+    auto stored = readDictionary(m_file);
+    if (!stored) {
+        // Kept for whoever can read it; the suite starts again without it.
+        const auto aside = moveUnreadableFileAside(m_file);
+        if (!aside) {
+            defaultsLog().error("UserDefaults: cannot move " + m_file.string() +
+                                " aside; not written");
+            return;
+        }
+        defaultsLog().error("UserDefaults: kept the unreadable suite as " + aside->string());
+        stored.emplace();
+    }
+    auto& dictionary = *stored;
     if (value.isNull()) {
         dictionary.remove(key);
     } else {

@@ -15,6 +15,10 @@ namespace platform {
 // beside it, written through a temporary file and rename; every get reads the
 // file afresh under a shared lock. So writes of other processes and threads
 // are seen at once and none is lost. File errors are logged and swallowed.
+// A file that cannot be read (another format, damaged, hostile, too large)
+// reads as empty and is kept as "<file>.unreadable" by the next set, which
+// starts the suite afresh. Opening a suite sweeps its folder of temporary
+// files that killed writers left.
 class UserDefaults {
 public:
     // The suite of the running program (Bundle::identifier()):

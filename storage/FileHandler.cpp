@@ -98,11 +98,7 @@ void FileHandler::removeFile(std::string_view name)
 
 std::optional<std::ifstream> FileHandler::fileHandleForReadingURL(const fs::path& url)
 {
-    std::ifstream stream(url, std::ios::binary);
-    if (!stream.is_open()) {
-        return std::nullopt;
-    }
-    return stream;
+    return platform::openRegularFileStream(url);
 }
 
 std::optional<platform::FileDescriptor>

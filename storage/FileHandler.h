@@ -40,7 +40,8 @@ public:
     // Removes the item at the name when there is one.
     void removeFile(std::string_view name);
 
-    // A stream reading the file; nothing when it cannot be opened.
+    // A stream reading the file; nothing when it cannot be opened or is not a
+    // regular file (a FIFO is refused at once, without waiting for a writer).
     static std::optional<std::ifstream> fileHandleForReadingURL(const std::filesystem::path& url);
     // A descriptor reading the item at offset 0, for handing to another
     // process; nothing when it cannot be opened. Opened without waiting, so

@@ -30,6 +30,14 @@ std::string selectCustomRules(std::string_view condition)
     return "SELECT " + customRuleColumnList() + " FROM CustomRules " + std::string(condition);
 }
 
+// A profile's rules, newest first.
+const std::string& selectProfileCustomRules()
+{
+    static const std::string sql =
+        selectCustomRules("WHERE blockerProfileID=? ORDER BY addDate DESC");
+    return sql;
+}
+
 auto bindIdentifier(std::string_view identifier)
 {
     return [identifier](ParameterBinder& binder) { binder.text(identifier); };
@@ -223,8 +231,17 @@ std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view block
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesInTurn(std::string_view blockerProfileID)
 {
-    return queryRows(*this, selectCustomRules("WHERE blockerProfileID=? ORDER BY addDate DESC"),
-                     bindIdentifier(blockerProfileID), customRuleFromRow);
+    return queryRows(*this, selectProfileCustomRules(), bindIdentifier(blockerProfileID),
+                     customRuleFromRow);
+}
+
+std::optional<std::vector<CustomRulePtr>>
+SWDataDatabase::readCustomRules(std::string_view blockerProfileID)
+{
+    return queue().sync([&] {
+        return readRows(*this, selectProfileCustomRules(), bindIdentifier(blockerProfileID),
+                        customRuleFromRow);
+    });
 }
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view blockerProfileID,

@@ -5,6 +5,7 @@
 #include "storage/SWDatabase.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID);
     // getCustomRules(blockerProfileID) for a caller that holds queue().
     std::vector<CustomRulePtr> getCustomRulesInTurn(std::string_view blockerProfileID);
+    // The same for a writer of what it reads: nothing when the store cannot be
+    // read (busy past its time-out, damaged), never taken for "no rules".
+    std::optional<std::vector<CustomRulePtr>> readCustomRules(std::string_view blockerProfileID);
     // A page of the profile's rules.
     std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID, std::int32_t limit,
                                               std::int32_t offset);

@@ -71,6 +71,7 @@ SWFileHandler::SWFileHandler(std::string_view name, Location fileLocation)
     if (!createMissingFolder(m_path)) {
         fileLog().error("FileHandler init error");
     }
+    platform::removeStaleTemporaries(m_path);
 }
 
 SWFileHandler::SWFileHandler(std::string_view name, std::string_view groupName)
@@ -83,6 +84,7 @@ SWFileHandler::SWFileHandler(std::string_view name, std::string_view groupName)
     if (!createMissingFolder(m_path)) {
         fileLog().error("FileHandler init2 error");
     }
+    platform::removeStaleTemporaries(m_path);
 }
 
 std::optional<fs::path> SWFileHandler::fileURL(std::string_view name) const
@@ -149,12 +151,12 @@ void SWFileHandler::writeToFile(std::string_view name, std::span<const std::uint
 std::optional<Bytes> SWFileHandler::readFromFile(std::string_view name) const
 {
     const auto file = fileURL(name);
-    return file ? platform::readFileContents(*file) : std::nullopt;
+    return file ? platform::readFileContents(*file, platform::kMaxStoreFileSize) : std::nullopt;
 }
 
 std::optional<Bytes> SWFileHandler::readFromFilePath(const fs::path& path) const
 {
-    return platform::readFileContents(path);
+    return platform::readFileContents(path, platform::kMaxStoreFileSize);
 }
 
 void SWFileHandler::copyFile(std::string_view name, const fs::path& fromPath)
@@ -215,7 +217,9 @@ void SWFileHandler::archiveValue(std::string_view name, const platform::PlistVal
 
 std::optional<platform::PlistValue> SWFileHandler::unarchiveValue(std::string_view name) const
 {
-    const auto bytes = readFromFile(name);
+    const auto file = fileURL(name);
+    const auto bytes =
+        file ? platform::readFileContents(*file, platform::kMaxSmallFileSize) : std::nullopt;
     return bytes ? platform::PlistValue::fromBinary(*bytes) : std::nullopt;
 }
 
@@ -242,15 +246,14 @@ void SWFileHandler::writeToURL(const fs::path& url, std::span<const std::uint8_t
 
 std::optional<Bytes> SWFileHandler::readFromURL(const fs::path& url)
 {
-    return platform::readFileContents(url);
+    return platform::readFileContents(url, platform::kMaxStoreFileSize);
 }
 
 std::optional<std::ifstream> SWFileHandler::fileHandleForReadingURL(const fs::path& url)
 {
-    std::ifstream stream(url, std::ios::binary);
-    if (!stream.is_open()) {
+    auto stream = platform::openRegularFileStream(url);
+    if (!stream) {
         fileLog().error("FileHandler fileHandleForReadingURL error");
-        return std::nullopt;
     }
     return stream;
 }

@@ -48,6 +48,7 @@ SWProfileDatabase::SWProfileDatabase(std::string_view blockerProfileID)
 {
     if (fileName().empty()) {
         databaseLog().error("Profile database refused: invalid profile identifier");
+        m_identifierRefused = true;
         return;
     }
     connect();
@@ -70,7 +71,16 @@ void SWProfileDatabase::replaceAllProfileRules(const std::vector<SWProfileRule>&
 
 std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByAction(BlockerAction action)
 {
-    return queryRows(
+    return readProfileRulesByAction(action).value_or(std::vector<SWProfileRule>());
+}
+
+std::optional<std::vector<SWProfileRule>>
+SWProfileDatabase::readProfileRulesByAction(BlockerAction action)
+{
+    if (m_identifierRefused) {
+        return std::vector<SWProfileRule>();
+    }
+    return readRows(
         *this, "SELECT * FROM ProfileRules WHERE action=? ORDER BY filter",
         [&](ParameterBinder& binder) { binder.integer(rawValue(action)); }, profileRuleFromRow);
 }

@@ -4,6 +4,7 @@
 #include "storage/SWDatabase.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     void replaceAllProfileRules(const std::vector<SWProfileRule>& rules);
     // The rows of the action, ordered by filter (NULL first).
     std::vector<SWProfileRule> getProfileRulesByAction(BlockerAction action);
+    // The same; nothing when the store cannot be read (busy, damaged), so
+    // that a writer never takes a failed read for an empty one.
+    std::optional<std::vector<SWProfileRule>> readProfileRulesByAction(BlockerAction action);
     std::vector<SWProfileRule> getProfileRulesByActionBlocker(BlockerAction action,
                                                               BlockerType blocker);
     // The rows of a built-in rule group (1 to 7), ordered by action and
@@ -59,6 +63,9 @@ private:
     template <typename Bind>
     void runInTransaction(std::string_view sql, const std::vector<SWProfileRule>& rules,
                           const Bind& bind);
+
+    // A refused identifier has no store: reading it finds nothing, not a failure.
+    bool m_identifierRefused = false;
 };
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -96,28 +97,63 @@ bool runStatement(SWDatabase& database, std::string_view sql, const Bind& bind =
 // a failure passes without a log.
 void runQuietly(SWDatabase& database, const char* sql);
 
-// A query on the caller's thread: the rows `read` makes of the result, at
-// most `maxRows`. A statement that cannot be prepared is logged and gives
-// nothing; a step that fails ends the rows quietly.
+template <typename Read> using QueryRow = std::invoke_result_t<const Read&, sqlite3_stmt*>;
+
+// The rows `read` makes of the result, at most `maxRows`, and whether the
+// read failed: a statement that cannot be prepared (logged), a refused
+// parameter (logged) or a step that fails (left to the caller), which ends
+// the rows.
 template <typename Bind, typename Read>
-auto queryRows(SWDatabase& database, std::string_view sql, const Bind& bind, const Read& read,
-               std::size_t maxRows = SIZE_MAX)
+std::pair<std::vector<QueryRow<Read>>, bool> collectRows(SWDatabase& database, std::string_view sql,
+                                                         const Bind& bind, const Read& read,
+                                                         std::size_t maxRows)
 {
-    std::vector<std::invoke_result_t<const Read&, sqlite3_stmt*>> rows;
+    std::vector<QueryRow<Read>> rows;
     SQLiteStatement statement = database.prepare(sql);
     if (!statement) {
-        return rows;
+        return {std::move(rows), true};
     }
     ParameterBinder binder(statement);
     bind(binder);
     if (binder.refusal()) {
         logRefusedElement(database, *binder.refusal());
-        return rows;
+        return {std::move(rows), true};
     }
-    while (rows.size() < maxRows && statement.step() == SQLITE_ROW) {
+    while (rows.size() < maxRows) {
+        const int step = statement.step();
+        if (step != SQLITE_ROW) {
+            return {std::move(rows), step != SQLITE_DONE};
+        }
         rows.push_back(read(statement.get()));
     }
-    return rows;
+    return {std::move(rows), false};
+}
+
+// A query on the caller's thread for readers that show what they find: the
+// rows `read` makes of the result, at most `maxRows`. A statement that
+// cannot be prepared is logged and gives nothing; a step that fails (such as
+// a search the user typed that is no full-text query) ends the rows quietly.
+template <typename Bind, typename Read>
+std::vector<QueryRow<Read>> queryRows(SWDatabase& database, std::string_view sql, const Bind& bind,
+                                      const Read& read, std::size_t maxRows = SIZE_MAX)
+{
+    return collectRows(database, sql, bind, read, maxRows).first;
+}
+
+// The same for readers whose result is written somewhere: nothing when the
+// read fails (a busy store past its time-out, a damaged file), logged, so
+// that a failed read is never taken for "no rows".
+template <typename Bind, typename Read>
+std::optional<std::vector<QueryRow<Read>>> readRows(SWDatabase& database, std::string_view sql,
+                                                    const Bind& bind, const Read& read,
+                                                    std::size_t maxRows = SIZE_MAX)
+{
+    auto [rows, failed] = collectRows(database, sql, bind, read, maxRows);
+    if (failed) {
+        database.logDatabaseError();
+        return std::nullopt;
+    }
+    return std::move(rows);
 }
 
 // The rows `read` makes of one statement, prepared once and run for each

@@ -1,15 +1,18 @@
 // qm-lzfse: compresses or decompresses a file as a plain LZFSE stream.
 //   qm-lzfse -encode -i IN -o OUT
 //   qm-lzfse -decode -i IN -o OUT
-// The output appears only when complete (temporary file and rename).
+// The output appears only when complete (temporary file and rename). The
+// input is a regular file of at most kMaxInputSize bytes.
 
 #include "platform/compression/Lzfse.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +24,8 @@ namespace {
 
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
+// Far more than the rules database it packs; a larger input is refused.
+constexpr std::uint64_t kMaxInputSize = std::uint64_t{2} << 30;
 
 struct Options {
     bool encode = false;
@@ -59,7 +64,8 @@ void fail(const std::string& message)
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO is refused below instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         fail("cannot open " + path + ": " + std::strerror(errno));
         return std::nullopt;
@@ -72,11 +78,20 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path)
         ok = false;
         error = EINVAL;
     }
+    if (ok && static_cast<std::uint64_t>(status.st_size) > kMaxInputSize) {
+        ok = false;
+        error = EFBIG;
+    }
     if (ok) {
         bytes.resize(static_cast<std::size_t>(status.st_size));
         std::size_t filled = 0;
         for (;;) {
             if (filled == bytes.size()) {
+                if (filled > kMaxInputSize) {
+                    ok = false;
+                    error = EFBIG;
+                    break;
+                }
                 bytes.resize(bytes.size() + 65536); // the file may have grown
             }
             const ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
@@ -148,9 +163,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t
     return ok;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const auto options = parseOptions(argc, argv);
     if (!options) {
@@ -173,4 +186,18 @@ int main(int argc, char** argv)
         output = std::move(*decoded);
     }
     return writeFileAtomically(options->output, output) ? 0 : kFailure;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Past a file-size limit a write fails with EFBIG and the temporary file
+    // is removed, instead of the process dying with it in place.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fail("not enough memory");
+        return kFailure;
+    }
 }

@@ -72,8 +72,12 @@ HubFileDataHandler::profileContent(const BlockerProfilePtr& profile, FileOption 
     if (!profile || !profile->blockerProfileID()) {
         return kNoProfileReason;
     }
-    const auto rules = m_hub->database().getCustomRules(*profile->blockerProfileID());
-    auto data = ExportFile::fileData(fileOption, *profile, rules);
+    // A busy or damaged store must not end as a file without the rules.
+    const auto rules = m_hub->database().readCustomRules(*profile->blockerProfileID());
+    if (!rules) {
+        return kRulesUnreadableReason;
+    }
+    auto data = ExportFile::fileData(fileOption, *profile, *rules);
     if (!data) {
         return kUnknownOptionReason;
     }

@@ -22,6 +22,7 @@ public:
     static constexpr std::string_view kExportFailedTitle = "The file could not be exported.";
     static constexpr std::string_view kNoProfileReason = "No profile is selected.";
     static constexpr std::string_view kUnknownOptionReason = "The export format is not supported.";
+    static constexpr std::string_view kRulesUnreadableReason = "The rules could not be read.";
     static constexpr std::string_view kFolderInTheWayReason =
         "A folder with the same name is in the way.";
     static constexpr std::string_view kWriteFailedReason = "The file could not be written.";

@@ -92,7 +92,8 @@ void SharingServicePicker::saveCopy()
                 return;
             }
             if (result.response == kModalResponseOK) {
-                const auto data = platform::readFileContents(self->m_sharedFile);
+                const auto data =
+                    platform::readFileContents(self->m_sharedFile, platform::kMaxStoreFileSize);
                 const auto target = std::filesystem::path(
                     savePathWithExtension(result.path, {QStringLiteral("quillmere")})
                         .toStdString());
@@ -113,7 +114,7 @@ void SharingServicePicker::email()
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const auto copy = folder / m_sharedFile.filename();
-    const auto data = platform::readFileContents(m_sharedFile);
+    const auto data = platform::readFileContents(m_sharedFile, platform::kMaxStoreFileSize);
     if (!program || error || !data || !FileHandler::writeToURL(copy, *data, false)) {
         m_showFailure(localized("The mail could not be written."), {});
         finish();

@@ -29,23 +29,13 @@ SharedState& sharedState()
     return shared;
 }
 
-// Renames an unreadable state file to "<file>.unreadable", "<file>.unreadable-1", ...
+// Keeps an unreadable state file as "<file>.unreadable", "<file>.unreadable-1", ...
 void moveAside(const std::filesystem::path& file)
 {
-    std::error_code error;
-    for (int attempt = 0;; ++attempt) {
-        auto aside = file;
-        aside += attempt == 0 ? ".unreadable" : ".unreadable-" + std::to_string(attempt);
-        if (std::filesystem::exists(aside, error)) {
-            continue;
-        }
-        std::filesystem::rename(file, aside, error);
-        break;
-    }
-    if (error) {
-        fileLog().error("AppState could not move the unreadable state aside");
-    } else {
+    if (platform::moveUnreadableFileAside(file)) {
         platform::generalLog().error("AppState moved the unreadable state aside");
+    } else {
+        fileLog().error("AppState could not move the unreadable state aside");
     }
 }
 
@@ -82,6 +72,7 @@ std::unique_ptr<AppState> AppState::open(std::filesystem::path file)
     if (error) {
         fileLog().error("FileHandler init error");
     }
+    platform::removeStaleTemporaries(file.parent_path());
     if (std::filesystem::exists(file, error)) {
         if (auto data = loadData(file)) {
             return std::make_unique<AppState>(std::move(file), std::move(*data));
@@ -101,7 +92,7 @@ AppState::AppState(std::filesystem::path file, AppStateData data)
 
 std::optional<AppStateData> AppState::loadData(const std::filesystem::path& file)
 {
-    const auto bytes = platform::readFileContents(file);
+    const auto bytes = platform::readFileContents(file, platform::kMaxSmallFileSize);
     if (!bytes) {
         return std::nullopt;
     }

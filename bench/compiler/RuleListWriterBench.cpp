@@ -14,6 +14,7 @@
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -83,7 +84,9 @@ void fillStore(std::int64_t ruleCount)
 void writeList(std::int64_t ruleCount)
 {
     qm::SWProfileDatabase store(profileID(ruleCount));
-    qm::RuleListWriter::writeBlockerRules(profileID(ruleCount), store);
+    if (!qm::RuleListWriter::writeBlockerRules(profileID(ruleCount), store)) {
+        std::abort();
+    }
 }
 
 std::filesystem::path listFile(std::int64_t ruleCount)

@@ -16,7 +16,7 @@ JsonFileContents readJsonObject(const std::filesystem::path& file)
     if (!contents.exists) {
         return contents;
     }
-    const auto text = readFileText(file);
+    const auto text = readFileText(file, kMaxSmallFileSize);
     if (!text) {
         return contents;
     }

@@ -180,6 +180,10 @@
         <translation>تعذّرت كتابة الملف.</translation>
     </message>
     <message>
+        <source>The rules could not be read.</source>
+        <translation>تعذّرت قراءة القواعد.</translation>
+    </message>
+    <message>
         <source>Third Party</source>
         <translation>الطرف الثالث</translation>
     </message>

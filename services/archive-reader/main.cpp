@@ -2,6 +2,7 @@
 // that started it until that closes the connection.
 
 #include "platform/Bundle.h"
+#include "platform/FileContents.h"
 #include "platform/xpc/Listener.h"
 #include "services/archive-reader/ServiceDelegate.h"
 
@@ -18,6 +19,7 @@ constexpr int kKeptMemory = 256 * 1024 * 1024;
 
 int main()
 {
+    platform::ignoreFileSizeLimitSignal();
     ::mallopt(M_MMAP_THRESHOLD, kKeptMemory);
     ::mallopt(M_TRIM_THRESHOLD, kKeptMemory);
     platform::Bundle::setIdentifier(platform::Bundle::kArchiveReaderIdentifier);

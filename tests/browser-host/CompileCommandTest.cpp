@@ -1,5 +1,8 @@
 #include "BrowserHostFixture.h"
+#include "platform/FileContents.h"
 #include "platform/Paths.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,24 @@ TEST_F(CompileCommandTest, UnreadableFilesAreReported)
     run = runHost({"compile", m_scratch.path().string()});
     EXPECT_EQ(run.output,
               "ERROR Cannot read " + m_scratch.path().string() + ": Not a regular file\n");
+    EXPECT_EQ(run.code, 1);
+
+    // A FIFO nobody writes to is refused at once instead of hanging the read.
+    const auto fifo = m_scratch.path() / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    run = runHost({"compile", fifo.string()});
+    EXPECT_EQ(run.output, "ERROR Cannot read " + fifo.string() + ": Not a regular file\n");
+    EXPECT_EQ(run.code, 1);
+}
+
+// A sparse 100 GB list is refused by its size: an answer line, no abort.
+TEST_F(CompileCommandTest, AHugeListIsRefusedWithAnAnswer)
+{
+    const auto huge = writeFile("huge.json", "[");
+    std::filesystem::resize_file(huge, std::uintmax_t{100} << 30);
+    const auto run = runHost({"compile", huge.string()});
+    EXPECT_EQ(run.output, "ERROR Cannot read " + huge.string() + ": Larger than " +
+                              std::to_string(platform::kMaxRuleListFileSize) + " bytes\n");
     EXPECT_EQ(run.code, 1);
 }
 

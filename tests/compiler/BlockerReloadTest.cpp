@@ -102,12 +102,15 @@ protected:
 
     static std::string profileList()
     {
-        return platform::readFileText(qmtest::ruleListFile(kProfileID)).value_or("<missing>");
+        return platform::readFileText(qmtest::ruleListFile(kProfileID),
+                                      platform::kMaxRuleListFileSize)
+            .value_or("<missing>");
     }
 
     static std::string emptyList()
     {
-        return platform::readFileText(Bundle::resourceDirectory() / "empty.json")
+        return platform::readFileText(Bundle::resourceDirectory() / "empty.json",
+                                      platform::kMaxRuleListFileSize)
             .value_or("<missing>");
     }
 
@@ -218,6 +221,31 @@ TEST_F(BlockerReloadTest, BlockingSwitchedOffAppliesTheEmptyListFromTheGivenStor
     passTheDelay(2);
     EXPECT_EQ(completionError(completion), std::nullopt);
     EXPECT_EQ(qmtest::appliedList(), emptyList());
+}
+
+// Another process holds the profile's store past the busy time-out while
+// the list is written: the old list stays byte for byte, the browser is not
+// asked (it keeps applying the old list) and the reload reports failure.
+TEST_F(BlockerReloadTest, ABusyStoreKeepsTheOldListAndFailsTheReload)
+{
+    runOn({12, 0, 0});
+    reloadSuccessfully(2);
+    const auto before = profileList();
+    ASSERT_EQ(before, kExpectedList);
+
+    std::optional<Error> error;
+    {
+        const qmtest::ExclusiveStoreLock lock(qmtest::profileStoreFile(kProfileID));
+        ASSERT_TRUE(lock.held());
+        const Completion completion;
+        reload(completion);
+        error = completionError(completion);
+    }
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, "The rule list could not be written.");
+    EXPECT_EQ(profileList(), before);
+    EXPECT_EQ(qmtest::appliedList(), kExpectedList);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
 
+#include <sqlite3.h>
+
 namespace qmtest {
 
 using platform::Bundle;
@@ -30,6 +32,26 @@ std::filesystem::path ruleListFile(const std::string& blockerProfileID)
 {
     return *platform::groupContainer(Bundle::kGroupIdentifier) / qm::kProfilesFolderName /
            qm::profileRuleListFileName(blockerProfileID);
+}
+
+std::filesystem::path profileStoreFile(const std::string& blockerProfileID)
+{
+    return *platform::groupContainer(Bundle::kGroupIdentifier) / qm::kProfilesFolderName /
+           qm::profileRulesDatabaseFileName(blockerProfileID);
+}
+
+ExclusiveStoreLock::ExclusiveStoreLock(const std::filesystem::path& store)
+{
+    m_held = sqlite3_open(store.c_str(), &m_connection) == SQLITE_OK &&
+             sqlite3_exec(m_connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+ExclusiveStoreLock::~ExclusiveStoreLock()
+{
+    if (m_held) {
+        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(m_connection);
 }
 
 std::string browserCompile(const std::filesystem::path& list)

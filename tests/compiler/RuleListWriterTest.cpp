@@ -33,12 +33,14 @@ protected:
         qmtest::addProfileRules(kProfileID, rules);
         qm::SWProfileDatabase profileDatabase(kProfileID);
         if (limit) {
-            RuleListWriter::writeBlockerRules(kProfileID, profileDatabase, *limit);
+            EXPECT_TRUE(
+                RuleListWriter::writeBlockerRules(kProfileID, profileDatabase, *limit));
         } else {
-            RuleListWriter::writeBlockerRules(kProfileID, profileDatabase);
+            EXPECT_TRUE(RuleListWriter::writeBlockerRules(kProfileID, profileDatabase));
         }
         const auto file = qmtest::ruleListFile(kProfileID);
-        const auto text = platform::readFileText(file).value_or("<missing>");
+        const auto text =
+            platform::readFileText(file, platform::kMaxRuleListFileSize).value_or("<missing>");
         const auto list = json::parse(text, nullptr, false);
         EXPECT_TRUE(list.is_array()) << text;
         if (list.is_array()) {
@@ -143,10 +145,11 @@ TEST_F(RuleListWriterTest, EmptyProfileIDIsLoggedAsAFault)
 {
     const platform::LogCapture log;
     qm::SWProfileDatabase profileDatabase("");
-    RuleListWriter::writeBlockerRules("", profileDatabase);
+    EXPECT_TRUE(RuleListWriter::writeBlockerRules("", profileDatabase));
 
     EXPECT_TRUE(log.contains("Fault: empty blockerProfileID ...."));
-    EXPECT_EQ(platform::readFileText(qmtest::ruleListFile("")), kPlaceholderList);
+    EXPECT_EQ(platform::readFileText(qmtest::ruleListFile(""), platform::kMaxRuleListFileSize),
+              kPlaceholderList);
 }
 
 // The golden lists of the model's tests are lists the browser takes.
@@ -158,7 +161,8 @@ TEST(RuleListFixturesTest, EveryFixtureCompiles)
             continue;
         }
         ++fixtures;
-        const auto list = json::parse(*platform::readFileText(entry.path()));
+        const auto list =
+            json::parse(*platform::readFileText(entry.path(), platform::kMaxRuleListFileSize));
         EXPECT_EQ(qmtest::browserCompile(entry.path()), "OK " + std::to_string(list.size()) + "\n")
             << entry.path();
     }

@@ -2,8 +2,11 @@
 #include "platform/compression/Lzfse.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -21,8 +24,9 @@ struct ToolResult {
 
 class LzfseToolTest : public testing::Test {
 protected:
-    // Runs the built qm-lzfse with the arguments; stderr is kept.
-    ToolResult run(const std::vector<std::string>& arguments)
+    // Runs the built qm-lzfse with the arguments, its files limited to
+    // fileSizeLimit bytes; stderr is kept.
+    ToolResult run(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY)
     {
         const std::string tool = QM_LZFSE_TOOL;
         const std::string errorsPath = (m_errorsDir.path() / "stderr.txt").string();
@@ -35,9 +39,23 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // The tool must ignore SIGXFSZ itself: it starts with the default.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        const rlimit limited{fileSizeLimit, previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limited);
         pid_t pid = 0;
         const int spawned =
-            posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+            posix_spawn(&pid, tool.c_str(), &actions, &attributes, argv.data(), environ);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             ADD_FAILURE() << "cannot start " << tool;
@@ -46,7 +64,7 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         const auto errors = qmtest::readBytes(errorsPath);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
                 std::string(errors.begin(), errors.end())};
     }
 
@@ -120,6 +138,43 @@ TEST_F(LzfseToolTest, FailuresExitWithAMessage)
         EXPECT_FALSE(result.errors.empty());
     }
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"input"}));
+}
+
+// Inputs that are not small regular files are refused at once, and a write
+// cut short by a file-size limit ends with a message and leaves no temporary
+// file beside the output.
+TEST_F(LzfseToolTest, HostileInputsAndAFullDeviceLeaveNothingBehind)
+{
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    qmtest::writeBytes(file("sparse"), {'x'});
+    fs::resize_file(file("sparse"), std::uintmax_t{100} << 30);
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        rlim_t fileSizeLimit;
+        const char* message;
+    } cases[] = {
+        {"a FIFO without a writer",
+         {"-encode", "-i", file("fifo").string(), "-o", file("out").string()},
+         RLIM_INFINITY,
+         "cannot read"},
+        {"a sparse 100 GB file",
+         {"-encode", "-i", file("sparse").string(), "-o", file("out").string()},
+         RLIM_INFINITY,
+         "too large"},
+        {"a file-size limit",
+         {"-decode", "-i", file("packed").string(), "-o", file("out").string()},
+         4096,
+         "cannot write"},
+    };
+    qmtest::writeBytes(file("packed"), platform::lzfseEncode(qmtest::generatedText(200000)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run(c.arguments, c.fileSizeLimit);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    }
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"fifo", "packed", "sparse"}));
 }
 
 } // namespace

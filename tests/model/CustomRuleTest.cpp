@@ -1,6 +1,7 @@
 #include "model/CustomRule.h"
 
 #include "platform/Clock.h"
+#include "support/HostilePlists.h"
 
 #include <tuple>
 
@@ -357,6 +358,8 @@ TEST(CustomRuleTest, PasteboardDataOtherThanOneRuleGivesNothing)
         {"another class", archiveWith("$class", "BlockerProfile")},
         {"no class", archiveWith("$class", PlistValue(0))},
         {"a field of the wrong type", archiveWith("domains", PlistValue(Bytes{1}))},
+        {"nested far past the stack", qm::test::deeplyNestedPlist(100'000)},
+        {"self-multiplying arrays", qm::test::selfMultiplyingPlist(64)},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(

@@ -130,7 +130,7 @@ const std::vector<RejectedGoldenRule>& browserRejectedGoldenRules()
 nlohmann::json readFixture(const std::string& name)
 {
     const auto path = std::filesystem::path(QM_MODEL_FIXTURES_DIR) / name;
-    const auto text = platform::readFileText(path);
+    const auto text = platform::readFileText(path, platform::kMaxSmallFileSize);
     if (!text) {
         throw std::runtime_error("cannot read " + path.string());
     }

@@ -5,14 +5,17 @@
 #include "platform/Semaphore.h"
 #include "platform/SerialQueue.h"
 #include "platform/UnixDatagram.h"
+#include "support/ChildTestProcess.h"
+#include "support/HostilePlists.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,8 +26,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace {
 
@@ -256,6 +257,60 @@ TEST_F(DistributedNotificationCenterTest, BadDatagramsAreDroppedAndLogged)
     EXPECT_TRUE(received.empty());
 }
 
+// A datagram as a hostile sender of this user makes it: any user info bytes.
+std::vector<std::uint8_t> rawDatagram(std::string_view name, std::vector<std::uint8_t> userInfo)
+{
+    std::vector<std::uint8_t> datagram{'Q', 'M', 'D', 'N', 1};
+    const auto field = [&](std::span<const std::uint8_t> bytes) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            datagram.push_back(static_cast<std::uint8_t>(bytes.size() >> shift));
+        }
+        datagram.insert(datagram.end(), bytes.begin(), bytes.end());
+    };
+    field({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+    field({});
+    field(userInfo);
+    return datagram;
+}
+
+// Hostile user info is refused quickly, decoded only for a name observed,
+// and the observer goes on to get the next genuine notification.
+TEST_F(DistributedNotificationCenterTest, HostileUserInfoIsRefusedAndDeliveryGoesOn)
+{
+    std::vector<DistributedNotification> received;
+    auto observation = collect("extensionUpdate", std::nullopt, received);
+    const auto socket = sockets().at(0);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> datagram;
+        const char* logged; // nothing for a name nobody observes
+    } cases[] = {
+        {"deep", rawDatagram("extensionUpdate", qm::test::deeplyNestedPlist(6000)),
+         "DistributedNotificationCenter: dropped extensionUpdate with malformed user info"},
+        {"multiplying", rawDatagram("extensionUpdate", qm::test::selfMultiplyingPlist(64)),
+         "DistributedNotificationCenter: dropped extensionUpdate with malformed user info"},
+        {"unobserved", rawDatagram("somethingElse", {'j', 'u', 'n', 'k'}), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.datagram.size(), platform::kMaximumDistributedNotificationSize);
+        platform::LogCapture capture;
+        ASSERT_EQ(platform::sendUnixDatagram(socket, c.datagram), platform::DatagramDelivery::sent);
+        flush();
+        if (c.logged) {
+            EXPECT_TRUE(capture.contains(c.logged));
+        } else {
+            EXPECT_FALSE(
+                capture.contains("DistributedNotificationCenter: dropped a malformed datagram"));
+        }
+    }
+    center.post("extensionUpdate", "QuillmereExtension");
+    ASSERT_TRUE(
+        platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
+    EXPECT_EQ(received, (std::vector<DistributedNotification>{
+                            {"extensionUpdate", "QuillmereExtension", {}}}));
+}
+
 TEST_F(DistributedNotificationCenterTest, DatagramsFromAnotherUserAreDropped)
 {
     if (::getuid() != 0) {
@@ -343,23 +398,65 @@ TEST_F(DistributedNotificationCenterTest, ReachesAnotherProcess)
 
     // The child is this test program again, running only the poster below.
     qmtest::ScopedEnvironment folderForChild(kFolderVariable, folder.path().string());
-    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter =
-        "--gtest_filter=DistributedNotificationPoster.DISABLED_PostsExtensionUpdate";
-    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-    std::vector<char*> arguments{const_cast<char*>(executable.c_str()), filter.data(),
-                                 alsoDisabled.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(
-        ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, arguments.data(), environ), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    qmtest::ChildTestProcess poster("DistributedNotificationPoster.DISABLED_PostsExtensionUpdate");
+    ASSERT_TRUE(poster.started());
+    ASSERT_TRUE(poster.succeeded());
 
     ASSERT_TRUE(
         platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
     EXPECT_EQ(received, (std::vector<DistributedNotification>{
                             {"extensionUpdate", "QuillmereExtension", {}}}));
+}
+
+// A stopped observer fills its socket queue; posting to it then drops at
+// once instead of waiting each time, and it is logged once, not per post.
+// Resumed, it gets later posts.
+TEST_F(DistributedNotificationCenterTest, AStoppedObserverDoesNotHoldPostersUp)
+{
+    qmtest::ScopedEnvironment folderForChild(kFolderVariable, folder.path().string());
+    qmtest::ChildTestProcess observer("DistributedNotificationObserver.DISABLED_WaitsForLater");
+    ASSERT_TRUE(observer.started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sockets().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(sockets().size(), 1u);
+    ASSERT_EQ(::kill(observer.pid(), SIGSTOP), 0);
+
+    platform::LogCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        center.post("syncPending", std::to_string(i));
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
+    EXPECT_EQ(capture.count("DistributedNotificationCenter: receiver busy, dropping "
+                            "notifications for " +
+                            sockets().at(0).native()),
+              1u);
+
+    ASSERT_EQ(::kill(observer.pid(), SIGCONT), 0);
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!observer.ended() && std::chrono::steady_clock::now() < patience) {
+        center.post("later", "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!observer.ended()) {
+        ::kill(observer.pid(), SIGKILL);
+    }
+    EXPECT_TRUE(observer.succeeded());
+}
+
+// Runs only as the child of AStoppedObserverDoesNotHoldPostersUp.
+TEST(DistributedNotificationObserver, DISABLED_WaitsForLater)
+{
+    const char* folder = std::getenv(kFolderVariable);
+    ASSERT_NE(folder, nullptr) << kFolderVariable << " names the folder to observe";
+    DistributedNotificationCenter center(folder);
+    bool later = false;
+    auto observation = center.addObserver("later", std::nullopt,
+                                          [&](const DistributedNotification&) { later = true; });
+    EXPECT_TRUE(platform::mainQueue().pumpUntil([&] { return later; }, 20));
 }
 
 // Runs only as the child of ReachesAnotherProcess, which names the folder.

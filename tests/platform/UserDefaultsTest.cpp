@@ -1,12 +1,17 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Bundle.h"
+#include "platform/FileContents.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
+#include "support/HostilePlists.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -104,7 +109,7 @@ TEST(UserDefaultsTest, TwoObjectsOnOneSuiteSeeEachOthersWrites)
     EXPECT_EQ(reader.integerForKey("blockingStatus"), 2);
 }
 
-TEST(UserDefaultsTest, UnreadableFileIsLoggedAndReplacedByTheNextWrite)
+TEST(UserDefaultsTest, UnreadableFileIsLoggedAndKeptAsideByTheNextWrite)
 {
     qmtest::ScopedHome home;
     auto defaults = groupDefaults();
@@ -113,10 +118,65 @@ TEST(UserDefaultsTest, UnreadableFileIsLoggedAndReplacedByTheNextWrite)
 
     platform::LogCapture capture;
     EXPECT_EQ(defaults.integerForKey("blockingStatus"), 0);
-    EXPECT_TRUE(capture.contains("UserDefaults: cannot read " + defaults.filePath().string()));
+    EXPECT_TRUE(capture.contains("UserDefaults: cannot read " + defaults.filePath().string() +
+                                 ": malformed binary property list"));
 
     defaults.setInteger("blockingStatus", 1);
     EXPECT_EQ(defaults.integerForKey("blockingStatus"), 1);
+    EXPECT_EQ(platform::readFileText(defaults.filePath().string() + ".unreadable",
+                                     platform::kMaxSmallFileSize),
+              "not a property list");
+}
+
+// Files this suite cannot read are refused quickly, with the reason, and a
+// write keeps them aside whole instead of dropping their keys.
+TEST(UserDefaultsTest, DamagedHostileAndForeignFilesAreKeptAside)
+{
+    const std::string xmlSuite = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>activeProfileID</key><string>work</string>
+<key>blockingStatus</key><integer>1</integer>
+<key>blockerReloadType</key><integer>2</integer>
+</dict></plist>
+)";
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::uintmax_t sparseSize; // grown to this without data, when not 0
+        const char* reason;
+    } cases[] = {
+        {"an XML suite", {xmlSuite.begin(), xmlSuite.end()}, 0, ": malformed binary property list"},
+        {"deep nesting", qm::test::deeplyNestedPlist(100'000), 0,
+         ": property list nested too deeply"},
+        {"self-multiplying arrays", qm::test::selfMultiplyingPlist(64), 0,
+         ": property list container referenced more than once"},
+        {"a sparse 100 GB file", {}, std::uintmax_t{100} << 30, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::ScopedHome home;
+        auto defaults = groupDefaults();
+        const auto file = defaults.filePath();
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(platform::replaceFileContents(file, c.bytes));
+        if (c.sparseSize != 0) {
+            std::filesystem::resize_file(file, c.sparseSize);
+        }
+        const auto size = std::filesystem::file_size(file);
+
+        platform::LogCapture capture;
+        EXPECT_FALSE(defaults.stringForKey("activeProfileID").has_value());
+        EXPECT_TRUE(capture.contains("UserDefaults: cannot read " + file.string() + c.reason));
+
+        defaults.setString("activeProfileID", "new");
+        EXPECT_EQ(defaults.stringForKey("activeProfileID"), "new");
+        const auto aside = file.string() + ".unreadable";
+        ASSERT_TRUE(std::filesystem::exists(aside));
+        EXPECT_EQ(std::filesystem::file_size(aside), size);
+        if (c.sparseSize == 0) {
+            EXPECT_EQ(platform::readFileContents(aside, platform::kMaxSmallFileSize), c.bytes);
+        }
+    }
 }
 
 TEST(UserDefaultsTest, ValueThatCannotBeStoredLeavesTheFileAlone)
@@ -129,6 +189,41 @@ TEST(UserDefaultsTest, ValueThatCannotBeStoredLeavesTheFileAlone)
     EXPECT_TRUE(capture.contains("UserDefaults: cannot write " + defaults.filePath().string()));
     EXPECT_EQ(defaults.stringForKey("kept"), "yes");
     EXPECT_TRUE(defaults.objectForKey("bad").isNull());
+}
+
+// A writer killed between its temporary file and the rename leaves the
+// temporary; once it is old enough, the next opening of the suite removes it.
+TEST(UserDefaultsTest, OpeningTheSuiteSweepsTemporariesOfKilledWriters)
+{
+    qmtest::ScopedHome home;
+    // Named without opening the suite: a folder is swept once per process.
+    const std::string group(Bundle::kGroupIdentifier);
+    const auto file = *platform::groupContainer(group) / "Library/Preferences" / (group + ".plist");
+    std::filesystem::create_directories(file.parent_path());
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        if (platform::writeTemporaryFileBeside(file, std::vector<std::uint8_t>{1})) {
+            ::raise(SIGKILL);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        left.push_back(entry.path());
+    }
+    ASSERT_EQ(left.size(), 1u);
+    const auto old = std::chrono::system_clock::to_time_t(
+        std::chrono::system_clock::now() - platform::kStaleTemporaryAge - std::chrono::seconds(10));
+    const utimbuf times{old, old};
+    ASSERT_EQ(::utime(left[0].c_str(), &times), 0);
+
+    EXPECT_EQ(groupDefaults().filePath(), file);
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
 }
 
 TEST(UserDefaultsTest, WritesNoTemporaryFilesBehind)

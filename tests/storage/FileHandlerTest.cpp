@@ -180,6 +180,10 @@ TEST_F(FileHandlerTest, FileHandleForReading)
     ASSERT_TRUE(stream.has_value());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), {}), "example.com\n");
     EXPECT_FALSE(FileHandler::fileHandleForReadingURL(folder.path() / "missing").has_value());
+    // A FIFO without a writer is refused at once instead of blocking the caller.
+    const auto fifo = folder.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(FileHandler::fileHandleForReadingURL(fifo).has_value());
 }
 
 } // namespace

@@ -22,12 +22,12 @@ protected:
     // The backup copy unpacked; nothing when it is missing or damaged.
     std::optional<qm::Bytes> unpackedBackup() const
     {
-        const auto packed = platform::readFileContents(backupCopy());
+        const auto packed = platform::readFileContents(backupCopy(), platform::kMaxStoreFileSize);
         return packed ? platform::lzfseDecode(*packed) : std::nullopt;
     }
     std::optional<qm::Bytes> storeFile() const
     {
-        return platform::readFileContents(m_store.path());
+        return platform::readFileContents(m_store.path(), platform::kMaxStoreFileSize);
     }
     std::optional<std::int64_t> profiles()
     {

@@ -27,15 +27,29 @@ ChildTestProcess::~ChildTestProcess()
     succeeded();
 }
 
+bool ChildTestProcess::ended()
+{
+    return m_child <= 0 || reap(WNOHANG);
+}
+
 bool ChildTestProcess::succeeded()
 {
     if (m_child > 0) {
-        int status = 0;
-        m_succeeded = ::waitpid(m_child, &status, 0) == m_child && WIFEXITED(status) &&
-                      WEXITSTATUS(status) == 0;
-        m_child = -1;
+        reap(0);
     }
     return m_succeeded;
+}
+
+bool ChildTestProcess::reap(int options)
+{
+    int status = 0;
+    const pid_t result = ::waitpid(m_child, &status, options);
+    if (result == 0) {
+        return false; // still running
+    }
+    m_succeeded = result == m_child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m_child = -1;
+    return true;
 }
 
 } // namespace qmtest

@@ -17,10 +17,17 @@ public:
     ChildTestProcess& operator=(const ChildTestProcess&) = delete;
 
     bool started() const { return m_child > 0; }
+    // The running child's process id (to signal it); 0 or less when none runs.
+    pid_t pid() const { return m_child; }
+    // Without waiting: whether the child has ended (then succeeded() says how).
+    bool ended();
     // Waits for the child's end: whether it started and its test passed.
     bool succeeded();
 
 private:
+    // Collects the child's end; false while it still runs (WNOHANG).
+    bool reap(int options);
+
     pid_t m_child = 0;
     bool m_succeeded = false;
 };

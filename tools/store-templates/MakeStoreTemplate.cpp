@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: qm-make-store-template --schema SCHEMA.sql --output FILE\n";
         return 2;
     }
-    const auto script = platform::readFileText(options->schema);
+    const auto script = platform::readFileText(options->schema, platform::kMaxSmallFileSize);
     if (!script) {
         std::cerr << "qm-make-store-template: cannot read " << options->schema << '\n';
         return 1;

@@ -1,11 +1,13 @@
 // The hub's shared-status refreshes, its recompilation entry, the switch back
 // to the default profile, and its alerts and URLs.
 
+#include "CompilerTestSupport.h"
 #include "HubTestSupport.h"
 #include "app/core/NotificationRecords.h"
 #include "compiler/RuleController.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Clock.h"
+#include "platform/FileContents.h"
 #include "platform/System.h"
 
 #include <atomic>
@@ -176,6 +178,34 @@ TEST_F(HubSharedDataTest, RefreshingTheActiveProfileAsksTheToolbarToReloadItsPag
     EXPECT_EQ(stored.domainStatus(), "1,0,-1");
     EXPECT_TRUE(appliedList());
     EXPECT_TRUE(m_alerts->alerts().empty());
+}
+
+// Another process holds the active profile's store past the busy time-out
+// while its list is written: the list stays byte for byte and the user is
+// told the reload failed.
+TEST_F(HubSharedDataTest, ABusyProfileStoreKeepsTheListAndShowsReloadingFailed)
+{
+    auto& hub = *m_hubUnderTest;
+    hub.reloadProfileRules(hub.activeProfile(), ReloadType::profile, ReloadOperation::refresh,
+                           false, {});
+    ASSERT_TRUE(settle([&] { return storedSharedData().reload() == 1; }));
+    const auto listFile = qmtest::ruleListFile("p1");
+    const auto before = platform::readFileText(listFile, platform::kMaxRuleListFileSize);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(m_alerts->alerts().empty());
+    {
+        const qmtest::ExclusiveStoreLock lock(qmtest::profileStoreFile("p1"));
+        ASSERT_TRUE(lock.held());
+        hub.reloadProfileRules(hub.activeProfile(), ReloadType::profile, ReloadOperation::refresh,
+                               false, {});
+        ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    }
+    m_main.pump();
+
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
+    EXPECT_EQ(platform::readFileText(listFile, platform::kMaxRuleListFileSize), before);
 }
 
 TEST_F(HubSharedDataTest, AFailedReloadShowsOneAlertOnTheMainThread)

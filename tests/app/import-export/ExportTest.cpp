@@ -1,6 +1,7 @@
 // Exports through the hub: each file option, the synchronous forms, and the
 // failures, which keep the old file and are told once.
 
+#include "CompilerTestSupport.h"
 #include "HubTestSupport.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "model/ExportFile.h"
@@ -208,6 +209,13 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndAreToldOnce)
          [&](HubFileDataHandler& handler, const fs::path& target) -> std::optional<bool> {
              return handler.shareData(m_hub->selectedProfile(), target, static_cast<FileOption>(4),
                                       false);
+         }},
+        {"a store busy in another process", HubFileDataHandler::kRulesUnreadableReason,
+         [&](HubFileDataHandler& handler, const fs::path& target) -> std::optional<bool> {
+             const qmtest::ExclusiveStoreLock lock(m_hub->database().path());
+             EXPECT_TRUE(lock.held());
+             return handler.shareData(m_hub->selectedProfile(), target,
+                                      FileOption::profileWithCustomRules, false);
          }},
         {"no profile to share", HubFileDataHandler::kNoProfileReason,
          [&](HubFileDataHandler& handler, const fs::path& target) -> std::optional<bool> {

@@ -105,7 +105,10 @@ public:
         return m_status;
     }
 
-    std::string errors() const { return platform::readFileText(m_errorFile).value_or(""); }
+    std::string errors() const
+    {
+        return platform::readFileText(m_errorFile, platform::kMaxSmallFileSize).value_or("");
+    }
 
 private:
     fs::path m_errorFile;
@@ -216,7 +219,7 @@ TEST_F(InstalledProgramTest, TheInstalledTreeHasTheBundlesShapeAndNamesItsProgra
         EXPECT_TRUE(fs::exists(prefix() / file)) << file;
     }
     const auto entry = prefix() / "share/applications/quillmere.desktop";
-    const auto text = platform::readFileText(entry).value_or("");
+    const auto text = platform::readFileText(entry, platform::kMaxSmallFileSize).value_or("");
     EXPECT_NE(text.find("Exec=" + program().string() + " %u\n"), std::string::npos) << text;
     EXPECT_NE(text.find("MimeType=x-scheme-handler/quillmere;application/x-quillmere;"),
               std::string::npos);
@@ -300,8 +303,8 @@ TEST_F(InstalledProgramTest, AQuitWithAReloadWaitingEndsOnceTheReloadIsDone)
     const bool dropped = errors.find("Quit left rule jobs unfinished") != std::string::npos;
     const auto group = *platform::groupContainer(platform::Bundle::kGroupIdentifier);
     EXPECT_TRUE(fs::exists(group / ".Profiles" / "profile_defaultProfile_data"));
-    const auto list =
-        platform::readFileText(group / ".Profiles" / "profile_defaultProfile_unarchive.json");
+    const auto list = platform::readFileText(
+        group / ".Profiles" / "profile_defaultProfile_unarchive.json", platform::kMaxSmallFileSize);
     ASSERT_TRUE(list);
     if (!dropped) {
         EXPECT_NE(errors.find("Content blocker LOADED"), std::string::npos) << errors;

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "rules/BuiltInRuleStats.h"
+#include "support/HostilePlists.h"
 #include "support/TempDir.h"
 
 #include <atomic>
@@ -472,6 +473,8 @@ TEST_F(AppStateTest, UnreadableStateIsMovedAsideAndReplaced)
         {"empty file", {}},
         {"wrong class", wrongClass()},
         {"wrong value type", wrongType()},
+        {"deep nesting", qm::test::deeplyNestedPlist(100'000)},
+        {"self-multiplying arrays", qm::test::selfMultiplyingPlist(64)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,7 +486,9 @@ TEST_F(AppStateTest, UnreadableStateIsMovedAsideAndReplaced)
         const auto data = AppState::open(file())->snapshot();
         EXPECT_TRUE(data.installed);
         EXPECT_EQ(data.identifier.size(), 36u);
-        EXPECT_EQ(platform::readFileContents(file().string() + ".unreadable"), c.bytes);
+        EXPECT_EQ(platform::readFileContents(file().string() + ".unreadable",
+                                             platform::kMaxSmallFileSize),
+                  c.bytes);
         EXPECT_TRUE(log.contains("AppState moved the unreadable state aside"));
         EXPECT_FALSE(AppState::open(file())->snapshot().installed);
     }
@@ -492,8 +497,9 @@ TEST_F(AppStateTest, UnreadableStateIsMovedAsideAndReplaced)
     ASSERT_TRUE(platform::replaceFileContents(file(), std::vector<std::uint8_t>{'x'}));
     AppState::open(file());
     EXPECT_TRUE(std::filesystem::exists(file().string() + ".unreadable"));
-    EXPECT_EQ(platform::readFileContents(file().string() + ".unreadable-1"),
-              std::vector<std::uint8_t>{'x'});
+    EXPECT_EQ(
+        platform::readFileContents(file().string() + ".unreadable-1", platform::kMaxSmallFileSize),
+        std::vector<std::uint8_t>{'x'});
 }
 
 TEST_F(AppStateTest, FailedSaveIsLoggedAndRetriedByTheNextSave)
@@ -523,7 +529,7 @@ TEST_F(AppStateTest, ConcurrentSavesAlwaysLeaveAReadableFile)
 
     std::thread reader([&] {
         while (writing) {
-            const auto bytes = platform::readFileContents(file());
+            const auto bytes = platform::readFileContents(file(), platform::kMaxSmallFileSize);
             if (!bytes ||
                 !platform::KeyedUnarchiver::unarchivedObjectFromData<AppStateData>(*bytes)) {
                 ++unreadable;

@@ -491,13 +491,16 @@ TEST_F(ProfileShareTest, DismissingSavingAndMailingEachRemoveTheShareFile)
     share("saveCopy");
     ASSERT_TRUE(waitUntil(
         [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
-    EXPECT_EQ(platform::readFileText(saved), "Default Profile");
+    EXPECT_EQ(platform::readFileText(saved, platform::kMaxSmallFileSize), "Default Profile");
 
     share("email");
     ASSERT_TRUE(waitUntil(
         [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
-    EXPECT_EQ(platform::readFileText(m_bin.path() / "attached"), "Default Profile");
-    EXPECT_NE(platform::readFileText(m_bin.path() / "args").value_or("").find("--attach "),
+    EXPECT_EQ(platform::readFileText(m_bin.path() / "attached", platform::kMaxSmallFileSize),
+              "Default Profile");
+    EXPECT_NE(platform::readFileText(m_bin.path() / "args", platform::kMaxSmallFileSize)
+                  .value_or("")
+                  .find("--attach "),
               std::string::npos);
     EXPECT_TRUE(m_alerts->shown().empty());
 }

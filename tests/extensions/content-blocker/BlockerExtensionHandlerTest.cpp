@@ -2,9 +2,13 @@
 
 #include "ContentBlockerTestSupport.h"
 #include "platform/ExtensionContext.h"
+#include "platform/FileContents.h"
+#include "platform/Log.h"
+#include "support/HostilePlists.h"
 #include "support/ScopedEnvironment.h"
 
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,36 @@ TEST_F(BlockerExtensionHandlerTest, UnopenableDefaultsServeTheEmptyList)
 
     EXPECT_EQ(request(BlockerExtensionHandler("group.other")), ContentBlockerHome::emptyList());
     EXPECT_FALSE(std::filesystem::exists(ContentBlockerHome::rulesCopy()));
+}
+
+// A hostile group defaults file is refused before it is parsed: the request
+// is answered with the empty list, the log says why, and the file is left as
+// it is for the program to keep aside.
+TEST_F(BlockerExtensionHandlerTest, HostileDefaultsServeTheEmptyListAndSayWhy)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"deep nesting", qm::test::deeplyNestedPlist(100'000), "property list nested too deeply"},
+        {"self-multiplying arrays", qm::test::selfMultiplyingPlist(64),
+         "property list container referenced more than once"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qmtest::ScopedHome home;
+        ContentBlockerHome::writeProfileList("p1", kProfileList);
+        const auto file = ContentBlockerHome::groupDefaults().filePath();
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(platform::replaceFileContents(file, c.bytes));
+
+        platform::LogCapture capture;
+        EXPECT_EQ(request(), ContentBlockerHome::emptyList());
+        EXPECT_TRUE(
+            capture.contains("UserDefaults: cannot read " + file.string() + ": " + c.reason));
+        EXPECT_EQ(platform::readFileContents(file, platform::kMaxSmallFileSize), c.bytes);
+    }
 }
 
 TEST_F(BlockerExtensionHandlerTest, TwoStepReloadServesTheEmptyListThenTheProfileList)

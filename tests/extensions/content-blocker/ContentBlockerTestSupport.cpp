@@ -60,7 +60,7 @@ void writeTextFile(const std::filesystem::path& file, const std::string& content
 
 std::string readTextFile(const std::filesystem::path& file)
 {
-    return platform::readFileText(file).value_or("<missing>");
+    return platform::readFileText(file, platform::kMaxRuleListFileSize).value_or("<missing>");
 }
 
 } // namespace qmtest

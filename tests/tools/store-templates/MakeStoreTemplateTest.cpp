@@ -44,13 +44,13 @@ TEST_F(MakeStoreTemplateTest, ScriptBecomesADatabaseFile)
 TEST_F(MakeStoreTemplateTest, FailingScriptKeepsTheEarlierFile)
 {
     ASSERT_TRUE(make("CREATE TABLE Rules (ruleID TEXT);").succeeded());
-    const auto earlier = platform::readFileText(m_output);
+    const auto earlier = platform::readFileText(m_output, platform::kMaxSmallFileSize);
 
     const auto result = make("CREATE TABLE Rules (ruleID TEXT); CREATE TABLE Rules (again);");
 
     EXPECT_EQ(result.end, platform::SubprocessEnd::exited);
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(platform::readFileText(m_output), earlier);
+    EXPECT_EQ(platform::readFileText(m_output, platform::kMaxSmallFileSize), earlier);
     EXPECT_EQ(
         std::distance(fs::directory_iterator(m_output.parent_path()), fs::directory_iterator()), 1);
 }

@@ -103,14 +103,22 @@ std::span<const std::uint8_t> bytesOf(const std::string& text)
 
 } // namespace
 
+platform::Error ruleListError(RuleListError error)
+{
+    const auto message = error == RuleListError::notMade ? "The rule list could not be made."
+                                                         : "The rule list could not be saved.";
+    return {std::string(kRuleListErrorDomain), static_cast<long>(error), message};
+}
+
 std::size_t RuleListWriter::blockerRulesLimit()
 {
     return platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5) ? kRulesLimit
                                                                            : kRulesLimitBefore11_5;
 }
 
-void RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
-                                       SWProfileDatabase& profileDatabase, std::size_t limit)
+std::optional<platform::Error>
+RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
+                                  SWProfileDatabase& profileDatabase, std::size_t limit)
 {
     const auto& log = platform::generalLog();
     log.debug("Writing " + blockerProfileID + " rules to file ...");
@@ -121,13 +129,18 @@ void RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
         list.emplace(makeRuleList(profileDatabase, limit));
     } catch (const std::exception&) {
         log.debug("Eror writing rules ...");
-        return;
+        return ruleListError(RuleListError::notMade);
     }
     log.debug("Total unique Rules: " + std::to_string(list->count()));
     if (blockerProfileID.empty()) {
         log.fault("Fault: empty blockerProfileID ....");
     }
-    fileHandler.writeToFile(profileRuleListFileName(blockerProfileID), bytesOf(list->text()));
+    if (!fileHandler.writeToFile(profileRuleListFileName(blockerProfileID),
+                                 bytesOf(list->text()))) {
+        log.error("Cannot write the rules of " + blockerProfileID);
+        return ruleListError(RuleListError::notWritten);
+    }
+    return std::nullopt;
 }
 
 } // namespace qm

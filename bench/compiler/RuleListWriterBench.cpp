@@ -15,6 +15,7 @@
 #include "storage/SWProfileDatabase.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -83,7 +84,9 @@ void fillStore(std::int64_t ruleCount)
 void writeList(std::int64_t ruleCount)
 {
     qm::SWProfileDatabase store(profileID(ruleCount));
-    qm::RuleListWriter::writeBlockerRules(profileID(ruleCount), store);
+    if (const auto error = qm::RuleListWriter::writeBlockerRules(profileID(ruleCount), store)) {
+        throw std::runtime_error(error->description());
+    }
 }
 
 std::filesystem::path listFile(std::int64_t ruleCount)

@@ -32,11 +32,10 @@ protected:
     {
         qmtest::addProfileRules(kProfileID, rules);
         qm::SWProfileDatabase profileDatabase(kProfileID);
-        if (limit) {
-            RuleListWriter::writeBlockerRules(kProfileID, profileDatabase, *limit);
-        } else {
-            RuleListWriter::writeBlockerRules(kProfileID, profileDatabase);
-        }
+        const auto error =
+            limit ? RuleListWriter::writeBlockerRules(kProfileID, profileDatabase, *limit)
+                  : RuleListWriter::writeBlockerRules(kProfileID, profileDatabase);
+        EXPECT_EQ(error, std::nullopt);
         const auto file = qmtest::ruleListFile(kProfileID);
         const auto text = platform::readFileText(file).value_or("<missing>");
         const auto list = json::parse(text, nullptr, false);
@@ -143,7 +142,7 @@ TEST_F(RuleListWriterTest, EmptyProfileIDIsLoggedAsAFault)
 {
     const platform::LogCapture log;
     qm::SWProfileDatabase profileDatabase("");
-    RuleListWriter::writeBlockerRules("", profileDatabase);
+    EXPECT_EQ(RuleListWriter::writeBlockerRules("", profileDatabase), std::nullopt);
 
     EXPECT_TRUE(log.contains("Fault: empty blockerProfileID ...."));
     EXPECT_EQ(platform::readFileText(qmtest::ruleListFile("")), kPlaceholderList);

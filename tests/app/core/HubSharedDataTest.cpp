@@ -5,8 +5,13 @@
 #include "app/core/NotificationRecords.h"
 #include "compiler/RuleController.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Bundle.h"
 #include "platform/Clock.h"
+#include "platform/FileContents.h"
+#include "platform/Paths.h"
 #include "platform/System.h"
+#include "storage/ProfileRuleListFile.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <atomic>
 
@@ -198,6 +203,34 @@ TEST_F(HubSharedDataTest, AFailedReloadShowsOneAlertOnTheMainThread)
     EXPECT_EQ(alerts[0].style, qm::AlertStyle::informational);
     EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
     EXPECT_TRUE(m_alerts->allOnMainThread());
+}
+
+// A full disk: the active profile's list cannot be saved, so the browser is
+// not asked to load the older one on disk, and the user hears of it.
+TEST_F(HubSharedDataTest, AListThatCannotBeSavedShowsReloadingFailedAndKeepsTheAppliedList)
+{
+    auto& hub = *m_hubUnderTest;
+    const auto applied = appliedList();
+    constexpr std::string_view kOlderList =
+        R"([{"action":{"type":"block"},"trigger":{"url-filter":"older"}}])";
+    const auto listFile = *platform::groupContainer(platform::Bundle::kGroupIdentifier) /
+                          qm::kProfilesFolderName / qm::profileRuleListFileName("p1");
+    ASSERT_TRUE(platform::replaceFileContents(
+        listFile, {reinterpret_cast<const std::uint8_t*>(kOlderList.data()), kOlderList.size()}));
+
+    {
+        const qmtest::ScopedFileSizeLimit full(kOlderList.size());
+        hub.reloadProfileRules(hub.activeProfile(), ReloadType::profile, ReloadOperation::refresh,
+                               false, {});
+        ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    }
+    m_main.pump();
+
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
+    EXPECT_EQ(platform::readFileText(listFile), std::string(kOlderList));
+    EXPECT_EQ(appliedList(), applied);
 }
 
 TEST_F(HubSharedDataTest, TheDefaultProfileBecomesActiveOverTheStoredRecord)

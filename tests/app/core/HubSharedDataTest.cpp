@@ -314,4 +314,30 @@ TEST_F(HubSharedDataTest, OpensTheReviewPageAndOtherURLs)
                                   "https://apps.apple.com/app/id1590324768?action=write-review"}));
 }
 
+// A browser that never answers: the job gives up after its wait and the user
+// hears of it, as of any failed reload.
+class HubReloadWaitTest : public qmtest::HubTest {};
+
+TEST_F(HubReloadWaitTest, AReloadWithoutAnAnswerShowsReloadingFailedOnceTheWaitIsOver)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile", "Default Profile");
+    storeActiveProfileID("defaultProfile");
+    std::atomic<int> requests = 0;
+    m_services.useReloader(
+        [&requests](const std::string&, qm::BlockerReload::ReloadCompletion) { ++requests; }, 0.2);
+    auto hub = startHubAndSettle();
+
+    hub->reloadProfileRules(hub->activeProfile(), ReloadType::profile, ReloadOperation::refresh,
+                            false, {});
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    m_main.pump();
+
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(hub->ruleController().reloading());
+}
+
 } // namespace

@@ -110,6 +110,10 @@ public:
     // when it has none or there is no profile.
     std::string getDomainStatus(const BlockerProfilePtr& profile, BlockerAction action);
     bool checkSelectedProfileActive() const;
+    // Names the active profile in the shared status (re-read, changed and
+    // written back, so a change of the toolbar extension in between stays)
+    // and in the application state.
+    void storeActiveProfileID(const std::string& blockerProfileID);
     // Makes the default profile the active one; reloads the content blocker
     // for it when `reload`.
     void changeActiveProfile(bool reload);
@@ -141,6 +145,8 @@ public:
                           const std::string& cancelButton,
                           const std::function<void(ModalResponse)>& completionHandler);
     void showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler);
+    // "Reloading Failed.", for a recompilation whose content-blocker reload failed.
+    void showReloadingFailed();
 
     void openURL(const std::string& url);
     void rateApp();

@@ -64,6 +64,12 @@ public:
     [[nodiscard]] virtual bool shareData(const BlockerProfilePtr& profile,
                                          const std::filesystem::path& url, FileOption fileOption,
                                          bool extensionHidden) = 0;
+    // Has the import service classify the file, asks the user to confirm,
+    // merges it into the stores and posts "dataImported"; started and ended
+    // through the delegate, returning at once.
+    virtual void importData(const std::filesystem::path& url) = 0;
+    // Adds the example custom rules shipped with the application to the profile.
+    virtual void addExamplesToProfile(const BlockerProfilePtr& profile) = 0;
     // The given rules as an export file of rules (option 2), on the caller's
     // thread; whether the file was written.
     [[nodiscard]] virtual bool exportCustomRulesData(const std::filesystem::path& url,

@@ -101,6 +101,20 @@ bool HubFileDataHandler::runExport(const std::filesystem::path& url,
     return end.outcome == FileOperationEnd::Outcome::succeeded;
 }
 
+void HubFileDataHandler::importData(const std::filesystem::path&)
+{
+    platform::generalLog().error("Importing files is not available yet");
+    if (const auto told = delegate()) {
+        told->fileOperationStarted();
+        told->fileOperationEnded(FileOperationEnd::failed({}));
+    }
+}
+
+void HubFileDataHandler::addExamplesToProfile(const BlockerProfilePtr&)
+{
+    platform::generalLog().error("Adding the examples is not available yet");
+}
+
 FileOperationEnd HubFileDataHandler::write(const std::filesystem::path& url, const Bytes& data,
                                            bool extensionHidden)
 {

@@ -36,6 +36,9 @@ public:
     [[nodiscard]] bool exportCustomRulesData(const std::filesystem::path& url,
                                              const std::vector<CustomRulePtr>& customRules,
                                              bool extensionHidden) override;
+    // Not built yet: logged, and an import ends failed at once.
+    void importData(const std::filesystem::path& url) override;
+    void addExamplesToProfile(const BlockerProfilePtr& profile) override;
 
 private:
     // The bytes of a file, or the English reason there are none.

@@ -19,4 +19,13 @@ inline constexpr std::string_view kSyncAccount = "syncAccount";
 // application delegate); the sidebar imports it.
 inline constexpr std::string_view kOpenFile = "openFile";
 
+// The profile sidebar's long operation starts and ends (object: the sidebar).
+inline constexpr std::string_view kBeginProgress = "beginProgress";
+inline constexpr std::string_view kEndProgress = "endProgress";
+// The custom-rule list's long operation starts and ends.
+inline constexpr std::string_view kCRBeginProgress = "crBeginProgress";
+inline constexpr std::string_view kCREndProgress = "crEndProgress";
+// The preference "sidebarAppearance" changed.
+inline constexpr std::string_view kSidebarChange = "sidebarChange";
+
 } // namespace qm::notifications

@@ -344,6 +344,50 @@
         <translation>يمنع تحميل صفحات الأنماط. تحدد صفحات الأنماط المظهر المرئي لصفحات الويب.</translation>
     </message>
     <message>
+        <source>BLOCKER PROFILES</source>
+        <translation>ملفات الحظر</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>ملف</translation>
+    </message>
+    <message>
+        <source>Save a Copy…</source>
+        <translation>حفظ نسخة…</translation>
+    </message>
+    <message>
+        <source>Email…</source>
+        <translation>بريد إلكتروني…</translation>
+    </message>
+    <message>
+        <source>Duplicate Profile</source>
+        <translation>تكرار الملف</translation>
+    </message>
+    <message>
+        <source>Rename Profile</source>
+        <translation>إعادة تسمية الملف</translation>
+    </message>
+    <message>
+        <source>Activate Profile</source>
+        <translation>تفعيل الملف</translation>
+    </message>
+    <message>
+        <source>Delete Profile</source>
+        <translation>حذف الملف</translation>
+    </message>
+    <message>
+        <source>Add a new profile</source>
+        <translation>إضافة ملف جديد</translation>
+    </message>
+    <message>
+        <source>Share the selected profile</source>
+        <translation>مشاركة الملف المحدد</translation>
+    </message>
+    <message>
+        <source>Import a file.</source>
+        <translation>استيراد ملف.</translation>
+    </message>
+    <message>
         <source>Profiles</source>
         <translation>الملفات الشخصية</translation>
     </message>

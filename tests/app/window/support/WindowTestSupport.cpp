@@ -80,7 +80,8 @@ qm::MainWindowViewController& WindowTest::openWindow()
     if (!m_hub) {
         startHub();
     }
-    m_window = std::make_unique<qm::MainWindowViewController>(*m_hub);
+    m_window = std::make_unique<qm::MainWindowViewController>(
+        *m_hub, qm::DetailViewController::PageFactory{}, m_sidebarServices);
     m_window->showWindow();
     EXPECT_TRUE(waitUntil([this] { return m_window->window()->isVisible(); }));
     return *m_window;

@@ -90,6 +90,8 @@ protected:
     std::shared_ptr<RecordingURLOpener> m_urlOpener = std::make_shared<RecordingURLOpener>();
     std::shared_ptr<RecordingReviewPrompt> m_reviewPrompt =
         std::make_shared<RecordingReviewPrompt>();
+    // What the sidebar of the next window gets instead of the program's.
+    qm::ProfileSidebar::Services m_sidebarServices;
     std::shared_ptr<qm::AppController> m_hub;
     std::unique_ptr<qm::MainWindowViewController> m_window;
 };

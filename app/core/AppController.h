@@ -155,8 +155,12 @@ public:
     // process's life and have getters only.
     bool internetConnection() const { return m_internetConnection; }
     void setInternetConnection(bool value) { m_internetConnection = value; }
-    bool appActive() const { return m_appActive; }
+    // Busy: the sidebar's operation (setAppActive), the custom-rule list's
+    // work (setCrListActive) or the open custom-rule form (crAdd).
+    bool appActive() const { return m_appActive || m_crListActive || m_crAdd; }
     void setAppActive(bool value) { m_appActive = value; }
+    bool crListActive() const { return m_crListActive; }
+    void setCrListActive(bool value) { m_crListActive = value; }
     bool crSearch() const { return m_crSearch; }
     void setCrSearch(bool value) { m_crSearch = value; }
     bool crAdd() const { return m_crAdd; }
@@ -245,6 +249,7 @@ private:
 
     std::atomic<bool> m_internetConnection = false;
     std::atomic<bool> m_appActive = false;
+    std::atomic<bool> m_crListActive = false;
     std::atomic<bool> m_crSearch = false;
     std::atomic<bool> m_crAdd = false;
     std::atomic<bool> m_renameProfile = false;

@@ -14,12 +14,12 @@
 #include "app/core/SyncService.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "app/shell/MainThreadObserver.h"
 #include "app/shell/QtFilePanels.h"
 #include "app/shell/SharingServicePicker.h"
 #include "app/state/AppState.h"
 #include "app/window/ActivityIndicator.h"
 #include "app/window/CustomWindow.h"
-#include "app/window/MainThreadObserver.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/ProfileTableView.h"
@@ -260,8 +260,8 @@ void ProfileSidebar::addObservers()
         m_observations.push_back(observeOnMainThread(name, this, std::move(handler)));
     };
     observe(notifications::kOpenFile, [this](const auto& n) { openFile(n); });
-    observe(notifications::kCRBeginProgress, [this](const auto&) { beginProgress(); });
-    observe(notifications::kCREndProgress, [this](const auto&) { endProgress(); });
+    observe(notifications::kCrBeginProgress, [this](const auto&) { beginProgress(); });
+    observe(notifications::kCrEndProgress, [this](const auto&) { endProgress(); });
     observe(notifications::kSceneChanged, [this](const auto&) {
         if (m_tableView && !m_tableView->hasFocus()) {
             makeTableFirstResponder();

@@ -432,6 +432,42 @@
         <translation>قيّم Quillmere</translation>
     </message>
     <message>
+        <source>No Custom Rules</source>
+        <translation>لا توجد قواعد مخصصة</translation>
+    </message>
+    <message>
+        <source>Searching ...</source>
+        <translation>جارٍ البحث ...</translation>
+    </message>
+    <message>
+        <source>No Results</source>
+        <translation>لا توجد نتائج</translation>
+    </message>
+    <message>
+        <source>Custom rules</source>
+        <translation>القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Lists all custom rules</source>
+        <translation>يعرض كل القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Search custom rules</source>
+        <translation>ابحث في القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>بحث</translation>
+    </message>
+    <message>
+        <source>Message.</source>
+        <translation>رسالة.</translation>
+    </message>
+    <message>
+        <source>Add a new custom rule using the + button below</source>
+        <translation>أضف قاعدة مخصصة جديدة باستخدام الزر + في الأسفل</translation>
+    </message>
+    <message>
         <source>Quillmere</source>
         <translation>Quillmere</translation>
     </message>

@@ -5,6 +5,7 @@
 #include "app/core/AppServices.h"
 #include "app/core/NotificationRecords.h"
 #include "app/core/URLOpener.h"
+#include "app/rules-editor/CustomRulesPage.h"
 #include "app/shell/QtAlertPresenter.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
@@ -81,7 +82,7 @@ SplitViewAction showAction(CurrentScene scene)
 std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRecorder& probes)
 {
     storeDemoProfiles();
-    auto controller = std::make_unique<MainWindowViewController>(hub());
+    auto controller = std::make_unique<MainWindowViewController>(hub(), &makeCustomRulesPage);
     selectDemoProfile();
     controller->splitViewController()->perform(showAction(scene));
     QWidget* container = controller->detailViewController()->containerView();

@@ -69,8 +69,10 @@ protected:
 
     // The hub's start-up; returns once its setup has ended ("syncCheck").
     qm::AppController& startHub();
-    // The hub (started when it is not yet) and the main window over it.
-    qm::MainWindowViewController& openWindow();
+    // The hub (started when it is not yet) and the main window over it, with
+    // the custom-rule page the factory makes (the placeholder without one).
+    qm::MainWindowViewController&
+    openWindow(qm::DetailViewController::PageFactory customRulesPage = {});
     void closeWindow();
 
     qm::AppController& hub() { return *m_hub; }

@@ -48,17 +48,18 @@ json placeholderRule()
 // the text is kept; text that is not valid UTF-8 gets U+FFFD in its place.
 class RuleListText {
 public:
-    void append(const json& rule)
+    void append(const SWProfileRule& rule)
     {
-        m_text += m_count++ == 0 ? '[' : ',';
-        m_text += rule.dump(-1, ' ', false, json::error_handler_t::replace);
+        separate();
+        rule.appendSafariData2(m_text);
     }
 
     // Closes the list, which gets the placeholder when it has no rule.
     void finish()
     {
         if (m_count == 0) {
-            append(placeholderRule());
+            separate();
+            m_text += placeholderRule().dump();
         }
         m_text += ']';
     }
@@ -67,6 +68,8 @@ public:
     const std::string& text() const { return m_text; }
 
 private:
+    void separate() { m_text += m_count++ == 0 ? '[' : ','; }
+
     std::string m_text;
     std::size_t m_count = 0;
 };
@@ -88,7 +91,7 @@ RuleListText makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
                 continue;
             }
             if (list.count() < limit) {
-                list.append(rule.convertToSafariData2());
+                list.append(rule);
             }
         }
     }

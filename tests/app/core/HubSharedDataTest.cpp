@@ -38,6 +38,14 @@ qm::CustomRulePtr websiteRule(BlockerAction action, const std::string& blockerPr
     return rule;
 }
 
+// The user was told of a failed reload once.
+void expectOneReloadingFailedAlert(const qmtest::RecordingAlerts& recorded)
+{
+    const auto alerts = recorded.alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
+}
+
 // Profiles "p1" (active and selected; one block-websites rule in force, and an
 // allow-websites rule switched off over an older one in force), "p2" and
 // "defaultProfile", stored at the times 100, 200 and 300; the clock reads 500
@@ -226,9 +234,7 @@ TEST_F(HubSharedDataTest, AListThatCannotBeSavedShowsReloadingFailedAndKeepsTheA
     }
     m_main.pump();
 
-    const auto alerts = m_alerts->alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
+    expectOneReloadingFailedAlert(*m_alerts);
     EXPECT_EQ(platform::readFileText(listFile), std::string(kOlderList));
     EXPECT_EQ(appliedList(), applied);
 }
@@ -333,9 +339,7 @@ TEST_F(HubReloadWaitTest, AReloadWithoutAnAnswerShowsReloadingFailedOnceTheWaitI
     ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
     m_main.pump();
 
-    const auto alerts = m_alerts->alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
+    expectOneReloadingFailedAlert(*m_alerts);
     EXPECT_EQ(requests, 1);
     EXPECT_FALSE(hub->ruleController().reloading());
 }

@@ -56,6 +56,20 @@ void logAnswer(const std::optional<platform::Error>& error)
     }
 }
 
+// The profile's list from the given store, else from its own.
+std::optional<platform::Error> writeList(const std::string& blockerProfileID,
+                                         SWProfileDatabase* profileDatabase)
+{
+    const auto& log = platform::generalLog();
+    if (profileDatabase) {
+        log.debug("profileDatabase is not nil");
+        return RuleListWriter::writeBlockerRules(blockerProfileID, *profileDatabase);
+    }
+    log.debug("profileDatabase is nil");
+    SWProfileDatabase ownDatabase(blockerProfileID);
+    return RuleListWriter::writeBlockerRules(blockerProfileID, ownDatabase);
+}
+
 } // namespace
 
 void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
@@ -70,18 +84,11 @@ void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
     log.debug("Reloadingggg blocker " + contentBlockerIdentifier());
     log.debug("ProfileID " + blockerProfileID);
 
-    bool written = false;
-    if (profileDatabase) {
-        log.debug("profileDatabase is not nil");
-        written = RuleListWriter::writeBlockerRules(blockerProfileID, *profileDatabase);
-    } else {
-        log.debug("profileDatabase is nil");
-        SWProfileDatabase ownDatabase(blockerProfileID);
-        written = RuleListWriter::writeBlockerRules(blockerProfileID, ownDatabase);
-    }
-    if (!written) {
-        complete(completionHandler, platform::Error{std::string(Bundle::kMainIdentifier), 1,
-                                                    "The rule list could not be written."});
+    const auto writeError = writeList(blockerProfileID, profileDatabase);
+    if (writeError) {
+        // The browser would load a stale list: the caller hears of it instead.
+        logAnswer(writeError);
+        complete(completionHandler, writeError);
         return;
     }
 

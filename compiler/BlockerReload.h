@@ -24,9 +24,9 @@ public:
     // opened here), sets "blockerReloadType" and asks the browser to reload
     // the content blocker, then once more 2 s (from macOS 11.5) or 3 s after
     // the first success. The completion runs once, on the main queue, after
-    // the last answer: with the browser's error, or none. When the list
-    // cannot be written the browser is not asked (it keeps the list it has)
-    // and the completion gets an error saying so.
+    // the last answer: with the browser's error, or none. A list that could
+    // not be written ends the reload at once with its RuleListError; the
+    // browser is not asked.
     static void reloadBlockerRules(const std::string& blockerProfileID,
                                    SWProfileDatabase* profileDatabase,
                                    ReloadCompletion completionHandler);

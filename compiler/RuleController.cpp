@@ -67,12 +67,14 @@ RuleController::BlockerReloader RuleController::companionReloader()
 }
 
 RuleController::RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase,
-                               const RuleSettings& settings, BlockerReloader reloader)
+                               const RuleSettings& settings, BlockerReloader reloader,
+                               double reloadWaitSeconds)
     : m_database(database)
     , m_ruleDatabase(ruleDatabase)
     , m_profilesFileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier)
     , m_settings(settings)
     , m_reloader(std::move(reloader))
+    , m_reloadWaitSeconds(reloadWaitSeconds)
     , m_extensionStatus(std::make_shared<ExtensionStatus>())
     , m_ruleQueue(std::string(kQueueLabel))
 {
@@ -222,7 +224,7 @@ bool RuleController::reloadBlocker(const std::string& blockerProfileID)
     m_reloader(blockerProfileID, [answer](std::optional<platform::Error> error) {
         answer->set_value(error.has_value());
     });
-    const auto wait = std::chrono::duration<double>(kReloadWaitSeconds);
+    const auto wait = std::chrono::duration<double>(m_reloadWaitSeconds);
     if (failed.wait_for(wait) == std::future_status::timeout) {
         platform::generalLog().error("Content blocker reload did not answer");
         return true;
@@ -285,18 +287,21 @@ std::int64_t RuleController::expectedTotalProfileRules(const BlockerProfile& pro
     return total + m_database.getCustomRulesCountActive(profile.blockerProfileID().value_or(""));
 }
 
+bool RuleController::profileRulesDiffer(const BlockerProfile& profile)
+{
+    const auto profileID = profile.blockerProfileID().value_or("");
+    const auto expected = expectedTotalProfileRules(profile);
+    if (!m_profilesFileHandler.fileExists(profileRulesDatabaseFileName(profileID))) {
+        return expected > 0;
+    }
+    return SWProfileDatabase(profileID).getProfileRulesCount() != expected;
+}
+
 void RuleController::verifyProfileRules(std::string_view blockerProfileID)
 {
     for (const auto& profile : m_database.getBlockerProfiles()) {
         const auto profileID = profile->blockerProfileID().value_or("");
-        if (profileID == blockerProfileID) {
-            continue;
-        }
-        const auto expected = expectedTotalProfileRules(*profile);
-        const bool exists =
-            m_profilesFileHandler.fileExists(profileRulesDatabaseFileName(profileID));
-        if (exists ? SWProfileDatabase(profileID).getProfileRulesCount() != expected
-                   : expected > 0) {
+        if (profileID != blockerProfileID && profileRulesDiffer(*profile)) {
             generateProfileRules(profileID);
         }
     }

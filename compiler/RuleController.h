@@ -43,7 +43,7 @@ public:
     using Completion = std::function<void(bool failed)>;
 
     static constexpr std::string_view kQueueLabel = "com.kestrelmoor.Quillmere.RuleQueue";
-    // The longest a job waits for its reload.
+    // The longest a job waits for its reload, unless the controller is given another.
     static constexpr double kReloadWaitSeconds = 300;
 
     // Posted with {"status": true} when a job starts, {"status": false} when
@@ -63,9 +63,11 @@ public:
     static BlockerReloader companionReloader();
 
     // Registers for the application's activation. The stores and the
-    // settings must outlive the controller.
+    // settings must outlive the controller. A job whose reload has not
+    // answered within reloadWaitSeconds counts as failed.
     RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase,
-                   const RuleSettings& settings, BlockerReloader reloader);
+                   const RuleSettings& settings, BlockerReloader reloader,
+                   double reloadWaitSeconds = kReloadWaitSeconds);
     // Unregisters, then lets the jobs already queued finish.
     ~RuleController();
     RuleController(const RuleController&) = delete;
@@ -88,9 +90,12 @@ public:
     // The rows the profile's compiled store should hold: the rule statistics
     // of its switched-on families plus its active custom rules.
     std::int64_t expectedTotalProfileRules(const BlockerProfile& profile);
+    // Whether the profile's compiled store disagrees with its switches and
+    // custom rules: the wrong number of rows, or missing while it should
+    // hold some.
+    bool profileRulesDiffer(const BlockerProfile& profile);
     // Queues a recompilation of every other stored profile whose compiled
-    // store has the wrong number of rows, or is missing while it should hold
-    // some.
+    // rules differ (profileRulesDiffer).
     void verifyProfileRules(std::string_view blockerProfileID);
     // Appends the one rule of a web-resource reload type; nothing for the others.
     static void processResourceRules(ReloadType reloadType,
@@ -155,6 +160,7 @@ private:
     SWFileHandler m_profilesFileHandler;
     const RuleSettings& m_settings;
     const BlockerReloader m_reloader;
+    const double m_reloadWaitSeconds;
     // Shared with the browser's answers, which may come late.
     const std::shared_ptr<ExtensionStatus> m_extensionStatus;
 

@@ -48,17 +48,18 @@ json placeholderRule()
 // the text is kept; text that is not valid UTF-8 gets U+FFFD in its place.
 class RuleListText {
 public:
-    void append(const json& rule)
+    void append(const SWProfileRule& rule)
     {
-        m_text += m_count++ == 0 ? '[' : ',';
-        m_text += rule.dump(-1, ' ', false, json::error_handler_t::replace);
+        separate();
+        rule.appendSafariData2(m_text);
     }
 
     // Closes the list, which gets the placeholder when it has no rule.
     void finish()
     {
         if (m_count == 0) {
-            append(placeholderRule());
+            separate();
+            m_text += placeholderRule().dump();
         }
         m_text += ']';
     }
@@ -67,6 +68,8 @@ public:
     const std::string& text() const { return m_text; }
 
 private:
+    void separate() { m_text += m_count++ == 0 ? '[' : ','; }
+
     std::string m_text;
     std::size_t m_count = 0;
 };
@@ -93,7 +96,7 @@ std::optional<RuleListText> makeRuleList(SWProfileDatabase& profileDatabase, std
                 continue;
             }
             if (list.count() < limit) {
-                list.append(rule.convertToSafariData2());
+                list.append(rule);
             }
         }
     }
@@ -108,14 +111,22 @@ std::span<const std::uint8_t> bytesOf(const std::string& text)
 
 } // namespace
 
+platform::Error ruleListError(RuleListError error)
+{
+    const auto message = error == RuleListError::notMade ? "The rule list could not be made."
+                                                         : "The rule list could not be saved.";
+    return {std::string(kRuleListErrorDomain), static_cast<long>(error), message};
+}
+
 std::size_t RuleListWriter::blockerRulesLimit()
 {
     return platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5) ? kRulesLimit
                                                                            : kRulesLimitBefore11_5;
 }
 
-bool RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
-                                       SWProfileDatabase& profileDatabase, std::size_t limit)
+std::optional<platform::Error>
+RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
+                                  SWProfileDatabase& profileDatabase, std::size_t limit)
 {
     const auto& log = platform::generalLog();
     log.debug("Writing " + blockerProfileID + " rules to file ...");
@@ -126,19 +137,23 @@ bool RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
         list = makeRuleList(profileDatabase, limit);
     } catch (const std::exception&) {
         log.debug("Eror writing rules ...");
-        return false;
+        return ruleListError(RuleListError::notMade);
     }
     if (!list) {
         log.error("The rules of " + blockerProfileID +
                   " could not be read; their rule list is kept as it was");
-        return false;
+        return ruleListError(RuleListError::notMade);
     }
     log.debug("Total unique Rules: " + std::to_string(list->count()));
     if (blockerProfileID.empty()) {
         log.fault("Fault: empty blockerProfileID ....");
     }
-    fileHandler.writeToFile(profileRuleListFileName(blockerProfileID), bytesOf(list->text()));
-    return true;
+    if (!fileHandler.writeToFile(profileRuleListFileName(blockerProfileID),
+                                 bytesOf(list->text()))) {
+        log.error("Cannot write the rules of " + blockerProfileID);
+        return ruleListError(RuleListError::notWritten);
+    }
+    return std::nullopt;
 }
 
 } // namespace qm

@@ -1,11 +1,23 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace qm {
 
 class SWProfileDatabase;
+
+// Why a profile's rule list was not written; the file of an earlier run stays.
+enum class RuleListError : long {
+    notMade = 1,    // the rules could not be read or serialised
+    notWritten = 2, // the file could not be replaced (a full disk, a read-only folder)
+};
+inline constexpr std::string_view kRuleListErrorDomain = "QuillmereRuleListErrorDomain";
+platform::Error ruleListError(RuleListError error);
 
 // Writes a profile's content-blocker rule list from its compiled store into
 // the application group. Stateless: the main application and the toolbar
@@ -15,11 +27,12 @@ public:
     RuleListWriter() = delete;
 
     // The store's rule list, at most `limit` rules, as
-    // "profile_<ID>_unarchive.json" in the group folder ".Profiles". False,
-    // with the file left as it was, when the store cannot be read.
-    [[nodiscard]] static bool writeBlockerRules(const std::string& blockerProfileID,
-                                                SWProfileDatabase& profileDatabase,
-                                                std::size_t limit = blockerRulesLimit());
+    // "profile_<ID>_unarchive.json" in the group folder ".Profiles"; the
+    // error (a RuleListError) when the list is not on disk. A store that
+    // cannot be read leaves the file as it was.
+    [[nodiscard]] static std::optional<platform::Error>
+    writeBlockerRules(const std::string& blockerProfileID, SWProfileDatabase& profileDatabase,
+                      std::size_t limit = blockerRulesLimit());
 
     // The most rules a list holds: 150,000 from macOS 11.5, else 50,000.
     static std::size_t blockerRulesLimit();

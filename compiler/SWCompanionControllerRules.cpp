@@ -158,7 +158,11 @@ void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> r
         }
         sharedRules.push_back(std::move(rule));
     }
-    m_sharedDatabase.addSharedCustomRulesDetails(sharedRules);
+    if (!m_sharedDatabase.addSharedCustomRulesDetails(sharedRules)) {
+        // The application would never take them over: none is compiled either.
+        log.error("The custom rules could not be handed to the application");
+        return;
+    }
     if (m_activeDatabase) {
         m_activeDatabase->addProfileRules(compiledRules);
     }

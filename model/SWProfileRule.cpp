@@ -2,6 +2,7 @@
 
 #include "model/CustomRule.h"
 #include "model/FormatSpecifiers.h"
+#include "model/JsonText.h"
 #include "model/SWRule.h"
 #include "model/SWSharedCustomRule.h"
 #include "model/SafariRuleText.h"
@@ -78,6 +79,58 @@ nlohmann::json SWProfileRule::convertToSafariData2() const
     object[safari_key::kAction] = std::move(action);
     object[safari_key::kTrigger] = std::move(trigger);
     return object;
+}
+
+void SWProfileRule::appendSafariData2(std::string& out) const
+{
+    // Keys in sorted order, as the tree's dump writes them.
+    const auto list = [](JsonText& json, std::string_view key,
+                         const std::vector<std::string>& values) {
+        if (values.empty()) {
+            return;
+        }
+        json.key(key);
+        json.beginArray();
+        for (const auto& value : values) {
+            json.string(value);
+        }
+        json.endArray();
+    };
+    JsonText json(out);
+    json.beginObject();
+    json.key(safari_key::kAction);
+    json.beginObject();
+    if (const auto selector = safariActionSelector(m_action, m_selector)) {
+        json.key(safari_key::kSelector);
+        json.string(*selector);
+    }
+    const auto type = safariActionType(m_action);
+    if (type && (m_filter || !needsFilterForType(m_action))) {
+        json.key(safari_key::kType);
+        json.string(*type);
+    }
+    json.endObject();
+    json.key(safari_key::kTrigger);
+    json.beginObject();
+    const auto websites = topUrlCondition(m_domains, m_domainType);
+    if (websites && websites->key == safari_key::kIfTopUrl) {
+        list(json, websites->key, websites->values);
+    }
+    list(json, safari_key::kLoadType, splitList(m_loads));
+    list(json, safari_key::kResourceType, splitList(m_resources));
+    if (websites && websites->key == safari_key::kUnlessTopUrl) {
+        list(json, websites->key, websites->values);
+    }
+    if (const auto filter = safariUrlFilter(m_action, m_filter)) {
+        json.key(safari_key::kUrlFilter);
+        json.string(*filter);
+    }
+    if (m_filterSensitive == 1) {
+        json.key(safari_key::kUrlFilterIsCaseSensitive);
+        json.boolean(true);
+    }
+    json.endObject();
+    json.endObject();
 }
 
 void SWProfileRule::mergeProfileRuleDomains(const SWProfileRule& other)

@@ -34,6 +34,10 @@ public:
     // {"action": {...}, "trigger": {...}}, keys present only when the rule
     // gives them a value. Website entries become top-URL patterns.
     nlohmann::json convertToSafariData2() const;
+    // The same object written straight as compact JSON text onto `out`, byte
+    // for byte what convertToSafariData2() gives through a replacing dump,
+    // without building the tree.
+    void appendSafariData2(std::string& out) const;
     // Puts the other rule's website entries that this rule lacks before this
     // rule's own; `domains` is always set afterwards.
     void mergeProfileRuleDomains(const SWProfileRule& other);

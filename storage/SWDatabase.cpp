@@ -106,8 +106,10 @@ void SWDatabase::keepDamagedFile()
         const std::string from = m_fileName + std::string(suffix);
         const std::string to = damaged + std::string(suffix);
         if (m_fileHandler->fileExists(from)) {
-            SWFileHandler::moveFileFromURL(m_fileHandler->getFilePath(from),
-                                           m_fileHandler->getFilePath(to));
+            if (!SWFileHandler::moveFileFromURL(m_fileHandler->getFilePath(from),
+                                                m_fileHandler->getFilePath(to))) {
+                databaseLog().error("Database " + m_fileName + " damaged file not kept");
+            }
         } else {
             // A journal left from an older damaged file would not match this one.
             m_fileHandler->removeFile(to);
@@ -191,12 +193,27 @@ void SWDatabase::beginTransaction()
     }
 }
 
-void SWDatabase::commitTransaction()
+bool SWDatabase::beginImmediateTransaction()
+{
+    if (execute("BEGIN IMMEDIATE TRANSACTION") != SQLITE_OK) {
+        logDatabaseError();
+        return false;
+    }
+    return true;
+}
+
+bool SWDatabase::commitTransaction()
 {
     if (execute("COMMIT TRANSACTION") == SQLITE_OK) {
-        return;
+        return true;
     }
     logDatabaseError();
+    rollbackTransaction();
+    return false;
+}
+
+void SWDatabase::rollbackTransaction()
+{
     if (m_connection && !sqlite3_get_autocommit(m_connection)) {
         execute("ROLLBACK TRANSACTION");
     }
@@ -275,7 +292,8 @@ void SWDatabase::addDatabase()
         return;
     }
     databaseLog().debug("Adding " + m_fileName + " database ...");
-    m_fileHandler->copyFile(m_fileName, *resources / m_fileName);
+    // A failed copy is logged by the handler; connect() then finds no tables.
+    static_cast<void>(m_fileHandler->copyFile(m_fileName, *resources / m_fileName));
 }
 
 bool SWDatabase::checkTables()

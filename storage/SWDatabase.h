@@ -68,8 +68,15 @@ public:
                                            int column); // NULL or empty: nothing
 
     void beginTransaction();
-    // A COMMIT that fails is rolled back, so the connection gives up its locks.
-    void commitTransaction();
+    // BEGIN IMMEDIATE: the write lock is taken at once (within the busy
+    // time-out), so what the transaction reads nobody else changes before it
+    // ends. Whether it began; a failure is logged.
+    [[nodiscard]] bool beginImmediateTransaction();
+    // A COMMIT that fails is rolled back, so the connection gives up its
+    // locks. Whether it committed.
+    bool commitTransaction();
+    // Undoes the open transaction, if any.
+    void rollbackTransaction();
     void beginTransactionDatabase() { beginTransaction(); }
     void commitTransactionDatabase() { commitTransaction(); }
 

@@ -26,7 +26,9 @@ void SWDatabase::backupDatabase()
     // The previous copy is replaced only by a finished one, and never from a
     // "data_tmp" left by an earlier run.
     backup.removeFile(kTemporaryCopy);
-    backup.copyFile(kTemporaryCopy, source);
+    // A failed copy is logged by the handler; the encoding then finds no
+    // source, says so and keeps the previous backup.
+    static_cast<void>(backup.copyFile(kTemporaryCopy, source));
     const bool packed = backup.compressionEncodeFile(kTemporaryCopy, m_fileName, kCompressionLZFSE);
     backup.removeFile(kTemporaryCopy);
     if (packed) {
@@ -47,8 +49,9 @@ void SWDatabase::restoreDatabase(bool fromBackup)
     databaseLog().debug("Adding " + m_fileName + " database from backup ...");
     // Only a copy unpacked now may replace the store file; without one the file stays.
     backup.removeFile(kTemporaryCopy);
-    if (backup.compressionDecodeFile(m_fileName, kTemporaryCopy, kCompressionLZFSE)) {
-        m_fileHandler->copyFile(m_fileName, backup.getFilePath(kTemporaryCopy));
+    if (backup.compressionDecodeFile(m_fileName, kTemporaryCopy, kCompressionLZFSE) &&
+        !m_fileHandler->copyFile(m_fileName, backup.getFilePath(kTemporaryCopy))) {
+        databaseLog().error("Database " + m_fileName + " not restored from the backup");
     }
     backup.removeFile(kTemporaryCopy);
 }

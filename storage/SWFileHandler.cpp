@@ -118,9 +118,9 @@ std::string SWFileHandler::getFilePath(std::string_view name) const
     return file ? file->string() : std::string();
 }
 
-void SWFileHandler::createFile(std::string_view name)
+bool SWFileHandler::createFile(std::string_view name)
 {
-    replaceFile(name, {});
+    return replaceFile(name, {}) == Replacement::done;
 }
 
 void SWFileHandler::createDirectoryWithName(std::string_view name)
@@ -141,11 +141,13 @@ Replacement SWFileHandler::replaceFile(std::string_view name, std::span<const st
     return file ? writeReplacing(*file, data) : Replacement::failed;
 }
 
-void SWFileHandler::writeToFile(std::string_view name, std::span<const std::uint8_t> data)
+bool SWFileHandler::writeToFile(std::string_view name, std::span<const std::uint8_t> data)
 {
-    if (replaceFile(name, data) == Replacement::obstacleKept) {
+    const auto outcome = replaceFile(name, data);
+    if (outcome == Replacement::obstacleKept) {
         fileLog().error("FileHandler removeFile error");
     }
+    return outcome == Replacement::done;
 }
 
 std::optional<Bytes> SWFileHandler::readFromFile(std::string_view name) const
@@ -159,12 +161,14 @@ std::optional<Bytes> SWFileHandler::readFromFilePath(const fs::path& path) const
     return platform::readFileContents(path, platform::kMaxStoreFileSize);
 }
 
-void SWFileHandler::copyFile(std::string_view name, const fs::path& fromPath)
+bool SWFileHandler::copyFile(std::string_view name, const fs::path& fromPath)
 {
     const auto file = fileURL(name);
     if (!file || copyReplacing(fromPath, *file) != Replacement::done) {
         fileLog().error("FileHandler copyFile error");
+        return false;
     }
+    return true;
 }
 
 void SWFileHandler::removeFile(std::string_view name)
@@ -204,15 +208,19 @@ void SWFileHandler::addSkipBackupAttibute(std::string_view name)
     }
 }
 
-void SWFileHandler::archiveValue(std::string_view name, const platform::PlistValue& archive)
+bool SWFileHandler::archiveValue(std::string_view name, const platform::PlistValue& archive)
 {
-    if (!fileExists(name)) {
-        createFile(name);
+    // The file exists even when the archive cannot be made, as before any write.
+    if (!fileExists(name) && !createFile(name)) {
+        fileLog().error("FileHandler archiveData error");
+        return false;
     }
     const auto bytes = archive.toBinary();
     if (!bytes || replaceFile(name, *bytes) != Replacement::done) {
         fileLog().error("FileHandler archiveData error");
+        return false;
     }
+    return true;
 }
 
 std::optional<platform::PlistValue> SWFileHandler::unarchiveValue(std::string_view name) const
@@ -223,25 +231,31 @@ std::optional<platform::PlistValue> SWFileHandler::unarchiveValue(std::string_vi
     return bytes ? platform::PlistValue::fromBinary(*bytes) : std::nullopt;
 }
 
-void SWFileHandler::moveFileFromURL(const fs::path& source, const fs::path& destination)
+bool SWFileHandler::moveFileFromURL(const fs::path& source, const fs::path& destination)
 {
     if (moveReplacing(source, destination) != Replacement::done) {
         fileLog().error("FileHandler moveFileFromURL error");
+        return false;
     }
+    return true;
 }
 
-void SWFileHandler::copyFileFromURL(const fs::path& source, const fs::path& destination)
+bool SWFileHandler::copyFileFromURL(const fs::path& source, const fs::path& destination)
 {
     if (copyReplacing(source, destination) != Replacement::done) {
         fileLog().error("FileHandler copyFileFromURL error");
+        return false;
     }
+    return true;
 }
 
-void SWFileHandler::writeToURL(const fs::path& url, std::span<const std::uint8_t> data)
+bool SWFileHandler::writeToURL(const fs::path& url, std::span<const std::uint8_t> data)
 {
-    if (writeReplacing(url, data) == Replacement::obstacleKept) {
+    const auto outcome = writeReplacing(url, data);
+    if (outcome == Replacement::obstacleKept) {
         fileLog().error("FileHandler writeToURL error");
     }
+    return outcome == Replacement::done;
 }
 
 std::optional<Bytes> SWFileHandler::readFromURL(const fs::path& url)

@@ -27,7 +27,7 @@ inline constexpr std::int32_t kCompressionLZFSE = 2049;
 // The file service: one handler stands for one folder, and every instance
 // operation takes a plain file name inside it (one path component; anything
 // else, such as "..", names no file). Failures are logged to the "file"
-// category with fixed texts and swallowed.
+// category with fixed texts; writes also return whether they succeeded.
 //
 // A handler without a folder (the plain constructor, or an application group
 // without a container) has the empty path; nothing exists in it and nothing
@@ -55,14 +55,15 @@ public:
     // The full path of the name, whether or not it exists; empty when the
     // handler has no folder or the name is not a plain file name.
     std::string getFilePath(std::string_view name) const;
-    // An empty file at the name, replacing what is there.
-    void createFile(std::string_view name);
+    // An empty file at the name, replacing what is there; whether it is there.
+    [[nodiscard]] bool createFile(std::string_view name);
     void createDirectoryWithName(std::string_view name);
-    void writeToFile(std::string_view name, std::span<const std::uint8_t> data);
+    // Whether the data are now at the name; on a failure the old content stays.
+    [[nodiscard]] bool writeToFile(std::string_view name, std::span<const std::uint8_t> data);
     std::optional<Bytes> readFromFile(std::string_view name) const;
     std::optional<Bytes> readFromFilePath(const std::filesystem::path& path) const;
-    // Copies the item at `fromPath` to the name.
-    void copyFile(std::string_view name, const std::filesystem::path& fromPath);
+    // Copies the item at `fromPath` to the name; whether the copy is there.
+    [[nodiscard]] bool copyFile(std::string_view name, const std::filesystem::path& fromPath);
     void removeFile(std::string_view name);
     // Removes the handler's folder with everything in it.
     void remove();
@@ -70,9 +71,11 @@ public:
 
     // Keyed archives (binary property lists). Reading checks the class and
     // the field types, as secure coding does.
-    template <platform::Archivable T> void archiveData(std::string_view name, const T& object)
+    // Whether the archive was written.
+    template <platform::Archivable T>
+    [[nodiscard]] bool archiveData(std::string_view name, const T& object)
     {
-        archiveValue(name, platform::KeyedArchiver::archivedValue(object));
+        return archiveValue(name, platform::KeyedArchiver::archivedValue(object));
     }
     template <platform::Archivable T> std::optional<T> unarchiveData(std::string_view name) const
     {
@@ -90,11 +93,13 @@ public:
     bool compressionDecodeFile(std::string_view source, std::string_view destination,
                                std::int32_t compression);
 
-    static void moveFileFromURL(const std::filesystem::path& source,
-                                const std::filesystem::path& destination);
-    static void copyFileFromURL(const std::filesystem::path& source,
-                                const std::filesystem::path& destination);
-    static void writeToURL(const std::filesystem::path& url, std::span<const std::uint8_t> data);
+    // Whether the item is now at the destination.
+    [[nodiscard]] static bool moveFileFromURL(const std::filesystem::path& source,
+                                              const std::filesystem::path& destination);
+    [[nodiscard]] static bool copyFileFromURL(const std::filesystem::path& source,
+                                              const std::filesystem::path& destination);
+    [[nodiscard]] static bool writeToURL(const std::filesystem::path& url,
+                                         std::span<const std::uint8_t> data);
     static std::optional<Bytes> readFromURL(const std::filesystem::path& url);
     static std::optional<std::ifstream> fileHandleForReadingURL(const std::filesystem::path& url);
 
@@ -109,7 +114,7 @@ private:
     // The data written at the name through a temporary file and a rename.
     Replacement replaceFile(std::string_view name, std::span<const std::uint8_t> data);
 
-    void archiveValue(std::string_view name, const platform::PlistValue& archive);
+    bool archiveValue(std::string_view name, const platform::PlistValue& archive);
     std::optional<platform::PlistValue> unarchiveValue(std::string_view name) const;
 
     std::filesystem::path m_path;

@@ -52,7 +52,11 @@ void SWFileHandler::decodeRulesFile()
         fileLog().error("FileHandler decodeRulesFile invalid data");
         return;
     }
-    writeToFile(kPackedRulesFile, *packed);
+    if (!writeToFile(kPackedRulesFile, *packed)) {
+        fileLog().error("FileHandler decodeRulesFile write error");
+        return;
+    }
+    // A failed decoding is logged where it happens; "rules" stays as it was.
     compressionDecodeFile(kPackedRulesFile, kRulesFile, kCompressionLZFSE);
     removeFile(kPackedRulesFile);
     fileLog().debug("Finished decoding");

@@ -159,7 +159,8 @@ void SWProfileDatabase::addDatabase()
         return;
     }
     databaseLog().debug("Adding profiles database ...");
-    fileHandler()->copyFile(fileName(), *resources / kTemplate);
+    // A failed copy is logged by the handler; connect() then finds no tables.
+    static_cast<void>(fileHandler()->copyFile(fileName(), *resources / kTemplate));
     databaseLog().debug("Filename: " + fileName());
 }
 

@@ -5,6 +5,7 @@
 #include "storage/ModelColumns.h"
 #include "storage/StoreStatements.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -107,15 +108,22 @@ std::optional<SWSharedData> SWSharedDatabase::getSharedData()
     return std::move(rows.back());
 }
 
-void SWSharedDatabase::addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules)
+bool SWSharedDatabase::addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules)
 {
-    queue().sync([&] {
-        beginTransaction();
-        runBatch(*this,
-                 "INSERT INTO SharedCustomRules (" + sharedCustomRuleColumns() + ") VALUES (" +
-                     columnPlaceholders(sharedCustomRuleColumns()) + ")",
-                 rules, bindSharedCustomRule);
-        commitTransaction();
+    return queue().sync([&] {
+        if (!beginImmediateTransaction()) {
+            return false;
+        }
+        const bool inserted =
+            runBatch(*this,
+                     "INSERT INTO SharedCustomRules (" + sharedCustomRuleColumns() + ") VALUES (" +
+                         columnPlaceholders(sharedCustomRuleColumns()) + ")",
+                     rules, bindSharedCustomRule);
+        if (!inserted) {
+            rollbackTransaction();
+            return false;
+        }
+        return commitTransaction();
     });
 }
 
@@ -129,18 +137,26 @@ void SWSharedDatabase::removeSharedCustomRulesDetails()
     write("DELETE FROM SharedCustomRules", kNoParameters);
 }
 
-void SWSharedDatabase::takeOverSharedCustomRules(
-    const std::function<bool(std::vector<SWSharedCustomRule>)>& adopt)
+std::vector<SWSharedCustomRule> SWSharedDatabase::takeOverSharedCustomRules()
 {
-    auto pending = queue().sync([&] { return readPendingRules(); });
-    if (pending.rules.empty() || !adopt(std::move(pending.rules))) {
-        return;
-    }
-    queue().sync([&] {
-        beginTransaction();
-        runBatch(*this, "DELETE FROM SharedCustomRules WHERE rowid=?", pending.rowIDs,
-                 [](ParameterBinder& binder, std::int64_t rowID) { binder.integer64(rowID); });
-        commitTransaction();
+    return queue().sync([&]() -> std::vector<SWSharedCustomRule> {
+        if (!beginImmediateTransaction()) {
+            return {};
+        }
+        auto pending = readPendingRules();
+        if (!pending.complete || !deleteRows(pending.rowIDs) || !commitTransaction()) {
+            rollbackTransaction();
+            return {};
+        }
+        return std::move(pending.rules);
+    });
+}
+
+bool SWSharedDatabase::deleteRows(const std::vector<std::int64_t>& rowIDs)
+{
+    return std::ranges::all_of(rowIDs, [this](std::int64_t rowID) {
+        return runStatement(*this, "DELETE FROM SharedCustomRules WHERE rowid=?",
+                            [rowID](ParameterBinder& binder) { binder.integer64(rowID); });
     });
 }
 
@@ -193,10 +209,15 @@ SWSharedDatabase::PendingRules SWSharedDatabase::readPendingRules()
     if (!statement) {
         return pending;
     }
-    while (statement.step() == SQLITE_ROW) {
+    int result = SQLITE_ROW;
+    while ((result = statement.step()) == SQLITE_ROW) {
         pending.rules.push_back(sharedCustomRuleFromRow(statement.get()));
         const int rowIDColumn = sqlite3_column_count(statement.get()) - 1;
         pending.rowIDs.push_back(sqlite3_column_int64(statement.get(), rowIDColumn));
+    }
+    pending.complete = result == SQLITE_DONE;
+    if (!pending.complete) {
+        logDatabaseError();
     }
     return pending;
 }

@@ -39,19 +39,19 @@ public:
     // domainStatus and reload at their defaults.
     std::optional<SWSharedData> getSharedData();
 
-    // Appends the rules, in order; addDate and modDate of each row are the
-    // time of the call.
-    void addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules);
+    // Appends the rules, in order, in one transaction; addDate and modDate of
+    // each row are the time of the call. Whether they were all stored (a
+    // store busy past its time-out stores none).
+    [[nodiscard]] bool addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules);
     // The pending rules, newest first. Absent texts read as empty ones.
     std::vector<SWSharedCustomRule> getSharedCustomRules();
     // Deletes every pending rule.
     void removeSharedCustomRulesDetails();
-    // Takes the pending rules over: hands them, newest first, to `adopt`
-    // (outside the store's queue) and, when it returns true, deletes exactly
-    // the rows it was given, in one transaction. Rules added meanwhile stay
-    // pending for the next turn.
-    void
-    takeOverSharedCustomRules(const std::function<bool(std::vector<SWSharedCustomRule>)>& adopt);
+    // Takes the pending rules over: reads and deletes them in one transaction
+    // and returns, newest first, exactly the rules it deleted. When the store
+    // is busy past its time-out or a step fails, nothing is taken and the
+    // rules stay pending for the next turn; two takers never get one rule.
+    std::vector<SWSharedCustomRule> takeOverSharedCustomRules();
 
     static SWSharedData sharedDataFromRow(sqlite3_stmt* statement);
     static SWSharedCustomRule sharedCustomRuleFromRow(sqlite3_stmt* statement);
@@ -60,8 +60,12 @@ private:
     struct PendingRules {
         std::vector<SWSharedCustomRule> rules;
         std::vector<std::int64_t> rowIDs;
+        // Whether every row was read.
+        bool complete = false;
     };
     PendingRules readPendingRules();
+    // Deletes the rows; whether every deletion ran.
+    bool deleteRows(const std::vector<std::int64_t>& rowIDs);
     // The statement run once inside a transaction of its own, on the queue.
     void write(std::string_view sql, const std::function<void(ParameterBinder&)>& bind);
 };

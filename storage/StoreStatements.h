@@ -63,20 +63,26 @@ bool stepElement(SWDatabase& database, SQLiteStatement& statement, const Paramet
 // stamped) by `bind` for each element in order, stepped once and reset. An
 // element that is refused or whose step fails is logged and the batch goes
 // on. Nothing is written when the statement cannot be prepared (logged).
+// Whether the statement was prepared and no step failed (refused elements
+// are left out and do not count).
 template <typename Elements, typename Bind>
-void runBatch(SWDatabase& database, std::string_view sql, const Elements& elements,
+bool runBatch(SWDatabase& database, std::string_view sql, const Elements& elements,
               const Bind& bind)
 {
     SQLiteStatement statement = database.prepare(sql);
     if (!statement) {
-        return;
+        return false;
     }
+    bool stepsFinished = true;
     for (const auto& element : elements) {
         ParameterBinder binder(statement);
         bind(binder, element);
-        stepElement(database, statement, binder);
+        if (!stepElement(database, statement, binder) && !binder.refusal()) {
+            stepsFinished = false;
+        }
         statement.reset();
     }
+    return stepsFinished;
 }
 
 // One statement on the caller's thread, stepped once; a failure is logged.

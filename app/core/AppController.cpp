@@ -105,10 +105,14 @@ void AppController::start()
                                                     m_services.cloudDatabase(), *m_searchDatabase);
     m_sharedDatabase = &m_services.sharedDatabase();
     m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
-    ensureDefaultProfile();
+    const bool defaultProfileMade = ensureDefaultProfile();
     refillSearchRows();
 
     m_ruleController = &m_services.ruleController();
+    if (defaultProfileMade && !installedRun(*m_appState)) {
+        // A rebuilt store: compiled rules of an earlier default profile may linger.
+        m_ruleController->generateProfileRules(std::string(BlockerProfile::kDefaultProfileID));
+    }
 
     setupAnimations();
 
@@ -144,17 +148,17 @@ void AppController::setupAnimations()
     m_deleteAnimation = rightToLeft ? kSlideLeft : kSlideRight;
 }
 
-void AppController::ensureDefaultProfile()
+bool AppController::ensureDefaultProfile()
 {
-    if (!installedRun(*m_appState) ||
-        m_database->getBlockerProfile(BlockerProfile::kDefaultProfileID)) {
-        return;
+    if (m_database->getBlockerProfile(BlockerProfile::kDefaultProfileID)) {
+        return false;
     }
     auto profile = std::make_shared<BlockerProfile>();
     profile->setBlockerProfileID(std::string(BlockerProfile::kDefaultProfileID));
     profile->setName(std::string(BlockerProfile::kDefaultProfileName));
     profile->setActive(1);
     m_dataWrapper->addBlockerProfilesDetails({profile});
+    return true;
 }
 
 void AppController::refillSearchRows()

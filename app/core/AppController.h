@@ -215,9 +215,10 @@ private:
     void start();
     void setupAnimations();
     static std::int64_t setCurrentSafariServices();
-    // The profile store's first-launch profile, and the search rows of a
-    // rebuilt search store.
-    void ensureDefaultProfile();
+    // The default profile, made whenever the profile store lacks it (the
+    // first launch, a store rebuilt from its template); whether it was made.
+    bool ensureDefaultProfile();
+    // The search rows of a rebuilt search store.
     void refillSearchRows();
 
     void addObservers();

@@ -60,10 +60,8 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
             postSharedDataUpdate(*current, 0);
         }
 
-        m_sharedDatabase->takeOverSharedCustomRules([&](std::vector<SWSharedCustomRule> rows) {
-            if (rows.empty()) {
-                return false;
-            }
+        const auto rows = m_sharedDatabase->takeOverSharedCustomRules();
+        if (!rows.empty()) {
             rowsFound = true;
             const auto taken = takeOverSharedRules(rows, *m_database);
             if (!taken.added.empty()) {
@@ -73,8 +71,7 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
                 m_dataWrapper->updateCustomRulesDetails(taken.updated);
             }
             rulesSaved = !taken.empty();
-            return true;
-        });
+        }
     }
     if (completionHandler) {
         completionHandler(changed || rowsFound);

@@ -97,7 +97,9 @@ void MigrationController::migrateData()
             return;
         }
     }
-    SWFileHandler::moveFileFromURL(*older.path(), current.path());
+    if (!SWFileHandler::moveFileFromURL(*older.path(), current.path())) {
+        platform::generalLog().error("MigrationController kept the older data folder");
+    }
 }
 
 void MigrationController::processPreMigration()

@@ -14,8 +14,8 @@
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
 
-#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -84,8 +84,8 @@ void fillStore(std::int64_t ruleCount)
 void writeList(std::int64_t ruleCount)
 {
     qm::SWProfileDatabase store(profileID(ruleCount));
-    if (!qm::RuleListWriter::writeBlockerRules(profileID(ruleCount), store)) {
-        std::abort();
+    if (const auto error = qm::RuleListWriter::writeBlockerRules(profileID(ruleCount), store)) {
+        throw std::runtime_error(error->description());
     }
 }
 

@@ -97,7 +97,9 @@ BlockerExtensionHandler::activeProfileRuleList(const std::string& blockerProfile
         blockerLog().error("Cannot read " + source);
         return emptyItemProvider();
     }
-    dataFolder.writeToFile(kRulesCopy, bytesOf(list->data()));
+    if (!dataFolder.writeToFile(kRulesCopy, bytesOf(list->data()))) {
+        blockerLog().error("Cannot keep " + dataFolder.getFilePath(kRulesCopy));
+    }
     blockerLog().debug("Source URL: " + source);
     blockerLog().debug("Loading " + dataFolder.getFilePath(kRulesCopy));
     return std::move(*list);

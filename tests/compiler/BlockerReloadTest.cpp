@@ -5,6 +5,7 @@
 #include "compiler/BlockerReload.h"
 
 #include "CompilerTestSupport.h"
+#include "compiler/RuleListWriter.h"
 #include "platform/Bundle.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/FileContents.h"
@@ -15,6 +16,7 @@
 #include "platform/safari/BrowserHostProtocol.h"
 #include "storage/SWProfileDatabase.h"
 #include "support/CompletionRecorder.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -243,8 +245,42 @@ TEST_F(BlockerReloadTest, ABusyStoreKeepsTheOldListAndFailsTheReload)
     }
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message, "The rule list could not be written.");
+    EXPECT_EQ(*error, qm::ruleListError(qm::RuleListError::notMade));
     EXPECT_EQ(profileList(), before);
+    EXPECT_EQ(qmtest::appliedList(), kExpectedList);
+}
+
+// A list that cannot be saved is the completion's error at once: the browser
+// is not asked, so it keeps its list rather than load a stale file.
+TEST_F(BlockerReloadTest, ListThatCannotBeSavedFailsWithoutAskingTheBrowser)
+{
+    runOn({12, 0, 0});
+    reloadSuccessfully(2);
+    // An older list on disk that the browser has not applied: a request would load it.
+    constexpr const char* kOlderList =
+        R"([{"action":{"type":"block"},"trigger":{"url-filter":"older"}}])";
+    const std::string_view older(kOlderList);
+    ASSERT_TRUE(platform::replaceFileContents(
+        qmtest::ruleListFile(kProfileID),
+        {reinterpret_cast<const std::uint8_t*>(older.data()), older.size()}));
+    std::vector<qm::SWProfileRule> rules;
+    for (int i = 0; i < 200; ++i) {
+        rules.push_back(makeProfileRule(BlockerAction::blockContent,
+                                        "tracker-" + std::to_string(i) + "\\.example"));
+    }
+    qmtest::addProfileRules(kProfileID, rules);
+    groupDefaults().setInteger("blockerReloadType", 0);
+
+    const Completion completion;
+    {
+        const qmtest::ScopedFileSizeLimit full(4096);
+        reload(completion);
+    }
+    const auto error = completionError(completion);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, qm::ruleListError(qm::RuleListError::notWritten));
+    EXPECT_EQ(profileList(), kOlderList);
+    EXPECT_EQ(reloadType(), 0);
     EXPECT_EQ(qmtest::appliedList(), kExpectedList);
 }
 

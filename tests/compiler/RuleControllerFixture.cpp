@@ -70,9 +70,10 @@ RuleControllerFixture::~RuleControllerFixture()
     m_controller.reset();
 }
 
-void RuleControllerFixture::makeController(qm::RuleController::BlockerReloader reloader)
+void RuleControllerFixture::makeController(qm::RuleController::BlockerReloader reloader,
+                                           double reloadWaitSeconds)
 {
-    m_controller.emplace(*m_database, *m_rules, m_settings, std::move(reloader));
+    m_controller.emplace(*m_database, *m_rules, m_settings, std::move(reloader), reloadWaitSeconds);
 }
 
 qm::BlockerProfilePtr

@@ -40,7 +40,8 @@ protected:
     RuleControllerFixture();
     ~RuleControllerFixture() override;
 
-    void makeController(qm::RuleController::BlockerReloader reloader);
+    void makeController(qm::RuleController::BlockerReloader reloader,
+                        double reloadWaitSeconds = qm::RuleController::kReloadWaitSeconds);
     qm::RuleController& controller() { return *m_controller; }
 
     // A stored profile with the families of the reload types switched on.

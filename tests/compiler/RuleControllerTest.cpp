@@ -2,6 +2,7 @@
 // in for the browser.
 
 #include "RuleControllerFixture.h"
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "rules/BuiltInRuleStats.h"
 #include "storage/ProfileRuleListFile.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <future>
+#include <mutex>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -371,6 +373,34 @@ TEST_F(RuleControllerTest, ReloadingHoldsWhileTheReloadRuns)
     ASSERT_TRUE(runJob(*profile, true, ReloadType::none, ReloadOperation::refresh));
     EXPECT_TRUE(reloadingDuringReload);
     EXPECT_FALSE(controller().reloading());
+}
+
+// A reload that never answers fails the job once the wait is over; the
+// answer that comes later changes nothing.
+TEST_F(RuleControllerTest, ReloadWithoutAnAnswerFailsAfterTheWait)
+{
+    const auto profile = storeProfile("p1", {});
+    qm::BlockerReload::ReloadCompletion lateAnswer;
+    std::mutex lateAnswerMutex;
+    makeController(
+        [&](const std::string&, qm::BlockerReload::ReloadCompletion completion) {
+            const std::lock_guard lock(lateAnswerMutex);
+            lateAnswer = std::move(completion);
+        },
+        0.2);
+    const platform::LogCapture log;
+    const qmtest::ReloadActivityRecorder activity;
+
+    EXPECT_THAT(runTogether({{profile, true, ReloadType::none, ReloadOperation::refresh}}),
+                ElementsAre(true));
+    EXPECT_TRUE(log.contains("Content blocker reload did not answer"));
+    EXPECT_THAT(activity.statuses(), ElementsAre(true, false));
+    EXPECT_FALSE(controller().reloading());
+    EXPECT_EQ(controller().queueSize(), 0);
+
+    const std::lock_guard lock(lateAnswerMutex);
+    ASSERT_TRUE(lateAnswer);
+    lateAnswer(std::nullopt);
 }
 
 TEST_F(RuleControllerTest, FilterTextEscapesAndUnescapes)

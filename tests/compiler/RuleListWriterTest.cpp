@@ -32,12 +32,10 @@ protected:
     {
         qmtest::addProfileRules(kProfileID, rules);
         qm::SWProfileDatabase profileDatabase(kProfileID);
-        if (limit) {
-            EXPECT_TRUE(
-                RuleListWriter::writeBlockerRules(kProfileID, profileDatabase, *limit));
-        } else {
-            EXPECT_TRUE(RuleListWriter::writeBlockerRules(kProfileID, profileDatabase));
-        }
+        const auto error =
+            limit ? RuleListWriter::writeBlockerRules(kProfileID, profileDatabase, *limit)
+                  : RuleListWriter::writeBlockerRules(kProfileID, profileDatabase);
+        EXPECT_EQ(error, std::nullopt);
         const auto file = qmtest::ruleListFile(kProfileID);
         const auto text =
             platform::readFileText(file, platform::kMaxRuleListFileSize).value_or("<missing>");
@@ -145,7 +143,7 @@ TEST_F(RuleListWriterTest, EmptyProfileIDIsLoggedAsAFault)
 {
     const platform::LogCapture log;
     qm::SWProfileDatabase profileDatabase("");
-    EXPECT_TRUE(RuleListWriter::writeBlockerRules("", profileDatabase));
+    EXPECT_EQ(RuleListWriter::writeBlockerRules("", profileDatabase), std::nullopt);
 
     EXPECT_TRUE(log.contains("Fault: empty blockerProfileID ...."));
     EXPECT_EQ(platform::readFileText(qmtest::ruleListFile(""), platform::kMaxRuleListFileSize),

@@ -39,6 +39,19 @@ SWProfileRule withSelector(SWProfileRule compiled, std::string selector)
     return compiled;
 }
 
+std::string directText(const SWProfileRule& compiled)
+{
+    std::string text;
+    compiled.appendSafariData2(text);
+    return text;
+}
+
+std::string treeText(const SWProfileRule& compiled)
+{
+    return compiled.convertToSafariData2().dump(-1, ' ', false,
+                                                nlohmann::json::error_handler_t::replace);
+}
+
 TEST(SWProfileRuleTest, NewRuleHasTheDefaults)
 {
     const SWProfileRule compiled;
@@ -126,6 +139,35 @@ TEST(SWProfileRuleTest, SafariFormFollowsTheRule)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.rule.convertToSafariData2(), nlohmann::json::parse(c.json)) << c.what;
+        EXPECT_EQ(directText(c.rule), treeText(c.rule)) << c.what;
+    }
+}
+
+// Every key at once, in both website positions, and text that needs escaping
+// or replacing: the direct writer gives the tree's bytes.
+TEST(SWProfileRuleTest, DirectTextIsTheTreesText)
+{
+    const auto full = [](std::int64_t action, std::int64_t domainType, std::string selector) {
+        auto compiled =
+            withDomains(rule(action, "a\"b\\c\td\x01\x7f"), domainType, "*one.example,two.example");
+        compiled.setSelector(std::move(selector));
+        compiled.setResources("script,image");
+        compiled.setLoads("third-party,first-party");
+        compiled.setFilterSensitive(1);
+        return compiled;
+    };
+    const std::vector<SWProfileRule> rules = {
+        full(2, 1, ".ad, #x"),
+        full(3, 2, "\"quoted\""),
+        full(6, 4,
+             "b\xC3\xBC"
+             "cher"),
+        full(2, 5, "bad \xC3 end\xF0\x9F"),
+        full(4, 1, ""),
+        full(8, 2, "\xFF\xFE"),
+    };
+    for (const auto& compiled : rules) {
+        EXPECT_EQ(directText(compiled), treeText(compiled)) << compiled.description();
     }
 }
 

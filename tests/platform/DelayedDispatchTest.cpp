@@ -104,14 +104,17 @@ TEST_F(DelayedDispatchTest, RealTimeWorkArrivesOnItsQueue)
     EXPECT_TRUE(main.pumpUntil([&] { return onMain && onSerial; }, 30));
 }
 
+// The queue must be gone before its work falls due: work due earlier is
+// queued and runs while the queue drains, as it should. The delay leaves a
+// loaded machine ample time to destroy an idle queue.
 TEST_F(DelayedDispatchTest, RealTimeWorkForADestroyedSerialQueueIsCancelled)
 {
     std::atomic<int> fired{0};
     auto queue = std::make_unique<platform::SerialQueue>("short-lived");
-    after(0.02, *queue, [&] { ++fired; });
+    after(0.5, *queue, [&] { ++fired; });
     queue.reset();
     bool later = false;
-    after(0.05, main, [&] { later = true; });
+    after(0.6, main, [&] { later = true; });
     EXPECT_TRUE(main.pumpUntil([&] { return later; }, 30));
     EXPECT_EQ(fired, 0);
 }

@@ -70,7 +70,7 @@ TEST_F(SWDatabaseBackupTest, FailedBackupKeepsThePreviousCopy)
     ASSERT_TRUE(previous);
     platform::LogCapture log;
 
-    qm::SWFileHandler::writeToURL(m_store.path(), qmtest::randomBytes(64 * 1024));
+    ASSERT_TRUE(qm::SWFileHandler::writeToURL(m_store.path(), qmtest::randomBytes(64 * 1024)));
     m_store.backupDatabase();
     qmtest::writeFile(backupFolder() / "data_tmp", "left by an earlier run");
     fs::remove(m_store.path());

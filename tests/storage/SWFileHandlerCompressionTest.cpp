@@ -44,7 +44,7 @@ TEST_F(SWFileHandlerCompressionTest, PackedFilesUnpackToTheOriginal)
     for (const auto& [name, original] : inputs) {
         SCOPED_TRACE(name);
         m_log.clear();
-        m_handler.writeToFile("original", original);
+        ASSERT_TRUE(m_handler.writeToFile("original", original));
 
         EXPECT_TRUE(m_handler.compressionEncodeFile("original", "packed", kCompressionLZFSE));
         EXPECT_TRUE(m_handler.compressionDecodeFile("packed", "unpacked", kCompressionLZFSE));
@@ -68,8 +68,8 @@ TEST_F(SWFileHandlerCompressionTest, InputThatDoesNotShrinkIsNotPacked)
     for (const auto& [name, original] : inputs) {
         SCOPED_TRACE(name);
         m_log.clear();
-        m_handler.writeToFile("original", original);
-        m_handler.writeToFile("previous", qmtest::bytesOf("previous"));
+        ASSERT_TRUE(m_handler.writeToFile("original", original));
+        ASSERT_TRUE(m_handler.writeToFile("previous", qmtest::bytesOf("previous")));
 
         EXPECT_FALSE(m_handler.compressionEncodeFile("original", "packed", kCompressionLZFSE));
         EXPECT_FALSE(m_handler.compressionEncodeFile("original", "previous", kCompressionLZFSE));
@@ -85,8 +85,8 @@ TEST_F(SWFileHandlerCompressionTest, DamagedOrMissingSourcesWriteNothing)
     const auto packed = platform::lzfseEncode(qmtest::bytesOf(repeatedText(4096)));
     auto damaged = packed;
     damaged.resize(damaged.size() / 2);
-    m_handler.writeToFile("damaged", damaged);
-    m_handler.writeToFile("packed", packed);
+    ASSERT_TRUE(m_handler.writeToFile("damaged", damaged));
+    ASSERT_TRUE(m_handler.writeToFile("packed", packed));
 
     EXPECT_FALSE(m_handler.compressionDecodeFile("damaged", "out", kCompressionLZFSE));
     EXPECT_FALSE(m_handler.compressionDecodeFile("missing", "out", kCompressionLZFSE));

@@ -116,11 +116,11 @@ TEST(SWFileHandlerTest, GroupWithoutContainerGivesAHandlerOnWhichEverythingFails
     EXPECT_TRUE(handler.path().empty());
     EXPECT_TRUE(log.messages().empty());
 
-    handler.writeToFile("written", bytesOf("data"));
-    handler.createFile("created");
-    handler.copyFile("copied", home.path() / "source");
+    EXPECT_FALSE(handler.writeToFile("written", bytesOf("data")));
+    EXPECT_FALSE(handler.createFile("created"));
+    EXPECT_FALSE(handler.copyFile("copied", home.path() / "source"));
     handler.createDirectoryWithName("folder");
-    handler.archiveData("archived", Note{"text"});
+    EXPECT_FALSE(handler.archiveData("archived", Note{"text"}));
     handler.removeFile("present");
     handler.remove();
     EXPECT_FALSE(handler.fileExists("present"));
@@ -146,7 +146,7 @@ TEST(SWFileHandlerTest, NamesThatAreNotOnePlainComponentNameNoFile)
         EXPECT_FALSE(handler.fileExists(name));
         EXPECT_EQ(handler.getFilePath(name), "");
         EXPECT_FALSE(handler.readFromFile(name));
-        handler.writeToFile(name, bytesOf("overwritten"));
+        EXPECT_FALSE(handler.writeToFile(name, bytesOf("overwritten")));
         handler.removeFile(name);
     }
     EXPECT_EQ(readFile(documents() / "outside"), "outside the folder");
@@ -167,10 +167,10 @@ TEST(SWFileHandlerTest, FilePathSizeExistenceAndRemoval)
     EXPECT_EQ(handler.fileSize("missing"), -1);
     EXPECT_EQ(log.count("FileHandler fileSize error"), 1u);
 
-    handler.createFile("empty");
+    ASSERT_TRUE(handler.createFile("empty"));
     EXPECT_TRUE(handler.fileExists("empty"));
     EXPECT_EQ(handler.fileSize("empty"), 0);
-    handler.writeToFile("five", bytesOf("12345"));
+    ASSERT_TRUE(handler.writeToFile("five", bytesOf("12345")));
     EXPECT_EQ(handler.fileSize("five"), 5);
 
     handler.removeFile("five");
@@ -186,7 +186,7 @@ TEST(SWFileHandlerTest, ReadsGiveNothingForMissingOrUnreadableItems)
     EXPECT_FALSE(handler.readFromFile("missing"));
     EXPECT_FALSE(handler.readFromFile("folder"));
     EXPECT_FALSE(SWFileHandler::readFromURL(handler.path() / "missing"));
-    handler.writeToFile("file", bytesOf("bytes"));
+    ASSERT_TRUE(handler.writeToFile("file", bytesOf("bytes")));
     EXPECT_EQ(textOf(handler.readFromFilePath(handler.path() / "file")), "bytes");
     EXPECT_EQ(textOf(SWFileHandler::readFromURL(handler.path() / "file")), "bytes");
 }
@@ -201,7 +201,7 @@ TEST(SWFileHandlerTest, CreateDirectoryWithNameMakesTheFolderOrLogs)
     handler.createDirectoryWithName("Sub");
     EXPECT_TRUE(fs::is_directory(handler.path() / "Sub")) << "intermediate folders included";
 
-    handler.writeToFile("file", bytesOf("x"));
+    ASSERT_TRUE(handler.writeToFile("file", bytesOf("x")));
     handler.createDirectoryWithName("file");
     EXPECT_EQ(log.count("FileHandler createDirectory error"), 1u);
 }
@@ -210,7 +210,7 @@ TEST(SWFileHandlerTest, RemoveTakesTheWholeFolder)
 {
     qmtest::ScopedHome home;
     SWFileHandler handler("Backup", Location::documents);
-    handler.writeToFile("copy", bytesOf("x"));
+    ASSERT_TRUE(handler.writeToFile("copy", bytesOf("x")));
     handler.createDirectoryWithName("inner");
     platform::LogCapture log;
 
@@ -233,24 +233,30 @@ TEST(SWFileHandlerTest, ReplacingOperations)
     };
     const std::vector<Operation> operations = {
         {"writeToFile", "new", false,
-         [](SWFileHandler& h, const fs::path&) { h.writeToFile("target", bytesOf("new")); }},
+         [](SWFileHandler& h, const fs::path&) {
+             EXPECT_TRUE(h.writeToFile("target", bytesOf("new")));
+         }},
         {"createFile", "", false,
-         [](SWFileHandler& h, const fs::path&) { h.createFile("target"); }},
+         [](SWFileHandler& h, const fs::path&) { EXPECT_TRUE(h.createFile("target")); }},
         {"copyFile", "new", false,
-         [](SWFileHandler& h, const fs::path& source) { h.copyFile("target", source); }},
+         [](SWFileHandler& h, const fs::path& source) {
+             EXPECT_TRUE(h.copyFile("target", source));
+         }},
         {"moveFileFromURL", "new", true,
          [](SWFileHandler& h, const fs::path& source) {
-             SWFileHandler::moveFileFromURL(source, h.path() / "target");
+             EXPECT_TRUE(SWFileHandler::moveFileFromURL(source, h.path() / "target"));
          }},
         {"copyFileFromURL", "new", false,
          [](SWFileHandler& h, const fs::path& source) {
-             SWFileHandler::copyFileFromURL(source, h.path() / "target");
+             EXPECT_TRUE(SWFileHandler::copyFileFromURL(source, h.path() / "target"));
          }},
         {"archiveData", archivedNote("new"), false,
-         [](SWFileHandler& h, const fs::path&) { h.archiveData("target", Note{"new"}); }},
+         [](SWFileHandler& h, const fs::path&) {
+             EXPECT_TRUE(h.archiveData("target", Note{"new"}));
+         }},
         {"writeToURL", "new", false,
          [](SWFileHandler& h, const fs::path&) {
-             SWFileHandler::writeToURL(h.path() / "target", bytesOf("new"));
+             EXPECT_TRUE(SWFileHandler::writeToURL(h.path() / "target", bytesOf("new")));
          }},
     };
     const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> targets = {
@@ -287,12 +293,14 @@ TEST(SWFileHandlerTest, CopyOfAMissingSourceIsLoggedAndKeepsTheTarget)
 {
     qmtest::ScopedHome home;
     SWFileHandler handler(".Data", Location::documents);
-    handler.writeToFile("target", bytesOf("old"));
+    ASSERT_TRUE(handler.writeToFile("target", bytesOf("old")));
     platform::LogCapture log;
 
-    handler.copyFile("target", home.path() / "missing");
-    SWFileHandler::copyFileFromURL(home.path() / "missing", handler.path() / "target");
-    SWFileHandler::moveFileFromURL(home.path() / "missing", handler.path() / "target");
+    EXPECT_FALSE(handler.copyFile("target", home.path() / "missing"));
+    EXPECT_FALSE(
+        SWFileHandler::copyFileFromURL(home.path() / "missing", handler.path() / "target"));
+    EXPECT_FALSE(
+        SWFileHandler::moveFileFromURL(home.path() / "missing", handler.path() / "target"));
 
     EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"FileHandler copyFile error",
@@ -307,8 +315,9 @@ TEST(SWFileHandlerTest, MoveToAnUnreachableDestinationIsLoggedAndKeepsTheSource)
     writeFile(source, "contents");
     platform::LogCapture log;
 
-    SWFileHandler::moveFileFromURL(source, home.path() / "missing folder" / "target");
-    SWFileHandler::writeToURL(home.path() / "missing folder" / "target", bytesOf("x"));
+    EXPECT_FALSE(SWFileHandler::moveFileFromURL(source, home.path() / "missing folder" / "target"));
+    EXPECT_FALSE(
+        SWFileHandler::writeToURL(home.path() / "missing folder" / "target", bytesOf("x")));
 
     EXPECT_EQ(readFile(source), "contents");
     EXPECT_EQ(log.messages(), std::vector<std::string>{"FileHandler moveFileFromURL error"});
@@ -321,8 +330,8 @@ TEST(SWFileHandlerTest, MoveAndCopyTakeFoldersWithTheirContents)
     fs::create_directories(source / "inner");
     writeFile(source / "inner" / "file", "contents");
 
-    SWFileHandler::copyFileFromURL(source, home.path() / "copy");
-    SWFileHandler::moveFileFromURL(source, home.path() / "moved");
+    EXPECT_TRUE(SWFileHandler::copyFileFromURL(source, home.path() / "copy"));
+    EXPECT_TRUE(SWFileHandler::moveFileFromURL(source, home.path() / "moved"));
 
     EXPECT_EQ(readFile(home.path() / "copy" / "inner" / "file"), "contents");
     EXPECT_EQ(readFile(home.path() / "moved" / "inner" / "file"), "contents");
@@ -334,16 +343,17 @@ TEST(SWFileHandlerTest, WritesOnAFullDeviceKeepTheOldFile)
 {
     qmtest::ScopedHome home;
     SWFileHandler handler(".Data", Location::documents);
-    handler.writeToFile("target", bytesOf("old"));
+    ASSERT_TRUE(handler.writeToFile("target", bytesOf("old")));
     const auto big = qmtest::randomBytes(64 * 1024);
-    SWFileHandler::writeToURL(home.path() / "big", big);
+    ASSERT_TRUE(SWFileHandler::writeToURL(home.path() / "big", big));
     platform::LogCapture log;
     {
         qmtest::ScopedFileSizeLimit full(4096);
-        handler.writeToFile("target", big);
-        handler.copyFile("target", home.path() / "big");
-        SWFileHandler::copyFileFromURL(home.path() / "big", handler.path() / "target");
-        handler.archiveData("target", Note{std::string(8192, 'x')});
+        EXPECT_FALSE(handler.writeToFile("target", big));
+        EXPECT_FALSE(handler.copyFile("target", home.path() / "big"));
+        EXPECT_FALSE(
+            SWFileHandler::copyFileFromURL(home.path() / "big", handler.path() / "target"));
+        EXPECT_FALSE(handler.archiveData("target", Note{std::string(8192, 'x')}));
     }
     EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
     EXPECT_EQ(folderNames(handler.path()), std::vector<std::string>{"target"});
@@ -359,14 +369,14 @@ TEST(SWFileHandlerTest, ArchivesRoundTripAndDecodeOnlyTheExpectedClass)
     platform::LogCapture log;
 
     EXPECT_FALSE(handler.unarchiveData<Note>("state"));
-    handler.archiveData("state", Note{"remembered"});
+    ASSERT_TRUE(handler.archiveData("state", Note{"remembered"}));
     ASSERT_TRUE(handler.fileExists("state"));
     const auto note = handler.unarchiveData<Note>("state");
     ASSERT_TRUE(note);
     EXPECT_EQ(note->text, "remembered");
     EXPECT_FALSE(handler.unarchiveData<Other>("state"));
 
-    handler.writeToFile("garbage", bytesOf("not a property list"));
+    ASSERT_TRUE(handler.writeToFile("garbage", bytesOf("not a property list")));
     EXPECT_FALSE(handler.unarchiveData<Note>("garbage"));
     EXPECT_TRUE(log.messages().empty());
 }
@@ -377,7 +387,7 @@ TEST(SWFileHandlerTest, ArchiveThatCannotBeWrittenIsLoggedAndLeavesAnEmptyFile)
     SWFileHandler handler(".Data", Location::documents);
     platform::LogCapture log;
 
-    handler.archiveData("state", Note{std::string("zero\0inside", 11)});
+    EXPECT_FALSE(handler.archiveData("state", Note{std::string("zero\0inside", 11)}));
 
     EXPECT_EQ(log.messages(), std::vector<std::string>{"FileHandler archiveData error"});
     EXPECT_EQ(handler.fileSize("state"), 0);
@@ -393,7 +403,7 @@ TEST(SWFileHandlerTest, SkipBackupMarksOnlyExistingFiles)
     handler.addSkipBackupAttibute("missing");
     EXPECT_FALSE(handler.fileExists("missing"));
 
-    handler.writeToFile("data", bytesOf("x"));
+    ASSERT_TRUE(handler.writeToFile("data", bytesOf("x")));
     handler.addSkipBackupAttibute("data");
     char value[16] = {};
     const auto size = ::getxattr(handler.getFilePath("data").c_str(), "user.xdg.robots.backup",
@@ -409,7 +419,7 @@ TEST(SWFileHandlerTest, FileHandleForReading)
 {
     qmtest::ScopedHome home;
     SWFileHandler handler(".Data", Location::documents);
-    handler.writeToFile("data", bytesOf("line"));
+    ASSERT_TRUE(handler.writeToFile("data", bytesOf("line")));
     platform::LogCapture log;
 
     auto stream = SWFileHandler::fileHandleForReadingURL(handler.path() / "data");

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <set>
+#include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -230,8 +231,8 @@ TEST_F(SWSharedDatabaseTest, PendingRulesAreStampedAndReadNewestFirst)
 
     double now = 1000;
     const platform::ScopedClockOverride clock([&] { return now += 1; });
-    store.addSharedCustomRulesDetails(firstCall);
-    store.addSharedCustomRulesDetails(secondCall);
+    ASSERT_TRUE(store.addSharedCustomRulesDetails(firstCall));
+    ASSERT_TRUE(store.addSharedCustomRulesDetails(secondCall));
 
     // The columns follow the custom-rule table: filterInfo before domains.
     EXPECT_EQ(qmtest::queryInteger(sharedFile(), "SELECT COUNT(*) FROM SharedCustomRules WHERE "
@@ -267,7 +268,7 @@ TEST_F(SWSharedDatabaseTest, PendingRulesAreStampedAndReadNewestFirst)
     store.removeSharedCustomRulesDetails();
     EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
     store.removeSharedCustomRulesDetails();
-    store.addSharedCustomRulesDetails({});
+    EXPECT_TRUE(store.addSharedCustomRulesDetails({}));
     EXPECT_THAT(log.messages(), IsEmpty());
 }
 
@@ -276,31 +277,39 @@ TEST_F(SWSharedDatabaseTest, TakingOverDeletesExactlyTheRulesHandedOver)
     SWSharedDatabase store;
     double now = 1000;
     const platform::ScopedClockOverride clock([&] { return now += 1; });
-    store.addSharedCustomRulesDetails({pending("a"), pending("b")});
+    ASSERT_TRUE(store.addSharedCustomRulesDetails({pending("a"), pending("b")}));
 
-    // Refused: everything stays.
-    store.takeOverSharedCustomRules([](std::vector<SWSharedCustomRule> rules) {
-        EXPECT_THAT(ruleIDs(rules), ElementsAre("b", "a"));
-        return false;
-    });
-    EXPECT_THAT(ruleIDs(store.getSharedCustomRules()), ElementsAre("b", "a"));
+    EXPECT_THAT(ruleIDs(store.takeOverSharedCustomRules()), ElementsAre("b", "a"));
+    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
 
-    // The toolbar adds a rule while the application saves the ones it read.
+    // The toolbar adds a rule after the take-over: it waits for the next turn.
     SWSharedDatabase toolbar;
-    std::vector<std::string> adopted;
-    store.takeOverSharedCustomRules([&](std::vector<SWSharedCustomRule> rules) {
-        adopted = ruleIDs(rules);
-        toolbar.addSharedCustomRulesDetails({pending("c")});
-        return true;
-    });
-    EXPECT_THAT(adopted, ElementsAre("b", "a"));
-    EXPECT_THAT(ruleIDs(store.getSharedCustomRules()), ElementsAre("c"));
+    ASSERT_TRUE(toolbar.addSharedCustomRulesDetails({pending("c")}));
+    EXPECT_THAT(ruleIDs(store.takeOverSharedCustomRules()), ElementsAre("c"));
 
     // Nothing pending: nothing to adopt.
-    store.removeSharedCustomRulesDetails();
-    bool called = false;
-    store.takeOverSharedCustomRules([&](std::vector<SWSharedCustomRule>) { return called = true; });
-    EXPECT_FALSE(called);
+    EXPECT_THAT(store.takeOverSharedCustomRules(), IsEmpty());
+}
+
+// Another program holds the write lock past the busy time-out: the rules are
+// neither handed over nor deleted, and the next turn takes them once.
+TEST_F(SWSharedDatabaseTest, TakingOverABusyStoreHandsNothingOverAndKeepsTheRules)
+{
+    SWSharedDatabase store;
+    ASSERT_TRUE(store.addSharedCustomRulesDetails({pending("a")}));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(sharedFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    platform::LogCapture log;
+
+    EXPECT_THAT(store.takeOverSharedCustomRules(), IsEmpty());
+    EXPECT_FALSE(store.addSharedCustomRulesDetails({pending("b")}));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(log.count("Database shared_data error: database is locked"), 2u);
+    EXPECT_THAT(ruleIDs(store.takeOverSharedCustomRules()), ElementsAre("a"));
+    EXPECT_THAT(store.takeOverSharedCustomRules(), IsEmpty());
 }
 
 TEST_F(SWSharedDatabaseTest, TwoProgramsAddingAndTakingOverLoseNoRule)
@@ -312,10 +321,12 @@ TEST_F(SWSharedDatabaseTest, TwoProgramsAddingAndTakingOverLoseNoRule)
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        // The toolbar extension: one rule per call, as it makes them.
+        // The toolbar extension: one rule per call, as it makes them, each
+        // tried again while the store stays busy past its time-out.
         SWSharedDatabase toolbar;
         for (int index = 0; index < kRules; ++index) {
-            toolbar.addSharedCustomRulesDetails({pending("t" + std::to_string(index))});
+            while (!toolbar.addSharedCustomRulesDetails({pending("t" + std::to_string(index))})) {
+            }
         }
         _exit(0);
     }
@@ -323,12 +334,9 @@ TEST_F(SWSharedDatabaseTest, TwoProgramsAddingAndTakingOverLoseNoRule)
     SWSharedDatabase application;
     std::multiset<std::string> adopted;
     const auto takeOver = [&] {
-        application.takeOverSharedCustomRules([&](std::vector<SWSharedCustomRule> rules) {
-            for (const auto& rule : rules) {
-                adopted.insert(rule.ruleID());
-            }
-            return true;
-        });
+        for (const auto& rule : application.takeOverSharedCustomRules()) {
+            adopted.insert(rule.ruleID());
+        }
     };
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -356,7 +364,7 @@ TEST_F(SWSharedDatabaseTest, DatabaseWithoutTheTablesStaysAndEveryStatementFails
     EXPECT_FALSE(store.restored());
     EXPECT_FALSE(store.getSharedData().has_value());
     EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
-    store.addSharedCustomRulesDetails({pending("a")});
+    EXPECT_FALSE(store.addSharedCustomRulesDetails({pending("a")}));
     EXPECT_EQ(log.count("Database shared_data error: no such table: SharedData"), 1u);
     EXPECT_EQ(log.count("Database shared_data error: no such table: SharedCustomRules"), 2u);
     EXPECT_EQ(qmtest::queryInteger(sharedFile(), "SELECT COUNT(*) FROM Other"), 0);

@@ -8,11 +8,17 @@ qm::RuleController& FreshServices::ruleController()
 {
     if (!m_ruleController) {
         m_ruleSettings = std::make_unique<qm::AppStateProvider>(appState());
-        m_ruleController =
-            std::make_unique<qm::RuleController>(dataDatabase(), made(m_rules), *m_ruleSettings,
-                                                 qm::RuleController::companionReloader());
+        m_ruleController = std::make_unique<qm::RuleController>(
+            dataDatabase(), made(m_rules), *m_ruleSettings, m_reloader, m_reloadWaitSeconds);
     }
     return *m_ruleController;
+}
+
+void FreshServices::useReloader(qm::RuleController::BlockerReloader reloader,
+                                double reloadWaitSeconds)
+{
+    m_reloader = std::move(reloader);
+    m_reloadWaitSeconds = reloadWaitSeconds;
 }
 
 void HomeTest::leaveStateOfBuild(const std::string& build,

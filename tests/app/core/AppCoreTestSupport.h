@@ -47,6 +47,9 @@ public:
     qm::SWCloudDatabase& cloudDatabase() override { return made(m_cloud); }
     qm::SWSharedDatabase& sharedDatabase() override { return made(m_shared); }
     qm::RuleController& ruleController() override;
+    // How the rule controller, once made, reloads and how long it waits for
+    // the answer (the companion's reload and 300 s unless set before).
+    void useReloader(qm::RuleController::BlockerReloader reloader, double reloadWaitSeconds);
     qm::SyncService& cloudController() override { return m_syncOff; }
     SyncOff& syncOff() { return m_syncOff; }
     platform::DistributedNotificationCenter& distributedCenter() override { return m_center; }
@@ -66,6 +69,8 @@ private:
     std::unique_ptr<qm::SWSharedDatabase> m_shared;
     std::unique_ptr<qm::SWRuleDatabase> m_rules;
     std::unique_ptr<qm::AppStateProvider> m_ruleSettings;
+    qm::RuleController::BlockerReloader m_reloader = qm::RuleController::companionReloader();
+    double m_reloadWaitSeconds = qm::RuleController::kReloadWaitSeconds;
     SyncOff m_syncOff;
     TempDir m_centerFolder;
     platform::DistributedNotificationCenter m_center{m_centerFolder.path()};

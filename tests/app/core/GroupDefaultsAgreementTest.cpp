@@ -35,10 +35,10 @@ protected:
     // The last reload left p1's list to be served; then one writer acts.
     GroupDefaultsAgreementTest()
     {
-        qm::SWFileHandler(qm::kProfilesFolderName, platform::Bundle::kGroupIdentifier)
-            .writeToFile(qm::profileRuleListFileName("p1"),
-                         {reinterpret_cast<const std::uint8_t*>(kProfileList),
-                          std::char_traits<char>::length(kProfileList)});
+        EXPECT_TRUE(qm::SWFileHandler(qm::kProfilesFolderName, platform::Bundle::kGroupIdentifier)
+                        .writeToFile(qm::profileRuleListFileName("p1"),
+                                     {reinterpret_cast<const std::uint8_t*>(kProfileList),
+                                      std::char_traits<char>::length(kProfileList)}));
         auto defaults = GroupDefaults::open();
         defaults->setActiveProfileID("p1");
         defaults->setBlockerReloadType(GroupDefaults::BlockerReloadType::profileList);

@@ -6,9 +6,13 @@
 #include "app/core/NotificationRecords.h"
 #include "compiler/RuleController.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/FileContents.h"
+#include "platform/Paths.h"
 #include "platform/System.h"
+#include "storage/ProfileRuleListFile.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <atomic>
 
@@ -33,6 +37,14 @@ qm::CustomRulePtr websiteRule(BlockerAction action, const std::string& blockerPr
     rule->setDomains("example.com");
     rule->setActive(active);
     return rule;
+}
+
+// The user was told of a failed reload once.
+void expectOneReloadingFailedAlert(const qmtest::RecordingAlerts& recorded)
+{
+    const auto alerts = recorded.alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
 }
 
 // Profiles "p1" (active and selected; one block-websites rule in force, and an
@@ -230,6 +242,32 @@ TEST_F(HubSharedDataTest, AFailedReloadShowsOneAlertOnTheMainThread)
     EXPECT_TRUE(m_alerts->allOnMainThread());
 }
 
+// A full disk: the active profile's list cannot be saved, so the browser is
+// not asked to load the older one on disk, and the user hears of it.
+TEST_F(HubSharedDataTest, AListThatCannotBeSavedShowsReloadingFailedAndKeepsTheAppliedList)
+{
+    auto& hub = *m_hubUnderTest;
+    const auto applied = appliedList();
+    constexpr std::string_view kOlderList =
+        R"([{"action":{"type":"block"},"trigger":{"url-filter":"older"}}])";
+    const auto listFile = *platform::groupContainer(platform::Bundle::kGroupIdentifier) /
+                          qm::kProfilesFolderName / qm::profileRuleListFileName("p1");
+    ASSERT_TRUE(platform::replaceFileContents(
+        listFile, {reinterpret_cast<const std::uint8_t*>(kOlderList.data()), kOlderList.size()}));
+
+    {
+        const qmtest::ScopedFileSizeLimit full(kOlderList.size());
+        hub.reloadProfileRules(hub.activeProfile(), ReloadType::profile, ReloadOperation::refresh,
+                               false, {});
+        ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    }
+    m_main.pump();
+
+    expectOneReloadingFailedAlert(*m_alerts);
+    EXPECT_EQ(platform::readFileText(listFile), std::string(kOlderList));
+    EXPECT_EQ(appliedList(), applied);
+}
+
 TEST_F(HubSharedDataTest, TheDefaultProfileBecomesActiveOverTheStoredRecord)
 {
     auto& hub = *m_hubUnderTest;
@@ -309,6 +347,30 @@ TEST_F(HubSharedDataTest, OpensTheReviewPageAndOtherURLs)
         m_urlOpener->urls(),
         (std::vector<std::string>{"https://example.com/support/quillmere/mac/faq/",
                                   "https://apps.apple.com/app/id1590324768?action=write-review"}));
+}
+
+// A browser that never answers: the job gives up after its wait and the user
+// hears of it, as of any failed reload.
+class HubReloadWaitTest : public qmtest::HubTest {};
+
+TEST_F(HubReloadWaitTest, AReloadWithoutAnAnswerShowsReloadingFailedOnceTheWaitIsOver)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile", "Default Profile");
+    storeActiveProfileID("defaultProfile");
+    std::atomic<int> requests = 0;
+    m_services.useReloader(
+        [&requests](const std::string&, qm::BlockerReload::ReloadCompletion) { ++requests; }, 0.2);
+    auto hub = startHubAndSettle();
+
+    hub->reloadProfileRules(hub->activeProfile(), ReloadType::profile, ReloadOperation::refresh,
+                            false, {});
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    m_main.pump();
+
+    expectOneReloadingFailedAlert(*m_alerts);
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(hub->ruleController().reloading());
 }
 
 } // namespace

@@ -217,6 +217,25 @@ TEST_F(HubStartTest, ARebuiltSearchStoreGetsEveryProfilesRowsBack)
     EXPECT_FALSE(hub->searchDatabase().restored());
 }
 
+// The profile store was rebuilt from its template after the first launch:
+// the default profile is made again and takes the place of the lost active one.
+TEST_F(HubStartTest, ARebuiltDataStoreGetsTheDefaultProfileBackAsTheActiveOne)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile", "Default Profile");
+    addProfile("p1");
+    storeActiveProfileID("p1");
+    std::filesystem::remove(qm::AppState::stateFilePath().parent_path() / "data");
+
+    auto hub = startHubAndSettle();
+
+    ASSERT_TRUE(hub->activeProfile());
+    EXPECT_EQ(hub->activeProfile()->blockerProfileID(), "defaultProfile");
+    EXPECT_EQ(hub->activeProfile()->name(), "Default Profile");
+    EXPECT_EQ(storedSharedData().activeProfileID(), "defaultProfile");
+    EXPECT_EQ(hub->database().getBlockerProfiles().size(), 1u);
+}
+
 // "stateProfiles": the profile selected at start.
 struct StateProfilesCase {
     std::string name;

@@ -169,7 +169,7 @@ qm::SWSharedData HubTest::storedSharedData()
 
 void HubTest::addPendingRules(const std::vector<qm::SWSharedCustomRule>& rules)
 {
-    qm::SWSharedDatabase().addSharedCustomRulesDetails(rules);
+    ASSERT_TRUE(qm::SWSharedDatabase().addSharedCustomRulesDetails(rules));
 }
 
 std::size_t HubTest::pendingRuleCount()

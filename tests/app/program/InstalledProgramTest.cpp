@@ -246,7 +246,7 @@ TEST_F(InstalledProgramTest, XdgOpenOfAnApplicationURLReachesTheRunningProgram)
     row.setAction(qm::BlockerAction::blockWebsites);
     row.setBlockerProfileID("defaultProfile");
     row.setDomains("ads.example");
-    qm::SWSharedDatabase().addSharedCustomRulesDetails({row});
+    ASSERT_TRUE(qm::SWSharedDatabase().addSharedCustomRulesDetails({row}));
 
     const auto opened = run({"/usr/bin/xdg-open", "quillmere://status"});
     EXPECT_TRUE(opened.succeeded()) << opened.description();

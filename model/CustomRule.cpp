@@ -4,6 +4,7 @@
 #include "model/FormatSpecifiers.h"
 #include "model/SWSharedCustomRule.h"
 
+#include <algorithm>
 #include <tuple>
 #include <type_traits>
 
@@ -112,6 +113,25 @@ std::optional<CustomRule> CustomRule::decode(platform::KeyedUnarchiver& unarchiv
     rule.m_addDate = unarchiver.decodeDouble("addDate").value_or(0);
     rule.m_modDate = unarchiver.decodeDouble("modDate").value_or(0);
     return rule;
+}
+
+std::optional<CustomRule::RecordFieldKind> CustomRule::recordFieldKind(std::string_view name)
+{
+    const auto inRecord = [](const auto& field) {
+        return std::find(kRecordItems.begin(), kRecordItems.end(),
+                         decltype(kRecordItems)::value_type(field)) != kRecordItems.end();
+    };
+    for (const auto& [key, field] : kTextFields) {
+        if (key == name && inRecord(field)) {
+            return RecordFieldKind::text;
+        }
+    }
+    for (const auto& [key, field] : kIntegerFields) {
+        if (key == name && inRecord(field)) {
+            return RecordFieldKind::integer;
+        }
+    }
+    return std::nullopt;
 }
 
 Bytes CustomRule::convertToData() const

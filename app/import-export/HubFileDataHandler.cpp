@@ -13,14 +13,20 @@
 
 namespace qm {
 
-HubFileDataHandler::HubFileDataHandler(std::shared_ptr<AppController> hub)
+HubFileDataHandler::HubFileDataHandler(std::shared_ptr<AppController> hub,
+                                       std::shared_ptr<const LayoutDirection> layoutDirection)
     : m_hub(std::move(hub))
+    , m_layoutDirection(layoutDirection ? std::move(layoutDirection)
+                                        : std::make_shared<LanguageLayoutDirection>())
 {
 }
 
-std::shared_ptr<HubFileDataHandler> HubFileDataHandler::make(std::shared_ptr<AppController> hub)
+std::shared_ptr<HubFileDataHandler>
+HubFileDataHandler::make(std::shared_ptr<AppController> hub,
+                         std::shared_ptr<const LayoutDirection> layoutDirection)
 {
-    return std::shared_ptr<HubFileDataHandler>(new HubFileDataHandler(std::move(hub)));
+    return std::shared_ptr<HubFileDataHandler>(
+        new HubFileDataHandler(std::move(hub), std::move(layoutDirection)));
 }
 
 void HubFileDataHandler::setDelegate(std::weak_ptr<FileDataHandlerDelegate> delegate)

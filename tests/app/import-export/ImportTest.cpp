@@ -92,17 +92,8 @@ std::vector<RuleRow> rowsOf(const std::vector<qm::CustomRulePtr>& rules)
     return rows;
 }
 
-void writeFile(const fs::path& file, const qm::Bytes& bytes)
-{
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-qm::Bytes bytesOf(std::string_view text)
-{
-    return qm::Bytes(text.begin(), text.end());
-}
+using qmtest::bytesOf;
+using qmtest::writeFile;
 
 // Children of this process that ended and were not reaped.
 int zombieChildren()
@@ -151,6 +142,27 @@ protected:
         }
         startHubAndSettle();
         select(kWork);
+    }
+
+    // A profile of its own for one case of a table, with the rules, selected;
+    // the ends and alerts recorded from here on.
+    std::string caseProfile(std::size_t index, const std::vector<RuleRow>& rows)
+    {
+        const auto id = "case" + std::to_string(index);
+        auto profile = std::make_shared<qm::BlockerProfile>();
+        profile->setBlockerProfileID(id);
+        profile->setName(id);
+        m_hub->dataWrapper().addBlockerProfilesDetails({profile});
+        auto rules = makeRules(rows);
+        for (const auto& rule : rules) {
+            rule->setBlockerProfileID(id);
+            rule->setRuleID(qm::Generator::customRuleID(rule->action(), id));
+        }
+        m_hub->dataWrapper().addCustomRulesDetails(rules);
+        select(id);
+        m_delegate = std::make_shared<qmtest::RecordingDelegate>();
+        m_alertsSeen = m_alerts->alerts().size();
+        return id;
     }
 
     void select(const std::string& blockerProfileID)
@@ -209,13 +221,17 @@ protected:
     std::vector<std::string> alertTitles() const
     {
         std::vector<std::string> titles;
-        for (const auto& alert : m_alerts->alerts()) {
-            titles.push_back(alert.messageText);
+        const auto alerts = m_alerts->alerts();
+        for (auto alert = alerts.begin() + static_cast<std::ptrdiff_t>(m_alertsSeen);
+             alert != alerts.end(); ++alert) {
+            titles.push_back(alert->messageText);
         }
         return titles;
     }
 
     qmtest::TempDir m_folder;
+    std::size_t m_alertsSeen = 0;
+    std::string m_deleteOnAlert;
     std::shared_ptr<qmtest::RecordingDelegate> m_delegate =
         std::make_shared<qmtest::RecordingDelegate>();
     qmtest::NotificationRecorder m_recorder{{std::string(qm::notifications::kDataImported)}};
@@ -279,40 +295,36 @@ TEST_F(ImportTest, RuleFilesMergeIntoTheSelectedProfile)
          2},
         {"an empty file", {mine}, {}, 1, {mine}, 0},
     };
-    for (const auto& c : cases) {
+    start();
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const auto& c = cases[index];
         SCOPED_TRACE(c.name);
-        const qmtest::ScopedHome home; // each case in a home of its own
-        qm::AppState::resetSharedInstance();
-        leaveStateOfThisBuild();
-        m_delegate = std::make_shared<qmtest::RecordingDelegate>();
+        const auto target = caseProfile(index, c.existing);
         const qmtest::NotificationRecorder recorder(
             {std::string(qm::notifications::kDataImported)});
-        start(c.existing);
         setImportNames(c.importNames);
-        const auto before = counter(kWork);
+        const auto before = counter(target);
 
         const auto end = import(fileOf(qm::ExportFile::customRulesFile(makeRules(c.imported))));
 
         EXPECT_EQ(end, FileOperationEnd::succeeded());
         EXPECT_EQ(alertTitles(), std::vector<std::string>{kConfirmRules});
-        const auto stored = customRules(kWork);
+        const auto stored = customRules(target);
         EXPECT_EQ(rowsOf(stored), c.stored);
         for (const auto& rule : stored) {
-            EXPECT_EQ(rule->blockerProfileID(), kWork);
+            EXPECT_EQ(rule->blockerProfileID(), target);
             if (qm::isWebsiteListAction(rule->action())) {
-                EXPECT_EQ(rule->ruleID(), qm::Generator::customRuleID(rule->action(), kWork));
+                EXPECT_EQ(rule->ruleID(), qm::Generator::customRuleID(rule->action(), target));
             }
         }
-        EXPECT_EQ(counter(kWork) - before, c.counterGrowth);
+        EXPECT_EQ(counter(target) - before, c.counterGrowth);
         ASSERT_EQ(recorder.count(std::string(qm::notifications::kDataImported)), 1u);
         const auto info = qm::DataImportedInfo::fromUserInfo(
             recorder.last(std::string(qm::notifications::kDataImported))->userInfo);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->fileType, 2);
-        EXPECT_EQ(info->blockerProfile->blockerProfileID(), kWork);
+        EXPECT_EQ(info->blockerProfile->blockerProfileID(), target);
         EXPECT_EQ(info->customRules.size(), c.imported.size());
-        m_hub.reset();
-        m_main.pump();
     }
 }
 
@@ -360,15 +372,13 @@ TEST_F(ImportTest, ExamplesKeepTheirNamesUnlessMergedIntoAListRule)
 
 TEST_F(ImportTest, AProfileFileBecomesANewProfile)
 {
+    start();
     for (const std::int64_t importNames : {1, 0}) {
         SCOPED_TRACE(importNames);
-        const qmtest::ScopedHome home;
-        qm::AppState::resetSharedInstance();
-        leaveStateOfThisBuild();
         m_delegate = std::make_shared<qmtest::RecordingDelegate>();
+        m_alertsSeen = m_alerts->alerts().size();
         const qmtest::NotificationRecorder recorder(
             {std::string(qm::notifications::kDataImported)});
-        start();
         setImportNames(importNames);
         const auto profilesCounter = m_hub->appState().read(
             [](const qm::AppStateData& data) { return data.profilesCounter; });
@@ -406,8 +416,6 @@ TEST_F(ImportTest, AProfileFileBecomesANewProfile)
             return storedSharedData().profileIDs().find(id) != std::string::npos &&
                    compiledRuleCount(id) > 0;
         }));
-        m_hub.reset();
-        m_main.pump();
     }
 }
 
@@ -460,32 +468,33 @@ TEST_F(ImportTest, EveryImportEndsOnceWithItsOutcome)
         {"the profile deleted meanwhile",
          ruleFile,
          [](ImportTest& test) {
-             test.m_alerts->setOnAlert([&test](const qm::Alert&) { test.removeProfile(kWork); });
+             test.m_alerts->setOnAlert(
+                 [&test](const qm::Alert&) { test.removeProfile(test.m_deleteOnAlert); });
          },
          FileOperationEnd::Outcome::failed,
          {kConfirmRules}},
     };
-    for (const auto& c : cases) {
+    start();
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const auto& c = cases[index];
         SCOPED_TRACE(c.name);
-        const qmtest::ScopedHome home;
-        qm::AppState::resetSharedInstance();
-        leaveStateOfThisBuild();
-        m_delegate = std::make_shared<qmtest::RecordingDelegate>();
-        m_alerts = std::make_shared<qmtest::RecordingAlerts>();
-        start({{BlockerAction::blockWebsites, "Mine", "x.example"}});
+        const auto target =
+            caseProfile(index, {{BlockerAction::blockWebsites, "Mine", "x.example"}});
+        m_deleteOnAlert = target;
+        m_alerts->answerWith(qm::kAlertFirstButtonReturn);
+        m_alerts->setOnAlert({});
+        const auto imported = m_recorder.count(std::string(qm::notifications::kDataImported));
         if (c.arrange) {
             c.arrange(*this);
         }
-        const auto before = rowsOf(customRules(kWork));
+        const auto before = rowsOf(customRules(target));
 
         const auto end = import(c.file(*this));
 
         EXPECT_EQ(end.outcome, c.outcome);
         EXPECT_EQ(alertTitles(), c.alerts);
-        EXPECT_EQ(rowsOf(customRules(kWork)), before);
-        EXPECT_EQ(m_recorder.count(std::string(qm::notifications::kDataImported)), 0u);
-        m_hub.reset();
-        m_main.pump();
+        EXPECT_EQ(rowsOf(customRules(target)), before);
+        EXPECT_EQ(m_recorder.count(std::string(qm::notifications::kDataImported)), imported);
     }
 }
 

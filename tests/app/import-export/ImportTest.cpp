@@ -13,6 +13,7 @@
 #include "model/Generator.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/System.h"
 #include "storage/SWDataDatabase.h"
 #include "support/ExportFileSamples.h"
 #include "support/ScopedEnvironment.h"
@@ -654,6 +655,18 @@ TEST(ExamplesTest, ARebuildGivesTheSameBytesAndBadSourcesFail)
         const auto file = folder.path() / "bad.json";
         std::ofstream(file) << source;
         EXPECT_NE(run(file, folder.path() / "bad.quillmere"), 0) << source;
+    }
+}
+
+TEST(LayoutDirectionTest, WithoutAnInterfaceArabicReadsRightToLeft)
+{
+    for (const auto& [language, rightToLeft] : {std::pair{"ar", true}, std::pair{"en", false}}) {
+        platform::SystemFacts facts;
+        facts.firstPreferredLanguage = language;
+        const platform::ScopedSystemOverride system(facts);
+        EXPECT_EQ(qm::LanguageLayoutDirection().isRightToLeft(), rightToLeft) << language;
+        EXPECT_EQ(HubFileDataHandler::examplesURL(rightToLeft).filename(),
+                  rightToLeft ? "Examples_ar.quillmere" : "Examples.quillmere");
     }
 }
 

@@ -20,6 +20,8 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -105,15 +107,18 @@ int zombieChildren()
         if (!std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             continue;
         }
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) {
+        // A process may end while it is read: its file then reads as nothing.
+        std::FILE* stat = std::fopen((entry.path() / "stat").c_str(), "r");
+        if (!stat) {
             continue;
         }
+        char text[512] = {};
+        const bool read = std::fgets(text, sizeof text, stat) != nullptr;
+        std::fclose(stat);
+        const char* close = read ? std::strrchr(text, ')') : nullptr;
         char state = 0;
         int parent = 0;
-        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+        if (close && std::sscanf(close + 1, " %c %d", &state, &parent) == 2 &&
             parent == ::getpid() && state == 'Z') {
             ++zombies;
         }

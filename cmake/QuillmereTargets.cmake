@@ -6,14 +6,75 @@ set(QM_BUNDLE_BIN_DIR "${QM_BUNDLE_DIR}/bin")
 set(QM_BUNDLE_LIBEXEC_DIR "${QM_BUNDLE_DIR}/libexec/quillmere")
 set(QM_BUNDLE_RESOURCES_DIR "${QM_BUNDLE_DIR}/share/quillmere/resources")
 
-# qm_add_library(<target> DEPENDS <libs...>)
-# One static library per source folder; every .cpp/.h of the folder belongs to it.
+# Every library publishes its headers through an include root of its own,
+# <build>/include/<target>, which holds links to the headers of its folder and
+# to nothing else (not those of sub-folders, which are libraries of their
+# own). A target therefore reaches the headers of exactly the libraries it
+# links; an include of any other header fails to build.
+set(QM_INCLUDE_ROOT "${CMAKE_BINARY_DIR}/include")
+
+# qm_header_root(<target>) -> the target's include root.
+function(qm_header_root target out)
+  set(${out} "${QM_INCLUDE_ROOT}/${target}" PARENT_SCOPE)
+endfunction()
+
+# qm_publish_headers(<target> <PUBLIC|PRIVATE> [DIRECTORY <dir>] [BASE <dir>]
+#                    [HEADERS <names...>])
+# Links the headers of DIRECTORY (default: the current source folder), or
+# only the named ones, into the target's include root, at their path from
+# BASE (default: the source root), so "storage/SWDatabase.h" names
+# storage/SWDatabase.h.
+function(qm_publish_headers target scope)
+  cmake_parse_arguments(ARG "" "DIRECTORY;BASE" "HEADERS" ${ARGN})
+  if(NOT ARG_DIRECTORY)
+    set(ARG_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(NOT ARG_BASE)
+    set(ARG_BASE "${PROJECT_SOURCE_DIR}")
+  endif()
+  file(RELATIVE_PATH folder "${ARG_BASE}" "${ARG_DIRECTORY}")
+  qm_header_root(${target} root)
+  set(linked "${root}/${folder}")
+  file(MAKE_DIRECTORY "${linked}")
+  if(ARG_HEADERS)
+    list(TRANSFORM ARG_HEADERS PREPEND "${ARG_DIRECTORY}/" OUTPUT_VARIABLE headers)
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS "${ARG_DIRECTORY}/*.h")
+  endif()
+  set(names "")
+  foreach(header IN LISTS headers)
+    get_filename_component(name "${header}" NAME)
+    list(APPEND names "${name}")
+    file(CREATE_LINK "${header}" "${linked}/${name}" SYMBOLIC)
+  endforeach()
+  # Links of headers that are gone; generated headers are files, not links.
+  file(GLOB present LIST_DIRECTORIES false "${linked}/*.h")
+  foreach(item IN LISTS present)
+    get_filename_component(name "${item}" NAME)
+    if(IS_SYMLINK "${item}" AND NOT name IN_LIST names)
+      file(REMOVE "${item}")
+    endif()
+  endforeach()
+  target_include_directories(${target} ${scope} "${root}")
+endfunction()
+
+# qm_add_library(<target> [SOURCES <files...>] DEPENDS <libs...>)
+# One static library per source folder; every .cpp/.h of the folder belongs to
+# it unless SOURCES names them. Its headers (those of SOURCES, when given) are
+# published as above, so two libraries of one folder publish only their own.
 function(qm_add_library target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    set(own_headers ${ARG_SOURCES})
+    list(FILTER own_headers INCLUDE REGEX "\\.h$")
+    qm_publish_headers(${target} PUBLIC HEADERS ${own_headers})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_library(${target} STATIC ${sources})
+    qm_publish_headers(${target} PUBLIC)
+  endif()
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
@@ -23,6 +84,7 @@ function(qm_add_helper_executable target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS})
+  qm_publish_headers(${target} PRIVATE)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QM_BUNDLE_LIBEXEC_DIR}")
   install(TARGETS ${target} RUNTIME DESTINATION libexec/quillmere)
 endfunction()

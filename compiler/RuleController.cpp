@@ -1,6 +1,5 @@
 #include "compiler/RuleController.h"
 
-#include "app/state/AppState.h"
 #include "compiler/RuleFamily.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -42,28 +41,19 @@ std::vector<SWProfileRule> customRuleRows(ReloadType reloadType, ReloadOperation
         reloadOperation == ReloadOperation::add || reloadOperation == ReloadOperation::update;
     std::vector<SWProfileRule> rows;
     for (const auto& rule : customRules) {
-        if (rule && (all || (active && rule->active() != 0))) {
+        if (rule && (all || (active && isActive(*rule)))) {
             rows.push_back(SWProfileRule::initWithCustomRule(*rule));
         }
     }
     return rows;
 }
 
-platform::PlistDictionary ruleStats(const AppState& appState)
-{
-    return appState.read([](const AppStateData& data) {
-        const auto* stats = data.rules.find("stats");
-        const auto* dictionary = stats ? stats->get<platform::PlistDictionary>() : nullptr;
-        return dictionary ? *dictionary : platform::PlistDictionary();
-    });
-}
-
 } // namespace
 
-RuleController& RuleController::sharedInstance()
+RuleController& RuleController::sharedInstance(const RuleSettings& settings)
 {
     static RuleController controller(SWDataDatabase::sharedInstance(),
-                                     SWRuleDatabase::sharedInstance(), AppState::sharedInstance(),
+                                     SWRuleDatabase::sharedInstance(), settings,
                                      companionReloader());
     return controller;
 }
@@ -71,18 +61,17 @@ RuleController& RuleController::sharedInstance()
 RuleController::BlockerReloader RuleController::companionReloader()
 {
     return [](const std::string& blockerProfileID,
-              SWCompanionController::ReloadCompletion completionHandler) {
-        SWCompanionController::reloadBlockerRules(blockerProfileID, nullptr,
-                                                  std::move(completionHandler));
+              BlockerReload::ReloadCompletion completionHandler) {
+        BlockerReload::reloadBlockerRules(blockerProfileID, nullptr, std::move(completionHandler));
     };
 }
 
 RuleController::RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase,
-                               AppState& appState, BlockerReloader reloader)
+                               const RuleSettings& settings, BlockerReloader reloader)
     : m_database(database)
     , m_ruleDatabase(ruleDatabase)
     , m_profilesFileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier)
-    , m_appState(appState)
+    , m_settings(settings)
     , m_reloader(std::move(reloader))
     , m_extensionStatus(std::make_shared<ExtensionStatus>())
     , m_ruleQueue(std::string(kQueueLabel))
@@ -122,7 +111,6 @@ void RuleController::runJob(const Job& job)
     {
         SWProfileDatabase store(job.blockerProfileID);
         editProfileRules(store, job);
-        m_reloading = false;
     }
 
     bool failed = false;
@@ -179,7 +167,7 @@ std::vector<SWProfileRule> RuleController::addedProfileRules(const Job& job)
     }
     std::vector<SWProfileRule> rules;
     if (ruleFamily(job.reloadType)) {
-        appendFamilyRules(job.reloadType, m_appState.activeLanguageRuleSet(), rules);
+        appendFamilyRules(job.reloadType, m_settings.activeLanguageRuleSet(), rules);
     }
     return rules;
 }
@@ -223,6 +211,12 @@ bool RuleController::takeReloadTurn()
 
 bool RuleController::reloadBlocker(const std::string& blockerProfileID)
 {
+    m_reloading = true;
+    struct ClearReloading {
+        std::atomic<bool>& reloading;
+        ~ClearReloading() { reloading = false; }
+    } clearReloading{m_reloading};
+
     auto answer = std::make_shared<std::promise<bool>>();
     auto failed = answer->get_future();
     m_reloader(blockerProfileID, [answer](std::optional<platform::Error> error) {
@@ -265,7 +259,7 @@ void RuleController::regenerate(const std::string& blockerProfileID)
     if (!profile) {
         return;
     }
-    const auto languageSet = m_appState.activeLanguageRuleSet();
+    const auto languageSet = m_settings.activeLanguageRuleSet();
     std::vector<SWProfileRule> rules;
     for (const auto& family : ruleFamilies()) {
         if (family.isOn(*profile)) {
@@ -273,7 +267,7 @@ void RuleController::regenerate(const std::string& blockerProfileID)
         }
     }
     for (const auto& rule : m_database.getCustomRules(blockerProfileID)) {
-        if (rule->active() != 0) {
+        if (isActive(*rule)) {
             rules.push_back(SWProfileRule::initWithCustomRule(*rule));
         }
     }
@@ -282,12 +276,10 @@ void RuleController::regenerate(const std::string& blockerProfileID)
 
 std::int64_t RuleController::expectedTotalProfileRules(const BlockerProfile& profile)
 {
-    const auto stats = ruleStats(m_appState);
     std::int64_t total = 0;
     for (const auto& family : ruleFamilies()) {
-        const auto* count = stats.find(family.switchName);
-        if (family.isOn(profile) && count) {
-            total += count->integerValue().value_or(0);
+        if (family.isOn(profile)) {
+            total += m_settings.ruleStatistic(family.switchName).value_or(0);
         }
     }
     return total + m_database.getCustomRulesCountActive(profile.blockerProfileID().value_or(""));

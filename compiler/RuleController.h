@@ -1,6 +1,7 @@
 #pragma once
 
-#include "compiler/SWCompanionController.h"
+#include "compiler/BlockerReload.h"
+#include "compiler/RuleSettings.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "model/ReloadOperation.h"
@@ -21,7 +22,6 @@
 
 namespace qm {
 
-class AppState;
 class SWDataDatabase;
 class SWProfileDatabase;
 class SWRuleDatabase;
@@ -36,8 +36,8 @@ public:
     // Writes the profile's rule list from its store and has the browser reload
     // the content blocker; calls the completion once, with the browser's error
     // or none, on any thread.
-    using BlockerReloader = std::function<void(const std::string& blockerProfileID,
-                                               SWCompanionController::ReloadCompletion)>;
+    using BlockerReloader =
+        std::function<void(const std::string& blockerProfileID, BlockerReload::ReloadCompletion)>;
     // Runs once on the rule queue when a job ends: true when the reload the
     // job made failed or did not answer in time.
     using Completion = std::function<void(bool failed)>;
@@ -55,16 +55,17 @@ public:
     // When an answer changed blockerEnabled or extensionEnabled, on the main queue.
     static constexpr std::string_view kStatusUpdateNotification = "statusUpdate";
 
-    // The process's controller over the shared stores and state, reloading
-    // through SWCompanionController.
-    static RuleController& sharedInstance();
-    // SWCompanionController::reloadBlockerRules on the profile's own store.
+    // The process's controller over the process's stores, reloading through
+    // BlockerReload; made by the first call, whose settings it keeps (they
+    // must last as long as the process).
+    static RuleController& sharedInstance(const RuleSettings& settings);
+    // BlockerReload::reloadBlockerRules on the profile's own store.
     static BlockerReloader companionReloader();
 
-    // Registers for the application's activation. The stores and the state
-    // must outlive the controller.
-    RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase, AppState& appState,
-                   BlockerReloader reloader);
+    // Registers for the application's activation. The stores and the
+    // settings must outlive the controller.
+    RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDatabase,
+                   const RuleSettings& settings, BlockerReloader reloader);
     // Unregisters, then lets the jobs already queued finish.
     ~RuleController();
     RuleController(const RuleController&) = delete;
@@ -116,7 +117,8 @@ public:
     static std::string unescapeData(std::string_view text);
 
     platform::SerialQueue& ruleQueue() { return m_ruleQueue; }
-    // Always false after a job's edit; kept for the menus that read it.
+    // Whether a job waits for the content blocker's reload; the menus are
+    // disabled meanwhile.
     bool reloading() const { return m_reloading; }
     // Reload jobs queued and not finished, the running one included.
     std::int64_t queueSize() const;
@@ -142,7 +144,8 @@ private:
     void regenerate(const std::string& blockerProfileID);
     // Whether this job, which would reload, is the last queued one that will.
     bool takeReloadTurn();
-    // Reloads and waits for the answer; whether it failed.
+    // Reloads and waits for the answer, reloading() set meanwhile; whether
+    // it failed.
     bool reloadBlocker(const std::string& blockerProfileID);
     void finishJob();
     void postReloadActivity(bool status);
@@ -150,7 +153,7 @@ private:
     SWDataDatabase& m_database;
     SWRuleDatabase& m_ruleDatabase;
     SWFileHandler m_profilesFileHandler;
-    AppState& m_appState;
+    const RuleSettings& m_settings;
     const BlockerReloader m_reloader;
     // Shared with the browser's answers, which may come late.
     const std::shared_ptr<ExtensionStatus> m_extensionStatus;

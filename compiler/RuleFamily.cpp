@@ -1,14 +1,21 @@
 #include "compiler/RuleFamily.h"
 
+#include "model/RuleGroup.h"
+
 #include <algorithm>
 
 namespace qm {
 namespace {
 
-constexpr BlockerAction kBlockAndAllow[] = {BlockerAction::blockContent,
-                                            BlockerAction::allowContent};
-constexpr BlockerAction kHide[] = {BlockerAction::hideContent};
 constexpr BlockerAction kBlock[] = {BlockerAction::blockContent};
+
+// A family of built-in rules: blocker and actions are its group's.
+RuleFamily groupFamily(ReloadType reloadType, std::string_view switchName,
+                       std::int64_t (BlockerProfile::*switchValue)() const)
+{
+    const auto group = ruleGroup(builtInRuleGroup(reloadType).value_or(0));
+    return {reloadType, switchName, switchValue, group->blocker, group->actions, ""};
+}
 
 } // namespace
 
@@ -16,16 +23,13 @@ const std::array<RuleFamily, 12>& ruleFamilies()
 {
     using P = BlockerProfile;
     static const std::array<RuleFamily, 12> families{{
-        {ReloadType::atAds, "atAds", &P::atAds, BlockerType::ads, kBlockAndAllow, ""},
-        {ReloadType::atAdHide, "atAdHide", &P::atAdHide, BlockerType::ads, kHide, ""},
-        {ReloadType::atTracking, "atTracking", &P::atTracking, BlockerType::tracking,
-         kBlockAndAllow, ""},
-        {ReloadType::smMedia, "smMedia", &P::smMedia, BlockerType::socialMedia, kBlockAndAllow, ""},
-        {ReloadType::smMediaHide, "smMediaHide", &P::smMediaHide, BlockerType::socialMedia, kHide,
-         ""},
-        {ReloadType::smBanner, "smBanner", &P::smBanner, BlockerType::banners, kBlockAndAllow, ""},
-        {ReloadType::smBannerHide, "smBannerHide", &P::smBannerHide, BlockerType::banners, kHide,
-         ""},
+        groupFamily(ReloadType::atAds, "atAds", &P::atAds),
+        groupFamily(ReloadType::atAdHide, "atAdHide", &P::atAdHide),
+        groupFamily(ReloadType::atTracking, "atTracking", &P::atTracking),
+        groupFamily(ReloadType::smMedia, "smMedia", &P::smMedia),
+        groupFamily(ReloadType::smMediaHide, "smMediaHide", &P::smMediaHide),
+        groupFamily(ReloadType::smBanner, "smBanner", &P::smBanner),
+        groupFamily(ReloadType::smBannerHide, "smBannerHide", &P::smBannerHide),
         {ReloadType::wrImages, "wrImages", &P::wrImages, BlockerType::webResources, kBlock,
          "image"},
         {ReloadType::wrMedia, "wrMedia", &P::wrMedia, BlockerType::webResources, kBlock, "media"},

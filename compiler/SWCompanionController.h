@@ -8,7 +8,6 @@
 #include "storage/SWProfileDatabase.h"
 #include "storage/SWSharedDatabase.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,11 +18,7 @@
 
 namespace qm {
 
-// The companion operations shared by the main application and the toolbar
-// extension. The class side writes the active profile's content-blocker rule
-// list and has the browser reload the content blocker; it keeps no state.
-//
-// An instance is the toolbar extension's companion. Its commands change the
+// The toolbar extension's companion. Its commands change the
 // shared status, the pending custom rules and the active profile's compiled
 // rules, signal the main application with "extensionUpdate", and call their
 // completion (always with no error) before returning; none of them acts, nor
@@ -31,7 +26,6 @@ namespace qm {
 // thread, the extension's main thread.
 class SWCompanionController {
 public:
-    using ReloadCompletion = std::function<void(std::optional<platform::Error>)>;
     using Completion = std::function<void(std::optional<platform::Error>)>;
 
     // On the process's shared store and distributed centre; loads the status
@@ -84,28 +78,7 @@ public:
     // The active profile's compiled store; none until one was opened.
     SWProfileDatabase* activeDatabase() const { return m_activeDatabase.get(); }
 
-    // Records the profile as "activeProfileID" in the group defaults, writes
-    // its rule list from profileDatabase (none: the profile's own store,
-    // opened here), sets "blockerReloadType" and asks the browser to reload
-    // the content blocker, then once more 2 s (from macOS 11.5) or 3 s after
-    // the first success. The completion runs once, on the main queue, after
-    // the last answer: with the browser's error, or none.
-    static void reloadBlockerRules(const std::string& blockerProfileID,
-                                   SWProfileDatabase* profileDatabase,
-                                   ReloadCompletion completionHandler);
-
-    // The store's rule list, at most `limit` rules, as
-    // "profile_<ID>_unarchive.json" in the group folder ".Profiles".
-    static void writeBlockerRules(const std::string& blockerProfileID,
-                                  SWProfileDatabase& profileDatabase,
-                                  std::size_t limit = blockerRulesLimit());
-
-    // The most rules a list holds: 150,000 from macOS 11.5, else 50,000.
-    static std::size_t blockerRulesLimit();
-
 private:
-    static void repeatBlockerReload(ReloadCompletion completionHandler);
-
     void createWebsiteCustomRule(BlockerAction action, std::string_view url,
                                  const Completion& completionHandler);
     void processCustomRules(std::vector<SWSharedCustomRule> rules);

@@ -11,22 +11,7 @@ namespace qm {
 namespace {
 
 constexpr std::string_view kAnyFilter = ".*";
-constexpr std::int64_t kNoWebsiteRule = -1;
-
-// The entry of `domainStatus` that holds the action's website-rule status.
-std::optional<std::size_t> domainStatusIndex(BlockerAction action)
-{
-    switch (action) {
-    case BlockerAction::blockWebsites:
-        return 0;
-    case BlockerAction::allowWebsites:
-        return 1;
-    case BlockerAction::secureWebsites:
-        return 2;
-    default:
-        return std::nullopt;
-    }
-}
+constexpr std::int64_t kNoWebsiteRule = rawValue(WebsiteRuleStatus::noRule);
 
 // A decimal integer with an optional sign and nothing else.
 std::optional<std::int64_t> decimalInteger(std::string_view text)
@@ -144,7 +129,7 @@ void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> r
     std::vector<SWSharedCustomRule> sharedRules;
     std::vector<SWProfileRule> compiledRules;
     const auto compile = [&](const SWSharedCustomRule& rule) {
-        if (rule.active() == 1) {
+        if (isActive(rule)) {
             compiledRules.push_back(SWProfileRule::initWithSharedCustomRule(rule));
         }
     };
@@ -152,17 +137,17 @@ void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> r
         log.debug("CurrentSharedCustomRule: " + rule.description());
         rule.setBlockerProfileID(m_sharedData->activeProfileID());
         if (isWebsiteListAction(rule.action())) {
-            switch (getSharedDomainStatus(rule.action())) {
-            case 1:
+            switch (static_cast<WebsiteRuleStatus>(getSharedDomainStatus(rule.action()))) {
+            case WebsiteRuleStatus::inForce:
                 // In force already: the host joins the compiled rule, or the
                 // rule is compiled when the store lacks it.
                 if (!mergeIntoCompiledRule(rule)) {
                     compile(rule);
                 }
                 break;
-            case 0:
+            case WebsiteRuleStatus::notInForce:
                 break;
-            case kNoWebsiteRule:
+            case WebsiteRuleStatus::noRule:
                 compile(rule);
                 break;
             default:

@@ -1,22 +1,17 @@
+#include "compiler/ExtensionUpdateSignal.h"
 #include "compiler/SWCompanionController.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "storage/GroupDefaults.h"
 
 namespace qm {
 namespace {
 
-constexpr std::string_view kBlockingStatusKey = "blockingStatus";
-// "blockingStatus": the content blocker serves the profile's list, or the empty one.
-constexpr std::int64_t kBlockingOn = 0;
-constexpr std::int64_t kBlockingOff = 2;
-
 void writeBlockingStatus(bool blocking)
 {
-    auto defaults = platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier);
-    if (defaults) {
-        defaults->setInteger(kBlockingStatusKey, blocking ? kBlockingOn : kBlockingOff);
-        defaults->synchronize();
+    using BlockingStatus = GroupDefaults::BlockingStatus;
+    if (auto defaults = GroupDefaults::open()) {
+        defaults->setBlockingStatus(blocking ? BlockingStatus::on : BlockingStatus::off);
     }
 }
 
@@ -83,7 +78,8 @@ void SWCompanionController::activateProfile(const std::string& blockerProfileID,
 
 void SWCompanionController::postExtensionUpdate()
 {
-    m_notificationCenter.post("extensionUpdate", "QuillmereExtension");
+    m_notificationCenter.post(std::string(kExtensionUpdateNotification),
+                              std::string(kExtensionUpdateObject));
 }
 
 } // namespace qm

@@ -1,6 +1,5 @@
 #include "model/BlockerProfile.h"
 
-#include "app/state/AppState.h"
 #include "model/DateUtilities.h"
 #include "model/FormatSpecifiers.h"
 #include "model/Generator.h"
@@ -144,15 +143,11 @@ std::string BlockerProfile::description() const
     return text;
 }
 
-BlockerProfile BlockerProfile::createNew()
+BlockerProfile BlockerProfile::createNew(RuleBookkeeping& bookkeeping)
 {
     BlockerProfile profile;
     profile.generate();
-    auto& state = AppState::sharedInstance();
-    state.update([&](AppStateData& data) {
-        data.customRuleSelection().set(*profile.m_blockerProfileID, "");
-    });
-    state.saveData();
+    bookkeeping.addProfileSelection(*profile.m_blockerProfileID);
     return profile;
 }
 
@@ -162,22 +157,17 @@ void BlockerProfile::generate()
     m_blockerProfileID = Generator::profileID();
 }
 
-BlockerProfile BlockerProfile::duplicate() const
+BlockerProfile BlockerProfile::duplicate(RuleBookkeeping& bookkeeping) const
 {
     auto duplicate = copy();
-    duplicate.m_blockerProfileID = createNew().m_blockerProfileID;
+    duplicate.m_blockerProfileID = createNew(bookkeeping).m_blockerProfileID;
     duplicate.m_active = 0;
     return duplicate;
 }
 
-void BlockerProfile::remove() const
+void BlockerProfile::remove(RuleBookkeeping& bookkeeping) const
 {
-    auto& state = AppState::sharedInstance();
-    if (m_blockerProfileID) {
-        state.update(
-            [&](AppStateData& data) { data.customRuleSelection().remove(*m_blockerProfileID); });
-    }
-    state.saveData();
+    bookkeeping.removeProfileSelection(m_blockerProfileID);
 }
 
 bool BlockerProfile::checkReloadRequired(const BlockerProfile& other) const

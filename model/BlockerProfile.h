@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BlockerTypes.h"
+#include "model/RuleBookkeeping.h"
 #include "model/Serializer.h"
 #include "platform/CKRecord.h"
 #include "platform/KeyedArchive.h"
@@ -24,6 +25,9 @@ using BlockerProfilePtr = std::shared_ptr<BlockerProfile>;
 class BlockerProfile {
 public:
     static constexpr std::string_view kArchiveClassName = "BlockerProfile";
+    // The profile that exists from the first start.
+    static constexpr std::string_view kDefaultProfileID = "defaultProfile";
+    static constexpr std::string_view kDefaultProfileName = "Default Profile";
 
     // No identifier or name, switches and `active` 0, `type` 1, `addDate` now.
     BlockerProfile();
@@ -58,16 +62,15 @@ public:
 
     std::string description() const;
 
-    // A new profile, "New Profile" with a fresh identifier, entered with no
-    // selected custom rule in the application state, which is saved.
-    static BlockerProfile createNew();
+    // A new profile, "New Profile" with a fresh identifier, entered in the
+    // bookkeeping with no selected custom rule.
+    static BlockerProfile createNew(RuleBookkeeping& bookkeeping);
     // Names the profile "New Profile" and gives it a fresh identifier.
     void generate();
     // A copy with a fresh identifier (made by createNew()) and `active` 0.
-    BlockerProfile duplicate() const;
-    // Forgets the profile's custom-rule selection in the application state,
-    // which is saved.
-    void remove() const;
+    BlockerProfile duplicate(RuleBookkeeping& bookkeeping) const;
+    // Forgets the profile's custom-rule selection in the bookkeeping.
+    void remove(RuleBookkeeping& bookkeeping) const;
     // Whether the other version of this profile switches any rule family
     // differently, so the compiled rules must be reloaded.
     bool checkReloadRequired(const BlockerProfile& other) const;

@@ -4,8 +4,7 @@ namespace qm {
 
 BlockerProfileRecord::BlockerProfileRecord(const BlockerProfile& profile,
                                            SyncRecordOperation operation)
-    : recordID(profile.blockerProfileID())
-    , operation(operation)
+    : SyncRecordHead{profile.blockerProfileID(), operation}
     , blockerProfile(std::make_shared<BlockerProfile>(profile.copy()))
 {
 }

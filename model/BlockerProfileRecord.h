@@ -1,10 +1,8 @@
 #pragma once
 
 #include "model/BlockerProfile.h"
-#include "model/RecordField.h"
-#include "model/SyncRecordOperation.h"
+#include "model/SyncRecordHead.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -14,7 +12,7 @@ namespace qm {
 // One journaled profile: what the cloud still has to be told about it, with
 // a copy of the profile as it was last changed. Shared by reference
 // (BlockerProfileRecordPtr): the journal stamps the caller's records.
-struct BlockerProfileRecord {
+struct BlockerProfileRecord : SyncRecordHead {
     static constexpr std::string_view kRecordType = "Profiles";
 
     // Nothing set: no identifier, no profile, operation, dates and flag 0.
@@ -30,18 +28,7 @@ struct BlockerProfileRecord {
     // Nothing for a missing or empty `recordID` or undecodable system fields.
     std::optional<platform::CKRecord> convertToRecord(std::string_view zoneName) const;
 
-    // The profile's identifier, also the cloud record name. Records read
-    // from the journal carry a profile without its own identifier.
-    OptString recordID;
-    SyncRecordOperation operation{};
-    // The journal's dates: first written, last stamped by a local change.
-    double addDate = 0;
-    double modDate = 0;
     BlockerProfilePtr blockerProfile;
-    // Attached by the sync engine before an upload; not stored by the journal.
-    RecordFieldPtr recordField;
-    // 1 while the record belongs to the upload in flight, else 0.
-    std::int64_t processing = 0;
 };
 
 using BlockerProfileRecordPtr = std::shared_ptr<BlockerProfileRecord>;

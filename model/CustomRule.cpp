@@ -42,6 +42,13 @@ template <typename... Fields> std::string joinedWithDashes(const std::tuple<Fiel
 
 } // namespace
 
+template <auto Field> constexpr CustomRule::IntegerField CustomRule::integerField()
+{
+    using Value = std::remove_cvref_t<decltype(std::declval<CustomRule&>().*Field)>;
+    return {[](const CustomRule& rule) { return static_cast<std::int64_t>(rule.*Field); },
+            [](CustomRule& rule, std::int64_t value) { rule.*Field = static_cast<Value>(value); }};
+}
+
 const std::array<CustomRule::NamedField<CustomRule::TextField>, 9> CustomRule::kTextFields = {{
     {"ruleID", &CustomRule::m_ruleID},
     {"selector", &CustomRule::m_selector},
@@ -56,36 +63,45 @@ const std::array<CustomRule::NamedField<CustomRule::TextField>, 9> CustomRule::k
 
 const std::array<CustomRule::NamedField<CustomRule::IntegerField>, 8> CustomRule::kIntegerFields = {
     {
-        {"blocker", &CustomRule::m_blocker},
-        {"action", &CustomRule::m_action},
-        {"domainType", &CustomRule::m_domainType},
-        {"filterSensitive", &CustomRule::m_filterSensitive},
-        {"regularExpression", &CustomRule::m_regularExpression},
-        {"ruleType", &CustomRule::m_ruleType},
-        {"active", &CustomRule::m_active},
-        {"filterInfo", &CustomRule::m_filterInfo},
+        {"blocker", integerField<&CustomRule::m_blocker>()},
+        {"action", integerField<&CustomRule::m_action>()},
+        {"domainType", integerField<&CustomRule::m_domainType>()},
+        {"filterSensitive", integerField<&CustomRule::m_filterSensitive>()},
+        {"regularExpression", integerField<&CustomRule::m_regularExpression>()},
+        {"ruleType", integerField<&CustomRule::m_ruleType>()},
+        {"active", integerField<&CustomRule::m_active>()},
+        {"filterInfo", integerField<&CustomRule::m_filterInfo>()},
     }};
 
 const std::array<std::variant<CustomRule::TextField, CustomRule::IntegerField>, 14>
     CustomRule::kRecordItems = {
-        &CustomRule::m_ruleName,        &CustomRule::m_blocker,
-        &CustomRule::m_action,          &CustomRule::m_selector,
-        &CustomRule::m_filter,          &CustomRule::m_resources,
-        &CustomRule::m_loads,           &CustomRule::m_domainType,
-        &CustomRule::m_filterSensitive, &CustomRule::m_regularExpression,
-        &CustomRule::m_filterDomain,    &CustomRule::m_active,
-        &CustomRule::m_filterInfo,      &CustomRule::m_domains,
+        &CustomRule::m_ruleName,
+        integerField<&CustomRule::m_blocker>(),
+        integerField<&CustomRule::m_action>(),
+        &CustomRule::m_selector,
+        &CustomRule::m_filter,
+        &CustomRule::m_resources,
+        &CustomRule::m_loads,
+        integerField<&CustomRule::m_domainType>(),
+        integerField<&CustomRule::m_filterSensitive>(),
+        integerField<&CustomRule::m_regularExpression>(),
+        &CustomRule::m_filterDomain,
+        integerField<&CustomRule::m_active>(),
+        integerField<&CustomRule::m_filterInfo>(),
+        &CustomRule::m_domains,
 };
 
 CustomRule::CustomRule()
     : m_addDate(currentTimestamp())
 {
+    // A rule not yet given an action.
+    m_action = static_cast<BlockerAction>(0);
 }
 
 CustomRule CustomRule::copy() const
 {
     CustomRule copy(*this);
-    copy.m_ruleType = rawValue(CustomRuleType::created);
+    copy.m_ruleType = CustomRuleType::created;
     return copy;
 }
 
@@ -95,7 +111,7 @@ void CustomRule::encode(platform::KeyedArchiver& archiver) const
         archiver.encodeString(key, this->*field);
     }
     for (const auto& [key, field] : kIntegerFields) {
-        archiver.encodeInteger(key, this->*field);
+        archiver.encodeInteger(key, field.get(*this));
     }
     archiver.encodeDouble("addDate", m_addDate);
     archiver.encodeDouble("modDate", m_modDate);
@@ -108,7 +124,7 @@ std::optional<CustomRule> CustomRule::decode(platform::KeyedUnarchiver& unarchiv
         rule.*field = unarchiver.decodeString(key);
     }
     for (const auto& [key, field] : kIntegerFields) {
-        rule.*field = unarchiver.decodeInteger(key).value_or(0);
+        field.set(rule, unarchiver.decodeInteger(key).value_or(0));
     }
     rule.m_addDate = unarchiver.decodeDouble("addDate").value_or(0);
     rule.m_modDate = unarchiver.decodeDouble("modDate").value_or(0);
@@ -142,7 +158,7 @@ Bytes CustomRule::convertToData() const
         if (const auto* text = std::get_if<TextField>(&item)) {
             serializer.writeString(this->**text);
         } else {
-            serializer.writeInt(this->*std::get<IntegerField>(item));
+            serializer.writeInt(std::get<IntegerField>(item).get(*this));
         }
     }
     return serializer.outputData();
@@ -157,13 +173,13 @@ std::optional<CustomRule> CustomRule::initWithData(std::span<const std::uint8_t>
         if (const auto* text = std::get_if<TextField>(&item)) {
             rule.** text = serializer.readString();
         } else {
-            rule.*std::get<IntegerField>(item) = serializer.readInt();
+            std::get<IntegerField>(item).set(rule, serializer.readInt());
         }
     }
     if (serializer.failed()) {
         return std::nullopt;
     }
-    rule.m_ruleType = rawValue(CustomRuleType::imported);
+    rule.m_ruleType = CustomRuleType::imported;
     return rule;
 }
 
@@ -174,7 +190,7 @@ CustomRule CustomRule::initWithRecord(const platform::CKRecord& record)
         rule.*field = record.stringForKey(key);
     }
     for (const auto& [key, field] : kIntegerFields) {
-        rule.*field = record.integerForKey(key).value_or(0);
+        field.set(rule, record.integerForKey(key).value_or(0));
     }
     rule.m_modDate = record.doubleForKey("modData").value_or(0);
     rule.m_addDate = record.doubleForKey("addDate").value_or(0);
@@ -187,7 +203,7 @@ void CustomRule::encodeRecordFields(platform::CKRecord& record) const
         record.setString(key, this->*field);
     }
     for (const auto& [key, field] : kIntegerFields) {
-        record.setObject(key, this->*field);
+        record.setObject(key, field.get(*this));
     }
     record.setObject("modData", m_modDate);
     record.setObject("addDate", m_addDate);
@@ -196,25 +212,18 @@ void CustomRule::encodeRecordFields(platform::CKRecord& record) const
 CustomRule CustomRule::initWithSharedCustomRule(const SWSharedCustomRule& shared)
 {
     CustomRule rule;
+    rule.setBody(shared.body());
     rule.m_ruleID = shared.ruleID();
-    rule.setBlocker(shared.blocker());
-    rule.setAction(shared.action());
-    rule.m_selector = shared.selector();
-    rule.m_filter = shared.filter();
-    rule.m_resources = shared.resources();
-    rule.m_loads = shared.loads();
-    rule.setDomainType(shared.domainType());
     rule.m_addDate = shared.addDate();
     rule.m_blockerProfileID = shared.blockerProfileID();
     rule.m_ruleName = shared.ruleName();
     rule.m_filterSensitive = shared.filterSensitive();
     rule.m_modDate = shared.modDate();
     rule.m_regularExpression = shared.regularExpression();
-    rule.setRuleType(shared.ruleType());
+    rule.m_ruleType = shared.ruleType();
     rule.m_active = shared.active();
     rule.m_filterDomain = shared.filterDomain();
-    rule.m_domains = shared.domains();
-    rule.setFilterInfo(shared.filterInfo());
+    rule.m_filterInfo = shared.filterInfo();
     return rule;
 }
 
@@ -241,19 +250,19 @@ CustomRule::initWithPasteboardPropertyList(std::span<const std::uint8_t> data, s
 
 auto CustomRule::hashFields() const
 {
-    return std::make_tuple(m_blocker, m_action, textOf(m_selector), textOf(m_filter),
-                           textOf(m_resources), textOf(m_loads), m_domainType, m_filterSensitive,
-                           m_regularExpression, m_active, textOf(m_filterDomain), textOf(m_domains),
-                           m_filterInfo);
+    return std::make_tuple(rawValue(m_blocker), rawValue(m_action), textOf(m_selector),
+                           textOf(m_filter), textOf(m_resources), textOf(m_loads),
+                           rawValue(m_domainType), m_filterSensitive, m_regularExpression, m_active,
+                           textOf(m_filterDomain), textOf(m_domains), rawValue(m_filterInfo));
 }
 
 auto CustomRule::equalityFields() const
 {
-    return std::make_tuple(m_blocker, m_action, textOf(m_selector), textOf(m_filter),
-                           textOf(m_resources), textOf(m_loads), m_domainType,
-                           textOf(m_blockerProfileID), textOf(m_ruleName), m_filterSensitive,
-                           m_regularExpression, m_ruleType, m_active, textOf(m_filterDomain),
-                           textOf(m_domains), m_filterInfo);
+    return std::make_tuple(rawValue(m_blocker), rawValue(m_action), textOf(m_selector),
+                           textOf(m_filter), textOf(m_resources), textOf(m_loads),
+                           rawValue(m_domainType), textOf(m_blockerProfileID), textOf(m_ruleName),
+                           m_filterSensitive, m_regularExpression, rawValue(m_ruleType), m_active,
+                           textOf(m_filterDomain), textOf(m_domains), rawValue(m_filterInfo));
 }
 
 std::string CustomRule::computeHash() const
@@ -278,7 +287,9 @@ OptString CustomRule::validateData(const OptString& text)
 
 std::string CustomRule::description() const
 {
-    const auto integer = [](std::int64_t value) { return std::to_string(value); };
+    const auto integer = [](auto value) {
+        return std::to_string(static_cast<std::int64_t>(value));
+    };
     return "ruleName: " + formatObject(m_ruleName) + " - ruleID: " + formatObject(m_ruleID) +
            " - blocker: " + integer(m_blocker) + " - action: " + integer(m_action) +
            " - selector: " + formatObject(m_selector) + " - filter: " + formatObject(m_filter) +

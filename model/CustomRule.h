@@ -2,6 +2,8 @@
 
 #include "model/BlockerTypes.h"
 #include "model/FileOption.h"
+#include "model/RuleBody.h"
+#include "model/RuleBookkeeping.h"
 #include "model/Serializer.h"
 #include "platform/CKRecord.h"
 #include "platform/KeyedArchive.h"
@@ -33,7 +35,7 @@ using CustomRuleFileElement = std::variant<Bytes, nlohmann::json>;
 // (CustomRulePtr) where several holders must see one rule change. Copies are
 // explicit: copy() marks the copy as made here (`ruleType` created), which a
 // plain C++ copy would not, so the copy constructor is private.
-class CustomRule {
+class CustomRule : public RuleBody {
 public:
     static constexpr std::string_view kArchiveClassName = "CustomRule";
     static constexpr std::string_view kPasteboardType = "com.kestrelmoor.Quillmere.CustomRules";
@@ -184,25 +186,12 @@ public:
     // Whether any of the rules is active.
     static bool checkReloadRequired(const std::vector<CustomRulePtr>& rules);
     // The profile's running custom-rule number (0 when it has none), counted
-    // up and saved in the application state.
-    static std::int64_t getCustomRuleCounter(std::string_view blockerProfileID);
+    // up in the bookkeeping.
+    static std::int64_t getCustomRuleCounter(std::string_view blockerProfileID,
+                                             RuleBookkeeping& bookkeeping);
 
     const OptString& ruleID() const { return m_ruleID; }
     void setRuleID(OptString value) { m_ruleID = std::move(value); }
-    BlockerType blocker() const { return static_cast<BlockerType>(m_blocker); }
-    void setBlocker(BlockerType value) { m_blocker = rawValue(value); }
-    BlockerAction action() const { return static_cast<BlockerAction>(m_action); }
-    void setAction(BlockerAction value) { m_action = rawValue(value); }
-    const OptString& selector() const { return m_selector; }
-    void setSelector(OptString value) { m_selector = std::move(value); }
-    const OptString& filter() const { return m_filter; }
-    void setFilter(OptString value) { m_filter = std::move(value); }
-    const OptString& resources() const { return m_resources; }
-    void setResources(OptString value) { m_resources = std::move(value); }
-    const OptString& loads() const { return m_loads; }
-    void setLoads(OptString value) { m_loads = std::move(value); }
-    BlockerDomainType domainType() const { return static_cast<BlockerDomainType>(m_domainType); }
-    void setDomainType(BlockerDomainType value) { m_domainType = rawValue(value); }
     double addDate() const { return m_addDate; }
     void setAddDate(double value) { m_addDate = value; }
     const OptString& blockerProfileID() const { return m_blockerProfileID; }
@@ -215,22 +204,25 @@ public:
     void setModDate(double value) { m_modDate = value; }
     std::int64_t regularExpression() const { return m_regularExpression; }
     void setRegularExpression(std::int64_t value) { m_regularExpression = value; }
-    CustomRuleType ruleType() const { return static_cast<CustomRuleType>(m_ruleType); }
-    void setRuleType(CustomRuleType value) { m_ruleType = rawValue(value); }
+    CustomRuleType ruleType() const { return m_ruleType; }
+    void setRuleType(CustomRuleType value) { m_ruleType = value; }
     std::int64_t active() const { return m_active; }
     void setActive(std::int64_t value) { m_active = value; }
     const OptString& filterDomain() const { return m_filterDomain; }
     void setFilterDomain(OptString value) { m_filterDomain = std::move(value); }
-    const OptString& domains() const { return m_domains; }
-    void setDomains(OptString value) { m_domains = std::move(value); }
-    FilterInfo filterInfo() const { return static_cast<FilterInfo>(m_filterInfo); }
-    void setFilterInfo(FilterInfo value) { m_filterInfo = rawValue(value); }
+    FilterInfo filterInfo() const { return m_filterInfo; }
+    void setFilterInfo(FilterInfo value) { m_filterInfo = value; }
 
 private:
     CustomRule(const CustomRule&) = default;
 
     using TextField = OptString CustomRule::*;
-    using IntegerField = std::int64_t CustomRule::*;
+    // An integer field, or an enumeration carried as its integer.
+    struct IntegerField {
+        std::int64_t (*get)(const CustomRule& rule);
+        void (*set)(CustomRule& rule, std::int64_t value);
+    };
+    template <auto Field> static constexpr IntegerField integerField();
     template <typename Field> struct NamedField {
         std::string_view key;
         Field field;
@@ -245,24 +237,16 @@ private:
     auto equalityFields() const;
 
     OptString m_ruleID;
-    std::int64_t m_blocker = rawValue(BlockerType::custom);
-    std::int64_t m_action = 0;
-    OptString m_selector;
-    OptString m_filter;
-    OptString m_resources;
-    OptString m_loads;
-    std::int64_t m_domainType = rawValue(BlockerDomainType::specifiedWebsites);
     double m_addDate = 0;
     OptString m_blockerProfileID;
     OptString m_ruleName;
     std::int64_t m_filterSensitive = 0;
     double m_modDate = 0;
     std::int64_t m_regularExpression = 0;
-    std::int64_t m_ruleType = rawValue(CustomRuleType::created);
+    CustomRuleType m_ruleType = CustomRuleType::created;
     std::int64_t m_active = 1;
     OptString m_filterDomain;
-    OptString m_domains;
-    std::int64_t m_filterInfo = rawValue(FilterInfo::contains);
+    FilterInfo m_filterInfo = FilterInfo::contains;
 };
 
 } // namespace qm

@@ -1,4 +1,3 @@
-#include "app/state/AppState.h"
 #include "model/CustomRule.h"
 #include "model/Generator.h"
 #include "model/WebsiteLists.h"
@@ -92,20 +91,13 @@ std::vector<CustomRulePtr> CustomRule::withKnownActions(std::vector<CustomRulePt
 bool CustomRule::checkReloadRequired(const std::vector<CustomRulePtr>& rules)
 {
     return std::any_of(rules.begin(), rules.end(),
-                       [](const CustomRulePtr& rule) { return rule->active() != 0; });
+                       [](const CustomRulePtr& rule) { return isActive(*rule); });
 }
 
-std::int64_t CustomRule::getCustomRuleCounter(std::string_view blockerProfileID)
+std::int64_t CustomRule::getCustomRuleCounter(std::string_view blockerProfileID,
+                                              RuleBookkeeping& bookkeeping)
 {
-    auto& state = AppState::sharedInstance();
-    const auto number = state.update([&](AppStateData& data) {
-        const auto* stored = data.crCounter.find(blockerProfileID);
-        const auto current = stored ? stored->integerValue().value_or(0) : 0;
-        data.crCounter.set(blockerProfileID, current + 1);
-        return current;
-    });
-    state.saveData();
-    return number;
+    return bookkeeping.nextCustomRuleNumber(blockerProfileID);
 }
 
 } // namespace qm

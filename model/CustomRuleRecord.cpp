@@ -3,8 +3,7 @@
 namespace qm {
 
 CustomRuleRecord::CustomRuleRecord(const CustomRule& rule, SyncRecordOperation operation)
-    : recordID(rule.ruleID())
-    , operation(operation)
+    : SyncRecordHead{rule.ruleID(), operation}
     , customRule(std::make_shared<CustomRule>(rule.copy()))
 {
 }

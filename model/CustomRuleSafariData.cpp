@@ -262,9 +262,9 @@ std::optional<CustomRule> CustomRule::initWithSafariData(const json& data)
     SafariDataReader reader;
     CustomRule rule;
     rule.m_regularExpression = 1;
-    rule.m_blocker = rawValue(BlockerType::custom);
+    rule.m_blocker = BlockerType::custom;
     if (const auto* action = reader.object(data, safari_key::kAction)) {
-        rule.m_action = rawValue(actionOfType(reader.string(*action, safari_key::kType)));
+        rule.m_action = actionOfType(reader.string(*action, safari_key::kType));
         rule.m_selector = reader.string(*action, safari_key::kSelector);
     }
     if (const auto* trigger = reader.object(data, safari_key::kTrigger)) {

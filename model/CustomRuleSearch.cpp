@@ -258,7 +258,7 @@ Description describe(const CustomRule& rule, Language language)
     if (rule.domains() && !rule.domains()->empty()) {
         addWebsites(words, rule.domains());
     }
-    words.label(rule.active() != 0 ? "Enabled" : "Disabled");
+    words.label(isActive(rule) ? "Enabled" : "Disabled");
     if (hasScope(action)) {
         words.label("Apply On");
         if (const auto word = scopeWord(rule.domainType())) {

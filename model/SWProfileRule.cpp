@@ -22,15 +22,8 @@ bool needsFilterForType(BlockerAction action)
 SWProfileRule SWProfileRule::initWithRule(const SWRule& rule, ReloadType reloadType)
 {
     SWProfileRule compiled;
+    compiled.setBody(rule.body());
     compiled.m_ruleID = std::string(familyRuleID(reloadType));
-    compiled.m_blocker = rule.blocker();
-    compiled.m_action = rule.action();
-    compiled.m_selector = rule.selector();
-    compiled.m_filter = rule.filter();
-    compiled.m_resources = rule.resources();
-    compiled.m_loads = rule.loads();
-    compiled.m_domains = rule.domains();
-    compiled.m_domainType = rule.domainType();
     compiled.m_filterSensitive = rule.filterSensitive();
     return compiled;
 }
@@ -38,16 +31,10 @@ SWProfileRule SWProfileRule::initWithRule(const SWRule& rule, ReloadType reloadT
 template <typename Rule> SWProfileRule SWProfileRule::fromCustomRule(const Rule& rule)
 {
     SWProfileRule compiled;
+    compiled.setBody(rule.body());
     compiled.m_ruleID = OptString(rule.ruleID()).value_or("");
     compiled.m_blocker = BlockerType::custom;
-    compiled.m_action = rule.action();
-    compiled.m_selector = rule.selector();
-    compiled.m_filter = rule.filter();
-    compiled.m_resources = rule.resources();
-    compiled.m_loads = rule.loads();
-    compiled.m_domainType = rule.domainType();
     compiled.m_filterSensitive = rule.filterSensitive();
-    compiled.m_domains = rule.domains();
     return compiled;
 }
 

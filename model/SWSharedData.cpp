@@ -11,12 +11,33 @@ std::string shortVersionString()
     return platform::Bundle::infoDictionaryValue("CFBundleShortVersionString").value_or("");
 }
 
+// Every action without a website rule.
+std::string noWebsiteRules()
+{
+    std::string list;
+    for (std::size_t index = 0; index < kDomainStatusActions.size(); ++index) {
+        list += (index == 0 ? "" : ",") + std::to_string(rawValue(WebsiteRuleStatus::noRule));
+    }
+    return list;
+}
+
 } // namespace
+
+std::optional<std::size_t> domainStatusIndex(BlockerAction action)
+{
+    for (std::size_t index = 0; index < kDomainStatusActions.size(); ++index) {
+        if (kDomainStatusActions[index] == action) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
 
 SWSharedData::SWSharedData()
     : m_addDate(platform::currentTimestamp())
     , m_appVersion(shortVersionString())
     , m_extVersion(m_appVersion)
+    , m_domainStatus(noWebsiteRules())
 {
 }
 

@@ -1,9 +1,30 @@
 #pragma once
 
+#include "model/BlockerProfile.h"
+#include "model/BlockerTypes.h"
+
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qm {
+
+// The status of the active profile's website rule of one action, as
+// `domainStatus` holds it.
+enum class WebsiteRuleStatus : std::int64_t {
+    noRule = -1,
+    notInForce = 0,
+    inForce = 1,
+};
+
+// The website actions in the order of the entries of `domainStatus`.
+inline constexpr std::array<BlockerAction, 3> kDomainStatusActions = {
+    BlockerAction::blockWebsites, BlockerAction::allowWebsites, BlockerAction::secureWebsites};
+
+// The entry of `domainStatus` that holds the action's status; none for an
+// action without a website rule.
+std::optional<std::size_t> domainStatusIndex(BlockerAction action);
 
 // The status that the main application and the toolbar extension share
 // through the one row of the shared store: the active profile, the profile
@@ -16,7 +37,8 @@ class SWSharedData {
 public:
     // "defaultProfile", "0,0", "Default Profile", "defaultProfile", "0",
     // status 1, `addDate` now, both versions the running bundle's
-    // "CFBundleShortVersionString" (empty without one), "-1,-1,-1", reload 0.
+    // "CFBundleShortVersionString" (empty without one), no website rule of
+    // any action ("-1,-1,-1"), reload 0.
     SWSharedData();
     SWSharedData(SWSharedData&&) noexcept = default;
     SWSharedData& operator=(SWSharedData&&) noexcept = default;
@@ -55,16 +77,16 @@ public:
     void setReload(std::int64_t value) { m_reload = value; }
 
 private:
-    std::string m_activeProfileID = "defaultProfile";
+    std::string m_activeProfileID{BlockerProfile::kDefaultProfileID};
     std::string m_timestamps = "0,0";
-    std::string m_profiles = "Default Profile";
-    std::string m_profileIDs = "defaultProfile";
+    std::string m_profiles{BlockerProfile::kDefaultProfileName};
+    std::string m_profileIDs{BlockerProfile::kDefaultProfileID};
     std::string m_profileUpdates = "0";
     std::int64_t m_status = 1;
     double m_addDate;
     std::string m_appVersion;
     std::string m_extVersion;
-    std::string m_domainStatus = "-1,-1,-1";
+    std::string m_domainStatus;
     std::int64_t m_reload = 0;
 };
 

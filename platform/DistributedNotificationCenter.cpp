@@ -65,7 +65,7 @@ void removeStaleSocket(const std::filesystem::path& path)
 
 } // namespace
 
-struct DistributedNotificationCenter::Observation::Observer {
+struct DistributedNotificationCenter::Observer {
     Observer(std::string observedName, std::optional<std::string> observedObject,
              DispatchQueue& deliveryQueue, Handler observerHandler)
         : name(std::move(observedName))
@@ -88,7 +88,6 @@ struct DistributedNotificationCenter::Observation::Observer {
 };
 
 struct DistributedNotificationCenter::State {
-    using Observer = Observation::Observer;
 
     explicit State(std::filesystem::path folder)
         : directory(std::move(folder))
@@ -175,42 +174,6 @@ struct DistributedNotificationCenter::State {
     std::unique_ptr<UnixDatagramReceiver> receiver;
 };
 
-DistributedNotificationCenter::Observation::Observation(std::weak_ptr<State> center,
-                                                        std::shared_ptr<Observer> observer)
-    : m_center(std::move(center))
-    , m_observer(std::move(observer))
-{
-}
-
-DistributedNotificationCenter::Observation&
-DistributedNotificationCenter::Observation::operator=(Observation&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_center = std::move(other.m_center);
-        m_observer = std::move(other.m_observer);
-    }
-    return *this;
-}
-
-DistributedNotificationCenter::Observation::~Observation()
-{
-    reset();
-}
-
-void DistributedNotificationCenter::Observation::reset()
-{
-    if (!m_observer) {
-        return;
-    }
-    if (const auto center = m_center.lock()) {
-        center->remove(m_observer);
-    }
-    m_observer->gate.close();
-    m_observer.reset();
-    m_center.reset();
-}
-
 DistributedNotificationCenter::DistributedNotificationCenter(std::filesystem::path directory)
     : m_state(std::make_shared<State>(std::move(directory)))
 {
@@ -236,10 +199,15 @@ DistributedNotificationCenter::Observation
 DistributedNotificationCenter::addObserver(std::string name, std::optional<std::string> object,
                                            DispatchQueue& queue, Handler handler)
 {
-    auto observer = std::make_shared<Observation::Observer>(std::move(name), std::move(object),
-                                                            queue, std::move(handler));
+    auto observer =
+        std::make_shared<Observer>(std::move(name), std::move(object), queue, std::move(handler));
     m_state->add(observer);
-    return Observation(m_state, std::move(observer));
+    return Observation([center = std::weak_ptr<State>(m_state), observer = std::move(observer)] {
+        if (const auto state = center.lock()) {
+            state->remove(observer);
+        }
+        observer->gate.close();
+    });
 }
 
 DistributedNotificationCenter::Observation

@@ -2,6 +2,7 @@
 
 #include "platform/DispatchQueue.h"
 #include "platform/DistributedNotification.h"
+#include "platform/Observation.h"
 #include "platform/Paths.h"
 
 #include <filesystem>
@@ -21,33 +22,11 @@ namespace platform {
 // dropped with a log line.
 class DistributedNotificationCenter {
     struct State;
+    struct Observer;
 
 public:
     using Handler = std::function<void(const DistributedNotification&)>;
-
-    // Keeps an observer registered while it lives. After reset() or the
-    // destructor returns, the handler is not called again and is not running
-    // on another thread. When the last observer of a centre goes, its socket
-    // goes too.
-    class Observation {
-    public:
-        Observation() = default;
-        Observation(Observation&& other) noexcept = default;
-        Observation& operator=(Observation&& other) noexcept;
-        ~Observation();
-        Observation(const Observation&) = delete;
-        Observation& operator=(const Observation&) = delete;
-
-        void reset();
-
-    private:
-        friend class DistributedNotificationCenter;
-        struct Observer;
-        Observation(std::weak_ptr<State> center, std::shared_ptr<Observer> observer);
-
-        std::weak_ptr<State> m_center;
-        std::shared_ptr<Observer> m_observer;
-    };
+    using Observation = platform::Observation;
 
     // Talks through the sockets in directory, which must belong to this user
     // and be closed to everyone else.
@@ -68,7 +47,8 @@ public:
 
     // Observes name from the given object, or from every object with
     // std::nullopt. The handler runs on queue (by default the main queue),
-    // which must outlive the observation and must not run tasks inline.
+    // which must outlive the observation and must not run tasks inline. When
+    // the last observation of a centre goes, its socket goes too.
     [[nodiscard]] Observation addObserver(std::string name, std::optional<std::string> object,
                                           DispatchQueue& queue, Handler handler);
     [[nodiscard]] Observation addObserver(std::string name, std::optional<std::string> object,

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-struct NotificationCenter::Observation::Observer {
+struct NotificationCenter::Observer {
     std::string name;
     NotificationSender sender;
     Handler handler;
@@ -22,45 +22,8 @@ struct NotificationCenter::Observation::Observer {
 
 struct NotificationCenter::State {
     std::mutex mutex;
-    std::vector<std::shared_ptr<Observation::Observer>> observers;
+    std::vector<std::shared_ptr<Observer>> observers;
 };
-
-NotificationCenter::Observation::Observation(std::weak_ptr<State> center,
-                                             std::shared_ptr<Observer> observer)
-    : m_center(std::move(center))
-    , m_observer(std::move(observer))
-{
-}
-
-NotificationCenter::Observation&
-NotificationCenter::Observation::operator=(Observation&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_center = std::move(other.m_center);
-        m_observer = std::move(other.m_observer);
-    }
-    return *this;
-}
-
-NotificationCenter::Observation::~Observation()
-{
-    reset();
-}
-
-void NotificationCenter::Observation::reset()
-{
-    if (!m_observer) {
-        return;
-    }
-    if (const auto center = m_center.lock()) {
-        std::lock_guard lock(center->mutex);
-        std::erase(center->observers, m_observer);
-    }
-    m_observer->gate.close();
-    m_observer.reset();
-    m_center.reset();
-}
 
 NotificationCenter::NotificationCenter()
     : m_state(std::make_shared<State>())
@@ -72,7 +35,7 @@ NotificationCenter::~NotificationCenter() = default;
 NotificationCenter::Observation
 NotificationCenter::addObserver(std::string name, NotificationSender sender, Handler handler)
 {
-    auto observer = std::make_shared<Observation::Observer>();
+    auto observer = std::make_shared<Observer>();
     observer->name = std::move(name);
     observer->sender = sender;
     observer->handler = std::move(handler);
@@ -80,7 +43,13 @@ NotificationCenter::addObserver(std::string name, NotificationSender sender, Han
         std::lock_guard lock(m_state->mutex);
         m_state->observers.push_back(observer);
     }
-    return Observation(m_state, std::move(observer));
+    return Observation([center = std::weak_ptr<State>(m_state), observer = std::move(observer)] {
+        if (const auto state = center.lock()) {
+            std::lock_guard lock(state->mutex);
+            std::erase(state->observers, observer);
+        }
+        observer->gate.close();
+    });
 }
 
 void NotificationCenter::post(std::string name, NotificationSender object, PlistDictionary userInfo)
@@ -91,7 +60,7 @@ void NotificationCenter::post(std::string name, NotificationSender object, Plist
 void NotificationCenter::post(const Notification& notification)
 {
     // Handlers run without the centre's lock, so they may post, add and remove.
-    std::vector<std::shared_ptr<Observation::Observer>> recipients;
+    std::vector<std::shared_ptr<Observer>> recipients;
     {
         std::lock_guard lock(m_state->mutex);
         for (const auto& observer : m_state->observers) {

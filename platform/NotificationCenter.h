@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Observation.h"
 #include "platform/PlistValue.h"
 
 #include <functional>
@@ -25,32 +26,12 @@ struct Notification {
 // delivery.
 class NotificationCenter {
     struct State;
+    struct Observer;
 
 public:
     using Handler = std::function<void(const Notification&)>;
 
-    // Keeps an observer registered while it lives. After reset() or the
-    // destructor returns, the handler is not called again and no delivery on
-    // another thread is still running it.
-    class Observation {
-    public:
-        Observation() = default;
-        Observation(Observation&& other) noexcept = default;
-        Observation& operator=(Observation&& other) noexcept;
-        ~Observation();
-        Observation(const Observation&) = delete;
-        Observation& operator=(const Observation&) = delete;
-
-        void reset();
-
-    private:
-        friend class NotificationCenter;
-        struct Observer;
-        Observation(std::weak_ptr<State> center, std::shared_ptr<Observer> observer);
-
-        std::weak_ptr<State> m_center;
-        std::shared_ptr<Observer> m_observer;
-    };
+    using Observation = platform::Observation;
 
     NotificationCenter();
     ~NotificationCenter();

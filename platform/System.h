@@ -16,6 +16,12 @@ struct OperatingSystemVersion {
     friend auto operator<=>(const OperatingSystemVersion&, const OperatingSystemVersion&) = default;
 };
 
+// The system versions that features wait for: 11.0 (symbol images, a banner
+// delay, one alert text, the switch's accent colour) and 11.5 (built-in rule
+// languages, the rule-list cap, the content blocker's reload type).
+inline constexpr OperatingSystemVersion kMacOS11_0{11, 0, 0};
+inline constexpr OperatingSystemVersion kMacOS11_5{11, 5, 0};
+
 // "14", "11.4" or "11.5.2"; nothing for any other text.
 std::optional<OperatingSystemVersion> parseOperatingSystemVersion(std::string_view text);
 

@@ -2,7 +2,6 @@
 
 #include "platform/FileContents.h"
 #include "storage/FileReplacement.h"
-#include "storage/SWFileHandler.h"
 
 #include <fcntl.h>
 #include <system_error>
@@ -20,14 +19,14 @@ bool itemExists(const fs::path& path)
     return fs::exists(path, ignored);
 }
 
-std::optional<fs::path> baseFolder(FileLocation location)
+std::optional<fs::path> baseFolder(Location location)
 {
     switch (location) {
-    case FileLocation::documents:
+    case Location::documents:
         return SWFileHandler::documentsDirectory();
-    case FileLocation::caches:
+    case Location::caches:
         return SWFileHandler::cachesDirectory();
-    case FileLocation::applicationFolder: {
+    case Location::applicationSupport: {
         auto folder = SWFileHandler::applicationSupportDirectory() / kApplicationFolder;
         std::error_code ignored;
         fs::create_directories(folder, ignored);
@@ -39,12 +38,12 @@ std::optional<fs::path> baseFolder(FileLocation location)
 
 } // namespace
 
-FileHandler::FileHandler(FileLocation location)
+FileHandler::FileHandler(Location location)
     : m_path(baseFolder(location))
 {
 }
 
-FileHandler::FileHandler(std::string_view name, FileLocation fileLocation)
+FileHandler::FileHandler(std::string_view name, Location fileLocation)
 {
     const auto base = baseFolder(fileLocation);
     m_path = base ? *base / std::string(name) : fs::path();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileDescriptor.h"
+#include "storage/SWFileHandler.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,26 +12,21 @@
 
 namespace qm {
 
-// The base folders of FileHandler, by their codes; any other value names none.
-enum class FileLocation : int {
-    documents = 1,
-    caches = 2,
-    // "Quillmere" in Application Support, created when it is looked up.
-    applicationFolder = 3,
-};
-
 // The main application's small file service: one handler stands for one
 // folder, and its operations take a plain file name inside it (one path
 // component; anything else names no file). Unlike SWFileHandler it logs
-// nothing; outcomes show only in the results.
+// nothing; outcomes show only in the results. Its base folders are those of
+// SWFileHandler's locations, except that Application Support stands for the
+// application's own folder in it, "Quillmere", created when it is looked up;
+// any other value names none.
 class FileHandler {
 public:
     // The base folder itself; no folder for another code.
-    explicit FileHandler(FileLocation location);
+    explicit FileHandler(Location location);
     // The folder `name` inside the base folder, created (without missing
     // parents) when it is not there. For another code the folder is the empty
     // path, in which nothing exists and nothing is made.
-    FileHandler(std::string_view name, FileLocation fileLocation);
+    FileHandler(std::string_view name, Location fileLocation);
 
     const std::optional<std::filesystem::path>& path() const { return m_path; }
     void setPath(std::optional<std::filesystem::path> path) { m_path = std::move(path); }

@@ -1,6 +1,78 @@
 #include "storage/ModelColumns.h"
 
+#include <algorithm>
+
 namespace qm {
+namespace {
+
+// The columns of kRuleBodyColumns.
+constexpr int kRuleBodyColumnCount = 8;
+
+} // namespace
+
+std::string columnAssignments(std::string_view columns)
+{
+    std::string assignments;
+    std::size_t start = 0;
+    while (start < columns.size()) {
+        const auto end = std::min(columns.find(',', start), columns.size());
+        auto column = columns.substr(start, end - start);
+        while (column.starts_with(' ')) {
+            column.remove_prefix(1);
+        }
+        assignments += (assignments.empty() ? "" : ", ") + std::string(column) + "=?";
+        start = end + 1;
+    }
+    return assignments;
+}
+
+std::string columnPlaceholders(std::string_view columns)
+{
+    std::string placeholders = "?";
+    for (const char c : columns) {
+        if (c == ',') {
+            placeholders += ",?";
+        }
+    }
+    return placeholders;
+}
+
+void bindRuleBody(ParameterBinder& binder, const RuleBody& body)
+{
+    binder.integer(rawValue(body.blocker()))
+        .integer(rawValue(body.action()))
+        .textOrNull(body.selector())
+        .textOrNull(body.filter())
+        .textOrNull(body.resources())
+        .textOrNull(body.loads())
+        .integer(rawValue(body.domainType()))
+        .textOrNull(body.domains());
+}
+
+void readRuleBody(sqlite3_stmt* statement, int firstColumn, RuleBody& body, NullText nullText)
+{
+    int column = firstColumn;
+    const auto integer = [&] { return columnInteger(statement, column++); };
+    const auto text = [&]() -> OptString {
+        auto value = SWDatabase::columnOptionalText(statement, column++);
+        return value || nullText == NullText::absent ? value : OptString("");
+    };
+    body.setBlocker(static_cast<BlockerType>(integer()));
+    body.setAction(static_cast<BlockerAction>(integer()));
+    body.setSelector(text());
+    body.setFilter(text());
+    body.setResources(text());
+    body.setLoads(text());
+    body.setDomainType(static_cast<BlockerDomainType>(integer()));
+    body.setDomains(text());
+}
+
+std::string customRuleColumns(std::string_view addDate, std::string_view modDate)
+{
+    return std::string(kRuleBodyColumns) + ", " + std::string(addDate) +
+           ", blockerProfileID, ruleName, filterSensitive, " + std::string(modDate) +
+           ", regularExpression, ruleType, active, filterDomain, filterInfo";
+}
 
 void bindProfileSettings(ParameterBinder& binder, const BlockerProfile& profile)
 {
@@ -49,38 +121,31 @@ void readProfileBanners(sqlite3_stmt* statement, int firstColumn, BlockerProfile
 
 void bindRuleSettings(ParameterBinder& binder, const CustomRule& rule)
 {
-    binder.integer(rawValue(rule.blocker()))
-        .integer(rawValue(rule.action()))
-        .textOrNull(rule.selector())
-        .textOrNull(rule.filter())
-        .textOrNull(rule.resources())
-        .textOrNull(rule.loads())
-        .integer(rawValue(rule.domainType()))
-        .real(rule.addDate())
+    bindRuleBody(binder, rule);
+    binder.real(rule.addDate())
         .textOrEmpty(rule.blockerProfileID())
         .textOrEmpty(rule.ruleName())
         .integer(rule.filterSensitive())
         .real(rule.modDate())
         .integer(rule.regularExpression())
         .integer(rawValue(rule.ruleType()))
-        .integer(rule.active());
+        .integer(rule.active())
+        .textOrNull(rule.filterDomain())
+        .integer(rawValue(rule.filterInfo()));
 }
 
 void readRuleSettings(sqlite3_stmt* statement, int firstColumn, CustomRule& rule,
                       NullDomains nullDomains)
 {
-    int column = firstColumn;
+    readRuleBody(statement, firstColumn, rule, NullText::absent);
+    if (nullDomains == NullDomains::empty && !rule.domains()) {
+        rule.setDomains("");
+    }
+    int column = firstColumn + kRuleBodyColumnCount;
     const auto integer = [&] { return columnInteger(statement, column++); };
     const auto real = [&] { return columnReal(statement, column++); };
     const auto optionalText = [&] { return SWDatabase::columnOptionalText(statement, column++); };
     const auto text = [&] { return SWDatabase::columnText(statement, column++); };
-    rule.setBlocker(static_cast<BlockerType>(integer()));
-    rule.setAction(static_cast<BlockerAction>(integer()));
-    rule.setSelector(optionalText());
-    rule.setFilter(optionalText());
-    rule.setResources(optionalText());
-    rule.setLoads(optionalText());
-    rule.setDomainType(static_cast<BlockerDomainType>(integer()));
     rule.setAddDate(real());
     rule.setBlockerProfileID(text());
     rule.setRuleName(text());
@@ -91,7 +156,23 @@ void readRuleSettings(sqlite3_stmt* statement, int firstColumn, CustomRule& rule
     rule.setActive(integer());
     rule.setFilterDomain(optionalText());
     rule.setFilterInfo(static_cast<FilterInfo>(integer()));
-    rule.setDomains(nullDomains == NullDomains::empty ? OptString(text()) : optionalText());
+}
+
+std::string ruleGroupCondition(const RuleGroup& group)
+{
+    std::string condition = "blocker=? AND action IN (";
+    for (std::size_t index = 0; index < group.actions.size(); ++index) {
+        condition += index == 0 ? "?" : ",?";
+    }
+    return condition + ")";
+}
+
+void bindRuleGroup(ParameterBinder& binder, const RuleGroup& group)
+{
+    binder.integer(rawValue(group.blocker));
+    for (const auto action : group.actions) {
+        binder.integer(rawValue(action));
+    }
 }
 
 } // namespace qm

@@ -15,7 +15,7 @@ constexpr std::string_view kProfileRecords = "BlockerProfileRecords";
 constexpr std::string_view kRuleRecords = "CustomRuleRecords";
 constexpr std::string_view kRecordWithoutItem = "record without item";
 
-// Column positions of the record rows read with "SELECT *".
+// The columns of the record rows, and their positions.
 constexpr int kRecordIDColumn = 0;
 constexpr int kOperationColumn = 1;
 constexpr int kAddDateColumn = 2;
@@ -27,13 +27,23 @@ constexpr int kProfileProcessingColumn = 19;
 constexpr int kProfileBannerColumn = 20;
 constexpr int kRuleProcessingColumn = 22;
 
+constexpr std::string_view kProfileRecordColumns = "*";
+// The custom rule between the journal's own fields; the rule's dates are
+// rAddDate and rModDate.
+const std::string& ruleRecordColumns()
+{
+    static const std::string columns = "recordID, operation, addDate, modDate, " +
+                                       customRuleColumns("rAddDate", "rModDate") + ", processing";
+    return columns;
+}
+
 // The statements that read and delete both kinds of record alike; `table` is
-// one of the two constant table names.
-std::string selectNewest(std::string_view table, std::int64_t limit)
+// one of the two constant table names, `columns` its record columns.
+std::string selectNewest(std::string_view table, std::string_view columns, std::int64_t limit)
 {
     // The limit is part of the statement text, as SQLite reads it.
-    return "SELECT * FROM " + std::string(table) + " ORDER BY addDate DESC LIMIT " +
-           std::to_string(limit);
+    return "SELECT " + std::string(columns) + " FROM " + std::string(table) +
+           " ORDER BY addDate DESC LIMIT " + std::to_string(limit);
 }
 
 std::string selectCount(std::string_view table)
@@ -41,9 +51,9 @@ std::string selectCount(std::string_view table)
     return "SELECT COUNT(*) FROM " + std::string(table);
 }
 
-std::string selectRecord(std::string_view table)
+std::string selectRecord(std::string_view table, std::string_view columns)
 {
-    return "SELECT * FROM " + std::string(table) + " WHERE recordID=?";
+    return "SELECT " + std::string(columns) + " FROM " + std::string(table) + " WHERE recordID=?";
 }
 
 std::string removeMarkedRecord(std::string_view table)
@@ -145,11 +155,8 @@ SWCloudDatabase& SWCloudDatabase::sharedInstance()
 }
 
 SWCloudDatabase::SWCloudDatabase()
+    : SWDatabase("sync", dataFolder(), kQueueLabel)
 {
-    setFileName("sync");
-    setFileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents));
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 
@@ -190,8 +197,8 @@ BlockerProfileRecordPtr SWCloudDatabase::blockerProfileRecordFromRow(sqlite3_stm
 std::vector<BlockerProfileRecordPtr> SWCloudDatabase::getBlockerProfileRecords(std::int64_t limit)
 {
     return queue().sync([&] {
-        return queryRows(*this, selectNewest(kProfileRecords, limit), kNoParameters,
-                         blockerProfileRecordFromRow);
+        return queryRows(*this, selectNewest(kProfileRecords, kProfileRecordColumns, limit),
+                         kNoParameters, blockerProfileRecordFromRow);
     });
 }
 
@@ -203,8 +210,8 @@ std::int64_t SWCloudDatabase::getBlockerProfileRecordsCount()
 BlockerProfileRecordPtr SWCloudDatabase::getBlockerProfileRecord(std::string_view recordID)
 {
     return queue().sync([&] {
-        return queryFirstRow(*this, selectRecord(kProfileRecords), bindIdentifier(recordID),
-                             blockerProfileRecordFromRow);
+        return queryFirstRow(*this, selectRecord(kProfileRecords, kProfileRecordColumns),
+                             bindIdentifier(recordID), blockerProfileRecordFromRow);
     });
 }
 
@@ -292,8 +299,8 @@ CustomRuleRecordPtr SWCloudDatabase::customRuleRecordFromRow(sqlite3_stmt* state
 std::vector<CustomRuleRecordPtr> SWCloudDatabase::getCustomRuleRecords(std::int64_t limit)
 {
     return queue().sync([&] {
-        return queryRows(*this, selectNewest(kRuleRecords, limit), kNoParameters,
-                         customRuleRecordFromRow);
+        return queryRows(*this, selectNewest(kRuleRecords, ruleRecordColumns(), limit),
+                         kNoParameters, customRuleRecordFromRow);
     });
 }
 
@@ -305,17 +312,17 @@ std::int64_t SWCloudDatabase::getCustomRuleRecordsCount()
 CustomRuleRecordPtr SWCloudDatabase::getCustomRuleRecord(std::string_view recordID)
 {
     return queue().sync([&] {
-        return queryFirstRow(*this, selectRecord(kRuleRecords), bindIdentifier(recordID),
-                             customRuleRecordFromRow);
+        return queryFirstRow(*this, selectRecord(kRuleRecords, ruleRecordColumns()),
+                             bindIdentifier(recordID), customRuleRecordFromRow);
     });
 }
 
 void SWCloudDatabase::addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records)
 {
-    runBatch(*this,
-             "INSERT INTO CustomRuleRecords VALUES "
-             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-             records, [](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
+    static const std::string insert = "INSERT INTO CustomRuleRecords (" + ruleRecordColumns() +
+                                      ") VALUES (" + columnPlaceholders(ruleRecordColumns()) + ")";
+    runBatch(*this, insert, records,
+             [](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
                  if (!record->customRule) {
                      binder.refuse(std::string(kRecordWithoutItem));
                      return;
@@ -324,10 +331,7 @@ void SWCloudDatabase::addCustomRuleRecords(const std::vector<CustomRuleRecordPtr
                  const CustomRule& rule = *record->customRule;
                  bindRecordHead(binder, *record);
                  bindRuleSettings(binder, rule);
-                 binder.textOrNull(rule.filterDomain())
-                     .integer(rawValue(rule.filterInfo()))
-                     .textOrNull(rule.domains())
-                     .integer(record->processing);
+                 binder.integer(record->processing);
              });
 }
 
@@ -335,11 +339,9 @@ void SWCloudDatabase::updateCustomRuleRecords(const std::vector<CustomRuleRecord
                                               bool timestamp)
 {
     runBatch(*this,
-             "UPDATE CustomRuleRecords SET operation=?, blocker=?, action=?, selector=?, "
-             "filter=?, resources=?, loads=?, domainType=?, rAddDate=?, blockerProfileID=?, "
-             "ruleName=?, filterSensitive=?, rModDate=?, regularExpression=?, ruleType=?, "
-             "active=?, filterDomain=?, filterInfo=?, domains=?, modDate=?, processing=?" +
-                 updateCondition(timestamp),
+             "UPDATE CustomRuleRecords SET operation=?, " +
+                 columnAssignments(customRuleColumns("rAddDate", "rModDate")) +
+                 ", modDate=?, processing=?" + updateCondition(timestamp),
              records, [timestamp](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
                  if (!record->customRule) {
                      binder.refuse(std::string(kRecordWithoutItem));
@@ -351,11 +353,7 @@ void SWCloudDatabase::updateCustomRuleRecords(const std::vector<CustomRuleRecord
                  const CustomRule& rule = *record->customRule;
                  binder.integer(rawValue(record->operation));
                  bindRuleSettings(binder, rule);
-                 binder.textOrNull(rule.filterDomain())
-                     .integer(rawValue(rule.filterInfo()))
-                     .textOrNull(rule.domains())
-                     .real(record->modDate)
-                     .integer(record->processing);
+                 binder.real(record->modDate).integer(record->processing);
                  bindUpdateKey(binder, *record, timestamp);
              });
 }

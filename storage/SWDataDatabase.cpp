@@ -10,15 +10,25 @@ namespace {
 
 constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.DataDatabaseQueue";
 
-constexpr const char* kSelectRulesOfProfile =
-    "SELECT * FROM CustomRules WHERE blockerProfileID=? ORDER BY addDate DESC";
-
-// Column positions of the rows read with "SELECT *".
+// Column positions of the profile rows read with "SELECT *".
 constexpr int kProfileSettingsColumn = 1;
 constexpr int kProfileAddDateColumn = 14;
 constexpr int kProfileModDateColumn = 15;
 constexpr int kProfileBannerColumn = 16;
+
+// The custom-rule columns: the identifier, then the rule's settings.
+const std::string& customRuleColumnList()
+{
+    static const std::string columns = "ruleID, " + customRuleColumns();
+    return columns;
+}
 constexpr int kRuleSettingsColumn = 1;
+
+// The rules of the statement's condition ("WHERE ... ORDER BY ...").
+std::string selectCustomRules(std::string_view condition)
+{
+    return "SELECT " + customRuleColumnList() + " FROM CustomRules " + std::string(condition);
+}
 
 auto bindIdentifier(std::string_view identifier)
 {
@@ -49,11 +59,8 @@ SWDataDatabase& SWDataDatabase::sharedInstance()
 }
 
 SWDataDatabase::SWDataDatabase()
+    : SWDatabase("data", dataFolder(), kQueueLabel)
 {
-    setFileName("data");
-    setFileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents));
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 
@@ -201,7 +208,7 @@ void SWDataDatabase::removeBlockerProfile(std::string_view blockerProfileID)
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRules()
 {
     return queue().sync([&] {
-        return queryRows(*this, "SELECT * FROM CustomRules ORDER BY addDate DESC", kNoParameters,
+        return queryRows(*this, selectCustomRules("ORDER BY addDate DESC"), kNoParameters,
                          customRuleFromRow);
     });
 }
@@ -213,8 +220,8 @@ std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view block
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesInTurn(std::string_view blockerProfileID)
 {
-    return queryRows(*this, kSelectRulesOfProfile, bindIdentifier(blockerProfileID),
-                     customRuleFromRow);
+    return queryRows(*this, selectCustomRules("WHERE blockerProfileID=? ORDER BY addDate DESC"),
+                     bindIdentifier(blockerProfileID), customRuleFromRow);
 }
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view blockerProfileID,
@@ -223,8 +230,7 @@ std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view block
     return queue().sync([&] {
         return queryRows(
             *this,
-            "SELECT * FROM CustomRules WHERE blockerProfileID=? "
-            "ORDER BY addDate DESC LIMIT ? OFFSET ?",
+            selectCustomRules("WHERE blockerProfileID=? ORDER BY addDate DESC LIMIT ? OFFSET ?"),
             [&](ParameterBinder& binder) {
                 binder.text(blockerProfileID).integer(limit).integer(offset);
             },
@@ -243,8 +249,8 @@ std::int64_t SWDataDatabase::getCustomRulesCount(std::string_view blockerProfile
 CustomRulePtr SWDataDatabase::getCustomRule(std::string_view ruleID)
 {
     return queue().sync([&] {
-        return queryFirstRow(*this, "SELECT * FROM CustomRules WHERE ruleID=?",
-                             bindIdentifier(ruleID), customRuleFromRow);
+        return queryFirstRow(*this, selectCustomRules("WHERE ruleID=?"), bindIdentifier(ruleID),
+                             customRuleFromRow);
     });
 }
 
@@ -258,8 +264,7 @@ std::vector<CustomRulePtr>
 SWDataDatabase::getCustomRulesByTypeInTurn(std::string_view blockerProfileID, BlockerAction action)
 {
     return queryRows(*this,
-                     "SELECT * FROM CustomRules WHERE blockerProfileID=? AND action=? "
-                     "ORDER BY addDate DESC",
+                     selectCustomRules("WHERE blockerProfileID=? AND action=? ORDER BY addDate DESC"),
                      bindIdentifierAndAction(blockerProfileID, action), customRuleFromRow);
 }
 
@@ -284,38 +289,30 @@ std::int64_t SWDataDatabase::getCustomRulesCountActive(std::string_view blockerP
 
 void SWDataDatabase::addCustomRules(const std::vector<CustomRulePtr>& rules, bool sync)
 {
-    runBatch(*this, "INSERT INTO CustomRules VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", rules,
-             [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
-                 if (!sync) {
-                     rule->setModDate(currentTimestamp());
-                     rule->setAddDate(currentTimestamp());
-                 }
-                 binder.textOrEmpty(rule->ruleID());
-                 bindRuleSettings(binder, *rule);
-                 binder.textOrNull(rule->filterDomain())
-                     .integer(rawValue(rule->filterInfo()))
-                     .textOrNull(rule->domains());
-             });
+    static const std::string insert = "INSERT INTO CustomRules (" + customRuleColumnList() +
+                                      ") VALUES (" + columnPlaceholders(customRuleColumnList()) +
+                                      ")";
+    runBatch(*this, insert, rules, [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
+        if (!sync) {
+            rule->setModDate(currentTimestamp());
+            rule->setAddDate(currentTimestamp());
+        }
+        binder.textOrEmpty(rule->ruleID());
+        bindRuleSettings(binder, *rule);
+    });
 }
 
 void SWDataDatabase::updateCustomRules(const std::vector<CustomRulePtr>& rules, bool sync)
 {
-    runBatch(*this,
-             "UPDATE CustomRules SET blocker=?, action=?, selector=?, filter=?, resources=?, "
-             "loads=?, domainType=?, addDate=?, blockerProfileID=?, ruleName=?, "
-             "filterSensitive=?, modDate=?, regularExpression=?, ruleType=?, active=?, "
-             "filterDomain=?, domains=?, filterInfo=? WHERE ruleID=?",
-             rules, [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
-                 if (!sync) {
-                     rule->setModDate(currentTimestamp());
-                 }
-                 bindRuleSettings(binder, *rule);
-                 // Unlike the columns: domains before filterInfo.
-                 binder.textOrNull(rule->filterDomain())
-                     .textOrNull(rule->domains())
-                     .integer(rawValue(rule->filterInfo()))
-                     .textOrEmpty(rule->ruleID());
-             });
+    static const std::string update =
+        "UPDATE CustomRules SET " + columnAssignments(customRuleColumns()) + " WHERE ruleID=?";
+    runBatch(*this, update, rules, [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
+        if (!sync) {
+            rule->setModDate(currentTimestamp());
+        }
+        bindRuleSettings(binder, *rule);
+        binder.textOrEmpty(rule->ruleID());
+    });
 }
 
 void SWDataDatabase::removeCustomRules(const std::vector<std::string>& ruleIDs)

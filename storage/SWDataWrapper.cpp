@@ -91,15 +91,9 @@ struct RuleJournal {
 
 } // namespace
 
-SWDataWrapper::SWDataWrapper()
-    : SWDataWrapper(AppState::sharedInstance(), SWDataDatabase::sharedInstance(),
-                    SWCloudDatabase::sharedInstance(), SWSearchDatabase::sharedInstance())
-{
-}
-
-SWDataWrapper::SWDataWrapper(AppState& appState, SWDataDatabase& dataDatabase,
+SWDataWrapper::SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataDatabase,
                              SWCloudDatabase& cloudDatabase, SWSearchDatabase& searchDatabase)
-    : m_appState(appState)
+    : m_syncSwitch(syncSwitch)
     , m_dataDatabase(dataDatabase)
     , m_cloudDatabase(cloudDatabase)
     , m_searchDatabase(searchDatabase)
@@ -287,7 +281,7 @@ void SWDataWrapper::removeAllDetails()
 }
 
 void SWDataWrapper::updateRecordProcessingDetails(
-    std::int64_t /*processing*/, const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+    const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
     const std::vector<CustomRuleRecordPtr>& customRuleRecords)
 {
     m_cloudDatabase.queue().sync([&] {
@@ -308,7 +302,7 @@ template <typename Journal>
 void SWDataWrapper::journalItems(const std::vector<typename Journal::ItemPtr>& items,
                                  SyncRecordOperation operation)
 {
-    if (!m_appState.checkCloudStatus()) {
+    if (!m_syncSwitch.checkCloudStatus()) {
         return;
     }
     std::vector<typename Journal::RecordPtr> added;
@@ -335,7 +329,7 @@ void SWDataWrapper::journalItems(const std::vector<typename Journal::ItemPtr>& i
 template <typename Journal>
 void SWDataWrapper::journalDeletions(const std::vector<std::string>& identifiers)
 {
-    if (!m_appState.checkCloudStatus()) {
+    if (!m_syncSwitch.checkCloudStatus()) {
         return;
     }
     std::vector<typename Journal::ItemPtr> placeholders;

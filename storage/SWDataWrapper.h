@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/state/AppState.h"
 #include "model/BlockerProfile.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRule.h"
@@ -9,6 +8,7 @@
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
+#include "storage/SyncSwitch.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,7 @@ namespace qm {
 
 // The writer of the application's own changes to profiles and custom rules.
 // Each call writes one list to the profile store, keeps the search rows in
-// step and, while sync is on (AppState::checkCloudStatus, asked anew each
+// step and, while sync is on (SyncSwitch::checkCloudStatus, asked anew each
 // time), journals one record per item and posts "syncPending" (object: this
 // front end) on the default notification centre. It also carries the
 // journal maintenance of the sync engine. Every call returns when all stores
@@ -40,10 +40,9 @@ public:
     // rows instead of updating them one by one.
     static constexpr std::size_t kSearchUpdateLimit = 3000;
 
-    // On the process's state and stores.
-    SWDataWrapper();
-    SWDataWrapper(AppState& appState, SWDataDatabase& dataDatabase, SWCloudDatabase& cloudDatabase,
-                  SWSearchDatabase& searchDatabase);
+    // The switch and the stores must outlive the front end.
+    SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataDatabase,
+                  SWCloudDatabase& cloudDatabase, SWSearchDatabase& searchDatabase);
     SWDataWrapper(const SWDataWrapper&) = delete;
     SWDataWrapper& operator=(const SWDataWrapper&) = delete;
 
@@ -90,10 +89,9 @@ public:
     void removeAllDetails();
     // Marks the records as part of the upload (processing 1, the caller's
     // objects too) and writes them back; a record changed since it was read
-    // is left to the next pass. `processing` is not consulted.
+    // is left to the next pass.
     void
-    updateRecordProcessingDetails(std::int64_t processing,
-                                  const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+    updateRecordProcessingDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
                                   const std::vector<CustomRuleRecordPtr>& customRuleRecords);
 
 private:
@@ -116,7 +114,7 @@ private:
                               const std::vector<CustomRulePtr>& rules);
     void postSyncPending();
 
-    AppState& m_appState;
+    const SyncSwitch& m_syncSwitch;
     SWDataDatabase& m_dataDatabase;
     SWCloudDatabase& m_cloudDatabase;
     SWSearchDatabase& m_searchDatabase;

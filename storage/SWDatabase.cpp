@@ -8,8 +8,6 @@
 namespace qm {
 namespace {
 
-constexpr const char* kDefaultQueueLabel = "com.kestrelmoor.osx.Quillmere.DatabaseQueue";
-constexpr const char* kDefaultFileName = "database";
 // A file that failed its checks is kept under this suffix, with its journal.
 constexpr std::string_view kDamagedSuffix = ".damaged";
 constexpr std::string_view kJournalSuffix = "-journal";
@@ -29,11 +27,12 @@ std::string quotedIdentifier(std::string_view name)
 
 } // namespace
 
-SWDatabase::SWDatabase()
-    : m_queue(std::make_unique<platform::StoreQueue>(kDefaultQueueLabel))
-    , m_fileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents))
-    , m_fileName(kDefaultFileName)
-    , m_path(kDefaultFileName)
+SWDatabase::SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
+                       std::string queueLabel)
+    : m_queue(std::make_unique<platform::StoreQueue>(std::move(queueLabel)))
+    , m_fileHandler(std::move(fileHandler))
+    , m_fileName(std::move(fileName))
+    , m_path(m_fileHandler->path() / m_fileName)
 {
 }
 
@@ -252,6 +251,11 @@ bool SWDatabase::tableExists(std::string_view table)
         sqlite3_finalize(prepared);
         return isPrepared;
     });
+}
+
+std::shared_ptr<SWFileHandler> SWDatabase::dataFolder()
+{
+    return std::make_shared<SWFileHandler>(".Data", Location::documents);
 }
 
 std::optional<std::filesystem::path> SWDatabase::bundleResourceFolder()

@@ -16,11 +16,11 @@
 namespace qm {
 
 // The base of every SQLite store: one database file, one connection and one
-// store queue. A store's constructor sets fileName, fileHandler, queue and
-// path (in that order) and then calls connect(), which puts the bundle's
-// template in place when the file is missing and rebuilds it once when it
-// fails checkTables() or the integrity check. Failures are logged to the
-// "database" category with fixed texts and swallowed.
+// store queue, all given to the constructor. A store's constructor then calls
+// connect(), which puts the bundle's template in place when the file is
+// missing and rebuilds it once when it fails checkTables() or the integrity
+// check. Failures are logged to the "database" category with fixed texts and
+// swallowed.
 //
 // Every connection waits up to kBusyTimeoutMilliseconds for a lock held by
 // another connection (the group stores are opened by two processes).
@@ -28,9 +28,10 @@ class SWDatabase {
 public:
     static constexpr int kBusyTimeoutMilliseconds = 2000;
 
-    // The initial values; opens nothing. Makes the default handler, which
-    // creates Documents/.Data when it is missing.
-    SWDatabase();
+    // The file `fileName` in the handler's folder, on a store queue of its
+    // own; opens nothing and makes no folder.
+    SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
+               std::string queueLabel);
     // Closes the connection.
     virtual ~SWDatabase();
     SWDatabase(const SWDatabase&) = delete;
@@ -39,16 +40,10 @@ public:
     // The open connection; null before connect() and after closeDatabase().
     sqlite3* connection() const { return m_connection; }
     platform::StoreQueue& queue() const { return *m_queue; }
-    void setQueue(std::unique_ptr<platform::StoreQueue> queue) { m_queue = std::move(queue); }
     const std::shared_ptr<SWFileHandler>& fileHandler() const { return m_fileHandler; }
-    void setFileHandler(std::shared_ptr<SWFileHandler> fileHandler)
-    {
-        m_fileHandler = std::move(fileHandler);
-    }
     const std::string& fileName() const { return m_fileName; }
-    void setFileName(std::string fileName) { m_fileName = std::move(fileName); }
+    // The handler's folder with fileName() appended.
     const std::filesystem::path& path() const { return m_path; }
-    void setPath(std::filesystem::path path) { m_path = std::move(path); }
 
     // Opens path(). Call it from outside the store's queue (it runs
     // tableExists on the queue); an open connection is closed first.
@@ -99,6 +94,9 @@ public:
     virtual bool checkTables();
 
 protected:
+    // Documents/.Data of the running program, the folder of the main
+    // application's own stores.
+    static std::shared_ptr<SWFileHandler> dataFolder();
     // The bundle's resource folder; nothing when the bundle has none.
     static std::optional<std::filesystem::path> bundleResourceFolder();
 
@@ -109,10 +107,10 @@ private:
     void keepDamagedFile();
 
     sqlite3* m_connection = nullptr;
-    std::unique_ptr<platform::StoreQueue> m_queue;
-    std::shared_ptr<SWFileHandler> m_fileHandler;
-    std::string m_fileName;
-    std::filesystem::path m_path;
+    const std::unique_ptr<platform::StoreQueue> m_queue;
+    const std::shared_ptr<SWFileHandler> m_fileHandler;
+    const std::string m_fileName;
+    const std::filesystem::path m_path;
     std::atomic<bool> m_restored = false;
 };
 

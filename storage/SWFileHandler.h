@@ -46,33 +46,27 @@ public:
     // when missing.
     SWFileHandler(std::string_view name, std::string_view groupName);
 
-    virtual ~SWFileHandler() = default;
-    SWFileHandler(const SWFileHandler&) = default;
-    SWFileHandler& operator=(const SWFileHandler&) = default;
-    SWFileHandler(SWFileHandler&&) = default;
-    SWFileHandler& operator=(SWFileHandler&&) = default;
-
     const std::filesystem::path& path() const { return m_path; }
     void setPath(std::filesystem::path path) { m_path = std::move(path); }
 
-    virtual bool fileExists(std::string_view name) const;
+    bool fileExists(std::string_view name) const;
     // Size in bytes; -1 when the item's attributes cannot be read.
-    virtual std::int64_t fileSize(std::string_view name) const;
+    std::int64_t fileSize(std::string_view name) const;
     // The full path of the name, whether or not it exists; empty when the
     // handler has no folder or the name is not a plain file name.
-    virtual std::string getFilePath(std::string_view name) const;
+    std::string getFilePath(std::string_view name) const;
     // An empty file at the name, replacing what is there.
-    virtual void createFile(std::string_view name);
-    virtual void createDirectoryWithName(std::string_view name);
-    virtual void writeToFile(std::string_view name, std::span<const std::uint8_t> data);
-    virtual std::optional<Bytes> readFromFile(std::string_view name) const;
-    virtual std::optional<Bytes> readFromFilePath(const std::filesystem::path& path) const;
+    void createFile(std::string_view name);
+    void createDirectoryWithName(std::string_view name);
+    void writeToFile(std::string_view name, std::span<const std::uint8_t> data);
+    std::optional<Bytes> readFromFile(std::string_view name) const;
+    std::optional<Bytes> readFromFilePath(const std::filesystem::path& path) const;
     // Copies the item at `fromPath` to the name.
-    virtual void copyFile(std::string_view name, const std::filesystem::path& fromPath);
-    virtual void removeFile(std::string_view name);
+    void copyFile(std::string_view name, const std::filesystem::path& fromPath);
+    void removeFile(std::string_view name);
     // Removes the handler's folder with everything in it.
-    virtual void remove();
-    virtual void addSkipBackupAttibute(std::string_view name);
+    void remove();
+    void addSkipBackupAttibute(std::string_view name);
 
     // Keyed archives (binary property lists). Reading checks the class and
     // the field types, as secure coding does.
@@ -87,14 +81,14 @@ public:
     }
 
     // The bundle resource "rules" unpacked into the file "rules" of the folder.
-    virtual void decodeRulesFile();
+    void decodeRulesFile();
     // Compresses or decompresses the whole source file into the destination
     // file with the algorithm (only kCompressionLZFSE is known). Whether a
     // destination was written.
-    virtual bool compressionEncodeFile(std::string_view source, std::string_view destination,
-                                       std::int32_t compression);
-    virtual bool compressionDecodeFile(std::string_view source, std::string_view destination,
-                                       std::int32_t compression);
+    bool compressionEncodeFile(std::string_view source, std::string_view destination,
+                               std::int32_t compression);
+    bool compressionDecodeFile(std::string_view source, std::string_view destination,
+                               std::int32_t compression);
 
     static void moveFileFromURL(const std::filesystem::path& source,
                                 const std::filesystem::path& destination);

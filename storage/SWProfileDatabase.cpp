@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
+#include "storage/ModelColumns.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
@@ -18,28 +19,12 @@ constexpr const char* kDeleteAllRules = "DELETE FROM ProfileRules";
 constexpr const char* kDeleteTriple =
     "DELETE FROM ProfileRules WHERE blocker=? AND action=? AND ruleID=?";
 
-constexpr std::array<const char*, 7> kGroupStatements{
-    "SELECT * FROM ProfileRules WHERE blocker=1 AND (action=1 OR action=6) ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=1 AND action=2 ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=2 AND (action=1 OR action=6) ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=3 AND (action=1 OR action=6) ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=3 AND action=2 ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=6 AND (action=1 OR action=6) ORDER BY action, filter",
-    "SELECT * FROM ProfileRules WHERE blocker=6 AND action=2 ORDER BY action, filter",
-};
-
+// The columns of ProfileRules: ruleID, the rule's body, filterSensitive.
 void bindRow(ParameterBinder& binder, const SWProfileRule& rule)
 {
-    binder.text(rule.ruleID())
-        .integer(rawValue(rule.blocker()))
-        .integer(rawValue(rule.action()))
-        .textOrNull(rule.selector())
-        .textOrNull(rule.filter())
-        .textOrNull(rule.resources())
-        .textOrNull(rule.loads())
-        .integer(rawValue(rule.domainType()))
-        .textOrNull(rule.domains())
-        .integer(rule.filterSensitive());
+    binder.text(rule.ruleID());
+    bindRuleBody(binder, rule);
+    binder.integer(rule.filterSensitive());
 }
 
 void bindTriple(ParameterBinder& binder, const SWProfileRule& rule)
@@ -49,18 +34,22 @@ void bindTriple(ParameterBinder& binder, const SWProfileRule& rule)
 
 } // namespace
 
+// The identifier becomes part of a file name: an unsafe one names no file
+// and no folder, so nothing is ever opened.
 SWProfileDatabase::SWProfileDatabase(std::string_view blockerProfileID)
+    : SWDatabase(platform::isSafeIdentifier(blockerProfileID)
+                     ? profileRulesDatabaseFileName(blockerProfileID)
+                     : std::string(),
+                 platform::isSafeIdentifier(blockerProfileID)
+                     ? std::make_shared<SWFileHandler>(kProfilesFolderName,
+                                                       platform::Bundle::kGroupIdentifier)
+                     : std::make_shared<SWFileHandler>(),
+                 kQueueLabel)
 {
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    // The identifier becomes part of a file name.
-    if (!platform::isSafeIdentifier(blockerProfileID)) {
+    if (fileName().empty()) {
         databaseLog().error("Profile database refused: invalid profile identifier");
         return;
     }
-    setFileName(profileRulesDatabaseFileName(blockerProfileID));
-    setFileHandler(
-        std::make_shared<SWFileHandler>(kProfilesFolderName, platform::Bundle::kGroupIdentifier));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 
@@ -99,11 +88,15 @@ std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByActionBlocker(Blo
 
 std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByGroup(int group)
 {
-    if (group < 1 || group > static_cast<int>(kGroupStatements.size())) {
+    const auto rules = ruleGroup(group);
+    if (!rules) {
         return {};
     }
-    return queryRows(*this, kGroupStatements[static_cast<std::size_t>(group - 1)], kNoParameters,
-                     profileRuleFromRow);
+    return queryRows(
+        *this,
+        "SELECT * FROM ProfileRules WHERE " + ruleGroupCondition(*rules) +
+            " ORDER BY action, filter",
+        [&](ParameterBinder& binder) { bindRuleGroup(binder, *rules); }, profileRuleFromRow);
 }
 
 std::int32_t SWProfileDatabase::getProfileRulesCount()
@@ -113,21 +106,13 @@ std::int32_t SWProfileDatabase::getProfileRulesCount()
 
 void SWProfileDatabase::updateProfileRules(const std::vector<SWProfileRule>& rules)
 {
-    runInTransaction("UPDATE ProfileRules SET blocker=?, action=?, selector=?, filter=?, "
-                     "resources=?, loads=?, domainType=?, domains=?, filterSensitive=? "
-                     "WHERE ruleID=?",
-                     rules, [](ParameterBinder& binder, const SWProfileRule& rule) {
-                         binder.integer(rawValue(rule.blocker()))
-                             .integer(rawValue(rule.action()))
-                             .textOrNull(rule.selector())
-                             .textOrNull(rule.filter())
-                             .textOrNull(rule.resources())
-                             .textOrNull(rule.loads())
-                             .integer(rawValue(rule.domainType()))
-                             .textOrNull(rule.domains())
-                             .integer(rule.filterSensitive())
-                             .text(rule.ruleID());
-                     });
+    static const std::string update = "UPDATE ProfileRules SET " +
+                                      columnAssignments(kRuleBodyColumns) +
+                                      ", filterSensitive=? WHERE ruleID=?";
+    runInTransaction(update, rules, [](ParameterBinder& binder, const SWProfileRule& rule) {
+        bindRuleBody(binder, rule);
+        binder.integer(rule.filterSensitive()).text(rule.ruleID());
+    });
 }
 
 void SWProfileDatabase::removeProfileRules(BlockerType blocker, BlockerAction blockerAction,
@@ -170,18 +155,10 @@ void SWProfileDatabase::addDatabase()
 
 SWProfileRule SWProfileDatabase::profileRuleFromRow(sqlite3_stmt* statement)
 {
-    const auto integer = [statement](int column) { return columnInteger(statement, column); };
     SWProfileRule rule;
     rule.setRuleID(columnText(statement, 0));
-    rule.setBlocker(static_cast<BlockerType>(integer(1)));
-    rule.setAction(static_cast<BlockerAction>(integer(2)));
-    rule.setSelector(columnText(statement, 3));
-    rule.setFilter(columnText(statement, 4));
-    rule.setResources(columnText(statement, 5));
-    rule.setLoads(columnText(statement, 6));
-    rule.setDomainType(static_cast<BlockerDomainType>(integer(7)));
-    rule.setDomains(columnText(statement, 8));
-    rule.setFilterSensitive(integer(9));
+    readRuleBody(statement, 1, rule, NullText::empty);
+    rule.setFilterSensitive(columnInteger(statement, 9));
     return rule;
 }
 

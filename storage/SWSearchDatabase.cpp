@@ -51,11 +51,8 @@ SWSearchDatabase& SWSearchDatabase::sharedInstance()
 }
 
 SWSearchDatabase::SWSearchDatabase()
+    : SWDatabase("search", dataFolder(), kQueueLabel)
 {
-    setFileName("search");
-    setFileHandler(std::make_shared<SWFileHandler>(".Data", Location::documents));
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 

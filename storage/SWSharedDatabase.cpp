@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
+#include "storage/ModelColumns.h"
 #include "storage/StoreStatements.h"
 
 #include <cmath>
@@ -33,18 +34,19 @@ void bindSharedData(ParameterBinder& binder, const SWSharedData& data,
         .integer(data.reload());
 }
 
-// Every column of SharedCustomRules; addDate and modDate are stamped now.
+// The columns of SharedCustomRules: the identifier, then the custom rule's.
+const std::string& sharedCustomRuleColumns()
+{
+    static const std::string columns = "ruleID, " + customRuleColumns();
+    return columns;
+}
+
+// addDate and modDate are stamped now.
 void bindSharedCustomRule(ParameterBinder& binder, const SWSharedCustomRule& rule)
 {
-    binder.text(rule.ruleID())
-        .integer(rawValue(rule.blocker()))
-        .integer(rawValue(rule.action()))
-        .textOrNull(rule.selector())
-        .textOrNull(rule.filter())
-        .textOrNull(rule.resources())
-        .textOrNull(rule.loads())
-        .integer(rawValue(rule.domainType()))
-        .real(platform::currentTimestamp())
+    binder.text(rule.ruleID());
+    bindRuleBody(binder, rule);
+    binder.real(platform::currentTimestamp())
         .text(rule.blockerProfileID())
         .text(rule.ruleName())
         .integer(rule.filterSensitive())
@@ -53,8 +55,7 @@ void bindSharedCustomRule(ParameterBinder& binder, const SWSharedCustomRule& rul
         .integer(rawValue(rule.ruleType()))
         .integer(rule.active())
         .textOrNull(rule.filterDomain())
-        .integer(rawValue(rule.filterInfo()))
-        .textOrNull(rule.domains());
+        .integer(rawValue(rule.filterInfo()));
 }
 
 } // namespace
@@ -66,11 +67,10 @@ SWSharedDatabase& SWSharedDatabase::sharedInstance()
 }
 
 SWSharedDatabase::SWSharedDatabase()
+    : SWDatabase(kFileName,
+                 std::make_shared<SWFileHandler>(".Shared", platform::Bundle::kGroupIdentifier),
+                 kQueueLabel)
 {
-    setFileName(kFileName);
-    setFileHandler(std::make_shared<SWFileHandler>(".Shared", platform::Bundle::kGroupIdentifier));
-    setQueue(std::make_unique<platform::StoreQueue>(kQueueLabel));
-    setPath(fileHandler()->path() / fileName());
     connect();
 }
 
@@ -112,7 +112,8 @@ void SWSharedDatabase::addSharedCustomRulesDetails(const std::vector<SWSharedCus
     queue().sync([&] {
         beginTransaction();
         runBatch(*this,
-                 "INSERT INTO SharedCustomRules VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                 "INSERT INTO SharedCustomRules (" + sharedCustomRuleColumns() + ") VALUES (" +
+                     columnPlaceholders(sharedCustomRuleColumns()) + ")",
                  rules, bindSharedCustomRule);
         commitTransaction();
     });
@@ -170,31 +171,25 @@ SWSharedCustomRule SWSharedDatabase::sharedCustomRuleFromRow(sqlite3_stmt* state
 {
     SWSharedCustomRule rule;
     rule.setRuleID(columnText(statement, 0));
-    rule.setBlocker(static_cast<BlockerType>(columnInteger(statement, 1)));
-    rule.setAction(static_cast<BlockerAction>(columnInteger(statement, 2)));
-    rule.setSelector(columnText(statement, 3));
-    rule.setFilter(columnText(statement, 4));
-    rule.setResources(columnText(statement, 5));
-    rule.setLoads(columnText(statement, 6));
-    rule.setDomainType(static_cast<BlockerDomainType>(columnInteger(statement, 7)));
-    rule.setAddDate(columnReal(statement, 8));
-    rule.setBlockerProfileID(columnText(statement, 9));
-    rule.setRuleName(columnText(statement, 10));
-    rule.setFilterSensitive(columnInteger(statement, 11));
-    rule.setModDate(columnReal(statement, 12));
-    rule.setRegularExpression(columnInteger(statement, 13));
-    rule.setRuleType(static_cast<CustomRuleType>(columnInteger(statement, 14)));
-    rule.setActive(columnInteger(statement, 15));
-    rule.setFilterDomain(columnText(statement, 16));
-    rule.setFilterInfo(static_cast<FilterInfo>(columnInteger(statement, 17)));
-    rule.setDomains(columnText(statement, 18));
+    readRuleBody(statement, 1, rule, NullText::empty);
+    rule.setAddDate(columnReal(statement, 9));
+    rule.setBlockerProfileID(columnText(statement, 10));
+    rule.setRuleName(columnText(statement, 11));
+    rule.setFilterSensitive(columnInteger(statement, 12));
+    rule.setModDate(columnReal(statement, 13));
+    rule.setRegularExpression(columnInteger(statement, 14));
+    rule.setRuleType(static_cast<CustomRuleType>(columnInteger(statement, 15)));
+    rule.setActive(columnInteger(statement, 16));
+    rule.setFilterDomain(columnText(statement, 17));
+    rule.setFilterInfo(static_cast<FilterInfo>(columnInteger(statement, 18)));
     return rule;
 }
 
 SWSharedDatabase::PendingRules SWSharedDatabase::readPendingRules()
 {
     PendingRules pending;
-    auto statement = prepare("SELECT *, rowid FROM SharedCustomRules ORDER BY addDate DESC");
+    auto statement = prepare("SELECT " + sharedCustomRuleColumns() +
+                             ", rowid FROM SharedCustomRules ORDER BY addDate DESC");
     if (!statement) {
         return pending;
     }

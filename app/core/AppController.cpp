@@ -12,7 +12,7 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/System.h"
-#include "platform/UserDefaults.h"
+#include "storage/GroupDefaults.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "storage/SWSharedDatabase.h"
@@ -98,9 +98,11 @@ void AppController::start()
 
     m_database = &m_services.dataDatabase();
     m_searchDatabase = &m_services.searchDatabase();
-    m_dataWrapper = std::make_unique<SWDataWrapper>(*m_appState, *m_database,
+    m_stateProvider = std::make_unique<AppStateProvider>(*m_appState);
+    m_dataWrapper = std::make_unique<SWDataWrapper>(*m_stateProvider, *m_database,
                                                     m_services.cloudDatabase(), *m_searchDatabase);
     m_sharedDatabase = &m_services.sharedDatabase();
+    m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
     ensureDefaultProfile();
     refillSearchRows();
 
@@ -143,12 +145,13 @@ void AppController::setupAnimations()
 
 void AppController::ensureDefaultProfile()
 {
-    if (!installedRun(*m_appState) || m_database->getBlockerProfile(kDefaultProfileID)) {
+    if (!installedRun(*m_appState) ||
+        m_database->getBlockerProfile(BlockerProfile::kDefaultProfileID)) {
         return;
     }
     auto profile = std::make_shared<BlockerProfile>();
-    profile->setBlockerProfileID(std::string(kDefaultProfileID));
-    profile->setName("Default Profile");
+    profile->setBlockerProfileID(std::string(BlockerProfile::kDefaultProfileID));
+    profile->setName(std::string(BlockerProfile::kDefaultProfileName));
     profile->setActive(1);
     m_dataWrapper->addBlockerProfilesDetails({profile});
 }
@@ -174,16 +177,15 @@ void AppController::processUpdate()
 
 void AppController::setupData()
 {
-    setSharedData(readSharedData());
+    m_sharedStatus->refresh();
     verifySharedData();
-    {
-        std::lock_guard lock(m_fieldsMutex);
-        const auto version =
-            platform::Bundle::infoDictionaryValue("CFBundleShortVersionString").value_or("");
-        m_sharedData.setAppVersion(version);
-        m_sharedData.setExtVersion(version);
-    }
-    const auto activeProfileID = sharedActiveProfileID();
+    const auto version =
+        platform::Bundle::infoDictionaryValue("CFBundleShortVersionString").value_or("");
+    m_sharedStatus->amend([&](SWSharedData& sharedData) {
+        sharedData.setAppVersion(version);
+        sharedData.setExtVersion(version);
+    });
+    const auto activeProfileID = m_sharedStatus->activeProfileID();
     m_appState->update([&](AppStateData& data) { data.activeProfileID = activeProfileID; });
 }
 
@@ -191,10 +193,8 @@ void AppController::setup(bool update)
 {
     setupData();
     if (installedRun(*m_appState)) {
-        if (auto defaults =
-                platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier)) {
-            defaults->setInteger("blockingStatus", 0);
-            defaults->synchronize();
+        if (auto defaults = GroupDefaults::open()) {
+            defaults->setBlockingStatus(GroupDefaults::BlockingStatus::on);
         }
     }
     const auto stateProfiles = m_appState->read([](const AppStateData& data) {
@@ -219,7 +219,7 @@ void AppController::setup(bool update)
         break;
     }
     case StateProfile::active:
-        selectedProfileID = sharedActiveProfileID();
+        selectedProfileID = m_sharedStatus->activeProfileID();
         break;
     default:
         return;
@@ -230,7 +230,7 @@ void AppController::setup(bool update)
 void AppController::setupWithSelectedProfileID(const std::optional<std::string>& blockerProfileID,
                                                bool update)
 {
-    const auto activeProfileID = sharedActiveProfileID();
+    const auto activeProfileID = m_sharedStatus->activeProfileID();
     auto selected = blockerProfileID ? m_database->getBlockerProfile(*blockerProfileID) : nullptr;
     if (!selected) {
         selected = m_database->getBlockerProfile(activeProfileID);
@@ -273,9 +273,9 @@ void AppController::verifySharedData()
     if (installedRun(*m_appState) || !m_sharedDatabase->restored()) {
         return;
     }
-    modifySharedData([this](SWSharedData& sharedData) { fillProfileLists(sharedData); });
+    m_sharedStatus->modify([this](SWSharedData& sharedData) { fillProfileLists(sharedData); });
 
-    const auto activeProfileID = sharedActiveProfileID();
+    const auto activeProfileID = m_sharedStatus->activeProfileID();
     auto active = m_database->getBlockerProfile(activeProfileID);
     m_appState->update(
         [&](AppStateData& data) { data.restoration.set("profilesSelection", activeProfileID); });

@@ -2,15 +2,19 @@
 
 #include "app/core/AlertPresenter.h"
 #include "app/core/AppServices.h"
+#include "app/core/AppStateProvider.h"
 #include "app/core/ReviewPrompt.h"
+#include "app/core/SharedStatusKeeper.h"
 #include "app/core/URLOpener.h"
+#include "app/core/WindowController.h"
 #include "compiler/RuleController.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "model/ReloadType.h"
 #include "model/SWSharedData.h"
-#include "platform/DistributedNotificationCenter.h"
-#include "platform/NotificationCenter.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Observation.h"
+#include "platform/PlistValue.h"
 #include "storage/SWDataWrapper.h"
 
 #include <atomic>
@@ -31,6 +35,7 @@ class SWSharedDatabase;
 class SyncService;
 struct DataImportedInfo;
 struct SyncRulesInfo;
+struct SyncRulesPlan;
 
 // The hub of the main application: it owns the state, the stores, the
 // persistence front end, its copy of the shared status, the rule compiler and
@@ -38,8 +43,9 @@ struct SyncRulesInfo;
 // the sidebar and the active profile, and drives recompilation on changes of
 // the pages, sync, imports and the toolbar extension.
 //
-// Its profile and shared-status fields are read and written from the main
-// thread, the rule queue and global queues; each access takes the hub's lock.
+// Its fields are read and written from the main thread, the rule queue and
+// global queues: the flags are atomic, the profiles are under the hub's lock
+// and the shared status is kept by its SharedStatusKeeper, under its own.
 // Work it hands to queues keeps the hub alive until it has run.
 class AppController : public std::enable_shared_from_this<AppController> {
 public:
@@ -66,7 +72,6 @@ public:
     static constexpr double kCustomRuleDescriptionWidth = 310.0;
     // The review prompt waits 14 days after installation.
     static constexpr double kRateAppDelay = 1209600;
-    static constexpr std::string_view kDefaultProfileID = "defaultProfile";
 
     // Makes the hub and runs its start-up: migration, state, stores,
     // controllers, then the setup (on a global queue after an upgrade).
@@ -140,7 +145,8 @@ public:
     void openURL(const std::string& url);
     void rateApp();
 
-    // Fields.
+    // Fields. The services (state, stores, controllers) are the hub's for the
+    // process's life and have getters only.
     bool internetConnection() const { return m_internetConnection; }
     void setInternetConnection(bool value) { m_internetConnection = value; }
     bool appActive() const { return m_appActive; }
@@ -151,25 +157,41 @@ public:
     void setCrAdd(bool value) { m_crAdd = value; }
     bool renameProfile() const { return m_renameProfile; }
     void setRenameProfile(bool value) { m_renameProfile = value; }
+    // The wrapping widths of descriptions; the main window sets them as it is
+    // resized.
     double detailDescriptionWidth() const { return m_detailDescriptionWidth; }
     void setDetailDescriptionWidth(double value) { m_detailDescriptionWidth = value; }
     double customRuleDescriptionWidth() const { return m_customRuleDescriptionWidth; }
     void setCustomRuleDescriptionWidth(double value) { m_customRuleDescriptionWidth = value; }
     std::uint64_t insertAnimation() const { return m_insertAnimation; }
+    void setInsertAnimation(std::uint64_t value) { m_insertAnimation = value; }
     std::uint64_t updateAnimation() const { return m_updateAnimation; }
+    void setUpdateAnimation(std::uint64_t value) { m_updateAnimation = value; }
     std::uint64_t deleteAnimation() const { return m_deleteAnimation; }
+    void setDeleteAnimation(std::uint64_t value) { m_deleteAnimation = value; }
     std::int64_t safariServices() const { return m_safariServices; }
+    void setSafariServices(std::int64_t value) { m_safariServices = value; }
+    // The main window's controller; none until the main window has loaded.
+    std::shared_ptr<WindowController> windowController() const;
+    void setWindowController(std::shared_ptr<WindowController> windowController);
 
     AppState& appState() const { return *m_appState; }
     SWDataDatabase& database() const { return *m_database; }
     SWSearchDatabase& searchDatabase() const { return *m_searchDatabase; }
     SWDataWrapper& dataWrapper() const { return *m_dataWrapper; }
+    // Where the profile and rule operations of the pages keep their bookkeeping.
+    RuleBookkeeping& ruleBookkeeping() const { return *m_stateProvider; }
     SWSharedDatabase& sharedDatabase() const { return *m_sharedDatabase; }
     RuleController& ruleController() const { return *m_ruleController; }
     SyncService& cloudController() const { return *m_cloudController; }
 
     // A copy of the hub's shared status, every field included.
     SWSharedData sharedData() const;
+    // Replaces the hub's shared status; nothing is written.
+    void setSharedData(const SWSharedData& sharedData);
+    // Makes the profile the shared status's active one: the stored record is
+    // re-read, changed and written back (the activation of a profile).
+    void updateSharedActiveProfileID(const std::string& blockerProfileID);
     BlockerProfilePtr selectedProfile() const;
     void setSelectedProfile(BlockerProfilePtr profile);
     BlockerProfilePtr activeProfile() const;
@@ -190,14 +212,6 @@ private:
     void addObservers();
     void removeObservers();
 
-    // The stored status record; the hub's own, put in the store, when the
-    // store has none.
-    SWSharedData readSharedData();
-    // Re-reads the record, changes it and writes it back as the hub's copy,
-    // one change at a time.
-    void modifySharedData(const std::function<void(SWSharedData&)>& change);
-    void setSharedData(const SWSharedData& sharedData);
-    std::string sharedActiveProfileID() const;
     void fillProfileLists(SWSharedData& sharedData);
     void updateWebsitesStatusShared(const BlockerProfilePtr& profile, SWSharedData& sharedData);
 
@@ -205,6 +219,8 @@ private:
     // queue, behind any recompilation queued before; then refreshes the
     // website-rule status.
     void reloadActiveProfileBlocker();
+    // Carries out the plan of a sync pass's changes.
+    void applySyncRulesPlan(const SyncRulesPlan& plan, const platform::PlistDictionary& userInfo);
     // The hub's part of an extension update, on the processing queue.
     void runExtensionUpdate(const std::optional<std::string>& command, bool select,
                             const std::function<void(bool)>& completionHandler);
@@ -227,31 +243,33 @@ private:
     std::atomic<bool> m_renameProfile = false;
     std::atomic<double> m_detailDescriptionWidth = kDetailDescriptionWidth;
     std::atomic<double> m_customRuleDescriptionWidth = kCustomRuleDescriptionWidth;
-    std::uint64_t m_insertAnimation = 0;
-    std::uint64_t m_updateAnimation = 0;
-    std::uint64_t m_deleteAnimation = 0;
-    std::int64_t m_safariServices = 1;
+    std::atomic<std::uint64_t> m_insertAnimation = 0;
+    std::atomic<std::uint64_t> m_updateAnimation = 0;
+    std::atomic<std::uint64_t> m_deleteAnimation = 0;
+    std::atomic<std::int64_t> m_safariServices = 1;
 
     // Set by start() in the order of start-up, then only read.
     AppState* m_appState = nullptr;
     SWDataDatabase* m_database = nullptr;
     SWSearchDatabase* m_searchDatabase = nullptr;
+    std::unique_ptr<AppStateProvider> m_stateProvider;
     std::unique_ptr<SWDataWrapper> m_dataWrapper;
     SWSharedDatabase* m_sharedDatabase = nullptr;
     RuleController* m_ruleController = nullptr;
     SyncService* m_cloudController = nullptr;
 
+    std::unique_ptr<SharedStatusKeeper> m_sharedStatus;
+
     mutable std::mutex m_fieldsMutex;
-    SWSharedData m_sharedData;
     BlockerProfilePtr m_selectedProfile;
     BlockerProfilePtr m_activeProfile;
+    std::shared_ptr<WindowController> m_windowController;
 
-    // Shared-status changes and toolbar takeovers, each one at a time.
-    std::mutex m_sharedDataWriteMutex;
+    // Toolbar takeovers, one at a time.
     std::mutex m_takeoverMutex;
 
-    std::vector<platform::NotificationCenter::Observation> m_observations;
-    platform::DistributedNotificationCenter::Observation m_extensionObservation;
+    // Of both notification centres.
+    std::vector<platform::Observation> m_observations;
 };
 
 } // namespace qm

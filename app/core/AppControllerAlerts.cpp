@@ -46,7 +46,7 @@ void AppController::showConfirmAlert(AlertStyle style, const std::string& messag
 
 void AppController::showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler)
 {
-    const bool bigSur = platform::isOperatingSystemAtLeastVersion({11, 0, 0});
+    const bool bigSur = platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_0);
     completionHandler(m_interfaces.alerts->runModal(
         Alert{AlertStyle::warning,
               localizedString(bigSur ? "Blocker extension not enabled."

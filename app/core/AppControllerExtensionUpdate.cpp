@@ -40,16 +40,16 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
     {
         std::lock_guard takeover(m_takeoverMutex);
         const auto previous = sharedData();
-        current = readSharedData();
+        current = m_sharedStatus->readStored();
         if (!m_database->getBlockerProfile(current->activeProfileID())) {
             // The record names a profile that is gone: the default profile
             // becomes active, and the record that says so is the one adopted.
             changeActiveProfile(true);
-            current = readSharedData();
+            current = m_sharedStatus->readStored();
         }
         changed = !previous.isEqual(*current);
         if (changed) {
-            setSharedData(*current);
+            m_sharedStatus->setSharedData(*current);
             auto active = m_database->getBlockerProfile(current->activeProfileID());
             if (active) {
                 m_appState->update([&](AppStateData& data) {

@@ -4,39 +4,30 @@
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
+#include "app/core/SyncRulesPlan.h"
 #include "app/core/SyncService.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Bundle.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWFileHandler.h"
 
-#include <set>
-
 namespace qm {
-namespace {
-
-std::string profileDataFileName(const std::string& blockerProfileID)
-{
-    return "profile_" + blockerProfileID + "_data";
-}
-
-} // namespace
 
 void AppController::addObservers()
 {
     const std::weak_ptr<AppController> weak = weak_from_this();
     auto& center = platform::defaultCenter();
-    m_extensionObservation = m_services.distributedCenter().addObserver(
-        std::string(notifications::kExtensionUpdate), std::nullopt,
+    m_observations.push_back(m_services.distributedCenter().addObserver(
+        std::string(kExtensionUpdateNotification), std::nullopt,
         [weak](const platform::DistributedNotification& notification) {
             if (const auto hub = weak.lock()) {
                 hub->processExtensionUpdateNotification(notification.object);
             }
-        });
+        }));
     m_observations.push_back(center.addObserver(
         std::string(notifications::kSyncRules), nullptr,
         [weak](const platform::Notification& notification) {
@@ -74,7 +65,6 @@ void AppController::addObservers()
 
 void AppController::removeObservers()
 {
-    m_extensionObservation.reset();
     m_observations.clear();
 }
 
@@ -85,7 +75,7 @@ void AppController::appDidBecameActiveNotification()
 
 void AppController::processExtensionUpdateNotification(const std::string& object)
 {
-    if (object == notifications::kExtensionObject) {
+    if (object == kExtensionUpdateObject) {
         processExtensionUpdate(std::nullopt, true, nullptr);
     }
 }
@@ -93,88 +83,44 @@ void AppController::processExtensionUpdateNotification(const std::string& object
 void AppController::syncRulesNotification(const SyncRulesInfo& info,
                                           const platform::PlistDictionary& userInfo)
 {
-    std::set<std::string> regenerate;
-    // Identifiers from sync name files: only safe ones are used.
-    const auto add = [&regenerate](const OptString& blockerProfileID) {
-        if (blockerProfileID && platform::isSafeIdentifier(*blockerProfileID)) {
-            regenerate.insert(*blockerProfileID);
-        }
-    };
-    bool activeChanged = false;
+    const auto plan =
+        planSyncRules(info, m_sharedStatus->activeProfileID(), [this](const std::string& id) {
+            std::vector<std::string> ruleIDs;
+            for (const auto& rule : m_database->getCustomRules(id)) {
+                ruleIDs.push_back(rule->ruleID().value_or(""));
+            }
+            return ruleIDs;
+        });
+    applySyncRulesPlan(plan, userInfo);
+}
 
+void AppController::applySyncRulesPlan(const SyncRulesPlan& plan,
+                                       const platform::PlistDictionary& userInfo)
+{
+    for (std::size_t index = 0; index < plan.unsafeProfileIDs.size(); ++index) {
+        platform::generalLog().error("AppController ignored an unsafe profile identifier");
+    }
     SWFileHandler profilesFolder(kProfilesFolderName, platform::Bundle::kGroupIdentifier);
-    for (const auto& blockerProfileID : info.deletedBlockerProfileIDs) {
-        if (!platform::isSafeIdentifier(blockerProfileID)) {
-            platform::generalLog().error("AppController ignored an unsafe profile identifier");
-            continue;
-        }
-        profilesFolder.removeFile(profileDataFileName(blockerProfileID));
+    for (const auto& blockerProfileID : plan.removedProfileIDs) {
+        profilesFolder.removeFile(profileRulesDatabaseFileName(blockerProfileID));
         profilesFolder.removeFile(profileRuleListFileName(blockerProfileID));
-        if (blockerProfileID == sharedActiveProfileID()) {
-            changeActiveProfile(false);
-            add(sharedActiveProfileID());
-            activeChanged = true;
-        }
     }
-    for (const auto& profile : info.addedBlockerProfiles) {
-        add(profile->blockerProfileID());
+    if (plan.activateDefaultProfile) {
+        changeActiveProfile(false);
     }
-    for (const auto* profiles : {&info.updatedBlockerProfiles, &info.mergedBlockerProfiles}) {
-        for (const auto& profile : *profiles) {
-            if (profile->blockerProfileID() == sharedActiveProfileID()) {
-                setActiveProfile(std::make_shared<BlockerProfile>(profile->copy()));
-                if (!activeChanged) {
-                    activeChanged = !info.activeBlockerProfile ||
-                                    info.activeBlockerProfile->checkReloadRequired(*profile);
-                }
-            }
-            add(profile->blockerProfileID());
-        }
-    }
-    const auto activeProfileID = sharedActiveProfileID();
-    for (const auto& rule : info.addedCustomRules) {
-        if (!activeChanged && rule->blockerProfileID() == activeProfileID) {
-            activeChanged = rule->active() != 0;
-        }
-        add(rule->blockerProfileID());
-    }
-    for (const auto* rules : {&info.updatedCustomRules, &info.mergedCustomRules}) {
-        for (const auto& rule : *rules) {
-            if (rule->blockerProfileID() == activeProfileID) {
-                activeChanged = true;
-            }
-            add(rule->blockerProfileID());
-        }
-    }
-
-    bool reloadActive = activeChanged;
-    if (!reloadActive) {
-        std::set<std::string> activeRuleIDs(info.activeCustomRuleIDs.begin(),
-                                            info.activeCustomRuleIDs.end());
-        for (const auto& rule : m_database->getCustomRules(activeProfileID)) {
-            activeRuleIDs.insert(rule->ruleID().value_or(""));
-        }
-        for (const auto& ruleID : info.deletedCustomRuleIDs) {
-            reloadActive = reloadActive || activeRuleIDs.contains(ruleID);
-        }
-    }
-
-    if (reloadActive) {
-        // A deleted rule of the active profile alone names no profile; its
-        // compiled rule must go all the same.
-        add(activeProfileID);
+    if (plan.activeProfile) {
+        setActiveProfile(plan.activeProfile);
     }
 
     postOnMainQueue(notifications::kSyncChanges, userInfo);
 
-    for (const auto& blockerProfileID : regenerate) {
+    for (const auto& blockerProfileID : plan.regeneratedProfileIDs) {
         m_ruleController->generateProfileRules(blockerProfileID);
-        if (reloadActive && blockerProfileID == activeProfileID) {
+        if (plan.reloadActiveProfile && blockerProfileID == plan.activeProfileID) {
             reloadActiveProfileBlocker();
         }
     }
-    if (!info.addedBlockerProfiles.empty() || !info.updatedBlockerProfiles.empty() ||
-        !info.mergedBlockerProfiles.empty() || !info.deletedBlockerProfileIDs.empty()) {
+    if (plan.refreshProfileLists) {
         updateSharedData(profileLists);
     }
 }
@@ -191,7 +137,7 @@ void AppController::processRemoteNotification(const platform::PlistDictionary&)
 void AppController::dataImportedNotification(const DataImportedInfo& info)
 {
     if (info.fileType == DataImportedInfo::kCustomRulesFile && info.blockerProfile &&
-        info.blockerProfile->blockerProfileID() == sharedActiveProfileID()) {
+        info.blockerProfile->blockerProfileID() == m_sharedStatus->activeProfileID()) {
         reloadActiveProfileBlocker();
     }
 }

@@ -21,15 +21,6 @@
 namespace qm {
 namespace {
 
-// Every field of the record; copy() leaves two of them at their defaults.
-SWSharedData fullCopy(const SWSharedData& sharedData)
-{
-    auto copy = sharedData.copy();
-    copy.setDomainStatus(sharedData.domainStatus());
-    copy.setReload(sharedData.reload());
-    return copy;
-}
-
 std::vector<std::string> splitList(const std::string& list)
 {
     std::vector<std::string> items;
@@ -67,28 +58,22 @@ std::string stampTimestamps(const std::string& timestamps, std::size_t index)
     return joinList(items);
 }
 
-// The website actions of the status, in its order.
-constexpr std::array<BlockerAction, 3> kDomainStatusActions = {
-    BlockerAction::blockWebsites, BlockerAction::allowWebsites, BlockerAction::secureWebsites};
-
 } // namespace
 
 SWSharedData AppController::sharedData() const
 {
-    std::lock_guard lock(m_fieldsMutex);
-    return fullCopy(m_sharedData);
+    return m_sharedStatus->sharedData();
 }
 
 void AppController::setSharedData(const SWSharedData& sharedData)
 {
-    std::lock_guard lock(m_fieldsMutex);
-    m_sharedData = fullCopy(sharedData);
+    m_sharedStatus->setSharedData(sharedData);
 }
 
-std::string AppController::sharedActiveProfileID() const
+void AppController::updateSharedActiveProfileID(const std::string& blockerProfileID)
 {
-    std::lock_guard lock(m_fieldsMutex);
-    return m_sharedData.activeProfileID();
+    m_sharedStatus->modify(
+        [&](SWSharedData& sharedData) { sharedData.setActiveProfileID(blockerProfileID); });
 }
 
 BlockerProfilePtr AppController::selectedProfile() const
@@ -115,31 +100,22 @@ void AppController::setActiveProfile(BlockerProfilePtr profile)
     m_activeProfile = std::move(profile);
 }
 
-bool AppController::checkSelectedProfileActive() const
+std::shared_ptr<WindowController> AppController::windowController() const
 {
     std::lock_guard lock(m_fieldsMutex);
-    return m_selectedProfile &&
-           m_selectedProfile->blockerProfileID() == m_sharedData.activeProfileID();
+    return m_windowController;
 }
 
-SWSharedData AppController::readSharedData()
+void AppController::setWindowController(std::shared_ptr<WindowController> windowController)
 {
-    if (auto stored = m_sharedDatabase->getSharedData()) {
-        return std::move(*stored);
-    }
-    // Without a status row no write would land: the hub's record becomes it.
-    auto sharedData = this->sharedData();
-    m_sharedDatabase->addSharedDataDetails(sharedData);
-    return sharedData;
+    std::lock_guard lock(m_fieldsMutex);
+    m_windowController = std::move(windowController);
 }
 
-void AppController::modifySharedData(const std::function<void(SWSharedData&)>& change)
+bool AppController::checkSelectedProfileActive() const
 {
-    std::lock_guard writing(m_sharedDataWriteMutex);
-    auto sharedData = readSharedData();
-    change(sharedData);
-    m_sharedDatabase->updateSharedDataDetails(sharedData);
-    setSharedData(sharedData);
+    const auto selected = selectedProfile();
+    return selected && selected->blockerProfileID() == m_sharedStatus->activeProfileID();
 }
 
 void AppController::fillProfileLists(SWSharedData& sharedData)
@@ -163,13 +139,13 @@ void AppController::updateSharedData(std::int64_t mode)
 {
     switch (mode) {
     case pageReload:
-        modifySharedData([](SWSharedData& sharedData) { sharedData.setReload(1); });
+        m_sharedStatus->modify([](SWSharedData& sharedData) { sharedData.setReload(1); });
         break;
     case profileLists:
-        modifySharedData([this](SWSharedData& sharedData) { fillProfileLists(sharedData); });
+        m_sharedStatus->modify([this](SWSharedData& sharedData) { fillProfileLists(sharedData); });
         break;
     case websitesStatus:
-        modifySharedData([this](SWSharedData& sharedData) {
+        m_sharedStatus->modify([this](SWSharedData& sharedData) {
             const auto profile = m_database->getBlockerProfile(sharedData.activeProfileID());
             sharedData.setTimestamps(stampTimestamps(sharedData.timestamps(), 0));
             updateWebsitesStatusShared(profile, sharedData);
@@ -180,7 +156,7 @@ void AppController::updateSharedData(std::int64_t mode)
         });
         break;
     default:
-        setSharedData(readSharedData());
+        m_sharedStatus->refresh();
         break;
     }
 }
@@ -197,12 +173,13 @@ void AppController::updateWebsitesStatusShared(const BlockerProfilePtr& profile,
 
 std::string AppController::getDomainStatus(const BlockerProfilePtr& profile, BlockerAction action)
 {
+    const auto noRule = std::to_string(rawValue(WebsiteRuleStatus::noRule));
     if (!profile) {
-        return "-1";
+        return noRule;
     }
     const auto rules =
         m_database->getCustomRulesByType(profile->blockerProfileID().value_or(""), action);
-    return rules.empty() ? "-1" : std::to_string(rules.front()->active());
+    return rules.empty() ? noRule : std::to_string(rules.front()->active());
 }
 
 void AppController::reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
@@ -244,9 +221,8 @@ void AppController::reloadProfileRules(const BlockerProfilePtr& profile, ReloadT
 
 void AppController::changeActiveProfile(bool reload)
 {
-    const std::string defaultProfileID(kDefaultProfileID);
-    modifySharedData(
-        [&](SWSharedData& sharedData) { sharedData.setActiveProfileID(defaultProfileID); });
+    const std::string defaultProfileID(BlockerProfile::kDefaultProfileID);
+    updateSharedActiveProfileID(defaultProfileID);
     m_appState->update([&](AppStateData& data) { data.activeProfileID = defaultProfileID; });
     setActiveProfile(m_database->getBlockerProfile(defaultProfileID));
     if (reload) {

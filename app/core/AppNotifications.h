@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compiler/ExtensionUpdateSignal.h"
+
 #include <string_view>
 
 // The names of the notifications the application core posts and observes.
@@ -10,11 +12,9 @@ inline constexpr std::string_view kProfileUpdate = "profileUpdate";
 inline constexpr std::string_view kSyncChanges = "syncChanges";
 inline constexpr std::string_view kAppUpdate = "appUpdate";
 inline constexpr std::string_view kSharedDataUpdate = "sharedDataUpdate";
-inline constexpr std::string_view kExtensionUpdate = "extensionUpdate";
+// The hub's own "extensionUpdate" bears the name of the toolbar's signal.
+inline constexpr std::string_view kExtensionUpdate = kExtensionUpdateNotification;
 inline constexpr std::string_view kProfileActivation = "profileActivation";
 inline constexpr std::string_view kNetworkChanged = "networkChanged";
-
-// The object of the toolbar extension's distributed "extensionUpdate".
-inline constexpr std::string_view kExtensionObject = "QuillmereExtension";
 
 } // namespace qm::notifications

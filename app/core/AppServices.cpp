@@ -1,5 +1,6 @@
 #include "app/core/AppServices.h"
 
+#include "app/core/AppStateProvider.h"
 #include "app/core/SyncService.h"
 #include "app/state/AppState.h"
 #include "compiler/RuleController.h"
@@ -19,7 +20,11 @@ public:
     SWSearchDatabase& searchDatabase() override { return SWSearchDatabase::sharedInstance(); }
     SWCloudDatabase& cloudDatabase() override { return SWCloudDatabase::sharedInstance(); }
     SWSharedDatabase& sharedDatabase() override { return SWSharedDatabase::sharedInstance(); }
-    RuleController& ruleController() override { return RuleController::sharedInstance(); }
+    RuleController& ruleController() override
+    {
+        static AppStateProvider settings(AppState::sharedInstance());
+        return RuleController::sharedInstance(settings);
+    }
     // Until the sync subsystem provides its controller.
     SyncService& cloudController() override
     {

@@ -4,8 +4,8 @@
 #include "model/DateUtilities.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
 #include "storage/FileHandler.h"
+#include "storage/GroupDefaults.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -30,15 +30,15 @@ bool inRange(std::int64_t build, std::int64_t first, std::int64_t last)
     return build >= first && build <= last;
 }
 
-// Blocking status 1 (on) or 2 (off) of the group defaults for a shared status;
+// The group defaults' blocking status for a shared status (1 on, 0 off);
 // nothing for any other status.
-std::optional<std::int64_t> blockingStatusFor(std::int64_t sharedStatus)
+std::optional<GroupDefaults::BlockingStatus> blockingStatusFor(std::int64_t sharedStatus)
 {
     switch (sharedStatus) {
     case 1:
-        return 1;
+        return GroupDefaults::BlockingStatus::onAfterUpgrade;
     case 0:
-        return 2;
+        return GroupDefaults::BlockingStatus::off;
     default:
         return std::nullopt;
     }
@@ -85,7 +85,7 @@ void MigrationController::migrateData()
     if (current.fileExists(kStateFileName)) {
         return;
     }
-    const FileHandler older(kDataFolderName, FileLocation::applicationFolder);
+    const FileHandler older(kDataFolderName, Location::applicationSupport);
     if (!older.fileExists(kStateFileName) || !older.path()) {
         return;
     }
@@ -134,16 +134,14 @@ void MigrationController::processPostMigration()
     if (!inRange(build, 1, 340)) {
         return;
     }
-    auto defaults = platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier);
-    if (defaults) {
+    if (auto defaults = GroupDefaults::open()) {
         const auto sharedData =
             m_services.sharedDatabase().getSharedData().value_or(SWSharedData());
-        defaults->setString("activeProfileID", sharedData.activeProfileID());
-        defaults->setInteger("blockerReloadType", 1);
+        defaults->setActiveProfileID(sharedData.activeProfileID());
+        defaults->setBlockerReloadType(GroupDefaults::BlockerReloadType::emptyList);
         if (const auto blockingStatus = blockingStatusFor(sharedData.status())) {
-            defaults->setInteger("blockingStatus", *blockingStatus);
+            defaults->setBlockingStatus(*blockingStatus);
         }
-        defaults->synchronize();
     }
     if (inRange(build, 2, 260)) {
         m_services.appState().update(

@@ -9,6 +9,7 @@
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
 #include "app/window/WindowNotifications.h"
+#include "model/BlockerProfile.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/HexText.h"
@@ -200,7 +201,7 @@ MenuState AppDelegate::menuState() const
         .appActive = m_appController->appActive(),
         .renameProfile = m_appController->renameProfile(),
         .reloading = m_appController->ruleController().reloading(),
-        .selectedIsDefault = selectedID == AppController::kDefaultProfileID,
+        .selectedIsDefault = selectedID == BlockerProfile::kDefaultProfileID,
         .selectedIsActive = selectedID == m_appController->sharedData().activeProfileID(),
     };
 }

@@ -1,5 +1,6 @@
 #include "app/state/AppStateData.h"
 
+#include "model/BlockerProfile.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/Description.h"
@@ -21,12 +22,6 @@ constexpr std::pair<std::string_view, std::int64_t> kRuleLanguages[] = {
     {"es", 17}, {"pt", 18}, {"pl", 19}, {"ko", 20}, {"vi", 21}, {"hi", 22}};
 
 constexpr std::string_view kLanguagesKey = "languages";
-constexpr platform::OperatingSystemVersion kRuleLanguagesVersion{11, 5, 0};
-
-template <typename Enum> std::int64_t rawValue(Enum value)
-{
-    return static_cast<std::int64_t>(value);
-}
 
 std::string bundleValue(std::string_view key)
 {
@@ -65,12 +60,14 @@ PlistDictionary defaultPreferences()
     };
 }
 
+constexpr std::string_view kDefaultProfileID = BlockerProfile::kDefaultProfileID;
+
 PlistDictionary defaultRestoration()
 {
     return PlistDictionary{
-        {"profilesSelection", "defaultProfile"},
+        {"profilesSelection", std::string(kDefaultProfileID)},
         {"currentScene", rawValue(CurrentScene::at)},
-        {"crSelection", PlistDictionary{{"defaultProfile", ""}}},
+        {"crSelection", PlistDictionary{{std::string(kDefaultProfileID), ""}}},
     };
 }
 
@@ -113,13 +110,13 @@ AppStateData AppStateData::defaults()
     data.resetLanguagePreferences(false);
     data.preferences.set("sidebarAppearance", 1);
     data.restoration = defaultRestoration();
-    data.crCounter = PlistDictionary{{"defaultProfile", 1}};
+    data.crCounter = PlistDictionary{{std::string(kDefaultProfileID), 1}};
     data.profilesCounter = 2;
     data.exportOption = 1;
     data.cloud = defaultCloud(now);
     data.rules = PlistDictionary{{std::string(kLanguagesKey), PlistDictionary()}};
     data.updateRulesStats();
-    data.activeProfileID = "defaultProfile";
+    data.activeProfileID = kDefaultProfileID;
     return data;
 }
 
@@ -279,7 +276,7 @@ void AppStateData::resetLanguagePreferences(bool leaveAllOff)
     for (const auto code : kLanguageCodes) {
         languages.set(code, false);
     }
-    if (!leaveAllOff && platform::isOperatingSystemAtLeastVersion(kRuleLanguagesVersion) &&
+    if (!leaveAllOff && platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5) &&
         platform::firstPreferredLanguage().starts_with("ar")) {
         languages.set("ar", true);
     }

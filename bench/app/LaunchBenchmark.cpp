@@ -4,6 +4,7 @@
 // log line of the first paint.
 
 #include "BenchmarkHome.h"
+#include "app/core/AppStateProvider.h"
 #include "app/state/AppState.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
@@ -45,10 +46,11 @@ std::string profileID(int index)
 void seedHome()
 {
     auto appState = qm::AppState::open(qm::AppState::stateFilePath());
+    qm::AppStateProvider stateProvider{*appState};
     qm::SWDataDatabase data;
     qm::SWCloudDatabase cloud;
     qm::SWSearchDatabase search;
-    qm::SWDataWrapper wrapper{*appState, data, cloud, search};
+    qm::SWDataWrapper wrapper{stateProvider, data, cloud, search};
     for (int index = 0; index < kProfiles; ++index) {
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->setBlockerProfileID(profileID(index));

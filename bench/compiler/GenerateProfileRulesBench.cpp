@@ -10,6 +10,7 @@
 
 #include "BenchmarkHome.h"
 #include "HeapPeak.h"
+#include "app/core/AppStateProvider.h"
 #include "app/state/AppState.h"
 #include "compiler/RuleController.h"
 #include "platform/Bundle.h"
@@ -82,7 +83,8 @@ struct BenchSetup {
         database = std::make_unique<qm::SWDataDatabase>();
         rules = std::make_unique<qm::SWRuleDatabase>();
         state = qm::AppState::open(qm::AppState::stateFilePath());
-        controller = std::make_unique<qm::RuleController>(*database, *rules, *state,
+        settings = std::make_unique<qm::AppStateProvider>(*state);
+        controller = std::make_unique<qm::RuleController>(*database, *rules, *settings,
                                                           qm::RuleController::companionReloader());
         std::vector<qm::CustomRulePtr> customRules;
         for (int i = 0; i < kCustomRules; ++i) {
@@ -100,6 +102,7 @@ struct BenchSetup {
     std::unique_ptr<qm::SWDataDatabase> database;
     std::unique_ptr<qm::SWRuleDatabase> rules;
     std::unique_ptr<qm::AppState> state;
+    std::unique_ptr<qm::AppStateProvider> settings;
     std::unique_ptr<qm::RuleController> controller;
 };
 

@@ -7,7 +7,7 @@
 
 #include "BenchmarkHome.h"
 #include "HeapPeak.h"
-#include "compiler/SWCompanionController.h"
+#include "compiler/RuleListWriter.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
 #include "platform/Subprocess.h"
@@ -83,7 +83,7 @@ void fillStore(std::int64_t ruleCount)
 void writeList(std::int64_t ruleCount)
 {
     qm::SWProfileDatabase store(profileID(ruleCount));
-    qm::SWCompanionController::writeBlockerRules(profileID(ruleCount), store);
+    qm::RuleListWriter::writeBlockerRules(profileID(ruleCount), store);
 }
 
 std::filesystem::path listFile(std::int64_t ruleCount)

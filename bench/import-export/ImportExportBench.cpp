@@ -12,7 +12,6 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "HeapPeak.h"
-#include "app/state/AppState.h"
 #include "model/ExportFile.h"
 #include "platform/Semaphore.h"
 #include "platform/xpc/Connection.h"
@@ -24,6 +23,7 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWSearchDatabase.h"
+#include "storage/SyncSwitch.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -43,6 +43,11 @@ constexpr std::int64_t kRuleCount = 50'000;
 constexpr const char* kProfileID = "a1b2c3d4e5";
 constexpr double kPatienceSeconds = 120;
 
+// Sync stays off, as in a fresh home.
+struct SyncOff final : qm::SyncSwitch {
+    bool checkCloudStatus() const override { return false; }
+};
+
 // A home whose profile store holds the profile and its rules.
 class StoredProfile {
 public:
@@ -60,11 +65,11 @@ public:
 
 private:
     qmbench::BenchmarkHome m_home;
-    std::unique_ptr<qm::AppState> m_state = qm::AppState::open(qm::AppState::stateFilePath());
+    SyncOff m_syncOff;
     qm::SWDataDatabase m_data;
     qm::SWCloudDatabase m_cloud;
     qm::SWSearchDatabase m_search;
-    qm::SWDataWrapper m_wrapper{*m_state, m_data, m_cloud, m_search};
+    qm::SWDataWrapper m_wrapper{m_syncOff, m_data, m_cloud, m_search};
 };
 
 StoredProfile& storedProfile()

@@ -4,7 +4,6 @@
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
-#include "app/state/AppState.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
@@ -23,21 +22,28 @@ namespace {
 constexpr std::int64_t kRuleCount = 50'000;
 constexpr const char* kProfileID = "a1b2c3d4e5";
 
-// The state and the three stores of one home, and their front end.
+// Sync on or off for the whole run.
+struct FixedSyncSwitch final : qm::SyncSwitch {
+    explicit FixedSyncSwitch(bool sync)
+        : on(sync)
+    {
+    }
+    bool checkCloudStatus() const override { return on; }
+    const bool on;
+};
+
+// The three stores of one home, and their front end.
 struct Stores {
     explicit Stores(bool sync)
-        : appState(qm::AppState::open(qm::AppState::stateFilePath()))
+        : syncSwitch(sync)
     {
-        appState->update([sync](qm::AppStateData& data) {
-            data.preferences.set("syncStatus", std::int64_t{sync ? 1 : 0});
-        });
     }
 
-    std::unique_ptr<qm::AppState> appState;
+    FixedSyncSwitch syncSwitch;
     qm::SWDataDatabase data;
     qm::SWCloudDatabase cloud;
     qm::SWSearchDatabase search;
-    qm::SWDataWrapper wrapper{*appState, data, cloud, search};
+    qm::SWDataWrapper wrapper{syncSwitch, data, cloud, search};
 };
 
 void BM_AddCustomRules(benchmark::State& state)

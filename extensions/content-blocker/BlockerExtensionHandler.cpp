@@ -1,7 +1,8 @@
 #include "extensions/content-blocker/BlockerExtensionHandler.h"
 
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "storage/EmptyRuleList.h"
+#include "storage/GroupDefaults.h"
 #include "storage/ProfileRuleListFile.h"
 
 #include <cstdint>
@@ -13,10 +14,6 @@ namespace {
 constexpr std::string_view kDataFolder = ".Data";
 constexpr std::string_view kRulesCopy = "rules.json";
 constexpr std::string_view kEmptyListResource = "empty.json";
-// What "empty.json" holds: the browser refuses a list without rules, so the
-// empty list is one rule that matches nothing real.
-constexpr std::string_view kPlaceholderList =
-    R"([{"action":{"type":"block"},"trigger":{"url-filter":"ockit.svg"}}])";
 
 const platform::Logger& blockerLog()
 {
@@ -59,18 +56,17 @@ void BlockerExtensionHandler::beginRequestWithExtensionContext(
 platform::ItemProvider BlockerExtensionHandler::chooseRuleList(SWFileHandler& dataFolder) const
 {
     blockerLog().debug("Reading from shared user defaults ...");
-    const auto sharedUserDefaults = platform::UserDefaults::suiteNamed(m_groupIdentifier);
+    const auto sharedUserDefaults = GroupDefaults::open(m_groupIdentifier);
     if (!sharedUserDefaults) {
         blockerLog().debug("sharedUserDefaults is nil");
         return emptyItemProvider();
     }
 
-    const auto activeProfileID = sharedUserDefaults->stringForKey("activeProfileID");
-    const auto reloadType = sharedUserDefaults->integerForKey("blockerReloadType");
-    const auto blockingStatus = sharedUserDefaults->integerForKey("blockingStatus");
-    blockerLog().debug("blockerReloadType: " + std::to_string(reloadType) +
-                       ", blockingStatus: " + std::to_string(blockingStatus));
-    if (reloadType == 1 || blockingStatus == 2) {
+    const auto activeProfileID = sharedUserDefaults->activeProfileID();
+    blockerLog().debug(
+        "blockerReloadType: " + std::to_string(sharedUserDefaults->blockerReloadType()) +
+        ", blockingStatus: " + std::to_string(sharedUserDefaults->blockingStatus()));
+    if (sharedUserDefaults->servesEmptyList()) {
         blockerLog().debug("status is 2 or reloadType is 1");
         return emptyItemProvider();
     }
@@ -128,7 +124,7 @@ platform::ItemProvider BlockerExtensionHandler::emptyItemProvider()
         return std::move(*list);
     }
     blockerLog().error("Cannot read the empty list " + resource.string());
-    return platform::ItemProvider(std::string(kPlaceholderList));
+    return platform::ItemProvider(std::string(kEmptyRuleList));
 }
 
 } // namespace qm

@@ -2,8 +2,9 @@
 // stand-in starts the real content-blocker extension, WebKit compiles what it
 // hands over, and the completion comes back once on the main queue.
 
+#include "compiler/BlockerReload.h"
+
 #include "CompilerTestSupport.h"
-#include "compiler/SWCompanionController.h"
 #include "platform/Bundle.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/FileContents.h"
@@ -23,7 +24,7 @@ namespace {
 using platform::Bundle;
 using platform::Error;
 using qm::BlockerAction;
-using qm::SWCompanionController;
+using qm::BlockerReload;
 using qmtest::makeProfileRule;
 using ErrorCode = platform::browser_host::ErrorCode;
 
@@ -56,8 +57,7 @@ protected:
 
     void reload(const Completion& completion, qm::SWProfileDatabase* profileDatabase = nullptr)
     {
-        SWCompanionController::reloadBlockerRules(kProfileID, profileDatabase,
-                                                  completion.handler());
+        BlockerReload::reloadBlockerRules(kProfileID, profileDatabase, completion.handler());
     }
 
     // The first answer was a success: the second request waits on the clock.

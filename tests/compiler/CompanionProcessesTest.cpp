@@ -1,4 +1,5 @@
 #include "CompilerTestSupport.h"
+#include "compiler/BlockerReload.h"
 #include "compiler/SWCompanionController.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using qm::BlockerReload;
 using qm::SWCompanionController;
 using qm::SWSharedDatabase;
 using Recorder = qmtest::CompletionRecorder<std::optional<platform::Error>>;
@@ -89,8 +91,8 @@ TEST(CompanionEndToEndTest, BlockedWebsiteIsInTheAppliedList)
     ASSERT_EQ(blocked.callCount(), 1);
 
     const Recorder reloaded;
-    SWCompanionController::reloadBlockerRules(companion.sharedData()->activeProfileID(),
-                                              companion.activeDatabase(), reloaded.handler());
+    BlockerReload::reloadBlockerRules(companion.sharedData()->activeProfileID(),
+                                      companion.activeDatabase(), reloaded.handler());
     ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return reloaded.callCount() > 0; }, 120));
     ASSERT_EQ(std::get<0>(reloaded.arguments()), std::nullopt)
         << std::get<0>(reloaded.arguments())->description();

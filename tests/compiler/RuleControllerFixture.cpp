@@ -1,6 +1,8 @@
 #include "RuleControllerFixture.h"
 
+#include "compiler/RuleFamily.h"
 #include "platform/MainQueue.h"
+#include "rules/BuiltInRuleStats.h"
 #include "storage/SWProfileDatabase.h"
 
 namespace qmtest {
@@ -45,10 +47,22 @@ void switchOn(qm::BlockerProfile& profile, ReloadType family)
 
 } // namespace
 
-RuleControllerFixture::RuleControllerFixture()
-    : m_state(qm::AppState::open(m_home.path() / "state"))
+TestRuleSettings::TestRuleSettings()
 {
+    for (const auto& family : qm::ruleFamilies()) {
+        const auto group = qm::builtInRuleGroup(family.reloadType);
+        statistics[std::string(family.switchName)] =
+            group ? qm::kBuiltInRuleCounts[static_cast<std::size_t>(*group - 1)] : 1;
+    }
 }
+
+std::optional<std::int64_t> TestRuleSettings::ruleStatistic(std::string_view switchName) const
+{
+    const auto found = statistics.find(switchName);
+    return found == statistics.end() ? std::nullopt : std::optional(found->second);
+}
+
+RuleControllerFixture::RuleControllerFixture() = default;
 
 RuleControllerFixture::~RuleControllerFixture()
 {
@@ -58,7 +72,7 @@ RuleControllerFixture::~RuleControllerFixture()
 
 void RuleControllerFixture::makeController(qm::RuleController::BlockerReloader reloader)
 {
-    m_controller.emplace(*m_database, *m_rules, *m_state, std::move(reloader));
+    m_controller.emplace(*m_database, *m_rules, m_settings, std::move(reloader));
 }
 
 qm::BlockerProfilePtr

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/state/AppState.h"
 #include "compiler/RuleController.h"
+#include "compiler/RuleSettings.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWRuleDatabase.h"
 #include "support/CompletionRecorder.h"
@@ -18,6 +18,18 @@
 #include <gtest/gtest.h>
 
 namespace qmtest {
+
+// English rules only, and the statistics of the built-in rules of this build
+// (one row for each web-resource family) unless a test sets others.
+class TestRuleSettings final : public qm::RuleSettings {
+public:
+    TestRuleSettings();
+
+    std::string activeLanguageRuleSet() const override { return "(1)"; }
+    std::optional<std::int64_t> ruleStatistic(std::string_view switchName) const override;
+
+    std::map<std::string, std::int64_t, std::less<>> statistics;
+};
 
 // A rule controller over stores and a state of its own in a fresh home; the
 // built-in rules are the bundle's.
@@ -56,7 +68,7 @@ protected:
     ScopedHome m_home;
     std::unique_ptr<qm::SWDataDatabase> m_database = std::make_unique<qm::SWDataDatabase>();
     std::unique_ptr<qm::SWRuleDatabase> m_rules = std::make_unique<qm::SWRuleDatabase>();
-    std::unique_ptr<qm::AppState> m_state;
+    TestRuleSettings m_settings;
 
 private:
     std::optional<qm::RuleController> m_controller;

@@ -31,7 +31,7 @@ public:
     qm::RuleController::BlockerReloader reloader() const
     {
         return [state = m_state](const std::string& blockerProfileID,
-                                 qm::SWCompanionController::ReloadCompletion completion) {
+                                 qm::BlockerReload::ReloadCompletion completion) {
             std::lock_guard lock(state->mutex);
             state->reloads.push_back(blockerProfileID);
             platform::mainQueue().async(
@@ -248,9 +248,7 @@ TEST_F(RuleControllerTest, ExpectedRowsAreTheSwitchedOnStatisticsAndTheActiveCus
     EXPECT_EQ(controller().expectedTotalProfileRules(*profile), kCounts[0] + 2);
 
     // A statistic that is missing counts nothing.
-    m_state->update([](qm::AppStateData& data) {
-        data.rules.set("stats", platform::PlistDictionary{{"atAdHide", 5}});
-    });
+    m_settings.statistics = {{"atAdHide", 5}};
     EXPECT_EQ(controller().expectedTotalProfileRules(*profile), 2);
 }
 
@@ -355,6 +353,24 @@ TEST_F(RuleControllerTest, FailingReloadIsReportedAsFailing)
     EXPECT_THAT(runTogether({{profile, true, ReloadType::none, ReloadOperation::refresh}}),
                 ElementsAre(true));
     EXPECT_THAT(activity.statuses(), ElementsAre(true, false, true, false));
+}
+
+TEST_F(RuleControllerTest, ReloadingHoldsWhileTheReloadRuns)
+{
+    const auto profile = storeProfile("p1", {});
+    std::atomic<bool> reloadingDuringReload = false;
+    makeController([this, &reloadingDuringReload](const std::string&,
+                                                  qm::BlockerReload::ReloadCompletion completion) {
+        reloadingDuringReload = controller().reloading();
+        platform::mainQueue().async(
+            [completion = std::move(completion)] { completion(std::nullopt); });
+    });
+    EXPECT_FALSE(controller().reloading());
+    ASSERT_TRUE(runJob(*profile, false, ReloadType::wrImages, ReloadOperation::add));
+    EXPECT_FALSE(reloadingDuringReload);
+    ASSERT_TRUE(runJob(*profile, true, ReloadType::none, ReloadOperation::refresh));
+    EXPECT_TRUE(reloadingDuringReload);
+    EXPECT_FALSE(controller().reloading());
 }
 
 TEST_F(RuleControllerTest, FilterTextEscapesAndUnescapes)

@@ -1,5 +1,6 @@
+#include "compiler/RuleListWriter.h"
+
 #include "CompilerTestSupport.h"
-#include "compiler/SWCompanionController.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "platform/System.h"
@@ -14,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 using qm::BlockerAction;
-using qm::SWCompanionController;
+using qm::RuleListWriter;
 using qm::SWProfileRule;
 using qmtest::makeProfileRule;
 
@@ -32,9 +33,9 @@ protected:
         qmtest::addProfileRules(kProfileID, rules);
         qm::SWProfileDatabase profileDatabase(kProfileID);
         if (limit) {
-            SWCompanionController::writeBlockerRules(kProfileID, profileDatabase, *limit);
+            RuleListWriter::writeBlockerRules(kProfileID, profileDatabase, *limit);
         } else {
-            SWCompanionController::writeBlockerRules(kProfileID, profileDatabase);
+            RuleListWriter::writeBlockerRules(kProfileID, profileDatabase);
         }
         const auto file = qmtest::ruleListFile(kProfileID);
         const auto text = platform::readFileText(file).value_or("<missing>");
@@ -125,7 +126,7 @@ TEST_F(RuleListWriterTest, LimitFollowsTheSystemVersion)
     };
     for (const auto& [version, limit] : cases) {
         const platform::ScopedSystemOverride system({.operatingSystemVersion = version});
-        EXPECT_EQ(SWCompanionController::blockerRulesLimit(), limit) << version.minorVersion;
+        EXPECT_EQ(RuleListWriter::blockerRulesLimit(), limit) << version.minorVersion;
     }
 }
 
@@ -142,7 +143,7 @@ TEST_F(RuleListWriterTest, EmptyProfileIDIsLoggedAsAFault)
 {
     const platform::LogCapture log;
     qm::SWProfileDatabase profileDatabase("");
-    SWCompanionController::writeBlockerRules("", profileDatabase);
+    RuleListWriter::writeBlockerRules("", profileDatabase);
 
     EXPECT_TRUE(log.contains("Fault: empty blockerProfileID ...."));
     EXPECT_EQ(platform::readFileText(qmtest::ruleListFile("")), kPlaceholderList);

@@ -1,6 +1,6 @@
 #include "model/BlockerProfile.h"
 
-#include "FreshAppState.h"
+#include "RecordingBookkeeping.h"
 #include "platform/Clock.h"
 
 #include <regex>
@@ -326,46 +326,40 @@ TEST(BlockerProfileTest, Description)
                                      "- 0 - 0.000000 - 0.000000 - 0");
 }
 
-class BlockerProfileStateTest : public qmtest::FreshAppState {};
-
-TEST_F(BlockerProfileStateTest, CreateNewRegistersTheProfile)
+TEST(BlockerProfileBookkeepingTest, CreateNewRegistersTheProfile)
 {
-    const auto profile = BlockerProfile::createNew();
+    qmtest::RecordingBookkeeping bookkeeping;
+    const auto profile = BlockerProfile::createNew(bookkeeping);
     EXPECT_EQ(profile.name(), "New Profile");
     ASSERT_TRUE(profile.blockerProfileID().has_value());
     EXPECT_TRUE(std::regex_match(*profile.blockerProfileID(), std::regex("[0-9a-f]{10}")));
     EXPECT_EQ(profile.active(), 0);
     EXPECT_EQ(profile.type(), BlockerProfileType::standard);
-    EXPECT_EQ(savedCustomRuleSelection(),
-              (PlistDictionary{{"defaultProfile", ""}, {*profile.blockerProfileID(), ""}}));
+    EXPECT_EQ(bookkeeping.added, std::vector{*profile.blockerProfileID()});
 }
 
-TEST_F(BlockerProfileStateTest, DuplicateKeepsTheSwitchesUnderAFreshIdentifier)
+TEST(BlockerProfileBookkeepingTest, DuplicateKeepsTheSwitchesUnderAFreshIdentifier)
 {
+    qmtest::RecordingBookkeeping bookkeeping;
     const auto original = sampleProfile();
-    const auto duplicate = original.duplicate();
+    const auto duplicate = original.duplicate(bookkeeping);
     auto expected = original.copy();
     expected.setBlockerProfileID(duplicate.blockerProfileID());
     expected.setActive(0);
     EXPECT_EQ(fieldsOf(duplicate), fieldsOf(expected));
     EXPECT_NE(duplicate.blockerProfileID(), original.blockerProfileID());
-    EXPECT_TRUE(savedCustomRuleSelection().contains(*duplicate.blockerProfileID()));
+    EXPECT_EQ(bookkeeping.added, std::vector{*duplicate.blockerProfileID()});
 }
 
-TEST_F(BlockerProfileStateTest, RemoveForgetsTheSelectionAndSaves)
+TEST(BlockerProfileBookkeepingTest, RemoveForgetsTheSelectionOfItsIdentifier)
 {
-    const auto profile = BlockerProfile::createNew();
-    profile.remove();
-    EXPECT_EQ(savedCustomRuleSelection(), (PlistDictionary{{"defaultProfile", ""}}));
-
-    // A profile without an entry changes nothing but still saves the state.
-    qm::AppState::sharedInstance().update([](qm::AppStateData& data) { data.rated = 1; });
+    qmtest::RecordingBookkeeping bookkeeping;
     BlockerProfile unknown;
     unknown.setBlockerProfileID("unknown");
-    unknown.remove();
-    const auto saved = savedState();
-    EXPECT_EQ(saved.rated, 1);
-    EXPECT_EQ(saved.restoration.find("crSelection")->get<PlistDictionary>()->size(), 1u);
+    unknown.remove(bookkeeping);
+    BlockerProfile().remove(bookkeeping);
+    EXPECT_EQ(bookkeeping.removed, (std::vector<qm::OptString>{"unknown", std::nullopt}));
+    EXPECT_TRUE(bookkeeping.added.empty());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "FreshAppState.h"
+#include "RecordingBookkeeping.h"
 #include "model/CustomRule.h"
 #include "model/Generator.h"
 
@@ -165,15 +165,15 @@ TEST(CustomRuleOperationsTest, ReloadIsRequiredForAnyActiveRule)
     EXPECT_TRUE(CustomRule::checkReloadRequired({otherValue}));
 }
 
-class CustomRuleCounterTest : public qmtest::FreshAppState {};
-
-TEST_F(CustomRuleCounterTest, CountsUpPerProfileAndSaves)
+TEST(CustomRuleCounterTest, CountsUpPerProfileInTheBookkeeping)
 {
-    EXPECT_EQ(CustomRule::getCustomRuleCounter("a1b2c3d4e5"), 0);
-    EXPECT_EQ(CustomRule::getCustomRuleCounter("a1b2c3d4e5"), 1);
-    EXPECT_EQ(CustomRule::getCustomRuleCounter("defaultProfile"), 1);
-    EXPECT_EQ(savedState().crCounter,
-              (platform::PlistDictionary{{"defaultProfile", 2}, {"a1b2c3d4e5", 2}}));
+    qmtest::RecordingBookkeeping bookkeeping;
+    bookkeeping.counters["defaultProfile"] = 1;
+    EXPECT_EQ(CustomRule::getCustomRuleCounter("a1b2c3d4e5", bookkeeping), 0);
+    EXPECT_EQ(CustomRule::getCustomRuleCounter("a1b2c3d4e5", bookkeeping), 1);
+    EXPECT_EQ(CustomRule::getCustomRuleCounter("defaultProfile", bookkeeping), 1);
+    EXPECT_EQ(bookkeeping.counters,
+              (std::map<std::string, std::int64_t>{{"defaultProfile", 2}, {"a1b2c3d4e5", 2}}));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qm::FileHandler;
-using qm::FileLocation;
+using qm::Location;
 using qmtest::bytesOf;
 using qmtest::readFile;
 using qmtest::writeFile;
@@ -40,22 +40,22 @@ protected:
     void TearDown() override { EXPECT_TRUE(m_log.entries().empty()); }
 };
 
-TEST_F(FileHandlerTest, BaseFoldersByCode)
+TEST_F(FileHandlerTest, BaseFoldersByLocation)
 {
     struct Case {
-        int code;
+        Location location;
         std::optional<fs::path> expected;
     };
     const std::vector<Case> cases = {
-        {1, container(platform::StandardDirectory::documents)},
-        {2, container(platform::StandardDirectory::caches)},
-        {3, applicationFolder()},
-        {0, std::nullopt},
-        {4, std::nullopt},
+        {Location::documents, container(platform::StandardDirectory::documents)},
+        {Location::caches, container(platform::StandardDirectory::caches)},
+        {Location::applicationSupport, applicationFolder()},
+        {static_cast<Location>(-1), std::nullopt},
+        {static_cast<Location>(3), std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        const FileHandler handler(static_cast<FileLocation>(c.code));
+        SCOPED_TRACE(static_cast<int>(c.location));
+        const FileHandler handler(c.location);
         EXPECT_EQ(handler.path(), c.expected);
     }
     // Only the application's own folder is made.
@@ -66,22 +66,22 @@ TEST_F(FileHandlerTest, BaseFoldersByCode)
 
 TEST_F(FileHandlerTest, NamedFolderIsMadeWhenMissingAndKeptWhenThere)
 {
-    const FileHandler made(".Data", FileLocation::applicationFolder);
+    const FileHandler made(".Data", Location::applicationSupport);
     EXPECT_EQ(made.path(), applicationFolder() / ".Data");
     EXPECT_TRUE(fs::is_directory(applicationFolder() / ".Data"));
     writeFile(applicationFolder() / ".Data" / "state", "kept");
 
-    const FileHandler again(".Data", FileLocation::applicationFolder);
+    const FileHandler again(".Data", Location::applicationSupport);
     EXPECT_TRUE(again.fileExists("state"));
     EXPECT_EQ(readFile(applicationFolder() / ".Data" / "state"), "kept");
 
-    const FileHandler documents("Exports", FileLocation::documents);
+    const FileHandler documents("Exports", Location::documents);
     EXPECT_TRUE(fs::is_directory(container(platform::StandardDirectory::documents) / "Exports"));
 }
 
-TEST_F(FileHandlerTest, NamedFolderOfAnotherCodeIsTheEmptyPath)
+TEST_F(FileHandlerTest, NamedFolderOfAnotherLocationIsTheEmptyPath)
 {
-    FileHandler handler(".Data", static_cast<FileLocation>(7));
+    FileHandler handler(".Data", static_cast<Location>(7));
     EXPECT_EQ(handler.path(), fs::path());
     handler.createFile("file");
     EXPECT_FALSE(handler.fileExists("file"));
@@ -91,7 +91,7 @@ TEST_F(FileHandlerTest, NamedFolderOfAnotherCodeIsTheEmptyPath)
 
 TEST_F(FileHandlerTest, FilesInTheFolder)
 {
-    FileHandler handler(FileLocation::applicationFolder);
+    FileHandler handler(Location::applicationSupport);
     const auto file = applicationFolder() / "Profile.quillmere";
 
     EXPECT_EQ(handler.getFilePath("Profile.quillmere"), file.string());

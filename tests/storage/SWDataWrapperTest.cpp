@@ -72,8 +72,14 @@ Strings searchRuleIDs(const std::vector<qm::CustomRuleSearch>& rows)
     return identifiers;
 }
 
-// The front end on the stores and state of a fresh home; counts its
-// "syncPending" posts.
+// Sync switched on or off by the test.
+class TestSyncSwitch final : public qm::SyncSwitch {
+public:
+    bool checkCloudStatus() const override { return on; }
+    std::atomic<bool> on = false;
+};
+
+// The front end on the stores of a fresh home; counts its "syncPending" posts.
 class SWDataWrapperTest : public testing::Test {
 protected:
     SWDataWrapperTest()
@@ -82,12 +88,7 @@ protected:
             "syncPending", &m_wrapper, [this](const platform::Notification&) { ++m_posts; });
     }
 
-    void setSync(bool on)
-    {
-        m_appState->update([on](qm::AppStateData& data) {
-            data.preferences.set("syncStatus", std::int64_t{on ? 1 : 0});
-        });
-    }
+    void setSync(bool on) { m_syncSwitch.on = on; }
 
     std::size_t journalSize()
     {
@@ -106,11 +107,11 @@ protected:
     }
 
     qmtest::ScopedHome m_home;
-    std::unique_ptr<qm::AppState> m_appState = qm::AppState::open(qm::AppState::stateFilePath());
+    TestSyncSwitch m_syncSwitch;
     qm::SWDataDatabase m_data;
     qm::SWCloudDatabase m_cloud;
     qm::SWSearchDatabase m_search;
-    SWDataWrapper m_wrapper{*m_appState, m_data, m_cloud, m_search};
+    SWDataWrapper m_wrapper{m_syncSwitch, m_data, m_cloud, m_search};
     std::atomic<int> m_posts = 0;
     platform::NotificationCenter::Observation m_observation;
 };
@@ -174,7 +175,7 @@ TEST_F(SWDataWrapperTest, EveryJournalStepPostsOnce)
              m_wrapper.removeRecordsDetails(0);
              m_wrapper.removeSpecificRecordDetails(0, {"p1"}, {"r1"});
              m_wrapper.processSyncRecordDetails({}, {}, {});
-             m_wrapper.updateRecordProcessingDetails(1, {}, {});
+             m_wrapper.updateRecordProcessingDetails({}, {});
          },
          0},
     };
@@ -226,7 +227,7 @@ TEST_F(SWDataWrapperTest, SavingTwiceKeepsOneRecordThatRemovalTurnsIntoADeletion
     qmtest::ManualClock clock(10);
     m_wrapper.addBlockerProfilesDetails({profile});
     auto marked = m_cloud.getBlockerProfileRecord("p1");
-    m_wrapper.updateRecordProcessingDetails(1, {marked}, {});
+    m_wrapper.updateRecordProcessingDetails({marked}, {});
     EXPECT_EQ(m_cloud.getBlockerProfileRecord("p1")->processing, 1);
 
     clock.set(20);
@@ -314,10 +315,10 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
     m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")});
     m_wrapper.addBlockerProfilesDetails({makeProfile("p1")});
 
-    // The pass starts at 20 and marks what it read, though it passes 0.
+    // The pass starts at 20 and marks what it read.
     const auto rules = m_cloud.getCustomRuleRecords(-1);
     const auto profiles = m_cloud.getBlockerProfileRecords(-1);
-    m_wrapper.updateRecordProcessingDetails(0, profiles, rules);
+    m_wrapper.updateRecordProcessingDetails(profiles, rules);
     EXPECT_EQ(rules[0]->processing, 1);
     EXPECT_EQ(m_cloud.getCustomRuleRecord("r1")->processing, 1);
 
@@ -328,7 +329,7 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
     EXPECT_EQ(identifiersOf(m_cloud.getCustomRuleRecords(-1)), Strings{"r2"});
     EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 0);
 
-    m_wrapper.updateRecordProcessingDetails(1, {}, m_cloud.getCustomRuleRecords(-1));
+    m_wrapper.updateRecordProcessingDetails({}, m_cloud.getCustomRuleRecords(-1));
     m_wrapper.removeRecordsDetails(25);
     EXPECT_EQ(m_cloud.getCustomRuleRecordsCount(), 1);
     m_wrapper.removeRecordsDetails(26);

@@ -1,6 +1,7 @@
 #include "storage/SWDatabase.h"
 
 #include "StorageTestSupport.h"
+#include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -19,9 +20,10 @@ using Messages = std::vector<std::string>;
 
 const std::vector<std::string> kDataTables = {"BlockerProfiles", "CustomRules"};
 
+// Documents/.Data, named without making it.
 fs::path dataFolder()
 {
-    return qm::SWFileHandler(".Data", qm::Location::documents).path();
+    return qm::SWFileHandler::documentsDirectory() / ".Data";
 }
 
 // Messages of the "database" and "file" categories, in order.
@@ -36,16 +38,19 @@ Messages storageMessages(const platform::LogCapture& log)
     return messages;
 }
 
-TEST(SWDatabaseTest, StartsClosedWithTheInitialValues)
+TEST(SWDatabaseTest, StartsClosedWithWhatItWasGivenAndMakesNoOtherFolder)
 {
     qmtest::ScopedHome home;
-    const SWDatabase database;
+    const auto group =
+        std::make_shared<qm::SWFileHandler>(".Shared", platform::Bundle::kGroupIdentifier);
+    const SWDatabase database("shared_data", group, "com.kestrelmoor.osx.Quillmere.DatabaseQueue");
     EXPECT_EQ(database.connection(), nullptr);
-    EXPECT_EQ(database.fileName(), "database");
-    EXPECT_EQ(database.path(), fs::path("database"));
+    EXPECT_EQ(database.fileName(), "shared_data");
+    EXPECT_EQ(database.path(), group->path() / "shared_data");
     EXPECT_EQ(database.queue().label(), "com.kestrelmoor.osx.Quillmere.DatabaseQueue");
-    EXPECT_EQ(database.fileHandler()->path(), dataFolder());
-    EXPECT_TRUE(fs::is_directory(dataFolder()));
+    EXPECT_EQ(database.fileHandler(), group);
+    // A group store makes no Documents/.Data.
+    EXPECT_FALSE(fs::exists(dataFolder()));
 }
 
 TEST(SWDatabaseTest, MissingFileGetsTheTemplate)
@@ -178,10 +183,9 @@ TEST(SWDatabaseTest, StoreWithoutAFolderNeverOpensInTheWorkingDirectory)
     fs::current_path(workingDirectory.path());
     platform::LogCapture log;
 
-    SWDatabase database;
-    database.setFileName("shared_data");
-    database.setFileHandler(std::make_shared<qm::SWFileHandler>(".Shared", "group.unknown"));
-    database.setPath(database.fileHandler()->path() / database.fileName());
+    SWDatabase database("shared_data",
+                        std::make_shared<qm::SWFileHandler>(".Shared", "group.unknown"),
+                        "com.kestrelmoor.osx.Quillmere.DatabaseQueue");
     database.connect();
 
     fs::current_path(previous);

@@ -110,13 +110,11 @@ ManualClock::ManualClock(double now)
 }
 
 TestStore::TestStore(std::string fileName, std::vector<std::string> tables)
-    : m_tables(std::move(tables))
+    : SWDatabase(std::move(fileName),
+                 std::make_shared<qm::SWFileHandler>(".Data", qm::Location::documents),
+                 "com.kestrelmoor.osx.Quillmere.TestDatabaseQueue")
+    , m_tables(std::move(tables))
 {
-    setFileName(fileName);
-    setFileHandler(std::make_shared<qm::SWFileHandler>(".Data", qm::Location::documents));
-    setQueue(
-        std::make_unique<platform::StoreQueue>("com.kestrelmoor.osx.Quillmere.TestDatabaseQueue"));
-    setPath(fileHandler()->path() / fileName);
     connect();
 }
 

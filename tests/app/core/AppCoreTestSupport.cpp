@@ -7,8 +7,10 @@ namespace qmtest {
 qm::RuleController& FreshServices::ruleController()
 {
     if (!m_ruleController) {
-        m_ruleController = std::make_unique<qm::RuleController>(
-            dataDatabase(), made(m_rules), appState(), qm::RuleController::companionReloader());
+        m_ruleSettings = std::make_unique<qm::AppStateProvider>(appState());
+        m_ruleController =
+            std::make_unique<qm::RuleController>(dataDatabase(), made(m_rules), *m_ruleSettings,
+                                                 qm::RuleController::companionReloader());
     }
     return *m_ruleController;
 }

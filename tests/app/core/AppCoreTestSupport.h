@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/AppServices.h"
+#include "app/core/AppStateProvider.h"
 #include "app/core/SyncService.h"
 #include "app/state/AppState.h"
 #include "compiler/RuleController.h"
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<qm::SWCloudDatabase> m_cloud;
     std::unique_ptr<qm::SWSharedDatabase> m_shared;
     std::unique_ptr<qm::SWRuleDatabase> m_rules;
+    std::unique_ptr<qm::AppStateProvider> m_ruleSettings;
     qm::SyncOff m_syncOff;
     TempDir m_centerFolder;
     platform::DistributedNotificationCenter m_center{m_centerFolder.path()};

@@ -176,7 +176,8 @@ struct SeedStores {
     qm::SWDataDatabase data;
     qm::SWCloudDatabase cloud;
     qm::SWSearchDatabase search;
-    qm::SWDataWrapper wrapper{qm::AppState::sharedInstance(), data, cloud, search};
+    qm::AppStateProvider syncSwitch{qm::AppState::sharedInstance()};
+    qm::SWDataWrapper wrapper{syncSwitch, data, cloud, search};
 };
 
 std::optional<std::string> runBrowserHost(std::string_view command)

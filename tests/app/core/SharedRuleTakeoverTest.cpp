@@ -45,8 +45,9 @@ protected:
     }
 
     qmtest::FreshServices m_services;
-    qm::SWDataWrapper m_wrapper{m_services.appState(), m_services.dataDatabase(),
-                                m_services.cloudDatabase(), m_services.searchDatabase()};
+    qm::AppStateProvider m_syncSwitch{m_services.appState()};
+    qm::SWDataWrapper m_wrapper{m_syncSwitch, m_services.dataDatabase(), m_services.cloudDatabase(),
+                                m_services.searchDatabase()};
 };
 
 TEST_F(SharedRuleTakeoverTest, AWebsiteRowBecomesTheProfilesWebsiteRule)

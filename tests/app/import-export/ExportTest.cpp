@@ -1,8 +1,8 @@
 // Exports through the hub: each file option, the synchronous forms, and the
 // failures, which keep the old file and are told once.
 
+#include "HubTestSupport.h"
 #include "RecordingDelegate.h"
-#include "app/core/HubTestSupport.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "model/ExportFile.h"
 #include "model/Generator.h"

@@ -4,7 +4,7 @@
 #include "RecordingDelegate.h"
 #include "app/core/AppController.h"
 #include "app/core/DataImportedInfo.h"
-#include "app/core/HubTestSupport.h"
+#include "HubTestSupport.h"
 #include "app/core/NotificationRecords.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/import-export/ImportMerge.h"

@@ -1,8 +1,8 @@
 // The built-in rules database that the build made from resources/rules.
 
+#include "SqliteReader.h"
 #include "rules/BuiltInRuleStats.h"
 #include "support/TempDir.h"
-#include "tests/tools/rules-db/SqliteReader.h"
 #include "tools/rules-db/ContentRuleSyntax.h"
 #include "tools/rules-db/RulesDatabaseBuilder.h"
 

@@ -1,7 +1,7 @@
 #include "tools/rules-db/RulesDatabaseBuilder.h"
 
+#include "SqliteReader.h"
 #include "support/TempDir.h"
-#include "tests/tools/rules-db/SqliteReader.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tests/tools/rules-db/SqliteReader.h"
+#include "SqliteReader.h"
 
 #include <sqlite3.h>
 

@@ -1,12 +1,14 @@
-#include "compiler/SWCompanionController.h"
+#include "compiler/BlockerReload.h"
+
+#include "compiler/RuleListWriter.h"
 #include "platform/Bundle.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/System.h"
-#include "platform/UserDefaults.h"
 #include "platform/safari/SFContentBlockerManager.h"
+#include "storage/GroupDefaults.h"
 #include "storage/SWProfileDatabase.h"
 
 #include <cstdint>
@@ -16,13 +18,7 @@ namespace qm {
 namespace {
 
 using platform::Bundle;
-using platform::UserDefaults;
-
-constexpr std::string_view kActiveProfileIDKey = "activeProfileID";
-constexpr std::string_view kBlockerReloadTypeKey = "blockerReloadType";
-// The content blocker serves the empty list, or the active profile's.
-constexpr std::int64_t kReloadTypeEmptyList = 1;
-constexpr std::int64_t kReloadTypeProfileList = 2;
+using BlockerReloadType = GroupDefaults::BlockerReloadType;
 
 const std::string& contentBlockerIdentifier()
 {
@@ -32,23 +28,17 @@ const std::string& contentBlockerIdentifier()
 
 bool reloadsTheProfileListFirst()
 {
-    return platform::isOperatingSystemAtLeastVersion({11, 5, 0});
+    return platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5);
 }
 
-std::optional<UserDefaults> sharedUserDefaults()
-{
-    return UserDefaults::suiteNamed(Bundle::kGroupIdentifier);
-}
-
-void setReloadType(std::optional<UserDefaults>& defaults, std::int64_t reloadType)
+void setReloadType(std::optional<GroupDefaults>& defaults, BlockerReloadType reloadType)
 {
     if (defaults) {
-        defaults->setInteger(kBlockerReloadTypeKey, reloadType);
-        defaults->synchronize();
+        defaults->setBlockerReloadType(reloadType);
     }
 }
 
-void complete(const SWCompanionController::ReloadCompletion& completionHandler,
+void complete(const BlockerReload::ReloadCompletion& completionHandler,
               std::optional<platform::Error> error)
 {
     platform::mainQueue().async(
@@ -68,30 +58,30 @@ void logAnswer(const std::optional<platform::Error>& error)
 
 } // namespace
 
-void SWCompanionController::reloadBlockerRules(const std::string& blockerProfileID,
-                                               SWProfileDatabase* profileDatabase,
-                                               ReloadCompletion completionHandler)
+void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
+                                       SWProfileDatabase* profileDatabase,
+                                       ReloadCompletion completionHandler)
 {
     const auto& log = platform::generalLog();
-    auto defaults = sharedUserDefaults();
+    auto defaults = GroupDefaults::open();
     if (defaults) {
-        defaults->setString(kActiveProfileIDKey, blockerProfileID);
-        defaults->synchronize();
+        defaults->setActiveProfileID(blockerProfileID);
     }
     log.debug("Reloadingggg blocker " + contentBlockerIdentifier());
     log.debug("ProfileID " + blockerProfileID);
 
     if (profileDatabase) {
         log.debug("profileDatabase is not nil");
-        writeBlockerRules(blockerProfileID, *profileDatabase);
+        RuleListWriter::writeBlockerRules(blockerProfileID, *profileDatabase);
     } else {
         log.debug("profileDatabase is nil");
         SWProfileDatabase ownDatabase(blockerProfileID);
-        writeBlockerRules(blockerProfileID, ownDatabase);
+        RuleListWriter::writeBlockerRules(blockerProfileID, ownDatabase);
     }
 
     const bool profileListFirst = reloadsTheProfileListFirst();
-    setReloadType(defaults, profileListFirst ? kReloadTypeProfileList : kReloadTypeEmptyList);
+    setReloadType(defaults,
+                  profileListFirst ? BlockerReloadType::profileList : BlockerReloadType::emptyList);
 
     platform::SFContentBlockerManager::reloadContentBlockerWithIdentifier(
         contentBlockerIdentifier(),
@@ -102,8 +92,8 @@ void SWCompanionController::reloadBlockerRules(const std::string& blockerProfile
             // profile's list, also after a failure: later loads must not
             // keep serving the empty list.
             if (!profileListFirst) {
-                auto defaults = sharedUserDefaults();
-                setReloadType(defaults, kReloadTypeProfileList);
+                auto defaults = GroupDefaults::open();
+                setReloadType(defaults, BlockerReloadType::profileList);
             }
             if (error) {
                 complete(completionHandler, std::move(error));
@@ -117,7 +107,7 @@ void SWCompanionController::reloadBlockerRules(const std::string& blockerProfile
         });
 }
 
-void SWCompanionController::repeatBlockerReload(ReloadCompletion completionHandler)
+void BlockerReload::repeatBlockerReload(ReloadCompletion completionHandler)
 {
     platform::SFContentBlockerManager::reloadContentBlockerWithIdentifier(
         contentBlockerIdentifier(),

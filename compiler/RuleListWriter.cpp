@@ -1,7 +1,9 @@
-#include "compiler/SWCompanionController.h"
+#include "compiler/RuleListWriter.h"
+
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/System.h"
+#include "storage/EmptyRuleList.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWFileHandler.h"
 #include "storage/SWProfileDatabase.h"
@@ -36,11 +38,10 @@ constexpr std::array kWalkOrder{
 constexpr std::size_t kRulesLimit = 150'000;
 constexpr std::size_t kRulesLimitBefore11_5 = 50'000;
 
-// The browser refuses a list without rules: an empty list holds one rule
-// that matches nothing real.
+// The one rule of the empty list.
 json placeholderRule()
 {
-    return {{"action", {{"type", "block"}}}, {"trigger", {{"url-filter", "ockit.svg"}}}};
+    return json::parse(kEmptyRuleList).at(0);
 }
 
 // A rule list as compact UTF-8 JSON, written one rule at a time so that only
@@ -102,14 +103,14 @@ std::span<const std::uint8_t> bytesOf(const std::string& text)
 
 } // namespace
 
-std::size_t SWCompanionController::blockerRulesLimit()
+std::size_t RuleListWriter::blockerRulesLimit()
 {
-    return platform::isOperatingSystemAtLeastVersion({11, 5, 0}) ? kRulesLimit
-                                                                 : kRulesLimitBefore11_5;
+    return platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5) ? kRulesLimit
+                                                                           : kRulesLimitBefore11_5;
 }
 
-void SWCompanionController::writeBlockerRules(const std::string& blockerProfileID,
-                                              SWProfileDatabase& profileDatabase, std::size_t limit)
+void RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
+                                       SWProfileDatabase& profileDatabase, std::size_t limit)
 {
     const auto& log = platform::generalLog();
     log.debug("Writing " + blockerProfileID + " rules to file ...");

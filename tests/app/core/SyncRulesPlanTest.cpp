@@ -1,0 +1,140 @@
+// What the hub plans for the changes of a sync pass.
+
+#include "app/core/SyncRulesPlan.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BlockerProfile;
+using qm::BlockerProfilePtr;
+using qm::CustomRule;
+using qm::CustomRulePtr;
+using qm::SyncRulesInfo;
+using Strings = std::vector<std::string>;
+using Ids = std::set<std::string>;
+
+BlockerProfilePtr profile(const std::string& blockerProfileID,
+                          const std::function<void(BlockerProfile&)>& change = {})
+{
+    auto made = std::make_shared<BlockerProfile>();
+    made->setBlockerProfileID(blockerProfileID);
+    if (change) {
+        change(*made);
+    }
+    return made;
+}
+
+CustomRulePtr rule(const std::string& ruleID, const std::string& blockerProfileID,
+                   std::int64_t active = 1)
+{
+    auto made = std::make_shared<CustomRule>();
+    made->setRuleID(ruleID);
+    made->setBlockerProfileID(blockerProfileID);
+    made->setActive(active);
+    return made;
+}
+
+struct Expected {
+    Strings removed;
+    bool activateDefault = false;
+    std::string activeProfileID = "p1";
+    Ids regenerated;
+    bool reload = false;
+    bool refreshLists = false;
+    bool takesActiveProfile = false;
+    Strings unsafe;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(SyncRulesInfo&)> changes;
+    Expected expected;
+    Strings storedActiveRuleIDs = {};
+};
+
+TEST(SyncRulesPlanTest, ChangesDecideFilesRecompilationReloadAndLists)
+{
+    const auto before = profile("p1");
+    const Case cases[] = {
+        {"nothing changed", [](SyncRulesInfo&) {}, {}},
+        {"the active profile deleted",
+         [](SyncRulesInfo& info) { info.deletedBlockerProfileIDs = {"p1"}; },
+         {.removed = {"p1"},
+          .activateDefault = true,
+          .activeProfileID = "defaultProfile",
+          .regenerated = {"defaultProfile"},
+          .reload = true,
+          .refreshLists = true}},
+        {"another profile deleted",
+         [](SyncRulesInfo& info) { info.deletedBlockerProfileIDs = {"p2"}; },
+         {.removed = {"p2"}, .refreshLists = true}},
+        {"an identifier that cannot name a file",
+         [](SyncRulesInfo& info) { info.deletedBlockerProfileIDs = {"../p1"}; },
+         {.refreshLists = true, .unsafe = {"../p1"}}},
+        {"a profile added",
+         [](SyncRulesInfo& info) { info.addedBlockerProfiles = {profile("p2")}; },
+         {.regenerated = {"p2"}, .refreshLists = true}},
+        {"the active profile's switch changed",
+         [](SyncRulesInfo& info) {
+             info.updatedBlockerProfiles = {profile("p1", [](auto& p) { p.setAtAds(1); })};
+         },
+         {.regenerated = {"p1"}, .reload = true, .refreshLists = true, .takesActiveProfile = true}},
+        {"the active profile merged, its name only",
+         [](SyncRulesInfo& info) {
+             info.mergedBlockerProfiles = {profile("p1", [](auto& p) { p.setName("Renamed"); })};
+         },
+         {.regenerated = {"p1"}, .refreshLists = true, .takesActiveProfile = true}},
+        {"an inactive rule added to the active profile",
+         [](SyncRulesInfo& info) { info.addedCustomRules = {rule("r1", "p1", 0)}; },
+         {.regenerated = {"p1"}}},
+        {"an active rule added to the active profile",
+         [](SyncRulesInfo& info) { info.addedCustomRules = {rule("r1", "p1")}; },
+         {.regenerated = {"p1"}, .reload = true}},
+        {"a rule of another profile updated",
+         [](SyncRulesInfo& info) { info.updatedCustomRules = {rule("r1", "p2")}; },
+         {.regenerated = {"p2"}}},
+        {"an inactive rule of the active profile merged",
+         [](SyncRulesInfo& info) { info.mergedCustomRules = {rule("r1", "p1", 0)}; },
+         {.regenerated = {"p1"}, .reload = true}},
+        {"a rule the active profile had before deleted",
+         [](SyncRulesInfo& info) {
+             info.activeCustomRuleIDs = {"r1"};
+             info.deletedCustomRuleIDs = {"r1"};
+         },
+         {.regenerated = {"p1"}, .reload = true}},
+        {"a rule the active profile holds now deleted",
+         [](SyncRulesInfo& info) { info.deletedCustomRuleIDs = {"r9"}; },
+         {.regenerated = {"p1"}, .reload = true},
+         {"r9"}},
+        {"a rule of another profile deleted",
+         [](SyncRulesInfo& info) { info.deletedCustomRuleIDs = {"r5"}; },
+         {},
+         {"r9"}},
+        {"a rule naming a profile that cannot name a file",
+         [](SyncRulesInfo& info) { info.addedCustomRules = {rule("r1", "../p2")}; },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncRulesInfo info;
+        info.activeBlockerProfile = before;
+        c.changes(info);
+        const auto plan = qm::planSyncRules(info, "p1", [&](const std::string& blockerProfileID) {
+            EXPECT_EQ(blockerProfileID, "p1");
+            return c.storedActiveRuleIDs;
+        });
+        EXPECT_EQ(plan.removedProfileIDs, c.expected.removed);
+        EXPECT_EQ(plan.unsafeProfileIDs, c.expected.unsafe);
+        EXPECT_EQ(plan.activateDefaultProfile, c.expected.activateDefault);
+        EXPECT_EQ(plan.activeProfileID, c.expected.activeProfileID);
+        EXPECT_EQ(plan.regeneratedProfileIDs, c.expected.regenerated);
+        EXPECT_EQ(plan.reloadActiveProfile, c.expected.reload);
+        EXPECT_EQ(plan.refreshProfileLists, c.expected.refreshLists);
+        EXPECT_EQ(plan.activeProfile != nullptr, c.expected.takesActiveProfile);
+    }
+}
+
+} // namespace

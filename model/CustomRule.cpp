@@ -133,17 +133,22 @@ std::optional<CustomRule> CustomRule::decode(platform::KeyedUnarchiver& unarchiv
 
 std::optional<CustomRule::RecordFieldKind> CustomRule::recordFieldKind(std::string_view name)
 {
-    const auto inRecord = [](const auto& field) {
-        return std::find(kRecordItems.begin(), kRecordItems.end(),
-                         decltype(kRecordItems)::value_type(field)) != kRecordItems.end();
+    const auto inRecord = [](const auto& isField) {
+        return std::any_of(kRecordItems.begin(), kRecordItems.end(), isField);
     };
     for (const auto& [key, field] : kTextFields) {
-        if (key == name && inRecord(field)) {
+        if (key == name && inRecord([&](const auto& item) {
+                const auto* text = std::get_if<TextField>(&item);
+                return text && *text == field;
+            })) {
             return RecordFieldKind::text;
         }
     }
     for (const auto& [key, field] : kIntegerFields) {
-        if (key == name && inRecord(field)) {
+        if (key == name && inRecord([&](const auto& item) {
+                const auto* integer = std::get_if<IntegerField>(&item);
+                return integer && integer->get == field.get;
+            })) {
             return RecordFieldKind::integer;
         }
     }

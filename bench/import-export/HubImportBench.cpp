@@ -8,12 +8,14 @@
 #include "BenchmarkRules.h"
 #include "app/core/AppController.h"
 #include "app/core/AppServices.h"
+#include "app/core/AppStateProvider.h"
 #include "app/core/SyncService.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/state/AppState.h"
 #include "model/ExportFile.h"
 #include "model/Generator.h"
 #include "platform/Bundle.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/MainQueue.h"
 #include "storage/FileHandler.h"
 #include "storage/SWCloudDatabase.h"
@@ -51,7 +53,8 @@ private:
     qm::SWCloudDatabase m_cloud;
     qm::SWSharedDatabase m_shared;
     qm::SWRuleDatabase m_rules;
-    qm::RuleController m_ruleController{m_data, m_rules, qm::AppState::sharedInstance(),
+    qm::AppStateProvider m_ruleSettings{qm::AppState::sharedInstance()};
+    qm::RuleController m_ruleController{m_data, m_rules, m_ruleSettings,
                                         qm::RuleController::companionReloader()};
     qm::SyncOff m_syncOff;
     platform::DistributedNotificationCenter m_center;

@@ -3,6 +3,7 @@
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/LaunchMessage.h"
 #include "app/delegate/LoggedReviewPrompt.h"
+#include "app/rules-editor/CustomRulesPage.h"
 #include "app/shell/Appearance.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainQueueExecutor.h"
@@ -64,7 +65,7 @@ int main(int argc, char** argv)
     });
     delegate.applicationWillFinishLaunching();
 
-    qm::MainWindowViewController window(delegate.appController());
+    qm::MainWindowViewController window(delegate.appController(), &qm::makeCustomRulesPage);
     alerts->setMainWindow(window.window());
     delegate.setWindowController(&window);
     QObject::connect(&instance, &qm::SingleInstance::messageReceived, &delegate,

@@ -254,6 +254,21 @@ CustomRulePtr SWDataDatabase::getCustomRule(std::string_view ruleID)
     });
 }
 
+std::vector<CustomRulePtr>
+SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
+{
+    return queue().sync([&] {
+        // One read transaction: the file is locked once, not once a rule.
+        beginTransaction();
+        auto rules = queryRowsForEach(
+            *this, "SELECT * FROM CustomRules WHERE ruleID=?", ruleIDs,
+            [](ParameterBinder& binder, const std::string& ruleID) { binder.text(ruleID); },
+            customRuleFromRow);
+        commitTransaction();
+        return rules;
+    });
+}
+
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesByType(std::string_view blockerProfileID,
                                                                 BlockerAction action)
 {

@@ -66,6 +66,9 @@ public:
     std::int64_t getCustomRulesCount(std::string_view blockerProfileID);
     // Null when there is none.
     CustomRulePtr getCustomRule(std::string_view ruleID);
+    // The stored rules of these identifiers, in the order given, read in one
+    // turn; identifiers without a rule give nothing.
+    std::vector<CustomRulePtr> getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs);
     std::vector<CustomRulePtr> getCustomRulesByType(std::string_view blockerProfileID,
                                                     BlockerAction action);
     // getCustomRulesByType() for a caller that holds queue().

@@ -116,8 +116,9 @@ void SWDataWrapper::updateBlockerProfilesDetails(const std::vector<BlockerProfil
 
 void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& blockerProfileIDs)
 {
-    // The rules are collected in the same turn and transaction that removes
-    // them, so a rule added meanwhile is not left without its profile.
+    // The rules go by their profile in the transaction that removes it, so a
+    // rule added meanwhile is not left without its profile; their identifiers
+    // are read in the same turn only for the sync journal.
     std::vector<std::string> ruleIDs;
     transactionTurn(
         m_dataDatabase,
@@ -126,9 +127,9 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
                 for (const auto& rule : m_dataDatabase.getCustomRulesInTurn(blockerProfileID)) {
                     ruleIDs.push_back(rule->ruleID().value_or(""));
                 }
+                m_dataDatabase.removeBlockerProfile(blockerProfileID);
             }
-            m_dataDatabase.removeBlockerProfiles(blockerProfileIDs);
-            m_dataDatabase.removeCustomRules(ruleIDs);
+            m_dataDatabase.removeCustomRulesByBlockerProfileIDs(blockerProfileIDs);
         },
         [&] {
             transactionTurn(m_searchDatabase, [&] {

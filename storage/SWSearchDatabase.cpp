@@ -1,5 +1,6 @@
 #include "storage/SWSearchDatabase.h"
 
+#include "storage/SearchQuery.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
 
@@ -10,23 +11,6 @@ constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.SearchDatabas
 
 constexpr const char* kRemoveRuleRows =
     "DELETE FROM CustomRulesSearch WHERE ruleID MATCH ? AND ruleID=?";
-
-bool isAsciiAlphanumeric(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The identifier as a full-text phrase. The tokenizer splits at every ASCII
-// character other than letters and digits, so turning those into spaces
-// keeps the tokens and leaves no query syntax (quotes, "*", "^", "-", OR).
-std::string identifierPhrase(std::string_view identifier)
-{
-    std::string phrase = "\"";
-    for (const char c : identifier) {
-        phrase += (static_cast<unsigned char>(c) >= 0x80 || isAsciiAlphanumeric(c)) ? c : ' ';
-    }
-    return phrase + "\"";
-}
 
 void bindIdentifierMatch(ParameterBinder& binder, std::string_view identifier)
 {

@@ -120,6 +120,34 @@ auto queryRows(SWDatabase& database, std::string_view sql, const Bind& bind, con
     return rows;
 }
 
+// The rows `read` makes of one statement, prepared once and run for each
+// element in order (bound by `bind`), in one go on the caller's thread. An
+// element that is refused is logged and skipped; a step that fails ends that
+// element's rows quietly.
+template <typename Elements, typename Bind, typename Read>
+auto queryRowsForEach(SWDatabase& database, std::string_view sql, const Elements& elements,
+                      const Bind& bind, const Read& read)
+{
+    std::vector<std::invoke_result_t<const Read&, sqlite3_stmt*>> rows;
+    SQLiteStatement statement = database.prepare(sql);
+    if (!statement) {
+        return rows;
+    }
+    for (const auto& element : elements) {
+        ParameterBinder binder(statement);
+        bind(binder, element);
+        if (binder.refusal()) {
+            logRefusedElement(database, *binder.refusal());
+            continue;
+        }
+        while (statement.step() == SQLITE_ROW) {
+            rows.push_back(read(statement.get()));
+        }
+        statement.reset();
+    }
+    return rows;
+}
+
 // The first row `read` makes of the result, or nothing.
 template <typename Bind, typename Read>
 auto queryFirstRow(SWDatabase& database, std::string_view sql, const Bind& bind, const Read& read)

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <optional>
 
 namespace qm {
 
@@ -15,8 +16,10 @@ protected:
 };
 
 // A label that tells its delegate when the pointer enters it and swallows
-// clicks. The delegate is held weakly: a gone one is told nothing. Main
-// thread only.
+// clicks. The delegate is held weakly: a gone one is told nothing. Only the
+// pointer crossing into the label counts: the label uncovered under a
+// pointer that has not moved since it left (a popup over it closing) tells
+// nothing. Main thread only.
 class CustomHoverTextField final : public QLabel {
     Q_OBJECT
 
@@ -31,11 +34,14 @@ public:
 
 protected:
     void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QPointer<QObject> m_hoverDelegate;
+    // Where the pointer was when the label last lost it.
+    std::optional<QPoint> m_leftAt;
 };
 
 } // namespace qm

@@ -110,6 +110,10 @@ public:
     // when it has none or there is no profile.
     std::string getDomainStatus(const BlockerProfilePtr& profile, BlockerAction action);
     bool checkSelectedProfileActive() const;
+    // Names the active profile in the shared status (re-read, changed and
+    // written back, so a change of the toolbar extension in between stays)
+    // and in the application state.
+    void storeActiveProfileID(const std::string& blockerProfileID);
     // Makes the default profile the active one; reloads the content blocker
     // for it when `reload`.
     void changeActiveProfile(bool reload);
@@ -141,6 +145,8 @@ public:
                           const std::string& cancelButton,
                           const std::function<void(ModalResponse)>& completionHandler);
     void showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler);
+    // "Reloading Failed.", for a recompilation whose content-blocker reload failed.
+    void showReloadingFailed();
 
     void openURL(const std::string& url);
     void rateApp();
@@ -149,8 +155,12 @@ public:
     // process's life and have getters only.
     bool internetConnection() const { return m_internetConnection; }
     void setInternetConnection(bool value) { m_internetConnection = value; }
-    bool appActive() const { return m_appActive; }
+    // Busy: the sidebar's operation (setAppActive), the custom-rule list's
+    // work (setCrListActive) or the open custom-rule form (crAdd).
+    bool appActive() const { return m_appActive || m_crListActive || m_crAdd; }
     void setAppActive(bool value) { m_appActive = value; }
+    bool crListActive() const { return m_crListActive; }
+    void setCrListActive(bool value) { m_crListActive = value; }
     bool crSearch() const { return m_crSearch; }
     void setCrSearch(bool value) { m_crSearch = value; }
     bool crAdd() const { return m_crAdd; }
@@ -238,6 +248,7 @@ private:
 
     std::atomic<bool> m_internetConnection = false;
     std::atomic<bool> m_appActive = false;
+    std::atomic<bool> m_crListActive = false;
     std::atomic<bool> m_crSearch = false;
     std::atomic<bool> m_crAdd = false;
     std::atomic<bool> m_renameProfile = false;

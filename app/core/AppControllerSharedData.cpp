@@ -207,23 +207,31 @@ void AppController::reloadProfileRules(const BlockerProfilePtr& profile, ReloadT
                 }
             }
             if (failed) {
-                self->dispatch(platform::mainQueue(), [](AppController& hub) {
-                    hub.showOkayAlert(
-                        localizedString("Reloading Failed."),
-                        localizedString("Please try the last operation again. If the problem "
-                                        "persists then one or more custom rules could have "
-                                        "caused reloading to fail."),
-                        nullptr);
-                });
+                self->dispatch(platform::mainQueue(),
+                               [](AppController& hub) { hub.showReloadingFailed(); });
             }
         });
+}
+
+void AppController::showReloadingFailed()
+{
+    showOkayAlert(localizedString("Reloading Failed."),
+                  localizedString("Please try the last operation again. If the problem "
+                                  "persists then one or more custom rules could have "
+                                  "caused reloading to fail."),
+                  nullptr);
+}
+
+void AppController::storeActiveProfileID(const std::string& blockerProfileID)
+{
+    updateSharedActiveProfileID(blockerProfileID);
+    m_appState->update([&](AppStateData& data) { data.activeProfileID = blockerProfileID; });
 }
 
 void AppController::changeActiveProfile(bool reload)
 {
     const std::string defaultProfileID(BlockerProfile::kDefaultProfileID);
-    updateSharedActiveProfileID(defaultProfileID);
-    m_appState->update([&](AppStateData& data) { data.activeProfileID = defaultProfileID; });
+    storeActiveProfileID(defaultProfileID);
     setActiveProfile(m_database->getBlockerProfile(defaultProfileID));
     if (reload) {
         reloadActiveProfileBlocker();

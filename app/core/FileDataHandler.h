@@ -75,9 +75,11 @@ public:
                                                      const std::vector<CustomRulePtr>& customRules,
                                                      bool extensionHidden) = 0;
 
-    // Imports an export file or a content-blocker rule list once the user
-    // confirms: a profile file as a new profile, rules into the selected
-    // profile. Called on the main thread; returns at once.
+    // Has the import service classify the file (an export file or a
+    // content-blocker rule list), asks the user to confirm, merges it into
+    // the stores (a profile file as a new profile, rules into the selected
+    // profile) and posts "dataImported"; started and ended through the
+    // delegate. Called on the main thread; returns at once.
     virtual void importData(const std::filesystem::path& url) = 0;
     // Imports the bundled example rules into the profile without asking
     // ("Examples_ar" in a right-to-left layout), keeping their names. Main

@@ -20,13 +20,13 @@ const std::vector<MainMenuItem>& mainMenuItems()
 {
     using A = SplitViewAction;
     static const std::vector<MainMenuItem> items{
-        {kFile, "New Profile", A::newProfile, "Ctrl+N", false},
-        {kFile, "Duplicate Profile", A::duplicateProfile, "Ctrl+D", false},
-        {kFile, "Rename Profile…", A::renameProfile, "", false},
-        {kFile, "Activate Profile", A::activateProfile, "", false},
+        {kFile, "New Profile", A::newProfile, "Ctrl+N", true},
+        {kFile, "Duplicate Profile", A::duplicateProfile, "Ctrl+D", true},
+        {kFile, "Rename Profile…", A::renameProfile, "", true},
+        {kFile, "Activate Profile", A::activateProfile, "", true},
         {kFile, "Import…", A::importData, "Ctrl+O", false},
-        {kFile, "Export…", A::exportData, "Ctrl+E", false},
-        {kFile, "Delete All Profiles", A::deleteAllProfiles, "", false},
+        {kFile, "Export…", A::exportData, "Ctrl+E", true},
+        {kFile, "Delete All Profiles", A::deleteAllProfiles, "", true},
         {kFile, "Add Examples", A::addExamples, "", false},
         {kView, "Ads and Trackers", A::showAT, "Ctrl+1", true},
         {kView, "Annoyances", A::showSM, "Ctrl+2", true},

@@ -12,8 +12,8 @@
 namespace qm {
 
 // One item of the main menu: its menu, its title (the English key), the
-// command, the shortcut, and whether the menu offers it yet (the profile
-// commands wait for the profile sidebar).
+// command, the shortcut, and whether the menu offers it yet (import and the
+// examples wait for the import flows).
 struct MainMenuItem {
     const char* menu;
     const char* title;

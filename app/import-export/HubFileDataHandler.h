@@ -66,7 +66,6 @@ public:
     [[nodiscard]] bool exportCustomRulesData(const std::filesystem::path& url,
                                              const std::vector<CustomRulePtr>& customRules,
                                              bool extensionHidden) override;
-
     void importData(const std::filesystem::path& url) override;
     void addExamplesToProfile(const BlockerProfilePtr& profile) override;
     void importWebsites(const std::filesystem::path& url,

@@ -38,12 +38,13 @@ struct ClassRole {
 };
 
 // The roles of our classes and of Qt's that stand for the platform's.
-constexpr std::array<ClassRole, 7> kClassRoles{{
+constexpr std::array<ClassRole, 8> kClassRoles{{
     {"qm::MenuButtonControl", role::kMenuButtonControl},
     {"qm::CustomSwitch", role::kCustomSwitch},
     {"qm::CustomSearchField", role::kCustomSearchField},
     {"qm::CustomTableView", role::kCustomTableView},
     {"qm::CustomWindow", role::kCustomWindow},
+    {"qm::CRViewController", role::kCRViewController},
     {"QTableView", role::kTableView},
     {"QLineEdit", role::kTextField},
 }};

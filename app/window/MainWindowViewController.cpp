@@ -6,7 +6,7 @@
 #include "app/shell/ApplicationLanguage.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
-#include "app/window/ProfileSidebarPlaceholder.h"
+#include "app/window/ProfileSidebar.h"
 #include "app/window/WindowGeometry.h"
 #include "app/window/WindowHubAccess.h"
 #include "platform/Log.h"
@@ -19,13 +19,14 @@
 namespace qm {
 
 MainWindowViewController::MainWindowViewController(
-    AppController& hub, DetailViewController::PageFactory customRulesPage, QObject* parent)
+    AppController& hub, DetailViewController::PageFactory customRulesPage,
+    ProfileSidebar::Services sidebarServices, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
     , m_window(std::make_unique<CustomWindow>(hub))
 {
     ControlsHub::instance().setAccess(std::make_shared<WindowHubAccess>(hub.shared_from_this()));
-    m_sidebar = new ProfileSidebarPlaceholder(hub);
+    m_sidebar = new ProfileSidebar(hub, std::move(sidebarServices));
     m_detailViewController = new DetailViewController(hub, std::move(customRulesPage));
     m_splitViewController = new MainSplitViewController(hub, *m_sidebar, m_detailViewController);
     m_window->setCentralWidget(m_splitViewController);
@@ -77,7 +78,7 @@ void MainWindowViewController::showWindow()
     m_window->activateWindow();
     // The keyboard starts in the profile list.
     if (m_sidebar && !m_window->focusWidget()) {
-        m_sidebar->profileTableView()->setFocus(Qt::ActiveWindowFocusReason);
+        m_sidebar->tableView()->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

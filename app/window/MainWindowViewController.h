@@ -3,7 +3,7 @@
 #include "app/window/CustomWindow.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/MainSplitViewController.h"
-#include "app/window/ProfileSidebarPlaceholder.h"
+#include "app/window/ProfileSidebar.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,13 +29,14 @@ public:
 
     explicit MainWindowViewController(AppController& hub,
                                       DetailViewController::PageFactory customRulesPage = {},
+                                      ProfileSidebar::Services sidebarServices = {},
                                       QObject* parent = nullptr);
     ~MainWindowViewController() override;
 
     CustomWindow* window() const { return m_window.get(); }
     MainSplitViewController* splitViewController() const { return m_splitViewController; }
     DetailViewController* detailViewController() const { return m_detailViewController; }
-    ProfileSidebarPlaceholder* sidebar() const { return m_sidebar; }
+    ProfileSidebar* sidebar() const { return m_sidebar; }
 
     double width() const { return m_width; }
     double height() const { return m_height; }
@@ -60,7 +61,7 @@ private:
     std::unique_ptr<CustomWindow> m_window;
     QPointer<MainSplitViewController> m_splitViewController;
     QPointer<DetailViewController> m_detailViewController;
-    QPointer<ProfileSidebarPlaceholder> m_sidebar;
+    QPointer<ProfileSidebar> m_sidebar;
 };
 
 } // namespace qm

@@ -9,8 +9,9 @@
 namespace qmbench {
 
 // Block rules with websites for the profile, named and numbered; one in a
-// hundred filters "tracker".
+// hundred filters "tracker". Their identifiers count up from firstRuleID.
 std::vector<qm::CustomRulePtr> makeCustomRules(std::int64_t count,
-                                               const std::string& blockerProfileID);
+                                               const std::string& blockerProfileID,
+                                               std::int64_t firstRuleID = 1'000'000'000);
 
 } // namespace qmbench

@@ -15,6 +15,8 @@
 // reload-content-blocker, enable and disable answer once every open browser
 // window has applied the change (at most 5 s). The window itself:
 //   browse [--proxy URL] [URL]  runs until closed; exit 1 without a display
+//   show-preferences ID         the extension's settings: a window with its on/off
+//                               switch, until closed; exit 1 without a display
 namespace platform::browser_host {
 
 inline constexpr std::string_view kExecutableName = "quillmere-browser-host";
@@ -27,6 +29,7 @@ inline constexpr std::string_view kDisable = "disable";
 inline constexpr std::string_view kAppliedList = "applied-list";
 inline constexpr std::string_view kCompile = "compile";
 inline constexpr std::string_view kBrowse = "browse";
+inline constexpr std::string_view kShowPreferences = "show-preferences";
 
 inline constexpr std::string_view kAnswerOK = "OK";
 inline constexpr std::string_view kAnswerEnabled = "ENABLED";

@@ -1,6 +1,11 @@
 #include "platform/safari/SFSafariApplication.h"
 
+#include "platform/Bundle.h"
+#include "platform/Subprocess.h"
+#include "platform/safari/BrowserHostProtocol.h"
 #include "platform/safari/SafariHostQuery.h"
+
+#include <cstring>
 
 namespace platform {
 
@@ -15,6 +20,19 @@ void SFSafariApplication::getActiveWindowWithCompletionHandler(
 void SFSafariApplication::setToolbarItemsNeedUpdate()
 {
     safari_host::tell(toolbar_protocol::kCommandToolbarItemsNeedUpdate);
+}
+
+void SFSafariApplication::showPreferencesForExtensionWithIdentifier(
+    const std::string& identifier,
+    const std::function<void(std::optional<std::string> error)>& completionHandler)
+{
+    const auto start =
+        startDetached({Bundle::helperExecutable(browser_host::kExecutableName).string(),
+                       std::string(browser_host::kShowPreferences), identifier});
+    if (completionHandler) {
+        completionHandler(start.started ? std::nullopt
+                                        : std::optional<std::string>(std::strerror(start.error)));
+    }
 }
 
 } // namespace platform

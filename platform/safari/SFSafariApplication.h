@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -18,6 +19,12 @@ public:
         std::function<void(std::optional<SFSafariWindow>)> completionHandler);
     // The browser validates the extension's toolbar items again.
     static void setToolbarItemsNeedUpdate();
+    // Opens the browser's settings of the extension (a window of the browser
+    // stand-in, detached). The completion runs once on the caller's thread,
+    // with an error text when the window could not be started.
+    static void showPreferencesForExtensionWithIdentifier(
+        const std::string& identifier,
+        const std::function<void(std::optional<std::string> error)>& completionHandler);
 };
 
 } // namespace platform

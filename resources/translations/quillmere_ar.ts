@@ -344,6 +344,50 @@
         <translation>يمنع تحميل صفحات الأنماط. تحدد صفحات الأنماط المظهر المرئي لصفحات الويب.</translation>
     </message>
     <message>
+        <source>BLOCKER PROFILES</source>
+        <translation>ملفات الحظر</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>ملف</translation>
+    </message>
+    <message>
+        <source>Save a Copy…</source>
+        <translation>حفظ نسخة…</translation>
+    </message>
+    <message>
+        <source>Email…</source>
+        <translation>بريد إلكتروني…</translation>
+    </message>
+    <message>
+        <source>Duplicate Profile</source>
+        <translation>تكرار الملف</translation>
+    </message>
+    <message>
+        <source>Rename Profile</source>
+        <translation>إعادة تسمية الملف</translation>
+    </message>
+    <message>
+        <source>Activate Profile</source>
+        <translation>تفعيل الملف</translation>
+    </message>
+    <message>
+        <source>Delete Profile</source>
+        <translation>حذف الملف</translation>
+    </message>
+    <message>
+        <source>Add a new profile</source>
+        <translation>إضافة ملف جديد</translation>
+    </message>
+    <message>
+        <source>Share the selected profile</source>
+        <translation>مشاركة الملف المحدد</translation>
+    </message>
+    <message>
+        <source>Import a file.</source>
+        <translation>استيراد ملف.</translation>
+    </message>
+    <message>
         <source>Profiles</source>
         <translation>الملفات الشخصية</translation>
     </message>
@@ -386,6 +430,42 @@
     <message>
         <source>Rate Quillmere</source>
         <translation>قيّم Quillmere</translation>
+    </message>
+    <message>
+        <source>No Custom Rules</source>
+        <translation>لا توجد قواعد مخصصة</translation>
+    </message>
+    <message>
+        <source>Searching ...</source>
+        <translation>جارٍ البحث ...</translation>
+    </message>
+    <message>
+        <source>No Results</source>
+        <translation>لا توجد نتائج</translation>
+    </message>
+    <message>
+        <source>Custom rules</source>
+        <translation>القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Lists all custom rules</source>
+        <translation>يعرض كل القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Search custom rules</source>
+        <translation>ابحث في القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>بحث</translation>
+    </message>
+    <message>
+        <source>Message.</source>
+        <translation>رسالة.</translation>
+    </message>
+    <message>
+        <source>Add a new custom rule using the + button below</source>
+        <translation>أضف قاعدة مخصصة جديدة باستخدام الزر + في الأسفل</translation>
     </message>
     <message>
         <source>Quillmere</source>

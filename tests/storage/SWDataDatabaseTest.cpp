@@ -344,6 +344,9 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
     EXPECT_EQ(store.getBlockerProfilesCount(), 3);
     EXPECT_EQ(store.getCustomRule("missing"), nullptr);
     EXPECT_EQ(store.getCustomRule(""), nullptr);
+    EXPECT_EQ(ruleIDs(store.getCustomRulesWithIDs({"old", "missing", "elsewhere", "new"})),
+              (std::vector<std::string>{"old", "elsewhere", "new"}));
+    EXPECT_TRUE(store.getCustomRulesWithIDs({}).empty());
     EXPECT_EQ(store.getBlockerProfile("missing"), nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/screenshots/Screens.h"
 
 #include "tools/screenshots/ControlsGallery.h"
+#include "tools/screenshots/CustomRulesScreen.h"
 #include "tools/screenshots/WindowScreens.h"
 
 namespace qm::screenshots {
@@ -27,6 +28,8 @@ std::vector<Screen> screens()
         {QStringLiteral("window-cr"),
          [](ProbeRecorder& probes) { return makeWindowScreen(CurrentScene::cr, probes); }},
         {QStringLiteral("window-banners"), &makeWindowBannersScreen},
+        {QStringLiteral("custom-rules"),
+         [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesScreen(probes)); }},
     };
 }
 

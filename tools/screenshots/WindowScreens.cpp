@@ -5,12 +5,15 @@
 #include "app/core/AppServices.h"
 #include "app/core/NotificationRecords.h"
 #include "app/core/URLOpener.h"
+#include "app/rules-editor/CustomRulesPage.h"
 #include "app/shell/QtAlertPresenter.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
-#include "app/window/ProfileSidebarPlaceholder.h"
+#include "app/window/ProfileSidebar.h"
+#include "app/window/ProfileTableView.h"
 #include "app/window/WindowNotifications.h"
+#include "storage/SWDataDatabase.h"
 
 #include <QStackedWidget>
 
@@ -47,6 +50,20 @@ void selectDemoProfile()
     platform::defaultCenter().post(std::string(notifications::kProfileChanged));
 }
 
+// A few profiles beside the default one, so the sidebar shows a list.
+void storeDemoProfiles()
+{
+    if (hub().database().getBlockerProfilesCount() > 1) {
+        return;
+    }
+    for (const char* name : {"Reading", "Work", "New Profile"}) {
+        auto profile =
+            std::make_shared<BlockerProfile>(BlockerProfile::createNew(hub().ruleBookkeeping()));
+        profile->setName(std::string(name));
+        hub().dataWrapper().addBlockerProfilesDetails({profile});
+    }
+}
+
 SplitViewAction showAction(CurrentScene scene)
 {
     switch (scene) {
@@ -64,7 +81,8 @@ SplitViewAction showAction(CurrentScene scene)
 
 std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRecorder& probes)
 {
-    auto controller = std::make_unique<MainWindowViewController>(hub());
+    storeDemoProfiles();
+    auto controller = std::make_unique<MainWindowViewController>(hub(), &makeCustomRulesPage);
     selectDemoProfile();
     controller->splitViewController()->perform(showAction(scene));
     QWidget* container = controller->detailViewController()->containerView();

@@ -7,6 +7,7 @@
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,33 @@ TEST(TextFieldsTest, AHoverFieldTellsALiveDelegateOnly)
     delegate.reset();
     EXPECT_EQ(field.hoverDelegate(), nullptr);
     QApplication::sendEvent(&field, &enter);
+}
+
+TEST(TextFieldsTest, AHoverFieldUncoveredUnderAStillPointerTellsNothing)
+{
+    qm::CustomHoverTextField field(QStringLiteral("12 rules"));
+    HoverDelegate delegate;
+    field.setHoverDelegate(&delegate);
+    const auto enterAt = [&field](QPoint global) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(global));
+        QApplication::sendEvent(&field, &enter);
+    };
+    const auto leaveWithPointerAt = [&field](QPoint global) {
+        QCursor::setPos(global);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&field, &leave);
+    };
+
+    enterAt({40, 40});
+    EXPECT_EQ(delegate.entered, 1);
+    // A popup opened over the label and closed again; the pointer stayed.
+    leaveWithPointerAt({40, 40});
+    enterAt({40, 40});
+    EXPECT_EQ(delegate.entered, 1);
+    // The pointer went out and came back in.
+    leaveWithPointerAt({400, 400});
+    enterAt({41, 40});
+    EXPECT_EQ(delegate.entered, 2);
 }
 
 TEST(TextFieldsTest, SearchFieldsAreRecognisedByTheirClass)

@@ -216,8 +216,11 @@ TEST_F(AppDelegateTest, TheMenuOffersPagesAndHelpAndValidatesAgainWhenChosen)
     launch();
     auto& menu = *m_delegate.mainMenu();
     for (const auto action : {SplitViewAction::newProfile, SplitViewAction::renameProfile,
-                              SplitViewAction::deleteAllProfiles}) {
-        EXPECT_EQ(menu.action(action), nullptr) << "the profile commands wait for the sidebar";
+                              SplitViewAction::deleteAllProfiles, SplitViewAction::exportData}) {
+        EXPECT_NE(menu.action(action), nullptr) << "the sidebar carries the profile commands";
+    }
+    for (const auto action : {SplitViewAction::importData, SplitViewAction::addExamples}) {
+        EXPECT_EQ(menu.action(action), nullptr) << "import and the examples wait for the import";
     }
     ASSERT_NE(menu.action(SplitViewAction::showCR), nullptr);
     ASSERT_NE(menu.action(HelpPage::faq), nullptr);

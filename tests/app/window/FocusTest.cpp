@@ -2,7 +2,8 @@
 #include "app/window/CustomWindow.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/OptionPage.h"
-#include "app/window/ProfileSidebarPlaceholder.h"
+#include "app/window/ProfileSidebar.h"
+#include "app/window/ProfileTableView.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,7 +31,7 @@ protected:
         EXPECT_TRUE(waitUntil([this] { return list()->hasFocus(); }));
     }
 
-    QWidget* list() { return window().sidebar()->profileTableView(); }
+    QWidget* list() { return window().sidebar()->tableView(); }
 
     QLineEdit* m_field = nullptr;
 };

@@ -75,12 +75,14 @@ qm::AppController& WindowTest::startHub()
     return *m_hub;
 }
 
-qm::MainWindowViewController& WindowTest::openWindow()
+qm::MainWindowViewController&
+WindowTest::openWindow(qm::DetailViewController::PageFactory customRulesPage)
 {
     if (!m_hub) {
         startHub();
     }
-    m_window = std::make_unique<qm::MainWindowViewController>(*m_hub);
+    m_window = std::make_unique<qm::MainWindowViewController>(*m_hub, std::move(customRulesPage),
+                                                              m_sidebarServices);
     m_window->showWindow();
     EXPECT_TRUE(waitUntil([this] { return m_window->window()->isVisible(); }));
     return *m_window;

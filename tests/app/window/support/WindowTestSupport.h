@@ -69,8 +69,10 @@ protected:
 
     // The hub's start-up; returns once its setup has ended ("syncCheck").
     qm::AppController& startHub();
-    // The hub (started when it is not yet) and the main window over it.
-    qm::MainWindowViewController& openWindow();
+    // The hub (started when it is not yet) and the main window over it, with
+    // the custom-rule page the factory makes (the placeholder without one).
+    qm::MainWindowViewController&
+    openWindow(qm::DetailViewController::PageFactory customRulesPage = {});
     void closeWindow();
 
     qm::AppController& hub() { return *m_hub; }
@@ -90,6 +92,8 @@ protected:
     std::shared_ptr<RecordingURLOpener> m_urlOpener = std::make_shared<RecordingURLOpener>();
     std::shared_ptr<RecordingReviewPrompt> m_reviewPrompt =
         std::make_shared<RecordingReviewPrompt>();
+    // What the sidebar of the next window gets instead of the program's.
+    qm::ProfileSidebar::Services m_sidebarServices;
     std::shared_ptr<qm::AppController> m_hub;
     std::unique_ptr<qm::MainWindowViewController> m_window;
 };

@@ -1,4 +1,4 @@
-#include "app/window/MainThreadObserver.h"
+#include "app/shell/MainThreadObserver.h"
 
 #include "platform/MainQueue.h"
 

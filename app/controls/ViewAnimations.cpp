@@ -1,4 +1,4 @@
-#include "app/window/ViewAnimations.h"
+#include "app/controls/ViewAnimations.h"
 
 #include "app/controls/ControlAnimations.h"
 
@@ -76,25 +76,23 @@ void slideVisible(QWidget& bar, bool visible, int milliseconds, std::function<vo
 void fadeVisible(QWidget& view, bool visible, int milliseconds, std::function<void()> done)
 {
     stopRunning(view);
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view.graphicsEffect());
-    if (!controlAnimationsEnabled()) {
-        if (effect) {
-            effect->setOpacity(1.0);
-        }
+    if (!controlAnimationsEnabled() || milliseconds <= 0) {
+        view.setGraphicsEffect(nullptr);
         finish(view, visible, done);
         return;
     }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view.graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(&view);
         effect->setOpacity(view.isVisible() ? 1.0 : 0.0);
         view.setGraphicsEffect(effect);
     }
     const double from = view.isVisible() ? effect->opacity() : 0.0;
-    QPointer<QGraphicsOpacityEffect> guard(effect);
+    QPointer<QWidget> guard(&view);
     animate(view, *effect, "opacity", from, visible ? 1.0 : 0.0, visible, milliseconds, done,
             [guard] {
                 if (guard) {
-                    guard->setOpacity(1.0);
+                    guard->setGraphicsEffect(nullptr);
                 }
             });
 }

@@ -1,0 +1,109 @@
+#include "app/rules-editor/AppControllerEditorHub.h"
+
+#include "app/controls/ControlsHub.h"
+#include "app/core/AppController.h"
+
+namespace qm {
+
+AppControllerEditorHub::AppControllerEditorHub(AppController& hub)
+    : m_hub(hub)
+{
+}
+
+BlockerProfilePtr AppControllerEditorHub::selectedProfile() const
+{
+    return m_hub.selectedProfile();
+}
+
+SWDataDatabase& AppControllerEditorHub::database() const
+{
+    return m_hub.database();
+}
+
+SWSearchDatabase& AppControllerEditorHub::searchDatabase() const
+{
+    return m_hub.searchDatabase();
+}
+
+SWDataWrapper& AppControllerEditorHub::dataWrapper() const
+{
+    return m_hub.dataWrapper();
+}
+
+AppState& AppControllerEditorHub::appState() const
+{
+    return m_hub.appState();
+}
+
+bool AppControllerEditorHub::crSearch() const
+{
+    return m_hub.crSearch();
+}
+
+void AppControllerEditorHub::setCrSearch(bool value)
+{
+    m_hub.setCrSearch(value);
+}
+
+bool AppControllerEditorHub::crAdd() const
+{
+    return m_hub.crAdd();
+}
+
+void AppControllerEditorHub::setCrAdd(bool value)
+{
+    if (m_hub.crAdd() == value) {
+        return;
+    }
+    m_hub.setCrAdd(value);
+    ControlsHub::instance().notifyChanged();
+}
+
+void AppControllerEditorHub::setCrListActive(bool value)
+{
+    m_hub.setCrListActive(value);
+}
+
+bool AppControllerEditorHub::appActive() const
+{
+    return m_hub.appActive();
+}
+
+bool AppControllerEditorHub::checkSelectedProfileActive() const
+{
+    return m_hub.checkSelectedProfileActive();
+}
+
+bool AppControllerEditorHub::blockerEnabled() const
+{
+    return m_hub.ruleController().blockerEnabled();
+}
+
+std::int64_t AppControllerEditorHub::safariServices() const
+{
+    return m_hub.safariServices();
+}
+
+void AppControllerEditorHub::reloadProfileRules(const BlockerProfilePtr& profile,
+                                                ReloadType reloadType,
+                                                ReloadOperation reloadOperation, bool notify,
+                                                const std::vector<CustomRulePtr>& customRules)
+{
+    m_hub.reloadProfileRules(profile, reloadType, reloadOperation, notify, customRules);
+}
+
+void AppControllerEditorHub::showOkayAlert(
+    const std::string& message, const std::optional<std::string>& information,
+    const std::function<void(ModalResponse)>& completionHandler)
+{
+    m_hub.showOkayAlert(message, information, completionHandler);
+}
+
+void AppControllerEditorHub::showDeleteAlert(
+    const std::string& message, const std::string& information,
+    const std::function<void(ModalResponse)>& completionHandler)
+{
+    m_hub.showDeleteAlert(message, information, completionHandler);
+}
+
+} // namespace qm

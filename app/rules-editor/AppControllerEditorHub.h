@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/rules-editor/EditorHub.h"
+
+namespace qm {
+
+class AppController;
+
+// The editor's hub in the program: the application's AppController. A change
+// of crAdd is told to the controls, which read it through their HubAccess.
+class AppControllerEditorHub final : public EditorHub {
+public:
+    // The hub outlives the editor.
+    explicit AppControllerEditorHub(AppController& hub);
+
+    BlockerProfilePtr selectedProfile() const override;
+    SWDataDatabase& database() const override;
+    SWSearchDatabase& searchDatabase() const override;
+    SWDataWrapper& dataWrapper() const override;
+    AppState& appState() const override;
+
+    bool crSearch() const override;
+    void setCrSearch(bool value) override;
+    bool crAdd() const override;
+    void setCrAdd(bool value) override;
+    void setCrListActive(bool value) override;
+    bool appActive() const override;
+
+    bool checkSelectedProfileActive() const override;
+    bool blockerEnabled() const override;
+    std::int64_t safariServices() const override;
+
+    void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
+                            ReloadOperation reloadOperation, bool notify,
+                            const std::vector<CustomRulePtr>& customRules) override;
+
+    void showOkayAlert(const std::string& message, const std::optional<std::string>& information,
+                       const std::function<void(ModalResponse)>& completionHandler) override;
+    void showDeleteAlert(const std::string& message, const std::string& information,
+                         const std::function<void(ModalResponse)>& completionHandler) override;
+
+private:
+    AppController& m_hub;
+};
+
+} // namespace qm

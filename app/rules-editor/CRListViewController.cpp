@@ -1,0 +1,562 @@
+#include "app/rules-editor/CRListViewController.h"
+
+#include "app/controls/ApplicationAppearance.h"
+#include "app/controls/ControlAnimations.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/CustomFont.h"
+#include "app/controls/CustomSearchField.h"
+#include "app/controls/CustomView.h"
+#include "app/controls/ViewAnimations.h"
+#include "app/core/AppNotifications.h"
+#include "app/core/DataImportedInfo.h"
+#include "app/core/SyncService.h"
+#include "app/rules-editor/CRSplitViewController.h"
+#include "app/rules-editor/CustomRuleCell.h"
+#include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/EditorNotifications.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/rules-editor/RuleListView.h"
+#include "app/rules-editor/SelectionMemory.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/shell/MainThreadObserver.h"
+#include "model/TextTransforms.h"
+#include "platform/GlobalQueue.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qm {
+namespace {
+
+constexpr double kMessageFontSize = 16;
+constexpr QMargins kSearchFieldMargins{15, 12, 15, 8};
+constexpr int kScrollMilliseconds = 250;
+
+// Leaving the search field ends a search unless the focus moves on by the
+// keyboard, to a popup, or with the window.
+bool endsSearch(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::MenuBarFocusReason:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+platform::DispatchQueue& workQueue(const ListOptions& options)
+{
+    return options.workQueue ? *options.workQueue : platform::globalQueue();
+}
+
+CRListViewController::CRListViewController(std::shared_ptr<EditorHub> hub,
+                                           const ListOptions& options, QWidget* parent)
+    : MainViewController(parent)
+    , m_hub(std::move(hub))
+    , m_options(options)
+    , m_loader(m_hub, workQueue(options), this)
+{
+    setObjectName(QStringLiteral("crListViewController"));
+    buildView();
+    setupAccessibility();
+    setWidthConstraint(kWidth);
+    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this, [this] {
+        setupColors();
+        m_tableView->viewport()->update();
+    });
+}
+
+CRListViewController::~CRListViewController()
+{
+    m_loader.cancel();
+    m_observations.clear();
+}
+
+void CRListViewController::buildView()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* searchField = new CustomSearchField;
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setPlaceholderText(localized("Search"));
+    m_searchField = searchField;
+    auto* searchRow = new QVBoxLayout;
+    searchRow->setContentsMargins(kSearchFieldMargins);
+    searchRow->addWidget(searchField);
+    layout->addLayout(searchRow);
+
+    auto* rows = new QGridLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto* table = new RuleListView;
+    table->setObjectName(QStringLiteral("tableView"));
+    auto* model = new RuleListModel(this);
+    m_model = model;
+    table->setModel(model);
+    table->setItemDelegate(new CustomRuleCell(table));
+    m_tableView = table;
+    rows->addWidget(table, 0, 0);
+
+    auto* message = new QLabel(localized("No Custom Rules"));
+    message->setObjectName(QStringLiteral("messageLabel"));
+    message->setFont(CustomFont::fontWithSizeAndWeight(kMessageFontSize, FontWeight::regular));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    message->setAttribute(Qt::WA_TransparentForMouseEvents);
+    message->setVisible(false);
+    m_messageLabel = message;
+    rows->addWidget(message, 0, 0, Qt::AlignCenter);
+    layout->addLayout(rows, 1);
+
+    m_listMenu = std::make_unique<QMenu>();
+    m_listMenu->setObjectName(QStringLiteral("listMenu"));
+    table->setContextMenu(m_listMenu.get());
+
+    connect(searchField, &QLineEdit::returnPressed, this, &CRListViewController::searchFieldAction);
+    if (auto* clear = searchField->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        connect(clear, &QAction::triggered, this, [this] {
+            m_searchField->setFocus(Qt::OtherFocusReason);
+            searchFieldAction();
+        });
+    }
+    searchField->installEventFilter(this);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CRListViewController::tableViewSelectionDidChange);
+}
+
+void CRListViewController::setupAccessibility()
+{
+    m_tableView->setAccessibleName(localized("Custom rules"));
+    m_tableView->setAccessibleDescription(localized("Lists all custom rules"));
+    m_searchField->setToolTip(localized("Search custom rules"));
+    m_searchField->setAccessibleName(localized("Search"));
+    m_searchField->setAccessibleDescription(localized("Search custom rules"));
+}
+
+void CRListViewController::viewDidLoad()
+{
+    MainViewController::viewDidLoad();
+    addObservers();
+    loadRules([this] {
+        if (!m_model->isEmpty()) {
+            rememberRuleID(m_hub->appState(), selectedProfileID(),
+                           m_model->rule(0)->ruleID().value_or(""), false);
+        }
+        finishReload(true, [this] {
+            const auto mode = restoreMode(RestoreCause::firstLoad);
+            restoreSelection(mode.scroll, mode.restore);
+        });
+    });
+}
+
+void CRListViewController::setupColors()
+{
+    MainViewController::setupColors();
+    setTextColor(m_searchField, CustomColor::currentLabelColor());
+    setTextColor(m_messageLabel, CustomColor::tableHeaderColor());
+}
+
+void CRListViewController::addObservers()
+{
+    const auto observe = [this](std::string_view name, auto handler) {
+        m_observations.push_back(observeOnMainThread(name, this, handler));
+    };
+    observe(notifications::kProfileChanged, [this](const auto&) { profileChanged(); });
+    observe(notifications::kDataImported, [this](const auto&) { profileChanged(); });
+    observe(notifications::kSyncChanges, [this](const platform::Notification& posted) {
+        if (const auto changes = SyncRulesInfo::fromUserInfo(posted.userInfo)) {
+            syncChanges(*changes);
+        }
+    });
+    observe(notifications::kExtensionUpdate, [this](const platform::Notification& posted) {
+        const auto* command = posted.userInfo.find("command");
+        const auto* select = posted.userInfo.find("select");
+        extensionUpdate(command && command->get<std::string>()
+                            ? std::optional(*command->get<std::string>())
+                            : std::nullopt,
+                        select && select->integerValue().value_or(0) != 0);
+    });
+    observe(notifications::kBeginProgress, [this](const auto&) { startProgress(); });
+    observe(notifications::kEndProgress, [this](const auto&) { finishProgress(); });
+}
+
+std::string CRListViewController::selectedProfileID() const
+{
+    const auto profile = m_hub->selectedProfile();
+    return profile ? profile->blockerProfileID().value_or("") : std::string();
+}
+
+const std::vector<CustomRulePtr>& CRListViewController::customRules() const
+{
+    return m_model->rules();
+}
+
+void CRListViewController::loadRules(std::function<void()> loaded)
+{
+    m_loader.load(
+        selectedProfileID(),
+        [this](std::int64_t count) {
+            if (count > 0) {
+                beginProgress(count > m_options.loadProgress);
+            }
+        },
+        [this, loaded = std::move(loaded)](std::vector<CustomRulePtr> rules) {
+            takeRules(std::move(rules));
+            if (m_active) {
+                endProgress();
+            }
+            loaded();
+        });
+}
+
+void CRListViewController::takeRules(std::vector<CustomRulePtr> rules)
+{
+    m_model->setRules(std::move(rules));
+}
+
+void CRListViewController::finishReload(bool resetSelectedIndex,
+                                        const std::function<void()>& select)
+{
+    if (resetSelectedIndex) {
+        m_selectedIndex = -1;
+    }
+    if (m_model->isEmpty()) {
+        loadEmptyView();
+        showDetailView(nullptr, false);
+        return;
+    }
+    unLoadEmptyView();
+    select();
+}
+
+void CRListViewController::restoreSelection(bool scroll, bool restore)
+{
+    const std::string profileID = selectedProfileID();
+    const auto restored = restoredSelection(
+        m_model->rules(), rememberedRuleID(m_hub->appState(), profileID), restore);
+    if (!restored) {
+        return;
+    }
+    if (restored->remember) {
+        rememberRuleID(m_hub->appState(), profileID, *restored->remember, false);
+    }
+    m_tableView->selectRow(restored->row);
+    if (scroll) {
+        scrollTable(restored->row);
+    }
+    m_selectedIndex = restored->row;
+    showDetailView(m_model->rule(restored->row), false);
+}
+
+void CRListViewController::selectTableIndex(int row, bool scroll)
+{
+    if (row == -1) {
+        row = m_tableView->clickedRow() != -1 ? m_tableView->clickedRow()
+                                              : std::max(m_tableView->selectedRow(), 0);
+    }
+    m_tableView->selectRow(row);
+    if (scroll) {
+        scrollTable(row);
+    } else {
+        m_tableView->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
+    }
+}
+
+void CRListViewController::scrollTable(int row)
+{
+    const QModelIndex index = m_model->index(row, 0);
+    if (!index.isValid()) {
+        return;
+    }
+    QScrollBar* scrollBar = m_tableView->verticalScrollBar();
+    const int target = std::clamp(scrollBar->value() + m_tableView->visualRect(index).top(),
+                                  scrollBar->minimum(), scrollBar->maximum());
+    if (!controlAnimationsEnabled() || !isVisible()) {
+        scrollBar->setValue(target);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(scrollBar, "value", scrollBar);
+    animation->setDuration(kScrollMilliseconds);
+    animation->setEndValue(target);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CRListViewController::showDetailView(const CustomRulePtr& rule, bool animated)
+{
+    m_detailHidden = false;
+    m_hub->setCrAdd(false);
+    if (m_split) {
+        m_split->showDetailCustomViewItem(rule, m_tableView->selectedRows().size(), animated);
+    }
+    setSearchFieldEnabled(m_hub->crSearch() || !m_model->isEmpty());
+}
+
+void CRListViewController::showAddView(const CustomRulePtr& rule, std::int64_t mode,
+                                       std::int64_t action)
+{
+    m_detailHidden = true;
+    m_tableView->setAllowsEmptySelection(true);
+    if (mode == 1) {
+        m_tableView->clearSelection();
+    }
+    m_tableView->setEnabled(false);
+    m_hub->setCrAdd(true);
+    if (m_split) {
+        m_split->showAddCustomViewItem(rule, mode, action);
+    }
+    setSearchFieldEnabled(false);
+}
+
+CustomRulePtr CRListViewController::customRuleForClickedRow() const
+{
+    const int clicked = m_tableView->clickedRow();
+    return clicked != -1 ? m_model->rule(clicked) : customRuleForSelectedRow();
+}
+
+CustomRulePtr CRListViewController::customRuleForSelectedRow() const
+{
+    return m_model->rule(m_tableView->selectedRow());
+}
+
+std::vector<CustomRulePtr> CRListViewController::customRulesForSelectedRows() const
+{
+    std::vector<CustomRulePtr> rules;
+    for (const int row : m_tableView->selectedRows()) {
+        if (auto rule = m_model->rule(row)) {
+            rules.push_back(std::move(rule));
+        }
+    }
+    return rules;
+}
+
+void CRListViewController::tableViewSelectionDidChange()
+{
+    const int row = m_tableView->selectedRow();
+    const CustomRulePtr rule = m_model->rule(row);
+    if (!rule) {
+        return;
+    }
+    if (remembersSelection(m_selectedIndex, row, m_searchField->text().toStdString())) {
+        rememberRuleID(m_hub->appState(), selectedProfileID(), rule->ruleID().value_or(""), true);
+    }
+    showDetailView(rule, false);
+}
+
+void CRListViewController::beginProgress(bool show)
+{
+    setSearchFieldEnabled(false);
+    m_tableView->setEnabled(false);
+    m_active = true;
+    m_hub->setCrListActive(true);
+    if (show) {
+        platform::defaultCenter().post(std::string(notifications::kCrBeginProgress), this);
+    }
+}
+
+void CRListViewController::endProgress()
+{
+    setSearchFieldEnabled(!m_model->isEmpty());
+    m_tableView->setEnabled(true);
+    m_hub->setCrListActive(false);
+    m_active = false;
+    platform::defaultCenter().post(std::string(notifications::kCrEndProgress), this);
+}
+
+void CRListViewController::startProgress()
+{
+    if (!m_model->isEmpty()) {
+        setSearchFieldEnabled(false);
+        m_tableView->setEnabled(false);
+    }
+}
+
+void CRListViewController::finishProgress()
+{
+    if (!m_model->isEmpty()) {
+        setSearchFieldEnabled(true);
+        m_tableView->setEnabled(true);
+    }
+}
+
+void CRListViewController::loadEmptyView()
+{
+    m_hub->setCrSearch(false);
+    m_searchField->clear();
+    m_messageLabel->setText(localized("No Custom Rules"));
+    m_messageLabel->setVisible(true);
+    setSearchFieldEnabled(false);
+    m_tableView->setContextMenu(nullptr);
+}
+
+void CRListViewController::unLoadEmptyView()
+{
+    m_messageLabel->setVisible(false);
+    setSearchFieldEnabled(true);
+    m_tableView->setContextMenu(m_listMenu.get());
+}
+
+void CRListViewController::loadNoResultsView()
+{
+    m_messageLabel->setText(localized("No Results"));
+    m_messageLabel->setVisible(true);
+}
+
+void CRListViewController::unLoadResultsView()
+{
+    m_messageLabel->setVisible(false);
+}
+
+void CRListViewController::searchFieldAction()
+{
+    const std::string text = trim(cleansedString(m_searchField->text().toStdString()));
+    m_hub->setCrSearch(true);
+    if (text.empty()) {
+        return;
+    }
+    // The rows give way to the message until the results come.
+    takeRules({});
+    m_messageLabel->setVisible(false);
+    m_messageLabel->setText(localized("Searching ..."));
+    fadeVisible(*m_messageLabel, true, kSearchingFadeMilliseconds);
+    showDetailView(nullptr, false);
+    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    m_loader.search(
+        selectedProfileID(), rightToLeft ? normalizeString(text) : text,
+        [this](std::vector<CustomRulePtr> rules) { showSearchResults(std::move(rules)); });
+}
+
+void CRListViewController::showSearchResults(std::vector<CustomRulePtr> rules)
+{
+    fadeVisible(*m_messageLabel, false, 0);
+    takeRules(std::move(rules));
+    if (m_model->isEmpty()) {
+        loadNoResultsView();
+        showDetailView(nullptr, false);
+        return;
+    }
+    m_messageLabel->setText(localized("No Results"));
+    m_tableView->scrollToTop();
+    m_tableView->selectRow(0);
+}
+
+void CRListViewController::searchFieldEnded()
+{
+    if (!m_hub->crSearch() || !cleansedString(m_searchField->text().toStdString()).empty()) {
+        return;
+    }
+    m_hub->setCrSearch(false);
+    m_searchField->clear();
+    profileChanged();
+}
+
+void CRListViewController::profileChanged()
+{
+    endProgress();
+    m_hub->setCrAdd(false);
+    m_hub->setCrSearch(false);
+    loadRules([this] {
+        finishReload(true, [this] {
+            const auto mode = restoreMode(RestoreCause::profileChanged);
+            restoreSelection(mode.scroll, mode.restore);
+        });
+    });
+    m_searchField->clear();
+}
+
+void CRListViewController::syncChanges(const SyncRulesInfo& changes)
+{
+    if (!syncChangesTouchList(changes, selectedProfileID(), m_model->rules())) {
+        return;
+    }
+    // The full list replaces any search results.
+    m_hub->setCrSearch(false);
+    loadRules([this] {
+        finishReload(true, [this] {
+            const auto mode = restoreMode(RestoreCause::syncChanges);
+            restoreSelection(mode.scroll, mode.restore);
+        });
+    });
+    m_searchField->clear();
+}
+
+void CRListViewController::extensionUpdate(const std::optional<std::string>& command, bool select)
+{
+    endProgress();
+    m_hub->setCrAdd(false);
+    m_hub->setCrSearch(false);
+    loadRules([this, command, select] {
+        finishReload(false, [this, command, select] {
+            const auto selection = extensionUpdateSelection(m_model->rules(), command, select);
+            if (!selection) {
+                return;
+            }
+            m_tableView->clearSelection();
+            selectTableIndex(selection->row, true);
+            if (selection->focusTable) {
+                m_tableView->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    });
+    m_searchField->clear();
+}
+
+void CRListViewController::willEnterFullScreen()
+{
+    setWidthConstraint(kFullScreenWidth);
+}
+
+void CRListViewController::willExitFullScreen()
+{
+    setWidthConstraint(kWidth);
+}
+
+void CRListViewController::setWidthConstraint(int width)
+{
+    m_widthConstraint = width;
+    setFixedWidth(width);
+}
+
+QSize CRListViewController::sizeHint() const
+{
+    return {m_widthConstraint, MainViewController::sizeHint().height()};
+}
+
+void CRListViewController::setSearchFieldEnabled(bool enabled)
+{
+    m_searchField->setEnabled(enabled);
+}
+
+void CRListViewController::showEvent(QShowEvent* event)
+{
+    MainViewController::showEvent(event);
+    if (!event->spontaneous() && restoresOnAppear(m_hub->crAdd(), m_hub->crSearch())) {
+        m_tableView->viewport()->update();
+        const auto mode = restoreMode(RestoreCause::viewWillAppear);
+        restoreSelection(mode.scroll, mode.restore);
+    }
+}
+
+bool CRListViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_searchField && event->type() == QEvent::FocusOut &&
+        endsSearch(static_cast<QFocusEvent*>(event)->reason())) {
+        searchFieldEnded();
+    }
+    return MainViewController::eventFilter(watched, event);
+}
+
+} // namespace qm

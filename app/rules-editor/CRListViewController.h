@@ -1,0 +1,173 @@
+#pragma once
+
+#include "app/controls/CustomSearchField.h"
+#include "app/controls/MainViewController.h"
+#include "app/rules-editor/CRAddViewControllerDelegate.h"
+#include "app/rules-editor/CRDetailViewControllerDelegate.h"
+#include "app/rules-editor/ListSelection.h"
+#include "app/rules-editor/RuleListLoader.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/rules-editor/RuleListView.h"
+#include "model/CustomRule.h"
+#include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class CRSplitViewController;
+class EditorHub;
+struct SyncRulesInfo;
+
+// What the list's work depends on; tests lower the counts and give a queue
+// they can wait for.
+struct ListOptions {
+    // Loading more rules than this puts the sidebar into its progress state.
+    std::int64_t loadProgress = 50'000;
+    // Where the stores are read; none for the default global queue.
+    platform::DispatchQueue* workQueue = nullptr;
+};
+
+// The queue the options name, else the default global queue.
+platform::DispatchQueue& workQueue(const ListOptions& options);
+
+// The left column of the custom-rule page: the selected profile's rules,
+// newest first, a search field above them, and a message in place of the
+// rows when there are none or a search finds nothing. Selecting a row shows
+// its rule in the detail pane through the split controller; opening the form
+// locks the list until the form closes.
+//
+// Rows are read on a global queue and swapped in on the main thread just
+// before the table resets; only the newest load or search is shown.
+// Notification handlers run on the main thread. Main thread only.
+class CRListViewController final : public MainViewController,
+                                   public CRDetailViewControllerDelegate,
+                                   public CRAddViewControllerDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 220;
+    static constexpr int kFullScreenWidth = 300;
+    static constexpr int kSearchingFadeMilliseconds = 300;
+
+    CRListViewController(std::shared_ptr<EditorHub> hub, const ListOptions& options,
+                         QWidget* parent = nullptr);
+    ~CRListViewController() override;
+
+    // The split controller that shows the pane and the form; set before
+    // viewDidLoad().
+    void setSplitViewController(CRSplitViewController* split) { m_split = split; }
+
+    // Colours, observers and the first load of the selected profile's rules.
+    void viewDidLoad() override;
+    void setupColors() override;
+
+    // Selects the remembered rule (restore) or the first one.
+    void restoreSelection(bool scroll, bool restore);
+    // Selects one row alone: -1 stands for the clicked row, else the selected
+    // row, else row 0. With scroll the row goes to the top.
+    void selectTableIndex(int row, bool scroll);
+    // Scrolls so that the row stands at the top.
+    void scrollTable(int row);
+    void showDetailView(const CustomRulePtr& rule, bool animated);
+    // Opens the form: mode 1 for a new rule of the action, 2 for the rule.
+    void showAddView(const CustomRulePtr& rule, std::int64_t mode, std::int64_t action);
+
+    // The rule of the clicked row, else of the selected row; null for none.
+    CustomRulePtr customRuleForClickedRow() const;
+    // The rule of the (last) selected row; null for none.
+    CustomRulePtr customRuleForSelectedRow() const;
+    // The rules of the selected rows, in row order.
+    std::vector<CustomRulePtr> customRulesForSelectedRows() const;
+
+    // The busy state: table and search field disabled, the hub told; with
+    // show the sidebar too ("crBeginProgress"). Leaving it always posts
+    // "crEndProgress".
+    void beginProgress(bool show);
+    void endProgress();
+
+    void loadEmptyView();
+    void unLoadEmptyView();
+    void loadNoResultsView();
+    void unLoadResultsView();
+
+    // The search field's action (Return, or its clear button).
+    void searchFieldAction();
+    // Reloads the whole list for the selected profile, the newest rule
+    // selected.
+    void profileChanged();
+    void syncChanges(const SyncRulesInfo& changes);
+    void extensionUpdate(const std::optional<std::string>& command, bool select);
+    void willEnterFullScreen();
+    void willExitFullScreen();
+
+    int selectedIndex() const { return m_selectedIndex; }
+    bool detailHidden() const { return m_detailHidden; }
+    bool isActive() const { return m_active; }
+    const std::vector<CustomRulePtr>& customRules() const;
+    // The list column's width (220, or 300 in full screen).
+    int widthConstraint() const { return m_widthConstraint; }
+    QSize sizeHint() const override;
+
+    RuleListView* tableView() const { return m_tableView; }
+    RuleListModel* model() const { return m_model; }
+    CustomSearchField* searchField() const { return m_searchField; }
+    QLabel* messageLabel() const { return m_messageLabel; }
+    QMenu* listMenu() const { return m_listMenu.get(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // How a finished load selects.
+    enum class LoadEnd { restoreFirstDisplay, restoreRemembered, restoreNewest, extensionUpdate };
+
+    void buildView();
+    void setupAccessibility();
+    void addObservers();
+
+    std::string selectedProfileID() const;
+    // Starts a load of the selected profile's rules; `loaded` runs after the
+    // rows were swapped in.
+    void loadRules(std::function<void()> loaded);
+    void takeRules(std::vector<CustomRulePtr> rules);
+    // The end of a reload: the rows and the message states, then `selected`.
+    void finishReload(bool resetSelectedIndex, const std::function<void()>& select);
+    void showSearchResults(std::vector<CustomRulePtr> rules);
+    void tableViewSelectionDidChange();
+    void searchFieldEnded();
+    void startProgress();
+    void finishProgress();
+    void setWidthConstraint(int width);
+    void setSearchFieldEnabled(bool enabled);
+
+    std::shared_ptr<EditorHub> m_hub;
+    const ListOptions m_options;
+    // The split holds the list, so it outlives it.
+    CRSplitViewController* m_split = nullptr;
+
+    int m_selectedIndex = -1;
+    bool m_detailHidden = false;
+    bool m_active = false;
+    int m_widthConstraint = kWidth;
+
+    QPointer<RuleListModel> m_model;
+    QPointer<RuleListView> m_tableView;
+    QPointer<CustomSearchField> m_searchField;
+    QPointer<QLabel> m_messageLabel;
+    std::unique_ptr<QMenu> m_listMenu;
+
+    RuleListLoader m_loader;
+    std::vector<platform::NotificationCenter::Observation> m_observations;
+};
+
+} // namespace qm

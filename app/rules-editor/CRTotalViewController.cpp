@@ -1,0 +1,44 @@
+#include "app/rules-editor/CRTotalViewController.h"
+
+#include "app/controls/CustomColor.h"
+#include "app/controls/CustomFont.h"
+#include "app/controls/CustomView.h"
+#include "app/shell/ApplicationLanguage.h"
+
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+constexpr double kResultFontSize = 13;
+constexpr QMargins kResultMargins{14, 10, 14, 10};
+
+} // namespace
+
+CRTotalViewController::CRTotalViewController(std::int64_t total, QWidget* parent)
+    : PopoverView(parent)
+    , m_total(total)
+{
+    setObjectName(QStringLiteral("crTotalViewController"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kResultMargins);
+    auto* result = new QLabel(resultText(total));
+    result->setObjectName(QStringLiteral("resultTextField"));
+    result->setFont(CustomFont::fontWithSizeAndWeight(kResultFontSize, FontWeight::regular));
+    setTextColor(result, CustomColor::currentLabelColor());
+    m_resultTextField = result;
+    layout->addWidget(result);
+}
+
+CRTotalViewController::~CRTotalViewController() = default;
+
+QString CRTotalViewController::resultText(std::int64_t total)
+{
+    if (total == 0) {
+        return localized("No Custom Rules");
+    }
+    return (total == 1 ? QStringLiteral("%1 Custom Rule") : QStringLiteral("%1 Custom Rules"))
+        .arg(total);
+}
+
+} // namespace qm

@@ -1,0 +1,113 @@
+#include "app/rules-editor/CustomRuleCell.h"
+
+#include "app/controls/ApplicationAppearance.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/CustomFont.h"
+#include "app/rules-editor/RowViews.h"
+#include "app/rules-editor/RuleKind.h"
+#include "app/rules-editor/RuleListModel.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+namespace qm {
+namespace {
+
+constexpr double kNameFontSize = 13.5;
+constexpr int kLineSpacing = 2;
+
+bool lightAppearance()
+{
+    return CustomColor::currentEffectiveAppearance() == QLatin1String(kAquaAppearanceName);
+}
+
+} // namespace
+
+CustomRuleCell::CustomRuleCell(QObject* parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+CustomRuleCell::~CustomRuleCell() = default;
+
+CustomRuleCell::Colors CustomRuleCell::colors(BackgroundStyle style, BlockerAction action)
+{
+    switch (style) {
+    case BackgroundStyle::normal:
+        return {lightAppearance() ? CustomColor::currentBlackColor()
+                                  : CustomColor::currentWhiteColor(),
+                ruleKindColor(action)};
+    case BackgroundStyle::emphasized:
+        return {QColor(Qt::white), CustomColor::currentSecondaryLabelColor()};
+    case BackgroundStyle::raised:
+    case BackgroundStyle::lowered:
+        break;
+    }
+    return {CustomColor::currentWhiteColor(), CustomColor::currentSecondaryLabelColor()};
+}
+
+QString CustomRuleCell::stateImageName(bool active, BackgroundStyle style)
+{
+    QString name = active ? QStringLiteral("active") : QStringLiteral("inactive");
+    if (style == BackgroundStyle::emphasized) {
+        name += QStringLiteral("_selected");
+    }
+    return name;
+}
+
+void CustomRuleCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const
+{
+    const BackgroundStyle style = backgroundStyle(option);
+    const QRect bounds = option.rect;
+    if (option.state.testFlag(QStyle::State_Selected)) {
+        CustomRuleRowView::drawSelection(*painter, bounds, style == BackgroundStyle::emphasized);
+    }
+    const auto action =
+        static_cast<BlockerAction>(index.data(RuleListModel::ActionRole).toLongLong());
+    const bool active = index.data(RuleListModel::ActiveRole).toBool();
+    const Colors rowColors = colors(style, action);
+    const auto visual = [&](const QRect& logical) {
+        return QStyle::visualRect(option.direction, bounds, logical);
+    };
+
+    const QRect imageRect(bounds.left() + kImageLeading,
+                          bounds.top() + (bounds.height() - kImageSize) / 2, kImageSize,
+                          kImageSize);
+    const QPixmap image =
+        m_images.image(stateImageName(active, style), painter->device()->devicePixelRatioF());
+    if (!image.isNull()) {
+        painter->drawPixmap(visual(imageRect), image);
+    }
+
+    const QFont font = CustomFont::fontWithSizeAndWeight(kNameFontSize, FontWeight::medium);
+    const QFontMetrics metrics(font);
+    const int lineHeight = metrics.height();
+    const int textWidth = bounds.width() - kTextLeading - kTextTrailing;
+    const int top = bounds.top() + (bounds.height() - 2 * lineHeight - kLineSpacing) / 2;
+    const QRect nameRect(bounds.left() + kTextLeading, top, textWidth, lineHeight);
+    const QRect kindRect = nameRect.translated(0, lineHeight + kLineSpacing);
+    const auto alignment =
+        QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter);
+
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(rowColors.name);
+    painter->drawText(
+        visual(nameRect), static_cast<int>(alignment),
+        metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    if (const auto kind = ruleKindTitle(action)) {
+        painter->setPen(rowColors.kind.value_or(rowColors.name));
+        painter->drawText(visual(kindRect), static_cast<int>(alignment),
+                          metrics.elidedText(*kind, Qt::ElideRight, textWidth));
+    }
+    painter->restore();
+}
+
+QSize CustomRuleCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width(), kRowHeight};
+}
+
+} // namespace qm

@@ -1,0 +1,120 @@
+#include "app/rules-editor/DomainCell.h"
+
+#include "app/controls/ApplicationAppearance.h"
+#include "app/controls/ControlsHub.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/CustomFont.h"
+#include "app/rules-editor/DomainListModel.h"
+#include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/RowViews.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+namespace qm {
+namespace {
+
+constexpr double kNameFontSize = 13.5;
+
+QFont nameFont()
+{
+    return CustomFont::fontWithSizeAndWeight(kNameFontSize, FontWeight::regular);
+}
+
+} // namespace
+
+DomainCell::DomainCell(const EditorHub& hub, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_hub(hub)
+{
+}
+
+DomainCell::~DomainCell() = default;
+
+QColor DomainCell::nameColor(BackgroundStyle style) const
+{
+    if (style == BackgroundStyle::emphasized) {
+        return Qt::white;
+    }
+    if (!m_hub.crAdd()) {
+        return CustomColor::urlColor();
+    }
+    const bool light =
+        CustomColor::currentEffectiveAppearance() == QLatin1String(kAquaAppearanceName);
+    return light ? CustomColor::currentLabelColor() : CustomColor::currentWhiteColor();
+}
+
+QString DomainCell::subdomainImageName(bool includeSubdomains, BackgroundStyle style)
+{
+    QString name =
+        includeSubdomains ? QStringLiteral("subdomains_on") : QStringLiteral("subdomains_off");
+    if (style == BackgroundStyle::emphasized) {
+        name += QStringLiteral("_selected");
+    }
+    return name;
+}
+
+QRect DomainCell::nameRect(const QStyleOptionViewItem& option, const QString& name)
+{
+    const QRect bounds = option.rect;
+    const int available = bounds.width() - kNameLeading - kImageTrailing - kImageSize;
+    const int width = std::min(QFontMetrics(nameFont()).horizontalAdvance(name), available);
+    const QRect logical(bounds.left() + kNameLeading, bounds.top(), std::max(width, 0),
+                        bounds.height());
+    return QStyle::visualRect(option.direction, bounds, logical);
+}
+
+void DomainCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                       const QModelIndex& index) const
+{
+    const BackgroundStyle style = backgroundStyle(option);
+    const QRect bounds = option.rect;
+    if (option.state.testFlag(QStyle::State_Selected)) {
+        DomainRowView::drawSelection(*painter, bounds, style == BackgroundStyle::emphasized);
+    }
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const bool includeSubdomains = index.data(DomainListModel::IncludeSubdomainsRole).toBool();
+
+    const QRect imageRect(bounds.right() + 1 - kImageTrailing - kImageSize,
+                          bounds.top() + (bounds.height() - kImageSize) / 2, kImageSize,
+                          kImageSize);
+    const QPixmap image = m_images.image(subdomainImageName(includeSubdomains, style),
+                                         painter->device()->devicePixelRatioF());
+    if (!image.isNull()) {
+        painter->drawPixmap(QStyle::visualRect(option.direction, bounds, imageRect), image);
+    }
+
+    const QFont font = nameFont();
+    const QRect textRect = nameRect(option, name);
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(nameColor(style));
+    painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetrics(font).elidedText(name, Qt::ElideRight, textRect.width()));
+    painter->restore();
+}
+
+QSize DomainCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width(), kRowHeight};
+}
+
+bool DomainCell::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    const auto* release = static_cast<QMouseEvent*>(event);
+    const QString url = index.data(DomainListModel::UrlRole).toString();
+    if (release->button() != Qt::LeftButton || url.isEmpty() ||
+        !nameRect(option, index.data(Qt::DisplayRole).toString())
+             .contains(release->position().toPoint())) {
+        return false;
+    }
+    ControlsHub::instance().openURL(url.toStdString());
+    return true;
+}
+
+} // namespace qm

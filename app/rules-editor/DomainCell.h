@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/rules-editor/CellBackgroundStyle.h"
+#include "app/rules-editor/CellImages.h"
+
+#include <QColor>
+#include <QStyledItemDelegate>
+
+namespace qm {
+
+class EditorHub;
+
+// A row of a websites table (DomainListModel), in the detail pane and in the
+// rule form, drawn from the palette at every paint: the host as a link in
+// `urlColor` (in the label colour while the form is open) and an image that
+// tells whether subdomains are included. A click on the host opens its link
+// through the hub. Main thread only.
+class DomainCell final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kRowHeight = 25;
+    static constexpr int kNameLeading = 10;
+    static constexpr int kImageTrailing = 42;
+    static constexpr int kImageSize = 14;
+
+    // The hub outlives the cell.
+    explicit DomainCell(const EditorHub& hub, QObject* parent = nullptr);
+    ~DomainCell() override;
+
+    // The host's colour in the style.
+    QColor nameColor(BackgroundStyle style) const;
+    // "subdomains_on" or "subdomains_off", "_selected" for an emphasized row.
+    static QString subdomainImageName(bool includeSubdomains, BackgroundStyle style);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Where the host is drawn in the row.
+    static QRect nameRect(const QStyleOptionViewItem& option, const QString& name);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    const EditorHub& m_hub;
+    CellImages m_images{{kImageSize, kImageSize}};
+};
+
+} // namespace qm

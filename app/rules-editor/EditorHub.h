@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/core/AlertPresenter.h"
+#include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
+#include "model/ReloadOperation.h"
+#include "model/ReloadType.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class AppState;
+class SWDataDatabase;
+class SWDataWrapper;
+class SWSearchDatabase;
+
+// What the custom-rule editor asks of the application's hub: the program
+// gives the hub itself (AppControllerEditorHub), tests a recording one. The
+// stores and the state are used on any thread; everything else on the main
+// thread.
+class EditorHub {
+public:
+    virtual ~EditorHub() = default;
+
+    // The profile selected in the sidebar; null before there is one.
+    virtual BlockerProfilePtr selectedProfile() const = 0;
+    virtual SWDataDatabase& database() const = 0;
+    virtual SWSearchDatabase& searchDatabase() const = 0;
+    virtual SWDataWrapper& dataWrapper() const = 0;
+    virtual AppState& appState() const = 0;
+
+    // The list shows search results.
+    virtual bool crSearch() const = 0;
+    virtual void setCrSearch(bool value) = 0;
+    // The rule form is open.
+    virtual bool crAdd() const = 0;
+    virtual void setCrAdd(bool value) = 0;
+    // The list is busy (loading, or a command with progress).
+    virtual void setCrListActive(bool value) = 0;
+    // Busy: the sidebar's operation, the list's work or the open form.
+    virtual bool appActive() const = 0;
+
+    // The selected profile is the one the browser applies.
+    virtual bool checkSelectedProfileActive() const = 0;
+    // The browser last reported the content blocker enabled.
+    virtual bool blockerEnabled() const = 0;
+    // The browser's services level (3 and up: the secure actions).
+    virtual std::int64_t safariServices() const = 0;
+
+    // Recompiles the profile's rules; returns at once.
+    virtual void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
+                                    ReloadOperation reloadOperation, bool notify,
+                                    const std::vector<CustomRulePtr>& customRules) = 0;
+
+    virtual void showOkayAlert(const std::string& message,
+                               const std::optional<std::string>& information,
+                               const std::function<void(ModalResponse)>& completionHandler) = 0;
+    virtual void showDeleteAlert(const std::string& message, const std::string& information,
+                                 const std::function<void(ModalResponse)>& completionHandler) = 0;
+};
+
+} // namespace qm

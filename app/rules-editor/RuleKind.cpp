@@ -1,0 +1,64 @@
+#include "app/rules-editor/RuleKind.h"
+
+#include "app/controls/CustomColor.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "model/CustomRule.h"
+
+#include <array>
+
+namespace qm {
+namespace {
+
+struct RuleKind {
+    BlockerAction action;
+    const char* title;
+    QColor (*color)();
+};
+
+constexpr std::array<RuleKind, 8> kRuleKinds = {{
+    {BlockerAction::blockContent, "Block Content", &CustomColor::blockColor},
+    {BlockerAction::hideContent, "Hide Content", &CustomColor::hideColor},
+    {BlockerAction::allowWebsites, "Allow Websites", &CustomColor::allowColor},
+    {BlockerAction::stripCookies, "Strip Cookies", &CustomColor::stripColor},
+    {BlockerAction::blockWebsites, "Block Websites", &CustomColor::blockColor},
+    {BlockerAction::allowContent, "Allow Content", &CustomColor::allowColor},
+    {BlockerAction::secureWebsites, "Secure Websites", &CustomColor::secureColor},
+    {BlockerAction::secureContent, "Secure Content", &CustomColor::secureColor},
+}};
+
+const RuleKind* ruleKind(BlockerAction action)
+{
+    for (const auto& kind : kRuleKinds) {
+        if (kind.action == action) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<QString> ruleKindTitle(BlockerAction action)
+{
+    const auto* kind = ruleKind(action);
+    return kind ? std::optional(localized(kind->title)) : std::nullopt;
+}
+
+std::optional<QColor> ruleKindColor(BlockerAction action)
+{
+    const auto* kind = ruleKind(action);
+    return kind ? std::optional(kind->color()) : std::nullopt;
+}
+
+QString displayedRuleName(const std::optional<std::string>& ruleName)
+{
+    const QString name = QString::fromStdString(ruleName.value_or(""));
+    static const QString newRuleName =
+        QString::fromUtf8(CustomRule::kNewRuleName.data(), CustomRule::kNewRuleName.size());
+    if (name.compare(newRuleName, Qt::CaseInsensitive) == 0) {
+        return localized(CustomRule::kNewRuleName.data());
+    }
+    return name;
+}
+
+} // namespace qm

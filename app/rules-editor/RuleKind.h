@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/BlockerTypes.h"
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+namespace qm {
+
+// What the interface shows of a rule's action: its kind ("Block Content" ...,
+// localised) and its colour from the palette, decided at each call. Nothing
+// for an action outside 1 to 8.
+std::optional<QString> ruleKindTitle(BlockerAction action);
+std::optional<QColor> ruleKindColor(BlockerAction action);
+
+// The rule's name as shown: the localised "New Custom Rule" for that name in
+// any case, else the name itself.
+QString displayedRuleName(const std::optional<std::string>& ruleName);
+
+} // namespace qm

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/CustomRule.h"
+
+#include <QAbstractListModel>
+#include <vector>
+
+namespace qm {
+
+// The rows of the custom-rule list: row i shows rule i. The rules are shared
+// with the list's commands, which change them in place. Main thread only.
+class RuleListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        // The rule's BlockerAction as an integer.
+        ActionRole = Qt::UserRole + 1,
+        // Whether the rule is enabled.
+        ActiveRole,
+    };
+
+    explicit RuleListModel(QObject* parent = nullptr);
+    ~RuleListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // The displayed name (DisplayRole), the action, the state, and the
+    // state's accessible text ("Enabled" or "Disabled").
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    const std::vector<CustomRulePtr>& rules() const { return m_rules; }
+    bool isEmpty() const { return m_rules.empty(); }
+    // The rule of the row; null outside the rows.
+    CustomRulePtr rule(int row) const;
+    // Takes the rows, in one reset of the model.
+    void setRules(std::vector<CustomRulePtr> rules);
+
+private:
+    std::vector<CustomRulePtr> m_rules;
+};
+
+} // namespace qm

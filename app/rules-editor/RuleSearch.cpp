@@ -1,0 +1,41 @@
+#include "app/rules-editor/RuleSearch.h"
+
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
+#include "storage/SearchQuery.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace qm {
+
+std::vector<CustomRulePtr> searchCustomRules(SWSearchDatabase& searchDatabase,
+                                             SWDataDatabase& database,
+                                             std::string_view blockerProfileID,
+                                             std::string_view text)
+{
+    const auto query = customRuleSearchQuery(text, blockerProfileID);
+    if (!query) {
+        return {};
+    }
+    std::vector<std::string> ruleIDs;
+    std::unordered_set<std::string> seen;
+    for (const auto& row : searchDatabase.searchCustomRulesSearch(*query)) {
+        // The query also matches profiles whose identifiers share its tokens.
+        if (row.blockerProfileID() == blockerProfileID && row.ruleID() &&
+            seen.insert(*row.ruleID()).second) {
+            ruleIDs.push_back(*row.ruleID());
+        }
+    }
+    auto rules = database.getCustomRulesWithIDs(ruleIDs);
+    std::erase_if(rules, [&](const CustomRulePtr& rule) {
+        return rule->blockerProfileID() != blockerProfileID;
+    });
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const CustomRulePtr& left, const CustomRulePtr& right) {
+                         return left->addDate() > right->addDate();
+                     });
+    return rules;
+}
+
+} // namespace qm

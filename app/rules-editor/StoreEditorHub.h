@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/rules-editor/EditorHub.h"
+
+namespace qm {
+
+// The editor's hub for a page without the application's hub (pictures,
+// benchmarks, tests): the stores given, the busy flags in memory, the
+// selected profile fixed; nothing is recompiled and no alert is shown (an
+// okay alert answers OK, a delete alert Cancel).
+class StoreEditorHub : public EditorHub {
+public:
+    struct Stores {
+        AppState& appState;
+        SWDataDatabase& database;
+        SWSearchDatabase& searchDatabase;
+        SWDataWrapper& dataWrapper;
+    };
+
+    // The stores outlive the hub.
+    StoreEditorHub(Stores stores, BlockerProfilePtr selectedProfile);
+
+    void setSelectedProfile(BlockerProfilePtr profile) { m_profile = std::move(profile); }
+    // The sidebar's own busy state.
+    void setSidebarActive(bool value) { m_sidebarActive = value; }
+    bool crListActive() const { return m_listActive; }
+
+    BlockerProfilePtr selectedProfile() const override { return m_profile; }
+    SWDataDatabase& database() const override { return m_stores.database; }
+    SWSearchDatabase& searchDatabase() const override { return m_stores.searchDatabase; }
+    SWDataWrapper& dataWrapper() const override { return m_stores.dataWrapper; }
+    AppState& appState() const override { return m_stores.appState; }
+    bool crSearch() const override { return m_crSearch; }
+    void setCrSearch(bool value) override { m_crSearch = value; }
+    bool crAdd() const override { return m_crAdd; }
+    void setCrAdd(bool value) override { m_crAdd = value; }
+    void setCrListActive(bool value) override { m_listActive = value; }
+    bool appActive() const override { return m_sidebarActive || m_listActive || m_crAdd; }
+    bool checkSelectedProfileActive() const override { return false; }
+    bool blockerEnabled() const override { return true; }
+    std::int64_t safariServices() const override { return 4; }
+    void reloadProfileRules(const BlockerProfilePtr&, ReloadType, ReloadOperation, bool,
+                            const std::vector<CustomRulePtr>&) override
+    {
+    }
+    void showOkayAlert(const std::string& message, const std::optional<std::string>& information,
+                       const std::function<void(ModalResponse)>& completionHandler) override;
+    void showDeleteAlert(const std::string& message, const std::string& information,
+                         const std::function<void(ModalResponse)>& completionHandler) override;
+
+private:
+    Stores m_stores;
+    BlockerProfilePtr m_profile;
+    bool m_crSearch = false;
+    bool m_crAdd = false;
+    bool m_listActive = false;
+    bool m_sidebarActive = false;
+};
+
+} // namespace qm

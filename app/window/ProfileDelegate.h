@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/window/ProfileSidebarRules.h"
+
+#include <QStyledItemDelegate>
+#include <functional>
+
+namespace qm {
+
+// Draws a profile row (60 points high): the selection, the name in the colour
+// of the row's style and the appearance, the marker of the active profile.
+// Its editor is the rename field: a QLineEdit ("nameLabel") that cleanses its
+// text as it is edited, keeping the caret; the rename ends when the view
+// closes the editor. Main thread only.
+class ProfileDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kRowHeight = 60;
+
+    // `sidebarAppearance` reads the preference at paint time.
+    ProfileDelegate(std::function<std::int64_t()> sidebarAppearance, QObject* parent = nullptr);
+
+    // The style of a row as the view draws it.
+    static RowStyle rowStyle(const QStyleOptionViewItem& option);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // The sidebar stores the name when the editor closes.
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+private:
+    QRect nameRect(const QStyleOptionViewItem& option) const;
+
+    std::function<std::int64_t()> m_sidebarAppearance;
+};
+
+} // namespace qm

@@ -1,0 +1,933 @@
+#include "app/window/ProfileSidebar.h"
+
+#include "app/controls/ApplicationAppearance.h"
+#include "app/controls/ControlsHub.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/CustomFont.h"
+#include "app/controls/NamedImage.h"
+#include "app/controls/ThemedViews.h"
+#include "app/controls/VisualEffectView.h"
+#include "app/core/AppController.h"
+#include "app/core/AppNotifications.h"
+#include "app/core/DataImportedInfo.h"
+#include "app/core/NotificationRecords.h"
+#include "app/core/SyncService.h"
+#include "app/import-export/HubFileDataHandler.h"
+#include "app/shell/QtLayoutDirection.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/shell/MainThreadObserver.h"
+#include "app/shell/QtFilePanels.h"
+#include "app/shell/SharingServicePicker.h"
+#include "app/state/AppState.h"
+#include "app/window/ActivityIndicator.h"
+#include "app/window/CustomWindow.h"
+#include "app/window/ProfileDelegate.h"
+#include "app/window/ProfileListModel.h"
+#include "app/window/ProfileTableView.h"
+#include "app/window/WindowNotifications.h"
+#include "compiler/RuleController.h"
+#include "model/CustomRule.h"
+#include "model/Localization.h"
+#include "platform/Bundle.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/GlobalQueue.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/Paths.h"
+#include "platform/safari/SFSafariApplication.h"
+#include "storage/FileHandler.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWFileHandler.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+constexpr int kSidebarMinimumWidth = 200;
+constexpr ModalResponse kFirstButton = 1000;
+
+std::string identifierOf(const BlockerProfilePtr& profile)
+{
+    return profile ? profile->blockerProfileID().value_or("") : std::string();
+}
+
+std::string profileFileName(const char* format, const std::string& blockerProfileID)
+{
+    std::string name(format);
+    name.replace(name.find("%@"), 2, blockerProfileID);
+    return name;
+}
+
+void post(std::string_view name, const void* sender, platform::PlistDictionary userInfo = {})
+{
+    platform::defaultCenter().post(std::string(name), sender, std::move(userInfo));
+}
+
+} // namespace
+
+// Moves the file operations' start and end to the main queue; held weakly
+// by the handlers.
+class ProfileSidebar::FileOperations final : public FileDataHandlerDelegate {
+public:
+    explicit FileOperations(ProfileSidebar* sidebar)
+        : m_sidebar(sidebar)
+    {
+    }
+
+    void fileOperationStarted() override
+    {
+        platform::mainQueue().async([sidebar = m_sidebar] {
+            if (sidebar) {
+                sidebar->beginProgress();
+            }
+        });
+    }
+
+    void fileOperationEnded(const FileOperationEnd&) override
+    {
+        platform::mainQueue().async([sidebar = m_sidebar] {
+            if (sidebar) {
+                sidebar->endProgress();
+                sidebar->makeTableFirstResponder();
+            }
+        });
+    }
+
+private:
+    QPointer<ProfileSidebar> m_sidebar;
+};
+
+ProfileSidebar::ProfileSidebar(AppController& hub, Services services, QWidget* parent)
+    : MainViewController(parent)
+    , m_hub(hub)
+    , m_services(std::move(services))
+    , m_fileOperations(std::make_shared<FileOperations>(this))
+{
+    setAppController(&hub);
+    setObjectName(QStringLiteral("profileViewController"));
+    setMinimumWidth(kSidebarMinimumWidth);
+    if (!m_services.makeFileDataHandler) {
+        m_services.makeFileDataHandler = [hub = hub.shared_from_this()] {
+            // The examples follow the interface's layout direction.
+            return std::static_pointer_cast<FileDataHandler>(
+                HubFileDataHandler::make(hub, std::make_shared<QtLayoutDirection>()));
+        };
+    }
+    if (!m_services.panels) {
+        m_ownPanels = std::make_unique<QtFilePanels>();
+        m_services.panels = m_ownPanels.get();
+    }
+    if (!m_services.runListMenu) {
+        m_services.runListMenu = [](QMenu& menu, QPoint position) { menu.exec(position); };
+    }
+    buildViews();
+    buildListMenu();
+    loadProfiles();
+    setupAccessibility();
+    addObservers();
+    if (m_hub.appState().read([](const AppStateData& data) { return data.updated; })) {
+        startProgressIndicator();
+    }
+    restoreSelection();
+}
+
+ProfileSidebar::~ProfileSidebar() = default;
+
+void ProfileSidebar::buildViews()
+{
+    auto* listView = new ProfileListView;
+    m_listView = listView;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(listView);
+    auto* fill = new QVBoxLayout(listView);
+    fill->setContentsMargins(0, 0, 0, 0);
+    auto* material = new VisualEffectView;
+    fill->addWidget(material);
+    listView->profileVisualEffectView = material;
+
+    auto* layout = new QVBoxLayout(material);
+    layout->setContentsMargins(0, 24, 0, 10);
+    layout->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(18, 0, 18, 4);
+    header->setSpacing(6);
+    auto* image = new QLabel;
+    image->setObjectName(QStringLiteral("profilesImageView"));
+    auto* title = new QLabel(localized("BLOCKER PROFILES"));
+    title->setObjectName(QStringLiteral("tableHeaderLabel"));
+    title->setFont(CustomFont::fontWithSizeAndWeight(13, FontWeight::bold));
+    m_tableHeaderLabel = title;
+    header->addWidget(image);
+    header->addWidget(title);
+    header->addStretch();
+    layout->addLayout(header);
+    listView->profilesImageView = image;
+    listView->titleHeaderLabel = title;
+
+    m_model = new ProfileListModel(this);
+    auto* table = new ProfileTableView;
+    m_tableView = table;
+    table->setModel(m_model);
+    m_delegate =
+        new ProfileDelegate([] { return ControlsHub::instance().sidebarAppearance(); }, table);
+    table->setItemDelegate(m_delegate);
+    table->setDeleteKeyHandler([this] { return deleteSelectedProfile(); });
+    table->setContextMenuHandler([this](QPoint position) {
+        validateListMenu();
+        m_services.runListMenu(*m_listMenu, position);
+    });
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { tableViewSelectionDidChange(); });
+    connect(m_delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget* editor) { renameEnded(editor); });
+    layout->addWidget(table, 1);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(14, 0, 14, 0);
+    bar->setSpacing(4);
+    const auto makeButton = [](const char* name, const char* image) {
+        auto* button = new QToolButton;
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoRaise(true);
+        button->setIcon(QIcon(imageNamed(QString::fromLatin1(image), 2, QSize(14, 14))));
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    };
+    m_addButton = makeButton("addButton", "add");
+    connect(m_addButton, &QToolButton::clicked, this, [this] { newProfile(); });
+    m_shareButton = makeButton("shareButton", "share");
+    // The share button acts on the press, as its menu opens under it.
+    connect(m_shareButton, &QToolButton::pressed, this, [this] { shareProfile(); });
+    m_progressIndicator = new ActivityIndicator;
+    m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
+    m_progressIndicator->hide();
+    bar->addWidget(m_addButton);
+    bar->addWidget(m_shareButton);
+    bar->addStretch();
+    bar->addWidget(m_progressIndicator);
+    layout->addLayout(bar);
+    listView->setupColors();
+}
+
+void ProfileSidebar::buildListMenu()
+{
+    m_listMenu = std::make_unique<QMenu>();
+    m_listMenu->setObjectName(QStringLiteral("listMenu"));
+    const auto add = [this](std::string_view key, const char* title,
+                            void (ProfileSidebar::*command)()) {
+        auto* action = m_listMenu->addAction(localized(title));
+        action->setObjectName(QString::fromLatin1(key.data(), static_cast<int>(key.size())));
+        connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
+    };
+    using namespace sidebar_action;
+    add(kNewProfile, "New Profile", &ProfileSidebar::newProfile);
+    add(kDuplicateProfile, "Duplicate Profile", &ProfileSidebar::duplicateProfile);
+    add(kRenameProfile, "Rename Profile", &ProfileSidebar::renameProfile);
+    add(kActivateProfile, "Activate Profile", &ProfileSidebar::activateProfile);
+    m_listMenu->addSeparator();
+    add(kExport, "Export", &ProfileSidebar::exportData);
+    m_listMenu->addSeparator();
+    add(kDeleteProfile, "Delete Profile", &ProfileSidebar::removeProfile);
+}
+
+void ProfileSidebar::setupAccessibility()
+{
+    m_tableView->setAccessibleName(localized("Profiles"));
+    m_tableView->setAccessibleDescription(localized("Lists all profiles"));
+    m_addButton->setToolTip(localized("Add a new profile"));
+    m_addButton->setAccessibleName(localized("Add"));
+    m_addButton->setAccessibleDescription(localized("Adds a new profile"));
+    m_shareButton->setToolTip(localized("Share the selected profile"));
+    m_shareButton->setAccessibleName(localized("Share"));
+    m_shareButton->setAccessibleDescription(localized("Shares the selected profile"));
+}
+
+void ProfileSidebar::loadProfiles()
+{
+    m_model->resetProfiles(m_hub.database().getBlockerProfiles());
+    m_model->setActiveProfileID(m_hub.sharedData().activeProfileID());
+}
+
+void ProfileSidebar::addObservers()
+{
+    const auto observe = [this](std::string_view name,
+                                std::function<void(const platform::Notification&)> handler) {
+        m_observations.push_back(observeOnMainThread(name, this, std::move(handler)));
+    };
+    observe(notifications::kOpenFile, [this](const auto& n) { openFile(n); });
+    observe(notifications::kCrBeginProgress, [this](const auto&) { beginProgress(); });
+    observe(notifications::kCrEndProgress, [this](const auto&) { endProgress(); });
+    observe(notifications::kSceneChanged, [this](const auto&) {
+        if (m_tableView && !m_tableView->hasFocus()) {
+            makeTableFirstResponder();
+        }
+    });
+    observe(notifications::kSharedDataUpdate, [this](const auto&) { sharedDataUpdate(); });
+    observe(notifications::kDataImported, [this](const auto& n) { dataImported(n); });
+    observe(notifications::kProfileUpdate, [this](const auto& n) { profileUpdate(n); });
+    observe(notifications::kBlockerAlert, [this](const auto&) { showBlockerAlert(); });
+    observe(notifications::kSyncChanges, [this](const auto& n) { syncChanges(n); });
+    observe(notifications::kSidebarChange, [this](const auto&) { sidebarChange(); });
+    m_observations.push_back(platform::defaultCenter().addObserver(
+        std::string(notifications::kSyncActivity), nullptr,
+        [this, self = QPointer(this)](const platform::Notification& notification) {
+            const auto* status = notification.userInfo.find("status");
+            const bool on = status && status->get<bool>() && *status->get<bool>();
+            // Both hop to the main queue themselves.
+            if (on) {
+                startProgressIndicator();
+            } else {
+                stopProgressIndicator();
+            }
+        }));
+}
+
+void ProfileSidebar::showEvent(QShowEvent* event)
+{
+    MainViewController::showEvent(event);
+    restoreSelection();
+}
+
+// Selection.
+
+void ProfileSidebar::restoreSelection()
+{
+    const auto [stateProfiles, profilesSelection] =
+        m_hub.appState().read([](const AppStateData& data) {
+            const auto* preference = data.preferences.find("stateProfiles");
+            const auto* selection = data.restoration.find("profilesSelection");
+            const auto* number = preference ? preference->get<std::int64_t>() : nullptr;
+            const auto* text = selection ? selection->get<std::string>() : nullptr;
+            return std::pair(number ? *number : std::int64_t(0),
+                             text ? std::optional<std::string>(*text) : std::nullopt);
+        });
+    const auto row = restoredSelectionRow(stateProfiles, profilesSelection, activeProfileID(),
+                                          m_model->identifiers());
+    if (!row) {
+        return;
+    }
+    selectTableIndex(*row);
+    scrollTable(*row);
+    m_selectedIndex = *row;
+}
+
+void ProfileSidebar::tableViewSelectionDidChange()
+{
+    const int row = selectedRow();
+    const auto profile = m_model->profileAt(row);
+    if (!profile) {
+        return;
+    }
+    m_selectedIndex = row;
+    m_hub.setSelectedProfile(profile);
+    const auto id = identifierOf(profile);
+    const bool changed = m_hub.appState().update([&](AppStateData& data) {
+        const auto* current = data.restoration.find("profilesSelection");
+        if (current && current->get<std::string>() && *current->get<std::string>() == id) {
+            return false;
+        }
+        data.restoration.set("profilesSelection", id);
+        return true;
+    });
+    if (!changed) {
+        return;
+    }
+    m_hub.appState().saveData();
+    post(notifications::kProfileChanged, this);
+    makeTableFirstResponder();
+}
+
+void ProfileSidebar::selectTableIndex(int row)
+{
+    if (!m_model->profileAt(row)) {
+        return;
+    }
+    m_tableView->selectionModel()->setCurrentIndex(m_model->index(row),
+                                                   QItemSelectionModel::ClearAndSelect);
+}
+
+void ProfileSidebar::scrollTable(int row)
+{
+    if (m_model->profileAt(row)) {
+        m_tableView->scrollTo(m_model->index(row), QAbstractItemView::PositionAtTop);
+    }
+}
+
+void ProfileSidebar::makeTableFirstResponder()
+{
+    if (!m_tableView) {
+        return;
+    }
+    if (auto* window = qobject_cast<CustomWindow*>(m_tableView->window())) {
+        window->makeFirstResponder(m_tableView);
+    } else {
+        m_tableView->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+int ProfileSidebar::selectedRow() const
+{
+    const auto rows = m_tableView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+int ProfileSidebar::clickedOrSelectedRow() const
+{
+    const int clicked = m_tableView->clickedRow();
+    return clicked >= 0 ? clicked : selectedRow();
+}
+
+BlockerProfilePtr ProfileSidebar::blockerProfileForClickedRow() const
+{
+    return m_model->profileAt(clickedOrSelectedRow());
+}
+
+std::string ProfileSidebar::activeProfileID() const
+{
+    return m_model->activeProfileID();
+}
+
+// Busy state.
+
+void ProfileSidebar::beginProgress()
+{
+    m_addButton->setEnabled(false);
+    m_shareButton->setEnabled(false);
+    m_tableView->setEnabled(false);
+    m_hub.setAppActive(true);
+    m_busy = true;
+    post(notifications::kBeginProgress, this);
+}
+
+void ProfileSidebar::endProgress()
+{
+    m_addButton->setEnabled(true);
+    m_shareButton->setEnabled(true);
+    m_tableView->setEnabled(true);
+    m_hub.setAppActive(false);
+    m_busy = false;
+    post(notifications::kEndProgress, this);
+}
+
+void ProfileSidebar::startProgressIndicator()
+{
+    platform::mainQueue().async([self = QPointer(this)] {
+        if (self && self->m_progressIndicator && self->m_progressIndicator->isHidden()) {
+            self->m_progressIndicator->startAnimation();
+            self->m_progressIndicator->show();
+        }
+    });
+}
+
+void ProfileSidebar::stopProgressIndicator()
+{
+    platform::mainQueue().async([self = QPointer(this)] {
+        if (self && self->m_progressIndicator && !self->m_progressIndicator->isHidden()) {
+            self->m_progressIndicator->hide();
+            self->m_progressIndicator->stopAnimation();
+        }
+    });
+}
+
+// Menu validation.
+
+SidebarMenuState ProfileSidebar::menuState() const
+{
+    const auto active = activeProfileID();
+    SidebarMenuState state;
+    state.busy = m_busy;
+    state.renaming = m_hub.renameProfile();
+    state.crAdd = m_hub.crAdd();
+    state.rowSelected = selectedRow() >= 0;
+    state.selected = profileKind(m_hub.selectedProfile(), active);
+    state.target = profileKind(blockerProfileForClickedRow(), active);
+    return state;
+}
+
+void ProfileSidebar::validateListMenu()
+{
+    const auto state = menuState();
+    for (auto* action : m_listMenu->actions()) {
+        if (!action->isSeparator()) {
+            action->setEnabled(validateSidebarItem(action->objectName().toStdString(), state));
+        }
+    }
+}
+
+// New and duplicate.
+
+void ProfileSidebar::newProfile()
+{
+    auto profile =
+        std::make_shared<BlockerProfile>(BlockerProfile::createNew(m_hub.ruleBookkeeping()));
+    m_model->insertAtTop(profile);
+    m_hub.dataWrapper().addBlockerProfilesDetails({profile});
+    m_hub.updateSharedData(AppController::profileLists);
+}
+
+void ProfileSidebar::duplicateProfile()
+{
+    const auto source = blockerProfileForClickedRow();
+    if (!source) {
+        return;
+    }
+    auto copy = std::make_shared<BlockerProfile>(source->duplicate(m_hub.ruleBookkeeping()));
+    const auto sourceID = identifierOf(source);
+    const auto copyID = identifierOf(copy);
+    auto hub = m_hub.shared_from_this();
+    const auto store = [hub, sourceID, copy, copyID] {
+        auto copies =
+            CustomRule::duplicateCustomRules(hub->database().getCustomRules(sourceID), copyID);
+        hub->dataWrapper().addBlockerProfilesDetails({copy});
+        hub->dataWrapper().addCustomRulesDetails(copies);
+        hub->ruleController().generateProfileRules(copyID);
+        hub->updateSharedData(AppController::profileLists);
+    };
+    if (m_hub.database().getCustomRulesCount(sourceID) <= kLargeProfileRules) {
+        m_busy = true;
+        store();
+        insertDuplicate(copy);
+        return;
+    }
+    beginProgress();
+    platform::globalQueue().async([store, copy, self = QPointer(this)] {
+        store();
+        platform::mainQueue().async([copy, self] {
+            if (self) {
+                self->insertDuplicate(copy);
+            }
+        });
+    });
+}
+
+void ProfileSidebar::insertDuplicate(const BlockerProfilePtr& copy)
+{
+    m_model->insertAtTop(copy);
+    endProgress();
+    makeTableFirstResponder();
+}
+
+// Rename.
+
+void ProfileSidebar::renameProfile()
+{
+    const int row = clickedOrSelectedRow();
+    if (m_hub.appActive() || !m_model->profileAt(row)) {
+        return;
+    }
+    m_hub.setRenameProfile(true);
+    m_addButton->setEnabled(false);
+    m_tableView->edit(m_model->index(row));
+}
+
+void ProfileSidebar::renameEnded(QWidget* editor)
+{
+    if (!m_hub.renameProfile()) {
+        return;
+    }
+    m_addButton->setEnabled(true);
+    m_hub.setRenameProfile(false);
+    auto* field = qobject_cast<QLineEdit*>(editor);
+    const int row = m_tableView->currentIndex().row();
+    const auto profile = m_model->profileAt(row);
+    if (!field || !profile) {
+        return;
+    }
+    const auto name = renamedProfileName(field->text().toStdString());
+    if (name.empty()) {
+        return;
+    }
+    profile->setName(name);
+    m_model->refreshRow(row);
+    const auto id = identifierOf(profile);
+    if (identifierOf(m_hub.selectedProfile()) == id) {
+        m_hub.setSelectedProfile(profile);
+    }
+    if (identifierOf(m_hub.activeProfile()) == id) {
+        m_hub.setActiveProfile(std::make_shared<BlockerProfile>(profile->copy()));
+    }
+    m_hub.dataWrapper().updateBlockerProfilesDetails({profile});
+    m_hub.updateSharedData(AppController::profileLists);
+}
+
+// Delete.
+
+void ProfileSidebar::removeProfile()
+{
+    confirmDeletion(clickedOrSelectedRow());
+}
+
+bool ProfileSidebar::deleteSelectedProfile()
+{
+    const bool focused = m_tableView->hasFocus();
+    const auto selected = profileKind(m_model->profileAt(selectedRow()), activeProfileID());
+    if (!deleteKeyTaken(focused, selectedRow() >= 0, m_busy, selected)) {
+        return false;
+    }
+    confirmDeletion(selectedRow());
+    return true;
+}
+
+void ProfileSidebar::confirmDeletion(int row)
+{
+    const auto profile = m_model->profileAt(row);
+    if (!profile) {
+        return;
+    }
+    const auto id = identifierOf(profile);
+    m_hub.showDeleteAlert(
+        localizedString("Are you sure you want to delete the profile?"),
+        localizedString("You will not be able to undo or restore the deleted profile."),
+        [self = QPointer(this), id](ModalResponse response) {
+            // The row is found again: the list may have moved while the alert was up.
+            if (self && response == kFirstButton) {
+                self->deleteProfile(self->m_model->rowOf(id));
+            }
+        });
+}
+
+void ProfileSidebar::deleteProfile(int row)
+{
+    const auto profile = m_model->profileAt(row);
+    const auto kind = profileKind(profile, activeProfileID());
+    if (kind != ProfileKind::other) {
+        return;
+    }
+    const auto id = identifierOf(profile);
+    const bool wasSelected = row == selectedRow();
+    const bool large = m_hub.database().getCustomRulesCount(id) > kLargeProfileRules;
+    if (large) {
+        beginProgress();
+    } else {
+        m_busy = true;
+    }
+    m_model->removeAt(row);
+    if (wasSelected) {
+        const auto next = rowAfterDeletion(row, m_model->rowCount());
+        const auto successor = next ? m_model->profileAt(*next) : nullptr;
+        m_hub.setSelectedProfile(successor);
+        platform::after(kReselectDelay, platform::mainQueue(),
+                        [self = QPointer(this), successorID = identifierOf(successor)] {
+                            if (self) {
+                                self->selectTableIndex(self->m_model->rowOf(successorID));
+                            }
+                        });
+    }
+    removeProfileFiles(id);
+    if (!large) {
+        m_hub.dataWrapper().removeBlockerProfilesDetails({id});
+        finishDeletion(profile);
+        return;
+    }
+    platform::globalQueue().async(
+        [hub = m_hub.shared_from_this(), id, profile, self = QPointer(this)] {
+            hub->dataWrapper().removeBlockerProfilesDetails({id});
+            platform::mainQueue().async([profile, self] {
+                if (self) {
+                    self->finishDeletion(profile);
+                }
+            });
+        });
+}
+
+void ProfileSidebar::finishDeletion(const BlockerProfilePtr& profile)
+{
+    endProgress();
+    profile->remove(m_hub.ruleBookkeeping());
+    m_hub.updateSharedData(AppController::profileLists);
+    const int remaining = m_model->rowCount();
+    if (remaining != 1 && remaining != 2) {
+        return;
+    }
+    m_hub.appState().update(
+        [remaining](AppStateData& data) { data.profilesCounter = remaining == 1 ? 2 : 3; });
+    m_hub.appState().saveData();
+    post(notifications::kProfileChanged, this);
+}
+
+void ProfileSidebar::removeProfileFiles(const std::string& blockerProfileID)
+{
+    if (!platform::isSafeIdentifier(blockerProfileID)) {
+        platform::generalLog().error("A profile identifier unfit for a file name was not used");
+        return;
+    }
+    auto& controller = m_hub.ruleController();
+    controller.ruleQueue().async([&controller, blockerProfileID] {
+        controller.profilesFileHandler().removeFile(
+            profileFileName("profile_%@_data", blockerProfileID));
+        controller.profilesFileHandler().removeFile(
+            profileFileName("profile_%@_unarchive.json", blockerProfileID));
+    });
+}
+
+void ProfileSidebar::deleteAllProfiles()
+{
+    m_hub.showDeleteAlert(
+        localizedString("Are you sure you want to delete all profiles?"),
+        localizedString("All profiles will be deleted except the default and active profiles. You "
+                        "will not be able to undo or restore any of the deleted profiles."),
+        [self = QPointer(this)](ModalResponse response) {
+            if (!self || response != kFirstButton) {
+                return;
+            }
+            std::vector<std::string> victims;
+            for (const auto& profile : self->m_model->profiles()) {
+                if (profileKind(profile, self->activeProfileID()) == ProfileKind::other) {
+                    victims.push_back(identifierOf(profile));
+                }
+            }
+            self->beginProgress();
+            for (const auto& id : victims) {
+                self->removeProfileFiles(id);
+            }
+            const auto keep = identifierOf(self->m_hub.selectedProfile());
+            platform::globalQueue().async([hub = self->m_hub.shared_from_this(), victims, keep,
+                                           self] {
+                hub->dataWrapper().removeBlockerProfilesDetails(victims);
+                hub->appState().update([&](AppStateData& data) {
+                    for (const auto& id : victims) {
+                        data.crCounter.remove(id);
+                    }
+                });
+                hub->appState().saveData();
+                auto profiles = hub->database().getBlockerProfiles();
+                hub->updateSharedData(AppController::profileLists);
+                if (profiles.size() == 1) {
+                    hub->appState().update([](AppStateData& data) { data.profilesCounter = 2; });
+                    hub->appState().saveData();
+                }
+                platform::mainQueue().async([profiles = std::move(profiles), keep, self]() mutable {
+                    if (!self) {
+                        return;
+                    }
+                    self->m_model->resetProfiles(std::move(profiles));
+                    int row = self->m_model->rowOf(keep);
+                    if (row < 0) {
+                        row = std::max(self->m_model->rowOf(self->activeProfileID()), 0);
+                    }
+                    self->selectTableIndex(row);
+                    self->endProgress();
+                });
+            });
+        });
+}
+
+// Activation.
+
+void ProfileSidebar::activateProfile()
+{
+    auto& controller = m_hub.ruleController();
+    if (!controller.blockerEnabled()) {
+        post(notifications::kBlockerAlert, this);
+        return;
+    }
+    const auto target = blockerProfileForClickedRow();
+    const auto id = identifierOf(target);
+    if (!target || id == activeProfileID()) {
+        return;
+    }
+    m_hub.storeActiveProfileID(id);
+    m_model->setActiveProfileID(id);
+    auto active = std::make_shared<BlockerProfile>(target->copy());
+    m_hub.setActiveProfile(active);
+    post(notifications::kProfileActivation, this, {{"status", true}});
+    const void* sender = this;
+    platform::globalQueue().async([hub = m_hub.shared_from_this(), active, sender] {
+        hub->ruleController().reloadProfileRules(
+            *active, hub->checkSelectedProfileActive(), ReloadType::profile,
+            ReloadOperation::activate, {}, [hub, sender](bool failed) {
+                post(notifications::kProfileActivation, sender, {{"status", false}});
+                hub->updateSharedData(AppController::websitesStatus);
+                hub->updateSharedData(AppController::pageReload);
+                if (failed) {
+                    platform::mainQueue().async([hub] { hub->showReloadingFailed(); });
+                }
+            });
+    });
+}
+
+// Files.
+
+std::shared_ptr<FileDataHandler> ProfileSidebar::fileDataHandler()
+{
+    auto handler = m_services.makeFileDataHandler();
+    handler->setDelegate(m_fileOperations);
+    return handler;
+}
+
+void ProfileSidebar::importData()
+{
+    OpenPanelOptions options;
+    options.message = localized("Import a file.");
+    options.allowedFileTypes = {QStringLiteral("quillmere")};
+    m_services.panels->beginOpenPanel(
+        window(), options, [self = QPointer(this)](const PanelResult& result) {
+            if (self && result.response == kModalResponseOK) {
+                self->fileDataHandler()->importData(result.path.toStdString());
+            }
+        });
+}
+
+void ProfileSidebar::exportData()
+{
+    SavePanelOptions options;
+    options.nameFieldStringValue = localized("Profile") + QStringLiteral(".quillmere");
+    options.allowedFileTypes = {QStringLiteral("quillmere")};
+    m_services.panels->beginSavePanel(
+        window(), options, [self = QPointer(this)](const PanelResult& result) {
+            if (self && result.response == kModalResponseOK) {
+                self->fileDataHandler()->exportData(result.path.toStdString(),
+                                                    FileOption::profileWithCustomRules,
+                                                    result.extensionHidden);
+            }
+        });
+}
+
+void ProfileSidebar::openFile(const platform::Notification& notification)
+{
+    const auto* url = notification.userInfo.find("url");
+    const auto* text = url ? url->get<std::string>() : nullptr;
+    if (!text) {
+        return;
+    }
+    const QUrl fileURL(QString::fromStdString(*text));
+    const QString path =
+        fileURL.isLocalFile() ? fileURL.toLocalFile() : QString::fromStdString(*text);
+    fileDataHandler()->importData(path.toStdString());
+}
+
+void ProfileSidebar::addExamples()
+{
+    // The handler keeps itself alive while its work runs.
+    m_services.makeFileDataHandler()->addExamplesToProfile(m_hub.selectedProfile());
+}
+
+std::filesystem::path ProfileSidebar::sharedProfilePath()
+{
+    const auto folder = FileHandler(Location::applicationSupport).path();
+    return folder ? *folder / (localized("Profile") + QStringLiteral(".quillmere")).toStdString()
+                  : std::filesystem::path();
+}
+
+void ProfileSidebar::shareProfile()
+{
+    const auto path = sharedProfilePath();
+    const auto profile = m_hub.selectedProfile();
+    if (m_sharePicker || path.empty() || !profile) {
+        return;
+    }
+    if (!fileDataHandler()->shareData(profile, path, FileOption::profileWithCustomRules, false)) {
+        removeSharedProfile();
+        return;
+    }
+    auto hub = m_hub.shared_from_this();
+    m_sharePicker = new SharingServicePicker(
+        path, *m_services.panels,
+        [hub](const QString& message, const QString& information) {
+            hub->showOkayAlert(message.toStdString(), information.toStdString(), nullptr);
+        },
+        this);
+    connect(m_sharePicker, &SharingServicePicker::finished, this, [this] {
+        removeSharedProfile();
+        m_sharePicker->deleteLater();
+    });
+    m_sharePicker->showRelativeToWidget(m_shareButton);
+}
+
+void ProfileSidebar::removeSharedProfile()
+{
+    std::error_code ignored;
+    std::filesystem::remove(sharedProfilePath(), ignored);
+}
+
+// Notifications.
+
+void ProfileSidebar::dataImported(const platform::Notification& notification)
+{
+    const auto info = DataImportedInfo::fromUserInfo(notification.userInfo);
+    if (!info || info->fileType != DataImportedInfo::kProfileFile || !info->blockerProfile) {
+        return;
+    }
+    m_model->insertAtTop(info->blockerProfile);
+}
+
+void ProfileSidebar::profileUpdate(const platform::Notification& notification)
+{
+    const auto profile =
+        unarchivedRecord<BlockerProfile>(notification.userInfo.find("blockerProfile"));
+    if (profile) {
+        m_model->replaceProfile(*profile);
+    }
+}
+
+void ProfileSidebar::reloadSelecting(const std::string& blockerProfileID, bool scroll)
+{
+    const int old = std::max(m_model->rowOf(blockerProfileID), 0);
+    m_model->resetProfiles(m_hub.database().getBlockerProfiles());
+    m_model->setActiveProfileID(m_hub.sharedData().activeProfileID());
+    const int row = m_model->rowOf(blockerProfileID);
+    if (row >= 0) {
+        selectTableIndex(row);
+        if (scroll) {
+            scrollTable(row);
+        }
+        return;
+    }
+    selectTableIndex(old < m_model->rowCount() ? old : 0);
+}
+
+void ProfileSidebar::syncChanges(const platform::Notification& notification)
+{
+    const auto info = SyncRulesInfo::fromUserInfo(notification.userInfo);
+    if (!info) {
+        return;
+    }
+    const bool heldDeleted =
+        std::any_of(info->deletedBlockerProfileIDs.begin(), info->deletedBlockerProfileIDs.end(),
+                    [this](const std::string& id) { return m_model->rowOf(id) >= 0; });
+    if (info->addedBlockerProfiles.empty() && info->updatedBlockerProfiles.empty() &&
+        info->mergedBlockerProfiles.empty() && !heldDeleted) {
+        return;
+    }
+    reloadSelecting(identifierOf(m_hub.selectedProfile()), true);
+}
+
+void ProfileSidebar::sharedDataUpdate()
+{
+    m_hub.setSelectedProfile(m_hub.activeProfile());
+    reloadSelecting(identifierOf(m_hub.selectedProfile()), true);
+}
+
+void ProfileSidebar::sidebarChange()
+{
+    if (m_listView) {
+        m_listView->setupColors();
+    }
+    int row = std::max(m_model->rowOf(identifierOf(m_hub.selectedProfile())), 0);
+    m_tableView->viewport()->update();
+    selectTableIndex(row);
+    scrollTable(row);
+}
+
+void ProfileSidebar::showBlockerAlert()
+{
+    m_hub.showExtensionAlert([](ModalResponse response) {
+        if (response != kFirstButton) {
+            return;
+        }
+        platform::mainQueue().async([] {
+            platform::SFSafariApplication::showPreferencesForExtensionWithIdentifier(
+                std::string(platform::Bundle::kContentBlockerIdentifier), nullptr);
+        });
+    });
+}
+
+} // namespace qm

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "app/controls/MainViewController.h"
+#include "app/controls/ThemedViews.h"
+#include "app/core/FileDataHandler.h"
+#include "app/shell/SharingServicePicker.h"
+#include "app/window/ActivityIndicator.h"
+#include "app/window/ProfileDelegate.h"
+#include "app/window/ProfileSidebarRules.h"
+#include "app/window/ProfileTableView.h"
+#include "app/window/SidebarPane.h"
+#include "platform/NotificationCenter.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+class QMenu;
+
+namespace qm {
+
+class AppController;
+class FilePanels;
+class ProfileListModel;
+
+// What the sidebar asks of the desktop; empty members get the program's.
+struct ProfileSidebarServices {
+    std::function<std::shared_ptr<FileDataHandler>()> makeFileDataHandler;
+    FilePanels* panels = nullptr;
+    // Runs the context menu at the point; the default shows it modally.
+    std::function<void(QMenu&, QPoint)> runListMenu;
+};
+
+// The profile sidebar: the list of every profile with the active one marked,
+// the selection that the detail pane shows, and the profile commands (new,
+// duplicate, rename, delete, delete all, activate, import, export, share,
+// add examples). It writes through the hub's persistence front end and
+// compiles through its rule controller. Its list and the hub's profile
+// fields change on the main thread only; long store work runs on a global
+// queue while the sidebar is busy. Main thread only.
+class ProfileSidebar final : public MainViewController, public SidebarPane {
+    Q_OBJECT
+
+public:
+    using Services = ProfileSidebarServices;
+
+    // Up to this many custom rules, a duplicate or delete runs at once on the
+    // main thread with only the busy flag set; above it, the store work runs
+    // on a global queue in the full busy state.
+    static constexpr std::int64_t kLargeProfileRules = 20000;
+    // A deleted selected row is selected again after this delay.
+    static constexpr double kReselectDelay = 0.45;
+
+    explicit ProfileSidebar(AppController& hub, Services services = {}, QWidget* parent = nullptr);
+    ~ProfileSidebar() override;
+
+    // SidebarPane.
+    QWidget* view() override { return this; }
+    void newProfile() override;
+    void duplicateProfile() override;
+    void renameProfile() override;
+    void activateProfile() override;
+    void importData() override;
+    void exportData() override;
+    void deleteAllProfiles() override;
+    void addExamples() override;
+
+    // The context menu's delete: confirms, then deletes the clicked row (else
+    // the selected one).
+    void removeProfile();
+    // The Delete key and command: confirms, then deletes the selected row;
+    // false when the rule refuses it (the key then goes on).
+    bool deleteSelectedProfile();
+    // Deletes the held profile of the row; nothing for the default or the
+    // active profile, or a row beyond the list.
+    void deleteProfile(int row);
+    // Writes the selected profile to the share file and offers it.
+    void shareProfile();
+
+    // Selects the profile "stateProfiles" names (at start and on every show).
+    void restoreSelection();
+    void beginProgress();
+    void endProgress();
+    // From any thread.
+    void startProgressIndicator();
+    void stopProgressIndicator();
+
+    bool busy() const { return m_busy; }
+    // The clicked row's profile, else the selected row's; none beyond the list.
+    BlockerProfilePtr blockerProfileForClickedRow() const;
+    SidebarMenuState menuState() const;
+    // Enables the context menu's items by validateSidebarItem.
+    void validateListMenu();
+
+    ProfileListModel* model() const { return m_model; }
+    ProfileTableView* tableView() const { return m_tableView; }
+    ProfileDelegate* delegate() const { return m_delegate; }
+    ProfileListView* listView() const { return m_listView; }
+    QMenu* listMenu() const { return m_listMenu.get(); }
+    QToolButton* addButton() const { return m_addButton; }
+    QToolButton* shareButton() const { return m_shareButton; }
+    ActivityIndicator* progressIndicator() const { return m_progressIndicator; }
+    SharingServicePicker* sharePicker() const { return m_sharePicker; }
+    // The share file "Profile.quillmere" in the application's folder.
+    static std::filesystem::path sharedProfilePath();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class FileOperations;
+
+    void buildViews();
+    void buildListMenu();
+    void setupAccessibility();
+    void addObservers();
+    void loadProfiles();
+
+    void tableViewSelectionDidChange();
+    void selectTableIndex(int row);
+    void scrollTable(int row);
+    void makeTableFirstResponder();
+    int selectedRow() const;
+    int clickedOrSelectedRow() const;
+    std::string activeProfileID() const;
+
+    void renameEnded(QWidget* editor);
+    void confirmDeletion(int row);
+    void finishDeletion(const BlockerProfilePtr& profile);
+    // The profile's compiled store and rule list, behind the rule jobs
+    // queued so far; a name not fit for a file is logged and left.
+    void removeProfileFiles(const std::string& blockerProfileID);
+    void insertDuplicate(const BlockerProfilePtr& copy);
+    void reloadSelecting(const std::string& blockerProfileID, bool scroll);
+    void removeSharedProfile();
+    std::shared_ptr<FileDataHandler> fileDataHandler();
+
+    // Notification handlers.
+    void dataImported(const platform::Notification& notification);
+    void profileUpdate(const platform::Notification& notification);
+    void syncChanges(const platform::Notification& notification);
+    void sharedDataUpdate();
+    void sidebarChange();
+    void showBlockerAlert();
+    void openFile(const platform::Notification& notification);
+
+    AppController& m_hub;
+    Services m_services;
+    std::unique_ptr<FilePanels> m_ownPanels;
+    std::shared_ptr<FileOperations> m_fileOperations;
+
+    bool m_busy = false;
+    int m_selectedIndex = -1;
+
+    ProfileListModel* m_model = nullptr;
+    QPointer<ProfileListView> m_listView;
+    QPointer<ProfileTableView> m_tableView;
+    QPointer<ProfileDelegate> m_delegate;
+    QPointer<QLabel> m_tableHeaderLabel;
+    QPointer<QToolButton> m_addButton;
+    QPointer<QToolButton> m_shareButton;
+    QPointer<ActivityIndicator> m_progressIndicator;
+    QPointer<SharingServicePicker> m_sharePicker;
+    std::unique_ptr<QMenu> m_listMenu;
+
+    std::vector<platform::NotificationCenter::Observation> m_observations;
+};
+
+} // namespace qm

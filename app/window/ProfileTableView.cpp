@@ -1,0 +1,63 @@
+#include "app/window/ProfileTableView.h"
+
+#include "app/window/FirstResponderFilter.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
+namespace qm {
+
+ProfileTableView::ProfileTableView(QWidget* parent)
+    : QListView(parent)
+{
+    setObjectName(QStringLiteral("tableView"));
+    setResponderRole(this, responder_role::kProfileTableView);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+}
+
+void ProfileTableView::openContextMenu(int row, QPoint globalPosition)
+{
+    m_clickedRow = row;
+    if (m_contextMenuHandler) {
+        m_contextMenuHandler(globalPosition);
+    }
+    m_clickedRow = -1;
+}
+
+void ProfileTableView::keyPressEvent(QKeyEvent* event)
+{
+    const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (deleteKey && state() != EditingState && m_deleteKeyHandler && m_deleteKeyHandler()) {
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ProfileTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    openContextMenu(indexAt(event->pos()).row(), event->globalPos());
+    event->accept();
+}
+
+void ProfileTableView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ProfileTableView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+} // namespace qm

@@ -1,0 +1,214 @@
+// The custom-rule page, offscreen, on a profile of 50,000 rules: from
+// "profileChanged" to the rows painted with the newest selected, and a search
+// that finds about one in a hundred of them or all of them. Times are wall
+// clock; CPU is the whole process's (the main thread and the work queue).
+
+#include "BenchmarkHome.h"
+#include "BenchmarkRules.h"
+#include "app/controls/ControlAnimations.h"
+#include "app/core/AppStateProvider.h"
+#include "app/rules-editor/CRViewController.h"
+#include "app/rules-editor/EditorNotifications.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/rules-editor/RuleListView.h"
+#include "app/rules-editor/StoreEditorHub.h"
+#include "app/shell/Appearance.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/shell/MainQueueExecutor.h"
+#include "app/state/AppState.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
+#include "storage/SWSearchDatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRuleCount = 50'000;
+constexpr int kTrackerEvery = 100; // as the generated rules filter "tracker"
+constexpr int kSmallRuleCount = 3;
+constexpr std::int64_t kSmallFirstRuleID = 2'000'000'000;
+constexpr const char* kLargeProfileID = "a1b2c3d4e5";
+constexpr const char* kSmallProfileID = "f6a7b8c9d0";
+
+qm::BlockerProfilePtr profile(const char* profileID)
+{
+    auto made = std::make_shared<qm::BlockerProfile>();
+    made->setBlockerProfileID(profileID);
+    return made;
+}
+
+// The stores of the benchmark's home with the two profiles' rules, and the
+// page's hub over them.
+class Stores {
+public:
+    Stores()
+        : m_appState(qm::AppState::open(qm::AppState::stateFilePath()))
+    {
+        m_wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
+        m_wrapper.addCustomRulesDetails(
+            qmbench::makeCustomRules(kSmallRuleCount, kSmallProfileID, kSmallFirstRuleID));
+    }
+
+    qm::StoreEditorHub::Stores stores() { return {*m_appState, m_data, m_search, m_wrapper}; }
+
+private:
+    std::unique_ptr<qm::AppState> m_appState;
+    qm::SWDataDatabase m_data;
+    qm::SWSearchDatabase m_search;
+    qm::SWCloudDatabase m_cloud;
+    qm::AppStateProvider m_stateProvider{*m_appState};
+    qm::SWDataWrapper m_wrapper{m_stateProvider, m_data, m_cloud, m_search};
+};
+
+// Processes events until the condition holds.
+bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 60'000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+class Page {
+public:
+    Page()
+        : m_hub(std::make_shared<qm::StoreEditorHub>(m_stores.stores(), profile(kSmallProfileID)))
+        , m_page(m_hub)
+    {
+        m_page.resize(760, 600);
+        m_page.show();
+        waitFor([this] { return rowCount() == kSmallRuleCount; });
+    }
+
+    qm::StoreEditorHub& hub() { return *m_hub; }
+    qm::CRListViewController& list() { return *m_page.listViewController(); }
+    int rowCount() { return list().model()->rowCount(); }
+
+    // The selected profile's rules, shown after "profileChanged".
+    bool showProfile(const char* profileID, int rows)
+    {
+        m_hub->setSelectedProfile(profile(profileID));
+        platform::defaultCenter().post(std::string(qm::notifications::kProfileChanged));
+        const bool shown = waitFor([&] {
+            return rowCount() == rows && list().tableView()->selectedRow() == 0 &&
+                   !list().isActive();
+        });
+        list().tableView()->viewport()->repaint();
+        return shown;
+    }
+
+    bool search(const char* text, int rows)
+    {
+        list().searchField()->setText(QString::fromLatin1(text));
+        list().searchFieldAction();
+        const bool found =
+            waitFor([&] { return rowCount() == rows && list().tableView()->selectedRow() == 0; });
+        list().tableView()->viewport()->repaint();
+        return found;
+    }
+
+private:
+    Stores m_stores;
+    std::shared_ptr<qm::StoreEditorHub> m_hub;
+    qm::CRViewController m_page;
+};
+
+// Made on first use; main destroys it before the application.
+std::unique_ptr<Page>& pageHolder()
+{
+    static std::unique_ptr<Page> holder;
+    return holder;
+}
+
+Page& page()
+{
+    if (!pageHolder()) {
+        pageHolder() = std::make_unique<Page>();
+    }
+    return *pageHolder();
+}
+
+void BM_ShowProfileOfManyRules(benchmark::State& state)
+{
+    Page& shown = page();
+    for (auto _ : state) {
+        if (!shown.showProfile(kLargeProfileID, kRuleCount)) {
+            state.SkipWithError("the rules were not shown");
+            break;
+        }
+        state.PauseTiming();
+        shown.showProfile(kSmallProfileID, kSmallRuleCount);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = kRuleCount;
+}
+BENCHMARK(BM_ShowProfileOfManyRules)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(5);
+
+void BM_Search(benchmark::State& state)
+{
+    Page& shown = page();
+    const bool selective = state.range(0) != 0;
+    const int rows = selective ? kRuleCount / kTrackerEvery : kRuleCount;
+    if (!shown.showProfile(kLargeProfileID, kRuleCount)) {
+        state.SkipWithError("the rules were not shown");
+        return;
+    }
+    for (auto _ : state) {
+        if (!shown.search(selective ? "tracker" : "Block", rows)) {
+            state.SkipWithError("the search found other rows");
+            break;
+        }
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_Search)
+    ->ArgName("selective")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qmbench::ensureBenchmarkHome();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QUILLMERE_APPEARANCE", "light", 1);
+    setenv("QUILLMERE_LANGUAGE", "en", 1);
+    QApplication application(argc, argv);
+    const qm::MainQueueExecutor executor;
+    const qm::Appearance appearance;
+    const qm::ApplicationLanguage language;
+    qm::setControlAnimationsEnabled(false);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    pageHolder().reset();
+    return 0;
+}

@@ -1,0 +1,160 @@
+#include "EditorTestSupport.h"
+
+#include "app/rules-editor/RuleListModel.h"
+#include "app/rules-editor/RuleListView.h"
+#include "app/rules-editor/SelectionMemory.h"
+
+#include <QCoreApplication>
+
+namespace qmtest {
+
+EditorStores::EditorStores()
+    : m_appState(qm::AppState::open(qm::AppState::stateFilePath()))
+{
+}
+
+RecordingEditorHub::RecordingEditorHub(EditorStores& stores)
+    : StoreEditorHub({stores.appState(), stores.data(), stores.search(), stores.wrapper()}, nullptr)
+{
+}
+
+std::vector<RecordingEditorHub::Reload> RecordingEditorHub::reloads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_reloads;
+}
+
+qm::SWDataDatabase& RecordingEditorHub::database() const
+{
+    ++m_databaseUses;
+    return StoreEditorHub::database();
+}
+
+void RecordingEditorHub::reloadProfileRules(const qm::BlockerProfilePtr&, qm::ReloadType reloadType,
+                                            qm::ReloadOperation reloadOperation, bool,
+                                            const std::vector<qm::CustomRulePtr>& customRules)
+{
+    Reload reload{reloadType, reloadOperation, {}};
+    for (const auto& rule : customRules) {
+        reload.ruleIDs.push_back(rule->ruleID().value_or(""));
+    }
+    std::lock_guard lock(m_mutex);
+    m_reloads.push_back(std::move(reload));
+}
+
+void RecordingEditorHub::showOkayAlert(
+    const std::string& message, const std::optional<std::string>& information,
+    const std::function<void(qm::ModalResponse)>& completionHandler)
+{
+    m_alerts.push_back({qm::AlertStyle::informational, message, information, {"OK"}});
+    if (completionHandler) {
+        completionHandler(qm::kAlertFirstButtonReturn);
+    }
+}
+
+void RecordingEditorHub::showDeleteAlert(
+    const std::string& message, const std::string& information,
+    const std::function<void(qm::ModalResponse)>& completionHandler)
+{
+    m_alerts.push_back({qm::AlertStyle::warning, message, information, {"Delete", "Cancel"}});
+    completionHandler(qm::kAlertFirstButtonReturn);
+}
+
+namespace {
+
+qm::BlockerProfilePtr makeProfile(const std::string& profileID, const std::string& name)
+{
+    auto profile = std::make_shared<qm::BlockerProfile>();
+    profile->setBlockerProfileID(profileID);
+    profile->setName(name);
+    return profile;
+}
+
+} // namespace
+
+EditorTest::EditorTest()
+    : m_profile(makeProfile(kProfileID, "First"))
+    , m_otherProfile(makeProfile(kOtherProfileID, "Second"))
+{
+    m_stores.wrapper().addBlockerProfilesDetails({m_profile, m_otherProfile});
+    m_hub->setSelectedProfile(m_profile);
+}
+
+EditorTest::~EditorTest()
+{
+    m_page.reset();
+    settle();
+}
+
+std::vector<qm::CustomRulePtr> EditorTest::addRules(const std::string& profileID,
+                                                    const std::vector<RuleSpec>& specs)
+{
+    std::vector<qm::CustomRulePtr> rules;
+    for (const auto& spec : specs) {
+        auto rule = std::make_shared<qm::CustomRule>();
+        rule->setRuleID(spec.ruleID);
+        rule->setBlockerProfileID(profileID);
+        rule->setRuleName(spec.name);
+        rule->setAction(spec.action);
+        rule->setFilter(spec.filter);
+        rule->setActive(spec.active ? 1 : 0);
+        rules.push_back(std::move(rule));
+    }
+    m_stores.wrapper().addCustomRulesDetails(rules);
+    return rules;
+}
+
+std::vector<qm::CustomRulePtr> EditorTest::addNumberedRules(const std::string& profileID, int count,
+                                                            const std::string& prefix)
+{
+    std::vector<RuleSpec> specs;
+    for (int index = 0; index < count; ++index) {
+        specs.push_back({prefix + std::to_string(index), "Rule " + std::to_string(index)});
+    }
+    return addRules(profileID, specs);
+}
+
+qm::CRViewController& EditorTest::showPage(qm::ListOptions options)
+{
+    options.workQueue = &m_workQueue;
+    m_page = std::make_unique<qm::CRViewController>(m_hub, options);
+    m_page->resize(760, 600);
+    m_page->show();
+    settle();
+    return *m_page;
+}
+
+qm::CRListViewController& EditorTest::list()
+{
+    return *m_page->listViewController();
+}
+
+void EditorTest::settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        m_workQueue.sync([] {});
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+std::vector<std::string> EditorTest::shownRuleIDs()
+{
+    std::vector<std::string> identifiers;
+    for (const auto& rule : list().customRules()) {
+        identifiers.push_back(rule->ruleID().value_or(""));
+    }
+    return identifiers;
+}
+
+int EditorTest::selectedRow()
+{
+    return list().tableView()->selectedRow();
+}
+
+std::string EditorTest::rememberedRuleID(const std::string& profileID)
+{
+    return qm::rememberedRuleID(m_stores.appState(), profileID).value_or("<none>");
+}
+
+} // namespace qmtest

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/core/AppStateProvider.h"
+#include "app/rules-editor/CRViewController.h"
+#include "app/rules-editor/StoreEditorHub.h"
+#include "app/state/AppState.h"
+#include "platform/Clock.h"
+#include "platform/SerialQueue.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
+#include "storage/SWSearchDatabase.h"
+#include "support/TempDir.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace qmtest {
+
+// The state and the stores of a home of their own, with their front end.
+class EditorStores {
+public:
+    EditorStores();
+
+    qm::AppState& appState() const { return *m_appState; }
+    qm::SWDataDatabase& data() { return m_data; }
+    qm::SWSearchDatabase& search() { return m_search; }
+    qm::SWDataWrapper& wrapper() { return m_wrapper; }
+
+private:
+    ScopedHome m_home;
+    std::unique_ptr<qm::AppState> m_appState;
+    qm::SWDataDatabase m_data;
+    qm::SWSearchDatabase m_search;
+    qm::SWCloudDatabase m_cloud;
+    qm::AppStateProvider m_stateProvider{*m_appState};
+    qm::SWDataWrapper m_wrapper{m_stateProvider, m_data, m_cloud, m_search};
+};
+
+// The editor's hub in tests: real stores, the flags in memory; it records
+// the recompilations asked for and the alerts shown (each answered with its
+// first button), and counts how often the editor reached for the rule store.
+class RecordingEditorHub final : public qm::StoreEditorHub {
+public:
+    struct Reload {
+        qm::ReloadType type;
+        qm::ReloadOperation operation;
+        std::vector<std::string> ruleIDs;
+
+        friend bool operator==(const Reload&, const Reload&) = default;
+    };
+
+    explicit RecordingEditorHub(EditorStores& stores);
+
+    void setBlockerEnabled(bool value) { m_blockerEnabled = value; }
+    void setSelectedProfileActive(bool value) { m_selectedProfileActive = value; }
+
+    std::vector<Reload> reloads() const;
+    const std::vector<qm::Alert>& alerts() const { return m_alerts; }
+    // How often the rule store was asked for, from any thread.
+    int databaseUses() const { return m_databaseUses; }
+
+    qm::SWDataDatabase& database() const override;
+    bool checkSelectedProfileActive() const override { return m_selectedProfileActive; }
+    bool blockerEnabled() const override { return m_blockerEnabled; }
+    void reloadProfileRules(const qm::BlockerProfilePtr& profile, qm::ReloadType reloadType,
+                            qm::ReloadOperation reloadOperation, bool notify,
+                            const std::vector<qm::CustomRulePtr>& customRules) override;
+    void showOkayAlert(const std::string& message, const std::optional<std::string>& information,
+                       const std::function<void(qm::ModalResponse)>& completionHandler) override;
+    void showDeleteAlert(const std::string& message, const std::string& information,
+                         const std::function<void(qm::ModalResponse)>& completionHandler) override;
+
+private:
+    bool m_blockerEnabled = true;
+    bool m_selectedProfileActive = false;
+    mutable std::atomic<int> m_databaseUses = 0;
+    mutable std::mutex m_mutex;
+    std::vector<Reload> m_reloads;
+    std::vector<qm::Alert> m_alerts;
+};
+
+// What a test rule is made of.
+struct RuleSpec {
+    std::string ruleID;
+    std::string name;
+    qm::BlockerAction action = qm::BlockerAction::blockContent;
+    std::string filter = "ads";
+    bool active = true;
+};
+
+// Two profiles whose identifiers share their tokens ("a-b" selected, "b-a"),
+// real stores in a temporary home, a hub that records, and the page on a
+// work queue the test can wait for.
+class EditorTest : public testing::Test {
+protected:
+    static constexpr const char* kProfileID = "a-b";
+    static constexpr const char* kOtherProfileID = "b-a";
+
+    EditorTest();
+    ~EditorTest() override;
+
+    // Rules stored through the front end, the first one the newest.
+    std::vector<qm::CustomRulePtr> addRules(const std::string& profileID,
+                                            const std::vector<RuleSpec>& specs);
+    // Rules named "Rule 0" ... newest first, with identifiers "r0" ...
+    std::vector<qm::CustomRulePtr> addNumberedRules(const std::string& profileID, int count,
+                                                    const std::string& prefix = "r");
+
+    // The page, shown, after its first load.
+    qm::CRViewController& showPage(qm::ListOptions options = {});
+    qm::CRListViewController& list();
+    // Runs what the work queue holds, then the main thread's share of it.
+    void settle();
+    // The identifiers of the rows shown.
+    std::vector<std::string> shownRuleIDs();
+    int selectedRow();
+    std::string rememberedRuleID(const std::string& profileID = kProfileID);
+
+    // A clock that moves on a second at every reading, so that every stored
+    // rule has a date of its own.
+    std::atomic<std::int64_t> m_seconds = 1'700'000'000;
+    platform::ScopedClockOverride m_clock{[this] { return static_cast<double>(++m_seconds); }};
+    EditorStores m_stores;
+    std::shared_ptr<RecordingEditorHub> m_hub = std::make_shared<RecordingEditorHub>(m_stores);
+    qm::BlockerProfilePtr m_profile;
+    qm::BlockerProfilePtr m_otherProfile;
+    platform::SerialQueue m_workQueue{"com.kestrelmoor.Quillmere.tests.editor"};
+    std::unique_ptr<qm::CRViewController> m_page;
+};
+
+} // namespace qmtest

@@ -1,0 +1,412 @@
+#include "EditorTestSupport.h"
+#include "app/core/AppNotifications.h"
+#include "app/core/DataImportedInfo.h"
+#include "app/core/SyncService.h"
+#include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/EditorNotifications.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/rules-editor/RuleListView.h"
+#include "app/rules-editor/SelectionMemory.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BlockerAction;
+using Strings = std::vector<std::string>;
+
+// Records the notifications of the names on the default centre.
+class Posted {
+public:
+    explicit Posted(const Strings& names)
+    {
+        for (const auto& name : names) {
+            m_observations.push_back(platform::defaultCenter().addObserver(
+                name, nullptr, [this](const platform::Notification& notification) {
+                    std::lock_guard lock(m_mutex);
+                    m_names.push_back(notification.name);
+                }));
+        }
+    }
+    Strings names() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_names;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    Strings m_names;
+    std::vector<platform::NotificationCenter::Observation> m_observations;
+};
+
+void post(std::string_view name, platform::PlistDictionary userInfo = {})
+{
+    platform::defaultCenter().post(std::string(name), nullptr, std::move(userInfo));
+}
+
+class RuleListTest : public qmtest::EditorTest {
+protected:
+    qm::CRDetailViewController& pane()
+    {
+        return *m_page->splitViewController()->containerViewController()->crDetailViewController();
+    }
+    // The rule the detail pane shows; "" for none.
+    std::string shownDetail()
+    {
+        const auto& rule = pane().customRule();
+        return rule ? rule->ruleID().value_or("") : "";
+    }
+    void search(const QString& text)
+    {
+        list().searchField()->setText(text);
+        list().searchFieldAction();
+        settle();
+    }
+    int scrollValue() { return list().tableView()->verticalScrollBar()->value(); }
+    // The remembered rule as saved in the state file.
+    std::string savedRememberedRuleID()
+    {
+        const auto saved = qm::AppState::open(qm::AppState::stateFilePath());
+        return qm::rememberedRuleID(*saved, kProfileID).value_or("<none>");
+    }
+};
+
+TEST_F(RuleListTest, AProfileWithoutRulesShowsTheEmptyState)
+{
+    addNumberedRules(kOtherProfileID, 2);
+    showPage();
+
+    EXPECT_TRUE(list().customRules().empty());
+    EXPECT_TRUE(list().messageLabel()->isVisible());
+    EXPECT_EQ(list().messageLabel()->text(), "No Custom Rules");
+    EXPECT_FALSE(list().searchField()->isEnabled());
+    EXPECT_EQ(list().tableView()->contextMenu(), nullptr);
+    EXPECT_EQ(pane().customRule(), nullptr);
+    EXPECT_TRUE(pane().messageLabel()->isVisible());
+    EXPECT_EQ(pane().messageLabel()->text(), "Add a new custom rule using the + button below");
+    EXPECT_FALSE(m_hub->crSearch());
+}
+
+TEST_F(RuleListTest, TheFirstDisplaySelectsTheNewestRuleAndAReturnTheRemembered)
+{
+    addNumberedRules(kProfileID, 30);
+    qm::rememberRuleID(m_stores.appState(), kProfileID, "r5", true);
+    showPage();
+
+    EXPECT_EQ(shownRuleIDs().front(), "r0");
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(list().selectedIndex(), 0);
+    EXPECT_EQ(shownDetail(), "r0");
+    EXPECT_EQ(rememberedRuleID(), "r0") << "in memory";
+    EXPECT_EQ(savedRememberedRuleID(), "r5") << "not saved";
+
+    list().tableView()->selectRow(20);
+    EXPECT_EQ(rememberedRuleID(), "r20");
+    EXPECT_EQ(savedRememberedRuleID(), "r20");
+    EXPECT_EQ(shownDetail(), "r20");
+
+    list().tableView()->scrollToTop();
+    list().tableView()->selectRow(3);
+    list().tableView()->selectRow(20);
+    m_page->hide();
+    list().tableView()->selectionModel()->clearSelection();
+    list().tableView()->scrollToTop();
+    m_page->show();
+    EXPECT_EQ(selectedRow(), 20);
+    EXPECT_EQ(shownDetail(), "r20");
+    EXPECT_EQ(scrollValue(), 0) << "a return does not scroll";
+}
+
+TEST_F(RuleListTest, OnlySelectionsPastTheFirstRowOutsideASearchAreRemembered)
+{
+    addNumberedRules(kProfileID, 4);
+    showPage();
+    list().tableView()->selectRow(2);
+    list().tableView()->selectRow(0);
+    EXPECT_EQ(rememberedRuleID(), "r2") << "row 0 is never remembered";
+
+    list().searchField()->setText("Rule");
+    list().tableView()->selectRow(3);
+    EXPECT_EQ(rememberedRuleID(), "r2") << "not while a search text is typed";
+    EXPECT_EQ(shownDetail(), "r3");
+}
+
+TEST_F(RuleListTest, ARememberedRuleThatVanishedGivesTheFirstRow)
+{
+    addNumberedRules(kProfileID, 3);
+    showPage();
+    list().tableView()->selectRow(2);
+    m_page->hide();
+    m_stores.wrapper().removeCustomRulesDetails({"r2"});
+    post(qm::notifications::kSyncChanges,
+         qm::SyncRulesInfo{.deletedCustomRuleIDs = {"r2"}}.userInfo());
+    settle();
+    m_page->show();
+    EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r1"}));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(shownDetail(), "r0");
+}
+
+TEST_F(RuleListTest, ASearchWithoutMatchesShowsNoResultsAndNeverAnotherProfilesRules)
+{
+    addRules(kProfileID, {{"mine", "Mine", BlockerAction::blockContent, "tracker.js"}});
+    addRules(kOtherProfileID, {{"theirs", "Theirs", BlockerAction::blockContent, "ads.js"}});
+    showPage();
+
+    search("ads.js");
+    EXPECT_TRUE(m_hub->crSearch());
+    EXPECT_TRUE(list().customRules().empty());
+    EXPECT_TRUE(list().messageLabel()->isVisible());
+    EXPECT_EQ(list().messageLabel()->text(), "No Results");
+    EXPECT_EQ(pane().customRule(), nullptr);
+    EXPECT_EQ(pane().messageLabel()->text(), "") << "no invitation during a search";
+
+    search("tracker.js");
+    EXPECT_EQ(shownRuleIDs(), (Strings{"mine"}));
+    EXPECT_FALSE(list().messageLabel()->isVisible());
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(shownDetail(), "mine");
+}
+
+TEST_F(RuleListTest, AnEmptySearchKeepsTheRowsAndLeavingTheClearedFieldBringsThemAllBack)
+{
+    addRules(kProfileID, {{"r0", "Newest", BlockerAction::hideContent},
+                          {"r1", "Block", BlockerAction::blockContent, "tracker.js"},
+                          {"r2", "Oldest", BlockerAction::blockContent, "tracker.js"}});
+    showPage();
+    list().tableView()->selectRow(2);
+
+    search("   ");
+    EXPECT_TRUE(m_hub->crSearch());
+    EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r1", "r2"}));
+
+    search("tracker.js");
+    EXPECT_EQ(shownRuleIDs(), (Strings{"r1", "r2"}));
+    list().searchField()->setFocus(Qt::MouseFocusReason);
+    list().searchField()->clear();
+    list().tableView()->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_EQ(shownRuleIDs(), (Strings{"r1", "r2"})) << "Tab keeps the results";
+    EXPECT_TRUE(m_hub->crSearch());
+
+    list().searchField()->setFocus(Qt::MouseFocusReason);
+    list().tableView()->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_FALSE(m_hub->crSearch());
+    EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r1", "r2"}));
+    EXPECT_EQ(selectedRow(), 0) << "the newest rule";
+    EXPECT_EQ(rememberedRuleID(), "r0");
+}
+
+TEST_F(RuleListTest, SyncChangesReloadOnlyWhenTheyTouchTheShownProfile)
+{
+    addNumberedRules(kProfileID, 30);
+    showPage();
+    list().tableView()->selectRow(25);
+    list().tableView()->scrollToTop();
+    const int uses = m_hub->databaseUses();
+
+    auto elsewhere = addRules(kOtherProfileID, {{"x", "Elsewhere"}});
+    post(qm::notifications::kSyncChanges,
+         qm::SyncRulesInfo{.addedCustomRules = elsewhere, .deletedCustomRuleIDs = {"gone"}}
+             .userInfo());
+    settle();
+    EXPECT_EQ(m_hub->databaseUses(), uses) << "no store read";
+
+    auto added = addRules(kProfileID, {{"new", "New"}});
+    post(qm::notifications::kSyncChanges, qm::SyncRulesInfo{.addedCustomRules = added}.userInfo());
+    settle();
+    EXPECT_GT(m_hub->databaseUses(), uses);
+    EXPECT_EQ(shownRuleIDs().front(), "new");
+    EXPECT_EQ(selectedRow(), 26) << "the remembered rule";
+    EXPECT_EQ(shownDetail(), "r25");
+    EXPECT_GT(scrollValue(), 0) << "scrolled to it";
+}
+
+TEST_F(RuleListTest, AProfileChangeOrAnImportShowsTheNewestRuleOfTheSelectedProfile)
+{
+    addNumberedRules(kProfileID, 3);
+    addNumberedRules(kOtherProfileID, 2, "o");
+    showPage();
+    list().tableView()->selectRow(2);
+    search("Rule");
+
+    m_hub->setSelectedProfile(m_otherProfile);
+    post(qm::notifications::kProfileChanged);
+    settle();
+    EXPECT_EQ(shownRuleIDs(), (Strings{"o0", "o1"}));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_FALSE(m_hub->crSearch());
+    EXPECT_TRUE(list().searchField()->text().isEmpty());
+    EXPECT_EQ(rememberedRuleID(kOtherProfileID), "o0");
+
+    m_hub->setSelectedProfile(m_profile);
+    addRules(kProfileID, {{"imported", "Imported"}});
+    // The import posts from its own queue.
+    m_workQueue.async([] { post(qm::notifications::kDataImported); });
+    settle();
+    EXPECT_EQ(shownRuleIDs(), (Strings{"imported", "r0", "r1", "r2"}));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(shownDetail(), "imported");
+}
+
+TEST_F(RuleListTest, AQuickProfileChangeShowsOnlyTheLastProfile)
+{
+    addNumberedRules(kProfileID, 3);
+    addNumberedRules(kOtherProfileID, 2, "o");
+    showPage();
+    std::vector<Strings> shown;
+    QObject::connect(list().model(), &QAbstractItemModel::modelReset, list().model(),
+                     [&] { shown.push_back(shownRuleIDs()); });
+
+    m_hub->setSelectedProfile(m_otherProfile);
+    post(qm::notifications::kProfileChanged);
+    m_hub->setSelectedProfile(m_profile);
+    post(qm::notifications::kProfileChanged);
+    settle();
+    EXPECT_EQ(shown, (std::vector<Strings>{{"r0", "r1", "r2"}}));
+}
+
+TEST_F(RuleListTest, ABlockWebsiteUpdateSelectsTheWebsiteRuleAndScrollsToIt)
+{
+    std::vector<qmtest::RuleSpec> specs;
+    for (int index = 0; index < 30; ++index) {
+        specs.push_back({"r" + std::to_string(index), "Rule"});
+    }
+    specs[27].action = BlockerAction::blockWebsites;
+    addRules(kProfileID, specs);
+    showPage();
+    search("Rule");
+    m_hub->setCrAdd(true);
+
+    post(qm::notifications::kExtensionUpdate, {{"command", "blockwebsite"}});
+    settle();
+    EXPECT_FALSE(m_hub->crSearch());
+    EXPECT_FALSE(m_hub->crAdd());
+    EXPECT_EQ(selectedRow(), 27);
+    EXPECT_EQ(shownDetail(), "r27");
+    EXPECT_GT(scrollValue(), 0);
+    EXPECT_EQ(rememberedRuleID(), "r27");
+
+    post(qm::notifications::kExtensionUpdate, {{"select", true}});
+    settle();
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(scrollValue(), 0);
+}
+
+TEST_F(RuleListTest, TheListIsBusyWhileItLoadsAndTellsTheSidebarOnlyForLongLoads)
+{
+    addNumberedRules(kProfileID, 3);
+    const Posted posted({std::string(qm::notifications::kCrBeginProgress),
+                         std::string(qm::notifications::kCrEndProgress)});
+    showPage({.loadProgress = 2});
+    EXPECT_EQ(posted.names(), (Strings{"crBeginProgress", "crEndProgress"}));
+    EXPECT_FALSE(m_hub->crListActive());
+    EXPECT_FALSE(list().isActive());
+
+    list().beginProgress(false);
+    EXPECT_TRUE(list().isActive());
+    EXPECT_TRUE(m_hub->appActive());
+    EXPECT_FALSE(list().tableView()->isEnabled());
+    EXPECT_FALSE(list().searchField()->isEnabled());
+    list().endProgress();
+    EXPECT_FALSE(m_hub->appActive());
+    EXPECT_TRUE(list().tableView()->isEnabled());
+    EXPECT_TRUE(list().searchField()->isEnabled());
+    EXPECT_EQ(posted.names(), (Strings{"crBeginProgress", "crEndProgress", "crEndProgress"}));
+}
+
+TEST_F(RuleListTest, TheSidebarsWorkAndTheFormKeepTheirOwnBusyFlags)
+{
+    addNumberedRules(kProfileID, 2);
+    showPage();
+
+    m_hub->setSidebarActive(true);
+    post(qm::notifications::kBeginProgress);
+    EXPECT_FALSE(list().tableView()->isEnabled());
+    EXPECT_FALSE(list().searchField()->isEnabled());
+    list().showDetailView(list().customRules().front(), false);
+    EXPECT_TRUE(m_hub->appActive()) << "showing a rule leaves the sidebar busy";
+    m_hub->setSidebarActive(false);
+    post(qm::notifications::kEndProgress);
+    EXPECT_TRUE(list().tableView()->isEnabled());
+    EXPECT_FALSE(m_hub->appActive());
+
+    list().showAddView(nullptr, 1, qm::rawValue(BlockerAction::hideContent));
+    EXPECT_TRUE(m_hub->crAdd());
+    EXPECT_TRUE(m_hub->appActive());
+    EXPECT_TRUE(list().detailHidden());
+    EXPECT_FALSE(list().tableView()->isEnabled());
+    EXPECT_FALSE(list().searchField()->isEnabled());
+    EXPECT_EQ(selectedRow(), -1);
+    auto* container = m_page->splitViewController()->containerViewController();
+    EXPECT_EQ(container->crAddViewController()->mode(), 1);
+    EXPECT_EQ(container->crAddViewController()->action(), 2);
+
+    list().showDetailView(nullptr, false);
+    EXPECT_FALSE(m_hub->crAdd());
+    EXPECT_FALSE(m_hub->appActive());
+    EXPECT_FALSE(list().detailHidden());
+    EXPECT_TRUE(container->crDetailViewController()->isVisible());
+    EXPECT_FALSE(container->crAddViewController()->isVisible());
+}
+
+TEST_F(RuleListTest, RightClicksDoNotSelectAndTheClickedRowLastsAsLongAsTheMenu)
+{
+    addNumberedRules(kProfileID, 3);
+    showPage();
+    list().listMenu()->addAction(QStringLiteral("Probe"));
+    qm::RuleListView& table = *list().tableView();
+    const QPoint onRow2 = table.visualRect(list().model()->index(2, 0)).center();
+    int clickedWhileOpen = -2;
+    qm::CustomRulePtr ruleWhileOpen;
+    QObject::connect(list().listMenu(), &QMenu::aboutToShow, list().listMenu(), [&] {
+        clickedWhileOpen = table.clickedRow();
+        ruleWhileOpen = list().customRuleForClickedRow();
+        QTimer::singleShot(0, list().listMenu(), &QMenu::close);
+    });
+
+    QTest::mousePress(table.viewport(), Qt::RightButton, {}, onRow2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onRow2,
+                            table.viewport()->mapToGlobal(onRow2));
+    QApplication::sendEvent(table.viewport(), &event);
+    EXPECT_EQ(clickedWhileOpen, 2);
+    EXPECT_EQ(ruleWhileOpen->ruleID(), "r2");
+    EXPECT_EQ(table.clickedRow(), -1);
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(list().customRuleForClickedRow()->ruleID(), "r0");
+
+    int clickedOnDouble = -2;
+    QObject::connect(&table, &qm::RuleListView::doubleTapped, &table,
+                     [&] { clickedOnDouble = table.clickedRow(); });
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, onRow2);
+    EXPECT_EQ(clickedOnDouble, 2);
+    EXPECT_EQ(table.clickedRow(), -1);
+}
+
+TEST_F(RuleListTest, WithoutAnEmptySelectionAClickBesideTheRowsKeepsTheSelection)
+{
+    addNumberedRules(kProfileID, 2);
+    showPage();
+    qm::RuleListView& table = *list().tableView();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(50, 500));
+    EXPECT_EQ(selectedRow(), 0);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      table.visualRect(list().model()->index(0, 0)).center());
+    EXPECT_EQ(selectedRow(), 0);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      table.visualRect(list().model()->index(1, 0)).center());
+    EXPECT_EQ(list().customRulesForSelectedRows().size(), 2U);
+    EXPECT_EQ(list().customRuleForSelectedRow()->ruleID(), "r1");
+}
+
+} // namespace

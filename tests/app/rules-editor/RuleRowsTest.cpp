@@ -1,0 +1,253 @@
+#include "EditorTestSupport.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/SystemPalette.h"
+#include "app/rules-editor/CustomRuleCell.h"
+#include "app/rules-editor/DomainCell.h"
+#include "app/rules-editor/DomainListModel.h"
+#include "app/rules-editor/RowViews.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/rules-editor/RuleListView.h"
+
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BackgroundStyle;
+using qm::BlockerAction;
+using qm::CustomColor;
+using qm::CustomRuleCell;
+using qmtest::ScopedAppearance;
+
+// Whether some pixel of the area has the colour.
+bool areaHasColor(const QImage& image, const QRect& area, const QColor& color, int tolerance = 8)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect pixels(QPoint(qRound(area.left() * ratio), qRound(area.top() * ratio)),
+                       QPoint(qRound(area.right() * ratio), qRound(area.bottom() * ratio)));
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (qmtest::sameColor(image.pixelColor(x, y), color, tolerance)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QColor opaque(QColor color, const QColor& background)
+{
+    const double alpha = color.alphaF();
+    return QColor::fromRgbF(
+        static_cast<float>(color.redF() * alpha + background.redF() * (1 - alpha)),
+        static_cast<float>(color.greenF() * alpha + background.greenF() * (1 - alpha)),
+        static_cast<float>(color.blueF() * alpha + background.blueF() * (1 - alpha)));
+}
+
+TEST(CustomRuleCellTest, RowsTakeTheirColoursFromTheStyleAndTheAction)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const ScopedAppearance appearance(dark);
+        const QColor normalName =
+            dark ? CustomColor::currentWhiteColor() : CustomColor::currentBlackColor();
+        const struct {
+            BackgroundStyle style;
+            BlockerAction action;
+            QColor name;
+            std::optional<QColor> kind;
+        } cases[] = {
+            {BackgroundStyle::normal, BlockerAction::blockContent, normalName,
+             CustomColor::blockColor()},
+            {BackgroundStyle::normal, BlockerAction::hideContent, normalName,
+             CustomColor::hideColor()},
+            {BackgroundStyle::normal, BlockerAction::allowWebsites, normalName,
+             CustomColor::allowColor()},
+            {BackgroundStyle::normal, BlockerAction::stripCookies, normalName,
+             CustomColor::stripColor()},
+            {BackgroundStyle::normal, BlockerAction::blockWebsites, normalName,
+             CustomColor::blockColor()},
+            {BackgroundStyle::normal, BlockerAction::allowContent, normalName,
+             CustomColor::allowColor()},
+            {BackgroundStyle::normal, BlockerAction::secureWebsites, normalName,
+             CustomColor::secureColor()},
+            {BackgroundStyle::normal, BlockerAction::secureContent, normalName,
+             CustomColor::secureColor()},
+            {BackgroundStyle::normal, static_cast<BlockerAction>(9), normalName, std::nullopt},
+            {BackgroundStyle::emphasized, BlockerAction::hideContent, QColor(Qt::white),
+             CustomColor::currentSecondaryLabelColor()},
+            {BackgroundStyle::raised, BlockerAction::hideContent, CustomColor::currentWhiteColor(),
+             CustomColor::currentSecondaryLabelColor()},
+        };
+        for (const auto& test : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(test.style)) + " " +
+                         std::to_string(qm::rawValue(test.action)));
+            const auto colors = CustomRuleCell::colors(test.style, test.action);
+            EXPECT_EQ(colors.name, test.name);
+            EXPECT_EQ(colors.kind, test.kind);
+        }
+    }
+    EXPECT_EQ(CustomRuleCell::stateImageName(true, BackgroundStyle::normal), "active");
+    EXPECT_EQ(CustomRuleCell::stateImageName(false, BackgroundStyle::normal), "inactive");
+    EXPECT_EQ(CustomRuleCell::stateImageName(true, BackgroundStyle::emphasized), "active_selected");
+    EXPECT_EQ(CustomRuleCell::stateImageName(false, BackgroundStyle::emphasized),
+              "inactive_selected");
+}
+
+TEST(CustomRuleCellTest, TheSelectionIsAnInsetRoundedRectangle)
+{
+    EXPECT_EQ(qm::CustomRuleRowView::selectionRect(QRectF(0, 60, 220, 60)),
+              QRectF(15, 62, 190, 58));
+}
+
+class RuleRowsTest : public qmtest::EditorTest {
+protected:
+    QRect rowRect(int row) { return list().tableView()->visualRect(list().model()->index(row, 0)); }
+    QRect imageRect(int row)
+    {
+        const QRect bounds = rowRect(row);
+        return {bounds.left() + CustomRuleCell::kImageLeading,
+                bounds.top() + (bounds.height() - CustomRuleCell::kImageSize) / 2,
+                CustomRuleCell::kImageSize, CustomRuleCell::kImageSize};
+    }
+    QRect nameRect(int row)
+    {
+        const QRect bounds = rowRect(row);
+        return {bounds.left() + CustomRuleCell::kTextLeading, bounds.top() + 4, 120,
+                bounds.height() / 2 - 4};
+    }
+    QRect kindRect(int row)
+    {
+        const QRect bounds = rowRect(row);
+        return {bounds.left() + CustomRuleCell::kTextLeading, bounds.center().y(), 120,
+                bounds.height() / 2 - 4};
+    }
+    QImage drawnRows() { return list().tableView()->viewport()->grab().toImage(); }
+};
+
+TEST_F(RuleRowsTest, AFocusedSelectedRowShowsAWhiteNameAndTheSelectedImages)
+{
+    addRules(kProfileID, {{"on", "Enabled rule"},
+                          {"off", "Disabled rule", BlockerAction::hideContent, "ads", false}});
+    showPage();
+    m_page->activateWindow();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return m_page->isActiveWindow(); }));
+    list().tableView()->setFocus();
+    ASSERT_EQ(selectedRow(), 0);
+
+    QImage rows = drawnRows();
+    const QColor selection = qm::systemColor(qm::SystemColor::selectedContentBackground);
+    EXPECT_TRUE(areaHasColor(rows, nameRect(0), Qt::white, 2));
+    EXPECT_TRUE(areaHasColor(rows, imageRect(0), Qt::white, 2)) << "active_selected";
+    EXPECT_TRUE(areaHasColor(rows, imageRect(0), selection, 2));
+    EXPECT_FALSE(areaHasColor(rows, nameRect(1), Qt::white, 2));
+    EXPECT_TRUE(areaHasColor(rows, nameRect(1), CustomColor::currentBlackColor(), 30));
+    EXPECT_TRUE(areaHasColor(rows, kindRect(1), CustomColor::hideColor(), 30));
+    EXPECT_TRUE(areaHasColor(rows, imageRect(1), QColor(0x8E, 0x8E, 0x93), 30)) << "inactive";
+
+    list().tableView()->selectRow(1);
+    rows = drawnRows();
+    EXPECT_TRUE(areaHasColor(rows, nameRect(1), Qt::white, 2));
+    EXPECT_FALSE(areaHasColor(rows, imageRect(1), QColor(0x8E, 0x8E, 0x93), 30))
+        << "inactive_selected";
+    EXPECT_FALSE(areaHasColor(rows, nameRect(0), Qt::white, 2));
+    EXPECT_TRUE(areaHasColor(rows, imageRect(0), QColor(0x30, 0xC0, 0x58), 30)) << "active";
+}
+
+TEST_F(RuleRowsTest, AnAppearanceChangeRecoloursTheRowsWithoutAReload)
+{
+    addRules(kProfileID, {{"r1", "Newest"}, {"r2", "Block rule"}});
+    showPage();
+    const int uses = m_hub->databaseUses();
+    const QColor lightKind = CustomColor::blockColor();
+    EXPECT_TRUE(areaHasColor(drawnRows(), kindRect(1), lightKind, 30));
+
+    const ScopedAppearance dark(true);
+    settle();
+    const QImage rows = drawnRows();
+    const QColor background = CustomColor::backgroundColor();
+    EXPECT_TRUE(areaHasColor(rows, kindRect(1), CustomColor::blockColor(), 30));
+    EXPECT_FALSE(areaHasColor(rows, kindRect(1), lightKind, 30));
+    EXPECT_TRUE(
+        areaHasColor(rows, nameRect(1), opaque(CustomColor::currentWhiteColor(), background), 30));
+    EXPECT_EQ(m_hub->databaseUses(), uses);
+}
+
+TEST(DomainListModelTest, EntriesShowTheirHostDecodedAndWhetherSubdomainsCount)
+{
+    const struct {
+        const char* entry;
+        const char* name;
+        bool includeSubdomains;
+    } cases[] = {
+        {"example.com", "example.com", false},
+        {"*example.com", "example.com", true},
+        {"*xn--bcher-kva.de", "bücher.de", true},
+        {"xn--bcher-kva.de", "bücher.de", false},
+        {"*", "", true},
+        {"", "", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.entry);
+        EXPECT_EQ(
+            qm::DomainListModel::shownEntry(test.entry),
+            (qm::DomainListModel::Shown{QString::fromUtf8(test.name), test.includeSubdomains}));
+    }
+    qm::DomainListModel model;
+    model.setEntries({"*xn--bcher-kva.de"});
+    EXPECT_EQ(model.data(model.index(0, 0), qm::DomainListModel::UrlRole).toString(),
+              QString::fromUtf8("http://bücher.de"));
+}
+
+TEST_F(RuleRowsTest, WebsiteRowsAreLinksInThePaneAndLabelsInTheForm)
+{
+    qm::DomainListModel model;
+    model.setEntries({"*example.com", "example.org"});
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new qm::DomainCell(*m_hub, &view));
+    view.resize(300, 100);
+    view.show();
+    const auto drawnName = [&](int row) {
+        const QImage image = view.viewport()->grab().toImage();
+        const QRect bounds = view.visualRect(model.index(row, 0));
+        return QRect(bounds.left() + qm::DomainCell::kNameLeading, bounds.top() + 3, 80,
+                     bounds.height() - 6)
+            .intersected(image.rect());
+    };
+    const auto image = [&] { return view.viewport()->grab().toImage(); };
+
+    EXPECT_TRUE(areaHasColor(image(), drawnName(0), CustomColor::urlColor(), 30));
+    m_hub->setCrAdd(true);
+    view.viewport()->update();
+    EXPECT_FALSE(areaHasColor(image(), drawnName(0), CustomColor::urlColor(), 30));
+    EXPECT_TRUE(areaHasColor(image(), drawnName(0),
+                             opaque(CustomColor::currentLabelColor(), Qt::white), 40));
+    EXPECT_EQ(qm::DomainCell::subdomainImageName(true, BackgroundStyle::emphasized),
+              "subdomains_on_selected");
+    EXPECT_EQ(qm::DomainCell::subdomainImageName(false, BackgroundStyle::normal), "subdomains_off");
+}
+
+TEST_F(RuleRowsTest, AClickOnAWebsiteOpensItsLinkThroughTheHub)
+{
+    qmtest::ScopedHubAccess access;
+    qm::DomainListModel model;
+    model.setEntries({"*xn--bcher-kva.de"});
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new qm::DomainCell(*m_hub, &view));
+    view.resize(300, 100);
+    view.show();
+    const QRect bounds = view.visualRect(model.index(0, 0));
+    const QPoint onName(bounds.left() + qm::DomainCell::kNameLeading + 4, bounds.center().y());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, onName);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      QPoint(bounds.right() - 10, bounds.center().y()));
+    EXPECT_EQ(access.access().openedURLs, (std::vector<std::string>{"http://bücher.de"}));
+}
+
+} // namespace

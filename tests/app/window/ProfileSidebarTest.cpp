@@ -1,0 +1,524 @@
+#include "app/window/ProfileSidebar.h"
+
+#include "WindowTestSupport.h"
+#include "app/core/DataImportedInfo.h"
+#include "app/core/NotificationRecords.h"
+#include "app/state/AppState.h"
+#include "app/window/ProfileListModel.h"
+#include "app/window/WindowNotifications.h"
+#include "model/CustomRule.h"
+#include "platform/Bundle.h"
+#include "platform/FileContents.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSharedDatabase.h"
+#include "support/ScopedEnvironment.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <fstream>
+#include <set>
+
+namespace qmtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The file operations the sidebar asks for, each written down; shares write
+// the file as the real handler does, telling the delegate around it.
+class RecordingFileDataHandler final : public qm::FileDataHandler {
+public:
+    struct Calls {
+        std::vector<std::string> log;
+    };
+
+    explicit RecordingFileDataHandler(std::shared_ptr<Calls> calls)
+        : m_calls(std::move(calls))
+    {
+    }
+
+    void setDelegate(std::weak_ptr<qm::FileDataHandlerDelegate> delegate) override
+    {
+        m_delegate = std::move(delegate);
+    }
+    void exportData(const std::filesystem::path& url, qm::FileOption option, bool) override
+    {
+        m_calls->log.push_back("export " + url.string() + " " +
+                               std::to_string(static_cast<int>(option)));
+    }
+    bool shareData(const qm::BlockerProfilePtr& profile, const std::filesystem::path& url,
+                   qm::FileOption, bool) override
+    {
+        const auto delegate = m_delegate.lock();
+        delegate->fileOperationStarted();
+        std::ofstream(url) << profile->name().value_or("");
+        delegate->fileOperationEnded(qm::FileOperationEnd::succeeded());
+        m_calls->log.push_back("share " + profile->blockerProfileID().value_or(""));
+        return true;
+    }
+    bool exportCustomRulesData(const std::filesystem::path&, const std::vector<qm::CustomRulePtr>&,
+                               bool) override
+    {
+        return false;
+    }
+    void importData(const std::filesystem::path& url) override
+    {
+        m_calls->log.push_back("import " + url.string());
+    }
+    void addExamplesToProfile(const qm::BlockerProfilePtr& profile) override
+    {
+        m_calls->log.push_back("examples " + profile->blockerProfileID().value_or(""));
+    }
+    void importWebsites(const std::filesystem::path& url, WebsitesCompletion) override
+    {
+        m_calls->log.push_back("websites " + url.string());
+    }
+
+private:
+    std::shared_ptr<Calls> m_calls;
+    std::weak_ptr<qm::FileDataHandlerDelegate> m_delegate;
+};
+
+class ProfileSidebarTest : public WindowTest {
+protected:
+    ProfileSidebarTest()
+    {
+        m_sidebarServices.makeFileDataHandler = [calls = m_fileCalls] {
+            return std::make_shared<RecordingFileDataHandler>(calls);
+        };
+        m_sidebarServices.panels = &m_panels;
+        m_sidebarServices.runListMenu = [this](QMenu& menu, QPoint) {
+            if (m_chooseInMenu) {
+                m_chooseInMenu(menu);
+            }
+        };
+    }
+
+    qm::ProfileSidebar& sidebar() { return *window().sidebar(); }
+    qm::ProfileListModel& model() { return *sidebar().model(); }
+
+    // Profiles stored before the window opens; the last one is the newest.
+    void storeProfiles(const std::vector<std::string>& ids)
+    {
+        startHub();
+        for (const auto& id : ids) {
+            auto profile = std::make_shared<qm::BlockerProfile>();
+            profile->setBlockerProfileID(id);
+            profile->setName("Profile " + id);
+            hub().dataWrapper().addBlockerProfilesDetails({profile});
+        }
+    }
+
+    void addRules(const std::string& id, int count)
+    {
+        std::vector<qm::CustomRulePtr> rules;
+        rules.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            auto rule = std::make_shared<qm::CustomRule>(
+                qm::CustomRule::createNew(qm::BlockerAction::blockContent, id));
+            rule->setFilter("example" + std::to_string(i) + ".com");
+            rules.push_back(rule);
+        }
+        qm::SWDataDatabase store;
+        store.queue().sync([&] {
+            store.beginTransaction();
+            store.addCustomRules(rules, true);
+            store.commitTransaction();
+        });
+    }
+
+    std::vector<std::string> heldIDs() { return model().identifiers(); }
+    std::string selectedID() { return hub().selectedProfile()->blockerProfileID().value_or(""); }
+
+    static std::filesystem::path profilesFolder()
+    {
+        return *platform::groupContainer(platform::Bundle::kGroupIdentifier) / ".Profiles";
+    }
+
+    void select(const std::string& id)
+    {
+        sidebar().tableView()->setCurrentIndex(model().index(model().rowOf(id)));
+    }
+
+    std::shared_ptr<RecordingFileDataHandler::Calls> m_fileCalls =
+        std::make_shared<RecordingFileDataHandler::Calls>();
+    ScriptedFilePanels m_panels;
+    std::function<void(QMenu&)> m_chooseInMenu;
+};
+
+TEST_F(ProfileSidebarTest, ANewProfileGoesToTheTopUnselectedAndIsStored)
+{
+    storeProfiles({"a", "b"});
+    openWindow();
+    select("a");
+    const auto before = selectedID();
+
+    sidebar().newProfile();
+
+    ASSERT_EQ(model().rowCount(), 4);
+    const auto created = model().profileAt(0);
+    EXPECT_EQ(model().data(model().index(0), Qt::DisplayRole).toString(), "New Profile");
+    EXPECT_EQ(selectedID(), before);
+    EXPECT_NE(storedProfile(created->blockerProfileID().value_or("")), nullptr);
+    const auto shared = qm::SWSharedDatabase().getSharedData();
+    ASSERT_TRUE(shared);
+    EXPECT_NE(shared->profileIDs().find(created->blockerProfileID().value_or("")),
+              std::string::npos);
+}
+
+TEST_F(ProfileSidebarTest, RenameCleansAsTypedAndStoresTheCleanedName)
+{
+    storeProfiles({"a"});
+    openWindow();
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"  a,b  ", "a b"}, {"   ", "a b"}, {"x\u2028y", "x y"}};
+    for (const auto& c : cases) {
+        select("a");
+        sidebar().renameProfile();
+        auto* field = sidebar().tableView()->findChild<QLineEdit*>("nameLabel");
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(hub().renameProfile());
+        EXPECT_FALSE(sidebar().addButton()->isEnabled());
+        field->clear();
+        field->insert(QString::fromUtf8(c.typed));
+        if (QString::fromUtf8(c.typed).contains(QChar(0x2028))) {
+            EXPECT_EQ(field->text(), "x y") << "cleansed while typing";
+            EXPECT_EQ(field->cursorPosition(), 3);
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([this] { return !hub().renameProfile(); }));
+        EXPECT_TRUE(sidebar().addButton()->isEnabled());
+        EXPECT_EQ(storedProfile("a")->name(), c.stored) << c.typed;
+        EXPECT_EQ(model().data(model().index(model().rowOf("a")), Qt::DisplayRole).toString(),
+                  c.stored);
+    }
+}
+
+TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheThreshold)
+{
+    storeProfiles({"source"});
+    addRules("source", static_cast<int>(qm::ProfileSidebar::kLargeProfileRules));
+    auto website = std::make_shared<qm::CustomRule>(
+        qm::CustomRule::createNew(qm::BlockerAction::blockWebsites, "source"));
+    website->setAction(qm::BlockerAction::blockWebsites);
+    hub().dataWrapper().addCustomRulesDetails(std::vector<qm::CustomRulePtr>{website});
+    openWindow();
+
+    // 20,001 rules with the website rule: the full busy state.
+    NotificationRecorder large({"beginProgress", "endProgress"});
+    select("source");
+    sidebar().duplicateProfile();
+    ASSERT_TRUE(waitUntil([&] { return large.count("endProgress") == 1; }, 2min));
+    EXPECT_EQ(large.names(), (std::vector<std::string>{"beginProgress", "endProgress"}));
+    const auto copy = model().profileAt(0);
+    const auto copyID = copy->blockerProfileID().value_or("");
+    EXPECT_NE(copyID, "source");
+    EXPECT_EQ(selectedID(), "source") << "the copy is not selected";
+    const auto copies = qm::SWDataDatabase().getCustomRules(copyID);
+    ASSERT_EQ(copies.size(), 20001u);
+    const auto sourceRules = qm::SWDataDatabase().getCustomRules("source");
+    std::set<std::string> sourceIDs;
+    for (const auto& rule : sourceRules) {
+        sourceIDs.insert(rule->ruleID().value_or(""));
+    }
+    for (const auto& rule : copies) {
+        EXPECT_EQ(sourceIDs.count(rule->ruleID().value_or("")), 0u);
+    }
+    const auto copiedWebsite =
+        qm::SWDataDatabase().getCustomRulesByType(copyID, qm::BlockerAction::blockWebsites);
+    ASSERT_EQ(copiedWebsite.size(), 1u);
+    EXPECT_EQ(copiedWebsite.front()->ruleID(),
+              qm::CustomRule::createNew(qm::BlockerAction::blockWebsites, copyID).ruleID());
+    EXPECT_TRUE(waitForRuleJobs());
+    EXPECT_TRUE(std::filesystem::exists(profilesFolder() / ("profile_" + copyID + "_data")));
+
+    // 20,000 rules: only the flag, yet the end still posts.
+    hub().dataWrapper().removeBlockerProfilesDetails({copyID});
+    hub().dataWrapper().removeCustomRulesDetails(
+        std::vector<std::string>{website->ruleID().value_or("")});
+    NotificationRecorder small({"beginProgress", "endProgress"});
+    select("source");
+    sidebar().duplicateProfile();
+    EXPECT_EQ(small.names(), (std::vector<std::string>{"endProgress"}));
+    EXPECT_FALSE(sidebar().busy());
+}
+
+TEST_F(ProfileSidebarTest, DeletingTheSelectedRowSelectsItsSuccessorAndRemovesTheFiles)
+{
+    storeProfiles({"a", "b", "c"});
+    addRules("b", 3);
+    openWindow();
+    ASSERT_EQ(heldIDs(), (std::vector<std::string>{"c", "b", "a", "defaultProfile"}));
+    select("b");
+    EXPECT_TRUE(waitForRuleJobs());
+    for (const char* name : {"profile_b_data", "profile_b_unarchive.json"}) {
+        std::ofstream(profilesFolder() / name) << "x";
+    }
+    NotificationRecorder changed({"profileChanged"});
+
+    sidebar().deleteProfile(model().rowOf("b"));
+
+    EXPECT_EQ(selectedID(), "a") << "the successor at once";
+    EXPECT_EQ(storedProfile("b"), nullptr);
+    EXPECT_EQ(qm::SWDataDatabase().getCustomRulesCount("b"), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return sidebar().tableView()->currentIndex().row() == 1 &&
+               sidebar().tableView()->selectionModel()->hasSelection();
+    }));
+    EXPECT_TRUE(waitForRuleJobs());
+    EXPECT_FALSE(std::filesystem::exists(profilesFolder() / "profile_b_data"));
+    EXPECT_FALSE(std::filesystem::exists(profilesFolder() / "profile_b_unarchive.json"));
+    EXPECT_EQ(qm::SWSharedDatabase().getSharedData()->profileIDs().find("b,"), std::string::npos);
+
+    // Three left, then two: the counter and the notice.
+    sidebar().deleteProfile(model().rowOf("c"));
+    EXPECT_EQ(qm::AppState::sharedInstance().snapshot().profilesCounter, 3);
+    sidebar().deleteProfile(model().rowOf("a"));
+    EXPECT_EQ(qm::AppState::sharedInstance().snapshot().profilesCounter, 2);
+    EXPECT_GE(changed.count("profileChanged"), 2u);
+}
+
+TEST_F(ProfileSidebarTest, TheDefaultAndTheActiveProfileAreNotDeleted)
+{
+    storeProfiles({"a"});
+    hub().storeActiveProfileID("a");
+    openWindow();
+    for (const char* id : {"a", "defaultProfile"}) {
+        sidebar().deleteProfile(model().rowOf(id));
+        EXPECT_NE(storedProfile(id), nullptr) << id;
+        EXPECT_GE(model().rowOf(id), 0) << id;
+    }
+    // Nor by the Delete key, which goes on to the list.
+    select("a");
+    sidebar().tableView()->setFocus();
+    EXPECT_FALSE(sidebar().deleteSelectedProfile());
+    EXPECT_TRUE(m_alerts->shown().empty());
+}
+
+TEST_F(ProfileSidebarTest, AnIdentifierUnfitForAFileLosesItsRowButTouchesNoFile)
+{
+    storeProfiles({"../x"});
+    openWindow();
+    const auto outside = profilesFolder().parent_path() / "x_data";
+    std::filesystem::create_directories(profilesFolder() / "profile_..");
+    std::ofstream(profilesFolder() / "profile_.." / "x_data") << "kept";
+    platform::LogCapture log;
+
+    sidebar().deleteProfile(model().rowOf("../x"));
+
+    EXPECT_EQ(model().rowOf("../x"), -1);
+    EXPECT_EQ(storedProfile("../x"), nullptr);
+    EXPECT_TRUE(waitForRuleJobs());
+    EXPECT_TRUE(std::filesystem::exists(profilesFolder() / "profile_.." / "x_data"));
+    EXPECT_TRUE(log.contains("A profile identifier unfit for a file name was not used"));
+}
+
+TEST_F(ProfileSidebarTest, DeleteAllKeepsTheDefaultAndActiveProfilesAndSelectsAtOnce)
+{
+    storeProfiles({"a", "b", "c"});
+    hub().storeActiveProfileID("b");
+    qm::AppState::sharedInstance().update([](qm::AppStateData& data) {
+        data.crCounter.set("a", 4);
+        data.crCounter.set("b", 2);
+    });
+    openWindow();
+    select("c");
+
+    sidebar().deleteAllProfiles();
+
+    ASSERT_TRUE(waitUntil([this] { return !sidebar().busy(); }));
+    EXPECT_EQ(heldIDs(), (std::vector<std::string>{"b", "defaultProfile"}));
+    EXPECT_EQ(selectedID(), "b") << "the active profile, since the selected one went";
+    EXPECT_TRUE(sidebar().tableView()->selectionModel()->hasSelection());
+    const auto state = qm::AppState::sharedInstance().snapshot();
+    EXPECT_FALSE(state.crCounter.contains("a"));
+    EXPECT_TRUE(state.crCounter.contains("b"));
+    EXPECT_EQ(storedProfile("a"), nullptr);
+    EXPECT_EQ(storedProfile("c"), nullptr);
+}
+
+TEST_F(ProfileSidebarTest, ActivationSwitchesTheBrowsersListAndKeepsTheSelection)
+{
+    storeProfiles({"a"});
+    openWindow();
+    select("defaultProfile");
+    NotificationRecorder activation({"profileActivation"});
+    m_chooseInMenu = [](QMenu& menu) { menu.findChild<QAction*>("activateProfile")->trigger(); };
+
+    sidebar().tableView()->openContextMenu(model().rowOf("a"), {});
+
+    ASSERT_TRUE(waitUntil([&] { return activation.count("profileActivation") == 2; }, 2min));
+    EXPECT_EQ(selectedID(), "defaultProfile");
+    EXPECT_EQ(hub().sharedData().activeProfileID(), "a");
+    EXPECT_EQ(qm::AppState::sharedInstance().snapshot().activeProfileID, "a");
+    EXPECT_EQ(platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier)
+                  ->stringForKey("activeProfileID"),
+              "a");
+    EXPECT_TRUE(model()
+                    .data(model().index(model().rowOf("a")), qm::ProfileListModel::kActiveRole)
+                    .toBool());
+    EXPECT_TRUE(m_alerts->shown().empty());
+}
+
+TEST_F(ProfileSidebarTest, ActivationWhileTheBlockerIsDisabledOnlyAlerts)
+{
+    storeProfiles({"a"});
+    openWindow();
+    hub().ruleController().setBlockerEnabled(false);
+    m_alerts->answer(1001);
+    select("a");
+
+    sidebar().activateProfile();
+
+    EXPECT_EQ(hub().sharedData().activeProfileID(), "defaultProfile");
+    EXPECT_EQ(m_alerts->shown().size(), 1u);
+}
+
+TEST_F(ProfileSidebarTest, HeldRowsBeyondAHundredResolve)
+{
+    startHub();
+    std::vector<qm::BlockerProfilePtr> profiles;
+    for (int i = 0; i < 150; ++i) {
+        auto profile = std::make_shared<qm::BlockerProfile>();
+        profile->setBlockerProfileID("p" + std::to_string(i));
+        profile->setName("P" + std::to_string(i));
+        profiles.push_back(profile);
+    }
+    hub().dataWrapper().addBlockerProfilesDetails(profiles);
+    openWindow();
+    EXPECT_EQ(model().rowCount(), 151);
+    for (int row = 100; row < 151; ++row) {
+        EXPECT_NE(model().profileAt(row), nullptr) << row;
+    }
+    EXPECT_EQ(model().profileAt(151), nullptr);
+    select("p0");
+    EXPECT_EQ(selectedID(), "p0");
+}
+
+TEST_F(ProfileSidebarTest, NotificationsChangeTheListOnlyForWhatItHolds)
+{
+    storeProfiles({"a"});
+    openWindow();
+    auto& center = platform::defaultCenter();
+    auto imported = std::make_shared<qm::BlockerProfile>();
+    imported->setBlockerProfileID("imported");
+    for (const std::int64_t fileType : {2, 1}) {
+        qm::DataImportedInfo info{imported, {}, fileType};
+        center.post(std::string(qm::notifications::kDataImported), nullptr, info.userInfo());
+    }
+    EXPECT_EQ(heldIDs(), (std::vector<std::string>{"imported", "a", "defaultProfile"}));
+
+    auto stranger = std::make_shared<qm::BlockerProfile>();
+    stranger->setBlockerProfileID("stranger");
+    center.post("profileUpdate", nullptr, {{"blockerProfile", qm::archivedRecord(*stranger)}});
+    qm::SyncRulesInfo sync;
+    sync.deletedBlockerProfileIDs = {"stranger"};
+    center.post("syncChanges", nullptr, sync.userInfo());
+    EXPECT_EQ(heldIDs(), (std::vector<std::string>{"imported", "a", "defaultProfile"}));
+}
+
+TEST_F(ProfileSidebarTest, ReselectingTheRestoredProfilePostsNothing)
+{
+    storeProfiles({"a"});
+    openWindow();
+    select("a");
+    NotificationRecorder changed({"profileChanged"});
+    sidebar().restoreSelection();
+    sidebar().restoreSelection();
+    EXPECT_EQ(changed.count("profileChanged"), 0u);
+    EXPECT_EQ(selectedID(), "a");
+}
+
+TEST_F(ProfileSidebarTest, ImportAndExportGoThroughThePanelsToTheHandler)
+{
+    storeProfiles({});
+    openWindow();
+    m_panels.answer({qm::kModalResponseOK, "/tmp/in.quillmere", false});
+    m_panels.answer({qm::kModalResponseOK, "/tmp/out.quillmere", false});
+    sidebar().importData();
+    ASSERT_TRUE(waitUntil([this] { return m_fileCalls->log.size() == 1; }));
+    sidebar().exportData();
+    ASSERT_TRUE(waitUntil([this] { return m_fileCalls->log.size() == 2; }));
+    EXPECT_EQ(m_fileCalls->log, (std::vector<std::string>{"import /tmp/in.quillmere",
+                                                          "export /tmp/out.quillmere 1"}));
+    EXPECT_EQ(m_panels.requests().back().saveOptions.nameFieldStringValue, "Profile.quillmere");
+}
+
+class ProfileShareTest : public ProfileSidebarTest {
+protected:
+    // A recording xdg-email first on PATH, or none at all.
+    void provideEmail(bool present)
+    {
+        const auto bin = m_bin.path();
+        if (present) {
+            const auto script = bin / "xdg-email";
+            std::ofstream(script) << "#!/bin/sh\necho \"$@\" > '" << (bin / "args").string()
+                                  << "'\n/bin/cp \"$2\" '" << (bin / "attached").string() << "'\n";
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        m_path.emplace("PATH", bin.string());
+    }
+
+    void share(const char* item)
+    {
+        sidebar().shareProfile();
+        ASSERT_NE(sidebar().sharePicker(), nullptr);
+        EXPECT_TRUE(std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()));
+        auto* menu = sidebar().sharePicker()->menu();
+        if (item) {
+            menu->findChild<QAction*>(item)->trigger();
+        }
+        menu->hide();
+    }
+
+    TempDir m_bin;
+    std::optional<ScopedEnvironment> m_path;
+};
+
+TEST_F(ProfileShareTest, DismissingSavingAndMailingEachRemoveTheShareFile)
+{
+    storeProfiles({});
+    provideEmail(true);
+    openWindow();
+
+    share(nullptr);
+    ASSERT_TRUE(waitUntil(
+        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+
+    const auto saved = m_bin.path() / "copy.quillmere";
+    m_panels.answer({qm::kModalResponseOK, QString::fromStdString(saved.string()), false});
+    share("saveCopy");
+    ASSERT_TRUE(waitUntil(
+        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+    EXPECT_EQ(platform::readFileText(saved), "Default Profile");
+
+    share("email");
+    ASSERT_TRUE(waitUntil(
+        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+    EXPECT_EQ(platform::readFileText(m_bin.path() / "attached"), "Default Profile");
+    EXPECT_NE(platform::readFileText(m_bin.path() / "args").value_or("").find("--attach "),
+              std::string::npos);
+    EXPECT_TRUE(m_alerts->shown().empty());
+}
+
+TEST_F(ProfileShareTest, WithoutXdgEmailTheMenuOffersNoEmail)
+{
+    storeProfiles({});
+    provideEmail(false);
+    openWindow();
+    share(nullptr);
+    EXPECT_EQ(sidebar().sharePicker()
+                  ? sidebar().sharePicker()->menu()->findChild<QAction*>("email")
+                  : nullptr,
+              nullptr);
+    EXPECT_TRUE(waitUntil(
+        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+}
+
+} // namespace
+} // namespace qmtest

@@ -1,0 +1,144 @@
+#include "tools/screenshots/CustomRulesScreen.h"
+
+#include "app/core/AppStateProvider.h"
+#include "app/rules-editor/CRViewController.h"
+#include "app/rules-editor/CustomRuleCell.h"
+#include "app/rules-editor/StoreEditorHub.h"
+#include "app/state/AppState.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
+#include "storage/SWSearchDatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <array>
+#include <cstdlib>
+
+namespace qm::screenshots {
+namespace {
+
+constexpr const char* kProfileID = "defaultProfile";
+
+// The stores of a temporary home, opened while QUILLMERE_HOME names it.
+class SampleStores {
+public:
+    SampleStores()
+    {
+        const char* previousHome = std::getenv("QUILLMERE_HOME");
+        const std::optional<std::string> restored =
+            previousHome ? std::optional<std::string>(previousHome) : std::nullopt;
+        setenv("QUILLMERE_HOME", m_home.path().toLocal8Bit().constData(), 1);
+        m_appState = AppState::open(AppState::stateFilePath());
+        m_data = std::make_unique<SWDataDatabase>();
+        m_search = std::make_unique<SWSearchDatabase>();
+        m_cloud = std::make_unique<SWCloudDatabase>();
+        m_stateProvider = std::make_unique<AppStateProvider>(*m_appState);
+        m_wrapper = std::make_unique<SWDataWrapper>(*m_stateProvider, *m_data, *m_cloud, *m_search);
+        if (restored) {
+            setenv("QUILLMERE_HOME", restored->c_str(), 1);
+        } else {
+            unsetenv("QUILLMERE_HOME");
+        }
+    }
+
+    StoreEditorHub::Stores stores() const { return {*m_appState, *m_data, *m_search, *m_wrapper}; }
+    SWDataWrapper& wrapper() const { return *m_wrapper; }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<AppStateProvider> m_stateProvider;
+    std::unique_ptr<SWDataDatabase> m_data;
+    std::unique_ptr<SWSearchDatabase> m_search;
+    std::unique_ptr<SWCloudDatabase> m_cloud;
+    std::unique_ptr<SWDataWrapper> m_wrapper;
+};
+
+// The page's hub over the sample stores, which live as long as it.
+class SampleHub final : public SampleStores, public StoreEditorHub {
+public:
+    SampleHub()
+        : StoreEditorHub(stores(), sampleProfile())
+    {
+    }
+
+private:
+    static BlockerProfilePtr sampleProfile()
+    {
+        auto profile = std::make_shared<BlockerProfile>();
+        profile->setBlockerProfileID(kProfileID);
+        return profile;
+    }
+};
+
+struct SampleRule {
+    BlockerAction action;
+    const char* english;
+    const char* arabic;
+    bool active;
+};
+
+// Newest first, as the list shows them.
+constexpr std::array<SampleRule, 8> kSampleRules = {{
+    {BlockerAction::blockContent, "Block tracking pixels", "حظر بكسلات التتبع", true},
+    {BlockerAction::hideContent, "Hide cookie notices", "إخفاء إشعارات الكوكيز", true},
+    {BlockerAction::allowWebsites, "Allowed websites", "المواقع المستثناة", true},
+    {BlockerAction::stripCookies, "Strip ad cookies", "إزالة كوكيز الإعلانات", false},
+    {BlockerAction::blockWebsites, "Blocked websites", "المواقع المحظورة", true},
+    {BlockerAction::allowContent, "Allow the video player", "استثناء مشغل الفيديو", false},
+    {BlockerAction::secureWebsites, "Secure websites", "المواقع الآمنة", true},
+    {BlockerAction::secureContent, "Upgrade image loads", "ترقية تحميل الصور", true},
+}};
+
+void addSampleRules(SampleStores& stores)
+{
+    const bool arabic = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    std::vector<CustomRulePtr> rules;
+    for (const auto& sample : kSampleRules) {
+        auto rule = std::make_shared<CustomRule>(CustomRule::createNew(sample.action, kProfileID));
+        rule->setAction(sample.action);
+        rule->setRuleName(arabic ? sample.arabic : sample.english);
+        rule->setActive(sample.active ? 1 : 0);
+        rule->setFilter(".*");
+        rules.push_back(std::move(rule));
+    }
+    stores.wrapper().addCustomRulesDetails(rules);
+}
+
+// Lets the page's first load arrive.
+void waitForRows(const CRViewController& page)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000 && page.listViewController()->customRules().empty()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes)
+{
+    auto hub = std::make_shared<SampleHub>();
+    addSampleRules(*hub);
+    auto page = std::make_unique<CRViewController>(hub);
+    page->resize(760, 600);
+    waitForRows(*page);
+    CRListViewController* list = page->listViewController();
+    // The table has the focus in the active window: its selection is emphasized.
+    QTimer::singleShot(0, page.get(), [page = page.get(), list] {
+        page->activateWindow();
+        list->tableView()->setFocus(Qt::OtherFocusReason);
+    });
+    probes.add(QStringLiteral("selected-row"), list->tableView()->viewport(), [list] {
+        const QRect row = list->tableView()->visualRect(list->model()->index(0, 0));
+        return QPoint(row.left() + CustomRuleCell::kTextLeading - 8, row.top() + 6);
+    });
+    return page;
+}
+
+} // namespace qm::screenshots

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "tools/screenshots/ProbeRecorder.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace qm::screenshots {
+
+// The custom-rule page on a profile with a rule of each of the eight
+// actions, kept in stores of a temporary home.
+std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes);
+
+} // namespace qm::screenshots

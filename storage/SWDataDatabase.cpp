@@ -261,7 +261,7 @@ SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
         // One read transaction: the file is locked once, not once a rule.
         beginTransaction();
         auto rules = queryRowsForEach(
-            *this, "SELECT * FROM CustomRules WHERE ruleID=?", ruleIDs,
+            *this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
             [](ParameterBinder& binder, const std::string& ruleID) { binder.text(ruleID); },
             customRuleFromRow);
         commitTransaction();

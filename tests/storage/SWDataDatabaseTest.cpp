@@ -346,6 +346,11 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
     EXPECT_EQ(store.getCustomRule(""), nullptr);
     EXPECT_EQ(ruleIDs(store.getCustomRulesWithIDs({"old", "missing", "elsewhere", "new"})),
               (std::vector<std::string>{"old", "elsewhere", "new"}));
+    // Whole rules, read as the other queries read them.
+    EXPECT_EQ(store.getCustomRulesWithIDs({"old"}).front()->blockerProfileID(),
+              store.getCustomRule("old")->blockerProfileID());
+    EXPECT_EQ(store.getCustomRulesWithIDs({"old"}).front()->ruleName(),
+              store.getCustomRule("old")->ruleName());
     EXPECT_TRUE(store.getCustomRulesWithIDs({}).empty());
     EXPECT_EQ(store.getBlockerProfile("missing"), nullptr);
 }

@@ -404,6 +404,14 @@
         <translation>استيراد</translation>
     </message>
     <message>
+        <source>Import…</source>
+        <translation>استيراد…</translation>
+    </message>
+    <message>
+        <source>Add Examples</source>
+        <translation>إضافة أمثلة</translation>
+    </message>
+    <message>
         <source>Export</source>
         <translation>تصدير</translation>
     </message>

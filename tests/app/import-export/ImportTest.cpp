@@ -1,28 +1,31 @@
 // Imports through the hub and the real import service: the merges of rule
 // and profile files, how each import ends, the examples and website lists.
 
+#include "HubTestSupport.h"
 #include "RecordingDelegate.h"
 #include "app/core/AppController.h"
 #include "app/core/DataImportedInfo.h"
-#include "HubTestSupport.h"
 #include "app/core/NotificationRecords.h"
 #include "app/import-export/HubFileDataHandler.h"
+#include "app/import-export/ImportConnection.h"
 #include "app/import-export/ImportMerge.h"
 #include "app/state/AppState.h"
 #include "model/ExportFile.h"
 #include "model/Generator.h"
 #include "platform/Bundle.h"
-#include "platform/Log.h"
 #include "platform/System.h"
+#include "services/archive-reader/ArchiveReaderProtocol.h"
 #include "storage/SWDataDatabase.h"
 #include "support/ExportFileSamples.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/XpcCall.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -125,6 +128,32 @@ int zombieChildren()
     }
     return zombies;
 }
+
+// Sends this process's standard error, and with it that of the children it
+// starts meanwhile, to a file while it lives.
+class StandardErrorToFile {
+public:
+    explicit StandardErrorToFile(const fs::path& file)
+        : m_saved(::dup(STDERR_FILENO))
+    {
+        const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(descriptor, 0);
+        std::fflush(stderr);
+        ::dup2(descriptor, STDERR_FILENO);
+        ::close(descriptor);
+    }
+    ~StandardErrorToFile()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    StandardErrorToFile(const StandardErrorToFile&) = delete;
+    StandardErrorToFile& operator=(const StandardErrorToFile&) = delete;
+
+private:
+    int m_saved;
+};
 
 class RightToLeft final : public qm::LayoutDirection {
 public:
@@ -483,6 +512,17 @@ TEST_F(ImportTest, EveryImportEndsOnceWithItsOutcome)
          {},
          FileOperationEnd::Outcome::failed,
          {kConfirmRules, kInvalid}},
+        {"a reply that does not fit: the file became a profile file after its classification",
+         ruleFile,
+         [this] {
+             m_alerts->setOnAlert([this](const qm::Alert&) {
+                 // The same file, rewritten in place: the service reads it again.
+                 writeFile(m_folder.path() / "Import.quillmere",
+                           qm::ExportFile::profileFile(qmtest::numberedProfile("Swapped"), {}));
+             });
+         },
+         FileOperationEnd::Outcome::failed,
+         {kConfirmRules, kInvalid}},
         {"the profile deleted meanwhile",
          ruleFile,
          [this] {
@@ -546,15 +586,73 @@ TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)
         makeRules({{BlockerAction::blockWebsites, "B", "a.example"},
                    {BlockerAction::hideContent, "H", ""}})));
     list.push_back({{"action", {{"type", "block"}}}, {"trigger", {{"url-filter", 5}}}});
-    platform::LogCapture log;
+    list.push_back({{"action", {{"type", "block"}}}, {"trigger", {{"url-filter", true}}}});
+    const auto serviceLog = m_folder.path() / "service.log";
+    {
+        // The service logs to the standard error it inherits.
+        const qmtest::ScopedEnvironment level("QUILLMERE_LOG_LEVEL", "info");
+        const StandardErrorToFile redirect(serviceLog);
+        EXPECT_EQ(import(fileOf(bytesOf(list.dump()), "list.json")), FileOperationEnd::succeeded());
+    }
 
-    const auto dumped = list.dump();
-    EXPECT_EQ(import(fileOf(bytesOf(dumped), "list.json")), FileOperationEnd::succeeded());
-
+    std::ifstream logged(serviceLog);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(logged), {})
+                  .find("Rule list elements that are not rules were left out: 2"),
+              std::string::npos);
     EXPECT_EQ(
         rowsOf(customRules(kWork)),
         (std::vector<RuleRow>{{BlockerAction::hideContent, "New Custom Rule", ""},
                               {BlockerAction::blockWebsites, "New Custom Rule", "a.example"}}));
+}
+
+// A profile exported as a rule list comes back into a fresh profile as the
+// same rules: the website lists as the rules of their actions, with their
+// websites in order, and a list that exports the same rule objects.
+TEST_F(ImportTest, AnExportedRuleListImportsBackAsTheSameRules)
+{
+    start({{BlockerAction::allowWebsites, "A", "*a.example,b.example"},
+           {BlockerAction::blockWebsites, "B", "c.example,*d.example"},
+           {BlockerAction::secureWebsites, "S", "e.example"},
+           {BlockerAction::hideContent, "H", ""},
+           {BlockerAction::blockContent, "C", "f.example"}});
+    const auto exportList = [this](const std::string& blockerProfileID) {
+        select(blockerProfileID);
+        m_delegate = std::make_shared<qmtest::RecordingDelegate>();
+        const auto file = m_folder.path() / (blockerProfileID + ".json");
+        handler()->exportData(file, qm::FileOption::contentBlockerList, false);
+        EXPECT_EQ(waitForEnd(), FileOperationEnd::succeeded());
+        std::ifstream stream(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), {});
+    };
+    // What a rule list keeps of a rule: all but its name.
+    const auto contentOf = [](const std::vector<qm::CustomRulePtr>& rules) {
+        std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::string>> content;
+        for (const auto& rule : rules) {
+            content.emplace_back(qm::rawValue(rule->action()), rule->filter().value_or(""),
+                                 qm::rawValue(rule->domainType()), rule->domains().value_or(""));
+        }
+        std::sort(content.begin(), content.end());
+        return content;
+    };
+    const auto list = exportList(kWork);
+    select(kOther);
+    m_delegate = std::make_shared<qmtest::RecordingDelegate>();
+
+    EXPECT_EQ(import(fileOf(bytesOf(list), "list.json")), FileOperationEnd::succeeded());
+
+    const auto imported = customRules(kOther);
+    EXPECT_EQ(contentOf(imported), contentOf(customRules(kWork)));
+    for (const auto& rule : imported) {
+        if (qm::isWebsiteListAction(rule->action())) {
+            EXPECT_EQ(rule->ruleID(), qm::Generator::customRuleID(rule->action(), kOther));
+        }
+    }
+    const auto objectsOf = [](const std::string& text) {
+        auto objects = nlohmann::json::parse(text).get<std::vector<nlohmann::json>>();
+        std::sort(objects.begin(), objects.end());
+        return objects;
+    };
+    EXPECT_EQ(objectsOf(exportList(kOther)), objectsOf(list));
 }
 
 TEST_F(ImportTest, AnImportIntoTheActiveProfileReachesTheBrowser)
@@ -589,6 +687,59 @@ TEST_F(ImportTest, TheExamplesReachTheBrowserAndRightToLeftPicksTheArabicFile)
         const auto list = appliedList();
         return list && list->find("sponsored") != std::string::npos;
     }));
+}
+
+// Each examples file is a rules file of the current format; added to a fresh
+// active profile it gives its source's rules, names kept, in a list the
+// browser applies.
+TEST_F(ImportTest, EachExamplesFileGivesItsSourcesRulesInAListTheBrowserApplies)
+{
+    struct Case {
+        bool rightToLeft;
+        const char* source;
+        const char* inAppliedList;
+    };
+    const Case cases[] = {{false, "examples.en.json", "tracker"},
+                          {true, "examples.ar.json", "xn--mgbh0fb"}};
+    start();
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.source);
+        qm::ImportConnection classified(HubFileDataHandler::examplesURL(c.rightToLeft));
+        const auto outcome = qmtest::sendAndWait(
+            classified.connection(), qm::archive_reader::kImportData, {classified.fileHandle()});
+        ASSERT_TRUE(outcome.reply);
+        const auto* fileType = outcome.reply->at(0).get<std::int64_t>();
+        const auto* bannerVersion = outcome.reply->at(1).get<bool>();
+        ASSERT_TRUE(fileType && bannerVersion);
+        EXPECT_EQ(*fileType, 2) << "a rules file";
+        EXPECT_TRUE(*bannerVersion) << "of format version 1.0.2";
+        classified.connection().invalidate();
+
+        std::ifstream stream(fs::path(QM_SOURCE_DIR) / "resources" / "examples" / c.source);
+        std::vector<RuleRow> sourceRows;
+        for (const auto& rule : nlohmann::json::parse(stream)) {
+            sourceRows.push_back({static_cast<BlockerAction>(rule.at("action").get<int>()),
+                                  rule.at("ruleName").get<std::string>(),
+                                  rule.value("domains", std::string())});
+        }
+        std::sort(sourceRows.begin(), sourceRows.end());
+        const auto target = caseProfile(index, {});
+        // Activated as the sidebar does it, without its reload.
+        m_hub->setActiveProfile(m_hub->database().getBlockerProfile(target));
+        m_hub->storeActiveProfileID(target);
+        const auto layout = c.rightToLeft ? std::make_shared<RightToLeft>() : nullptr;
+
+        handler(layout)->addExamplesToProfile(m_hub->database().getBlockerProfile(target));
+
+        EXPECT_EQ(waitForEnd(), FileOperationEnd::succeeded());
+        EXPECT_EQ(rowsOf(customRules(target)), sourceRows);
+        EXPECT_TRUE(settle([&] {
+            const auto list = appliedList();
+            return list && list->find(c.inAppliedList) != std::string::npos &&
+                   list->find("sponsored") != std::string::npos;
+        }));
+    }
 }
 
 TEST_F(ImportTest, AWebsiteListComesBackOnceOnTheMainQueueAfterTheEnd)

@@ -280,6 +280,17 @@ CustomRuleSearch CustomRuleSearch::initWithCustomRule(const CustomRule& rule)
     return search;
 }
 
+std::vector<CustomRuleSearch>
+CustomRuleSearch::initWithCustomRules(const std::vector<std::shared_ptr<CustomRule>>& rules)
+{
+    std::vector<CustomRuleSearch> rows;
+    rows.reserve(rules.size());
+    for (const auto& rule : rules) {
+        rows.push_back(initWithCustomRule(*rule));
+    }
+    return rows;
+}
+
 std::string CustomRuleSearch::processForEnglish(const CustomRule& rule)
 {
     takeIdentifiers(rule);

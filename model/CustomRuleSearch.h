@@ -2,7 +2,9 @@
 
 #include "model/BlockerTypes.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -18,6 +20,9 @@ public:
     // The row of the rule: its identifiers and the two descriptions joined by
     // one space.
     static CustomRuleSearch initWithCustomRule(const CustomRule& rule);
+    // The rows of the rules, in list order.
+    static std::vector<CustomRuleSearch>
+    initWithCustomRules(const std::vector<std::shared_ptr<CustomRule>>& rules);
 
     // The English description; sets this row's identifiers from the rule.
     std::string processForEnglish(const CustomRule& rule);

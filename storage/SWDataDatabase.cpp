@@ -103,10 +103,13 @@ CustomRulePtr SWDataDatabase::customRuleFromRow(sqlite3_stmt* statement)
 
 std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfiles()
 {
-    return queue().sync([&] {
-        return queryRows(*this, "SELECT * FROM BlockerProfiles ORDER BY addDate DESC",
-                         kNoParameters, blockerProfileFromRow);
-    });
+    return queue().sync([&] { return getBlockerProfilesInTurn(); });
+}
+
+std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfilesInTurn()
+{
+    return queryRows(*this, "SELECT * FROM BlockerProfiles ORDER BY addDate DESC", kNoParameters,
+                     blockerProfileFromRow);
 }
 
 std::int64_t SWDataDatabase::getBlockerProfilesCount()
@@ -207,10 +210,13 @@ void SWDataDatabase::removeBlockerProfile(std::string_view blockerProfileID)
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRules()
 {
-    return queue().sync([&] {
-        return queryRows(*this, selectCustomRules("ORDER BY addDate DESC"), kNoParameters,
-                         customRuleFromRow);
-    });
+    return queue().sync([&] { return getCustomRulesInTurn(); });
+}
+
+std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesInTurn()
+{
+    return queryRows(*this, selectCustomRules("ORDER BY addDate DESC"), kNoParameters,
+                     customRuleFromRow);
 }
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view blockerProfileID)

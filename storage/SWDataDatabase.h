@@ -37,6 +37,8 @@ public:
     void processMigration();
 
     std::vector<BlockerProfilePtr> getBlockerProfiles();
+    // getBlockerProfiles() for a caller that holds queue().
+    std::vector<BlockerProfilePtr> getBlockerProfilesInTurn();
     std::int64_t getBlockerProfilesCount();
     std::vector<BlockerProfilePtr> getBlockerProfilesWithLimit(std::int32_t limit,
                                                                std::int32_t offset);
@@ -57,6 +59,8 @@ public:
     void removeBlockerProfile(std::string_view blockerProfileID);
 
     std::vector<CustomRulePtr> getCustomRules();
+    // getCustomRules() for a caller that holds queue().
+    std::vector<CustomRulePtr> getCustomRulesInTurn();
     std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID);
     // getCustomRules(blockerProfileID) for a caller that holds queue().
     std::vector<CustomRulePtr> getCustomRulesInTurn(std::string_view blockerProfileID);

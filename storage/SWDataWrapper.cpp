@@ -24,71 +24,6 @@ template <typename Writes> void transactionTurn(SWDatabase& database, const Writ
     transactionTurn(database, writes, [] {});
 }
 
-std::vector<CustomRuleSearch> searchRows(const std::vector<CustomRulePtr>& rules)
-{
-    std::vector<CustomRuleSearch> rows;
-    rows.reserve(rules.size());
-    for (const auto& rule : rules) {
-        rows.push_back(CustomRuleSearch::initWithCustomRule(*rule));
-    }
-    return rows;
-}
-
-// How profiles and custom rules are journaled.
-struct ProfileJournal {
-    using Item = BlockerProfile;
-    using ItemPtr = BlockerProfilePtr;
-    using Record = BlockerProfileRecord;
-    using RecordPtr = BlockerProfileRecordPtr;
-
-    static const OptString& identifier(const Item& item) { return item.blockerProfileID(); }
-    static ItemPtr placeholder(const std::string& identifier)
-    {
-        auto profile = std::make_shared<BlockerProfile>();
-        profile->setBlockerProfileID(identifier);
-        return profile;
-    }
-    static bool isJournaled(SWCloudDatabase& journal, std::string_view identifier)
-    {
-        return journal.getBlockerProfileRecord(identifier) != nullptr;
-    }
-    static void add(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
-    {
-        journal.addBlockerProfileRecords(records);
-    }
-    static void renew(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
-    {
-        journal.updateBlockerProfileRecords(records, true);
-    }
-};
-
-struct RuleJournal {
-    using Item = CustomRule;
-    using ItemPtr = CustomRulePtr;
-    using Record = CustomRuleRecord;
-    using RecordPtr = CustomRuleRecordPtr;
-
-    static const OptString& identifier(const Item& item) { return item.ruleID(); }
-    static ItemPtr placeholder(const std::string& identifier)
-    {
-        auto rule = std::make_shared<CustomRule>();
-        rule->setRuleID(identifier);
-        return rule;
-    }
-    static bool isJournaled(SWCloudDatabase& journal, std::string_view identifier)
-    {
-        return journal.getCustomRuleRecord(identifier) != nullptr;
-    }
-    static void add(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
-    {
-        journal.addCustomRuleRecords(records);
-    }
-    static void renew(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
-    {
-        journal.updateCustomRuleRecords(records, true);
-    }
-};
-
 } // namespace
 
 SWDataWrapper::SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataDatabase,
@@ -97,6 +32,7 @@ SWDataWrapper::SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataD
     , m_dataDatabase(dataDatabase)
     , m_cloudDatabase(cloudDatabase)
     , m_searchDatabase(searchDatabase)
+    , m_journalWriter(cloudDatabase)
 {
 }
 
@@ -104,14 +40,22 @@ void SWDataWrapper::addBlockerProfilesDetails(const std::vector<BlockerProfilePt
 {
     transactionTurn(
         m_dataDatabase, [&] { m_dataDatabase.addBlockerProfiles(profiles, false); },
-        [&] { journalBlockerProfiles(profiles, SyncRecordOperation::save); });
+        [&] {
+            journal([&](SyncJournalWriter& writer) {
+                writer.journalBlockerProfiles(profiles, SyncRecordOperation::save);
+            });
+        });
 }
 
 void SWDataWrapper::updateBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles)
 {
     transactionTurn(
         m_dataDatabase, [&] { m_dataDatabase.updateBlockerProfiles(profiles, false); },
-        [&] { journalBlockerProfiles(profiles, SyncRecordOperation::save); });
+        [&] {
+            journal([&](SyncJournalWriter& writer) {
+                writer.journalBlockerProfiles(profiles, SyncRecordOperation::save);
+            });
+        });
 }
 
 void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& blockerProfileIDs)
@@ -135,14 +79,16 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
             transactionTurn(m_searchDatabase, [&] {
                 m_searchDatabase.removeCustomRulesSearchByBlockerProfileIDs(blockerProfileIDs);
             });
-            journalBlockerProfileDeletions(blockerProfileIDs);
-            journalCustomRuleDeletions(ruleIDs);
+            journal([&](SyncJournalWriter& writer) {
+                writer.journalBlockerProfileDeletions(blockerProfileIDs);
+            });
+            journal([&](SyncJournalWriter& writer) { writer.journalCustomRuleDeletions(ruleIDs); });
         });
 }
 
 void SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
-    const auto rows = searchRows(rules);
+    const auto rows = CustomRuleSearch::initWithCustomRules(rules);
     transactionTurn(
         m_dataDatabase, [&] { insertCustomRules(rules); },
         [&] { indexAddedCustomRules(rules, rows); });
@@ -168,7 +114,8 @@ bool SWDataWrapper::changeCustomRulesDetails(
         m_dataDatabase.updateCustomRules(changes->updated, false);
         m_dataDatabase.commitTransaction();
         if (!changes->added.empty()) {
-            indexAddedCustomRules(changes->added, searchRows(changes->added));
+            indexAddedCustomRules(changes->added,
+                                  CustomRuleSearch::initWithCustomRules(changes->added));
         }
         if (!changes->updated.empty()) {
             indexUpdatedCustomRules(changes->updated);
@@ -187,13 +134,15 @@ void SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rule
                                           const std::vector<CustomRuleSearch>& rows)
 {
     transactionTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
-    journalCustomRules(rules, SyncRecordOperation::save);
+    journal([&](SyncJournalWriter& writer) {
+        writer.journalCustomRules(rules, SyncRecordOperation::save);
+    });
 }
 
 void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules)
 {
     if (rules.size() <= kSearchUpdateLimit) {
-        const auto rows = searchRows(rules);
+        const auto rows = CustomRuleSearch::initWithCustomRules(rules);
         transactionTurn(m_searchDatabase, [&] { m_searchDatabase.updateCustomRulesSearch(rows); });
     } else {
         // This turn holds the profile store: read in it, not through its queue.
@@ -202,7 +151,9 @@ void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& ru
                              m_dataDatabase.getCustomRulesInTurn(blockerProfileID));
         platform::generalLog().debug("Finished updating search");
     }
-    journalCustomRules(rules, SyncRecordOperation::save);
+    journal([&](SyncJournalWriter& writer) {
+        writer.journalCustomRules(rules, SyncRecordOperation::save);
+    });
 }
 
 void SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& ruleIDs)
@@ -212,7 +163,7 @@ void SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& rul
         [&] {
             transactionTurn(m_searchDatabase,
                             [&] { m_searchDatabase.removeSpecificCustomRulesSearch(ruleIDs); });
-            journalCustomRuleDeletions(ruleIDs);
+            journal([&](SyncJournalWriter& writer) { writer.journalCustomRuleDeletions(ruleIDs); });
         });
 }
 
@@ -224,7 +175,7 @@ void SWDataWrapper::addCurrentCustomRulesSearch(std::string_view blockerProfileI
 void SWDataWrapper::replaceProfileSearch(std::string_view blockerProfileID,
                                          const std::vector<CustomRulePtr>& rules)
 {
-    const auto rows = searchRows(rules);
+    const auto rows = CustomRuleSearch::initWithCustomRules(rules);
     transactionTurn(m_searchDatabase, [&] {
         m_searchDatabase.removeCustomRulesSearchByBlockerProfileIDs(
             {std::string(blockerProfileID)});
@@ -299,69 +250,12 @@ void SWDataWrapper::updateRecordProcessingDetails(
     });
 }
 
-template <typename Journal>
-void SWDataWrapper::journalItems(const std::vector<typename Journal::ItemPtr>& items,
-                                 SyncRecordOperation operation)
+template <typename Journaling> void SWDataWrapper::journal(const Journaling& journaling)
 {
-    if (!m_syncSwitch.checkCloudStatus()) {
-        return;
+    if (m_syncSwitch.checkCloudStatus()) {
+        journaling(m_journalWriter);
+        postSyncPending();
     }
-    std::vector<typename Journal::RecordPtr> added;
-    std::vector<typename Journal::RecordPtr> renewed;
-    for (const auto& item : items) {
-        const std::string identifier = Journal::identifier(*item).value_or("");
-        auto record = std::make_shared<typename Journal::Record>(*item, operation);
-        (Journal::isJournaled(m_cloudDatabase, identifier) ? renewed : added)
-            .push_back(std::move(record));
-    }
-    transactionTurn(
-        m_cloudDatabase,
-        [&] {
-            if (!added.empty()) {
-                Journal::add(m_cloudDatabase, added);
-            }
-            if (!renewed.empty()) {
-                Journal::renew(m_cloudDatabase, renewed);
-            }
-        },
-        [&] { postSyncPending(); });
-}
-
-template <typename Journal>
-void SWDataWrapper::journalDeletions(const std::vector<std::string>& identifiers)
-{
-    if (!m_syncSwitch.checkCloudStatus()) {
-        return;
-    }
-    std::vector<typename Journal::ItemPtr> placeholders;
-    placeholders.reserve(identifiers.size());
-    for (const auto& identifier : identifiers) {
-        placeholders.push_back(Journal::placeholder(identifier));
-    }
-    journalItems<Journal>(placeholders, SyncRecordOperation::delete_);
-}
-
-void SWDataWrapper::journalBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
-                                           SyncRecordOperation operation)
-{
-    journalItems<ProfileJournal>(profiles, operation);
-}
-
-void SWDataWrapper::journalCustomRules(const std::vector<CustomRulePtr>& rules,
-                                       SyncRecordOperation operation)
-{
-    journalItems<RuleJournal>(rules, operation);
-}
-
-void SWDataWrapper::journalBlockerProfileDeletions(
-    const std::vector<std::string>& blockerProfileIDs)
-{
-    journalDeletions<ProfileJournal>(blockerProfileIDs);
-}
-
-void SWDataWrapper::journalCustomRuleDeletions(const std::vector<std::string>& ruleIDs)
-{
-    journalDeletions<RuleJournal>(ruleIDs);
 }
 
 void SWDataWrapper::postSyncPending()

@@ -8,6 +8,7 @@
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
+#include "storage/SyncJournalWriter.h"
 #include "storage/SyncSwitch.h"
 
 #include <cstdint>
@@ -21,18 +22,18 @@ namespace qm {
 
 // The writer of the application's own changes to profiles and custom rules.
 // Each call writes one list to the profile store, keeps the search rows in
-// step and, while sync is on (SyncSwitch::checkCloudStatus, asked anew each
-// time), journals one record per item and posts "syncPending" (object: this
-// front end) on the default notification centre. It also carries the
-// journal maintenance of the sync engine. Every call returns when all stores
-// are written; failures are logged by the stores and not reported.
+// step and, while sync is on (SyncSwitch::checkCloudStatus, asked inside the
+// edit's profile-store turn), journals one record per item and posts
+// "syncPending" (object: this front end) on the default notification centre.
+// It also carries the journal maintenance of the sync engine. Every call
+// returns when all stores are written; failures are logged by the stores and
+// not reported.
 //
 // Stores are used in turns (one synchronous block on a store's queue, with
 // the writes in one transaction): the profile store's turn is the outer one,
 // and the search and journal turns are taken inside it or alone, never
 // inside each other. Observers of "syncPending" run while the profile
-// store's and the journal's turns are held and must not use those stores
-// synchronously.
+// store's turn is held and must not use that store synchronously.
 class SWDataWrapper {
 public:
     static constexpr std::string_view kSyncPending = "syncPending";
@@ -100,15 +101,8 @@ private:
     void indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
                                const std::vector<CustomRuleSearch>& rows);
     void indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules);
-    void journalBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
-                                SyncRecordOperation operation);
-    void journalCustomRules(const std::vector<CustomRulePtr>& rules, SyncRecordOperation operation);
-    void journalBlockerProfileDeletions(const std::vector<std::string>& blockerProfileIDs);
-    void journalCustomRuleDeletions(const std::vector<std::string>& ruleIDs);
-    template <typename Journal>
-    void journalItems(const std::vector<typename Journal::ItemPtr>& items,
-                      SyncRecordOperation operation);
-    template <typename Journal> void journalDeletions(const std::vector<std::string>& identifiers);
+    // While the sync switch is on, journals through the writer, then posts "syncPending".
+    template <typename Journaling> void journal(const Journaling& journaling);
     // Replaces the profile's search rows with rows of the given rules.
     void replaceProfileSearch(std::string_view blockerProfileID,
                               const std::vector<CustomRulePtr>& rules);
@@ -118,6 +112,7 @@ private:
     SWDataDatabase& m_dataDatabase;
     SWCloudDatabase& m_cloudDatabase;
     SWSearchDatabase& m_searchDatabase;
+    SyncJournalWriter m_journalWriter;
 };
 
 } // namespace qm

@@ -99,7 +99,9 @@ void AppController::start()
     m_database = &m_services.dataDatabase();
     m_searchDatabase = &m_services.searchDatabase();
     m_stateProvider = std::make_unique<AppStateProvider>(*m_appState);
-    m_dataWrapper = std::make_unique<SWDataWrapper>(*m_stateProvider, *m_database,
+    m_cloudController = &m_services.cloudController();
+    m_journalSwitch = std::make_unique<SyncJournalSwitch>(*m_cloudController);
+    m_dataWrapper = std::make_unique<SWDataWrapper>(*m_journalSwitch, *m_database,
                                                     m_services.cloudDatabase(), *m_searchDatabase);
     m_sharedDatabase = &m_services.sharedDatabase();
     m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
@@ -107,7 +109,6 @@ void AppController::start()
     refillSearchRows();
 
     m_ruleController = &m_services.ruleController();
-    m_cloudController = &m_services.cloudController();
 
     setupAnimations();
 

@@ -32,6 +32,7 @@ class AppState;
 class SWDataDatabase;
 class SWSearchDatabase;
 class SWSharedDatabase;
+class SyncJournalSwitch;
 class SyncService;
 struct DataImportedInfo;
 struct SyncRulesInfo;
@@ -264,6 +265,7 @@ private:
     SWDataDatabase* m_database = nullptr;
     SWSearchDatabase* m_searchDatabase = nullptr;
     std::unique_ptr<AppStateProvider> m_stateProvider;
+    std::unique_ptr<SyncJournalSwitch> m_journalSwitch;
     std::unique_ptr<SWDataWrapper> m_dataWrapper;
     SWSharedDatabase* m_sharedDatabase = nullptr;
     RuleController* m_ruleController = nullptr;

@@ -1,8 +1,8 @@
 #include "app/core/AppServices.h"
 
 #include "app/core/AppStateProvider.h"
-#include "app/core/SyncService.h"
 #include "app/state/AppState.h"
+#include "app/sync/CloudController.h"
 #include "compiler/RuleController.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "storage/SWCloudDatabase.h"
@@ -25,12 +25,7 @@ public:
         static AppStateProvider settings(AppState::sharedInstance());
         return RuleController::sharedInstance(settings);
     }
-    // Until the sync subsystem provides its controller.
-    SyncService& cloudController() override
-    {
-        static SyncOff syncOff;
-        return syncOff;
-    }
+    SyncService& cloudController() override { return CloudController::sharedInstance(); }
     platform::DistributedNotificationCenter& distributedCenter() override
     {
         return platform::DistributedNotificationCenter::defaultCenter();

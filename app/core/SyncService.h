@@ -4,6 +4,7 @@
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "platform/PlistValue.h"
+#include "storage/SyncSwitch.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,16 +39,22 @@ public:
     virtual SyncStatus status() const = 0;
     // The last known account status as the platform reports it (1: available).
     virtual std::int64_t accountStatus() const = 0;
+    // Whether the user's edits are journalled for upload: while sync is on,
+    // and while it is being turned on once the whole store was journalled.
+    virtual bool journalsLocalChanges() const = 0;
 };
 
-// The controller of a build without sync: always off, no account, no pushes.
-class SyncOff final : public SyncService {
+// The persistence front end's switch: edits are journalled when sync says so.
+class SyncJournalSwitch final : public SyncSwitch {
 public:
-    void setRemoteNotificationCallbacks(RemoteNotificationCallbacks) override {}
-    void changeNotificationRegistration(bool) override {}
-    void setSyncNotification(bool) override {}
-    SyncStatus status() const override { return SyncStatus::off; }
-    std::int64_t accountStatus() const override { return 0; }
+    explicit SyncJournalSwitch(const SyncService& sync)
+        : m_sync(sync)
+    {
+    }
+    bool checkCloudStatus() const override { return m_sync.journalsLocalChanges(); }
+
+private:
+    const SyncService& m_sync;
 };
 
 namespace notifications {
@@ -55,6 +62,13 @@ inline constexpr std::string_view kSyncCheck = "syncCheck";
 inline constexpr std::string_view kSyncPending = "syncPending";
 inline constexpr std::string_view kSyncActivity = "syncActivity";
 inline constexpr std::string_view kSyncRules = "syncRules";
+// Posted by the preferences' sync page; "syncStop" also by the sync pass.
+inline constexpr std::string_view kSyncStart = "syncStart";
+inline constexpr std::string_view kSyncStop = "syncStop";
+// Posted by the sync controller: a turn-on or turn-off ended (with {"error":
+// YES} when it failed), and sync was switched off for another account.
+inline constexpr std::string_view kSyncStatus = "syncStatus";
+inline constexpr std::string_view kSyncAccount = "syncAccount";
 } // namespace notifications
 
 // The user info of "syncRules", posted by a sync pass after it merged incoming

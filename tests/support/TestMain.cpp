@@ -1,13 +1,17 @@
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-// Every test process runs with QUILLMERE_HOME in a temporary folder of its own,
-// so nothing a test does reaches the real home.
+// Every test process runs with QUILLMERE_HOME and QUILLMERE_CLOUD_DIR in
+// temporary folders of its own, so nothing a test does reaches the real home
+// or the user's cloud.
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
     qmtest::ScopedHome home;
+    const qmtest::TempDir cloud;
+    const qmtest::ScopedEnvironment cloudVariable("QUILLMERE_CLOUD_DIR", cloud.path().string());
     return RUN_ALL_TESTS();
 }

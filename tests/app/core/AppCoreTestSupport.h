@@ -13,6 +13,7 @@
 #include "storage/SWSharedDatabase.h"
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,20 @@
 #include <gtest/gtest.h>
 
 namespace qmtest {
+
+// Sync that is off: no account, no pushes. `turnOnJournalled` plays a
+// turn-on that has journalled the store, when the user's edits are journalled.
+class SyncOff final : public qm::SyncService {
+public:
+    void setRemoteNotificationCallbacks(qm::RemoteNotificationCallbacks) override {}
+    void changeNotificationRegistration(bool) override {}
+    void setSyncNotification(bool) override {}
+    qm::SyncStatus status() const override { return qm::SyncStatus::off; }
+    std::int64_t accountStatus() const override { return 0; }
+    bool journalsLocalChanges() const override { return turnOnJournalled; }
+
+    std::atomic<bool> turnOnJournalled = false;
+};
 
 // The state, stores and rule controller of the current home, each made on
 // first use like the process's own, but new for every object so that tests
@@ -33,6 +48,7 @@ public:
     qm::SWSharedDatabase& sharedDatabase() override { return made(m_shared); }
     qm::RuleController& ruleController() override;
     qm::SyncService& cloudController() override { return m_syncOff; }
+    SyncOff& syncOff() { return m_syncOff; }
     platform::DistributedNotificationCenter& distributedCenter() override { return m_center; }
 
 private:
@@ -50,7 +66,7 @@ private:
     std::unique_ptr<qm::SWSharedDatabase> m_shared;
     std::unique_ptr<qm::SWRuleDatabase> m_rules;
     std::unique_ptr<qm::AppStateProvider> m_ruleSettings;
-    qm::SyncOff m_syncOff;
+    SyncOff m_syncOff;
     TempDir m_centerFolder;
     platform::DistributedNotificationCenter m_center{m_centerFolder.path()};
     // Last: its queued jobs finish before the stores go.

@@ -216,4 +216,27 @@ INSTANTIATE_TEST_SUITE_P(Imports, HubImportTest,
                              return info.param.name;
                          });
 
+// The hub's front end journals the user's edits when sync says so, also
+// while the preference is still off (a turn-on in progress).
+class HubJournalTest : public qmtest::HubTest {};
+
+TEST_F(HubJournalTest, TheFrontEndJournalsEditsWhenSyncSaysSo)
+{
+    const auto hub = startHubAndSettle();
+    ASSERT_FALSE(hub->appState().checkCloudStatus());
+    for (const bool journalling : {false, true}) {
+        SCOPED_TRACE(journalling);
+        m_services.syncOff().turnOnJournalled = journalling;
+        const std::string blockerProfileID = journalling ? "journalled" : "notJournalled";
+        auto profile = std::make_shared<qm::BlockerProfile>();
+        profile->setBlockerProfileID(blockerProfileID);
+
+        hub->dataWrapper().addBlockerProfilesDetails({profile});
+
+        EXPECT_TRUE(hub->database().getBlockerProfile(blockerProfileID));
+        EXPECT_EQ(m_services.cloudDatabase().getBlockerProfileRecord(blockerProfileID) != nullptr,
+                  journalling);
+    }
+}
+
 } // namespace

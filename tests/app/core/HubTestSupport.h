@@ -9,6 +9,7 @@
 #include "platform/DelayedDispatch.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "support/NotificationRecorder.h"
 
 #include <functional>
 #include <memory>
@@ -54,32 +55,6 @@ public:
 
 private:
     std::atomic<int> m_requests = 0;
-};
-
-// Records the notifications of the given names on the default centre, in
-// the order they were posted.
-class NotificationRecorder {
-public:
-    struct Posted {
-        std::string name;
-        platform::NotificationSender object = nullptr;
-        platform::PlistDictionary userInfo;
-        bool onMainThread = false;
-    };
-
-    explicit NotificationRecorder(const std::vector<std::string>& names);
-
-    std::vector<Posted> posted() const;
-    // The names posted, in order.
-    std::vector<std::string> names() const;
-    std::size_t count(const std::string& name) const;
-    // The last one of the name; none when there was none.
-    std::optional<Posted> last(const std::string& name) const;
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Posted> m_posted;
-    std::vector<platform::NotificationCenter::Observation> m_observations;
 };
 
 // A home of its own with the state, the stores and a rule controller made

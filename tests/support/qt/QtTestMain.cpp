@@ -2,6 +2,7 @@
 #include "app/shell/Appearance.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainQueueExecutor.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ void setDefault(const char* name, const char* value)
 
 } // namespace
 
-// The main of the interface tests: a temporary home and runtime folder, the
+// The main of the interface tests: a temporary home, cloud and runtime folder, the
 // offscreen platform, no session bus, the application with the main queue on
 // its event loop, the appearance and the language from QUILLMERE_APPEARANCE
 // and QUILLMERE_LANGUAGE (light and English unless set), animations off.
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
     qmtest::ScopedHome home;
+    const qmtest::TempDir cloud;
+    const qmtest::ScopedEnvironment cloudVariable("QUILLMERE_CLOUD_DIR", cloud.path().string());
     const qmtest::TempDir runtime;
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

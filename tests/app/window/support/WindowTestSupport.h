@@ -22,6 +22,7 @@ public:
     void setSyncNotification(bool syncNotification) override;
     qm::SyncStatus status() const override { return qm::SyncStatus::off; }
     std::int64_t accountStatus() const override { return 0; }
+    bool journalsLocalChanges() const override { return false; }
 
     std::vector<bool> registrations() const;
     std::vector<bool> syncNotifications() const;

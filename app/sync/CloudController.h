@@ -1,0 +1,284 @@
+#pragma once
+
+#include "app/core/SyncService.h"
+#include "app/state/AppState.h"
+#include "app/sync/CloudError.h"
+#include "app/sync/CloudState.h"
+#include "app/sync/DataWrapper.h"
+#include "platform/NotificationCenter.h"
+#include "platform/cloudkit/Container.h"
+#include "platform/cloudkit/Error.h"
+#include "platform/cloudkit/RemoteNotifications.h"
+#include "platform/cloudkit/Subscription.h"
+#include "storage/SWDataWrapper.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class SWCloudDatabase;
+class SWDataDatabase;
+class SWSearchDatabase;
+
+// The process's sync engine: it holds the cloud container and its private
+// database, the committed change tokens, the sync status and the pass
+// counters; it turns sync on and off (the zone "DataZone" and the database
+// subscription "databaseChanges-<installation identifier>"), follows the
+// account and the network, and relays the cloud's pushes. The user's switch
+// and the status it keeps live in the application state (the preference
+// "syncStatus", `cloud`: see CloudState.h).
+//
+// It talks to the rest of the system only through notifications on its
+// centre, always posted with itself as object: it observes "syncCheck" and
+// the container's account changes (account check), "syncStart", "syncStop"
+// and "networkChanged"; it posts "syncPending", "syncStatus", "syncAccount"
+// and "syncActivity". Handlers run on the poster's thread (the network check
+// moves to a global queue at once), the cloud's completions on the stand-in's
+// threads; the hub's store turns may be held by the poster of "syncPending",
+// so the controller's observer of it (the sync pass) must only count and
+// queue. "syncStop" must not be posted inside a store turn: stopping clears
+// the journal.
+//
+// Fields shared between those threads: the flags, the status, the account
+// status and the pass counters are atomics; one mutex covers the queue size,
+// the committed tokens and each read-change-write of the application state's
+// sync entries, whose file is saved outside it.
+class CloudController final : public SyncService,
+                              public std::enable_shared_from_this<CloudController> {
+public:
+    static constexpr std::string_view kDataZoneName = "DataZone";
+    static constexpr std::string_view kSubscriptionPrefix = "databaseChanges-";
+    static constexpr std::int64_t kBatchSize = 352;
+    static constexpr double kRateDelay = 2.0;
+    // Passes admitted and not finished, at most.
+    static constexpr std::int64_t kQueueLimit = 5;
+
+    // What the controller works on; the state, the stores and the centre must
+    // outlive it.
+    struct Parts {
+        AppState& appState;
+        SWDataDatabase& database;
+        SWSearchDatabase& searchDatabase;
+        SWCloudDatabase& cloudDatabase;
+        std::unique_ptr<platform::ck::Container> container;
+        platform::NotificationCenter& center;
+    };
+
+    // The process's controller over the process's state and stores and the
+    // container "iCloud.com.kestrelmoor.Quillmere.Cloud" of the default
+    // cloud; made once, on first use, and never destroyed.
+    static CloudController& sharedInstance();
+    // A controller with its observers registered.
+    static std::shared_ptr<CloudController> make(Parts parts);
+    // Removes the observers first; completions still on their way find the
+    // controller gone and do nothing.
+    ~CloudController() override;
+    CloudController(const CloudController&) = delete;
+    CloudController& operator=(const CloudController&) = delete;
+
+    // SyncService. Registration and its reports belong to the main thread:
+    // the token and every push reach the callbacks on the main queue.
+    void setRemoteNotificationCallbacks(RemoteNotificationCallbacks callbacks) override;
+    void changeNotificationRegistration(bool registration) override;
+    void setSyncNotification(bool syncNotification) override;
+    SyncStatus status() const override;
+    std::int64_t accountStatus() const override;
+
+    // The failure flags set by getCloudError and cleared by a start, a stop
+    // or a returning network; while either is set no pass is admitted.
+    bool serverFailure() const { return m_failureFlags.serverFailure; }
+    bool networkFailure() const { return m_failureFlags.networkFailure; }
+    // The coming pass was asked for by a push.
+    bool syncNotification() const { return m_syncNotification; }
+
+    // The preference "syncStatus" is 1: the user has sync on.
+    bool checkCloudStatus() const;
+    // Whether the persistence front end journals the user's edits: while
+    // sync is on, and while it is being turned on once the whole store has
+    // been journalled for the first upload (edits made after that would
+    // otherwise never reach the cloud).
+    bool journalsLocalChanges() const override;
+    // The journal holds at least one record. Uses the journal synchronously.
+    bool checkLocalSync();
+
+    // Notification handlers, and the steps they continue with (which tests
+    // also drive as the cloud's answers).
+    // The account check: asks the container for the account's status.
+    void checkStatusNotification();
+    // An answer with an error changes nothing. The status is kept; with sync
+    // on, an account that is not available switches sync off, an available
+    // one has its user fetched.
+    void processAccountStatus(platform::ck::AccountStatus accountStatus,
+                              const std::optional<platform::ck::Error>& error);
+    // An answer with an error changes nothing. No stored user: it is stored
+    // and a pass with "fetch" requested; the same user: a pass with "fetch"
+    // (and "activity" when a push asked for it, announced by "syncActivity");
+    // another user: sync is switched off.
+    void processUserRecordID(const std::optional<platform::ck::RecordID>& recordID,
+                             const std::optional<platform::ck::Error>& error);
+    // "networkChanged" ("connection"): checkNetworkStatus on a global queue.
+    void networkChangedNotification(const platform::PlistDictionary& userInfo);
+    // With sync on, the network back, no pass queued and a failure, a push or
+    // the journal waiting: the flags cleared and a pass with "fetch". Uses
+    // the journal synchronously.
+    void checkNetworkStatus(bool connection);
+    // "syncStart": status 3, then the zone "DataZone" is saved.
+    void startSyncNotification();
+    // The start's steps, each on the previous one's answer; a start that a
+    // stop overtook (the status is no longer 3) goes no further, and a
+    // failure ends it at status 1 with "syncStatus" {"error": YES}. After the
+    // zone, the account's user is fetched and stored in place of an earlier
+    // one (the account check compares them at every launch); then the
+    // subscription is saved (some items failing counts as success; the error
+    // is classified); then the sync progress is reset, the whole store
+    // journalled, and a pass with "fetch" requested.
+    void processZoneSave(const std::optional<platform::ck::Error>& error);
+    void processStartUserRecordID(const std::optional<platform::ck::RecordID>& recordID,
+                                  const std::optional<platform::ck::Error>& error);
+    void processSubscriptionSave(const std::optional<platform::ck::Error>& error);
+    // "syncStop" ("keep" changes nothing): status 1 at once, the
+    // subscription's deletion asked for and not awaited, tokens and journal
+    // cleared, state saved, one "syncStatus". Local data stay.
+    void stopSyncNotification();
+
+    // Forgets all sync progress: tokens (in memory and stored, state saved)
+    // and the whole journal. The user and the status stay.
+    void resetCloudData();
+    // A pass ended well: completes a turn-on (status 2, preference 1) or a
+    // turn-off (status 1, preference 0, tokens forgotten in memory); the
+    // state is saved. Any other status: nothing.
+    void processSyncStatus();
+    // Status 3 becomes 2 on success, 1 on failure; 4 becomes 1 or 2; then
+    // "syncStatus" without user info. Status 1 and 2: nothing, no post.
+    void updateSyncStatus(bool success);
+
+    // The sync queue. A pass is admitted while fewer than kQueueLimit are
+    // admitted and unfinished (false: refused, nothing counted); a finished
+    // pass leaves it, which gives how many are still queued.
+    [[nodiscard]] bool enterQueue();
+    std::int64_t leaveQueue();
+    std::int64_t queueSize() const;
+    // The change tokens of the state the stores hold; committed by a pass
+    // that succeeded, cleared when they expire.
+    SyncTokens committedTokens() const;
+    void commitTokens(const SyncTokens& tokens);
+    // The end of the queue, once the last admitted pass has finished, with
+    // its outcome: success settles a turn-on or turn-off (processSyncStatus)
+    // and clears the push flag; any other outcome fails a pending turn-on or
+    // turn-off (updateSyncStatus NO and "syncStatus" {"error": YES}), and a
+    // deleted zone posts "syncStop". Then the committed tokens and the time
+    // go into the state, which is saved, and the conflict counter restarts.
+    void processQueueEnd(CloudError outcome);
+
+    // The class of a cloud failure, raising the failure flags.
+    CloudError getCloudError(const platform::ck::Error& error);
+
+    // The database subscription of this installation, not yet saved.
+    platform::ck::Subscription addDatabaseSubscription() const;
+
+    using ErrorCompletion = std::function<void(const std::optional<platform::ck::Error>&)>;
+    // One operation each on the private database (user initiated); the
+    // completion gets the operation's error on the stand-in's thread.
+    void modifySubscriptions(std::vector<platform::ck::Subscription> subscriptionsToSave,
+                             std::vector<std::string> subscriptionIDsToDelete,
+                             ErrorCompletion completion);
+    void fetchSubscriptions(std::function<void(const std::vector<platform::ck::Subscription>&,
+                                               const std::optional<platform::ck::Error>&)>
+                                completion);
+    void modifyZones(std::vector<platform::ck::RecordZone> zonesToSave,
+                     std::vector<platform::ck::RecordZoneID> zoneIDsToDelete,
+                     ErrorCompletion completion);
+
+    // Journals every profile and custom rule of the store as a save, in one
+    // journal transaction inside one profile-store turn (edits wait for it,
+    // and from then on the front end journals them too); posts nothing.
+    void createLocalData(const std::function<void()>& completion);
+
+    DataWrapper& dataWrapper() { return m_dataWrapper; }
+    SWDataWrapper& swDataWrapper() { return m_swDataWrapper; }
+    const platform::ck::RecordZoneID& dataRecordZoneID() const { return m_dataRecordZoneID; }
+
+private:
+    explicit CloudController(Parts parts);
+
+    void addObservers();
+    void removeObservers();
+
+    // Sync switched off for another account: status 1, preference 0, saved,
+    // "syncAccount".
+    void switchOffForAccount();
+
+    bool starting() const;
+    void failStart();
+
+    void receiveRemoteNotification(const platform::ck::RemoteNotification& notification);
+
+    // Under the mutex: the status, the tokens and the state's entries
+    // changed together.
+    template <typename Change> void changeSyncState(const Change& change);
+    // 3 becomes 2 or 1, 4 becomes 1 or 2; whether it was one of them.
+    bool stepSyncStatus(bool success);
+
+    void post(std::string_view name, platform::PlistDictionary userInfo = {});
+    // A callback of an asynchronous step that runs only while the controller lives.
+    template <typename Function> auto guarded(Function function);
+
+    AppState& m_appState;
+    SWDataDatabase& m_database;
+    SWCloudDatabase& m_cloudDatabase;
+    platform::NotificationCenter& m_center;
+    const std::unique_ptr<platform::ck::Container> m_container;
+    const platform::ck::RecordZoneID m_dataRecordZoneID;
+    DataWrapper m_dataWrapper;
+    // The front end journals while journalsLocalChanges() says so.
+    SyncJournalSwitch m_journalSwitch;
+    SWDataWrapper m_swDataWrapper;
+
+    CloudFailureFlags m_failureFlags;
+    std::atomic<bool> m_syncInitialized = false;
+    std::atomic<bool> m_syncNotification = false;
+    // Set once a turn-on has journalled the store; read with the status.
+    std::atomic<bool> m_turnOnJournalled = false;
+    std::atomic<std::int64_t> m_accountStatus = 0;
+    std::atomic<SyncStatus> m_status;
+    // The pass's (rate delay, batch size, conflict counter).
+    std::atomic<double> m_rateDelay = kRateDelay;
+    std::atomic<std::int64_t> m_batchSize = kBatchSize;
+    std::atomic<std::int64_t> m_conflictCounter = 0;
+
+    mutable std::mutex m_mutex;
+    std::int64_t m_queueSize = 0;
+    SyncTokens m_committedTokens;
+
+    std::mutex m_pushMutex;
+    RemoteNotificationCallbacks m_pushCallbacks;
+    // Made by the first registration, on the main thread.
+    std::unique_ptr<platform::ck::RemoteNotifications> m_remoteNotifications;
+
+    std::vector<platform::NotificationCenter::Observation> m_observations;
+};
+
+template <typename Function> auto CloudController::guarded(Function function)
+{
+    return [weak = weak_from_this(), function = std::move(function)](auto&&... arguments) {
+        if (const auto self = weak.lock()) {
+            function(*self, std::forward<decltype(arguments)>(arguments)...);
+        }
+    };
+}
+
+template <typename Change> void CloudController::changeSyncState(const Change& change)
+{
+    std::lock_guard lock(m_mutex);
+    m_appState.update(change);
+}
+
+} // namespace qm

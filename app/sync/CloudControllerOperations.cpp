@@ -1,0 +1,91 @@
+// The cloud operations of turning sync on and off, and the first journal.
+
+#include "app/state/AppState.h"
+#include "app/sync/CloudController.h"
+#include "model/BlockerProfileRecord.h"
+#include "model/CustomRuleRecord.h"
+#include "platform/cloudkit/FetchSubscriptionsOperation.h"
+#include "platform/cloudkit/ModifyRecordZonesOperation.h"
+#include "platform/cloudkit/ModifySubscriptionsOperation.h"
+#include "storage/SWDataDatabase.h"
+
+namespace qm {
+namespace {
+
+// Every operation of sync runs for the user who waits for it.
+template <typename Operation>
+void runUserInitiated(platform::ck::Database& database, std::shared_ptr<Operation> operation)
+{
+    operation->qualityOfService = platform::QualityOfService::userInitiated;
+    database.add(std::move(operation));
+}
+
+} // namespace
+
+platform::ck::Subscription CloudController::addDatabaseSubscription() const
+{
+    const auto identifier =
+        m_appState.read([](const AppStateData& data) { return data.identifier; });
+    // A silent push: it only says that something changed.
+    return platform::ck::Subscription{std::string(kSubscriptionPrefix) + identifier,
+                                      platform::ck::NotificationInfo{true, ""}};
+}
+
+void CloudController::modifySubscriptions(
+    std::vector<platform::ck::Subscription> subscriptionsToSave,
+    std::vector<std::string> subscriptionIDsToDelete, ErrorCompletion completion)
+{
+    auto operation = std::make_shared<platform::ck::ModifySubscriptionsOperation>(
+        std::move(subscriptionsToSave), std::move(subscriptionIDsToDelete));
+    operation->modifySubscriptionsCompletionBlock =
+        [completion = std::move(completion)](const auto&, const auto&, const auto& error) {
+            completion(error);
+        };
+    runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
+}
+
+void CloudController::fetchSubscriptions(
+    std::function<void(const std::vector<platform::ck::Subscription>&,
+                       const std::optional<platform::ck::Error>&)>
+        completion)
+{
+    auto operation = std::make_shared<platform::ck::FetchSubscriptionsOperation>();
+    operation->fetchSubscriptionCompletionBlock = std::move(completion);
+    runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
+}
+
+void CloudController::modifyZones(std::vector<platform::ck::RecordZone> zonesToSave,
+                                  std::vector<platform::ck::RecordZoneID> zoneIDsToDelete,
+                                  ErrorCompletion completion)
+{
+    auto operation = std::make_shared<platform::ck::ModifyRecordZonesOperation>(
+        std::move(zonesToSave), std::move(zoneIDsToDelete));
+    operation->modifyRecordZonesCompletionBlock =
+        [completion = std::move(completion)](const auto&, const auto&, const auto& error) {
+            completion(error);
+        };
+    runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
+}
+
+void CloudController::createLocalData(const std::function<void()>& completion)
+{
+    // The profile store's turn keeps the user's edits out while the store is
+    // read and journalled; an edit after it finds the journal switch set.
+    m_database.queue().sync([this] {
+        std::vector<BlockerProfileRecordPtr> profileRecords;
+        for (const auto& profile : m_database.getBlockerProfilesInTurn()) {
+            profileRecords.push_back(
+                std::make_shared<BlockerProfileRecord>(*profile, SyncRecordOperation::save));
+        }
+        std::vector<CustomRuleRecordPtr> ruleRecords;
+        for (const auto& rule : m_database.getCustomRulesInTurn()) {
+            ruleRecords.push_back(
+                std::make_shared<CustomRuleRecord>(*rule, SyncRecordOperation::save));
+        }
+        m_swDataWrapper.addRecordsDetails(profileRecords, ruleRecords);
+        m_turnOnJournalled = true;
+    });
+    completion();
+}
+
+} // namespace qm

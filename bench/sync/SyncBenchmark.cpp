@@ -1,0 +1,191 @@
+// Sync's work on the stores in a home with 50 profiles and 10,000 custom
+// rules (200 in each): turning sync on journals the whole store
+// (createLocalData); a pass applies what it fetched (one upload batch of 352
+// new rules, or all 10,000 of another installation's, with their search rows)
+// and writes back and journals one batch of merged rules. "peak_heap_MiB" is
+// the most heap used above what was in use before an iteration.
+
+#include "BenchmarkHome.h"
+#include "BenchmarkRules.h"
+#include "HeapPeak.h"
+#include "app/state/AppState.h"
+#include "app/sync/CloudController.h"
+#include "app/sync/DataWrapper.h"
+#include "platform/Bundle.h"
+#include "platform/cloudkit/SqliteBackend.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kProfiles = 50;
+constexpr std::int64_t kRulesPerProfile = 200;
+constexpr std::int64_t kRules = kProfiles * kRulesPerProfile;
+constexpr std::int64_t kBatchSize = qm::CloudController::kBatchSize;
+
+std::string profileID(int index)
+{
+    return std::string("p").append(std::to_string(1'000'000 + index));
+}
+
+std::vector<qm::BlockerProfilePtr> makeProfiles()
+{
+    std::vector<qm::BlockerProfilePtr> profiles;
+    for (int index = 0; index < kProfiles; ++index) {
+        auto profile = std::make_shared<qm::BlockerProfile>();
+        profile->setBlockerProfileID(profileID(index));
+        profile->setName("Profile " + std::to_string(index));
+        profiles.push_back(std::move(profile));
+    }
+    return profiles;
+}
+
+// Every profile with its rules, as a pass would fetch them.
+qm::SyncRulesInfo wholeStore()
+{
+    qm::SyncRulesInfo details;
+    details.addedBlockerProfiles = makeProfiles();
+    for (int index = 0; index < kProfiles; ++index) {
+        const auto rules = qmbench::makeCustomRules(kRulesPerProfile, profileID(index),
+                                                    1'000'000'000 + index * kRulesPerProfile);
+        details.addedCustomRules.insert(details.addedCustomRules.end(), rules.begin(), rules.end());
+    }
+    return details;
+}
+
+// One installation in a home of its own: its state, its stores and a sync
+// controller over a cloud in the same home.
+struct Installation {
+    Installation()
+        : appState(qm::AppState::open(qm::AppState::stateFilePath()))
+        , controller(qm::CloudController::make({
+              *appState,
+              database,
+              searchDatabase,
+              journal,
+              std::make_unique<platform::ck::Container>(
+                  std::string(platform::Bundle::kCloudContainerIdentifier),
+                  std::make_shared<platform::ck::SqliteBackend>(home.path() / "cloud"),
+                  home.path()),
+              platform::defaultCenter(),
+          }))
+    {
+    }
+
+    std::int64_t journalCount()
+    {
+        return journal.getBlockerProfileRecordsCount() + journal.getCustomRuleRecordsCount();
+    }
+
+    qmbench::BenchmarkHome home;
+    std::unique_ptr<qm::AppState> appState;
+    qm::SWDataDatabase database;
+    qm::SWSearchDatabase searchDatabase;
+    qm::SWCloudDatabase journal;
+    std::shared_ptr<qm::CloudController> controller;
+};
+
+void reportPeak(benchmark::State& state, std::size_t peak)
+{
+    state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+
+void BM_CreateLocalData(benchmark::State& state)
+{
+    Installation installation;
+    installation.controller->dataWrapper().processSyncDetails(wholeStore());
+    qmbench::HeapPeak heap;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        heap.reset();
+        installation.controller->createLocalData([] {});
+        peak = std::max(peak, heap.bytesAboveStart());
+
+        state.PauseTiming();
+        if (installation.journalCount() != kProfiles + kRules) {
+            state.SkipWithError("items missing from the journal");
+            break;
+        }
+        installation.controller->resetCloudData();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (kProfiles + kRules));
+    reportPeak(state, peak);
+}
+BENCHMARK(BM_CreateLocalData)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// New rules of one profile arrive: one upload batch, or all of them.
+void BM_ApplyFetchedRules(benchmark::State& state)
+{
+    const auto count = state.range(0);
+    qmbench::HeapPeak heap;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto installation = std::make_unique<Installation>();
+        qm::SyncRulesInfo details;
+        if (count == kRules) {
+            details = wholeStore();
+        } else {
+            details.addedBlockerProfiles = {makeProfiles().front()};
+            details.addedCustomRules = qmbench::makeCustomRules(count, profileID(0));
+        }
+        heap.reset();
+        state.ResumeTiming();
+
+        installation->controller->dataWrapper().processSyncDetails(details);
+
+        state.PauseTiming();
+        peak = std::max(peak, heap.bytesAboveStart());
+        const auto rowsOfTheFirst = count == kRules ? kRulesPerProfile : count;
+        if (std::ssize(installation->searchDatabase.getCustomRulesSearch(profileID(0))) !=
+            rowsOfTheFirst) {
+            state.SkipWithError("search rows missing");
+            break;
+        }
+        installation.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    reportPeak(state, peak);
+}
+BENCHMARK(BM_ApplyFetchedRules)
+    ->ArgName("rules")
+    ->Arg(kBatchSize)
+    ->Arg(kRules)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// A conflict merge writes back one batch of rules, stamped now, with their
+// search rows, and journals them.
+void BM_MergeBatch(benchmark::State& state)
+{
+    Installation installation;
+    auto details = wholeStore();
+    installation.controller->dataWrapper().processSyncDetails(details);
+    const std::vector<qm::CustomRulePtr> batch(details.addedCustomRules.begin(),
+                                               details.addedCustomRules.begin() + kBatchSize);
+    for (auto _ : state) {
+        installation.controller->dataWrapper().processSyncMergeDetails({}, batch, false);
+
+        state.PauseTiming();
+        if (installation.journalCount() != kBatchSize) {
+            state.SkipWithError("rules missing from the journal");
+            break;
+        }
+        installation.controller->resetCloudData();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatchSize);
+}
+BENCHMARK(BM_MergeBatch)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace

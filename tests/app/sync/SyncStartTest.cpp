@@ -1,0 +1,245 @@
+// Turning sync on: the zone, the user, the subscription and the first journal.
+
+#include "SyncTestSupport.h"
+#include "platform/MainQueue.h"
+#include "platform/cloudkit/Account.h"
+#include "support/CompletionRecorder.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::ck::ErrorCode;
+using platform::ck::Fault;
+using platform::ck::FaultScope;
+using platform::ck::OperationKind;
+using platform::ck::ServerChangeToken;
+using qm::SyncStatus;
+using qm::SyncTokens;
+
+const std::string kSyncStatus = "syncStatus";
+const std::string kSyncPending = "syncPending";
+const SyncTokens kOldTokens{ServerChangeToken{{1}}, ServerChangeToken{{2}}};
+
+Fault operationFault(OperationKind operation, ErrorCode code)
+{
+    Fault fault;
+    fault.operation = operation;
+    fault.code = code;
+    return fault;
+}
+
+// An installation with sync off that synced for another user before: its
+// tokens, its user and a journal row are left, and it holds a profile with a
+// rule.
+class SyncStartTest : public synctest::SyncTest {
+protected:
+    std::unique_ptr<synctest::Installation> makeInstallation()
+    {
+        auto installation =
+            std::make_unique<synctest::Installation>(m_backend, [](qm::AppStateData& data) {
+                qm::cloud_state::setUserID(data, "someoneElse");
+                qm::cloud_state::setTokens(data, kOldTokens);
+            });
+        EXPECT_TRUE(platform::ck::writeAccount(installation->home(),
+                                               {platform::ck::AccountStatus::available, "alice"}));
+        auto& controller = installation->controller();
+        qm::SyncRulesInfo stored;
+        stored.addedBlockerProfiles = {synctest::makeProfile("p1")};
+        stored.addedCustomRules = {synctest::makeRule("r1", "p1")};
+        controller.dataWrapper().processSyncDetails(stored);
+        controller.dataWrapper().addBlockerProfileRecordsDetails(
+            {synctest::makeProfile("stale")}, qm::SyncRecordOperation::save, true);
+        return installation;
+    }
+
+    // Posts "syncStart" and waits for its end: the error or the pass request.
+    static void start(synctest::Installation& installation,
+                      const qmtest::NotificationRecorder& recorder)
+    {
+        platform::defaultCenter().post("syncStart");
+        EXPECT_EQ(installation.controller().status(), SyncStatus::turningOn);
+        ASSERT_TRUE(platform::mainQueue().pumpUntil(
+            [&] { return !synctest::namesFrom(recorder, &installation.controller()).empty(); },
+            60));
+    }
+};
+
+TEST_F(SyncStartTest, AFailedStartEndsOffWithOneErrorAndTheJournalUntouched)
+{
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool serverFailure;
+        bool networkFailure;
+    };
+    const Case cases[] = {
+        {"zone refused",
+         operationFault(OperationKind::modifyRecordZones, ErrorCode::permissionFailure), false,
+         false},
+        {"subscription, network",
+         operationFault(OperationKind::modifySubscriptions, ErrorCode::networkFailure), false,
+         true},
+        {"subscription, server",
+         operationFault(OperationKind::modifySubscriptions, ErrorCode::serverRejectedRequest), true,
+         false},
+        {"subscription, rate limit",
+         operationFault(OperationKind::modifySubscriptions, ErrorCode::requestRateLimited), false,
+         false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto installation = makeInstallation();
+        auto& controller = installation->controller();
+        // One recorder per installation: a new controller may take an old one's address.
+        const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
+        // A start clears the flags of earlier failures first.
+        (void)controller.getCloudError(platform::ck::Error::make(ErrorCode::networkUnavailable));
+        addFault(testCase.fault);
+
+        start(*installation, recorder);
+
+        EXPECT_EQ(controller.status(), SyncStatus::off);
+        EXPECT_EQ(synctest::namesFrom(recorder, &controller),
+                  std::vector<std::string>{kSyncStatus});
+        EXPECT_EQ(*recorder.last(kSyncStatus)->userInfo.find("error"), platform::PlistValue(true));
+        EXPECT_EQ(controller.serverFailure(), testCase.serverFailure);
+        EXPECT_EQ(controller.networkFailure(), testCase.networkFailure);
+        EXPECT_EQ(installation->journalCount(), 1);
+        EXPECT_TRUE(installation->journal().getBlockerProfileRecord("stale"));
+        EXPECT_EQ(controller.committedTokens(), kOldTokens);
+        EXPECT_FALSE(installation->appState().checkCloudStatus());
+        EXPECT_FALSE(controller.journalsLocalChanges());
+        ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    }
+}
+
+TEST_F(SyncStartTest, AUserThatCannotBeFetchedFailsTheStartLikeTheZone)
+{
+    const auto installation = makeInstallation();
+    auto& controller = installation->controller();
+    const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
+    Fault hang = operationFault(OperationKind::modifyRecordZones, ErrorCode::internalError);
+    hang.scope = FaultScope::hang;
+    addFault(hang);
+    platform::defaultCenter().post("syncStart");
+    ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return m_clock.waitingCount() > 0; }, 60));
+
+    // While the zone save is held, the user's record cannot be fetched.
+    controller.processStartUserRecordID(std::nullopt,
+                                        platform::ck::Error::make(ErrorCode::networkUnavailable));
+
+    EXPECT_EQ(controller.status(), SyncStatus::off);
+    EXPECT_EQ(synctest::namesFrom(recorder, &controller), std::vector<std::string>{kSyncStatus});
+    EXPECT_EQ(qm::cloud_state::userID(installation->savedState()), "someoneElse");
+    EXPECT_EQ(installation->journalCount(), 1);
+
+    // The held zone save comes back to a start that has ended.
+    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    poll();
+    controller.processSubscriptionSave(std::nullopt);
+    EXPECT_EQ(synctest::namesFrom(recorder, &controller), std::vector<std::string>{kSyncStatus});
+    EXPECT_EQ(installation->journalCount(), 1);
+}
+
+TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAndAsksForAFetch)
+{
+    for (const bool partial : {false, true}) {
+        SCOPED_TRACE(partial ? "partial failure" : "success");
+        const auto installation = makeInstallation();
+        auto& controller = installation->controller();
+        // One recorder per installation: a new controller may take an old one's address.
+        const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
+        const auto subscriptionID = controller.addDatabaseSubscription().subscriptionID;
+        if (partial) {
+            Fault fault = operationFault(OperationKind::modifySubscriptions,
+                                         ErrorCode::serverRejectedRequest);
+            fault.scope = FaultScope::item;
+            fault.target = subscriptionID;
+            addFault(fault);
+        }
+
+        start(*installation, recorder);
+
+        EXPECT_EQ(synctest::namesFrom(recorder, &controller),
+                  std::vector<std::string>{kSyncPending});
+        EXPECT_EQ(recorder.last(kSyncPending)->userInfo,
+                  (platform::PlistDictionary{{"fetch", true}}));
+        // The first journal itself asks for no pass.
+        EXPECT_EQ(recorder.count(kSyncPending), 1U);
+        EXPECT_EQ(controller.status(), SyncStatus::turningOn);
+        EXPECT_FALSE(controller.serverFailure() || controller.networkFailure());
+        // Every item journalled as a save, nothing of before.
+        EXPECT_EQ(installation->journalCount(), 2);
+        EXPECT_FALSE(installation->journal().getBlockerProfileRecord("stale"));
+        EXPECT_EQ(installation->journal().getCustomRuleRecord("r1")->operation,
+                  qm::SyncRecordOperation::save);
+        EXPECT_TRUE(controller.journalsLocalChanges());
+        const auto state = installation->savedState();
+        EXPECT_EQ(qm::cloud_state::tokens(state), SyncTokens());
+        EXPECT_EQ(qm::cloud_state::userID(state), "alice");
+        EXPECT_FALSE(state.checkCloudStatus());
+        qmtest::CompletionRecorder<std::vector<platform::ck::Subscription>,
+                                   std::optional<platform::ck::Error>>
+            fetched;
+        controller.fetchSubscriptions(fetched.handler());
+        ASSERT_TRUE(fetched.waitForCall());
+        const auto [subscriptions, error] = fetched.arguments();
+        EXPECT_FALSE(error);
+        const auto saved = std::find(subscriptions.begin(), subscriptions.end(),
+                                     platform::ck::Subscription{subscriptionID, {true, ""}});
+        EXPECT_EQ(saved != subscriptions.end(), !partial);
+        ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    }
+}
+
+TEST_F(SyncStartTest, EditsAreJournalledFromTheTurnOnsJournalUntilItEnds)
+{
+    const auto installation = makeInstallation();
+    auto& controller = installation->controller();
+    auto& frontEnd = controller.swDataWrapper();
+    auto& journal = installation->journal();
+    const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
+    frontEnd.addCustomRulesDetails({synctest::makeRule("before", "p1")});
+    EXPECT_FALSE(journal.getCustomRuleRecord("before"));
+
+    start(*installation, recorder);
+    ASSERT_EQ(controller.status(), SyncStatus::turningOn);
+    ASSERT_FALSE(installation->appState().checkCloudStatus());
+    frontEnd.addBlockerProfilesDetails({synctest::makeProfile("during")});
+    frontEnd.removeCustomRulesDetails({"r1"});
+
+    EXPECT_EQ(journal.getCustomRuleRecord("before")->operation, qm::SyncRecordOperation::save);
+    EXPECT_EQ(journal.getBlockerProfileRecord("during")->operation, qm::SyncRecordOperation::save);
+    EXPECT_EQ(journal.getCustomRuleRecord("r1")->operation, qm::SyncRecordOperation::delete_);
+    EXPECT_EQ(synctest::namesFrom(recorder, &frontEnd),
+              (std::vector<std::string>{kSyncPending, kSyncPending}));
+
+    // A failed turn-on ends the journalling.
+    controller.processQueueEnd(qm::CloudError::other);
+    ASSERT_EQ(controller.status(), SyncStatus::off);
+    frontEnd.addCustomRulesDetails({synctest::makeRule("after", "p1")});
+    EXPECT_FALSE(journal.getCustomRuleRecord("after"));
+}
+
+TEST_F(SyncStartTest, AfterASuccessfulTurnOnTheAccountCheckAsksForAFetch)
+{
+    const auto installation = makeInstallation();
+    auto& controller = installation->controller();
+    const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
+    start(*installation, recorder);
+    controller.processQueueEnd(qm::CloudError::none);
+    ASSERT_EQ(controller.status(), SyncStatus::on);
+    ASSERT_TRUE(installation->appState().checkCloudStatus());
+
+    controller.processAccountStatus(platform::ck::AccountStatus::available, std::nullopt);
+
+    ASSERT_TRUE(recorder.waitForCount(kSyncPending, 2));
+    EXPECT_EQ(recorder.last(kSyncPending)->userInfo, (platform::PlistDictionary{{"fetch", true}}));
+    EXPECT_EQ(controller.status(), SyncStatus::on);
+    EXPECT_TRUE(installation->appState().checkCloudStatus());
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/state/AppState.h"
+#include "app/sync/CloudController.h"
+#include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/cloudkit/CloudServer.h"
+#include "platform/cloudkit/SqliteBackend.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
+#include "support/NotificationRecorder.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace synctest {
+
+// One installation of the program: a home of its own with its state and
+// stores, and a sync controller over the given cloud.
+class Installation {
+public:
+    // `change` edits the new state before the controller reads it.
+    explicit Installation(std::shared_ptr<platform::ck::Backend> backend,
+                          const std::function<void(qm::AppStateData&)>& change = {});
+    // Waits until no completion of the controller holds it any more.
+    ~Installation();
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    const std::filesystem::path& home() const { return m_home.path(); }
+    qm::AppState& appState() { return *m_appState; }
+    qm::SWDataDatabase& database() { return m_stores->database; }
+    qm::SWSearchDatabase& searchDatabase() { return m_stores->searchDatabase; }
+    qm::SWCloudDatabase& journal() { return m_stores->journal; }
+    qm::CloudController& controller() { return *m_controller; }
+
+    // The cloud's view of this installation: its user and device.
+    platform::ck::Caller caller() const;
+    // The state as its file holds it.
+    qm::AppStateData savedState() const;
+    void setSyncSwitch(bool on);
+    // Profile and rule records of the journal.
+    std::int64_t journalCount();
+
+private:
+    struct Stores {
+        qm::SWDataDatabase database;
+        qm::SWSearchDatabase searchDatabase;
+        qm::SWCloudDatabase journal;
+    };
+
+    qmtest::TempDir m_home;
+    std::unique_ptr<qm::AppState> m_appState;
+    std::unique_ptr<Stores> m_stores;
+    std::shared_ptr<platform::ck::Backend> m_backend;
+    std::shared_ptr<qm::CloudController> m_controller;
+};
+
+// The embedded cloud in a folder of its own, administered through its
+// server, and a manual clock for the stand-in's polls and waits.
+class SyncTest : public testing::Test {
+protected:
+    SyncTest();
+
+    // Injects a fault; the test fails when it cannot.
+    void addFault(platform::ck::Fault fault);
+    // Moves the clock on by one poll of the stand-in.
+    void poll();
+
+    qmtest::TempDir m_cloudFolder;
+    platform::ManualDispatchClock m_clock;
+    std::shared_ptr<platform::ck::SqliteBackend> m_backend;
+    platform::ck::CloudServer m_server;
+};
+
+qm::BlockerProfilePtr makeProfile(const std::string& blockerProfileID);
+qm::CustomRulePtr makeRule(const std::string& ruleID, const std::string& blockerProfileID);
+
+// The posts of one sender, by name, in order.
+std::vector<std::string> namesFrom(const qmtest::NotificationRecorder& recorder,
+                                   platform::NotificationSender sender);
+
+} // namespace synctest

@@ -73,6 +73,13 @@ template <typename Enum> constexpr std::int64_t rawValue(Enum value)
     return static_cast<std::int64_t>(value);
 }
 
+// True for the actions 1 to 8; any other stored value is none of them.
+constexpr bool isKnownAction(BlockerAction action)
+{
+    return rawValue(action) >= rawValue(BlockerAction::blockContent) &&
+           rawValue(action) <= rawValue(BlockerAction::secureContent);
+}
+
 // True for the website-list actions 3, 5 and 7: one rule per profile each.
 constexpr bool isWebsiteListAction(BlockerAction action)
 {

@@ -4,6 +4,7 @@
 #include "model/FormatSpecifiers.h"
 #include "model/SWSharedCustomRule.h"
 
+#include <algorithm>
 #include <tuple>
 #include <type_traits>
 
@@ -128,6 +129,30 @@ std::optional<CustomRule> CustomRule::decode(platform::KeyedUnarchiver& unarchiv
     rule.m_addDate = unarchiver.decodeDouble("addDate").value_or(0);
     rule.m_modDate = unarchiver.decodeDouble("modDate").value_or(0);
     return rule;
+}
+
+std::optional<CustomRule::RecordFieldKind> CustomRule::recordFieldKind(std::string_view name)
+{
+    const auto inRecord = [](const auto& isField) {
+        return std::any_of(kRecordItems.begin(), kRecordItems.end(), isField);
+    };
+    for (const auto& [key, field] : kTextFields) {
+        if (key == name && inRecord([&](const auto& item) {
+                const auto* text = std::get_if<TextField>(&item);
+                return text && *text == field;
+            })) {
+            return RecordFieldKind::text;
+        }
+    }
+    for (const auto& [key, field] : kIntegerFields) {
+        if (key == name && inRecord([&](const auto& item) {
+                const auto* integer = std::get_if<IntegerField>(&item);
+                return integer && integer->get == field.get;
+            })) {
+            return RecordFieldKind::integer;
+        }
+    }
+    return std::nullopt;
 }
 
 Bytes CustomRule::convertToData() const

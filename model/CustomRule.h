@@ -96,6 +96,13 @@ public:
     // rule object in the domain-list form. Nothing when the argument is not an
     // object or a value it holds has the wrong kind; missing keys keep defaults.
     static std::optional<CustomRule> initWithSafariData(const nlohmann::json& data);
+    // The same from a rule object in either form, the top-URL form read back
+    // as convertToSafariData2() writes it: patterns that topUrlPattern() makes
+    // become the websites (domain type 1 or 2), other patterns stay patterns
+    // (4 or 5). A rule for any URL on the specified websites, with no other
+    // condition and no selector, is the website-list rule of its action
+    // ("block" 5, "ignore-previous-rules" 3, "make-https" 7).
+    static std::optional<CustomRule> initWithSafariData2(const nlohmann::json& data);
 
     // Resource and load kinds: the interface's (localised) names and the stored
     // names, element by element; names in neither table are dropped.
@@ -125,6 +132,16 @@ public:
     parseCustomRules(const std::vector<CustomRuleFileElement>& elements,
                      std::string_view blockerProfileID, FileOption fileOption, bool safariServices,
                      std::size_t* unreadableElements = nullptr);
+    // New rules of the profile from the rule objects of a content-blocker
+    // rule list, read with initWithSafariData2() so that a list this
+    // application exported gives its rules back: named "New Custom Rule",
+    // identified and folded as parseCustomRules() does, the secure actions
+    // left out unless `safariServices`. Objects that cannot be read are left
+    // out and counted in `unreadableElements`.
+    static std::vector<CustomRulePtr>
+    parseContentBlockerList(const std::vector<nlohmann::json>& objects,
+                            std::string_view blockerProfileID, bool safariServices,
+                            std::size_t& unreadableElements);
 
     // What the rule does, as text: blocker, action, the filter fields, the
     // website fields and `active`, joined by "-"; absent texts print empty.
@@ -160,6 +177,12 @@ public:
     pasteCustomRules(const std::vector<CustomRulePtr>& rules,
                      std::map<BlockerAction, CustomRulePtr> websiteCustomRules,
                      std::string_view blockerProfileID);
+    // The kinds of the rule record's fields, which carry their archive names.
+    enum class RecordFieldKind { text, integer };
+    // The kind of the record's field of that name; none for any other name.
+    static std::optional<RecordFieldKind> recordFieldKind(std::string_view name);
+    // The rules whose action is one of 1 to 8, in order.
+    static std::vector<CustomRulePtr> withKnownActions(std::vector<CustomRulePtr> rules);
     // Whether any of the rules is active.
     static bool checkReloadRequired(const std::vector<CustomRulePtr>& rules);
     // The profile's running custom-rule number (0 when it has none), counted

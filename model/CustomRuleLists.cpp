@@ -266,4 +266,25 @@ CustomRule::parseCustomRules(const std::vector<CustomRuleFileElement>& elements,
     return parsed.take();
 }
 
+std::vector<CustomRulePtr>
+CustomRule::parseContentBlockerList(const std::vector<nlohmann::json>& objects,
+                                    std::string_view blockerProfileID, bool safariServices,
+                                    std::size_t& unreadableElements)
+{
+    ParsedRules parsed(blockerProfileID);
+    for (const auto& object : objects) {
+        auto rule = initWithSafariData2(object);
+        if (!rule) {
+            ++unreadableElements;
+            continue;
+        }
+        if (isSecureAction(rule->action()) && !safariServices) {
+            continue;
+        }
+        rule->setRuleName(std::string(kNewRuleName));
+        parsed.add(std::move(*rule));
+    }
+    return parsed.take();
+}
+
 } // namespace qm

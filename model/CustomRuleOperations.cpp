@@ -82,6 +82,12 @@ CustomRule::pasteCustomRules(const std::vector<CustomRulePtr>& rules,
     return placed;
 }
 
+std::vector<CustomRulePtr> CustomRule::withKnownActions(std::vector<CustomRulePtr> rules)
+{
+    std::erase_if(rules, [](const CustomRulePtr& rule) { return !isKnownAction(rule->action()); });
+    return rules;
+}
+
 bool CustomRule::checkReloadRequired(const std::vector<CustomRulePtr>& rules)
 {
     return std::any_of(rules.begin(), rules.end(),

@@ -169,6 +169,79 @@ private:
     bool m_failed = false;
 };
 
+// The websites of a top-URL condition: the entries when every pattern is one
+// that topUrlPattern() makes (domain type 1 or 2), else the patterns as they
+// stand (4 or 5).
+void setTopUrlWebsites(CustomRule& rule, const std::vector<std::string>& patterns,
+                       bool unlessTopUrl)
+{
+    std::vector<std::string> entries;
+    for (const auto& pattern : patterns) {
+        auto entry = websiteOfTopUrlPattern(pattern);
+        if (!entry) {
+            break;
+        }
+        entries.push_back(std::move(*entry));
+    }
+    const bool asWebsites = entries.size() == patterns.size();
+    if (unlessTopUrl) {
+        rule.setDomainType(asWebsites ? BlockerDomainType::exceptWebsites
+                                      : BlockerDomainType::exceptPatterns);
+    } else {
+        rule.setDomainType(asWebsites ? BlockerDomainType::specifiedWebsites
+                                      : BlockerDomainType::specifiedPatterns);
+    }
+    rule.setDomains(joinList(asWebsites ? entries : patterns));
+}
+
+// The top-URL condition of the trigger, the first of "if-top-url" and
+// "unless-top-url" present; false when it is not an array of strings.
+bool readTopUrlWebsites(CustomRule& rule, const json& trigger)
+{
+    for (const bool unlessTopUrl : {false, true}) {
+        const auto found =
+            trigger.find(unlessTopUrl ? safari_key::kUnlessTopUrl : safari_key::kIfTopUrl);
+        if (found == trigger.end()) {
+            continue;
+        }
+        if (!found->is_array()) {
+            return false;
+        }
+        std::vector<std::string> patterns;
+        for (const auto& pattern : *found) {
+            if (!pattern.is_string()) {
+                return false;
+            }
+            patterns.push_back(pattern.get<std::string>());
+        }
+        if (!patterns.empty()) {
+            setTopUrlWebsites(rule, patterns, unlessTopUrl);
+        }
+        return true;
+    }
+    return true;
+}
+
+// The website-list action whose rule objects look like this one: any URL,
+// on the specified websites, no other condition and no selector.
+std::optional<BlockerAction> websiteListAction(const CustomRule& rule)
+{
+    if (rule.filter() != ".*" || rule.domainType() != BlockerDomainType::specifiedWebsites ||
+        splitList(rule.domains()).empty() || rule.selector() || rule.resources() || rule.loads()) {
+        return std::nullopt;
+    }
+    switch (rule.action()) {
+    case BlockerAction::blockContent:
+        return BlockerAction::blockWebsites;
+    case BlockerAction::allowContent:
+        return BlockerAction::allowWebsites;
+    case BlockerAction::secureContent:
+        return BlockerAction::secureWebsites;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 json CustomRule::convertToSafariData2() const
@@ -214,6 +287,22 @@ std::optional<CustomRule> CustomRule::initWithSafariData(const json& data)
     }
     if (reader.failed()) {
         return std::nullopt;
+    }
+    return rule;
+}
+
+std::optional<CustomRule> CustomRule::initWithSafariData2(const json& data)
+{
+    auto rule = initWithSafariData(data);
+    if (!rule) {
+        return std::nullopt;
+    }
+    const auto trigger = data.find(safari_key::kTrigger);
+    if (!rule->domains() && trigger != data.end() && !readTopUrlWebsites(*rule, *trigger)) {
+        return std::nullopt;
+    }
+    if (const auto action = websiteListAction(*rule)) {
+        rule->setAction(*action);
     }
     return rule;
 }

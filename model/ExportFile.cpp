@@ -72,19 +72,6 @@ std::string prettyList(std::vector<CustomRuleFileElement> elements)
     return text;
 }
 
-bool isKnownAction(const CustomRulePtr& rule)
-{
-    const auto action = rawValue(rule->action());
-    return action >= rawValue(BlockerAction::blockContent) &&
-           action <= rawValue(BlockerAction::secureContent);
-}
-
-std::vector<CustomRulePtr> withKnownActions(std::vector<CustomRulePtr> rules)
-{
-    std::erase_if(rules, [](const CustomRulePtr& rule) { return !isKnownAction(rule); });
-    return rules;
-}
-
 // Types 1 and 2; the failure value for anything unreadable.
 ParsedImport parseExportFile(Bytes file, const ParseRequest& request)
 {
@@ -127,7 +114,7 @@ ParsedImport parseExportFile(Bytes file, const ParseRequest& request)
     if (!rules || unreadable > 0) {
         return {};
     }
-    parsed.customRules = withKnownActions(std::move(*rules));
+    parsed.customRules = CustomRule::withKnownActions(std::move(*rules));
     return parsed;
 }
 
@@ -140,15 +127,9 @@ ParsedImport parseRuleList(const Bytes& file, const ParseRequest& request)
         return {};
     }
     ParsedImport parsed;
-    auto rules = CustomRule::parseCustomRules(
-        std::vector<CustomRuleFileElement>(std::make_move_iterator(elements->begin()),
-                                           std::make_move_iterator(elements->end())),
-        request.blockerProfileID, FileOption::contentBlockerList, request.safariServices,
-        &parsed.unreadableElements);
-    if (!rules) {
-        return {};
-    }
-    parsed.customRules = withKnownActions(std::move(*rules));
+    auto rules = CustomRule::parseContentBlockerList(
+        *elements, request.blockerProfileID, request.safariServices, parsed.unreadableElements);
+    parsed.customRules = CustomRule::withKnownActions(std::move(rules));
     return parsed;
 }
 

@@ -17,6 +17,53 @@ bool isPrintableAscii(unsigned char byte)
     return byte >= 0x20 && byte < 0x7F;
 }
 
+bool isMetacharacter(char c)
+{
+    return kRegularExpressionMetacharacters.find(c) != std::string_view::npos;
+}
+
+std::optional<unsigned char> upperHexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned char>(c - '0');
+    }
+    if (c >= 'A' && c <= 'F') {
+        return static_cast<unsigned char>(c - 'A' + 10);
+    }
+    return std::nullopt;
+}
+
+// The text escapeRegularExpression() made `escaped` of; none when it could
+// not have made it.
+std::optional<std::string> unescapeRegularExpression(std::string_view escaped)
+{
+    std::string text;
+    for (std::size_t index = 0; index < escaped.size(); ++index) {
+        const char c = escaped[index];
+        if (c == '\\' && index + 1 < escaped.size() && isMetacharacter(escaped[index + 1])) {
+            text += escaped[++index];
+            continue;
+        }
+        if (c == '%' && index + 2 < escaped.size()) {
+            const auto high = upperHexDigit(escaped[index + 1]);
+            const auto low = upperHexDigit(escaped[index + 2]);
+            const auto byte = static_cast<unsigned char>(high.value_or(0) << 4 | low.value_or(0));
+            // Printable bytes are never encoded: "%41" stands for itself.
+            if (high && low && !isPrintableAscii(byte)) {
+                text += static_cast<char>(byte);
+                index += 2;
+                continue;
+            }
+        }
+        text += c;
+    }
+    // A backslash before anything else, or a metacharacter without one.
+    if (escapeRegularExpression(text) != escaped) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 void appendPercentEncoded(std::string& text, unsigned char byte)
 {
     constexpr std::array<char, 16> kHexDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
@@ -89,6 +136,18 @@ std::vector<std::string> splitList(const OptString& text)
     }
 }
 
+std::string joinList(const std::vector<std::string>& pieces)
+{
+    std::string joined;
+    for (const auto& piece : pieces) {
+        if (&piece != &pieces.front()) {
+            joined += ',';
+        }
+        joined += piece;
+    }
+    return joined;
+}
+
 std::string escapeRegularExpression(std::string_view text)
 {
     std::string escaped;
@@ -99,7 +158,7 @@ std::string escapeRegularExpression(std::string_view text)
             appendPercentEncoded(escaped, byte);
             continue;
         }
-        if (kRegularExpressionMetacharacters.find(c) != std::string_view::npos) {
+        if (isMetacharacter(c)) {
             escaped += '\\';
         }
         escaped += c;
@@ -117,6 +176,28 @@ std::string topUrlPattern(std::string_view entry)
     pattern += escapeRegularExpression(entry);
     pattern += kWebsiteEnd;
     return pattern;
+}
+
+std::optional<std::string> websiteOfTopUrlPattern(std::string_view pattern)
+{
+    if (!pattern.ends_with(kWebsiteEnd)) {
+        return std::nullopt;
+    }
+    pattern.remove_suffix(kWebsiteEnd.size());
+    std::string entry;
+    if (pattern.starts_with(kSubdomainsPrefix)) {
+        pattern.remove_prefix(kSubdomainsPrefix.size());
+        entry = "*";
+    } else if (pattern.starts_with(kWebsitePrefix)) {
+        pattern.remove_prefix(kWebsitePrefix.size());
+    } else {
+        return std::nullopt;
+    }
+    auto name = unescapeRegularExpression(pattern);
+    if (!name) {
+        return std::nullopt;
+    }
+    return entry + *name;
 }
 
 std::optional<WebsiteCondition> topUrlCondition(const OptString& domains,

@@ -46,6 +46,8 @@ OptString safariUrlFilter(BlockerAction action, const OptString& filter);
 // The pieces of a stored comma-separated list, in order and untrimmed (an empty
 // piece between two commas stays); none for an absent or empty text.
 std::vector<std::string> splitList(const OptString& text);
+// The pieces joined with ",", as a stored list holds them.
+std::string joinList(const std::vector<std::string>& pieces);
 
 // The text as a regular expression that matches it literally and that the
 // browser accepts: a backslash before each of \ ^ $ . | ? * + ( ) [ ] { }, and
@@ -58,6 +60,10 @@ std::string escapeRegularExpression(std::string_view text);
 // entry the website itself, "^[^:]+://+entry[:/]". The name is escaped with
 // escapeRegularExpression().
 std::string topUrlPattern(std::string_view entry);
+
+// The website entry that topUrlPattern() made the pattern of ("*name" or the
+// name itself); none for any pattern that it does not give back exactly.
+std::optional<std::string> websiteOfTopUrlPattern(std::string_view pattern);
 
 // The website condition of a rule object: the key and its list of values.
 struct WebsiteCondition {

@@ -138,10 +138,13 @@ std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfilesWithLimit(std::
 
 BlockerProfilePtr SWDataDatabase::getBlockerProfile(std::string_view blockerProfileID)
 {
-    return queue().sync([&] {
-        return queryFirstRow(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
-                             bindIdentifier(blockerProfileID), blockerProfileFromRow);
-    });
+    return queue().sync([&] { return getBlockerProfileInTurn(blockerProfileID); });
+}
+
+BlockerProfilePtr SWDataDatabase::getBlockerProfileInTurn(std::string_view blockerProfileID)
+{
+    return queryFirstRow(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
+                         bindIdentifier(blockerProfileID), blockerProfileFromRow);
 }
 
 BlockerProfilePtr SWDataDatabase::getActiveBlockerProfile()
@@ -292,11 +295,15 @@ SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesByType(std::string_view blockerProfileID,
                                                                 BlockerAction action)
 {
-    return queue().sync([&] {
-        return queryRows(
-            *this, selectCustomRules("WHERE blockerProfileID=? AND action=? ORDER BY addDate DESC"),
-            bindIdentifierAndAction(blockerProfileID, action), customRuleFromRow);
-    });
+    return queue().sync([&] { return getCustomRulesByTypeInTurn(blockerProfileID, action); });
+}
+
+std::vector<CustomRulePtr>
+SWDataDatabase::getCustomRulesByTypeInTurn(std::string_view blockerProfileID, BlockerAction action)
+{
+    return queryRows(*this,
+                     selectCustomRules("WHERE blockerProfileID=? AND action=? ORDER BY addDate DESC"),
+                     bindIdentifierAndAction(blockerProfileID, action), customRuleFromRow);
 }
 
 std::int64_t SWDataDatabase::getCustomRulesCountByAction(std::string_view blockerProfileID,

@@ -45,6 +45,8 @@ public:
                                                                std::int32_t offset);
     // Null when there is none.
     BlockerProfilePtr getBlockerProfile(std::string_view blockerProfileID);
+    // getBlockerProfile(blockerProfileID) for a caller that holds queue().
+    BlockerProfilePtr getBlockerProfileInTurn(std::string_view blockerProfileID);
     // The first profile with active 1 that the store gives (in no order asked
     // for); null when there is none.
     BlockerProfilePtr getActiveBlockerProfile();
@@ -77,6 +79,9 @@ public:
     std::vector<CustomRulePtr> getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs);
     std::vector<CustomRulePtr> getCustomRulesByType(std::string_view blockerProfileID,
                                                     BlockerAction action);
+    // getCustomRulesByType() for a caller that holds queue().
+    std::vector<CustomRulePtr> getCustomRulesByTypeInTurn(std::string_view blockerProfileID,
+                                                          BlockerAction action);
     std::int64_t getCustomRulesCountByAction(std::string_view blockerProfileID,
                                              BlockerAction action);
     std::int64_t getCustomRulesCountActive(std::string_view blockerProfileID);

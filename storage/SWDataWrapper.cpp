@@ -89,37 +89,71 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
 void SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
     const auto rows = CustomRuleSearch::initWithCustomRules(rules);
-    const std::vector<CustomRulePtr> newestFirst(rules.rbegin(), rules.rend());
     transactionTurn(
-        m_dataDatabase, [&] { m_dataDatabase.addCustomRules(newestFirst, false); },
-        [&] {
-            transactionTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
-            journal([&](SyncJournalWriter& writer) {
-                writer.journalCustomRules(rules, SyncRecordOperation::save);
-            });
-        });
+        m_dataDatabase, [&] { insertCustomRules(rules); },
+        [&] { indexAddedCustomRules(rules, rows); });
 }
 
 void SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
     transactionTurn(
         m_dataDatabase, [&] { m_dataDatabase.updateCustomRules(rules, false); },
-        [&] {
-            if (rules.size() <= kSearchUpdateLimit) {
-                const auto rows = CustomRuleSearch::initWithCustomRules(rules);
-                transactionTurn(m_searchDatabase,
-                                [&] { m_searchDatabase.updateCustomRulesSearch(rows); });
-            } else {
-                // This turn holds the profile store: read in it, not through its queue.
-                const std::string blockerProfileID = rules.front()->blockerProfileID().value_or("");
-                replaceProfileSearch(blockerProfileID,
-                                     m_dataDatabase.getCustomRulesInTurn(blockerProfileID));
-                platform::generalLog().debug("Finished updating search");
-            }
-            journal([&](SyncJournalWriter& writer) {
-                writer.journalCustomRules(rules, SyncRecordOperation::save);
-            });
-        });
+        [&] { indexUpdatedCustomRules(rules); });
+}
+
+bool SWDataWrapper::changeCustomRulesDetails(
+    const std::function<std::optional<CustomRuleChanges>()>& decide)
+{
+    return m_dataDatabase.queue().sync([&] {
+        const auto changes = decide();
+        if (!changes) {
+            return false;
+        }
+        m_dataDatabase.beginTransaction();
+        insertCustomRules(changes->added);
+        m_dataDatabase.updateCustomRules(changes->updated, false);
+        m_dataDatabase.commitTransaction();
+        if (!changes->added.empty()) {
+            indexAddedCustomRules(changes->added,
+                                  CustomRuleSearch::initWithCustomRules(changes->added));
+        }
+        if (!changes->updated.empty()) {
+            indexUpdatedCustomRules(changes->updated);
+        }
+        return true;
+    });
+}
+
+void SWDataWrapper::insertCustomRules(const std::vector<CustomRulePtr>& rules)
+{
+    const std::vector<CustomRulePtr> newestFirst(rules.rbegin(), rules.rend());
+    m_dataDatabase.addCustomRules(newestFirst, false);
+}
+
+void SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
+                                          const std::vector<CustomRuleSearch>& rows)
+{
+    transactionTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
+    journal([&](SyncJournalWriter& writer) {
+        writer.journalCustomRules(rules, SyncRecordOperation::save);
+    });
+}
+
+void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules)
+{
+    if (rules.size() <= kSearchUpdateLimit) {
+        const auto rows = CustomRuleSearch::initWithCustomRules(rules);
+        transactionTurn(m_searchDatabase, [&] { m_searchDatabase.updateCustomRulesSearch(rows); });
+    } else {
+        // This turn holds the profile store: read in it, not through its queue.
+        const std::string blockerProfileID = rules.front()->blockerProfileID().value_or("");
+        replaceProfileSearch(blockerProfileID,
+                             m_dataDatabase.getCustomRulesInTurn(blockerProfileID));
+        platform::generalLog().debug("Finished updating search");
+    }
+    journal([&](SyncJournalWriter& writer) {
+        writer.journalCustomRules(rules, SyncRecordOperation::save);
+    });
 }
 
 void SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& ruleIDs)

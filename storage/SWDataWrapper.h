@@ -12,6 +12,8 @@
 #include "storage/SyncSwitch.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,19 @@ public:
     void addCustomRulesDetails(const std::vector<CustomRulePtr>& rules);
     void updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules);
     void removeCustomRulesDetails(const std::vector<std::string>& ruleIDs);
+    // Rules to add and stored rules to rewrite, decided in one turn of the
+    // profile store.
+    struct CustomRuleChanges {
+        std::vector<CustomRulePtr> added;
+        std::vector<CustomRulePtr> updated;
+    };
+    // Runs `decide` holding the profile store's turn (it may read through
+    // the store's *InTurn reads, so nothing else writes in between), then
+    // writes its changes in the same turn and transaction, as
+    // addCustomRulesDetails() and updateCustomRulesDetails() would. Nothing
+    // is written when it decides none. Whether changes were written.
+    [[nodiscard]] bool
+    changeCustomRulesDetails(const std::function<std::optional<CustomRuleChanges>()>& decide);
     // Rebuilds the search rows of the profile from its stored rules.
     void addCurrentCustomRulesSearch(std::string_view blockerProfileID);
 
@@ -81,6 +96,11 @@ public:
                                   const std::vector<CustomRuleRecordPtr>& customRuleRecords);
 
 private:
+    // The writes of a custom-rule turn and what follows them in it.
+    void insertCustomRules(const std::vector<CustomRulePtr>& rules);
+    void indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
+                               const std::vector<CustomRuleSearch>& rows);
+    void indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules);
     // While the sync switch is on, journals through the writer, then posts "syncPending".
     template <typename Journaling> void journal(const Journaling& journaling);
     // Replaces the profile's search rows with rows of the given rules.

@@ -5,7 +5,9 @@
 #include "model/FileOption.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,14 +42,17 @@ public:
     virtual void fileOperationEnded(const FileOperationEnd&) {}
 };
 
-// The files that carry profiles and custom rules out of the application (and,
-// with the import, into it): what the profile list, the open-file handling
-// and the custom-rule editor call. A caller makes one handler per operation
-// and may let it go at once; a running operation keeps it. A failed export
-// keeps whatever was at the URL, tells the user why in the hub's alert and
-// ends failed with that reason.
+// The files that carry profiles and custom rules out of the application and
+// into it: what the profile list, the open-file handling and the custom-rule
+// editor call. A caller makes one handler per operation and may let it go at
+// once; a running operation keeps it. A failed export keeps whatever was at
+// the URL, tells the user why in the hub's alert and ends failed with that
+// reason. Imports read the chosen file only in the import service.
 class FileDataHandler {
 public:
+    // The lines of a website list, last first; none when it could not be read.
+    using WebsitesCompletion = std::function<void(std::optional<std::vector<std::string>>)>;
+
     virtual ~FileDataHandler() = default;
 
     // Held weakly.
@@ -64,17 +69,26 @@ public:
     [[nodiscard]] virtual bool shareData(const BlockerProfilePtr& profile,
                                          const std::filesystem::path& url, FileOption fileOption,
                                          bool extensionHidden) = 0;
-    // Has the import service classify the file, asks the user to confirm,
-    // merges it into the stores and posts "dataImported"; started and ended
-    // through the delegate, returning at once.
-    virtual void importData(const std::filesystem::path& url) = 0;
-    // Adds the example custom rules shipped with the application to the profile.
-    virtual void addExamplesToProfile(const BlockerProfilePtr& profile) = 0;
     // The given rules as an export file of rules (option 2), on the caller's
     // thread; whether the file was written.
     [[nodiscard]] virtual bool exportCustomRulesData(const std::filesystem::path& url,
                                                      const std::vector<CustomRulePtr>& customRules,
                                                      bool extensionHidden) = 0;
+
+    // Has the import service classify the file (an export file or a
+    // content-blocker rule list), asks the user to confirm, merges it into
+    // the stores (a profile file as a new profile, rules into the selected
+    // profile) and posts "dataImported"; started and ended through the
+    // delegate. Called on the main thread; returns at once.
+    virtual void importData(const std::filesystem::path& url) = 0;
+    // Imports the bundled example rules into the profile without asking
+    // ("Examples_ar" in a right-to-left layout), keeping their names. Main
+    // thread; returns at once.
+    virtual void addExamplesToProfile(const BlockerProfilePtr& profile) = 0;
+    // Reads a website list; the completion runs once on the main queue after
+    // the operation ended. Main thread; returns at once.
+    virtual void importWebsites(const std::filesystem::path& url,
+                                WebsitesCompletion completionHandler) = 0;
 };
 
 } // namespace qm

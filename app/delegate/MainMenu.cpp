@@ -20,21 +20,21 @@ const std::vector<MainMenuItem>& mainMenuItems()
 {
     using A = SplitViewAction;
     static const std::vector<MainMenuItem> items{
-        {kFile, "New Profile", A::newProfile, "Ctrl+N", true},
-        {kFile, "Duplicate Profile", A::duplicateProfile, "Ctrl+D", true},
-        {kFile, "Rename Profile…", A::renameProfile, "", true},
-        {kFile, "Activate Profile", A::activateProfile, "", true},
-        {kFile, "Import…", A::importData, "Ctrl+O", false},
-        {kFile, "Export…", A::exportData, "Ctrl+E", true},
-        {kFile, "Delete All Profiles", A::deleteAllProfiles, "", true},
-        {kFile, "Add Examples", A::addExamples, "", false},
-        {kView, "Ads and Trackers", A::showAT, "Ctrl+1", true},
-        {kView, "Annoyances", A::showSM, "Ctrl+2", true},
-        {kView, "Web Resources", A::showWR, "Ctrl+3", true},
-        {kView, "Custom Rules", A::showCR, "Ctrl+4", true},
-        {kHelp, "Frequently Asked Questions", HelpPage::faq, "", true},
-        {kHelp, "User Guide", HelpPage::guide, "", true},
-        {kHelp, "Version History", HelpPage::version, "", true},
+        {kFile, "New Profile", A::newProfile, "Ctrl+N"},
+        {kFile, "Duplicate Profile", A::duplicateProfile, "Ctrl+D"},
+        {kFile, "Rename Profile…", A::renameProfile, ""},
+        {kFile, "Activate Profile", A::activateProfile, ""},
+        {kFile, "Import…", A::importData, "Ctrl+O"},
+        {kFile, "Export…", A::exportData, "Ctrl+E"},
+        {kFile, "Delete All Profiles", A::deleteAllProfiles, ""},
+        {kFile, "Add Examples", A::addExamples, ""},
+        {kView, "Ads and Trackers", A::showAT, "Ctrl+1"},
+        {kView, "Annoyances", A::showSM, "Ctrl+2"},
+        {kView, "Web Resources", A::showWR, "Ctrl+3"},
+        {kView, "Custom Rules", A::showCR, "Ctrl+4"},
+        {kHelp, "Frequently Asked Questions", HelpPage::faq, ""},
+        {kHelp, "User Guide", HelpPage::guide, ""},
+        {kHelp, "Version History", HelpPage::version, ""},
     };
     return items;
 }
@@ -58,9 +58,6 @@ MainMenu::MainMenu(QMenuBar& menuBar, Validator validate, Performer perform, QOb
         menus[title] = menu;
     }
     for (const auto& item : mainMenuItems()) {
-        if (!item.offered) {
-            continue;
-        }
         QAction* action = menus[item.menu]->addAction(localized(item.title));
         action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
         connect(action, &QAction::triggered, this,

@@ -12,14 +12,12 @@
 namespace qm {
 
 // One item of the main menu: its menu, its title (the English key), the
-// command, the shortcut, and whether the menu offers it yet (import and the
-// examples wait for the import flows).
+// command and the shortcut.
 struct MainMenuItem {
     const char* menu;
     const char* title;
     MainMenuCommand command;
     const char* shortcut;
-    bool offered;
 };
 const std::vector<MainMenuItem>& mainMenuItems();
 
@@ -37,7 +35,7 @@ public:
     MainMenu(QMenuBar& menuBar, Validator validate, Performer perform, QObject* parent = nullptr);
     ~MainMenu() override;
 
-    // The item of the command; none while the menu does not offer it.
+    // The item of the command; none for a command the menu does not hold.
     QAction* action(const MainMenuCommand& command) const;
     QAction* quitAction() const { return m_quit; }
 

@@ -13,14 +13,20 @@
 
 namespace qm {
 
-HubFileDataHandler::HubFileDataHandler(std::shared_ptr<AppController> hub)
+HubFileDataHandler::HubFileDataHandler(std::shared_ptr<AppController> hub,
+                                       std::shared_ptr<const LayoutDirection> layoutDirection)
     : m_hub(std::move(hub))
+    , m_layoutDirection(layoutDirection ? std::move(layoutDirection)
+                                        : std::make_shared<LanguageLayoutDirection>())
 {
 }
 
-std::shared_ptr<HubFileDataHandler> HubFileDataHandler::make(std::shared_ptr<AppController> hub)
+std::shared_ptr<HubFileDataHandler>
+HubFileDataHandler::make(std::shared_ptr<AppController> hub,
+                         std::shared_ptr<const LayoutDirection> layoutDirection)
 {
-    return std::shared_ptr<HubFileDataHandler>(new HubFileDataHandler(std::move(hub)));
+    return std::shared_ptr<HubFileDataHandler>(
+        new HubFileDataHandler(std::move(hub), std::move(layoutDirection)));
 }
 
 void HubFileDataHandler::setDelegate(std::weak_ptr<FileDataHandlerDelegate> delegate)
@@ -103,20 +109,6 @@ bool HubFileDataHandler::runExport(const std::filesystem::path& url,
         told->fileOperationEnded(end);
     }
     return end.outcome == FileOperationEnd::Outcome::succeeded;
-}
-
-void HubFileDataHandler::importData(const std::filesystem::path&)
-{
-    platform::generalLog().error("Importing files is not available yet");
-    if (const auto told = delegate()) {
-        told->fileOperationStarted();
-        told->fileOperationEnded(FileOperationEnd::failed({}));
-    }
-}
-
-void HubFileDataHandler::addExamplesToProfile(const BlockerProfilePtr&)
-{
-    platform::generalLog().error("Adding the examples is not available yet");
 }
 
 FileOperationEnd HubFileDataHandler::write(const std::filesystem::path& url, const Bytes& data,

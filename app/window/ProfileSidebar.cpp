@@ -14,6 +14,7 @@
 #include "app/core/NotificationRecords.h"
 #include "app/core/SyncService.h"
 #include "app/import-export/HubFileDataHandler.h"
+#include "app/shell/QtLayoutDirection.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/shell/QtFilePanels.h"
@@ -115,7 +116,9 @@ ProfileSidebar::ProfileSidebar(AppController& hub, Services services, QWidget* p
     setMinimumWidth(kSidebarMinimumWidth);
     if (!m_services.makeFileDataHandler) {
         m_services.makeFileDataHandler = [hub = hub.shared_from_this()] {
-            return std::static_pointer_cast<FileDataHandler>(HubFileDataHandler::make(hub));
+            // The examples follow the interface's layout direction.
+            return std::static_pointer_cast<FileDataHandler>(
+                HubFileDataHandler::make(hub, std::make_shared<QtLayoutDirection>()));
         };
     }
     if (!m_services.panels) {

@@ -404,6 +404,14 @@
         <translation>استيراد</translation>
     </message>
     <message>
+        <source>Import…</source>
+        <translation>استيراد…</translation>
+    </message>
+    <message>
+        <source>Add Examples</source>
+        <translation>إضافة أمثلة</translation>
+    </message>
+    <message>
         <source>Export</source>
         <translation>تصدير</translation>
     </message>
@@ -758,6 +766,38 @@
     <message>
         <source>Version History</source>
         <translation>سجل الإصدارات</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to import the custom rules?</source>
+        <translation>هل أنت متأكد أنك تريد استيراد القواعد المخصصة؟</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to import the profile?</source>
+        <translation>هل أنت متأكد أنك تريد استيراد الملف الشخصي؟</translation>
+    </message>
+    <message>
+        <source>The file could not be imported.</source>
+        <translation>تعذّر استيراد الملف.</translation>
+    </message>
+    <message>
+        <source>The file is not a valid Quillmere file.</source>
+        <translation>الملف ليس ملف Quillmere صالحًا.</translation>
+    </message>
+    <message>
+        <source>The file you are trying to import is not a valid Quillmere file. Please verify that it&apos;s a Quillmere file and try again.</source>
+        <translation>الملف الذي تحاول استيراده ليس ملف Quillmere صالحًا. يرجى التأكد من أنه ملف Quillmere والمحاولة مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The imported data will be added as a new profile.</source>
+        <translation>ستُضاف البيانات المستوردة كملف شخصي جديد.</translation>
+    </message>
+    <message>
+        <source>The imported data will be added to the selected profile.</source>
+        <translation>ستُضاف البيانات المستوردة إلى الملف الشخصي المحدد.</translation>
+    </message>
+    <message>
+        <source>The profile no longer exists.</source>
+        <translation>لم يعد الملف الشخصي موجودًا.</translation>
     </message>
 </context>
 </TS>

@@ -157,3 +157,86 @@ TEST(CustomRuleSafariDataTest, DomainListFormReadsBack)
 }
 
 } // namespace
+
+namespace {
+
+// The top-URL form reads back to a rule that writes the same object: every
+// golden rule, whatever its action, lists and websites.
+TEST(CustomRuleSafariDataTest, TheTopUrlFormReadsBackToTheSameRuleObject)
+{
+    for (const auto& golden : qmtest::topUrlGoldenRules()) {
+        const auto written = makeRule(golden.fields).convertToSafariData2();
+        const auto read = CustomRule::initWithSafariData2(written);
+        ASSERT_TRUE(read) << golden.name;
+        EXPECT_EQ(read->convertToSafariData2(), written) << golden.name;
+    }
+}
+
+TEST(CustomRuleSafariDataTest, ReadingTheTopUrlForm)
+{
+    struct Case {
+        const char* object;
+        ReadFields fields;
+    };
+    const Case cases[] = {
+        // Website lists come back as the rule of their action.
+        {R"({"action": {"type": "block"}, "trigger": {"url-filter": ".*",
+             "if-top-url": ["^[^:]+://+([^:/]+\\.)?a\\.example[:/]", "^[^:]+://+b\\.example[:/]"]}})",
+         {.action = 5, .filter = ".*", .domainType = 1, .domains = "*a.example,b.example"}},
+        {R"({"action": {"type": "ignore-previous-rules"}, "trigger": {"url-filter": ".*",
+             "if-top-url": ["^[^:]+://+a\\.example[:/]"]}})",
+         {.action = 3, .filter = ".*", .domainType = 1, .domains = "a.example"}},
+        {R"({"action": {"type": "make-https"}, "trigger": {"url-filter": ".*",
+             "url-filter-is-case-sensitive": true, "if-top-url": ["^[^:]+://+a\\.example[:/]"]}})",
+         {.action = 7,
+          .filter = ".*",
+          .filterSensitive = 1,
+          .domainType = 1,
+          .domains = "a.example"}},
+        // Any other condition keeps the content action.
+        {R"({"action": {"type": "block"}, "trigger": {"url-filter": ".*",
+             "resource-type": ["image"], "if-top-url": ["^[^:]+://+a\\.example[:/]"]}})",
+         {.action = 1,
+          .filter = ".*",
+          .resources = "image",
+          .domainType = 1,
+          .domains = "a.example"}},
+        {R"({"action": {"type": "block"}, "trigger": {"url-filter": "ads",
+             "if-top-url": ["^[^:]+://+a\\.example[:/]"]}})",
+         {.action = 1, .filter = "ads", .domainType = 1, .domains = "a.example"}},
+        {R"({"action": {"type": "block"}, "trigger": {"url-filter": ".*",
+             "unless-top-url": ["^[^:]+://+a\\.example[:/]"]}})",
+         {.action = 1, .filter = ".*", .domainType = 2, .domains = "a.example"}},
+        {R"({"action": {"type": "ignore-previous-rules", "selector": ".x"},
+             "trigger": {"url-filter": ".*", "if-top-url": ["^[^:]+://+a\\.example[:/]"]}})",
+         {.action = 6, .selector = ".x", .filter = ".*", .domainType = 1, .domains = "a.example"}},
+        // One pattern of another shape keeps them all as patterns.
+        {R"({"action": {"type": "block-cookies"}, "trigger": {"url-filter": "x",
+             "unless-top-url": ["^[^:]+://+a\\.example[:/]", "^https?://b/"]}})",
+         {.action = 4,
+          .filter = "x",
+          .domainType = 5,
+          .domains = "^[^:]+://+a\\.example[:/],^https?://b/"}},
+        {R"({"action": {"type": "block"}, "trigger": {"url-filter": ".*",
+             "if-top-url": ["^[^:]+://+a.example[:/]"]}})",
+         {.action = 1, .filter = ".*", .domainType = 4, .domains = "^[^:]+://+a.example[:/]"}},
+        // The domain-list form decides where it is given.
+        {R"({"action": {"type": "block"}, "trigger": {"url-filter": ".*",
+             "if-domain": ["c.example"], "if-top-url": ["^[^:]+://+a\\.example[:/]"]}})",
+         {.action = 5, .filter = ".*", .domainType = 1, .domains = "c.example"}},
+        {R"({"action": {"type": "block"}, "trigger": {"url-filter": ".*", "if-top-url": []}})",
+         {.action = 1, .filter = ".*", .domainType = 3}},
+    };
+    for (const auto& c : cases) {
+        const auto rule = CustomRule::initWithSafariData2(json::parse(c.object));
+        ASSERT_TRUE(rule) << c.object;
+        EXPECT_EQ(readFields(*rule), c.fields) << c.object;
+    }
+    for (const auto* object :
+         {R"({"trigger": {"if-top-url": "^a"}})", R"({"trigger": {"unless-top-url": ["^a", 1]}})",
+          R"({"trigger": {"url-filter": 5}})", R"([])"}) {
+        EXPECT_FALSE(CustomRule::initWithSafariData2(json::parse(object))) << object;
+    }
+}
+
+} // namespace

@@ -446,3 +446,51 @@ TEST(ExportFileTest, WebsiteListLinesLastFirst)
 }
 
 } // namespace
+
+namespace {
+
+// A profile's rules exported as a rule list read back as rules that export
+// the same list: the website lists as the rules of their actions (one with
+// a resource kind as a content rule), the patterns as patterns. Two rules of
+// one website action fold into one.
+TEST(ExportFileTest, AnExportedRuleListParsesBackToTheSameList)
+{
+    auto rules = qmtest::sampleRules();
+    for (const auto action : {BlockerAction::blockWebsites, BlockerAction::allowWebsites,
+                              BlockerAction::secureWebsites, BlockerAction::blockContent}) {
+        auto rule = qmtest::sampleRule(action, "");
+        rule->setFilter(".*");
+        rule->setResources(std::nullopt);
+        rule->setLoads(std::nullopt);
+        rule->setDomainType(action == BlockerAction::blockContent
+                                ? qm::BlockerDomainType::specifiedPatterns
+                                : qm::BlockerDomainType::specifiedWebsites);
+        rules.push_back(std::move(rule));
+    }
+    const auto list = ExportFile::contentBlockerList(rules);
+    const auto parsed = rulesOf(ExportFile::parse(bytesOf(list), request(kRuleList)));
+    EXPECT_EQ(ExportFile::contentBlockerList(parsed), list);
+    ASSERT_EQ(actionsOf(parsed), (std::vector<std::int64_t>{2, 1, 1, 5, 3, 7, 1}));
+    EXPECT_EQ(parsed[3]->ruleID(),
+              qm::Generator::customRuleID(BlockerAction::blockWebsites, kProfile));
+    EXPECT_EQ(parsed[3]->domains(), rules[3]->domains());
+
+    auto twice = json::parse(list);
+    twice.push_back(twice[3]);
+    twice.back()["trigger"]["if-top-url"] = json::array({"^[^:]+://+c\\.example[:/]"});
+    const auto folded = rulesOf(ExportFile::parse(bytesOf(twice.dump()), request(kRuleList)));
+    ASSERT_EQ(folded.size(), parsed.size());
+    EXPECT_EQ(folded[3]->domains(), "c.example," + *rules[3]->domains());
+}
+
+TEST(ExportFileTest, ARuleListLeavesOutSecureRulesWhereTheBrowserCannotSecure)
+{
+    auto secure = qmtest::sampleRule(BlockerAction::secureContent, "");
+    const auto list = bytesOf(ExportFile::contentBlockerList({secure, qmtest::sampleRules()[0]}));
+    EXPECT_EQ(actionsOf(rulesOf(ExportFile::parse(list, request(kRuleList, false, false)))),
+              std::vector<std::int64_t>{2});
+    EXPECT_EQ(actionsOf(rulesOf(ExportFile::parse(list, request(kRuleList, false, true)))),
+              (std::vector<std::int64_t>{8, 2}));
+}
+
+} // namespace

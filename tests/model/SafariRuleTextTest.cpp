@@ -125,3 +125,22 @@ TEST(SafariRuleTextTest, TopUrlConditions)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SafariRuleTextTest, WebsitesOfTopUrlPatterns)
+{
+    for (const std::string entry :
+         {"example.com", "*example.com", "*", "", "a(b|c).example", "**a.example", "%41",
+          "b\xC3\xBC"
+          "cher.example"}) {
+        EXPECT_EQ(qm::websiteOfTopUrlPattern(qm::topUrlPattern(entry)), entry) << entry;
+    }
+    for (const char* pattern :
+         {"^https?://a\\.example/", "^[^:]+://+a.example[:/]", "^[^:]+://+a\\-b[:/]",
+          "^[^:]+://+a\\.example", "[^:]+://+a[:/]", "^[^:]+://+a\\[:/]"}) {
+        EXPECT_FALSE(qm::websiteOfTopUrlPattern(pattern)) << pattern;
+    }
+}
+
+} // namespace

@@ -360,3 +360,35 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
 }
 
 } // namespace
+
+namespace {
+
+// The decision reads in the turn that writes it: what it decides is stored,
+// indexed and journaled as adds and updates are; no decision writes nothing.
+TEST_F(SWDataWrapperTest, ChangesDecidedInOneTurnAreWrittenInIt)
+{
+    setSync(true);
+    m_wrapper.addBlockerProfilesDetails({makeProfile("p1")});
+    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1")});
+    const auto journaled = journalSize();
+
+    EXPECT_FALSE(m_wrapper.changeCustomRulesDetails([&] {
+        EXPECT_NE(m_data.getBlockerProfileInTurn("p1"), nullptr);
+        return std::optional<SWDataWrapper::CustomRuleChanges>();
+    }));
+    EXPECT_EQ(journalSize(), journaled);
+
+    EXPECT_TRUE(m_wrapper.changeCustomRulesDetails([&] {
+        auto found = m_data.getCustomRulesByTypeInTurn("p1", qm::BlockerAction::blockContent);
+        EXPECT_EQ(found.size(), 1u);
+        found.front()->setRuleName("renamed");
+        return std::optional(SWDataWrapper::CustomRuleChanges{{makeRule("r2", "p1")}, found});
+    }));
+
+    EXPECT_EQ(m_data.getCustomRulesCount("p1"), 2);
+    EXPECT_EQ(m_data.getCustomRule("r1")->ruleName(), "renamed");
+    EXPECT_EQ(searchRuleIDs(m_search.getCustomRulesSearch("p1")), (Strings{"r1", "r2"}));
+    EXPECT_EQ(journalSize(), journaled + 1); // r1's record renewed, r2's added
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "model/ExportFile.h"
 #include "model/Serializer.h"
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace qmtest {
@@ -66,6 +67,18 @@ qm::Bytes profileRecordBeforeBanners(const qm::BlockerProfile& profile)
     auto record = profile.convertToData();
     record.resize(record.size() - kBannerFieldsSize);
     return record;
+}
+
+qm::Bytes bytesOf(std::string_view text)
+{
+    return qm::Bytes(text.begin(), text.end());
+}
+
+void writeFile(const std::filesystem::path& file, const qm::Bytes& bytes)
+{
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 qm::Bytes handMadeExportFile(std::string_view version, std::int64_t storedType,

@@ -4,6 +4,7 @@
 #include "model/CustomRule.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ qm::Bytes profileRecordBeforeBanners(const qm::BlockerProfile& profile);
 qm::Bytes handMadeExportFile(std::string_view version, std::int64_t storedType,
                              const std::optional<qm::Bytes>& profileRecord, std::int64_t count,
                              const std::vector<qm::Bytes>& ruleElements);
+// The text's bytes, and a file that holds exactly the bytes.
+qm::Bytes bytesOf(std::string_view text);
+void writeFile(const std::filesystem::path& file, const qm::Bytes& bytes);
+
 // The elements of the rules as the export writes them.
 std::vector<qm::Bytes> ruleElements(const std::vector<qm::CustomRulePtr>& rules);
 

@@ -14,10 +14,31 @@ namespace qmtest {
 
 qm::ModalResponse RecordingAlerts::runModal(const qm::Alert& alert)
 {
+    std::function<void(const qm::Alert&)> hook;
+    qm::ModalResponse response = qm::kAlertFirstButtonReturn;
+    {
+        std::lock_guard lock(m_mutex);
+        m_alerts.push_back(alert);
+        m_allOnMainThread = m_allOnMainThread && platform::MainQueue::isMainThread();
+        hook = m_onAlert;
+        response = m_response;
+    }
+    if (hook) {
+        hook(alert);
+    }
+    return response;
+}
+
+void RecordingAlerts::answerWith(qm::ModalResponse response)
+{
     std::lock_guard lock(m_mutex);
-    m_alerts.push_back(alert);
-    m_allOnMainThread = m_allOnMainThread && platform::MainQueue::isMainThread();
-    return qm::kAlertFirstButtonReturn;
+    m_response = response;
+}
+
+void RecordingAlerts::setOnAlert(std::function<void(const qm::Alert&)> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_onAlert = std::move(hook);
 }
 
 bool RecordingAlerts::allOnMainThread() const

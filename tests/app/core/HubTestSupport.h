@@ -22,15 +22,20 @@ namespace qmtest {
 
 class RecordingAlerts final : public qm::AlertPresenter {
 public:
-    // Answers with the first button.
+    // Runs the hook, if any, then answers with the first button unless told
+    // otherwise.
     qm::ModalResponse runModal(const qm::Alert& alert) override;
     std::vector<qm::Alert> alerts() const;
     bool allOnMainThread() const;
+    void answerWith(qm::ModalResponse response);
+    void setOnAlert(std::function<void(const qm::Alert&)> hook);
 
 private:
     mutable std::mutex m_mutex;
     std::vector<qm::Alert> m_alerts;
     bool m_allOnMainThread = true;
+    qm::ModalResponse m_response = qm::kAlertFirstButtonReturn;
+    std::function<void(const qm::Alert&)> m_onAlert;
 };
 
 class RecordingURLOpener final : public qm::URLOpener {

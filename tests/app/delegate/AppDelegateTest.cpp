@@ -4,13 +4,18 @@
 #include "WindowTestSupport.h"
 #include "app/delegate/MainMenu.h"
 #include "app/delegate/QuitDrain.h"
+#include "app/import-export/HubFileDataHandler.h"
 #include "app/shell/MainQueueExecutor.h"
 #include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/DetailViewController.h"
+#include "model/ExportFile.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "storage/SWDataDatabase.h"
+#include "support/ExportFileSamples.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 
@@ -216,11 +221,9 @@ TEST_F(AppDelegateTest, TheMenuOffersPagesAndHelpAndValidatesAgainWhenChosen)
     launch();
     auto& menu = *m_delegate.mainMenu();
     for (const auto action : {SplitViewAction::newProfile, SplitViewAction::renameProfile,
-                              SplitViewAction::deleteAllProfiles, SplitViewAction::exportData}) {
+                              SplitViewAction::deleteAllProfiles, SplitViewAction::exportData,
+                              SplitViewAction::importData, SplitViewAction::addExamples}) {
         EXPECT_NE(menu.action(action), nullptr) << "the sidebar carries the profile commands";
-    }
-    for (const auto action : {SplitViewAction::importData, SplitViewAction::addExamples}) {
-        EXPECT_EQ(menu.action(action), nullptr) << "import and the examples wait for the import";
     }
     ASSERT_NE(menu.action(SplitViewAction::showCR), nullptr);
     ASSERT_NE(menu.action(HelpPage::faq), nullptr);
@@ -242,6 +245,45 @@ TEST_F(AppDelegateTest, TheMenuOffersPagesAndHelpAndValidatesAgainWhenChosen)
     EXPECT_EQ(m_urlOpener->urls().size(), 1u);
     menu.action(SplitViewAction::showAT)->trigger();
     EXPECT_EQ(detail().currentScene(), 1);
+}
+
+// The menu's import and examples run the real import: through the open
+// panel, the confirmation and the import service into the selected profile.
+TEST_F(AppDelegateTest, TheMenusImportAndExamplesAddRulesToTheSelectedProfile)
+{
+    qmtest::ScriptedFilePanels panels;
+    m_sidebarServices.panels = &panels;
+    launch();
+    auto& menu = *m_delegate.mainMenu();
+    const auto selected = hub().selectedProfile()->blockerProfileID().value_or("");
+    const auto ruleCount = [&] { return hub().database().getCustomRules(selected).size(); };
+    ASSERT_EQ(ruleCount(), 0u);
+
+    menu.action(SplitViewAction::addExamples)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return ruleCount() == 6; }));
+    EXPECT_TRUE(m_alerts->shown().empty()) << "the examples ask nothing";
+
+    auto rule = std::make_shared<qm::CustomRule>(
+        qm::CustomRule::createNew(qm::BlockerAction::blockContent, selected));
+    rule->setAction(qm::BlockerAction::blockContent);
+    rule->setFilter("menu-import-probe");
+    const auto file =
+        std::filesystem::path(qm::AppState::stateFilePath()).parent_path() / "Menu.quillmere";
+    qmtest::writeFile(file, qm::ExportFile::customRulesFile({rule}));
+    panels.answer({qm::kModalResponseOK, QString::fromStdString(file.string()), false});
+    menu.action(SplitViewAction::importData)->trigger();
+
+    ASSERT_TRUE(waitUntil([&] { return ruleCount() == 7; }));
+    ASSERT_EQ(panels.requests().size(), 1u);
+    EXPECT_EQ(panels.requests().front().open.allowedFileTypes,
+              QStringList{QStringLiteral("quillmere")});
+    ASSERT_EQ(m_alerts->shown().size(), 1u);
+    EXPECT_EQ(m_alerts->shown().front().messageText, qm::HubFileDataHandler::kImportRulesTitle);
+    const auto rules = hub().database().getCustomRules(selected);
+    EXPECT_TRUE(std::any_of(rules.begin(), rules.end(), [](const auto& stored) {
+        return stored->filter() == "menu-import-probe";
+    }));
+    waitForRuleJobs();
 }
 
 TEST_F(AppDelegateTest, TheHubsStateDecidesTheProfileCommands)

@@ -3,6 +3,7 @@
 
 #include "CompilerTestSupport.h"
 #include "HubTestSupport.h"
+#include "RecordingDelegate.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "model/ExportFile.h"
 #include "model/Generator.h"
@@ -28,45 +29,6 @@ using qm::HubFileDataHandler;
 
 constexpr char kProfileID[] = "p1";
 constexpr char kEmptyProfileID[] = "p2";
-
-class RecordingDelegate final : public qm::FileDataHandlerDelegate {
-public:
-    void fileOperationStarted() override
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_started;
-        m_onMainThread.push_back(platform::MainQueue::isMainThread());
-    }
-    void fileOperationEnded(const FileOperationEnd& end) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_ends.push_back(end);
-        m_onMainThread.push_back(platform::MainQueue::isMainThread());
-    }
-
-    int started() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_started;
-    }
-    std::vector<FileOperationEnd> ends() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_ends;
-    }
-    // For each call, whether it came on the main thread.
-    std::vector<bool> onMainThread() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_onMainThread;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    int m_started = 0;
-    std::vector<FileOperationEnd> m_ends;
-    std::vector<bool> m_onMainThread;
-};
 
 std::string readFile(const fs::path& file)
 {
@@ -134,7 +96,8 @@ protected:
     }
 
     qmtest::TempDir m_folder;
-    std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<qmtest::RecordingDelegate> m_delegate =
+        std::make_shared<qmtest::RecordingDelegate>();
 };
 
 TEST_F(ExportTest, ExportDataWritesTheSelectedProfileInEachFormOnAGlobalQueue)
@@ -142,7 +105,7 @@ TEST_F(ExportTest, ExportDataWritesTheSelectedProfileInEachFormOnAGlobalQueue)
     for (const auto option : {FileOption::profileWithCustomRules, FileOption::customRules,
                               FileOption::contentBlockerList}) {
         SCOPED_TRACE(static_cast<int>(option));
-        m_delegate = std::make_shared<RecordingDelegate>();
+        m_delegate = std::make_shared<qmtest::RecordingDelegate>();
         const auto file = m_folder.path() / ("export-" + std::to_string(static_cast<int>(option)));
         handler()->exportData(file, option, false);
         ASSERT_TRUE(waitForEnd());
@@ -233,7 +196,7 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndAreToldOnce)
         const qmtest::TempDir folder;
         const auto target = folder.path() / "Profile.quillmere";
         std::ofstream(target) << "old";
-        m_delegate = std::make_shared<RecordingDelegate>();
+        m_delegate = std::make_shared<qmtest::RecordingDelegate>();
         const auto alertsBefore = m_alerts->alerts().size();
 
         const auto written = run(*handler(), target);

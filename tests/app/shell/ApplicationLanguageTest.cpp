@@ -1,5 +1,6 @@
 #include "app/shell/ApplicationLanguage.h"
 
+#include "app/shell/QtLayoutDirection.h"
 #include "model/Localization.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -33,6 +34,7 @@ TEST(ApplicationLanguageTest, AnArabicRunShowsArabicRightToLeft)
         ASSERT_TRUE(arabic.hasTranslation());
         EXPECT_TRUE(arabic.isRightToLeft());
         EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        EXPECT_TRUE(qm::QtLayoutDirection().isRightToLeft());
         EXPECT_EQ(qm::localized("Block Ads"), QStringLiteral("حظر الإعلانات"));
         EXPECT_EQ(QCoreApplication::translate(qm::kLocalizationContext, "Hide Content"),
                   QStringLiteral("إخفاء محتوى"));
@@ -41,6 +43,7 @@ TEST(ApplicationLanguageTest, AnArabicRunShowsArabicRightToLeft)
         EXPECT_EQ(QCoreApplication::translate("QProgressDialog", "Cancel"), QStringLiteral("ألغِ"));
     }
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_FALSE(qm::QtLayoutDirection().isRightToLeft());
     EXPECT_EQ(qm::localized("Block Ads"), QStringLiteral("Block Ads"));
     EXPECT_EQ(qm::localizedString("Reloading Failed."), "Reloading Failed.");
 }

@@ -72,6 +72,10 @@ public:
     {
         m_calls->log.push_back("examples " + profile->blockerProfileID().value_or(""));
     }
+    void importWebsites(const std::filesystem::path& url, WebsitesCompletion) override
+    {
+        m_calls->log.push_back("websites " + url.string());
+    }
 
 private:
     std::shared_ptr<Calls> m_calls;

@@ -29,17 +29,8 @@ using qmtest::XpcOutcome;
 constexpr char kProfile[] = "0a1b2c3d4e";
 constexpr char kExitedNormally[] = "The service exited with status 0";
 
-void writeFile(const fs::path& file, const qm::Bytes& bytes)
-{
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-qm::Bytes bytesOf(std::string_view text)
-{
-    return qm::Bytes(text.begin(), text.end());
-}
+using qmtest::bytesOf;
+using qmtest::writeFile;
 
 // The file opened as the application opens it; nil when it cannot be.
 Value handleOf(const fs::path& file)

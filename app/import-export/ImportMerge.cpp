@@ -1,0 +1,170 @@
+#include "app/import-export/ImportMerge.h"
+
+#include "app/core/AppController.h"
+#include "app/core/DataImportedInfo.h"
+#include "app/state/AppState.h"
+#include "model/ExportFile.h"
+#include "storage/SWDataDatabase.h"
+
+#include <algorithm>
+#include <map>
+
+namespace qm {
+namespace {
+
+constexpr BlockerAction kWebsiteListActions[] = {
+    BlockerAction::allowWebsites, BlockerAction::blockWebsites, BlockerAction::secureWebsites};
+
+void renameAll(const std::vector<CustomRulePtr>& rules)
+{
+    for (const auto& rule : rules) {
+        rule->setRuleName(std::string(CustomRule::kNewRuleName));
+    }
+}
+
+// The profile's rule of each website-list action: the newest, when it has
+// several. For a caller that holds the profile store's turn.
+std::map<BlockerAction, CustomRulePtr> websiteListRulesInTurn(SWDataDatabase& database,
+                                                              std::string_view blockerProfileID)
+{
+    std::map<BlockerAction, CustomRulePtr> found;
+    for (const auto action : kWebsiteListActions) {
+        auto rules = database.getCustomRulesByTypeInTurn(blockerProfileID, action);
+        if (!rules.empty()) {
+            found.emplace(action, std::move(rules.front()));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& values,
+                                       std::int64_t fileType)
+{
+    if (values.size() != 2) {
+        return std::nullopt;
+    }
+    auto profile = values[0].unarchived<BlockerProfile>();
+    auto rules = values[1].unarchivedArray<CustomRule>();
+    const bool wantsProfile = fileType == rawValue(ImportFileType::profile);
+    if (!rules || profile.has_value() != wantsProfile || (!wantsProfile && !values[0].isNil())) {
+        return std::nullopt;
+    }
+    return ImportReply{std::move(profile), std::move(*rules)};
+}
+
+ImportMerge::ImportMerge(AppController& hub, platform::NotificationSender sender)
+    : m_hub(hub)
+    , m_sender(sender)
+{
+}
+
+bool ImportMerge::keepsImportedNames() const
+{
+    return m_hub.appState().read([](const AppStateData& data) {
+        const auto* value = data.preferences.find("importNames");
+        return !value || value->integerValue().value_or(1) != 0;
+    });
+}
+
+void ImportMerge::addToCustomRuleCounter(const std::string& blockerProfileID, std::int64_t count)
+{
+    m_hub.appState().update([&](AppStateData& data) {
+        const auto* stored = data.crCounter.find(blockerProfileID);
+        data.crCounter.set(blockerProfileID,
+                           (stored ? stored->integerValue().value_or(0) : 0) + count);
+    });
+}
+
+void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
+{
+    const auto& blockerProfileID = *target.blockerProfileID();
+    (void)m_hub.getProfileCounter();
+    const bool keepNames = keepsImportedNames();
+    auto stored = std::make_shared<BlockerProfile>(reply.profile->copy());
+    stored->setBlockerProfileID(blockerProfileID);
+    // Only the user makes a profile the active one.
+    stored->setActive(0);
+    if (!keepNames) {
+        stored->setName(target.name());
+    }
+    m_hub.dataWrapper().addBlockerProfilesDetails({stored});
+
+    const auto imported = CustomRule::withKnownActions(std::move(reply.customRules));
+    m_hub.appState().update([&](AppStateData& data) {
+        data.customRuleSelection().set(blockerProfileID, "");
+        data.crCounter.set(blockerProfileID, static_cast<std::int64_t>(imported.size()) + 1);
+    });
+    m_hub.appState().saveData();
+    if (!keepNames) {
+        renameAll(imported);
+    }
+    m_hub.dataWrapper().addCustomRulesDetails(
+        CustomRule::pasteCustomRules(imported, {}, blockerProfileID));
+
+    post(stored, {}, DataImportedInfo::kProfileFile);
+    m_hub.ruleController().generateProfileRules(blockerProfileID);
+    m_hub.updateSharedData(AppController::profileLists);
+}
+
+bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<CustomRulePtr> rules,
+                                   bool ignoreImportSetting)
+{
+    const auto& blockerProfileID = *target.blockerProfileID();
+    rules = CustomRule::withKnownActions(std::move(rules));
+    const bool keepNames = keepsImportedNames();
+    bool targetFound = false;
+    bool countsRules = false;
+    // The list rules are read and written in one turn, so that no edit
+    // makes a second rule of an action in between.
+    auto& database = m_hub.database();
+    (void)m_hub.dataWrapper().changeCustomRulesDetails(
+        [&]() -> std::optional<SWDataWrapper::CustomRuleChanges> {
+            targetFound = database.getBlockerProfileInTurn(blockerProfileID) != nullptr;
+            if (!targetFound || rules.empty()) {
+                return std::nullopt;
+            }
+            const auto listRules = websiteListRulesInTurn(database, blockerProfileID);
+            countsRules = keepNames || (listRules.empty() && ignoreImportSetting);
+            if (!countsRules) {
+                renameAll(rules);
+            }
+            SWDataWrapper::CustomRuleChanges changes;
+            for (const auto& [action, rule] : listRules) {
+                changes.updated.push_back(rule);
+            }
+            for (auto& placed : CustomRule::pasteCustomRules(rules, listRules, blockerProfileID)) {
+                if (std::find(changes.updated.begin(), changes.updated.end(), placed) ==
+                    changes.updated.end()) {
+                    changes.added.push_back(std::move(placed));
+                }
+            }
+            return changes;
+        });
+    if (!targetFound) {
+        return false;
+    }
+    if (countsRules) {
+        addToCustomRuleCounter(blockerProfileID, static_cast<std::int64_t>(rules.size()));
+    }
+    const auto targetProfile = std::make_shared<BlockerProfile>(target.copy());
+    if (!rules.empty()) {
+        m_hub.ruleController().generateProfileRules(blockerProfileID);
+        if (m_hub.sharedData().activeProfileID() == blockerProfileID) {
+            m_hub.updateSharedData(AppController::websitesStatus);
+        }
+    }
+    post(targetProfile, std::move(rules), DataImportedInfo::kCustomRulesFile);
+    return true;
+}
+
+void ImportMerge::post(const BlockerProfilePtr& profile, std::vector<CustomRulePtr> rules,
+                       std::int64_t fileType)
+{
+    const DataImportedInfo info{profile, std::move(rules), fileType};
+    platform::defaultCenter().post(std::string(notifications::kDataImported), m_sender,
+                                   info.userInfo());
+}
+
+} // namespace qm

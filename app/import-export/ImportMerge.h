@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
+#include "platform/NotificationCenter.h"
+#include "platform/xpc/Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+class AppController;
+
+// A parse reply that fits the file type asked for: a profile file gives a
+// profile and its rules, a rules file or rule list rules and no profile.
+struct ImportReply {
+    std::optional<BlockerProfile> profile;
+    std::vector<CustomRulePtr> customRules;
+};
+
+// The reply values (profile or nil, rules or nil) as an import of the type
+// takes them; nothing when they do not fit it.
+std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& values,
+                                       std::int64_t fileType);
+
+// Stores what an import brought into the hub's stores and state, announces
+// it with "dataImported" (object: the sender) and has the target recompiled.
+// Nothing of the reply is trusted: rules of an action outside 1 to 8 are left
+// out, every rule belongs to the target and is identified there afresh, and
+// two website-list rules of one action become one.
+class ImportMerge {
+public:
+    ImportMerge(AppController& hub, platform::NotificationSender sender);
+
+    // A profile file: `target` is the new profile ("New Profile" with a fresh
+    // identifier), stored with the imported switches (and name, unless the
+    // preference "importNames" is 0), its rules and its counters.
+    void mergeProfile(const BlockerProfile& target, ImportReply reply);
+    // Rules into the stored profile `target`: website-list rules into its own
+    // rule of their action, the rest added. `ignoreImportSetting` keeps the
+    // rules' names where the profile has no website-list rule. False, with
+    // nothing stored, when the profile is gone.
+    [[nodiscard]] bool mergeCustomRules(const BlockerProfile& target,
+                                        std::vector<CustomRulePtr> rules, bool ignoreImportSetting);
+
+private:
+    bool keepsImportedNames() const;
+    void addToCustomRuleCounter(const std::string& blockerProfileID, std::int64_t count);
+    void post(const BlockerProfilePtr& profile, std::vector<CustomRulePtr> rules,
+              std::int64_t fileType);
+
+    AppController& m_hub;
+    platform::NotificationSender m_sender;
+};
+
+} // namespace qm

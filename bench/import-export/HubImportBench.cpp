@@ -1,0 +1,179 @@
+// A custom-rules file of 50,000 rules imported into a profile end to end, as
+// the application runs it: classified by the service, confirmed, parsed,
+// merged through the hub's persistence front end, ended. Beside it, the front
+// end's own adding of the same rules, so that the import's cost over the
+// store writes shows (target: at most one second more).
+
+#include "BenchmarkHome.h"
+#include "BenchmarkRules.h"
+#include "app/core/AppController.h"
+#include "app/core/AppServices.h"
+#include "app/core/AppStateProvider.h"
+#include "app/core/SyncService.h"
+#include "app/import-export/HubFileDataHandler.h"
+#include "app/state/AppState.h"
+#include "model/ExportFile.h"
+#include "model/Generator.h"
+#include "platform/Bundle.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/MainQueue.h"
+#include "storage/FileHandler.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWRuleDatabase.h"
+#include "storage/SWSearchDatabase.h"
+#include "storage/SWSharedDatabase.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr std::int64_t kRuleCount = 50'000;
+
+class Services final : public qm::AppServices {
+public:
+    qm::AppState& appState() override { return qm::AppState::sharedInstance(); }
+    qm::SWDataDatabase& dataDatabase() override { return m_data; }
+    qm::SWSearchDatabase& searchDatabase() override { return m_search; }
+    qm::SWCloudDatabase& cloudDatabase() override { return m_cloud; }
+    qm::SWSharedDatabase& sharedDatabase() override { return m_shared; }
+    qm::RuleController& ruleController() override { return m_ruleController; }
+    qm::SyncService& cloudController() override { return m_syncOff; }
+    platform::DistributedNotificationCenter& distributedCenter() override { return m_center; }
+
+private:
+    qm::SWDataDatabase m_data;
+    qm::SWSearchDatabase m_search;
+    qm::SWCloudDatabase m_cloud;
+    qm::SWSharedDatabase m_shared;
+    qm::SWRuleDatabase m_rules;
+    qm::AppStateProvider m_ruleSettings{qm::AppState::sharedInstance()};
+    qm::RuleController m_ruleController{m_data, m_rules, m_ruleSettings,
+                                        qm::RuleController::companionReloader()};
+    qm::SyncOff m_syncOff;
+    platform::DistributedNotificationCenter m_center;
+};
+
+class ConfirmingAlerts final : public qm::AlertPresenter {
+public:
+    qm::ModalResponse runModal(const qm::Alert&) override { return qm::kAlertFirstButtonReturn; }
+};
+class NoURLs final : public qm::URLOpener {
+public:
+    void openURL(const std::string&) override {}
+};
+class NoReview final : public qm::ReviewPrompt {
+public:
+    void requestReview() override {}
+};
+
+class EndCounter final : public qm::FileDataHandlerDelegate {
+public:
+    void fileOperationEnded(const qm::FileOperationEnd& end) override
+    {
+        succeeded = end.outcome == qm::FileOperationEnd::Outcome::succeeded;
+        ended = true;
+    }
+    std::atomic<bool> ended = false;
+    std::atomic<bool> succeeded = false;
+};
+
+// The hub over a home of the benchmark's own, and the rules file.
+class Bench {
+public:
+    Bench()
+    {
+        qm::Generator::setUpDigest();
+        m_hub = qm::AppController::make(m_services,
+                                        {std::make_shared<ConfirmingAlerts>(),
+                                         std::make_shared<NoURLs>(), std::make_shared<NoReview>()});
+        const auto file =
+            qm::ExportFile::customRulesFile(qmbench::makeCustomRules(kRuleCount, "x"));
+        if (!qm::FileHandler::writeToURL(m_file, file, false)) {
+            std::abort();
+        }
+    }
+
+    // A new, empty profile, selected.
+    qm::BlockerProfilePtr freshProfile()
+    {
+        auto profile = std::make_shared<qm::BlockerProfile>();
+        profile->generate();
+        m_hub->dataWrapper().addBlockerProfilesDetails({profile});
+        m_hub->setSelectedProfile(profile);
+        return profile;
+    }
+
+    void waitForRuleQueue()
+    {
+        while (m_hub->ruleController().queueSize() > 0) {
+            platform::mainQueue().pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::shared_ptr<qm::AppController>& hub() { return m_hub; }
+    const std::filesystem::path& file() const { return m_file; }
+
+private:
+    qmbench::BenchmarkHome m_home;
+    Services m_services;
+    std::shared_ptr<qm::AppController> m_hub;
+    std::filesystem::path m_file = m_home.path() / "Rules.quillmere";
+};
+
+Bench& bench()
+{
+    static Bench made;
+    return made;
+}
+
+void BM_TypeTwoImportEndToEnd(benchmark::State& state)
+{
+    auto& setup = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto profile = setup.freshProfile();
+        setup.waitForRuleQueue();
+        const auto delegate = std::make_shared<EndCounter>();
+        const auto handler = qm::HubFileDataHandler::make(setup.hub());
+        handler->setDelegate(delegate);
+        state.ResumeTiming();
+
+        handler->importData(setup.file());
+        while (!delegate->ended) {
+            platform::mainQueue().pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+
+        state.PauseTiming();
+        if (!delegate->succeeded || setup.hub()->database().getCustomRulesCount(
+                                        *profile->blockerProfileID()) != kRuleCount) {
+            state.SkipWithError("not imported");
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TypeTwoImportEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_FrontEndAddsTheRules(benchmark::State& state)
+{
+    auto& setup = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto profile = setup.freshProfile();
+        setup.waitForRuleQueue();
+        auto rules = qmbench::makeCustomRules(kRuleCount, *profile->blockerProfileID());
+        state.ResumeTiming();
+        setup.hub()->dataWrapper().addCustomRulesDetails(rules);
+    }
+}
+BENCHMARK(BM_FrontEndAddsTheRules)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace

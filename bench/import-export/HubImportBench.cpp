@@ -36,6 +36,17 @@ namespace {
 
 constexpr std::int64_t kRuleCount = 50'000;
 
+// The benchmark runs with sync off: nothing is journalled.
+class SyncOff final : public qm::SyncService {
+public:
+    void setRemoteNotificationCallbacks(qm::RemoteNotificationCallbacks) override {}
+    void changeNotificationRegistration(bool) override {}
+    void setSyncNotification(bool) override {}
+    qm::SyncStatus status() const override { return qm::SyncStatus::off; }
+    std::int64_t accountStatus() const override { return 0; }
+    bool journalsLocalChanges() const override { return false; }
+};
+
 class Services final : public qm::AppServices {
 public:
     qm::AppState& appState() override { return qm::AppState::sharedInstance(); }
@@ -56,7 +67,7 @@ private:
     qm::AppStateProvider m_ruleSettings{qm::AppState::sharedInstance()};
     qm::RuleController m_ruleController{m_data, m_rules, m_ruleSettings,
                                         qm::RuleController::companionReloader()};
-    qm::SyncOff m_syncOff;
+    SyncOff m_syncOff;
     platform::DistributedNotificationCenter m_center;
 };
 

@@ -264,7 +264,7 @@ TEST_F(HubSharedDataTest, AListThatCannotBeSavedShowsReloadingFailedAndKeepsTheA
     m_main.pump();
 
     expectOneReloadingFailedAlert(*m_alerts);
-    EXPECT_EQ(platform::readFileText(listFile), std::string(kOlderList));
+    EXPECT_EQ(platform::readFileText(listFile, platform::kMaxRuleListFileSize), std::string(kOlderList));
     EXPECT_EQ(appliedList(), applied);
 }
 

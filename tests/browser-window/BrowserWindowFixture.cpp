@@ -92,13 +92,14 @@ const std::vector<std::string>& firstPartyAddresses()
     return addresses;
 }
 
-BrowserWindowProcess::BrowserWindowProcess(const std::vector<std::string>& arguments)
+BrowserWindowProcess::BrowserWindowProcess(const std::vector<std::string>& command,
+                                           const std::string& socketPrefix)
 {
-    std::vector<std::string> command{std::string(QM_TEST_LIBEXEC_DIR) + "/quillmere-browser-host",
-                                     "browse"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> arguments{std::string(QM_TEST_LIBEXEC_DIR) +
+                                       "/quillmere-browser-host"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
     std::vector<char*> argv;
-    for (auto& argument : command) {
+    for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
@@ -106,11 +107,22 @@ BrowserWindowProcess::BrowserWindowProcess(const std::vector<std::string>& argum
         m_pid = -1;
         return;
     }
-    const auto socketPath =
-        platform::browserDirectory() / ("window-" + std::to_string(m_pid) + ".sock");
+    connectControl(socketPrefix);
+}
+
+BrowserWindowProcess::BrowserWindowProcess(pid_t started, const std::string& socketPrefix)
+    : m_pid(started)
+    , m_child(false)
+{
+    connectControl(socketPrefix);
+}
+
+void BrowserWindowProcess::connectControl(const std::string& socketPrefix)
+{
+    m_socketPath = platform::browserDirectory() / (socketPrefix + std::to_string(m_pid) + ".sock");
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    std::strncpy(address.sun_path, m_socketPath.c_str(), sizeof(address.sun_path) - 1);
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < deadline) {
         platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -118,12 +130,21 @@ BrowserWindowProcess::BrowserWindowProcess(const std::vector<std::string>& argum
             m_control = std::move(socket);
             return;
         }
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+        if (ended()) {
             m_pid = -1;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+bool BrowserWindowProcess::ended()
+{
+    if (m_child) {
+        return waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+    }
+    // Not ours to reap: gone once it removed its socket or cannot be signalled.
+    return !std::filesystem::exists(m_socketPath) && kill(m_pid, 0) != 0;
 }
 
 BrowserWindowProcess::~BrowserWindowProcess()
@@ -135,14 +156,16 @@ BrowserWindowProcess::~BrowserWindowProcess()
         command(Json{{"command", "close"}}, 10);
     }
     for (int waited = 0; waited < 200; ++waited) {
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+        if (ended() || (!m_child && !std::filesystem::exists(m_socketPath))) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ADD_FAILURE() << "the browser window did not close";
     kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
+    if (m_child) {
+        waitpid(m_pid, nullptr, 0);
+    }
 }
 
 std::optional<std::string> BrowserWindowProcess::readLine(double timeoutSeconds)
@@ -211,8 +234,17 @@ BrowserWindowEnvironment::~BrowserWindowEnvironment()
 std::unique_ptr<BrowserWindowProcess> BrowserWindowEnvironment::openWindow()
 {
     auto window = std::make_unique<BrowserWindowProcess>(
-        std::vector<std::string>{"--proxy", m_proxy.proxyUrl()});
+        std::vector<std::string>{"browse", "--proxy", m_proxy.proxyUrl()});
     EXPECT_TRUE(window->connected()) << "the browser window did not open its control socket";
+    return window;
+}
+
+std::unique_ptr<BrowserWindowProcess>
+BrowserWindowEnvironment::openPreferences(const std::string& identifier)
+{
+    auto window = std::make_unique<BrowserWindowProcess>(
+        std::vector<std::string>{"show-preferences", identifier}, "preferences-");
+    EXPECT_TRUE(window->connected()) << "the preferences window did not open its control socket";
     return window;
 }
 

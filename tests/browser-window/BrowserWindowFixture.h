@@ -6,6 +6,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,10 +26,14 @@ inline constexpr const char* kPage = "http://first.test/page.html";
 const std::vector<std::string>& adAddresses();
 const std::vector<std::string>& firstPartyAddresses();
 
-// A running `quillmere-browser-host browse` and its control socket.
+// A running window of `quillmere-browser-host COMMAND...` and its control
+// socket R/browser/<socketPrefix><pid>.sock.
 class BrowserWindowProcess {
 public:
-    explicit BrowserWindowProcess(const std::vector<std::string>& arguments);
+    explicit BrowserWindowProcess(const std::vector<std::string>& command,
+                                  const std::string& socketPrefix = "window-");
+    // A window another process started.
+    BrowserWindowProcess(pid_t started, const std::string& socketPrefix);
     // Closes the window (killed when it does not end in time).
     ~BrowserWindowProcess();
     BrowserWindowProcess(const BrowserWindowProcess&) = delete;
@@ -43,9 +48,13 @@ public:
     std::optional<std::string> raw(const std::string& bytes, double timeoutSeconds = 10);
 
 private:
+    void connectControl(const std::string& socketPrefix);
+    bool ended();
     std::optional<std::string> readLine(double timeoutSeconds);
 
     pid_t m_pid = -1;
+    bool m_child = true;
+    std::filesystem::path m_socketPath;
     platform::FileDescriptor m_control;
     std::string m_buffered;
 };
@@ -63,6 +72,8 @@ public:
     BrowserWindowEnvironment& operator=(const BrowserWindowEnvironment&) = delete;
 
     std::unique_ptr<BrowserWindowProcess> openWindow();
+    // The settings window of one extension (show-preferences).
+    std::unique_ptr<BrowserWindowProcess> openPreferences(const std::string& identifier);
     // Runs `quillmere-browser-host ARGUMENTS` and returns its answer line.
     std::string host(const std::vector<std::string>& arguments);
 

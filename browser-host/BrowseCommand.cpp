@@ -1,8 +1,8 @@
 #include "browser-host/BrowseCommand.h"
 
 #include "browser-host/BrowserWindow.h"
+#include "browser-host/WindowLoop.h"
 
-#include <cstdlib>
 #include <iostream>
 
 namespace qm {
@@ -34,20 +34,9 @@ int browseCommand(const std::vector<std::string>& arguments)
         std::cerr << "usage: quillmere-browser-host browse [--proxy URL] [URL]\n";
         return 64;
     }
-    // No session bus is needed: nothing asks the accessibility bus.
-    setenv("GTK_A11Y", "none", 0);
-    if (!gtk_init_check()) {
-        std::cerr << "quillmere-browser-host: cannot open a display; the browser window needs one "
-                     "(set DISPLAY, or run it under xvfb-run)\n";
-        return 1;
-    }
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    {
-        BrowserWindow window(*options, [loop] { g_main_loop_quit(loop); });
-        g_main_loop_run(loop);
-    }
-    g_main_loop_unref(loop);
-    return 0;
+    return runWindowUntilClosed("the browser window", [&options](std::function<void()> closed) {
+        return std::make_shared<BrowserWindow>(*options, std::move(closed));
+    });
 }
 
 } // namespace qm

@@ -6,6 +6,7 @@
 #include "browser-host/ExtensionStates.h"
 #include "browser-host/HostFailure.h"
 #include "browser-host/KnownExtension.h"
+#include "browser-host/PreferencesWindow.h"
 #include "browser-host/RuleCounter.h"
 #include "browser-host/WindowNotifier.h"
 #include "platform/FileContents.h"
@@ -135,27 +136,41 @@ int extensionStateCommand(std::string_view identifier, std::ostream& out)
     return stateCommand(identifier, ExtensionKind::safariExtension, "Safari extension", out);
 }
 
-int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& out)
+std::optional<HostFailure> storeExtensionEnabled(std::string_view identifier, bool enabled)
 {
     if (!findKnownExtension(identifier)) {
-        return answer(out, unknownExtension(identifier, "extension"));
+        return unknownExtension(identifier, "extension");
     }
-    {
-        const platform::FileLock lock(browser_files::lockFile());
-        if (!lock.isHeld()) {
-            return answer(out, HostFailure{ErrorCode::browserFailed,
-                                           "The browser cannot lock " +
-                                               browser_files::lockFile().string() + "."});
-        }
-        if (const auto reason = ExtensionStates(browser_files::extensionStatesFile())
-                                    .setEnabled(identifier, enabled)) {
-            return answer(out, HostFailure{ErrorCode::browserFailed,
-                                           "The extension state cannot be saved: " + *reason});
-        }
+    const platform::FileLock lock(browser_files::lockFile());
+    if (!lock.isHeld()) {
+        return HostFailure{ErrorCode::browserFailed,
+                           "The browser cannot lock " + browser_files::lockFile().string() + "."};
+    }
+    if (const auto reason =
+            ExtensionStates(browser_files::extensionStatesFile()).setEnabled(identifier, enabled)) {
+        return HostFailure{ErrorCode::browserFailed,
+                           "The extension state cannot be saved: " + *reason};
+    }
+    return std::nullopt;
+}
+
+int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& out)
+{
+    if (const auto failure = storeExtensionEnabled(identifier, enabled)) {
+        return answer(out, *failure);
     }
     // The lock is released: the windows read the new state while applying it.
     tellWindowsToApply();
     return answer(out, kAnswerOK);
+}
+
+int showPreferencesCommand(std::string_view identifier, std::ostream& out)
+{
+    const auto extension = findKnownExtension(identifier);
+    if (!extension) {
+        return answer(out, unknownExtension(identifier, "extension"));
+    }
+    return runPreferencesWindow(*extension);
 }
 
 int appliedListCommand(std::string_view identifier, std::ostream& out, std::ostream& err)

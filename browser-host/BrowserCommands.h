@@ -1,6 +1,9 @@
 #pragma once
 
+#include "browser-host/HostFailure.h"
+
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -13,7 +16,14 @@ int compileCommand(const std::filesystem::path& file, std::ostream& out);
 int reloadContentBlockerCommand(std::string_view identifier, std::ostream& out);
 int contentBlockerStateCommand(std::string_view identifier, std::ostream& out);
 int extensionStateCommand(std::string_view identifier, std::ostream& out);
+// Saves whether the extension is enabled, under the browser's lock; the
+// failure when the extension is unknown or the state cannot be saved. The
+// open windows are not told.
+std::optional<HostFailure> storeExtensionEnabled(std::string_view identifier, bool enabled);
 int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& out);
+// The extension's settings window until it is closed; an unknown identifier
+// is answered with an error line and 1, and so is a missing display (1).
+int showPreferencesCommand(std::string_view identifier, std::ostream& out);
 // Writes the applied rule list itself; a missing one is reported on err.
 int appliedListCommand(std::string_view identifier, std::ostream& out, std::ostream& err);
 

@@ -34,6 +34,8 @@ const std::map<std::string_view, Command>& commands()
         {kEnable, [](const std::string& id) { return qm::setEnabledCommand(id, true, std::cout); }},
         {kDisable,
          [](const std::string& id) { return qm::setEnabledCommand(id, false, std::cout); }},
+        {kShowPreferences,
+         [](const std::string& id) { return qm::showPreferencesCommand(id, std::cout); }},
         {kAppliedList,
          [](const std::string& id) { return qm::appliedListCommand(id, std::cout, std::cerr); }},
     };

@@ -55,7 +55,7 @@ QSize ProfileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return {option.rect.width(), kRowHeight};
 }
 
-QRect ProfileDelegate::nameRect(const QStyleOptionViewItem& option) const
+QRect ProfileDelegate::nameRect(const QStyleOptionViewItem& option)
 {
     return option.rect.adjusted(kInset + kNamePadding, 0,
                                 -(kInset + kNamePadding + kMarkerSize + 6), 0);

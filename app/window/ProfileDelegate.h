@@ -23,6 +23,9 @@ public:
 
     // The style of a row as the view draws it.
     static RowStyle rowStyle(const QStyleOptionViewItem& option);
+    // Where a row's name is drawn, left to right (mirror it for a
+    // right-to-left row).
+    static QRect nameRect(const QStyleOptionViewItem& option);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -37,8 +40,6 @@ public:
                               const QModelIndex& index) const override;
 
 private:
-    QRect nameRect(const QStyleOptionViewItem& option) const;
-
     std::function<std::int64_t()> m_sidebarAppearance;
 };
 

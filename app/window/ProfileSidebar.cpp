@@ -6,8 +6,8 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/NamedImage.h"
+#include "app/controls/SidebarFrame.h"
 #include "app/controls/ThemedViews.h"
-#include "app/controls/VisualEffectView.h"
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
@@ -148,30 +148,11 @@ void ProfileSidebar::buildViews()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(listView);
-    auto* fill = new QVBoxLayout(listView);
-    fill->setContentsMargins(0, 0, 0, 0);
-    auto* material = new VisualEffectView;
-    fill->addWidget(material);
-    listView->profileVisualEffectView = material;
-
-    auto* layout = new QVBoxLayout(material);
-    layout->setContentsMargins(0, 24, 0, 10);
-    layout->setSpacing(6);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(18, 0, 18, 4);
-    header->setSpacing(6);
-    auto* image = new QLabel;
-    image->setObjectName(QStringLiteral("profilesImageView"));
     auto* title = new QLabel(localized("BLOCKER PROFILES"));
     title->setObjectName(QStringLiteral("tableHeaderLabel"));
     title->setFont(CustomFont::fontWithSizeAndWeight(13, FontWeight::bold));
     m_tableHeaderLabel = title;
-    header->addWidget(image);
-    header->addWidget(title);
-    header->addStretch();
-    layout->addLayout(header);
-    listView->profilesImageView = image;
-    listView->titleHeaderLabel = title;
+    auto* layout = buildSidebarFrame(*listView, title);
 
     m_model = new ProfileListModel(this);
     auto* table = new ProfileTableView;

@@ -84,8 +84,14 @@ const std::vector<std::string>& firstPartyAddresses()
 }
 
 BrowserWindowProcess::BrowserWindowProcess(const std::filesystem::path& libexec,
-                                           const std::vector<std::string>& arguments)
-    : qm::BrowserWindowClient(libexec / "quillmere-browser-host", arguments)
+                                           const std::vector<std::string>& command,
+                                           const std::string& socketPrefix)
+    : qm::BrowserWindowClient(libexec / "quillmere-browser-host", command, socketPrefix)
+{
+}
+
+BrowserWindowProcess::BrowserWindowProcess(pid_t started, const std::string& socketPrefix)
+    : qm::BrowserWindowClient(started, socketPrefix)
 {
 }
 
@@ -118,8 +124,17 @@ BrowserWindowEnvironment::~BrowserWindowEnvironment()
 std::unique_ptr<BrowserWindowProcess> BrowserWindowEnvironment::openWindow()
 {
     auto window = std::make_unique<BrowserWindowProcess>(
-        m_libexec, std::vector<std::string>{"--proxy", m_proxy.proxyUrl()});
+        m_libexec, std::vector<std::string>{"browse", "--proxy", m_proxy.proxyUrl()});
     EXPECT_TRUE(window->connected()) << "the browser window did not open its control socket";
+    return window;
+}
+
+std::unique_ptr<BrowserWindowProcess>
+BrowserWindowEnvironment::openPreferences(const std::string& identifier)
+{
+    auto window = std::make_unique<BrowserWindowProcess>(
+        m_libexec, std::vector<std::string>{"show-preferences", identifier}, "preferences-");
+    EXPECT_TRUE(window->connected()) << "the preferences window did not open its control socket";
     return window;
 }
 

@@ -6,6 +6,7 @@
 #include "tools/browser-window-driver/BrowserWindowClient.h"
 #include "tools/browser-window-driver/SiteProxy.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,12 +26,16 @@ inline constexpr const char* kPage = "http://first.test/page.html";
 const std::vector<std::string>& adAddresses();
 const std::vector<std::string>& firstPartyAddresses();
 
-// A running `quillmere-browser-host browse` of the helper folder, and its
-// control socket; a window that does not close by itself fails the test.
+// A running window of `quillmere-browser-host COMMAND...` of the helper
+// folder, and its control socket; a window that does not close by itself
+// fails the test.
 class BrowserWindowProcess : public qm::BrowserWindowClient {
 public:
     BrowserWindowProcess(const std::filesystem::path& libexec,
-                         const std::vector<std::string>& arguments);
+                         const std::vector<std::string>& command,
+                         const std::string& socketPrefix = "window-");
+    // A window another process started.
+    BrowserWindowProcess(pid_t started, const std::string& socketPrefix);
     ~BrowserWindowProcess();
 };
 
@@ -50,6 +55,8 @@ public:
     BrowserWindowEnvironment& operator=(const BrowserWindowEnvironment&) = delete;
 
     std::unique_ptr<BrowserWindowProcess> openWindow();
+    // The settings window of one extension (show-preferences).
+    std::unique_ptr<BrowserWindowProcess> openPreferences(const std::string& identifier);
     // Runs `quillmere-browser-host ARGUMENTS` and returns its answer line.
     std::string host(const std::vector<std::string>& arguments);
 

@@ -6,10 +6,13 @@
 #include "platform/Bundle.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
 #include "platform/Subprocess.h"
+#include "platform/safari/SFSafariApplication.h"
 #include "support/ScopedEnvironment.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <thread>
 
@@ -40,6 +43,9 @@ bool contains(const std::vector<std::string>& values, const std::string& value)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
+
+const std::string kToolbarExtension(platform::Bundle::kToolbarIdentifier);
+const std::string kContentBlocker(platform::Bundle::kContentBlockerIdentifier);
 
 Json open(BrowserWindowProcess& window)
 {
@@ -270,14 +276,70 @@ TEST_F(BrowserWindowTest, malformedControlCommandsGetAnErrorLine)
     EXPECT_EQ(window->command(Json{{"command", "toolbarState"}})["items"].size(), 1u);
 }
 
+TEST_F(BrowserWindowTest, thePreferencesSwitchStoresTheStateAndTheOpenWindowsFollowIt)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(window->command(Json{{"command", "toolbarState"}})["items"].size(), 1u);
+    const auto preferences = m_browser.openPreferences(kToolbarExtension);
+    const Json enabled{{"identifier", kToolbarExtension}, {"enabled", true}, {"stored", true}};
+    const Json disabled{{"identifier", kToolbarExtension}, {"enabled", false}, {"stored", false}};
+    EXPECT_EQ(preferences->command(Json{{"command", "state"}}), enabled);
+
+    EXPECT_EQ(preferences->command(Json{{"command", "toggle"}}), disabled);
+    EXPECT_EQ(m_browser.host({"extension-state", kToolbarExtension}), "DISABLED");
+    // The window has dropped the extension's button before the switch answers.
+    EXPECT_EQ(window->command(Json{{"command", "toolbarState"}})["items"].size(), 0u);
+
+    EXPECT_EQ(preferences->command(Json{{"command", "toggle"}}), enabled);
+    EXPECT_EQ(m_browser.host({"extension-state", kToolbarExtension}), "ENABLED");
+    EXPECT_EQ(window->command(Json{{"command", "toolbarState"}})["items"].size(), 1u);
+}
+
+TEST_F(BrowserWindowTest, thePlatformRequestOpensTheContentBlockersPreferences)
+{
+    EXPECT_EQ(m_browser.host({"disable", kContentBlocker}), "OK");
+    std::optional<std::optional<std::string>> started;
+    platform::SFSafariApplication::showPreferencesForExtensionWithIdentifier(
+        kContentBlocker, [&started](std::optional<std::string> error) { started = error; });
+    ASSERT_TRUE(started.has_value());
+    EXPECT_FALSE(started->has_value()) << **started;
+
+    std::optional<pid_t> pid;
+    ASSERT_TRUE(eventually([&pid] {
+        std::error_code ignored;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(platform::browserDirectory(), ignored)) {
+            const auto name = entry.path().filename().string();
+            if (name.starts_with("preferences-") && name.ends_with(".sock")) {
+                pid = std::stoi(name.substr(12));
+            }
+        }
+        return pid.has_value();
+    }));
+    BrowserWindowProcess preferences(*pid, "preferences-");
+    EXPECT_EQ(preferences.command(Json{{"command", "toggle"}}),
+              (Json{{"identifier", kContentBlocker}, {"enabled", true}, {"stored", true}}));
+    EXPECT_EQ(m_browser.host({"content-blocker-state", kContentBlocker}), "ENABLED");
+}
+
+TEST_F(BrowserWindowTest, preferencesOfAnUnknownExtensionAreRefused)
+{
+    EXPECT_EQ(m_browser.host({"show-preferences", "com.example.none"}).substr(0, 8), "ERROR 1 ");
+}
+
 TEST_F(BrowserWindowTest, withoutADisplayTheWindowExitsWithAClearMessage)
 {
     const ScopedEnvironment display("DISPLAY", std::nullopt);
     const ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
-    const auto run = platform::runSubprocess(
-        {std::string(QM_TEST_LIBEXEC_DIR) + "/quillmere-browser-host", "browse"});
-    EXPECT_EQ(run.end, platform::SubprocessEnd::exited);
-    EXPECT_EQ(run.code, 1);
+    for (const std::vector<std::string> command :
+         {std::vector<std::string>{"browse"}, {"show-preferences", kContentBlocker}}) {
+        std::vector<std::string> arguments{std::string(QM_TEST_LIBEXEC_DIR) +
+                                           "/quillmere-browser-host"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        const auto run = platform::runSubprocess(arguments);
+        EXPECT_EQ(run.end, platform::SubprocessEnd::exited) << command.front();
+        EXPECT_EQ(run.code, 1) << command.front();
+    }
 }
 
 } // namespace

@@ -28,12 +28,13 @@ constexpr int kCloseWaits = 1200; // of 50 ms
 } // namespace
 
 BrowserWindowClient::BrowserWindowClient(const std::filesystem::path& host,
-                                         const std::vector<std::string>& arguments)
+                                         const std::vector<std::string>& command,
+                                         const std::string& socketPrefix)
 {
-    std::vector<std::string> command{host.string(), "browse"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> arguments{host.string()};
+    arguments.insert(arguments.end(), command.begin(), command.end());
     std::vector<char*> argv;
-    for (auto& argument : command) {
+    for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
@@ -41,11 +42,22 @@ BrowserWindowClient::BrowserWindowClient(const std::filesystem::path& host,
         m_pid = -1;
         return;
     }
-    const auto socketPath =
-        platform::browserDirectory() / ("window-" + std::to_string(m_pid) + ".sock");
+    connectControl(socketPrefix);
+}
+
+BrowserWindowClient::BrowserWindowClient(pid_t started, const std::string& socketPrefix)
+    : m_pid(started)
+    , m_child(false)
+{
+    connectControl(socketPrefix);
+}
+
+void BrowserWindowClient::connectControl(const std::string& socketPrefix)
+{
+    m_socketPath = platform::browserDirectory() / (socketPrefix + std::to_string(m_pid) + ".sock");
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    std::strncpy(address.sun_path, m_socketPath.c_str(), sizeof(address.sun_path) - 1);
     const auto deadline = Clock::now() + kConnectTime;
     while (Clock::now() < deadline) {
         platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -53,12 +65,21 @@ BrowserWindowClient::BrowserWindowClient(const std::filesystem::path& host,
             m_control = std::move(socket);
             return;
         }
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+        if (ended(m_pid)) {
             m_pid = -1;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+bool BrowserWindowClient::ended(pid_t pid) const
+{
+    if (m_child) {
+        return waitpid(pid, nullptr, WNOHANG) == pid;
+    }
+    // Not ours to reap: gone once it removed its socket and cannot be signalled.
+    return !std::filesystem::exists(m_socketPath) && kill(pid, 0) != 0;
 }
 
 BrowserWindowClient::~BrowserWindowClient()
@@ -77,13 +98,16 @@ bool BrowserWindowClient::close()
         command(Json{{"command", "close"}}, 10);
     }
     for (int waited = 0; waited < kCloseWaits; ++waited) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        // A window not ours has closed once its socket is gone.
+        if (ended(pid) || (!m_child && !std::filesystem::exists(m_socketPath))) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    if (m_child) {
+        waitpid(pid, nullptr, 0);
+    }
     return false;
 }
 

@@ -11,17 +11,19 @@
 
 namespace qm {
 
-// A `quillmere-browser-host browse` this process started, driven through its
-// control socket (R/browser/window-<pid>.sock), one JSON line a command.
-// Used by the window's tests and pictures.
+// A window of `quillmere-browser-host`, driven through its control socket
+// (R/browser/<socketPrefix><pid>.sock), one JSON line a command. Used by the
+// window's tests and pictures.
 class BrowserWindowClient {
 public:
     using Json = nlohmann::json;
 
-    // Starts `host browse ARGUMENTS` with this process's environment and
-    // connects to its control socket, waiting at most a minute.
-    BrowserWindowClient(const std::filesystem::path& host,
-                        const std::vector<std::string>& arguments);
+    // Starts `host COMMAND...` (e.g. {"browse", ...}) with this process's
+    // environment and connects to its control socket, waiting at most a minute.
+    BrowserWindowClient(const std::filesystem::path& host, const std::vector<std::string>& command,
+                        const std::string& socketPrefix = "window-");
+    // A window another process started: driven alike, never reaped here.
+    BrowserWindowClient(pid_t started, const std::string& socketPrefix);
     // Closes the window.
     ~BrowserWindowClient();
     BrowserWindowClient(const BrowserWindowClient&) = delete;
@@ -41,9 +43,13 @@ public:
     bool close();
 
 private:
+    void connectControl(const std::string& socketPrefix);
+    bool ended(pid_t pid) const;
     std::optional<std::string> readLine(double timeoutSeconds);
 
     pid_t m_pid = -1;
+    bool m_child = true;
+    std::filesystem::path m_socketPath;
     platform::FileDescriptor m_control;
     std::string m_buffered;
 };

@@ -186,7 +186,7 @@ bool drawBrowserWindowPicture(const QString& variant, bool dark, const QDir& out
                                    dark ? std::optional(QByteArray("Adwaita:dark")) : std::nullopt);
 
     BrowserWindowClient window(platform::Bundle::helperExecutable("quillmere-browser-host"),
-                               {"--proxy", site.proxyUrl(), kPage});
+                               {"browse", "--proxy", site.proxyUrl(), kPage});
     if (!window.connected()) {
         return fail("the window did not open");
     }

@@ -17,9 +17,9 @@
 #include "app/controls/NamedImage.h"
 #include "app/controls/Popover.h"
 #include "app/controls/PopoverView.h"
+#include "app/controls/SidebarFrame.h"
 #include "app/controls/SystemPalette.h"
 #include "app/controls/ThemedViews.h"
-#include "app/controls/VisualEffectView.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/AttributedLabel.h"
 #include "app/shell/AttributedString.h"
@@ -95,26 +95,8 @@ QWidget* makeSidebar(ProbeRecorder& probes)
 {
     auto* sidebar = new ProfileListView;
     sidebar->setMinimumWidth(210);
-    auto* outer = new QVBoxLayout(sidebar);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* material = new VisualEffectView;
-    outer->addWidget(material);
-    sidebar->profileVisualEffectView = material;
-
-    auto* layout = new QVBoxLayout(material);
-    layout->setContentsMargins(0, 18, 0, 14);
-    layout->setSpacing(2);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 8);
-    header->setSpacing(6);
-    auto* image = new QLabel;
-    auto* title = textLabel("Profiles", 11, FontWeight::semibold);
-    header->addWidget(image);
-    header->addWidget(title);
-    header->addStretch();
-    layout->addLayout(header);
-    sidebar->profilesImageView = image;
-    sidebar->titleHeaderLabel = title;
+    auto* layout = buildSidebarFrame(*sidebar, textLabel("Profiles", 11, FontWeight::semibold));
+    QWidget* material = sidebar->profileVisualEffectView;
 
     layout->addWidget(new SidebarRow(localized("Default Profile"), true));
     layout->addWidget(new SidebarRow(localized("New Profile"), false));

@@ -29,6 +29,7 @@ std::vector<Screen> screens()
         {QStringLiteral("window-cr"),
          [](ProbeRecorder& probes) { return makeWindowScreen(CurrentScene::cr, probes); }},
         {QStringLiteral("window-banners"), &makeWindowBannersScreen},
+        {QStringLiteral("window-vibrant"), &makeVibrantSidebarScreen},
         {QStringLiteral("custom-rules"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesScreen(probes)); }},
     };

@@ -7,15 +7,22 @@
 #include "app/core/URLOpener.h"
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/shell/QtAlertPresenter.h"
+#include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
+#include "app/window/ProfileDelegate.h"
+#include "app/window/ProfileListModel.h"
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
 #include "app/window/WindowNotifications.h"
 #include "storage/SWDataDatabase.h"
+#include "tools/screenshots/InkProbe.h"
 
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTimer>
 
 namespace qm::screenshots {
 namespace {
@@ -79,18 +86,56 @@ SplitViewAction showAction(CurrentScene scene)
     return SplitViewAction::showAT;
 }
 
-std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRecorder& probes)
+// The names of the selected row and of the first row not selected, where
+// their text is solid.
+void addNameProbes(ProfileSidebar& sidebar, ProbeRecorder& probes)
+{
+    ProfileTableView* table = sidebar.tableView();
+    QWidget* viewport = table->viewport();
+    ProfileListModel* model = sidebar.model();
+    // The middle of the name's place across the row, away from the rounded
+    // selection's edges.
+    const auto nameArea = [table, model, viewport](int row) {
+        const QRect item = table->visualRect(model->index(row));
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, item.y(), viewport->width(), item.height());
+        option.direction = table->layoutDirection();
+        return QStyle::visualRect(option.direction, option.rect, ProfileDelegate::nameRect(option))
+            .adjusted(0, item.height() / 4, 0, -item.height() / 4);
+    };
+    const auto selectedRow = [table] {
+        const auto rows = table->selectionModel()->selectedRows();
+        return rows.isEmpty() ? 0 : rows.front().row();
+    };
+    probes.add(QStringLiteral("name-selected"), viewport,
+               [=] { return solidInkPoint(*viewport, nameArea(selectedRow())); });
+    probes.add(QStringLiteral("name-unselected"), viewport,
+               [=] { return solidInkPoint(*viewport, nameArea(selectedRow() == 0 ? 1 : 0)); });
+}
+
+std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRecorder& probes,
+                                                     std::int64_t sidebarAppearance = 1)
 {
     storeDemoProfiles();
+    hub().appState().update([sidebarAppearance](AppStateData& data) {
+        data.preferences.set("sidebarAppearance", sidebarAppearance);
+    });
     auto controller = std::make_unique<MainWindowViewController>(hub(), &makeCustomRulesPage);
     selectDemoProfile();
     controller->splitViewController()->perform(showAction(scene));
     QWidget* container = controller->detailViewController()->containerView();
     probes.add(QStringLiteral("detail-background"), container,
                [container] { return QPoint(container->width() - 12, container->height() - 12); });
-    QWidget* sidebar = controller->sidebar();
+    ProfileSidebar* sidebar = controller->sidebar();
     probes.add(QStringLiteral("sidebar-material"), sidebar,
                [sidebar] { return QPoint(sidebar->width() / 2, sidebar->height() - 40); });
+    addNameProbes(*sidebar, probes);
+    // Shown active, as a person sees the window in use: the selected row is
+    // drawn emphasized in the focused list.
+    QTimer::singleShot(0, controller->window(), [window = controller->window(), sidebar] {
+        window->activateWindow();
+        sidebar->tableView()->setFocus(Qt::OtherFocusReason);
+    });
     return controller;
 }
 
@@ -105,6 +150,11 @@ ScreenView windowView(std::unique_ptr<MainWindowViewController> controller)
 ScreenView makeWindowScreen(CurrentScene scene, ProbeRecorder& probes)
 {
     return windowView(makeWindow(scene, probes));
+}
+
+ScreenView makeVibrantSidebarScreen(ProbeRecorder& probes)
+{
+    return windowView(makeWindow(CurrentScene::at, probes, 2));
 }
 
 ScreenView makeWindowBannersScreen(ProbeRecorder& probes)

@@ -10,6 +10,10 @@ namespace qm::screenshots {
 // temporary home whose selected profile has a few families switched on.
 ScreenView makeWindowScreen(CurrentScene scene, ProbeRecorder& probes);
 
+// The main window on Ads and Trackers with the sidebar of "sidebarAppearance"
+// 2 (dark in a light window).
+ScreenView makeVibrantSidebarScreen(ProbeRecorder& probes);
+
 // The main window with its three banners shown: blocking off, the upgrade's
 // wait and the reloading indicator.
 ScreenView makeWindowBannersScreen(ProbeRecorder& probes);

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace qmtest {
 namespace {
@@ -33,6 +34,9 @@ class RecordingFileDataHandler final : public qm::FileDataHandler {
 public:
     struct Calls {
         std::vector<std::string> log;
+        // Exports tell the delegate from a thread of their own, as the real
+        // handler's background work does.
+        bool exportReportsFromThread = false;
     };
 
     explicit RecordingFileDataHandler(std::shared_ptr<Calls> calls)
@@ -48,6 +52,12 @@ public:
     {
         m_calls->log.push_back("export " + url.string() + " " +
                                std::to_string(static_cast<int>(option)));
+        if (m_calls->exportReportsFromThread) {
+            std::thread([delegate = m_delegate.lock()] {
+                delegate->fileOperationStarted();
+                delegate->fileOperationEnded(qm::FileOperationEnd::succeeded());
+            }).join();
+        }
     }
     bool shareData(const qm::BlockerProfilePtr& profile, const std::filesystem::path& url,
                    qm::FileOption, bool) override
@@ -246,6 +256,27 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     sidebar().duplicateProfile();
     EXPECT_EQ(small.names(), (std::vector<std::string>{"endProgress"}));
     EXPECT_FALSE(sidebar().busy());
+}
+
+TEST_F(ProfileSidebarTest, ALargeProfileIsDeletedFromTheStoresOnAWorkerWhileBusy)
+{
+    storeProfiles({"large"});
+    addRules("large", static_cast<int>(qm::ProfileSidebar::kLargeProfileRules) + 1);
+    openWindow();
+    select("defaultProfile");
+    NotificationRecorder busy({"beginProgress", "endProgress"});
+
+    sidebar().deleteProfile(model().rowOf("large"));
+
+    EXPECT_TRUE(sidebar().busy());
+    EXPECT_EQ(model().rowOf("large"), -1) << "the row goes at once";
+    ASSERT_TRUE(waitUntil([this] { return !sidebar().busy(); }, 2min));
+    EXPECT_EQ(busy.names(), (std::vector<std::string>{"beginProgress", "endProgress"}));
+    EXPECT_EQ(storedProfile("large"), nullptr);
+    EXPECT_EQ(qm::SWDataDatabase().getCustomRulesCount("large"), 0);
+    EXPECT_EQ(qm::SWSharedDatabase().getSharedData()->profileIDs().find("large"),
+              std::string::npos);
+    EXPECT_EQ(selectedID(), "defaultProfile");
 }
 
 TEST_F(ProfileSidebarTest, DeletingTheSelectedRowSelectsItsSuccessorAndRemovesTheFiles)
@@ -447,6 +478,22 @@ TEST_F(ProfileSidebarTest, ImportAndExportGoThroughThePanelsToTheHandler)
     EXPECT_EQ(m_fileCalls->log, (std::vector<std::string>{"import /tmp/in.quillmere",
                                                           "export /tmp/out.quillmere 1"}));
     EXPECT_EQ(m_panels.requests().back().saveOptions.nameFieldStringValue, "Profile.quillmere");
+}
+
+TEST_F(ProfileSidebarTest, FileOperationsToldFromAnotherThreadEndTheBusyStateOnTheMainThread)
+{
+    storeProfiles({});
+    openWindow();
+    m_fileCalls->exportReportsFromThread = true;
+    m_panels.answer({qm::kModalResponseOK, "/tmp/out.quillmere", false});
+    NotificationRecorder busy({"beginProgress", "endProgress"});
+
+    sidebar().exportData();
+
+    ASSERT_TRUE(waitUntil([&] { return busy.count("endProgress") == 1; }));
+    EXPECT_EQ(busy.names(), (std::vector<std::string>{"beginProgress", "endProgress"}));
+    EXPECT_FALSE(sidebar().busy());
+    EXPECT_FALSE(hub().appActive());
 }
 
 class ProfileShareTest : public ProfileSidebarTest {

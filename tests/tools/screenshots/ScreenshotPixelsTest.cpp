@@ -25,8 +25,12 @@ struct Probe {
 
 // What each picture must show at its named points: the track of an "on"
 // switch, its knob, the main divider, the page and sidebar backgrounds, the
-// popover's background, the toolbar popover's background and status dot, and
-// the main window's pane, sidebar and "Blocking is Off" bar.
+// popover's background, the toolbar popover's background and status dot, the
+// main window's pane, sidebar and "Blocking is Off" bar, and the profile names
+// where their text is solid: white in the selected row of the focused list;
+// else black in a light sidebar, white in a dark one ("sidebarAppearance" 2 in
+// a light window), the label's white over the dark material in the dark
+// appearance.
 const Probe kProbes[] = {
     {"controls-light", "background", QColor(252, 252, 254)},
     {"controls-light", "divider", QColor(197, 197, 199)},
@@ -59,6 +63,16 @@ const Probe kProbes[] = {
     {"window-cr-ar", "sidebar-material", QColor(232, 232, 234)},
     {"window-banners-light", "status-banner", QColor(250, 75, 73)},
     {"window-banners-dark", "status-banner", QColor(250, 75, 73)},
+    {"window-at-light", "name-selected", QColor(255, 255, 255)},
+    {"window-at-light", "name-unselected", QColor(0, 0, 0)},
+    {"window-at-dark", "name-selected", QColor(255, 255, 255)},
+    {"window-at-dark", "name-unselected", QColor(223, 223, 223)},
+    {"window-at-ar", "name-selected", QColor(255, 255, 255)},
+    {"window-at-ar", "name-unselected", QColor(0, 0, 0)},
+    {"window-vibrant-light", "name-selected", QColor(255, 255, 255)},
+    {"window-vibrant-light", "name-unselected", QColor(255, 255, 255)},
+    {"window-vibrant-dark", "name-selected", QColor(255, 255, 255)},
+    {"window-vibrant-dark", "name-unselected", QColor(223, 223, 223)},
 };
 
 // The probes file of a picture: name -> pixel.

@@ -1,0 +1,312 @@
+// The profile sidebar, offscreen, over the program's hub in a home of its own
+// (sync off): loading 2,000 profiles into the list and painting it; duplicating
+// and deleting a profile of 50,000 custom rules, from the command to the end
+// of the busy state; deleting all of 100 profiles of 1,000 rules each. Times
+// are wall clock; CPU is the whole process's. The copy's compiled store,
+// built on the rule queue after the duplicate, is awaited outside the timing.
+
+#include "BenchmarkHome.h"
+#include "BenchmarkRules.h"
+#include "app/controls/ControlAnimations.h"
+#include "app/core/AlertPresenter.h"
+#include "app/core/AppController.h"
+#include "app/core/ReviewPrompt.h"
+#include "app/core/URLOpener.h"
+#include "app/shell/Appearance.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/shell/MainQueueExecutor.h"
+#include "app/window/ProfileListModel.h"
+#include "app/window/ProfileSidebar.h"
+#include "app/window/ProfileTableView.h"
+#include "compiler/RuleController.h"
+#include "model/BlockerProfile.h"
+#include "platform/NotificationCenter.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kListedProfiles = 2'000;
+constexpr int kLargeProfileRules = 50'000;
+constexpr int kDeletedProfiles = 100;
+constexpr int kRulesPerDeletedProfile = 1'000;
+constexpr const char* kLargeProfileID = "largeProfile";
+
+// Every confirmation is answered with its first button.
+class ConfirmingAlerts final : public qm::AlertPresenter {
+public:
+    qm::ModalResponse runModal(const qm::Alert&) override { return 1000; }
+};
+
+class NoURLs final : public qm::URLOpener {
+public:
+    void openURL(const std::string&) override {}
+};
+
+class NoReview final : public qm::ReviewPrompt {
+public:
+    void requestReview() override {}
+};
+
+// Processes events until the condition holds (at most two minutes).
+bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 120'000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+qm::BlockerProfilePtr makeProfile(const std::string& blockerProfileID)
+{
+    auto profile = std::make_shared<qm::BlockerProfile>();
+    profile->setBlockerProfileID(blockerProfileID);
+    profile->setName("Profile " + blockerProfileID);
+    return profile;
+}
+
+// Profiles "<prefix><n>" for n below count, each with rulesEach rules whose
+// identifiers start at firstRuleID.
+void storeProfiles(qm::AppController& hub, const std::string& prefix, int count, int rulesEach,
+                   std::int64_t firstRuleID)
+{
+    std::vector<qm::BlockerProfilePtr> profiles;
+    profiles.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        profiles.push_back(makeProfile(prefix + std::to_string(index)));
+    }
+    hub.dataWrapper().addBlockerProfilesDetails(profiles);
+    if (rulesEach == 0) {
+        return;
+    }
+    std::vector<qm::CustomRulePtr> rules;
+    for (int index = 0; index < count; ++index) {
+        auto made = qmbench::makeCustomRules(rulesEach, prefix + std::to_string(index),
+                                             firstRuleID + std::int64_t{index} * rulesEach);
+        rules.insert(rules.end(), made.begin(), made.end());
+    }
+    hub.dataWrapper().addCustomRulesDetails(rules);
+}
+
+// The hub of the benchmark's home, started, with 2,000 profiles and one of
+// 50,000 rules; one sidebar over it for the duplicate and delete runs.
+class Fixture {
+public:
+    Fixture()
+    {
+        platform::NotificationCenter::Observation setUp = platform::defaultCenter().addObserver(
+            "syncCheck", nullptr, [this](const platform::Notification&) { m_setUp = true; });
+        m_hub = qm::AppController::make(qm::processAppServices(),
+                                        {std::make_shared<ConfirmingAlerts>(),
+                                         std::make_shared<NoURLs>(), std::make_shared<NoReview>()});
+        waitFor([this] { return m_setUp.load(); });
+        storeProfiles(*m_hub, "listed", kListedProfiles, 0, 0);
+        m_hub->dataWrapper().addBlockerProfilesDetails({makeProfile(kLargeProfileID)});
+        m_hub->dataWrapper().addCustomRulesDetails(
+            qmbench::makeCustomRules(kLargeProfileRules, kLargeProfileID));
+    }
+
+    qm::AppController& hub() { return *m_hub; }
+
+    std::unique_ptr<qm::ProfileSidebar> showSidebar()
+    {
+        auto sidebar = std::make_unique<qm::ProfileSidebar>(*m_hub);
+        sidebar->resize(260, 700);
+        sidebar->show();
+        sidebar->tableView()->viewport()->repaint();
+        return sidebar;
+    }
+
+    qm::ProfileSidebar& sidebar()
+    {
+        if (!m_sidebar) {
+            m_sidebar = showSidebar();
+        }
+        return *m_sidebar;
+    }
+
+    // Waits until the rule queue has run every job queued so far.
+    bool waitForRuleJobs()
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_hub->ruleController().ruleQueue().async([done] { *done = true; });
+        return waitFor([done] { return done->load(); });
+    }
+
+    bool waitUntilIdle()
+    {
+        return waitFor([this] { return !sidebar().busy(); });
+    }
+
+private:
+    std::atomic<bool> m_setUp{false};
+    std::shared_ptr<qm::AppController> m_hub;
+    std::unique_ptr<qm::ProfileSidebar> m_sidebar;
+};
+
+// Made on first use; main destroys it before the application.
+std::unique_ptr<Fixture>& fixtureHolder()
+{
+    static std::unique_ptr<Fixture> holder;
+    return holder;
+}
+
+Fixture& fixture()
+{
+    if (!fixtureHolder()) {
+        fixtureHolder() = std::make_unique<Fixture>();
+    }
+    return *fixtureHolder();
+}
+
+// Duplicates the large profile; true once the sidebar is idle again.
+bool duplicateLargeProfile(Fixture& shown)
+{
+    auto& sidebar = shown.sidebar();
+    auto& model = *sidebar.model();
+    sidebar.tableView()->setCurrentIndex(model.index(model.rowOf(kLargeProfileID)));
+    sidebar.duplicateProfile();
+    return shown.waitUntilIdle();
+}
+
+// Deletes the profile at the top (the latest copy); true once idle again.
+bool deleteTopProfile(Fixture& shown)
+{
+    shown.sidebar().deleteProfile(0);
+    return shown.waitUntilIdle();
+}
+
+void BM_LoadSidebar(benchmark::State& state)
+{
+    Fixture& shown = fixture();
+    for (auto _ : state) {
+        auto sidebar = shown.showSidebar();
+        benchmark::DoNotOptimize(sidebar.get());
+        state.PauseTiming();
+        if (sidebar->model()->rowCount() < kListedProfiles) {
+            state.SkipWithError("the profiles were not listed");
+        }
+        sidebar.reset();
+        state.ResumeTiming();
+    }
+    state.counters["profiles"] = kListedProfiles;
+}
+BENCHMARK(BM_LoadSidebar)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(10);
+
+void BM_DuplicateLargeProfile(benchmark::State& state)
+{
+    Fixture& shown = fixture();
+    for (auto _ : state) {
+        if (!duplicateLargeProfile(shown)) {
+            state.SkipWithError("the duplicate did not end");
+            break;
+        }
+        state.PauseTiming();
+        shown.waitForRuleJobs();
+        deleteTopProfile(shown);
+        shown.waitForRuleJobs();
+        state.ResumeTiming();
+    }
+    state.counters["rules"] = kLargeProfileRules;
+}
+BENCHMARK(BM_DuplicateLargeProfile)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_DeleteLargeProfile(benchmark::State& state)
+{
+    Fixture& shown = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        duplicateLargeProfile(shown);
+        shown.waitForRuleJobs();
+        state.ResumeTiming();
+        if (!deleteTopProfile(shown)) {
+            state.SkipWithError("the deletion did not end");
+            break;
+        }
+    }
+    state.counters["rules"] = kLargeProfileRules;
+}
+BENCHMARK(BM_DeleteLargeProfile)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_DeleteAllProfiles(benchmark::State& state)
+{
+    Fixture& shown = fixture();
+    // The earlier runs' profiles go first, untimed.
+    shown.sidebar().deleteAllProfiles();
+    shown.waitUntilIdle();
+    std::int64_t firstRuleID = 3'000'000'000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.waitForRuleJobs();
+        storeProfiles(shown.hub(), "victim", kDeletedProfiles, kRulesPerDeletedProfile,
+                      firstRuleID);
+        firstRuleID += std::int64_t{kDeletedProfiles} * kRulesPerDeletedProfile;
+        shown.sidebar().restoreSelection();
+        state.ResumeTiming();
+        shown.sidebar().deleteAllProfiles();
+        if (!shown.waitUntilIdle()) {
+            state.SkipWithError("delete all did not end");
+            break;
+        }
+    }
+    state.counters["profiles"] = kDeletedProfiles;
+    state.counters["rules"] = std::int64_t{kDeletedProfiles} * kRulesPerDeletedProfile;
+}
+BENCHMARK(BM_DeleteAllProfiles)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qmbench::ensureBenchmarkHome();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QUILLMERE_APPEARANCE", "light", 1);
+    setenv("QUILLMERE_LANGUAGE", "en", 1);
+    QApplication application(argc, argv);
+    const qm::MainQueueExecutor executor;
+    const qm::Appearance appearance;
+    const qm::ApplicationLanguage language;
+    qm::setControlAnimationsEnabled(false);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixtureHolder().reset();
+    return 0;
+}

@@ -23,6 +23,7 @@
 #include "app/shell/QtFilePanels.h"
 #include "app/state/AppState.h"
 #include "model/RuleKinds.h"
+#include "model/SafariRuleText.h"
 #include "model/TextTransforms.h"
 #include "platform/GlobalQueue.h"
 #include "platform/MainQueue.h"
@@ -112,23 +113,6 @@ QToolButton* makeImageButton(const char* objectName, const char* image, QWidget&
     button->setFixedSize(kSmallButton, kSmallButton);
     button->setAutoRaise(true);
     return button;
-}
-
-std::vector<std::string> split(const OptString& text)
-{
-    std::vector<std::string> items;
-    if (!text || text->empty()) {
-        return items;
-    }
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text->find(',', start);
-        items.push_back(text->substr(start, comma - start));
-        if (comma == std::string::npos) {
-            return items;
-        }
-        start = comma + 1;
-    }
 }
 
 std::vector<std::string> checkedTitles(const std::vector<QPointer<QCheckBox>>& cells)
@@ -652,7 +636,7 @@ void CRAddViewController::configureViewForEdit()
     setTypes(m_resourceSelectMatrix, m_resourceCells, rule.resources(), kResourceKinds.size(),
              true);
     setTypes(m_loadSelectMatrix, m_loadCells, rule.loads(), kLoadKinds.size(), false);
-    m_domains = split(rule.domains());
+    m_domains = splitList(rule.domains());
     m_domainModel->setEntries(m_domains);
     if (const auto type = rawValue(rule.domainType()); type >= 1 && type <= 3) {
         m_domainFilterPopupButton->setCurrentIndex(static_cast<int>(type - 1));
@@ -667,7 +651,7 @@ void CRAddViewController::setTypes(QButtonGroup* select,
                                    const std::vector<QPointer<QCheckBox>>& cells,
                                    const OptString& stored, std::size_t all, bool resources)
 {
-    const auto names = split(stored);
+    const auto names = splitList(stored);
     if (names.empty()) {
         return;
     }

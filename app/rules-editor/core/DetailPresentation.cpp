@@ -2,6 +2,7 @@
 
 #include "model/Localization.h"
 #include "model/RuleKinds.h"
+#include "model/SafariRuleText.h"
 #include "model/TextTransforms.h"
 
 #include <algorithm>
@@ -16,23 +17,6 @@ constexpr std::size_t kWebsiteRuleRows = 13;
 constexpr int kWebsiteRuleTable = 350;
 constexpr std::size_t kContentRuleRows = 4;
 constexpr int kContentRuleTable = 75;
-
-std::vector<std::string> split(const OptString& text)
-{
-    std::vector<std::string> items;
-    if (!text || text->empty()) {
-        return items;
-    }
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text->find(',', start);
-        items.push_back(text->substr(start, comma - start));
-        if (comma == std::string::npos) {
-            return items;
-        }
-        start = comma + 1;
-    }
-}
 
 // A stored kind's interface name; an unknown one shows as stored.
 template <std::size_t N>
@@ -107,7 +91,7 @@ template <std::size_t N>
 DetailSection typesSection(const OptString& stored, const std::array<RuleKind, N>& kinds,
                            const char* allNames, bool sentence)
 {
-    const auto names = split(stored);
+    const auto names = splitList(stored);
     if (names.empty()) {
         return {true, localizedString("All"), localizedString(allNames)};
     }
@@ -156,7 +140,7 @@ void presentRule(CustomRule& rule, std::int64_t rows, DetailPresentation& shown)
     } else if (rule.action() == BlockerAction::stripCookies) {
         shown.selector.visible = shown.resources.visible = false;
     }
-    shown.websites = split(rule.domains());
+    shown.websites = splitList(rule.domains());
     shown.websitesVisible = !shown.websites.empty();
     if (rows > 1) {
         shown.editEnabled = false;

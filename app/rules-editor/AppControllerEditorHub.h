@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/EditorImports.h"
 
 namespace qm {
 
@@ -18,6 +19,8 @@ public:
     SWSearchDatabase& searchDatabase() const override;
     SWDataWrapper& dataWrapper() const override;
     AppState& appState() const override;
+    // The import flows are not in the program yet.
+    EditorImports& imports() const override { return m_imports; }
 
     bool crSearch() const override;
     void setCrSearch(bool value) override;
@@ -41,6 +44,7 @@ public:
 
 private:
     AppController& m_hub;
+    mutable UnavailableImports m_imports;
 };
 
 } // namespace qm

@@ -8,7 +8,7 @@
 
 namespace qm {
 
-CRContainerViewController::CRContainerViewController(const EditorHub& hub, QWidget* parent)
+CRContainerViewController::CRContainerViewController(EditorHub& hub, QWidget* parent)
     : MainViewController(parent)
 {
     setObjectName(QStringLiteral("crContainerViewController"));
@@ -20,7 +20,7 @@ CRContainerViewController::CRContainerViewController(const EditorHub& hub, QWidg
     layout->addWidget(container);
 
     m_crDetailViewController = new CRDetailViewController(hub);
-    m_crAddViewController = new CRAddViewController;
+    m_crAddViewController = new CRAddViewController(hub);
     container->addWidget(m_crDetailViewController);
     container->addWidget(m_crAddViewController);
     m_crDetailViewController->setVisible(false);

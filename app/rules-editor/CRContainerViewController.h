@@ -28,7 +28,7 @@ public:
     static constexpr int kFadeMilliseconds = 150;
 
     // The hub outlives the container.
-    explicit CRContainerViewController(const EditorHub& hub, QWidget* parent = nullptr);
+    explicit CRContainerViewController(EditorHub& hub, QWidget* parent = nullptr);
     ~CRContainerViewController() override;
 
     void showDetailCustomView(const CustomRulePtr& rule, std::int64_t rows,

@@ -1,87 +1,412 @@
 #include "app/rules-editor/CRDetailViewController.h"
 
 #include "app/controls/ApplicationAppearance.h"
+#include "app/controls/CustomButtons.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/NamedImage.h"
+#include "app/rules-editor/CRDetailViewControllerDelegate.h"
+#include "app/rules-editor/DomainCell.h"
+#include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/EditorImports.h"
 #include "app/rules-editor/RuleKind.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "app/shell/MainThreadObserver.h"
+#include "app/shell/PaneNotifications.h"
 
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <array>
 
 namespace qm {
 namespace {
 
 constexpr double kNameFontSize = 16;
 constexpr double kMessageFontSize = 16;
-constexpr QMargins kPaneMargins{20, 16, 20, 16};
+constexpr double kTextFontSize = 13.5;
+constexpr double kHeadingFontSize = 12.5;
+constexpr QMargins kPaneMargins{20, 16, 20, 12};
+constexpr int kSectionSpacing = 14;
+constexpr int kButtonSize = 26;
+
+// The add menu's entries in their order.
+constexpr std::array kAddMenuActions = {
+    BlockerAction::blockContent,  BlockerAction::hideContent,    BlockerAction::stripCookies,
+    BlockerAction::allowContent,  BlockerAction::secureContent,  BlockerAction::blockWebsites,
+    BlockerAction::allowWebsites, BlockerAction::secureWebsites,
+};
+
+QLabel* makeLabel(const char* objectName, double size, const QString& text = {})
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setFont(CustomFont::fontWithSizeAndWeight(size, FontWeight::regular));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QIcon iconNamed(const char* name, const QWidget& view)
+{
+    return QIcon(imageNamed(QString::fromLatin1(name), view.devicePixelRatioF(),
+                            {kButtonSize - 8, kButtonSize - 8}));
+}
+
+void showSection(QWidget* section, const DetailSection& shown, QLabel* text, QLabel* detail)
+{
+    section->setVisible(shown.visible);
+    text->setText(QString::fromStdString(shown.text));
+    if (detail) {
+        detail->setText(QString::fromStdString(shown.detail));
+    }
+}
+
+void showLine(QLabel* line, const std::optional<std::string>& text)
+{
+    line->setVisible(text.has_value());
+    line->setText(QString::fromStdString(text.value_or("")));
+}
 
 } // namespace
 
-CRDetailViewController::CRDetailViewController(const EditorHub& hub, QWidget* parent)
+CRDetailViewController::CRDetailViewController(EditorHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
     setObjectName(QStringLiteral("crDetailViewController"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPaneMargins);
-
-    auto* name = new QLabel;
-    name->setObjectName(QStringLiteral("nameTextField"));
-    name->setFont(CustomFont::fontWithSizeAndWeight(kNameFontSize, FontWeight::regular));
-    name->setWordWrap(true);
-    name->setTextFormat(Qt::PlainText);
-    m_nameTextField = name;
-    layout->addWidget(name);
-
-    auto* message = new QLabel;
-    message->setObjectName(QStringLiteral("messageLabel"));
-    message->setFont(CustomFont::fontWithSizeAndWeight(kMessageFontSize, FontWeight::regular));
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    message->setVisible(false);
-    m_messageLabel = message;
-    layout->addWidget(message, 1);
-    layout->addStretch();
-
+    buildView();
+    setupAccessibility();
     viewDidLoad();
     connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,
             &CRDetailViewController::setupColors);
     configureView();
+    addObservers();
 }
 
-CRDetailViewController::~CRDetailViewController() = default;
+CRDetailViewController::~CRDetailViewController()
+{
+    m_observations.clear();
+}
+
+void CRDetailViewController::buildView()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kPaneMargins);
+    layout->setSpacing(kSectionSpacing);
+
+    m_nameTextField = makeLabel("nameTextField", kNameFontSize);
+    layout->addWidget(m_nameTextField);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("containerView"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(buildSections());
+    scroll->widget()->setAutoFillBackground(false);
+    m_scrollArea = scroll;
+    layout->addWidget(scroll, 1);
+
+    m_messageLabel = makeLabel("messageLabel", kMessageFontSize);
+    m_messageLabel->setAlignment(Qt::AlignCenter);
+    m_messageLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_messageLabel->setVisible(false);
+    layout->addWidget(m_messageLabel, 1);
+
+    auto* examples = new CustomButton(localized("Add Examples"));
+    examples->setObjectName(QStringLiteral("addExamplesButton"));
+    examples->setVisible(false);
+    connect(examples, &QPushButton::clicked, this, &CRDetailViewController::addExamples);
+    m_addExamplesButton = examples;
+    layout->addWidget(examples, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    layout->addWidget(buildButtons());
+}
+
+QWidget* CRDetailViewController::buildSections()
+{
+    auto* stack = new QWidget;
+    stack->setObjectName(QStringLiteral("detailStackView"));
+    m_detailStackView = stack;
+    auto* layout = new QVBoxLayout(stack);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kSectionSpacing);
+
+    const auto addSection = [&](const char* name, const char* captionName, const char* caption,
+                                std::initializer_list<std::pair<const char*, bool>> fields) {
+        auto* section = new QWidget;
+        section->setObjectName(QString::fromLatin1(name));
+        auto* column = new QVBoxLayout(section);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(3);
+        auto* captionLabel = makeLabel(captionName, kTextFontSize, localized(caption));
+        m_captions.push_back(captionLabel);
+        column->addWidget(captionLabel);
+        for (const auto& [fieldName, detail] : fields) {
+            auto* label = makeLabel(fieldName, kTextFontSize);
+            (detail ? m_details : m_values).push_back(label);
+            column->addWidget(label);
+        }
+        layout->addWidget(section);
+        return column;
+    };
+    addSection("filterStackView", "urlFilterNameTextField", "URL Filter",
+               {{"urlFilterTextField", false},
+                {"urlFilterSelectionTextField", true},
+                {"urlFilterInfoTextField", true}});
+    addSection("selectorStackView", "selectorNameTextField", "Selector",
+               {{"selectorTextField", false}});
+    addSection("resourceStackView", "resourceNameTextField", "Resource Types",
+               {{"resourceSelectionTextField", false}, {"resourceTextField", true}});
+    addSection("loadStackView", "loadNameTextField", "Load Types",
+               {{"loadSelectionTextField", false}, {"loadTextField", true}});
+
+    auto* websites = addSection("domainStackView", "domainNameTextField", "Websites", {});
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("domainTableBox"));
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 4, 0, 0);
+    boxLayout->setSpacing(0);
+    auto* headings = new QHBoxLayout;
+    headings->setContentsMargins(DomainCell::kNameLeading, 0, 12, 0);
+    for (const auto& [name, text] : {std::pair{"domainNameHeaderTextField", "Website"},
+                                     std::pair{"domainSubdomainHeaderTextField", "Subdomains"}}) {
+        auto* heading = makeLabel(name, kHeadingFontSize, localized(text));
+        heading->setWordWrap(false);
+        m_headings.push_back(heading);
+        headings->addWidget(heading, name == std::string_view("domainNameHeaderTextField") ? 1 : 0);
+    }
+    boxLayout->addLayout(headings);
+    auto* table = new QListView;
+    table->setObjectName(QStringLiteral("domainTableView"));
+    table->setFrameShape(QFrame::NoFrame);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setUniformItemSizes(true);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->viewport()->setAutoFillBackground(false);
+    table->setAutoFillBackground(false);
+    table->setMouseTracking(true);
+    m_domainModel = new DomainListModel(table);
+    table->setModel(m_domainModel);
+    table->setItemDelegate(new DomainCell(m_hub, table));
+    m_domainTableView = table;
+    boxLayout->addWidget(table);
+    m_domainTableBox = box;
+    websites->addWidget(box);
+
+    addSection("domainFilterStackView", "domainFilterNameTextField", "Applies To",
+               {{"domainFilterTextField", false}});
+    layout->addStretch();
+    return stack;
+}
+
+QWidget* CRDetailViewController::buildButtons()
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("buttonBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    m_addMenu = std::make_unique<QMenu>();
+    m_addMenu->setObjectName(QStringLiteral("addMenu"));
+    for (const BlockerAction action : kAddMenuActions) {
+        auto* item = m_addMenu->addAction(ruleKindTitle(action).value_or(QString()));
+        item->setData(QVariant::fromValue(rawValue(action)));
+        connect(item, &QAction::triggered, this, [this, action] { addCustomRule(action); });
+    }
+
+    auto* add = new QToolButton;
+    add->setObjectName(QStringLiteral("addButton"));
+    add->setIcon(iconNamed("add", *this));
+    add->setFixedSize(kButtonSize, kButtonSize);
+    add->setAutoRaise(true);
+    add->setMenu(m_addMenu.get());
+    add->setPopupMode(QToolButton::InstantPopup);
+    add->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    m_addButton = add;
+
+    auto* edit = new CustomButton(localized("Edit"));
+    edit->setObjectName(QStringLiteral("editButton"));
+    connect(edit, &QPushButton::clicked, this, &CRDetailViewController::editCustomRule);
+    m_editButton = edit;
+
+    auto* share = new QToolButton;
+    share->setObjectName(QStringLiteral("shareButton"));
+    share->setIcon(iconNamed("share", *this));
+    share->setFixedSize(kButtonSize, kButtonSize);
+    share->setAutoRaise(true);
+    // The share button acts on the press.
+    connect(share, &QToolButton::pressed, this, &CRDetailViewController::shareCustomRule);
+    m_shareButton = share;
+
+    row->addWidget(add);
+    row->addStretch();
+    row->addWidget(edit);
+    row->addWidget(share);
+    return bar;
+}
+
+void CRDetailViewController::setupAccessibility()
+{
+    const struct {
+        QWidget* button;
+        const char* tip;
+        const char* label;
+        const char* help;
+    } rows[] = {
+        {m_addButton, "Add a new custom rule", "Add", "Adds a new custom rule"},
+        {m_editButton, "Edit the selected custom rule", "Edit", "Edits the selected custom rule"},
+        {m_shareButton, "Share the selected custom rule", "Share",
+         "Shares the selected custom rule"},
+    };
+    for (const auto& row : rows) {
+        row.button->setToolTip(localized(row.tip));
+        row.button->setAccessibleName(localized(row.label));
+        row.button->setAccessibleDescription(localized(row.help));
+    }
+}
+
+void CRDetailViewController::addObservers()
+{
+    m_observations.push_back(observeOnMainThread(notifications::kBeginProgress, this,
+                                                 [this](const auto&) { beginProgress(); }));
+    m_observations.push_back(observeOnMainThread(notifications::kEndProgress, this,
+                                                 [this](const auto&) { endProgress(); }));
+}
+
+QLabel* CRDetailViewController::field(const char* objectName) const
+{
+    return findChild<QLabel*>(QString::fromLatin1(objectName));
+}
+
+QWidget* CRDetailViewController::section(const char* objectName) const
+{
+    return findChild<QWidget*>(QString::fromLatin1(objectName));
+}
 
 void CRDetailViewController::configureView()
 {
-    if (!m_customRule) {
-        loadEmptyView();
+    const auto profile = m_hub.selectedProfile();
+    const DetailFlags flags{
+        .appActive = m_hub.appActive(),
+        .crSearch = m_hub.crSearch(),
+        .defaultProfile =
+            profile && profile->blockerProfileID() == BlockerProfile::kDefaultProfileID,
+    };
+    show(present(m_customRule.get(), m_rows, flags));
+}
+
+void CRDetailViewController::show(const DetailPresentation& shown)
+{
+    m_messageLabel->setVisible(shown.empty);
+    m_addExamplesButton->setVisible(shown.addExamplesVisible && m_hub.imports().available());
+    m_addExamplesButton->setEnabled(true);
+    m_nameTextField->setVisible(!shown.empty);
+    m_scrollArea->setVisible(!shown.empty);
+    setButtonsEnabled(shown.addEnabled, shown.editEnabled, shown.shareEnabled);
+    if (shown.empty) {
+        m_messageLabel->setText(QString::fromStdString(shown.message));
         return;
     }
-    unLoadEmptyView();
-    m_nameTextField->setText(displayedRuleName(m_customRule->ruleName()));
+    m_nameTextField->setText(QString::fromStdString(shown.name));
+    showSection(section("filterStackView"), shown.filter, field("urlFilterTextField"), nullptr);
+    showLine(field("urlFilterSelectionTextField"), shown.flagsLine);
+    showLine(field("urlFilterInfoTextField"), shown.matchKindLine);
+    showSection(section("selectorStackView"), shown.selector, field("selectorTextField"), nullptr);
+    showSection(section("resourceStackView"), shown.resources, field("resourceSelectionTextField"),
+                field("resourceTextField"));
+    showSection(section("loadStackView"), shown.loads, field("loadSelectionTextField"),
+                field("loadTextField"));
+    section("domainStackView")->setVisible(shown.websitesVisible);
+    m_domainModel->setEntries(shown.websites);
+    m_domainTableView->setFixedHeight(shown.tableHeight);
+    m_domainTableBox->setFixedHeight(shown.websitesVisible ? shown.boxHeight : 0);
+    section("domainFilterStackView")->setVisible(shown.scopeVisible);
+    if (shown.scope) {
+        field("domainFilterTextField")->setText(QString::fromStdString(*shown.scope));
+    }
     setupColors();
 }
 
-void CRDetailViewController::loadEmptyView()
+void CRDetailViewController::setButtonsEnabled(bool add, bool edit, bool share)
 {
-    m_messageLabel->setText(
-        m_hub.crSearch() ? QString() : localized("Add a new custom rule using the + button below"));
-    m_messageLabel->setVisible(true);
-    m_nameTextField->setVisible(false);
+    m_addButton->setEnabled(add);
+    m_editButton->setEnabled(edit);
+    m_shareButton->setEnabled(share);
 }
 
-void CRDetailViewController::unLoadEmptyView()
+void CRDetailViewController::beginProgress()
 {
-    m_messageLabel->setVisible(false);
-    m_nameTextField->setVisible(true);
+    if (m_customRule) {
+        setButtonsEnabled(false, false, false);
+    }
+}
+
+void CRDetailViewController::endProgress()
+{
+    if (m_customRule) {
+        setButtonsEnabled(true, true, true);
+    }
+}
+
+void CRDetailViewController::addCustomRule(BlockerAction action)
+{
+    const bool secure =
+        action == BlockerAction::secureWebsites || action == BlockerAction::secureContent;
+    if (secure && m_hub.safariServices() < 3) {
+        m_hub.showOkayAlert(
+            localized("The custom rule type requires Safari 10.").toStdString(),
+            localized("The custom rule type is only available in Safari 10. You can create the "
+                      "custom rule if you have Safari 10 installed.")
+                .toStdString(),
+            [](ModalResponse) {});
+        return;
+    }
+    if (m_delegate) {
+        m_delegate->addCustomRuleDetailAction(action);
+    }
+}
+
+void CRDetailViewController::editCustomRule()
+{
+    if (m_delegate) {
+        m_delegate->editCustomRuleDetailAction();
+    }
+}
+
+void CRDetailViewController::shareCustomRule()
+{
+    if (m_delegate) {
+        m_delegate->shareCustomRuleDetailAction(m_shareButton);
+    }
+}
+
+void CRDetailViewController::addExamples()
+{
+    m_addExamplesButton->setEnabled(false);
+    m_hub.imports().addExamplesToProfile(m_hub.selectedProfile());
 }
 
 void CRDetailViewController::setupColors()
 {
     MainViewController::setupColors();
     setTextColor(m_messageLabel, CustomColor::tableHeaderColor());
+    for (const auto& [labels, color] : {std::pair{&m_captions, CustomColor::tableFooterColor()},
+                                        std::pair{&m_headings, CustomColor::tableFooterColor()},
+                                        std::pair{&m_values, CustomColor::currentLabelColor()},
+                                        std::pair{&m_details, CustomColor::lightFooterColor()}}) {
+        for (const auto& label : *labels) {
+            setTextColor(label, color);
+        }
+    }
+    setFillColor(m_domainTableBox, CustomColor::boxColor());
     if (m_customRule) {
         if (const auto color = ruleKindColor(m_customRule->action())) {
             setTextColor(m_nameTextField, *color);

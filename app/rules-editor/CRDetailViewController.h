@@ -1,27 +1,40 @@
 #pragma once
 
 #include "app/controls/MainViewController.h"
+#include "app/rules-editor/core/DetailPresentation.h"
 #include "model/CustomRule.h"
+#include "platform/NotificationCenter.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace qm {
 
 class CRDetailViewControllerDelegate;
+class DomainListModel;
 class EditorHub;
 
-// The right-hand column of the custom-rule page while the form is closed:
-// the rule shown (its name in the colour of its kind), or without one the
-// empty state's message. The container sets the rule, the row count and the
-// delegate, then asks it to configure itself. Main thread only.
+// The right-hand column of the custom-rule page while the form is closed: the
+// rule shown read-only as a stack of sections (name, URL filter, selector,
+// resource and load types, websites, their scope) with the add, edit and
+// share buttons, or without a rule the empty state's message (and, for the
+// default profile, the examples button). The container sets the rule, the
+// row count and the delegate, then asks it to configure itself. Main thread
+// only.
 class CRDetailViewController final : public MainViewController {
     Q_OBJECT
 
 public:
     // The hub outlives the pane.
-    explicit CRDetailViewController(const EditorHub& hub, QWidget* parent = nullptr);
+    explicit CRDetailViewController(EditorHub& hub, QWidget* parent = nullptr);
     ~CRDetailViewController() override;
 
     const CustomRulePtr& customRule() const { return m_customRule; }
@@ -34,22 +47,63 @@ public:
 
     // Fills the pane from the rule, or shows the empty state.
     void configureView();
-    void loadEmptyView();
-    void unLoadEmptyView();
+
+    // The add menu's eight commands ask the delegate for a rule of the action;
+    // the secure ones need the browser's services level 3.
+    void addCustomRule(BlockerAction action);
+    void editCustomRule();
+    void shareCustomRule();
+    void addExamples();
 
     void setupColors() override;
 
     QLabel* nameTextField() const { return m_nameTextField; }
     QLabel* messageLabel() const { return m_messageLabel; }
+    QLabel* field(const char* objectName) const;
+    QWidget* section(const char* objectName) const;
+    QToolButton* addButton() const { return m_addButton; }
+    QPushButton* editButton() const { return m_editButton; }
+    QToolButton* shareButton() const { return m_shareButton; }
+    QPushButton* addExamplesButton() const { return m_addExamplesButton; }
+    QMenu* addMenu() const { return m_addMenu.get(); }
+    QListView* domainTableView() const { return m_domainTableView; }
+    QScrollArea* scrollArea() const { return m_scrollArea; }
 
 private:
-    const EditorHub& m_hub;
+    void buildView();
+    QWidget* buildSections();
+    QWidget* buildButtons();
+    void setupAccessibility();
+    void addObservers();
+    void show(const DetailPresentation& shown);
+    void setButtonsEnabled(bool add, bool edit, bool share);
+    // A profile operation of the sidebar starts or ends.
+    void beginProgress();
+    void endProgress();
+
+    EditorHub& m_hub;
     CustomRulePtr m_customRule;
     std::int64_t m_rows = 0;
     CRDetailViewControllerDelegate* m_delegate = nullptr;
 
     QPointer<QLabel> m_nameTextField;
     QPointer<QLabel> m_messageLabel;
+    QPointer<QWidget> m_detailStackView;
+    QPointer<QScrollArea> m_scrollArea;
+    QPointer<QListView> m_domainTableView;
+    QPointer<QWidget> m_domainTableBox;
+    QPointer<DomainListModel> m_domainModel;
+    QPointer<QToolButton> m_addButton;
+    QPointer<QPushButton> m_editButton;
+    QPointer<QToolButton> m_shareButton;
+    QPointer<QPushButton> m_addExamplesButton;
+    std::unique_ptr<QMenu> m_addMenu;
+    // Captions, column headings, values and detail lines by colour.
+    std::vector<QPointer<QLabel>> m_captions;
+    std::vector<QPointer<QLabel>> m_headings;
+    std::vector<QPointer<QLabel>> m_values;
+    std::vector<QPointer<QLabel>> m_details;
+    std::vector<platform::NotificationCenter::Observation> m_observations;
 };
 
 } // namespace qm

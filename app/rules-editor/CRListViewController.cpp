@@ -19,8 +19,10 @@
 #include "app/rules-editor/SelectionMemory.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
+#include "model/Generator.h"
 #include "model/TextTransforms.h"
 #include "platform/GlobalQueue.h"
+#include "storage/SWDataDatabase.h"
 
 #include <QAction>
 #include <QFocusEvent>
@@ -557,6 +559,94 @@ bool CRListViewController::eventFilter(QObject* watched, QEvent* event)
         searchFieldEnded();
     }
     return MainViewController::eventFilter(watched, event);
+}
+
+void CRListViewController::addCustomRuleDetailAction(BlockerAction action)
+{
+    const std::string profileID = selectedProfileID();
+    if (isWebsiteListAction(action) &&
+        m_hub->database().getCustomRulesCountByAction(profileID, action) > 0) {
+        // A profile has one rule of each website action: that one is edited.
+        const auto& rules = m_model->rules();
+        const auto found = std::ranges::find_if(
+            rules, [action](const CustomRulePtr& rule) { return rule->action() == action; });
+        CustomRulePtr rule;
+        if (found != rules.end()) {
+            m_tableView->clearSelection();
+            selectTableIndex(static_cast<int>(found - rules.begin()), true);
+            rule = *found;
+        } else {
+            // The list shows search results without it.
+            rule = m_hub->database().getCustomRule(Generator::customRuleID(action, profileID));
+        }
+        if (rule) {
+            showAddView(rule, 2, 0);
+            return;
+        }
+    }
+    m_tableView->clearSelection();
+    showAddView(nullptr, 1, rawValue(action));
+}
+
+void CRListViewController::editCustomRuleDetailAction()
+{
+    if (m_model->isEmpty()) {
+        return;
+    }
+    selectTableIndex(-1, false);
+    // The form edits the row's own rule.
+    showAddView(customRuleForSelectedRow(), 2, 0);
+}
+
+void CRListViewController::formClosed()
+{
+    platform::defaultCenter().post(std::string(notifications::kMessageAlert), this,
+                                   platform::PlistDictionary{{"show", false}});
+    m_tableView->setEnabled(true);
+    m_tableView->setAllowsEmptySelection(false);
+    m_tableView->setFocus(Qt::OtherFocusReason);
+}
+
+void CRListViewController::customRuleAdded(const CustomRulePtr& rule)
+{
+    formClosed();
+    if (!m_model->isEmpty()) {
+        m_model->insertRuleAtTop(rule);
+        const auto mode = restoreMode(RestoreCause::ruleAdded);
+        restoreSelection(mode.scroll, mode.restore);
+    } else {
+        unLoadEmptyView();
+        m_model->insertRuleAtTop(rule);
+        m_selectedIndex = 0;
+        selectTableIndex(0, true);
+    }
+    showDetailView(rule, true);
+}
+
+void CRListViewController::customRuleUpdated(const CustomRulePtr& rule)
+{
+    formClosed();
+    m_model->replaceRule(rule);
+    const int selected = m_tableView->selectedRow();
+    if (selected != -1) {
+        m_tableView->selectRow(selected);
+    }
+    showDetailView(m_model->rule(selected), true);
+}
+
+void CRListViewController::customRuleCancelled()
+{
+    formClosed();
+    if (!m_model->isEmpty() && m_tableView->selectedRows().empty()) {
+        const auto mode = restoreMode(RestoreCause::formCancelled);
+        restoreSelection(mode.scroll, mode.restore);
+    }
+    if (m_model->isEmpty()) {
+        showDetailView(nullptr, false);
+    } else {
+        showDetailView(customRuleForSelectedRow(), true);
+    }
+    m_tableView->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace qm

@@ -109,6 +109,14 @@ public:
     void willEnterFullScreen();
     void willExitFullScreen();
 
+    // The detail pane's requests.
+    void addCustomRuleDetailAction(BlockerAction action) override;
+    void editCustomRuleDetailAction() override;
+    // The form's answers.
+    void customRuleAdded(const CustomRulePtr& rule) override;
+    void customRuleUpdated(const CustomRulePtr& rule) override;
+    void customRuleCancelled() override;
+
     int selectedIndex() const { return m_selectedIndex; }
     bool detailHidden() const { return m_detailHidden; }
     bool isActive() const { return m_active; }
@@ -149,6 +157,9 @@ private:
     void finishProgress();
     void setWidthConstraint(int width);
     void setSearchFieldEnabled(bool enabled);
+    // What every answer of the form does first: the strip hidden, the table
+    // usable and focused again.
+    void formClosed();
 
     std::shared_ptr<EditorHub> m_hub;
     const ListOptions m_options;

@@ -15,6 +15,7 @@
 namespace qm {
 
 class AppState;
+class EditorImports;
 class SWDataDatabase;
 class SWDataWrapper;
 class SWSearchDatabase;
@@ -33,6 +34,8 @@ public:
     virtual SWSearchDatabase& searchDatabase() const = 0;
     virtual SWDataWrapper& dataWrapper() const = 0;
     virtual AppState& appState() const = 0;
+    // The example and website-list imports.
+    virtual EditorImports& imports() const = 0;
 
     // The list shows search results.
     virtual bool crSearch() const = 0;

@@ -3,6 +3,8 @@
 #include "app/rules-editor/RuleKind.h"
 #include "app/shell/ApplicationLanguage.h"
 
+#include <algorithm>
+
 namespace qm {
 
 RuleListModel::RuleListModel(QObject* parent)
@@ -50,6 +52,26 @@ void RuleListModel::setRules(std::vector<CustomRulePtr> rules)
     beginResetModel();
     m_rules = std::move(rules);
     endResetModel();
+}
+
+void RuleListModel::insertRuleAtTop(CustomRulePtr rule)
+{
+    beginInsertRows({}, 0, 0);
+    m_rules.insert(m_rules.begin(), std::move(rule));
+    endInsertRows();
+}
+
+int RuleListModel::replaceRule(CustomRulePtr rule)
+{
+    const auto found = std::ranges::find_if(
+        m_rules, [&](const CustomRulePtr& row) { return row->ruleID() == rule->ruleID(); });
+    if (found == m_rules.end()) {
+        return -1;
+    }
+    *found = std::move(rule);
+    const int row = static_cast<int>(found - m_rules.begin());
+    emit dataChanged(index(row, 0), index(row, 0));
+    return row;
 }
 
 } // namespace qm

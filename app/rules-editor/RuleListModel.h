@@ -34,6 +34,11 @@ public:
     CustomRulePtr rule(int row) const;
     // Takes the rows, in one reset of the model.
     void setRules(std::vector<CustomRulePtr> rules);
+    // Puts the rule on top as a new row.
+    void insertRuleAtTop(CustomRulePtr rule);
+    // Puts the rule in the place of the row with its identifier; the row, or
+    // -1 when no row has it.
+    int replaceRule(CustomRulePtr rule);
 
 private:
     std::vector<CustomRulePtr> m_rules;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/EditorImports.h"
 
 namespace qm {
 
@@ -24,12 +25,15 @@ public:
     // The sidebar's own busy state.
     void setSidebarActive(bool value) { m_sidebarActive = value; }
     bool crListActive() const { return m_listActive; }
+    // The imports to offer (none unless given); they outlive the hub.
+    void setImports(EditorImports* imports) { m_imports = imports ? imports : &m_noImports; }
 
     BlockerProfilePtr selectedProfile() const override { return m_profile; }
     SWDataDatabase& database() const override { return m_stores.database; }
     SWSearchDatabase& searchDatabase() const override { return m_stores.searchDatabase; }
     SWDataWrapper& dataWrapper() const override { return m_stores.dataWrapper; }
     AppState& appState() const override { return m_stores.appState; }
+    EditorImports& imports() const override { return *m_imports; }
     bool crSearch() const override { return m_crSearch; }
     void setCrSearch(bool value) override { m_crSearch = value; }
     bool crAdd() const override { return m_crAdd; }
@@ -55,6 +59,8 @@ private:
     bool m_crAdd = false;
     bool m_listActive = false;
     bool m_sidebarActive = false;
+    UnavailableImports m_noImports;
+    EditorImports* m_imports = &m_noImports;
 };
 
 } // namespace qm

@@ -799,5 +799,173 @@
         <source>The profile no longer exists.</source>
         <translation>لم يعد الملف الشخصي موجودًا.</translation>
     </message>
+    <message>
+        <source>Resource Types</source>
+        <translation>أنواع الموارد</translation>
+    </message>
+    <message>
+        <source>Load Types</source>
+        <translation>أنواع التحميل</translation>
+    </message>
+    <message>
+        <source>Applies To</source>
+        <translation>ينطبق على</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>تعديل</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>الاسم</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>إضافة</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>حفظ</translation>
+    </message>
+    <message>
+        <source>Subdomains</source>
+        <translation>النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>URL contains the filter</source>
+        <translation>الرابط يحتوي على المرشح</translation>
+    </message>
+    <message>
+        <source>URL starts with the filter</source>
+        <translation>الرابط يبدأ بالمرشح</translation>
+    </message>
+    <message>
+        <source>URL ends with the filter</source>
+        <translation>الرابط ينتهي بالمرشح</translation>
+    </message>
+    <message>
+        <source>The specified websites</source>
+        <translation>المواقع المحددة</translation>
+    </message>
+    <message>
+        <source>All websites except the specified websites</source>
+        <translation>كل المواقع باستثناء المواقع المحددة</translation>
+    </message>
+    <message>
+        <source>Include subdomains</source>
+        <translation>تضمين النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>Exact websites only</source>
+        <translation>المواقع المطابقة فقط</translation>
+    </message>
+    <message>
+        <source>Document, Font, Image, Media, Pop-up, Raw, Script, Style Sheet, and SVG</source>
+        <translation>مستند، خط، صورة، وسائط، نافذة منبثقة، بيانات خام، نص برمجي، ورقة أنماط، و SVG</translation>
+    </message>
+    <message>
+        <source>First and Third Parties</source>
+        <translation>الطرف الأول والطرف الثالث</translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation> و </translation>
+    </message>
+    <message>
+        <source>, and </source>
+        <translation>، و </translation>
+    </message>
+    <message>
+        <source>Regular Expression and Case Sensitive</source>
+        <translation>تعبير نمطي وحساس لحالة الأحرف</translation>
+    </message>
+    <message>
+        <source>Edit Domain</source>
+        <translation>تعديل النطاق</translation>
+    </message>
+    <message>
+        <source>Delete Domain</source>
+        <translation>حذف النطاق</translation>
+    </message>
+    <message>
+        <source>Delete Domains</source>
+        <translation>حذف النطاقات</translation>
+    </message>
+    <message>
+        <source>Import websites.</source>
+        <translation>استيراد المواقع.</translation>
+    </message>
+    <message>
+        <source>The browser can't use this rule.</source>
+        <translation>لا يستطيع المتصفح استخدام هذه القاعدة.</translation>
+    </message>
+    <message>
+        <source>The filter can't be empty.</source>
+        <translation>لا يمكن أن يكون المرشح فارغاً.</translation>
+    </message>
+    <message>
+        <source>The filter can't have spaces.</source>
+        <translation>لا يمكن أن يحتوي المرشح على مسافات.</translation>
+    </message>
+    <message>
+        <source>Set the filter format to regular expression.</source>
+        <translation>اضبط صيغة المرشح على تعبير نمطي.</translation>
+    </message>
+    <message>
+        <source>The filter can't have non-ASCII characters.</source>
+        <translation>لا يمكن أن يحتوي المرشح على أحرف غير ASCII.</translation>
+    </message>
+    <message>
+        <source>The pipe symbol is not allowed.</source>
+        <translation>رمز الخط العمودي غير مسموح.</translation>
+    </message>
+    <message>
+        <source>The regular expression is incorrect.</source>
+        <translation>التعبير النمطي غير صحيح.</translation>
+    </message>
+    <message>
+        <source>The selector can't have non-ASCII characters.</source>
+        <translation>لا يمكن أن يحتوي المحدد على أحرف غير ASCII.</translation>
+    </message>
+    <message>
+        <source>The domain name is invalid.</source>
+        <translation>اسم النطاق غير صالح.</translation>
+    </message>
+    <message>
+        <source>The domain name exists.</source>
+        <translation>اسم النطاق موجود.</translation>
+    </message>
+    <message>
+        <source>Contains the filter</source>
+        <translation>يحتوي على المرشح</translation>
+    </message>
+    <message>
+        <source>Starts with the filter</source>
+        <translation>يبدأ بالمرشح</translation>
+    </message>
+    <message>
+        <source>Ends with the filter</source>
+        <translation>ينتهي بالمرشح</translation>
+    </message>
+    <message>
+        <source>Matches the filter</source>
+        <translation>يطابق المرشح</translation>
+    </message>
+    <message>
+        <source>Regular expression</source>
+        <translation>تعبير نمطي</translation>
+    </message>
+    <message>
+        <source>Case sensitive</source>
+        <translation>حساس لحالة الأحرف</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>الصيغة</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>الرابط</translation>
+    </message>
 </context>
 </TS>

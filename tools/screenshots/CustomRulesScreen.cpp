@@ -104,8 +104,18 @@ void addSampleRules(SampleStores& stores)
         rule->setRuleName(arabic ? sample.arabic : sample.english);
         rule->setActive(sample.active ? 1 : 0);
         rule->setFilter(".*");
+        rule->setFilterInfo(FilterInfo::anyURL);
         rules.push_back(std::move(rule));
     }
+    // The rule the pane shows has every section filled.
+    auto& shown = *rules.front();
+    shown.setFilter("^pixel\\.example\\.com");
+    shown.setFilterInfo(FilterInfo::startsWith);
+    shown.setFilterSensitive(1);
+    shown.setResources("image,script");
+    shown.setLoads("third-party");
+    shown.setDomains("*news.example,xn--bcher-kva.example");
+    shown.setDomainType(BlockerDomainType::exceptWebsites);
     stores.wrapper().addCustomRulesDetails(rules);
 }
 
@@ -120,6 +130,18 @@ void waitForRows(const CRViewController& page)
 }
 
 } // namespace
+
+std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder&)
+{
+    auto hub = std::make_shared<SampleHub>();
+    addSampleRules(*hub);
+    auto page = std::make_unique<CRViewController>(hub);
+    page->resize(760, 720);
+    waitForRows(*page);
+    // The shown rule opened for editing.
+    page->listViewController()->editCustomRuleDetailAction();
+    return page;
+}
 
 std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes)
 {

@@ -10,5 +10,7 @@ namespace qm::screenshots {
 // The custom-rule page on a profile with a rule of each of the eight
 // actions, kept in stores of a temporary home.
 std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes);
+// The page with the rule form open on the sample rule.
+std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder& probes);
 
 } // namespace qm::screenshots

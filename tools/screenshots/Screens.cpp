@@ -32,6 +32,8 @@ std::vector<Screen> screens()
         {QStringLiteral("window-vibrant"), &makeVibrantSidebarScreen},
         {QStringLiteral("custom-rules"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesScreen(probes)); }},
+        {QStringLiteral("custom-rule-form"),
+         [](ProbeRecorder& probes) { return ownWidget(makeCustomRuleFormScreen(probes)); }},
     };
     for (auto& screen : toolbarPopoverScreens()) {
         all.push_back(std::move(screen));

@@ -30,6 +30,12 @@ qm::SWDataDatabase& RecordingEditorHub::database() const
     return StoreEditorHub::database();
 }
 
+qm::SWDataWrapper& RecordingEditorHub::dataWrapper() const
+{
+    ++m_dataWrapperUses;
+    return StoreEditorHub::dataWrapper();
+}
+
 void RecordingEditorHub::reloadProfileRules(const qm::BlockerProfilePtr&, qm::ReloadType reloadType,
                                             qm::ReloadOperation reloadOperation, bool,
                                             const std::vector<qm::CustomRulePtr>& customRules)

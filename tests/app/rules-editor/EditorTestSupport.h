@@ -65,8 +65,11 @@ public:
     const std::vector<qm::Alert>& alerts() const { return m_alerts; }
     // How often the rule store was asked for, from any thread.
     int databaseUses() const { return m_databaseUses; }
+    // How often the editor reached for the persistence front end (its writes).
+    int dataWrapperUses() const { return m_dataWrapperUses; }
 
     qm::SWDataDatabase& database() const override;
+    qm::SWDataWrapper& dataWrapper() const override;
     bool checkSelectedProfileActive() const override { return m_selectedProfileActive; }
     bool blockerEnabled() const override { return m_blockerEnabled; }
     void reloadProfileRules(const qm::BlockerProfilePtr& profile, qm::ReloadType reloadType,
@@ -81,6 +84,7 @@ private:
     bool m_blockerEnabled = true;
     bool m_selectedProfileActive = false;
     mutable std::atomic<int> m_databaseUses = 0;
+    mutable std::atomic<int> m_dataWrapperUses = 0;
     mutable std::mutex m_mutex;
     std::vector<Reload> m_reloads;
     std::vector<qm::Alert> m_alerts;

@@ -1,0 +1,136 @@
+#include "app/rules-editor/CRFilterDetailViewController.h"
+
+#include "app/controls/CustomColor.h"
+#include "app/controls/CustomFont.h"
+#include "app/controls/CustomView.h"
+#include "app/shell/ApplicationLanguage.h"
+
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace qm {
+namespace {
+
+constexpr double kTextFontSize = 13.5;
+constexpr double kPopupFontSize = 12.5;
+constexpr int kMatchesItem = 3;
+constexpr QMargins kMargins{16, 12, 16, 12};
+
+} // namespace
+
+CRFilterDetailViewController::CRFilterDetailViewController(FilterInfo filterInfo,
+                                                           bool regularExpression,
+                                                           bool caseSensitive, QWidget* parent)
+    : MainViewController(parent)
+    , m_filterInfo(filterInfo)
+    , m_regularExpression(regularExpression)
+    , m_caseSensitive(caseSensitive)
+{
+    setObjectName(QStringLiteral("crFilterDetailViewController"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargins);
+    const QFont text = CustomFont::fontWithSizeAndWeight(kTextFontSize, FontWeight::regular);
+
+    m_filterURLTextField = new QLabel(localized("URL"));
+    m_filterURLTextField->setObjectName(QStringLiteral("filterURLTextField"));
+    m_filterURLTextField->setFont(text);
+    layout->addWidget(m_filterURLTextField);
+    m_filterURLPopupButton = new QComboBox;
+    m_filterURLPopupButton->setObjectName(QStringLiteral("filterURLPopupButton"));
+    m_filterURLPopupButton->setFont(
+        CustomFont::fontWithSizeAndWeight(kPopupFontSize, FontWeight::regular));
+    for (const char* title : {"Contains the filter", "Starts with the filter",
+                              "Ends with the filter", "Matches the filter"}) {
+        m_filterURLPopupButton->addItem(localized(title));
+    }
+    layout->addWidget(m_filterURLPopupButton);
+
+    m_filterFormatTextField = new QLabel(localized("Format"));
+    m_filterFormatTextField->setObjectName(QStringLiteral("filterFormatTextField"));
+    m_filterFormatTextField->setFont(text);
+    layout->addWidget(m_filterFormatTextField);
+    m_regularExpressionButton = new QCheckBox(localized("Regular expression"));
+    m_regularExpressionButton->setObjectName(QStringLiteral("regularExpressionButton"));
+    m_caseSensitiveButton = new QCheckBox(localized("Case sensitive"));
+    m_caseSensitiveButton->setObjectName(QStringLiteral("caseSensitiveButton"));
+    for (auto* box : {m_regularExpressionButton.data(), m_caseSensitiveButton.data()}) {
+        box->setFont(text);
+        layout->addWidget(box);
+    }
+    m_regularExpressionButton->setChecked(m_regularExpression);
+    m_caseSensitiveButton->setChecked(m_caseSensitive);
+
+    if (m_regularExpression) {
+        m_filterURLPopupButton->setCurrentIndex(kMatchesItem);
+        m_filterURLPopupButton->setEnabled(false);
+    } else if (const auto raw = rawValue(m_filterInfo); raw >= 1 && raw <= 3) {
+        m_filterURLPopupButton->setCurrentIndex(static_cast<int>(raw - 1));
+    }
+    validateMenuItems();
+
+    connect(m_filterURLPopupButton, &QComboBox::activated, this,
+            &CRFilterDetailViewController::urlInfoSelectAction);
+    connect(m_regularExpressionButton, &QCheckBox::clicked, this,
+            &CRFilterDetailViewController::regularExpressionSelectAction);
+    connect(m_caseSensitiveButton, &QCheckBox::clicked, this,
+            &CRFilterDetailViewController::caseSensitiveSelectAction);
+    viewDidLoad();
+    setupColors();
+}
+
+CRFilterDetailViewController::~CRFilterDetailViewController() = default;
+
+void CRFilterDetailViewController::validateMenuItems()
+{
+    auto* model = qobject_cast<QStandardItemModel*>(m_filterURLPopupButton->model());
+    if (auto* item = model ? model->item(kMatchesItem) : nullptr) {
+        item->setEnabled(m_regularExpression);
+    }
+}
+
+void CRFilterDetailViewController::urlInfoSelectAction(int index)
+{
+    m_filterInfo = filterInfoForMenuPosition(index);
+    if (m_delegate) {
+        m_delegate->urlInfoChanged(m_filterInfo);
+    }
+}
+
+void CRFilterDetailViewController::regularExpressionSelectAction()
+{
+    m_regularExpression = !m_regularExpression;
+    m_regularExpressionButton->setChecked(m_regularExpression);
+    if (m_regularExpression) {
+        m_filterURLPopupButton->setCurrentIndex(kMatchesItem);
+        m_filterURLPopupButton->setEnabled(false);
+    } else {
+        if (m_filterURLPopupButton->currentIndex() == kMatchesItem) {
+            m_filterURLPopupButton->setCurrentIndex(0);
+        }
+        m_filterURLPopupButton->setEnabled(true);
+    }
+    validateMenuItems();
+    if (m_delegate) {
+        m_delegate->formatRegularExpressionChanged(m_regularExpression);
+    }
+}
+
+void CRFilterDetailViewController::caseSensitiveSelectAction()
+{
+    m_caseSensitive = !m_caseSensitive;
+    m_caseSensitiveButton->setChecked(m_caseSensitive);
+    if (m_delegate) {
+        m_delegate->formatCaseSensitiveChanged(m_caseSensitive);
+    }
+}
+
+void CRFilterDetailViewController::setupColors()
+{
+    MainViewController::setupColors();
+    setTextColor(m_filterURLTextField, CustomColor::tableFooterColor());
+    setTextColor(m_filterFormatTextField, CustomColor::tableFooterColor());
+    setTextColor(m_regularExpressionButton, CustomColor::currentLabelColor());
+    setTextColor(m_caseSensitiveButton, CustomColor::currentLabelColor());
+}
+
+} // namespace qm

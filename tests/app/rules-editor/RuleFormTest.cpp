@@ -1,0 +1,375 @@
+#include "EditorTestSupport.h"
+#include "app/rules-editor/CRAddViewController.h"
+#include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/EditorImports.h"
+#include "app/rules-editor/RuleCompileCheck.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/shell/PaneNotifications.h"
+#include "app/state/AppState.h"
+#include "model/Generator.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/Subprocess.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <QComboBox>
+#include <QStandardItemModel>
+#include <QTest>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BlockerAction;
+using qm::BlockerDomainType;
+using Reload = qmtest::RecordingEditorHub::Reload;
+
+// Imports that hand over the lines they were given.
+class FakeImports final : public qm::EditorImports {
+public:
+    std::vector<std::string> lines;
+    int examples = 0;
+
+    bool available() const override { return true; }
+    void addExamplesToProfile(const qm::BlockerProfilePtr&) override { ++examples; }
+    void importWebsites(const std::filesystem::path&, WebsitesHandler handler) override
+    {
+        handler(lines);
+    }
+};
+
+class RuleFormTest : public qmtest::EditorTest {
+protected:
+    qm::CRDetailViewController& pane() { return *container().crDetailViewController(); }
+    qm::CRAddViewController& form() { return *container().crAddViewController(); }
+    qm::CRContainerViewController& container()
+    {
+        return *m_page->splitViewController()->containerViewController();
+    }
+
+    void openAdd(BlockerAction action)
+    {
+        pane().addCustomRule(action);
+        settle();
+        ASSERT_TRUE(m_hub->crAdd());
+    }
+    // Typing as a user does; text the key simulation cannot type is put in
+    // and announced as an edit.
+    void type(QLineEdit* field, const QString& text)
+    {
+        bool ascii = true;
+        for (const QChar c : text) {
+            ascii = ascii && c.unicode() < 0x80;
+        }
+        if (ascii) {
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            return;
+        }
+        field->setText(text);
+        emit field->textEdited(text);
+    }
+    // Presses the button and waits until the browser answered and the list
+    // heard of it.
+    void save()
+    {
+        ASSERT_TRUE(form().createButton()->isEnabled());
+        form().createButton()->click();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !form().saving(); }, std::chrono::seconds(20)));
+        settle();
+    }
+    qm::CustomRulePtr stored(const std::string& ruleID)
+    {
+        return m_stores.data().getCustomRule(ruleID);
+    }
+    std::vector<std::string> reloadOperations()
+    {
+        std::vector<std::string> made;
+        for (const auto& reload : m_hub->reloads()) {
+            made.push_back(std::to_string(qm::rawValue(reload.operation)) + ":" +
+                           (reload.ruleIDs.empty() ? "" : reload.ruleIDs.front()));
+        }
+        return made;
+    }
+    void setPreference(const std::string& key, std::int64_t value)
+    {
+        m_stores.appState().update(
+            [&](qm::AppStateData& data) { data.preferences.set(key, value); });
+    }
+};
+
+TEST_F(RuleFormTest, EachActionIsAddedEndToEnd)
+{
+    addRules(kProfileID, {{"old", "Old"}});
+    showPage();
+    std::vector<qm::CustomRulePtr> saved;
+    for (int raw = 1; raw <= 8; ++raw) {
+        const auto action = static_cast<BlockerAction>(raw);
+        SCOPED_TRACE(raw);
+        openAdd(action);
+        type(form().ruleNameTextField(), QStringLiteral("Rule %1").arg(raw));
+        if (action == BlockerAction::hideContent) {
+            type(form().selectorTextField(), QStringLiteral("div.ad-banner"));
+        }
+        if (qm::isWebsiteListAction(action)) {
+            EXPECT_FALSE(form().createButton()->isEnabled());
+            form().domainAdded("*example.com");
+        } else {
+            type(form().urlFilterTextField(), QStringLiteral("ads%1.js").arg(raw));
+        }
+        save();
+
+        ASSERT_FALSE(m_hub->crAdd());
+        const auto rule = list().model()->rule(0);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->ruleName(), "Rule " + std::to_string(raw));
+        EXPECT_EQ(rule->action(), action);
+        EXPECT_EQ(list().tableView()->selectedRow(), 0);
+        EXPECT_EQ(pane().customRule(), rule);
+        const auto ruleID = rule->ruleID().value_or("");
+        ASSERT_TRUE(stored(ruleID));
+        EXPECT_TRUE(stored(ruleID)->isEqual(*rule));
+        EXPECT_EQ(m_stores.search()
+                      .searchCustomRulesSearch("\"Rule " + std::to_string(raw) + "\"")
+                      .size(),
+                  1u);
+        ASSERT_FALSE(m_hub->reloads().empty());
+        EXPECT_EQ(m_hub->reloads().back(),
+                  (Reload{qm::ReloadType::customRules, qm::ReloadOperation::add, {ruleID}}));
+        saved.push_back(rule);
+    }
+    EXPECT_EQ(saved.size(), 8u);
+    EXPECT_EQ(list().model()->rules().size(), 9u);
+    EXPECT_EQ(saved[4]->ruleID(),
+              qm::Generator::customRuleID(BlockerAction::blockWebsites, kProfileID));
+    EXPECT_EQ(saved[4]->domains(), "*example.com");
+    EXPECT_EQ(saved[1]->selector(), "div.ad-banner");
+    EXPECT_EQ(saved[0]->filter(), "ads1\\.js");
+
+    // Together they make one list the browser compiles.
+    nlohmann::json all = nlohmann::json::array();
+    for (const auto& rule : saved) {
+        all.push_back(nlohmann::json::parse(qm::singleRuleList(*rule)).at(0));
+    }
+    const auto listFile = std::filesystem::path(std::getenv("QUILLMERE_HOME")) / "all.json";
+    {
+        std::ofstream out(listFile);
+        out << all.dump();
+    }
+    const auto run = platform::runSubprocess(
+        {platform::Bundle::helperExecutable("quillmere-browser-host").string(), "compile",
+         listFile.string()});
+    EXPECT_TRUE(run.output.starts_with("OK")) << run.output;
+}
+
+TEST_F(RuleFormTest, ACancelledFormLeavesTheListAsItWas)
+{
+    addRules(kProfileID, {{"r1", "One"}, {"r2", "Two"}});
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    form().cancelButton()->click();
+    settle();
+    EXPECT_FALSE(m_hub->crAdd());
+    EXPECT_EQ(shownRuleIDs(), (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(pane().customRule()->ruleID(), "r1");
+    EXPECT_EQ(m_hub->dataWrapperUses(), 0);
+}
+
+TEST_F(RuleFormTest, EditsStoreOnlyChangesAndRecompileOnlyCompiledFields)
+{
+    const auto rules =
+        addRules(kProfileID, {{"r1", "One", BlockerAction::blockContent, "ads\\.js"}});
+    rules.front()->setDomainType(BlockerDomainType::allWebsites);
+    m_stores.wrapper().updateCustomRulesDetails(rules);
+    showPage();
+
+    // Unchanged: nothing written, yet the list hears of it.
+    pane().editCustomRule();
+    settle();
+    EXPECT_FALSE(form().createButton()->isEnabled());
+    EXPECT_EQ(form().urlFilterTextField()->text(), "ads.js");
+    type(form().ruleNameTextField(), "One");
+    save();
+    EXPECT_FALSE(m_hub->crAdd());
+    EXPECT_EQ(m_hub->dataWrapperUses(), 0);
+    EXPECT_TRUE(m_hub->reloads().empty());
+
+    // A rename is stored, not recompiled.
+    pane().editCustomRule();
+    settle();
+    type(form().ruleNameTextField(), "Renamed");
+    save();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return stored("r1")->ruleName() == "Renamed"; }));
+    EXPECT_TRUE(m_hub->reloads().empty());
+    EXPECT_EQ(list().model()->rule(0)->ruleName(), "Renamed");
+    EXPECT_EQ(pane().nameTextField()->text(), "Renamed");
+
+    // A new filter is recompiled as an update.
+    pane().editCustomRule();
+    settle();
+    type(form().urlFilterTextField(), "tracker.js");
+    save();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return stored("r1")->filter() == "tracker\\.js"; }));
+    EXPECT_EQ(
+        m_hub->reloads(),
+        (std::vector<Reload>{{qm::ReloadType::customRules, qm::ReloadOperation::update, {"r1"}}}));
+}
+
+TEST_F(RuleFormTest, AUrlRuleReopensAsTypedAndSurvivesARenameWithTheRegexPreference)
+{
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    type(form().urlFilterTextField(), "https://Example.com/ads?x=1");
+    save();
+    const auto rule = list().model()->rule(0);
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->filter(), "^[^:]+://+([^:/]+\\.)?example\\.com/ads");
+    EXPECT_EQ(rule->filterDomain(), "https://Example.com/ads?x=1");
+
+    setPreference("customRuleURLFilterFormat", 1);
+    pane().editCustomRule();
+    settle();
+    EXPECT_EQ(form().urlFilterTextField()->text(), "https://Example.com/ads?x=1");
+    EXPECT_FALSE(form().filterRegularExpression());
+    type(form().ruleNameTextField(), "Renamed");
+    save();
+    const auto ruleID = rule->ruleID().value_or("");
+    ASSERT_TRUE(qmtest::waitUntil([&] { return stored(ruleID)->ruleName() == "Renamed"; }));
+    EXPECT_EQ(stored(ruleID)->filter(), rule->filter());
+    EXPECT_EQ(stored(ruleID)->regularExpression(), 0);
+    EXPECT_EQ(stored(ruleID)->filterDomain(), "https://Example.com/ads?x=1");
+}
+
+TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
+{
+    FakeImports imports;
+    imports.lines = {"word", "https://www.Two.com/x", "ONE.com"};
+    m_hub->setImports(&imports);
+    qmtest::ScriptedFilePanels panels;
+    showPage();
+    form().setFilePanels(&panels);
+    openAdd(BlockerAction::blockContent);
+    auto* popup = form().domainFilterPopupButton();
+    const auto allWebsitesEnabled = [&] {
+        return qobject_cast<QStandardItemModel*>(popup->model())->item(2)->isEnabled();
+    };
+    EXPECT_EQ(popup->currentIndex(), 2);
+
+    form().domainAdded("a.com");
+    EXPECT_EQ(form().domains(), (std::vector<std::string>{"a.com"}));
+    EXPECT_EQ(form().domainType(), BlockerDomainType::specifiedWebsites);
+    EXPECT_EQ(popup->currentIndex(), 0);
+    EXPECT_FALSE(allWebsitesEnabled());
+
+    form().domainEdited("*a.com", 0, "a.com");
+    EXPECT_EQ(form().domains(), (std::vector<std::string>{"*a.com"}));
+
+    panels.answer({qm::kModalResponseOK, QStringLiteral("/tmp/sites.txt"), false});
+    panels.answer({qm::kModalResponseOK, QStringLiteral("/tmp/sites.txt"), false});
+    ASSERT_TRUE(form().importWebsitesButton()->isEnabled());
+    form().importWebsitesAction();
+    settle();
+    EXPECT_EQ(form().domains(), (std::vector<std::string>{"*one.com", "*www.two.com", "*a.com"}));
+    form().importWebsitesAction();
+    settle();
+    EXPECT_EQ(form().domains().size(), 3u);
+
+    form().domainTableView()->selectAll();
+    form().removeDomainAction();
+    EXPECT_TRUE(form().domains().empty());
+    EXPECT_EQ(form().domainType(), BlockerDomainType::allWebsites);
+    EXPECT_EQ(popup->currentIndex(), 2);
+    EXPECT_TRUE(allWebsitesEnabled());
+    EXPECT_FALSE(form().removeDomainButton()->isEnabled());
+}
+
+TEST_F(RuleFormTest, ImportsWaitForTheImportFlows)
+{
+    addRules(kProfileID, {});
+    showPage();
+    EXPECT_FALSE(pane().addExamplesButton()->isVisible());
+    openAdd(BlockerAction::blockContent);
+    EXPECT_FALSE(form().importWebsitesButton()->isEnabled());
+}
+
+TEST_F(RuleFormTest, TheBlockerGuardHoldsForTheActiveProfileOnly)
+{
+    showPage();
+    m_hub->setBlockerEnabled(false);
+    int alerts = 0;
+    auto observation = platform::defaultCenter().addObserver(
+        std::string(qm::notifications::kBlockerAlert), nullptr, [&](const auto&) { ++alerts; });
+
+    m_hub->setSelectedProfileActive(true);
+    openAdd(BlockerAction::blockContent);
+    form().createButton()->click();
+    settle();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_TRUE(m_hub->crAdd());
+    EXPECT_EQ(m_hub->dataWrapperUses(), 0);
+
+    m_hub->setSelectedProfileActive(false);
+    save();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_FALSE(m_hub->crAdd());
+    EXPECT_EQ(list().model()->rules().size(), 1u);
+}
+
+TEST_F(RuleFormTest, FaultsShowUnderTheirFieldAndStoreNothing)
+{
+    showPage();
+    openAdd(BlockerAction::hideContent);
+    type(form().selectorTextField(), "dïv");
+    form().createButton()->click();
+    settle();
+    EXPECT_EQ(form().shownErrorSection(), qm::FormSection::selector);
+    EXPECT_TRUE(form().selectorErrorTextField()->isVisibleTo(&form()));
+    EXPECT_EQ(form().selectorErrorTextField()->text(),
+              "The selector can't have non-ASCII characters.");
+    EXPECT_FALSE(form().createButton()->isEnabled());
+
+    type(form().selectorTextField(), "div");
+    EXPECT_EQ(form().shownErrorSection(), qm::FormSection::none);
+    EXPECT_TRUE(form().createButton()->isEnabled());
+    EXPECT_EQ(m_hub->dataWrapperUses(), 0);
+}
+
+TEST_F(RuleFormTest, ARegexTheBrowserRejectsIsRefused)
+{
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    form().formatRegularExpressionChanged(true);
+    type(form().urlFilterTextField(), "ads{2}");
+    save();
+    EXPECT_TRUE(m_hub->crAdd());
+    EXPECT_EQ(form().shownErrorSection(), qm::FormSection::urlFilter);
+    EXPECT_EQ(form().urlFilterErrorTextField()->text(), "The browser can't use this rule.");
+    EXPECT_EQ(m_hub->dataWrapperUses(), 0);
+    EXPECT_TRUE(list().model()->isEmpty());
+}
+
+TEST_F(RuleFormTest, WithoutTheBrowserTheSaveGoesThroughLogged)
+{
+    const qmtest::TempDir empty;
+    const qmtest::ScopedEnvironment libexec("QUILLMERE_LIBEXEC", empty.path().string());
+    platform::LogCapture log;
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    type(form().urlFilterTextField(), "ads");
+    save();
+    EXPECT_FALSE(m_hub->crAdd());
+    EXPECT_EQ(list().model()->rules().size(), 1u);
+    const auto messages = log.messages();
+    EXPECT_TRUE(std::ranges::any_of(messages, [](const std::string& message) {
+        return message.starts_with("The custom rule was not checked by the browser");
+    }));
+}
+
+} // namespace

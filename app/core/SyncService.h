@@ -55,6 +55,13 @@ inline constexpr std::string_view kSyncCheck = "syncCheck";
 inline constexpr std::string_view kSyncPending = "syncPending";
 inline constexpr std::string_view kSyncActivity = "syncActivity";
 inline constexpr std::string_view kSyncRules = "syncRules";
+// Posted by the preferences' sync page; "syncStop" also by the sync pass.
+inline constexpr std::string_view kSyncStart = "syncStart";
+inline constexpr std::string_view kSyncStop = "syncStop";
+// Posted by the sync controller: a turn-on or turn-off ended (with {"error":
+// YES} when it failed), and sync was switched off for another account.
+inline constexpr std::string_view kSyncStatus = "syncStatus";
+inline constexpr std::string_view kSyncAccount = "syncAccount";
 } // namespace notifications
 
 // The user info of "syncRules", posted by a sync pass after it merged incoming

@@ -15,5 +15,8 @@ inline constexpr std::string_view kEndProgress = "endProgress";
 // (always); object: the list. The sidebar keeps itself busy meanwhile.
 inline constexpr std::string_view kCrBeginProgress = "crBeginProgress";
 inline constexpr std::string_view kCrEndProgress = "crEndProgress";
+// A filter preference of the custom rules changed (object: the preferences'
+// Custom Rules page); the rule form takes the new values.
+inline constexpr std::string_view kPreferenceChange = "preferenceChange";
 
 } // namespace qm::notifications

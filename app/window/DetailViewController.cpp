@@ -11,6 +11,7 @@
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/NotificationRecords.h"
+#include "app/core/SyncService.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/state/AppState.h"

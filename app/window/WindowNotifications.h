@@ -13,8 +13,6 @@ inline constexpr std::string_view kSceneChanged = "sceneChanged";
 // A switch was flipped while the browser reports the content blocker
 // disabled (object: the page); the sidebar has the hub show the alert.
 inline constexpr std::string_view kBlockerAlert = "blockerAlert";
-// The iCloud account changed (posted by sync).
-inline constexpr std::string_view kSyncAccount = "syncAccount";
 // A file to open reached the program: {"url": the file URL} (object: the
 // application delegate); the sidebar imports it.
 inline constexpr std::string_view kOpenFile = "openFile";

@@ -8,9 +8,8 @@ qm::RuleController& FreshServices::ruleController()
 {
     if (!m_ruleController) {
         m_ruleSettings = std::make_unique<qm::AppStateProvider>(appState());
-        m_ruleController =
-            std::make_unique<qm::RuleController>(dataDatabase(), made(m_rules), *m_ruleSettings,
-                                                 qm::RuleController::companionReloader());
+        m_ruleController = std::make_unique<qm::RuleController>(dataDatabase(), made(m_rules),
+                                                                *m_ruleSettings, m_reloader);
     }
     return *m_ruleController;
 }

@@ -32,6 +32,12 @@ public:
     qm::SWCloudDatabase& cloudDatabase() override { return made(m_cloud); }
     qm::SWSharedDatabase& sharedDatabase() override { return made(m_shared); }
     qm::RuleController& ruleController() override;
+    // The reloader of the rule controller, instead of the browser's; before
+    // the controller's first use.
+    void setReloader(qm::RuleController::BlockerReloader reloader)
+    {
+        m_reloader = std::move(reloader);
+    }
     qm::SyncService& cloudController() override { return m_syncOff; }
     platform::DistributedNotificationCenter& distributedCenter() override { return m_center; }
 
@@ -50,6 +56,7 @@ private:
     std::unique_ptr<qm::SWSharedDatabase> m_shared;
     std::unique_ptr<qm::SWRuleDatabase> m_rules;
     std::unique_ptr<qm::AppStateProvider> m_ruleSettings;
+    qm::RuleController::BlockerReloader m_reloader = qm::RuleController::companionReloader();
     qm::SyncOff m_syncOff;
     TempDir m_centerFolder;
     platform::DistributedNotificationCenter m_center{m_centerFolder.path()};

@@ -86,13 +86,10 @@ QAccessibleInterface* controlAccessible(const QString& className, QObject* objec
             return new SwitchAccessible(control);
         }
     }
-    if (className == QLatin1String("qm::ButtonControl") ||
-        className == QLatin1String("qm::MenuButtonControl")) {
-        auto* widget = qobject_cast<QWidget*>(object);
-        auto* pressable = dynamic_cast<AccessiblePressable*>(object);
-        if (widget && pressable) {
-            return new PressableAccessible(widget, pressable);
-        }
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* pressable = dynamic_cast<AccessiblePressable*>(object);
+    if (widget && pressable) {
+        return new PressableAccessible(widget, pressable);
     }
     return nullptr;
 }

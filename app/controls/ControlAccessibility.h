@@ -12,8 +12,8 @@ protected:
 };
 
 // Registers the accessibility of the drawn controls with Qt: the switch as a
-// check box with the value 1 or 0 and a toggle, the button controls as
-// buttons with a press. Once per process; main thread only.
+// check box with the value 1 or 0 and a toggle, every other pressable control
+// as a button with a press. Once per process; main thread only.
 void installControlAccessibility();
 
 } // namespace qm

@@ -116,6 +116,8 @@ QColor systemColor(SystemColor color, bool dark)
     case SystemColor::controlAccent:
     case SystemColor::selectedContentBackground:
         return palette.color(QPalette::Highlight);
+    case SystemColor::selectedMenuItemText:
+        return palette.color(QPalette::HighlightedText);
     case SystemColor::link:
         return palette.color(QPalette::Link);
     case SystemColor::white:

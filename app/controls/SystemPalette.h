@@ -18,6 +18,7 @@ enum class SystemColor {
     lightGray,
     darkGray,
     selectedContentBackground,
+    selectedMenuItemText,
     disabledControlText,
     yellow,
 };

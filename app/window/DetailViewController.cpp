@@ -1,5 +1,6 @@
 #include "app/window/DetailViewController.h"
 
+#include "app/controls/ActivityIndicator.h"
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
@@ -15,7 +16,6 @@
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/state/AppState.h"
-#include "app/window/ActivityIndicator.h"
 #include "app/window/BannerView.h"
 #include "app/window/CustomRulesPlaceholder.h"
 #include "app/window/OptionPage.h"
@@ -57,6 +57,7 @@ constexpr std::array<PageItem, 4> kPageItems{{
 
 constexpr QSize kPageItemSize{44, 32};
 constexpr QSize kPageImageSize{22, 22};
+constexpr int kActivityIndicatorSide = 16;
 
 std::size_t itemIndex(CurrentScene scene)
 {
@@ -183,7 +184,7 @@ QWidget* DetailViewController::makeHeader()
     auto* reloading = new QHBoxLayout(m_reloadingStackView);
     reloading->setContentsMargins(0, 0, 0, 0);
     reloading->setSpacing(6);
-    m_activityView = new ActivityIndicator;
+    m_activityView = new ActivityIndicator(kActivityIndicatorSide);
     m_activityView->setObjectName(QStringLiteral("activityView"));
     m_reloadingLabel = new QLabel;
     m_reloadingLabel->setObjectName(QStringLiteral("reloadingLabel"));
@@ -362,7 +363,7 @@ void DetailViewController::stopProgressIndicator()
             self->hideReloadingIndicator();
         }
     };
-    if (platform::isOperatingSystemAtLeastVersion({11, 0, 0})) {
+    if (platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_0)) {
         platform::after(kStopIndicatorDelay, platform::mainQueue(), std::move(hide));
     } else {
         platform::mainQueue().async(std::move(hide));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/controls/ActivityIndicator.h"
 #include "app/controls/MainViewController.h"
 #include "app/controls/MenuButtonControl.h"
 #include "app/state/AppStateData.h"
-#include "app/window/ActivityIndicator.h"
 #include "app/window/BannerView.h"
 #include "app/window/OptionPage.h"
 #include "platform/NotificationCenter.h"

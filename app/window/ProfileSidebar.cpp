@@ -1,5 +1,6 @@
 #include "app/window/ProfileSidebar.h"
 
+#include "app/controls/ActivityIndicator.h"
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/ControlsHub.h"
 #include "app/controls/CustomColor.h"
@@ -18,7 +19,6 @@
 #include "app/shell/QtFilePanels.h"
 #include "app/shell/SharingServicePicker.h"
 #include "app/state/AppState.h"
-#include "app/window/ActivityIndicator.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
@@ -50,6 +50,7 @@ namespace qm {
 namespace {
 
 constexpr int kSidebarMinimumWidth = 200;
+constexpr int kProgressIndicatorSide = 16;
 constexpr ModalResponse kFirstButton = 1000;
 
 std::string identifierOf(const BlockerProfilePtr& profile)
@@ -203,7 +204,7 @@ void ProfileSidebar::buildViews()
     m_shareButton = makeButton("shareButton", "share");
     // The share button acts on the press, as its menu opens under it.
     connect(m_shareButton, &QToolButton::pressed, this, [this] { shareProfile(); });
-    m_progressIndicator = new ActivityIndicator;
+    m_progressIndicator = new ActivityIndicator(kProgressIndicatorSide);
     m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
     m_progressIndicator->hide();
     bar->addWidget(m_addButton);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/controls/ActivityIndicator.h"
 #include "app/controls/MainViewController.h"
 #include "app/controls/ThemedViews.h"
 #include "app/core/FileDataHandler.h"
 #include "app/shell/SharingServicePicker.h"
-#include "app/window/ActivityIndicator.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileSidebarRules.h"
 #include "app/window/ProfileTableView.h"

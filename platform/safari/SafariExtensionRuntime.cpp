@@ -10,6 +10,7 @@
 #include <iostream>
 #include <mutex>
 #include <sys/socket.h>
+#include <thread>
 
 namespace platform {
 
@@ -196,17 +197,49 @@ void SafariExtensionRuntime::waitUntilEnded()
     m_state->endedSignal.wait(lock, [this] { return m_state->hasEnded; });
 }
 
-int safariExtensionMain(SafariHandlerFactory factory)
+namespace {
+
+constexpr int kHostSocket = 3;
+
+} // namespace
+
+bool requireBrowserWindow()
 {
-    constexpr int kHostSocket = 3;
     int type = 0;
     socklen_t length = sizeof(type);
     if (getsockopt(kHostSocket, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
         std::cerr << "This extension runs only inside the browser window.\n";
+        return false;
+    }
+    return true;
+}
+
+int safariExtensionMain(SafariHandlerFactory factory)
+{
+    if (!requireBrowserWindow()) {
         return 1;
     }
     SafariExtensionRuntime runtime(FileDescriptor(kHostSocket), std::move(factory));
     runtime.waitUntilEnded();
+    return 0;
+}
+
+int safariExtensionMain(SafariHandlerFactory factory, ExtensionEventLoop loop)
+{
+    if (!requireBrowserWindow()) {
+        return 1;
+    }
+    auto runtime = std::make_unique<SafariExtensionRuntime>(FileDescriptor(kHostSocket),
+                                                            std::move(factory), loop.quit);
+    loop.run();
+    // Ending the runtime waits for the hook that runs now, which may wait for
+    // the main thread: the loop serves it meanwhile.
+    std::thread closer([&runtime, &loop] {
+        runtime.reset();
+        loop.quit();
+    });
+    loop.run();
+    closer.join();
     return 0;
 }
 

@@ -32,9 +32,24 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// Whether the browser window started this process (its socket is descriptor
+// 3); when not, says so on standard error.
+bool requireBrowserWindow();
+
 // The main function of a toolbar extension: hosted on descriptor 3, which the
 // window passes; returns 0 when the window ends the connection, 1 when the
 // process was not started by the window.
 int safariExtensionMain(SafariHandlerFactory factory);
+
+// The main thread's event loop of an extension that has one (its popover's).
+struct ExtensionEventLoop {
+    std::function<void()> run;  // returns once quit
+    std::function<void()> quit; // called from any thread
+};
+
+// The same for an extension whose main thread runs an event loop: the loop
+// runs until the window ends the connection, and again while the hook that
+// runs then ends, so that hooks waiting for the main thread can end.
+int safariExtensionMain(SafariHandlerFactory factory, ExtensionEventLoop loop);
 
 } // namespace platform

@@ -348,10 +348,6 @@
         <translation>ملفات الحظر</translation>
     </message>
     <message>
-        <source>Profile</source>
-        <translation>ملف</translation>
-    </message>
-    <message>
         <source>Save a Copy…</source>
         <translation>حفظ نسخة…</translation>
     </message>
@@ -430,6 +426,142 @@
     <message>
         <source>Rate Quillmere</source>
         <translation>قيّم Quillmere</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>الحالة</translation>
+    </message>
+    <message>
+        <source>Webpage</source>
+        <translation>صفحة الويب</translation>
+    </message>
+    <message>
+        <source>Website</source>
+        <translation>الموقع</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>الملف الشخصي</translation>
+    </message>
+    <message>
+        <source>App</source>
+        <translation>التطبيق</translation>
+    </message>
+    <message>
+        <source>Block and Hide Visually</source>
+        <translation>الحظر والإخفاء بصرياً</translation>
+    </message>
+    <message>
+        <source>Block Website</source>
+        <translation>حظر الموقع</translation>
+    </message>
+    <message>
+        <source>Secure Website</source>
+        <translation>تأمين الموقع</translation>
+    </message>
+    <message>
+        <source>Allow Website</source>
+        <translation>إستثناء الموقع</translation>
+    </message>
+    <message>
+        <source>Block %@</source>
+        <translation>حظر %@</translation>
+    </message>
+    <message>
+        <source>Secure %@</source>
+        <translation>تأمين %@</translation>
+    </message>
+    <message>
+        <source>Allow %@</source>
+        <translation>إستثناء %@</translation>
+    </message>
+    <message>
+        <source>Active Profile</source>
+        <translation>الملف النشط</translation>
+    </message>
+    <message>
+        <source>Open Quillmere</source>
+        <translation>فتح Quillmere</translation>
+    </message>
+    <message>
+        <source>Turn Off Content Blocking</source>
+        <translation>إيقاف حظر المحتوى</translation>
+    </message>
+    <message>
+        <source>Turn On Content Blocking</source>
+        <translation>تشغيل حظر المحتوى</translation>
+    </message>
+    <message>
+        <source>Turn Off Blocking Badge</source>
+        <translation>إيقاف شارة الحظر</translation>
+    </message>
+    <message>
+        <source>Turn On Blocking Badge</source>
+        <translation>تشغيل شارة الحظر</translation>
+    </message>
+    <message>
+        <source>Reloading ...</source>
+        <translation>جارٍ إعادة التحميل ...</translation>
+    </message>
+    <message>
+        <source>Select the webpage elements that you want to block or hide.</source>
+        <translation>اختر عناصر صفحة الويب التي تريد حظرها أو إخفاءها.</translation>
+    </message>
+    <message>
+        <source>Change Active Profile</source>
+        <translation>تغيير الملف النشط</translation>
+    </message>
+    <message>
+        <source>Select a profile other than the currently active profile.</source>
+        <translation>اختر ملفاً غير الملف النشط حالياً.</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>تفعيل</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>تم</translation>
+    </message>
+    <message>
+        <source>Blocker Not Enabled</source>
+        <translation>ملحق الحظر غير مفعّل</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to block %@</source>
+        <translation>هل أنت متأكد أنك تريد حظر %@</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to secure %@</source>
+        <translation>هل أنت متأكد أنك تريد تأمين %@</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to allow %@</source>
+        <translation>هل أنت متأكد أنك تريد إستثناء %@</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>؟</translation>
+    </message>
+    <message>
+        <source>Block</source>
+        <translation>حظر</translation>
+    </message>
+    <message>
+        <source>Secure</source>
+        <translation>تأمين</translation>
+    </message>
+    <message>
+        <source>Allow</source>
+        <translation>إستثناء</translation>
+    </message>
+    <message>
+        <source>Requires Safari 13</source>
+        <translation>يتطلب Safari 13</translation>
+    </message>
+    <message>
+        <source>This feature is only available in Safari 13 or above.</source>
+        <translation>هذه الميزة متاحة فقط في Safari 13 أو أحدث.</translation>
     </message>
     <message>
         <source>No Custom Rules</source>

@@ -1,23 +1,11 @@
 #include "BrowserWindowFixture.h"
 
 #include "platform/Bundle.h"
-#include "platform/Paths.h"
 #include "platform/Subprocess.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstring>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace qmtest {
 
@@ -48,7 +36,7 @@ const std::string
          "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
          43);
 
-std::map<std::string, TestProxyServer::Resource> testSite()
+std::map<std::string, qm::SiteProxy::Resource> testSite()
 {
     return {
         {kPage, {"text/html", kPageHtml}},
@@ -62,15 +50,18 @@ std::map<std::string, TestProxyServer::Resource> testSite()
     };
 }
 
-// The bundle's resources, each entry linked, with the test page script.
-void makeResources(const std::filesystem::path& overlay)
+// The bundle's resources, each entry linked, with the page script.
+void makeResources(const std::filesystem::path& overlay,
+                   const std::optional<std::filesystem::path>& pageScript)
 {
     const auto bundle = platform::Bundle::resourceDirectory();
     for (const auto& entry : std::filesystem::directory_iterator(bundle)) {
         std::filesystem::create_symlink(entry.path(), overlay / entry.path().filename());
     }
-    std::filesystem::create_directories(overlay / "scripts");
-    std::filesystem::copy_file(QM_TEST_PAGE_SCRIPT, overlay / "scripts" / "BrowserToolbarItem.js");
+    if (pageScript) {
+        std::filesystem::create_directories(overlay / "scripts");
+        std::filesystem::copy_file(*pageScript, overlay / "scripts" / "BrowserToolbarItem.js");
+    }
 }
 
 } // namespace
@@ -92,109 +83,25 @@ const std::vector<std::string>& firstPartyAddresses()
     return addresses;
 }
 
-BrowserWindowProcess::BrowserWindowProcess(const std::vector<std::string>& arguments)
+BrowserWindowProcess::BrowserWindowProcess(const std::filesystem::path& libexec,
+                                           const std::vector<std::string>& arguments)
+    : qm::BrowserWindowClient(libexec / "quillmere-browser-host", arguments)
 {
-    std::vector<std::string> command{std::string(QM_TEST_LIBEXEC_DIR) + "/quillmere-browser-host",
-                                     "browse"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : command) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        m_pid = -1;
-        return;
-    }
-    const auto socketPath =
-        platform::browserDirectory() / ("window-" + std::to_string(m_pid) + ".sock");
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < deadline) {
-        platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-            m_control = std::move(socket);
-            return;
-        }
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
 }
 
 BrowserWindowProcess::~BrowserWindowProcess()
 {
-    if (m_pid <= 0) {
-        return;
-    }
-    if (m_control.valid()) {
-        command(Json{{"command", "close"}}, 10);
-    }
-    for (int waited = 0; waited < 200; ++waited) {
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "the browser window did not close";
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
+    EXPECT_TRUE(close()) << "the browser window did not close";
 }
 
-std::optional<std::string> BrowserWindowProcess::readLine(double timeoutSeconds)
-{
-    const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    for (;;) {
-        if (const auto newline = m_buffered.find('\n'); newline != std::string::npos) {
-            auto line = m_buffered.substr(0, newline);
-            m_buffered.erase(0, newline + 1);
-            return line;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd entry{m_control.get(), POLLIN, 0};
-        if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
-            return std::nullopt;
-        }
-        char buffer[65536];
-        const ssize_t count = recv(m_control.get(), buffer, sizeof(buffer), 0);
-        if (count <= 0) {
-            return std::nullopt;
-        }
-        m_buffered.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
-std::optional<std::string> BrowserWindowProcess::raw(const std::string& bytes,
-                                                     double timeoutSeconds)
-{
-    if (send(m_control.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(bytes.size())) {
-        return std::nullopt;
-    }
-    return readLine(timeoutSeconds);
-}
-
-Json BrowserWindowProcess::command(const Json& command, double timeoutSeconds)
-{
-    const auto line = raw(command.dump() + "\n", timeoutSeconds);
-    if (!line) {
-        return Json{{"error", "no answer"}};
-    }
-    auto answer = Json::parse(*line, nullptr, false);
-    return answer.is_discarded() ? Json{{"error", "not JSON: " + *line}} : answer;
-}
-
-BrowserWindowEnvironment::BrowserWindowEnvironment()
-    : m_proxy(testSite())
+BrowserWindowEnvironment::BrowserWindowEnvironment(std::filesystem::path libexec,
+                                                   std::optional<std::filesystem::path> pageScript)
+    : m_libexec(std::move(libexec))
+    , m_proxy(testSite())
 {
     m_environment.push_back(
-        std::make_unique<ScopedEnvironment>("QUILLMERE_LIBEXEC", QM_TEST_LIBEXEC_DIR));
-    makeResources(m_resources.path());
+        std::make_unique<ScopedEnvironment>("QUILLMERE_LIBEXEC", m_libexec.string()));
+    makeResources(m_resources.path(), pageScript);
     m_environment.push_back(
         std::make_unique<ScopedEnvironment>("QUILLMERE_RESOURCES", m_resources.path().string()));
     m_environment.push_back(
@@ -211,14 +118,14 @@ BrowserWindowEnvironment::~BrowserWindowEnvironment()
 std::unique_ptr<BrowserWindowProcess> BrowserWindowEnvironment::openWindow()
 {
     auto window = std::make_unique<BrowserWindowProcess>(
-        std::vector<std::string>{"--proxy", m_proxy.proxyUrl()});
+        m_libexec, std::vector<std::string>{"--proxy", m_proxy.proxyUrl()});
     EXPECT_TRUE(window->connected()) << "the browser window did not open its control socket";
     return window;
 }
 
 std::string BrowserWindowEnvironment::host(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command{std::string(QM_TEST_LIBEXEC_DIR) + "/quillmere-browser-host"};
+    std::vector<std::string> command{(m_libexec / "quillmere-browser-host").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     auto output = platform::runSubprocess(command).output;
     if (!output.empty() && output.back() == '\n') {

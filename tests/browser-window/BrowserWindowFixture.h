@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TestProxyServer.h"
-#include "platform/FileDescriptor.h"
 #include "platform/safari/ToolbarProtocol.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "tools/browser-window-driver/BrowserWindowClient.h"
+#include "tools/browser-window-driver/SiteProxy.h"
 
 #include <functional>
 #include <memory>
@@ -25,39 +25,26 @@ inline constexpr const char* kPage = "http://first.test/page.html";
 const std::vector<std::string>& adAddresses();
 const std::vector<std::string>& firstPartyAddresses();
 
-// A running `quillmere-browser-host browse` and its control socket.
-class BrowserWindowProcess {
+// A running `quillmere-browser-host browse` of the helper folder, and its
+// control socket; a window that does not close by itself fails the test.
+class BrowserWindowProcess : public qm::BrowserWindowClient {
 public:
-    explicit BrowserWindowProcess(const std::vector<std::string>& arguments);
-    // Closes the window (killed when it does not end in time).
+    BrowserWindowProcess(const std::filesystem::path& libexec,
+                         const std::vector<std::string>& arguments);
     ~BrowserWindowProcess();
-    BrowserWindowProcess(const BrowserWindowProcess&) = delete;
-    BrowserWindowProcess& operator=(const BrowserWindowProcess&) = delete;
-
-    bool connected() const { return m_control.valid(); }
-    pid_t pid() const { return m_pid; }
-
-    // Sends one control line and reads the answer, at most timeoutSeconds.
-    Json command(const Json& command, double timeoutSeconds = 60);
-    // Sends bytes as they are and reads one answer line.
-    std::optional<std::string> raw(const std::string& bytes, double timeoutSeconds = 10);
-
-private:
-    std::optional<std::string> readLine(double timeoutSeconds);
-
-    pid_t m_pid = -1;
-    platform::FileDescriptor m_control;
-    std::string m_buffered;
 };
 
 // Polls the condition until it holds, at most timeoutSeconds.
 bool eventually(const std::function<bool()>& condition, double timeoutSeconds = 20);
 
-// For the home set when it is made: the test helper folder, the bundle's
-// resources with the test page script, and the test site behind the proxy.
+// For the home set when it is made: a helper folder (the browser stand-in,
+// its web-process module, the content blocker and a toolbar extension), the
+// bundle's resources with the toolbar extension's page script when one is
+// given, and the test site behind the proxy.
 class BrowserWindowEnvironment {
 public:
-    BrowserWindowEnvironment();
+    BrowserWindowEnvironment(std::filesystem::path libexec,
+                             std::optional<std::filesystem::path> pageScript);
     ~BrowserWindowEnvironment();
     BrowserWindowEnvironment(const BrowserWindowEnvironment&) = delete;
     BrowserWindowEnvironment& operator=(const BrowserWindowEnvironment&) = delete;
@@ -72,12 +59,13 @@ public:
     Json toolbarItem(BrowserWindowProcess& window);
     Json extensionState(BrowserWindowProcess& window);
 
-    TestProxyServer& proxy() { return m_proxy; }
+    qm::SiteProxy& proxy() { return m_proxy; }
 
 private:
+    std::filesystem::path m_libexec;
     TempDir m_resources;
     std::vector<std::unique_ptr<ScopedEnvironment>> m_environment;
-    TestProxyServer m_proxy;
+    qm::SiteProxy m_proxy;
 };
 
 } // namespace qmtest

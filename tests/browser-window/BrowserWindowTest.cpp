@@ -49,7 +49,7 @@ Json open(BrowserWindowProcess& window)
 class BrowserWindowTest : public testing::Test {
 protected:
     ScopedHome m_home;
-    BrowserWindowEnvironment m_browser;
+    BrowserWindowEnvironment m_browser{QM_TEST_LIBEXEC_DIR, QM_TEST_PAGE_SCRIPT};
 };
 
 TEST_F(BrowserWindowTest, withoutContentBlockerEveryAdLoadsAndNoBadgeShows)
@@ -90,7 +90,7 @@ protected:
 
     platform::MainQueue& m_main = platform::mainQueue();
     platform::ManualDispatchClock m_clock;
-    BrowserWindowEnvironment m_browser;
+    BrowserWindowEnvironment m_browser{QM_TEST_LIBEXEC_DIR, QM_TEST_PAGE_SCRIPT};
 };
 
 TEST_F(BrowserWindowContentBlockerTest, blocksTheAdsOnceAppliedAndReportsEachBlockedLoad)

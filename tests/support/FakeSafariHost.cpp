@@ -37,6 +37,19 @@ Json helloFrame(const platform::SafariHostFacts& facts)
 
 } // namespace
 
+FakeSafariHost::Script
+FakeSafariHost::Script::withServicesVersion(std::optional<std::int64_t> servicesVersion)
+{
+    Script script;
+    script.hello.servicesVersion = servicesVersion;
+    return script;
+}
+
+platform::SafariHandlerFactory FakeSafariHost::plainHandlers()
+{
+    return [] { return std::make_unique<platform::SFSafariExtensionHandler>(); };
+}
+
 FakeSafariHost::FakeSafariHost(platform::SafariHandlerFactory factory, Script script)
     : m_script(std::move(script))
 {

@@ -38,7 +38,15 @@ public:
         // Content blockers whose reload fails, with the error.
         std::map<std::string, platform::Error> reloadErrors;
         platform::SafariHostFacts hello;
+
+        // The default script with the services version told in the hello
+        // (none: it tells none).
+        static Script withServicesVersion(std::optional<std::int64_t> servicesVersion);
     };
+
+    // Handlers that do nothing of their own, for code that only needs a
+    // hosting browser.
+    static platform::SafariHandlerFactory plainHandlers();
 
     struct Validation {
         bool enabled = false;

@@ -2,6 +2,7 @@
 
 #include "tools/screenshots/ControlsGallery.h"
 #include "tools/screenshots/CustomRulesScreen.h"
+#include "tools/screenshots/ToolbarPopoverPictures.h"
 #include "tools/screenshots/WindowScreens.h"
 
 namespace qm::screenshots {
@@ -14,7 +15,7 @@ ScreenView ownWidget(std::unique_ptr<QWidget> widget)
 
 std::vector<Screen> screens()
 {
-    return {
+    std::vector<Screen> all{
         {QStringLiteral("controls"),
          [](ProbeRecorder& probes) { return ownWidget(makeControlsGallery(probes)); }},
         {QStringLiteral("popover"),
@@ -31,6 +32,10 @@ std::vector<Screen> screens()
         {QStringLiteral("custom-rules"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesScreen(probes)); }},
     };
+    for (auto& screen : toolbarPopoverScreens()) {
+        all.push_back(std::move(screen));
+    }
+    return all;
 }
 
 } // namespace qm::screenshots

@@ -3,6 +3,7 @@
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainQueueExecutor.h"
 #include "model/Generator.h"
+#include "tools/screenshots/BrowserWindowPicture.h"
 #include "tools/screenshots/Screens.h"
 
 #include <QApplication>
@@ -19,9 +20,11 @@
 
 // Draws every screen in each variant (light, dark, Arabic right to left) into
 // <output>/<screen>-<variant>.png, with the points tests sample in
-// <output>/<screen>-<variant>.probes.tsv. Run under a display (xvfb-run).
-// With --grab-screen FILE it only takes a picture of the whole display (a
-// running program, as a person sees it) into FILE.
+// <output>/<screen>-<variant>.probes.tsv; with --window also the browser
+// window with the toolbar popover open (the bundle's helper programs must be
+// built). Run under a display (xvfb-run). With --grab-screen FILE it only takes
+// a picture of the whole display (a running program, as a person sees it) into
+// FILE.
 namespace {
 
 struct Variant {
@@ -100,13 +103,16 @@ int main(int argc, char** argv)
     // first.
     QString outputPath = QStringLiteral("build/screenshots");
     QString scale = QStringLiteral("2");
-    for (int index = 1; index + 1 < argc; ++index) {
+    bool browserWindow = false;
+    for (int index = 1; index < argc; ++index) {
         const QString option = QString::fromLocal8Bit(argv[index]);
-        if (option == QStringLiteral("--output")) {
+        if (option == QStringLiteral("--window")) {
+            browserWindow = true;
+        } else if (index + 1 < argc && option == QStringLiteral("--output")) {
             outputPath = QString::fromLocal8Bit(argv[++index]);
-        } else if (option == QStringLiteral("--scale")) {
+        } else if (index + 1 < argc && option == QStringLiteral("--scale")) {
             scale = QString::fromLocal8Bit(argv[++index]);
-        } else if (option == QStringLiteral("--grab-screen")) {
+        } else if (index + 1 < argc && option == QStringLiteral("--grab-screen")) {
             return grabScreen(argc, argv, QString::fromLocal8Bit(argv[++index]));
         }
     }
@@ -136,6 +142,12 @@ int main(int argc, char** argv)
         const qm::ApplicationLanguage language;
         for (const auto& screen : qm::screenshots::screens()) {
             drawn = drawScreen(screen, variant, output) && drawn;
+        }
+        if (browserWindow) {
+            drawn = qm::screenshots::drawBrowserWindowPicture(
+                        QString::fromLatin1(variant.name), QByteArray(variant.appearance) == "dark",
+                        output) &&
+                    drawn;
         }
     }
     return drawn ? 0 : 1;

@@ -25,8 +25,8 @@ struct Probe {
 
 // What each picture must show at its named points: the track of an "on"
 // switch, its knob, the main divider, the page and sidebar backgrounds, the
-// popover's background, and the main window's pane, sidebar and "Blocking is
-// Off" bar.
+// popover's background, the toolbar popover's background and status dot, and
+// the main window's pane, sidebar and "Blocking is Off" bar.
 const Probe kProbes[] = {
     {"controls-light", "background", QColor(252, 252, 254)},
     {"controls-light", "divider", QColor(197, 197, 199)},
@@ -45,6 +45,12 @@ const Probe kProbes[] = {
     {"popover-light", "popover-background", QColor(252, 252, 254)},
     {"popover-dark", "popover-background", QColor(50, 50, 50)},
     {"popover-ar", "popover-background", QColor(252, 252, 254)},
+    {"toolbar-main-light", "popover-background", QColor(252, 252, 254)},
+    {"toolbar-main-light", "status-on", QColor(48, 193, 88)},
+    {"toolbar-main-dark", "popover-background", QColor(50, 50, 50)},
+    {"toolbar-main-ar", "status-on", QColor(48, 193, 88)},
+    {"toolbar-reloading-dark", "popover-background", QColor(50, 50, 50)},
+    {"toolbar-error-light", "popover-background", QColor(252, 252, 254)},
     {"window-at-light", "detail-background", QColor(252, 252, 254)},
     {"window-at-light", "sidebar-material", QColor(232, 232, 234)},
     {"window-wr-dark", "detail-background", QColor(50, 50, 50)},

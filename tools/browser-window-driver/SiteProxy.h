@@ -7,12 +7,13 @@
 #include <thread>
 #include <vector>
 
-namespace qmtest {
+namespace qm {
 
-// An HTTP proxy on 127.0.0.1 that serves the test site itself: every request
-// the browser makes comes here as "GET http://host/path". It records each
-// address and answers from its table (404 for anything else).
-class TestProxyServer {
+// An HTTP proxy on 127.0.0.1 that serves a site of its own to the browser
+// window (`browse --proxy`): every request the browser makes comes here as
+// "GET http://host/path". It records each address and answers from its table
+// (404 for anything else). Used by the window's tests and pictures.
+class SiteProxy {
 public:
     struct Resource {
         std::string contentType;
@@ -20,10 +21,10 @@ public:
     };
 
     // address ("http://host/path") -> resource
-    explicit TestProxyServer(std::map<std::string, Resource> site);
-    ~TestProxyServer();
-    TestProxyServer(const TestProxyServer&) = delete;
-    TestProxyServer& operator=(const TestProxyServer&) = delete;
+    explicit SiteProxy(std::map<std::string, Resource> site);
+    ~SiteProxy();
+    SiteProxy(const SiteProxy&) = delete;
+    SiteProxy& operator=(const SiteProxy&) = delete;
 
     std::string proxyUrl() const;
     // Every address asked for so far, in order.
@@ -43,4 +44,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace qmtest
+} // namespace qm

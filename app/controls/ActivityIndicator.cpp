@@ -1,5 +1,6 @@
-#include "app/window/ActivityIndicator.h"
+#include "app/controls/ActivityIndicator.h"
 
+#include "app/controls/ControlAnimations.h"
 #include "app/controls/SystemPalette.h"
 
 #include <QPainter>
@@ -10,11 +11,13 @@ namespace {
 
 constexpr int kSpokes = 12;
 constexpr int kStepMilliseconds = 80;
+constexpr double kStoppedOpacity = 0.35;
 
 } // namespace
 
-ActivityIndicator::ActivityIndicator(QWidget* parent)
+ActivityIndicator::ActivityIndicator(int side, QWidget* parent)
     : QWidget(parent)
+    , m_side(side)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_timer.setInterval(kStepMilliseconds);
@@ -28,12 +31,16 @@ ActivityIndicator::~ActivityIndicator() = default;
 
 void ActivityIndicator::startAnimation()
 {
-    m_timer.start();
+    m_animating = true;
+    if (controlAnimationsEnabled()) {
+        m_timer.start();
+    }
     update();
 }
 
 void ActivityIndicator::stopAnimation()
 {
+    m_animating = false;
     m_timer.stop();
     update();
 }
@@ -50,7 +57,8 @@ void ActivityIndicator::paintEvent(QPaintEvent*)
     for (int spoke = 0; spoke < kSpokes; ++spoke) {
         // The spoke of the current step is darkest; those behind it fade.
         const int behind = (m_step - spoke + kSpokes) % kSpokes;
-        color.setAlphaF(static_cast<float>(alpha * (1.0 - 0.75 * behind / (kSpokes - 1))));
+        const double fade = m_animating ? 1.0 - 0.75 * behind / (kSpokes - 1) : kStoppedOpacity;
+        color.setAlphaF(static_cast<float>(alpha * fade));
         pen.setColor(color);
         painter.setPen(pen);
         painter.drawLine(QPointF(0, -side * 0.22), QPointF(0, -side * 0.42));

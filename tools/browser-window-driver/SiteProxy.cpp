@@ -1,4 +1,4 @@
-#include "TestProxyServer.h"
+#include "tools/browser-window-driver/SiteProxy.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qmtest {
+namespace qm {
 
 namespace {
 
@@ -46,7 +46,7 @@ void sendAll(int connection, const std::string& bytes)
 
 } // namespace
 
-TestProxyServer::TestProxyServer(std::map<std::string, Resource> site)
+SiteProxy::SiteProxy(std::map<std::string, Resource> site)
     : m_site(std::move(site))
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -57,37 +57,37 @@ TestProxyServer::TestProxyServer(std::map<std::string, Resource> site)
     if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(m_listener, 64) != 0 ||
         getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("the test proxy cannot listen");
+        throw std::runtime_error("the site proxy cannot listen");
     }
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { serve(); });
 }
 
-TestProxyServer::~TestProxyServer()
+SiteProxy::~SiteProxy()
 {
     m_stopping = true;
     m_thread.join();
     close(m_listener);
 }
 
-std::string TestProxyServer::proxyUrl() const
+std::string SiteProxy::proxyUrl() const
 {
     return "http://127.0.0.1:" + std::to_string(m_port);
 }
 
-std::vector<std::string> TestProxyServer::requests() const
+std::vector<std::string> SiteProxy::requests() const
 {
     std::lock_guard lock(m_mutex);
     return m_requests;
 }
 
-void TestProxyServer::clearRequests()
+void SiteProxy::clearRequests()
 {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
 }
 
-void TestProxyServer::serve()
+void SiteProxy::serve()
 {
     while (!m_stopping) {
         pollfd entry{m_listener, POLLIN, 0};
@@ -102,7 +102,7 @@ void TestProxyServer::serve()
     }
 }
 
-void TestProxyServer::answer(int connection)
+void SiteProxy::answer(int connection)
 {
     const auto head = readHead(connection);
     // "GET http://host/path HTTP/1.1"
@@ -125,4 +125,4 @@ void TestProxyServer::answer(int connection)
                             "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
 }
 
-} // namespace qmtest
+} // namespace qm

@@ -1,0 +1,118 @@
+#include "extensions/toolbar/ExtensionPopover.h"
+
+#include "app/controls/ApplicationAppearance.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/SystemPalette.h"
+#include "extensions/toolbar/PopoverPlacement.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace qm {
+
+ExtensionPopover::ExtensionPopover(QWidget* contentView)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_contentView(contentView)
+{
+    setObjectName(QStringLiteral("popover"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, kArrowHeight, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(contentView);
+    setFixedSize(contentView->size() + QSize(0, kArrowHeight));
+    setArrow(std::nullopt);
+    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,
+            qOverload<>(&QWidget::update));
+}
+
+ExtensionPopover::~ExtensionPopover() = default;
+
+void ExtensionPopover::setClosedByItself(std::function<void()> closedByItself)
+{
+    m_closedByItself = std::move(closedByItself);
+}
+
+void ExtensionPopover::present(const std::optional<QRectF>& buttonRectangle)
+{
+    const QScreen* screen =
+        buttonRectangle ? QGuiApplication::screenAt(buttonRectangle->center().toPoint()) : nullptr;
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size());
+    const auto placement =
+        placePopover(buttonRectangle, size(), available, kCornerRadius + kArrowHalfWidth);
+    setArrow(placement.arrowX);
+    move(placement.frame.topLeft());
+    show();
+}
+
+void ExtensionPopover::dismiss()
+{
+    // hide() skips closeEvent(): the browser asked, nothing to report.
+    hide();
+}
+
+QPainterPath ExtensionPopover::outline(double inset) const
+{
+    const QRectF body = QRectF(0, kArrowHeight, width(), height() - kArrowHeight)
+                            .adjusted(inset, inset, -inset, -inset);
+    QPainterPath path;
+    path.addRoundedRect(body, kCornerRadius - inset, kCornerRadius - inset);
+    if (m_arrowX) {
+        QPainterPath arrow;
+        const double x = *m_arrowX;
+        arrow.moveTo(x - kArrowHalfWidth - inset, body.top() + 1);
+        arrow.lineTo(x, inset);
+        arrow.lineTo(x + kArrowHalfWidth + inset, body.top() + 1);
+        arrow.closeSubpath();
+        path = path.united(arrow);
+    }
+    return path;
+}
+
+void ExtensionPopover::setArrow(std::optional<int> arrowX)
+{
+    m_arrowX = arrowX;
+    // Without a compositor the corners would show black: the window keeps
+    // only its outline.
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    update();
+}
+
+void ExtensionPopover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // Every pixel the window keeps is opaque: without a compositor a
+    // translucent one would show dark.
+    painter.setClipRegion(mask());
+    painter.fillRect(rect(), CustomColor::backgroundColor());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(outline(0.5), QPen(systemColor(SystemColor::separator), 1));
+}
+
+void ExtensionPopover::mousePressEvent(QMouseEvent* event)
+{
+    // A click on the window outside its outline is a click elsewhere.
+    if (!outline().contains(event->position())) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ExtensionPopover::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && m_closedByItself) {
+        m_closedByItself();
+    }
+}
+
+} // namespace qm

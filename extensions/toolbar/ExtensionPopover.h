@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace qm {
+
+// The toolbar popover's window: a frameless popup that holds the content
+// view under an arrow pointing at the toolbar button, with rounded corners.
+// A click elsewhere or Escape closes it; the browser can close it too.
+// Main thread only.
+class ExtensionPopover final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kArrowHeight = 10;
+    static constexpr int kArrowHalfWidth = 11;
+    static constexpr int kCornerRadius = 10;
+
+    // Takes the content view, which it owns from then on.
+    explicit ExtensionPopover(QWidget* contentView);
+    ~ExtensionPopover() override;
+
+    // What runs when the popover closed without the browser asking (a click
+    // elsewhere, Escape).
+    void setClosedByItself(std::function<void()> closedByItself);
+
+    // Shows the popover under the button's screen rectangle (none: in the
+    // middle of the screen), or moves it there when it is open.
+    void present(const std::optional<QRectF>& buttonRectangle);
+    // Closes it for the browser, which knows it already.
+    void dismiss();
+
+    QWidget* contentView() const { return m_contentView; }
+    // The point of the arrow from the left edge; none without an arrow.
+    std::optional<int> arrowX() const { return m_arrowX; }
+    // The outline of the popover (arrow and body) in its own coordinates,
+    // moved in by the inset on every side.
+    QPainterPath outline(double inset = 0) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setArrow(std::optional<int> arrowX);
+
+    QWidget* m_contentView;
+    std::optional<int> m_arrowX;
+    std::function<void()> m_closedByItself;
+};
+
+} // namespace qm

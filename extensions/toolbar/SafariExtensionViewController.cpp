@@ -1,0 +1,373 @@
+#include "extensions/toolbar/SafariExtensionViewController.h"
+
+#include "app/controls/ActivityIndicator.h"
+#include "app/controls/ApplicationAppearance.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "extensions/toolbar/ExtensionButton.h"
+#include "extensions/toolbar/ExtensionPopover.h"
+#include "extensions/toolbar/ExtensionPopoverPresenter.h"
+#include "extensions/toolbar/PopoverStates.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/NoDestructor.h"
+#include "platform/safari/SFSafariApplication.h"
+#include "platform/safari/SFSafariTab.h"
+#include "platform/safari/SFSafariToolbarItem.h"
+#include "platform/safari/SFSafariWindow.h"
+
+#include <QLabel>
+#include <future>
+#include <mutex>
+
+namespace qm {
+namespace {
+
+constexpr const char* kStatusOnImage = "ext_status_on";
+constexpr const char* kStatusOffImage = "ext_status_off";
+constexpr const char* kSelectedSuffix = "_selected";
+
+// The text with "%@" replaced by the value.
+QString formatted(const char* englishFormat, const std::string& value)
+{
+    QString text = localized(englishFormat);
+    return text.replace(QStringLiteral("%@"), QString::fromStdString(value));
+}
+
+// A row that turns something on or off: the title of what it does next,
+// the image of the state it is in.
+void showOnOffRow(ExtensionButton& button, bool on, const char* offTitle, const char* onTitle)
+{
+    button.setTitle(localized(on ? offTitle : onTitle));
+    const QString image = QString::fromLatin1(on ? kStatusOnImage : kStatusOffImage);
+    button.setImage(image);
+    button.setImageSelected(image + QString::fromLatin1(kSelectedSuffix));
+}
+
+struct SharedInstance {
+    std::mutex mutex;
+    std::shared_ptr<SafariExtensionViewController> controller;
+};
+
+SharedInstance& sharedInstanceHolder()
+{
+    static platform::NoDestructor<SharedInstance> holder;
+    return holder.get();
+}
+
+} // namespace
+
+std::shared_ptr<SafariExtensionViewController> SafariExtensionViewController::sharedInstance()
+{
+    auto& holder = sharedInstanceHolder();
+    if (platform::MainQueue::isMainThread()) {
+        std::lock_guard lock(holder.mutex);
+        if (!holder.controller) {
+            holder.controller = make();
+        }
+        return holder.controller;
+    }
+    {
+        std::lock_guard lock(holder.mutex);
+        if (holder.controller) {
+            return holder.controller;
+        }
+    }
+    // The views belong to the main thread: it makes the controller.
+    std::promise<std::shared_ptr<SafariExtensionViewController>> made;
+    auto future = made.get_future();
+    platform::mainQueue().async([&made] { made.set_value(sharedInstance()); });
+    return future.get();
+}
+
+std::shared_ptr<SafariExtensionViewController> SafariExtensionViewController::make()
+{
+    return std::shared_ptr<SafariExtensionViewController>(
+        new SafariExtensionViewController, [](SafariExtensionViewController* controller) {
+            if (platform::MainQueue::isMainThread()) {
+                delete controller;
+            } else {
+                platform::mainQueue().async([controller] { delete controller; });
+            }
+        });
+}
+
+SafariExtensionViewController::SafariExtensionViewController()
+    : m_extensionState(ExtensionState::sharedInstance())
+    , m_companionController(std::make_unique<SWCompanionController>())
+    , m_blockingStatController(std::make_unique<BlockingStatController>())
+{
+    m_companionController->setSharedData(m_companionController->sharedDatabase().getSharedData());
+    buildView();
+    m_popover = std::make_unique<ExtensionPopover>(m_view);
+    m_popover->setClosedByItself([this] { popoverDidCloseByItself(); });
+    setPresenter(std::make_shared<ExtensionPopoverPresenter>(*m_popover));
+    setupViews();
+    setupLabels();
+    setupSeperators();
+    QObject::connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, m_view,
+                     [this] { applyColors(); });
+}
+
+SafariExtensionViewController::~SafariExtensionViewController() = default;
+
+QWidget* SafariExtensionViewController::view() const
+{
+    return m_view;
+}
+
+bool SafariExtensionViewController::onMainThread(const char* operation) const
+{
+    if (platform::MainQueue::isMainThread()) {
+        return true;
+    }
+    platform::generalLog().fault(std::string("The popover's ") + operation +
+                                 " was called off the main thread and did nothing.");
+    return false;
+}
+
+void SafariExtensionViewController::readProfiles()
+{
+    const auto& sharedData = m_companionController->sharedData();
+    m_profiles = sharedData ? sharedProfiles(*sharedData) : SharedProfiles{};
+}
+
+void SafariExtensionViewController::popoverWillShowInWindow(std::int64_t visualStatus)
+{
+    if (!onMainThread("opening")) {
+        return;
+    }
+    m_popoverVisible = true;
+    auto& companion = *m_companionController;
+    companion.setSharedData(companion.sharedDatabase().getSharedData());
+    companion.connectProfileDatabase();
+    if (!companion.sharedData()) {
+        companion.sharedDatabase().reconnectDatabase();
+        companion.setupStatus();
+    }
+    readProfiles();
+    showExtensionView(panelForOpening(visualStatus, m_reloading), false);
+    getActivePageURL([this](const platform::SFSafariPage&, const std::optional<std::string>& url) {
+        updateWebsiteRows(url);
+    });
+}
+
+void SafariExtensionViewController::popoverWillCloseInWindow()
+{
+    if (onMainThread("closing")) {
+        m_popoverVisible = false;
+    }
+}
+
+std::int64_t SafariExtensionViewController::visiblePanel() const
+{
+    for (std::int64_t number = 1; number <= PopoverPanel::count; ++number) {
+        if (!m_outlets.panel(number)->isHidden()) {
+            return number;
+        }
+    }
+    return 0;
+}
+
+void SafariExtensionViewController::showExtensionView(std::int64_t panel, bool /*animated*/)
+{
+    if (!onMainThread("panel switch") || !m_popoverVisible || !isPopoverPanel(panel)) {
+        return;
+    }
+    switch (panel) {
+    case PopoverPanel::main:
+        m_outlets.reloadProgressIndicator->stopAnimation();
+        updateMenu();
+        setupButtons();
+        updateStatus();
+        updateCounterStatus();
+        setupProfileButton();
+        break;
+    case PopoverPanel::visual:
+        updateVisual();
+        break;
+    case PopoverPanel::reloading:
+        m_outlets.reloadProgressIndicator->startAnimation();
+        break;
+    default:
+        break;
+    }
+    // Hide the others first, so the stack never holds two at once.
+    for (std::int64_t number = 1; number <= PopoverPanel::count; ++number) {
+        if (number != panel) {
+            m_outlets.panel(number)->hide();
+        }
+    }
+    m_outlets.panel(panel)->show();
+}
+
+void SafariExtensionViewController::changeToolbarImage(std::int64_t state)
+{
+    if (!onMainThread("toolbar image")) {
+        return;
+    }
+    const auto change = toolbarImageChange(state);
+    if (change.reloading) {
+        m_reloading = *change.reloading;
+    }
+    const std::weak_ptr<int> alive = m_alive;
+    platform::SFSafariApplication::getActiveWindowWithCompletionHandler(
+        [this, alive, change](std::optional<platform::SFSafariWindow> window) {
+            if (!window) {
+                return;
+            }
+            window->getToolbarItemWithCompletionHandler(
+                [this, alive, change](std::optional<platform::SFSafariToolbarItem> item) {
+                    if (!item) {
+                        return;
+                    }
+                    std::optional<std::int64_t> panel = PopoverPanel::main;
+                    if (item->respondsToSetImage()) {
+                        item->setImage(change.image);
+                        panel = change.panel;
+                    }
+                    if (!panel) {
+                        return;
+                    }
+                    platform::mainQueue().async([this, alive, panel = *panel] {
+                        if (!alive.expired()) {
+                            showExtensionView(panel, true);
+                        }
+                    });
+                });
+        });
+}
+
+void SafariExtensionViewController::updateMenu()
+{
+    if (!onMainThread("website rows")) {
+        return;
+    }
+    auto& companion = *m_companionController;
+    companion.setSharedData(companion.sharedDatabase().getSharedData());
+    readProfiles();
+    getActivePageURL([this](const platform::SFSafariPage&, const std::optional<std::string>& url) {
+        updateWebsiteRows(url);
+    });
+}
+
+void SafariExtensionViewController::updateWebsiteRows(const std::optional<std::string>& url)
+{
+    if (!onMainThread("website rows")) {
+        return;
+    }
+    auto& o = m_outlets;
+    const auto rows = websiteRowsForURL(url);
+    m_website = rows.website;
+    if (!rows.forPage) {
+        o.blockButton->setTitle(localized("Block Website"));
+        o.secureButton->setTitle(localized("Secure Website"));
+        o.whitelistButton->setTitle(localized("Allow Website"));
+        for (auto* button :
+             {o.visualBlockButton, o.blockButton, o.secureButton, o.whitelistButton}) {
+            button->setEnabled(false);
+        }
+        return;
+    }
+    o.blockButton->setTitle(formatted("Block %@", m_website));
+    o.secureButton->setTitle(formatted("Secure %@", m_website));
+    o.whitelistButton->setTitle(formatted("Allow %@", m_website));
+    o.visualBlockButton->setEnabled(true);
+    auto& companion = *m_companionController;
+    const struct {
+        ExtensionButton* button;
+        BlockerAction action;
+    } rules[] = {{o.blockButton, BlockerAction::blockWebsites},
+                 {o.secureButton, BlockerAction::secureWebsites},
+                 {o.whitelistButton, BlockerAction::allowWebsites}};
+    for (const auto& rule : rules) {
+        rule.button->setEnabled(!companion.checkWebsiteExists(rows.asciiHost, rule.action));
+    }
+}
+
+void SafariExtensionViewController::updateStatus()
+{
+    if (!onMainThread("status row")) {
+        return;
+    }
+    const auto& sharedData = m_companionController->sharedData();
+    showOnOffRow(*m_outlets.statusButton, sharedData && sharedData->status() == 1,
+                 "Turn Off Content Blocking", "Turn On Content Blocking");
+}
+
+void SafariExtensionViewController::updateCounterStatus()
+{
+    if (!onMainThread("badge row")) {
+        return;
+    }
+    showOnOffRow(*m_outlets.counterButton, m_extensionState.blockingCounter(),
+                 "Turn Off Blocking Badge", "Turn On Blocking Badge");
+}
+
+void SafariExtensionViewController::setupProfileButton()
+{
+    if (!onMainThread("profile row")) {
+        return;
+    }
+    if (const auto& sharedData = m_companionController->sharedData()) {
+        m_activeProfileID = sharedData->activeProfileID();
+    }
+    if (auto name = m_profiles.nameOf(m_activeProfileID)) {
+        m_activeProfileName = std::move(*name);
+    }
+    m_activeProfileName = displayProfileName(m_activeProfileName);
+    m_outlets.profileButton->setTitle(QString::fromStdString(m_activeProfileName));
+}
+
+void SafariExtensionViewController::updateVisual() {}
+
+void SafariExtensionViewController::getActivePage(
+    std::function<void(const platform::SFSafariPage&)> completion) const
+{
+    const std::weak_ptr<int> alive = m_alive;
+    platform::SFSafariApplication::getActiveWindowWithCompletionHandler(
+        [alive, completion =
+                    std::move(completion)](std::optional<platform::SFSafariWindow> window) mutable {
+            if (!window) {
+                return;
+            }
+            window->getActiveTabWithCompletionHandler(
+                [alive, completion = std::move(completion)](
+                    std::optional<platform::SFSafariTab> tab) mutable {
+                    if (!tab) {
+                        return;
+                    }
+                    tab->getActivePageWithCompletionHandler(
+                        [alive, completion = std::move(completion)](
+                            std::optional<platform::SFSafariPage> page) {
+                            if (!page || !completion) {
+                                return;
+                            }
+                            platform::mainQueue().async([alive, completion, page = *page] {
+                                if (!alive.expired()) {
+                                    completion(page);
+                                }
+                            });
+                        });
+                });
+        });
+}
+
+void SafariExtensionViewController::getActivePageURL(
+    std::function<void(const platform::SFSafariPage&, const std::optional<std::string>& url)>
+        completion) const
+{
+    const std::weak_ptr<int> alive = m_alive;
+    getActivePage([alive, completion = std::move(completion)](const platform::SFSafariPage& page) {
+        page.getPropertiesWithCompletionHandler(
+            [alive, completion, page](std::optional<platform::SFSafariPageProperties> properties) {
+                auto url = properties ? properties->url : std::nullopt;
+                platform::mainQueue().async([alive, completion, page, url = std::move(url)] {
+                    if (!alive.expired() && completion) {
+                        completion(page, url);
+                    }
+                });
+            });
+    });
+}
+
+} // namespace qm

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "compiler/SWCompanionController.h"
+#include "extensions/toolbar/ProfileNames.h"
+#include "extensions/toolbar/state/BlockingStatController.h"
+#include "extensions/toolbar/state/ExtensionState.h"
+#include "platform/safari/SFSafariExtensionViewController.h"
+#include "platform/safari/SFSafariPage.h"
+
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace qm {
+
+class ExtensionButton;
+class ExtensionPopover;
+class ActivityIndicator;
+class LayerView;
+
+// The views of the popover, by panel. Each widget's objectName is its name
+// here; the popover's window owns them all.
+struct PopoverOutlets {
+    // 1 main
+    QWidget* mainStackView = nullptr;
+    QLabel* statusImageView = nullptr;  // statusButton's image view
+    QLabel* counterImageView = nullptr; // counterButton's image view
+    QLabel* statusHeaderLabel = nullptr;
+    QLabel* visualHeaderLabel = nullptr;
+    QLabel* customRulesHeaderLabel = nullptr;
+    QLabel* activeProfileHeaderLabel = nullptr;
+    QLabel* appHeaderLabel = nullptr;
+    ExtensionButton* statusButton = nullptr;
+    ExtensionButton* counterButton = nullptr;
+    ExtensionButton* visualBlockButton = nullptr;
+    ExtensionButton* blockButton = nullptr;
+    ExtensionButton* secureButton = nullptr;
+    ExtensionButton* whitelistButton = nullptr;
+    ExtensionButton* profileButton = nullptr;
+    ExtensionButton* appButton = nullptr;
+    LayerView* statusLineView = nullptr;
+    LayerView* visualLineView = nullptr;
+    LayerView* customRulesLineView = nullptr;
+    LayerView* profileLineView = nullptr;
+    // 2 visual selection
+    QWidget* visualStackView = nullptr;
+    QWidget* visualMessageStackView = nullptr;
+    QLabel* visualTitleLabel = nullptr;
+    QLabel* visualMessageLabel = nullptr;
+    QPushButton* visualCancelButton = nullptr;
+    QPushButton* visualDoneButton = nullptr;
+    // 3 profile choice
+    QWidget* profileStackView = nullptr;
+    QWidget* profileMessageStackView = nullptr;
+    QLabel* profileTitleLabel = nullptr;
+    QLabel* profileMessageLabel = nullptr;
+    QComboBox* profilePopupButton = nullptr;
+    QPushButton* profileCancelButton = nullptr;
+    QPushButton* profileDoneButton = nullptr;
+    // 4 website confirmation
+    QWidget* websiteStackView = nullptr;
+    QWidget* websiteMessageStackView = nullptr;
+    QLabel* websiteTitleLabel = nullptr;
+    QLabel* websiteMessageLabel = nullptr;
+    QPushButton* websiteCancelButton = nullptr;
+    QPushButton* websiteDoneButton = nullptr;
+    // 5 reloading
+    QWidget* reloadStackView = nullptr;
+    QLabel* reloadTitleLabel = nullptr;
+    ActivityIndicator* reloadProgressIndicator = nullptr;
+    // 6 error
+    QWidget* errorMessageStackView = nullptr;
+    QLabel* errorTitleLabel = nullptr;
+    QLabel* errorMessageLabel = nullptr;
+    QPushButton* errorDoneButton = nullptr;
+
+    // The row buttons of the main panel, top to bottom.
+    std::vector<ExtensionButton*> rowButtons() const;
+    // The panels by number (1 to 6), each a stack view.
+    QWidget* panel(std::int64_t number) const;
+};
+
+// Where the main panel's rows and separators sit: the side margins of the
+// rows and the insets of the separator lines, from the panel's edges.
+struct PopoverLayout {
+    double mainStackViewLeading = 0;
+    double mainStackViewTrailing = 0;
+    double separatorLeading = 0;
+    double separatorTrailing = 0;
+};
+
+// The toolbar popover's controller: its six panels, which of them shows, the
+// toolbar image, and the state the extension keeps for the process (the
+// companion with the shared status, the settings and the blocked-resource
+// lists). Everything it does to its fields and views runs on the main
+// thread; the browser's answers come back there through the main queue.
+class SafariExtensionViewController final : public platform::SFSafariExtensionViewController {
+public:
+    // The process's controller, made on the main thread on first use (a call
+    // from another thread waits for it there).
+    static std::shared_ptr<SafariExtensionViewController> sharedInstance();
+
+    // A controller that, wherever its last holder lets it go, ends on the
+    // main thread, as its views must. Main thread.
+    static std::shared_ptr<SafariExtensionViewController> make();
+
+    // Main thread. The view, sized for the emulated system, and the popover
+    // window that presents it for the browser.
+    SafariExtensionViewController();
+    ~SafariExtensionViewController() override;
+    SafariExtensionViewController(const SafariExtensionViewController&) = delete;
+    SafariExtensionViewController& operator=(const SafariExtensionViewController&) = delete;
+
+    // The content view, 290 x 396 points from macOS 11, 300 x 396 before.
+    QWidget* view() const;
+    ExtensionPopover& popover() const { return *m_popover; }
+    const PopoverOutlets& outlets() const { return m_outlets; }
+    static PopoverLayout layoutForSystem();
+
+    // The popover opens (visual status 0) or the page reports its visual
+    // selection (1): the shared status and the active profile's store read
+    // afresh, and the panel chosen.
+    void popoverWillShowInWindow(std::int64_t visualStatus);
+    void popoverWillCloseInWindow();
+    // Shows panel 1 to 6 while the popover is open; anything else is ignored.
+    void showExtensionView(std::int64_t panel, bool animated);
+    // 1 blocking on, 2 reloading, 3 blocking off (any other: the default
+    // image). The panel that follows is shown once the browser's toolbar item
+    // answered.
+    void changeToolbarImage(std::int64_t state);
+
+    // The website rows after the active page: its URL is asked for and the
+    // rows follow when it comes.
+    void updateMenu();
+    // The rows for the page at the URL (none: no page).
+    void updateWebsiteRows(const std::optional<std::string>& url);
+    void updateStatus();
+    void updateCounterStatus();
+    void setupProfileButton();
+    void updateVisual();
+    void setupViews();
+    void setupLabels();
+    void setupButtons();
+    void setupSeperators();
+
+    // The active page of the active tab of the active window, with its URL
+    // for getActivePageURL; the completion runs on the main queue, and not
+    // at all when the browser has no such window, tab or page.
+    void getActivePage(std::function<void(const platform::SFSafariPage&)> completion) const;
+    void getActivePageURL(
+        std::function<void(const platform::SFSafariPage&, const std::optional<std::string>& url)>
+            completion) const;
+
+    bool reloading() const { return m_reloading; }
+    bool popoverVisible() const { return m_popoverVisible; }
+    std::int64_t extensionStatus() const { return m_extensionStatus; }
+    void setExtensionStatus(std::int64_t status) { m_extensionStatus = status; }
+    std::int64_t websiteAction() const { return m_websiteAction; }
+    void setWebsiteAction(std::int64_t action) { m_websiteAction = action; }
+    std::int64_t visualAction() const { return m_visualAction; }
+    void setVisualAction(std::int64_t action) { m_visualAction = action; }
+    // The active page's host in Unicode; empty without one.
+    const std::string& website() const { return m_website; }
+    const std::string& activeProfileID() const { return m_activeProfileID; }
+    const std::string& activeProfileName() const { return m_activeProfileName; }
+    const SharedProfiles& profiles() const { return m_profiles; }
+    // The panel shown now (1 to 6).
+    std::int64_t visiblePanel() const;
+
+    ExtensionState& extensionState() const { return m_extensionState; }
+    SWCompanionController& companionController() const { return *m_companionController; }
+    BlockingStatController& blockingStatController() const { return *m_blockingStatController; }
+
+private:
+    void buildView();
+    void applyColors();
+    void readProfiles();
+    // Logs a fault and answers false off the main thread.
+    bool onMainThread(const char* operation) const;
+
+    ExtensionState& m_extensionState;
+    std::unique_ptr<SWCompanionController> m_companionController;
+    std::unique_ptr<BlockingStatController> m_blockingStatController;
+
+    bool m_reloading = false;
+    bool m_popoverVisible = false;
+    std::int64_t m_extensionStatus = 1;
+    std::int64_t m_websiteAction = 1;
+    std::int64_t m_visualAction = 1;
+    std::string m_website;
+    std::string m_activeProfileID;
+    std::string m_activeProfileName;
+    SharedProfiles m_profiles;
+
+    std::unique_ptr<ExtensionPopover> m_popover; // owns the view and the outlets' widgets
+    QPointer<QWidget> m_view;
+    PopoverOutlets m_outlets;
+    // Answers of the browser that come back after this is gone find it expired.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace qm

@@ -1,0 +1,169 @@
+// The toolbar extension in the browser window, as a person uses it: the
+// button opens the real popover under itself, and a click elsewhere closes it.
+
+#include "BrowserWindowFixture.h"
+#include "HubTestSupport.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <X11/Xlib.h>
+#include <fstream>
+#include <string>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qmtest;
+
+class ToolbarWindowTest : public HubTest {
+protected:
+    void SetUp() override { startHubAndSettle(); }
+
+    // The popover's description, once it is open with its page rows
+    // settled: named and enabled for a web page, else off.
+    Json openPopover(BrowserWindowProcess& window, const std::string& blockRow, bool pageRows)
+    {
+        // The button has its place on the screen once the window is laid out.
+        EXPECT_TRUE(eventually([&] {
+            const auto rect = platform::toolbar_protocol::rectangleFromJson(
+                m_browser.toolbarItem(window)["rect"]);
+            return rect && rect->x > 0 && rect->width > 10;
+        }));
+        m_button = window.command(Json{{"command", "clickButton"}});
+        Json state;
+        eventually(
+            [&] {
+                state = m_browser.extensionState(window);
+                const auto& block = state["controls"]["blockButton"];
+                return state.value("open", false) && block["text"] == blockRow &&
+                       block["enabled"] == pageRows;
+            },
+            30);
+        return state;
+    }
+
+    // The extension's popover on xcb, speaking light English, its leaks
+    // those of Qt's libraries.
+    ScopedEnvironment m_platform{"QT_QPA_PLATFORM", "xcb"};
+    ScopedEnvironment m_appearance{"QUILLMERE_APPEARANCE", "light"};
+    ScopedEnvironment m_language{"QUILLMERE_LANGUAGE", "en"};
+    ScopedEnvironment m_noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    ScopedEnvironment m_leaks{"LSAN_OPTIONS", "suppressions=" QM_QT_LEAK_SUPPRESSIONS};
+    BrowserWindowEnvironment m_browser{QM_BUNDLE_LIBEXEC_DIR, std::nullopt};
+    Json m_button;
+};
+
+// Whether the process is gone (or left only as a zombie for its reaper).
+bool hasEnded(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(status, text);
+    const auto state = text.rfind(") ");
+    return !status || state == std::string::npos || text.substr(state + 2, 1) == "Z";
+}
+
+// A click of the pointer's first button at a point of the window (which may
+// lie outside it), as the X server delivers it to the window's program.
+void clickInWindow(unsigned long window, int x, int y)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    for (const int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.subwindow = None;
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.same_screen = True;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        XSendEvent(display, window, False, NoEventMask, &event);
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+TEST_F(ToolbarWindowTest, TheButtonOpensThePopoverUnderItselfOnTheMainPanel)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
+    const auto state = openPopover(*window, "Block first.test", true);
+    ASSERT_EQ(state.value("open", false), true) << state.dump();
+
+    const auto& controls = state["controls"];
+    EXPECT_EQ(controls["mainStackView"]["visible"], true);
+    EXPECT_EQ(controls["reloadStackView"]["visible"], false);
+    EXPECT_EQ(controls["statusButton"]["text"], "Turn Off Content Blocking");
+    EXPECT_EQ(controls["profileButton"]["text"], "Default Profile");
+    EXPECT_EQ(controls["blockButton"]["enabled"], true);
+    EXPECT_EQ(controls["secureButton"]["text"], "Secure first.test");
+
+    // Under the button: its arrow at the button's middle, just below it.
+    const auto rect = platform::toolbar_protocol::rectangleFromJson(m_button["rect"]);
+    ASSERT_TRUE(rect) << m_button.dump();
+    const auto& frame = state["frame"];
+    EXPECT_NEAR(frame["y"].get<double>(), rect->y + rect->height + 2, 1);
+    EXPECT_NEAR(frame["x"].get<double>() + state["arrowX"].get<double>(), rect->x + rect->width / 2,
+                1);
+    EXPECT_EQ(m_browser.toolbarItem(*window)["popoverShown"], true);
+
+    // The program ends with the window's connection.
+    const auto pid = m_browser.toolbarItem(*window)["pid"];
+    ASSERT_TRUE(pid.is_number_integer());
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(eventually([&] { return hasEnded(pid.get<pid_t>()); }));
+}
+
+TEST_F(ToolbarWindowTest, AFilePageShowsTheGenericRowsDisabled)
+{
+    const TempDir pages;
+    const auto page = pages.path() / "page.html";
+    std::ofstream(page) << "<!doctype html><title>Local</title><p>A local page</p>";
+    const auto window = m_browser.openWindow();
+    // First a web page, whose rows the local page's must replace.
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
+    ASSERT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
+    window->command(Json{{"command", "clickButton"}});
+    ASSERT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window).value("open", true) == false; }));
+
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", "file://" + page.string()}})["ok"],
+              true);
+    const auto state = openPopover(*window, "Block Website", false);
+    ASSERT_EQ(state.value("open", false), true) << state.dump();
+    const auto& controls = state["controls"];
+    for (const char* row :
+         {"visualBlockButton", "blockButton", "secureButton", "whitelistButton"}) {
+        EXPECT_EQ(controls[row]["enabled"], false) << row;
+    }
+    EXPECT_EQ(controls["secureButton"]["text"], "Secure Website");
+    EXPECT_EQ(controls["whitelistButton"]["text"], "Allow Website");
+    EXPECT_EQ(controls["statusButton"]["enabled"], true);
+    EXPECT_EQ(controls["profileButton"]["enabled"], true);
+}
+
+TEST_F(ToolbarWindowTest, AClickElsewhereClosesThePopoverAndTheWindowHearsIt)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
+    const auto state = openPopover(*window, "Block first.test", true);
+    ASSERT_EQ(state.value("open", false), true) << state.dump();
+
+    clickInWindow(state["window"].get<unsigned long>(), -30, 100);
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.toolbarItem(*window)["popoverShown"] == false; }));
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window).value("open", true) == false; }));
+
+    // The button opens it again.
+    EXPECT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
+}
+
+} // namespace

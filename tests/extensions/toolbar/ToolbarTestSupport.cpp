@@ -1,0 +1,42 @@
+#include "ToolbarTestSupport.h"
+
+#include "storage/SWSharedDatabase.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qmtest {
+
+void storeSharedData(const qm::SWSharedData& sharedData)
+{
+    auto& store = qm::SWSharedDatabase::sharedInstance();
+    if (store.getSharedData()) {
+        store.updateSharedDataDetails(sharedData);
+    } else {
+        store.addSharedDataDetails(sharedData);
+    }
+}
+
+void waitForFuture(const std::function<bool()>& ready)
+{
+    ASSERT_TRUE(waitUntil(ready));
+}
+
+std::vector<Json> commandsOf(const FakeSafariHost& host, std::string_view kind)
+{
+    std::vector<Json> found;
+    for (const auto& command : host.commands()) {
+        if (command["command"] == kind) {
+            found.push_back(command);
+        }
+    }
+    return found;
+}
+
+bool waitForCommandsOf(const FakeSafariHost& host, std::string_view kind, std::size_t count)
+{
+    return waitUntil([&] { return commandsOf(host, kind).size() >= count; },
+                     std::chrono::seconds(10));
+}
+
+} // namespace qmtest

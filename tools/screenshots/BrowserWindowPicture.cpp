@@ -1,0 +1,209 @@
+#include "tools/screenshots/BrowserWindowPicture.h"
+
+#include "platform/Bundle.h"
+#include "tools/browser-window-driver/BrowserWindowClient.h"
+#include "tools/browser-window-driver/SiteProxy.h"
+#include "tools/screenshots/ToolbarPopoverPictures.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace qm::screenshots {
+namespace {
+
+using Json = BrowserWindowClient::Json;
+
+constexpr const char* kPage = "http://news.example.com/today";
+
+constexpr const char* kPageHtml = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Example News</title>
+<style>
+  body { margin: 0; font-family: sans-serif; color: #1d1d1f; background: #fff; }
+  header { background: #123a6b; color: #fff; padding: 18px 40px; font-size: 26px; font-weight: 700; }
+  nav { background: #f2f4f7; padding: 10px 40px; font-size: 14px; color: #445; }
+  main { display: flex; gap: 40px; padding: 30px 40px; }
+  article { flex: 3; }
+  h1 { font-size: 30px; margin: 0 0 10px; }
+  .meta { color: #778; font-size: 13px; margin-bottom: 18px; }
+  p { line-height: 1.6; font-size: 16px; }
+  aside { flex: 1; }
+  .box { border: 1px solid #dde; border-radius: 8px; padding: 14px; margin-bottom: 16px; font-size: 14px; }
+  .ad { background: #fff4d6; border-color: #f0d080; text-align: center; color: #8a6a10; height: 160px; }
+</style></head>
+<body>
+<header>Example News</header>
+<nav>World &nbsp;·&nbsp; Business &nbsp;·&nbsp; Science &nbsp;·&nbsp; Culture &nbsp;·&nbsp; Sport</nav>
+<main>
+<article>
+<h1>City opens its first car-free market street</h1>
+<div class="meta">Today · 4 min read</div>
+<p>After two years of planning, the old market street reopened this morning for people on foot and
+on bicycles only. Traders report busier mornings, and the council plans to extend the trial to two
+more streets next spring.</p>
+<p>Residents were invited to a first walk along the new street, where benches, trees and a small
+stage replace the former parking spaces.</p>
+</article>
+<aside>
+<div class="box ad">Advertisement</div>
+<div class="box"><b>Most read</b><br>Rail line reopens<br>New library hours<br>Weekend weather</div>
+</aside>
+</main>
+</body></html>
+)";
+
+// Sets an environment variable for the life of the object.
+class EnvironmentSetting {
+public:
+    EnvironmentSetting(const char* name, const std::optional<QByteArray>& value)
+        : m_name(name)
+        , m_previous(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+    {
+        set(value);
+    }
+    ~EnvironmentSetting() { set(m_previous); }
+    EnvironmentSetting(const EnvironmentSetting&) = delete;
+    EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+private:
+    void set(const std::optional<QByteArray>& value)
+    {
+        if (value) {
+            qputenv(m_name, *value);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+
+    const char* m_name;
+    std::optional<QByteArray> m_previous;
+};
+
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+QRect rectangleOf(const Json& json)
+{
+    if (!json.is_object()) {
+        return {};
+    }
+    const auto number = [&json](const char* key) {
+        const auto value = json.find(key);
+        return value != json.end() && value->is_number() ? qRound(value->get<double>()) : 0;
+    };
+    return QRect(number("x"), number("y"), number("width"), number("height"));
+}
+
+// A desktop behind the window, so the screen around it is not black.
+class Backdrop final : public QWidget {
+public:
+    explicit Backdrop(bool dark)
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
+        , m_dark(dark)
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        show();
+        QCoreApplication::processEvents();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, m_dark ? QColor(44, 50, 64) : QColor(214, 224, 236));
+        gradient.setColorAt(1, m_dark ? QColor(24, 27, 35) : QColor(186, 199, 214));
+        QPainter(this).fillRect(rect(), gradient);
+    }
+
+private:
+    bool m_dark;
+};
+
+bool fail(const char* reason)
+{
+    std::fprintf(stderr, "qm-screenshots: the browser window picture: %s\n", reason);
+    return false;
+}
+
+} // namespace
+
+bool drawBrowserWindowPicture(const QString& variant, bool dark, const QDir& output)
+{
+    storeToolbarHomeStatus();
+    const Backdrop backdrop(dark);
+    const SiteProxy site({{kPage, {"text/html; charset=utf-8", kPageHtml}}});
+    // The window at the pictures' scale, drawing its page where a picture
+    // of the screen sees it.
+    const EnvironmentSetting scale("GDK_SCALE", qgetenv("QT_SCALE_FACTOR"));
+    const EnvironmentSetting renderer("WEBKIT_DISABLE_DMABUF_RENDERER", QByteArray("1"));
+    const EnvironmentSetting theme("GTK_THEME",
+                                   dark ? std::optional(QByteArray("Adwaita:dark")) : std::nullopt);
+
+    BrowserWindowClient window(platform::Bundle::helperExecutable("quillmere-browser-host"),
+                               {"--proxy", site.proxyUrl(), kPage});
+    if (!window.connected()) {
+        return fail("the window did not open");
+    }
+    if (!window.command(Json{{"command", "waitForLoad"}}).value("ok", false)) {
+        return fail("the page did not load");
+    }
+    // The button has its place once the window is laid out on the screen.
+    Json toolbar;
+    const bool laidOut = eventually(
+        [&] {
+            toolbar = window.command(Json{{"command", "toolbarState"}});
+            return rectangleOf(toolbar["window"]).width() > 0 && toolbar["items"].size() == 1 &&
+                   rectangleOf(toolbar["items"][0]["rect"]).x() > 0;
+        },
+        std::chrono::seconds(30));
+    if (!laidOut) {
+        return fail("the window has no toolbar button on the screen");
+    }
+    window.command(Json{{"command", "clickButton"}});
+    Json popover;
+    const bool settled = eventually(
+        [&] {
+            popover = window.command(Json{{"command", "popoverState"}}).value("value", Json());
+            const auto& block = popover["controls"]["blockButton"];
+            return popover.value("open", false) && block.value("enabled", false);
+        },
+        std::chrono::seconds(30));
+    if (!settled) {
+        return fail("the popover did not open");
+    }
+    // The page and the popover's last paints reach the screen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    const QRect area = rectangleOf(toolbar["window"]).united(rectangleOf(popover["frame"]));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString file =
+        output.filePath(QStringLiteral("browser-window-") + variant + QStringLiteral(".png"));
+    window.close();
+    if (picture.isNull() || !picture.save(file)) {
+        return fail("the picture could not be written");
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+} // namespace qm::screenshots

@@ -1,0 +1,117 @@
+#include "tools/screenshots/ToolbarPopoverPictures.h"
+
+#include "app/shell/ApplicationLanguage.h"
+#include "extensions/toolbar/ExtensionButton.h"
+#include "extensions/toolbar/ExtensionPopover.h"
+#include "extensions/toolbar/PopoverStates.h"
+#include "extensions/toolbar/SafariExtensionViewController.h"
+#include "storage/SWSharedDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace qm::screenshots {
+namespace {
+
+constexpr const char* kPage = "https://news.example.com/today";
+constexpr const char* kHost = "news.example.com";
+
+// Keeps alive the controller whose popover window is pictured.
+class PopoverHolder final : public QObject {
+public:
+    explicit PopoverHolder(std::shared_ptr<SafariExtensionViewController> held)
+        : controller(std::move(held))
+    {
+    }
+
+    std::shared_ptr<SafariExtensionViewController> controller;
+};
+
+QString withHost(const char* englishFormat)
+{
+    return localized(englishFormat).replace(QStringLiteral("%@"), QString::fromLatin1(kHost));
+}
+
+// What the actions put on the panels they open.
+void fillPanel(const PopoverOutlets& outlets, std::int64_t panel)
+{
+    if (panel == PopoverPanel::profile) {
+        outlets.profilePopupButton->addItems(
+            {localized("Default Profile"), QStringLiteral("Work"), QStringLiteral("Kids")});
+    } else if (panel == PopoverPanel::website) {
+        outlets.websiteTitleLabel->setText(localized("Block Website"));
+        outlets.websiteMessageLabel->setText(withHost("Are you sure you want to block %@") +
+                                             localized("?"));
+        outlets.websiteDoneButton->setText(localized("Block"));
+    }
+}
+
+void pointAt(ExtensionButton& row)
+{
+    QEnterEvent enter(QPointF(8, 8), QPointF(8, 8), row.mapToGlobal(QPointF(8, 8)));
+    QApplication::sendEvent(&row, &enter);
+}
+
+ScreenView makePanel(std::int64_t panel, ProbeRecorder& probes)
+{
+    storeToolbarHomeStatus();
+    auto controller = SafariExtensionViewController::make();
+    controller->extensionState().setBlockingCounter(true);
+    controller->popoverWillShowInWindow(0);
+    controller->updateWebsiteRows(std::string(kPage));
+    const auto& outlets = controller->outlets();
+    fillPanel(outlets, panel);
+    controller->showExtensionView(panel, false);
+    if (panel == PopoverPanel::main) {
+        pointAt(*outlets.blockButton);
+        probes.add(QStringLiteral("status-on"), outlets.statusImageView,
+                   [view = outlets.statusImageView] { return view->rect().center(); });
+    }
+    // Under a toolbar button, so the arrow shows.
+    controller->popover().present(QRectF(600, 40, 36, 28));
+    QWidget* view = controller->view();
+    probes.add(QStringLiteral("popover-background"), view,
+               [view] { return QPoint(view->width() - 30, view->height() - 20); });
+    QWidget* window = &controller->popover();
+    return {window, std::make_unique<PopoverHolder>(std::move(controller))};
+}
+
+Screen panelScreen(const char* name, std::int64_t panel)
+{
+    return {QString::fromLatin1(name),
+            [panel](ProbeRecorder& probes) { return makePanel(panel, probes); }};
+}
+
+} // namespace
+
+void storeToolbarHomeStatus()
+{
+    SWSharedData sharedData;
+    sharedData.setStatus(1);
+    sharedData.setProfiles("Default Profile,Work,Kids");
+    sharedData.setProfileIDs("defaultProfile,work,kids");
+    sharedData.setActiveProfileID("defaultProfile");
+    auto& store = SWSharedDatabase::sharedInstance();
+    if (store.getSharedData()) {
+        store.updateSharedDataDetails(sharedData);
+    } else {
+        store.addSharedDataDetails(sharedData);
+    }
+}
+
+std::vector<Screen> toolbarPopoverScreens()
+{
+    return {
+        panelScreen("toolbar-main", PopoverPanel::main),
+        panelScreen("toolbar-visual", PopoverPanel::visual),
+        panelScreen("toolbar-profile", PopoverPanel::profile),
+        panelScreen("toolbar-website", PopoverPanel::website),
+        panelScreen("toolbar-reloading", PopoverPanel::reloading),
+        panelScreen("toolbar-error", PopoverPanel::error),
+    };
+}
+
+} // namespace qm::screenshots

@@ -19,7 +19,7 @@ PreferenceSyncViewController::PreferenceSyncViewController(AppController& hub, Q
     setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceSyncViewController"));
     m_syncButton = makeCheckBox("syncButton", "Sync profiles and custom rules with iCloud");
-    m_syncActivityIndicator = new ActivityIndicator;
+    m_syncActivityIndicator = new ActivityIndicator(16);
     m_syncActivityIndicator->setObjectName(QStringLiteral("syncActivityIndicator"));
 
     PreferencePageLayout page(*this);

@@ -44,7 +44,7 @@ PreferenceExtensionViewController::PreferenceExtensionViewController(AppControll
         row->addWidget(line->imageView);
         row->addWidget(line->statusLabel, 1);
         row->addWidget(line->openButton);
-        page.addRow("", row);
+        page.form().addRow(row);
     }
     page.addNote("Turn the extensions on in the browser's settings for Quillmere to block "
                  "content and to show its toolbar button.");

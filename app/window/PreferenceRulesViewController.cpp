@@ -108,11 +108,11 @@ void PreferenceRulesViewController::buildView()
 
     PreferencePageLayout page(*this);
     page.addNote("Besides English, block ads with the rules of these languages:");
-    page.addRow("", m_gridView);
+    page.form().addRow(m_gridView);
     auto* reset = new QHBoxLayout;
     reset->addStretch(1);
     reset->addWidget(m_resetButton);
-    page.addRow("", reset);
+    page.form().addRow(reset);
 }
 
 std::vector<QCheckBox*> PreferenceRulesViewController::checkBoxes() const

@@ -7,9 +7,11 @@
 #include "app/core/URLOpener.h"
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/shell/QtAlertPresenter.h"
+#include "app/window/AboutWindow.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
+#include "app/window/PreferencesWindow.h"
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
 #include "app/window/WindowNotifications.h"
@@ -121,6 +123,19 @@ ScreenView makeWindowBannersScreen(ProbeRecorder& probes)
     probes.add(QStringLiteral("status-banner"), status,
                [status] { return QPoint(8, status->height() / 2); });
     return windowView(std::move(controller));
+}
+
+ScreenView makePreferencesScreen(int tab)
+{
+    auto window = std::make_unique<PreferencesWindow>(hub());
+    window->tabView()->setCurrentIndex(tab);
+    QWidget* shown = window.get();
+    return {shown, std::move(window)};
+}
+
+ScreenView makeAboutScreen()
+{
+    return ownWidget(std::make_unique<AboutWindow>(hub()));
 }
 
 } // namespace qm::screenshots

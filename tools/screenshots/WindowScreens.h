@@ -14,4 +14,10 @@ ScreenView makeWindowScreen(CurrentScene scene, ProbeRecorder& probes);
 // wait and the reloading indicator.
 ScreenView makeWindowBannersScreen(ProbeRecorder& probes);
 
+// The preferences window on one of its five tabs.
+ScreenView makePreferencesScreen(int tab);
+
+// The About window.
+ScreenView makeAboutScreen();
+
 } // namespace qm::screenshots

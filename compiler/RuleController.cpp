@@ -250,9 +250,22 @@ void RuleController::postReloadActivity(bool status)
                                    {{"status", status}});
 }
 
-void RuleController::generateProfileRules(const std::string& blockerProfileID)
+bool RuleController::generateProfileRules(const std::string& blockerProfileID)
 {
-    m_ruleQueue.async([this, blockerProfileID] { regenerate(blockerProfileID); });
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (!m_queuedRegenerations.insert(blockerProfileID).second) {
+            return false;
+        }
+    }
+    m_ruleQueue.async([this, blockerProfileID] {
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_queuedRegenerations.erase(blockerProfileID);
+        }
+        regenerate(blockerProfileID);
+    });
+    return true;
 }
 
 void RuleController::regenerate(const std::string& blockerProfileID)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,8 +86,11 @@ public:
                             Completion completionHandler);
     // Queues a whole recompilation of the stored profile: its switched-on
     // families and active custom rules replace its compiled rules in one
-    // transaction. No reload; an unknown profile is left alone.
-    void generateProfileRules(const std::string& blockerProfileID);
+    // transaction. No reload; an unknown profile is left alone. A
+    // recompilation of the profile that is queued and not started yet
+    // already covers the request (it reads the profile and the languages
+    // when it runs): then nothing is queued and the result is false.
+    bool generateProfileRules(const std::string& blockerProfileID);
     // The rows the profile's compiled store should hold: the rule statistics
     // of its switched-on families plus its active custom rules.
     std::int64_t expectedTotalProfileRules(const BlockerProfile& profile);
@@ -169,6 +173,8 @@ private:
     // Queued jobs that will reload and have not come to it yet.
     std::int64_t m_pendingReloads = 0;
     std::atomic<bool> m_reloading = false;
+    // Profiles whose queued recompilation has not started.
+    std::set<std::string> m_queuedRegenerations;
 
     platform::NotificationCenter::Observation m_activeObservation;
     // Last, so that it is destroyed first: its jobs finish while the rest is there.

@@ -38,9 +38,14 @@ CustomLinkTextField::~CustomLinkTextField() = default;
 
 void CustomLinkTextField::releasedInside(bool inside)
 {
-    if (inside) {
-        ControlsHub::instance().openURL(m_url.toStdString());
+    if (!inside) {
+        return;
     }
+    if (action()) {
+        sendAction();
+        return;
+    }
+    ControlsHub::instance().openURL(m_url.toStdString());
 }
 
 CustomLinkDefinedTextField::CustomLinkDefinedTextField(const QString& text, QWidget* parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/ControlAction.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -21,8 +23,9 @@ protected:
     virtual void releasedInside(bool inside) = 0;
 };
 
-// A link that a release inside opens, through the hub.
-class CustomLinkTextField final : public PointerTextField {
+// A link that a release inside opens, through the hub; with an action set,
+// the release sends the action instead (its target opens the link its way).
+class CustomLinkTextField final : public PointerTextField, public ControlTarget {
     Q_OBJECT
 
 public:

@@ -104,6 +104,12 @@ public:
     void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
                             ReloadOperation reloadOperation, bool notify,
                             const std::vector<CustomRulePtr>& customRules);
+    // After a change of the built-in rule languages, on the main thread: the
+    // stored active profile's language-dependent families, each switched on
+    // by its own switch, are removed and added again (ads first) and the
+    // content blocker reloaded, "Reloading Failed." when that fails; then
+    // every other profile with such a family on is recompiled.
+    void rebuildLanguageRules();
     // Re-reads the shared status and refreshes it: 1 the website-rule status
     // (and the page-reload request), 2 the profile lists, 4 the page reload.
     void updateSharedData(std::int64_t mode);
@@ -150,7 +156,11 @@ public:
     void showReloadingFailed();
 
     void openURL(const std::string& url);
+    // Opens the store's page for writing a review of the application.
     void rateApp();
+    // That page's address with the scheme ("https", or the store
+    // application's own "macappstore").
+    static std::string writeReviewURL(std::string_view scheme);
 
     // Fields. The services (state, stores, controllers) are the hub's for the
     // process's life and have getters only.

@@ -7,9 +7,8 @@
 namespace qm {
 namespace {
 
-// The store's page for writing a review of the application.
-constexpr std::string_view kWriteReviewURL =
-    "https://apps.apple.com/app/id1590324768?action=write-review";
+// The application's identifier in the store.
+constexpr std::string_view kAppStoreIdentifier = "1590324768";
 
 } // namespace
 
@@ -63,7 +62,13 @@ void AppController::openURL(const std::string& url)
 
 void AppController::rateApp()
 {
-    openURL(std::string(kWriteReviewURL));
+    openURL(writeReviewURL("https"));
+}
+
+std::string AppController::writeReviewURL(std::string_view scheme)
+{
+    return std::string(scheme) + "://apps.apple.com/app/id" + std::string(kAppStoreIdentifier) +
+           "?action=write-review";
 }
 
 } // namespace qm

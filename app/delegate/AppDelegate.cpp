@@ -5,9 +5,11 @@
 #include "app/delegate/MainMenu.h"
 #include "app/delegate/QuitDrain.h"
 #include "app/state/AppState.h"
+#include "app/window/AboutWindow.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
+#include "app/window/PreferencesWindow.h"
 #include "app/window/WindowNotifications.h"
 #include "model/BlockerProfile.h"
 #include "platform/Log.h"
@@ -222,8 +224,28 @@ void AppDelegate::performMenuCommand(const MainMenuCommand& command)
         }
         return;
     }
+    if (const auto* window = std::get_if<ApplicationWindow>(&command)) {
+        showApplicationWindow(*window);
+        return;
+    }
     const auto page = std::get<HelpPage>(command);
     m_appController->openURL(std::string(kSupportSite) + std::string(helpPagePath(page)));
+}
+
+void AppDelegate::showApplicationWindow(ApplicationWindow window)
+{
+    QWidget* parent = m_windowController ? m_windowController->window() : nullptr;
+    if (window == ApplicationWindow::about) {
+        if (!m_aboutWindow) {
+            m_aboutWindow = new AboutWindow(*m_appController, parent);
+        }
+        m_aboutWindow->showWindow();
+        return;
+    }
+    if (!m_preferencesWindow) {
+        m_preferencesWindow = new PreferencesWindow(*m_appController, parent);
+    }
+    m_preferencesWindow->showWindow();
 }
 
 } // namespace qm

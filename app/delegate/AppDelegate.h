@@ -5,7 +5,9 @@
 #include "app/delegate/MainMenu.h"
 #include "app/delegate/MenuValidation.h"
 #include "app/shell/NetworkReachability.h"
+#include "app/window/AboutWindow.h"
 #include "app/window/MainWindowViewController.h"
+#include "app/window/PreferencesWindow.h"
 #include "platform/PlistValue.h"
 #include "platform/SingleInstanceMessage.h"
 #include "platform/Workspace.h"
@@ -80,6 +82,10 @@ public:
     bool validateMenuItem(const MainMenuCommand& command) const;
     // The command, when validation allows it now.
     void performMenuCommand(const MainMenuCommand& command);
+    // The About or the preferences window, made once and brought to the front.
+    void showApplicationWindow(ApplicationWindow window);
+    AboutWindow* aboutWindow() const { return m_aboutWindow; }
+    PreferencesWindow* preferencesWindow() const { return m_preferencesWindow; }
 
 private:
     void registerForRemoteNotifications();
@@ -91,6 +97,8 @@ private:
     std::shared_ptr<URLCommandHandler> m_urlCommandHandler;
     QPointer<MainWindowViewController> m_windowController;
     QPointer<MainMenu> m_mainMenu;
+    QPointer<AboutWindow> m_aboutWindow;
+    QPointer<PreferencesWindow> m_preferencesWindow;
 };
 
 } // namespace qm

@@ -10,6 +10,7 @@
 namespace qm {
 namespace {
 
+constexpr const char* kApplication = "Quillmere";
 constexpr const char* kFile = "File";
 constexpr const char* kView = "View";
 constexpr const char* kHelp = "Help";
@@ -20,6 +21,8 @@ const std::vector<MainMenuItem>& mainMenuItems()
 {
     using A = SplitViewAction;
     static const std::vector<MainMenuItem> items{
+        {kApplication, "About Quillmere", ApplicationWindow::about, ""},
+        {kApplication, "Preferences…", ApplicationWindow::preferences, "Ctrl+,"},
         {kFile, "New Profile", A::newProfile, "Ctrl+N"},
         {kFile, "Duplicate Profile", A::duplicateProfile, "Ctrl+D"},
         {kFile, "Rename Profile…", A::renameProfile, ""},
@@ -45,9 +48,12 @@ MainMenu::MainMenu(QMenuBar& menuBar, Validator validate, Performer perform, QOb
     , m_perform(std::move(perform))
 {
     std::map<std::string, QMenu*> menus;
-    for (const char* title : {kFile, kView, kHelp}) {
-        QMenu* menu = menuBar.addMenu(localized(title));
-        menu->setObjectName(QString::fromLatin1(title).toLower() + QStringLiteral("Menu"));
+    for (const char* title : {kApplication, kFile, kView, kHelp}) {
+        QMenu* menu =
+            menuBar.addMenu(title == kApplication ? QString::fromLatin1(title) : localized(title));
+        menu->setObjectName(title == kApplication
+                                ? QStringLiteral("applicationMenu")
+                                : QString::fromLatin1(title).toLower() + QStringLiteral("Menu"));
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::validateItems);
         // Shortcuts act while the menus are closed: the choice validates.
         connect(menu, &QMenu::aboutToHide, this, [this] {

@@ -17,6 +17,9 @@ std::string_view helpPagePath(HelpPage page)
 
 bool validateMenuItem(const MainMenuCommand& command, const MenuState& state)
 {
+    if (std::holds_alternative<ApplicationWindow>(command)) {
+        return true;
+    }
     const auto* action = std::get_if<SplitViewAction>(&command);
     if (action) {
         switch (*action) {

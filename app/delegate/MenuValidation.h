@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/window/MainSplitViewController.h"
+#include "platform/BuildInfo.h"
 
 #include <string_view>
 #include <variant>
@@ -11,11 +12,15 @@ namespace qm {
 enum class HelpPage { faq, guide, version };
 
 // The support site's address, before a help page's path.
-inline constexpr std::string_view kSupportSite = "https://www.kestrelmoor.com/";
+inline constexpr std::string_view kSupportSite = platform::build_info::kMakerSite;
 std::string_view helpPagePath(HelpPage page);
 
-// What a main-menu item does: a command of the split view, or a help page.
-using MainMenuCommand = std::variant<SplitViewAction, HelpPage>;
+// The windows of the application menu.
+enum class ApplicationWindow { about, preferences };
+
+// What a main-menu item does: a command of the split view, a help page, or
+// one of the application's windows.
+using MainMenuCommand = std::variant<SplitViewAction, HelpPage, ApplicationWindow>;
 
 // What menu validation reads of the hub.
 struct MenuState {
@@ -26,7 +31,8 @@ struct MenuState {
     bool selectedIsActive = false;
 };
 
-// The four page items are always enabled. Every other item is disabled while
+// The four page items and the application's windows are always enabled.
+// Every other item is disabled while
 // a long operation runs, a profile is renamed or the compiler reloads;
 // otherwise "Rename Profile…" is disabled for the default profile and
 // "Activate Profile" for the active one, and the rest are enabled.

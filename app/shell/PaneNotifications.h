@@ -15,6 +15,9 @@ inline constexpr std::string_view kEndProgress = "endProgress";
 // (always); object: the list. The sidebar keeps itself busy meanwhile.
 inline constexpr std::string_view kCrBeginProgress = "crBeginProgress";
 inline constexpr std::string_view kCrEndProgress = "crEndProgress";
+// A filter preference of the custom rules changed (object: the preferences'
+// Custom Rules page); the rule form takes the new values.
+inline constexpr std::string_view kPreferenceChange = "preferenceChange";
 
 // A change was asked for while the browser reports the content blocker
 // disabled (object: the page or form); the sidebar has the hub show the alert.

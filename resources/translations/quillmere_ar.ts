@@ -952,6 +952,66 @@
         <translation>يطابق المرشح</translation>
     </message>
     <message>
+        <source>Preferences</source>
+        <translation>التفضيلات</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>عام</translation>
+    </message>
+    <message>
+        <source>iCloud Sync</source>
+        <translation>مزامنة iCloud</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>الإضافات</translation>
+    </message>
+    <message>
+        <source>Built-in Rules</source>
+        <translation>القواعد المدمجة</translation>
+    </message>
+    <message>
+        <source>Profile at start:</source>
+        <translation>الملف عند البدء:</translation>
+    </message>
+    <message>
+        <source>Sidebar:</source>
+        <translation>الشريط الجانبي:</translation>
+    </message>
+    <message>
+        <source>Import:</source>
+        <translation>الاستيراد:</translation>
+    </message>
+    <message>
+        <source>Custom rules:</source>
+        <translation>القواعد المخصصة:</translation>
+    </message>
+    <message>
+        <source>Last Selected Profile</source>
+        <translation>آخر ملف محدد</translation>
+    </message>
+    <message>
+        <source>First Profile</source>
+        <translation>الملف الأول</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>فاتح</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>داكن</translation>
+    </message>
+    <message>
+        <source>Keep the names of imported custom rules</source>
+        <translation>الإبقاء على أسماء القواعد المخصصة المستوردة</translation>
+    </message>
+    <message>
+        <source>Show the help button in the custom-rule form</source>
+        <translation>إظهار زر المساعدة في نموذج القاعدة المخصصة</translation>
+    </message>
+    <message>
         <source>Regular expression</source>
         <translation>تعبير نمطي</translation>
     </message>
@@ -966,6 +1026,198 @@
     <message>
         <source>URL</source>
         <translation>الرابط</translation>
+    </message>
+    <message>
+        <source>New URL filters:</source>
+        <translation>مرشحات الروابط الجديدة:</translation>
+    </message>
+    <message>
+        <source>New websites:</source>
+        <translation>المواقع الجديدة:</translation>
+    </message>
+    <message>
+        <source>Sync profiles and custom rules with iCloud</source>
+        <translation>مزامنة الملفات والقواعد المخصصة مع iCloud</translation>
+    </message>
+    <message>
+        <source>iCloud:</source>
+        <translation>iCloud:</translation>
+    </message>
+    <message>
+        <source>Your profiles and custom rules stay the same on every computer signed into your iCloud account.</source>
+        <translation>تبقى ملفاتك وقواعدك المخصصة متطابقة على كل حاسوب مسجل الدخول إلى حساب iCloud الخاص بك.</translation>
+    </message>
+    <message>
+        <source>An Internet connection is required.</source>
+        <translation>يلزم اتصال بالإنترنت.</translation>
+    </message>
+    <message>
+        <source>You are not connected to the Internet. Please check your connection and try again.</source>
+        <translation>أنت غير متصل بالإنترنت. يرجى التحقق من الاتصال والمحاولة مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>iCloud is not available.</source>
+        <translation>خدمة iCloud غير متاحة.</translation>
+    </message>
+    <message>
+        <source>An iCloud account is required for using iCloud Sync. If you have an account then please make sure that you are signed into iCloud.</source>
+        <translation>يلزم حساب iCloud لاستخدام مزامنة iCloud. إن كان لديك حساب فيرجى التأكد من تسجيل الدخول إلى iCloud.</translation>
+    </message>
+    <message>
+        <source>iCloud can't be reached at this time. Please check your connection or try again later.</source>
+        <translation>تعذر الوصول إلى iCloud حالياً. يرجى التحقق من الاتصال أو المحاولة لاحقاً.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>فتح</translation>
+    </message>
+    <message>
+        <source>Quillmere's blocker extension is enabled</source>
+        <translation>إضافة الحجب في Quillmere مفعّلة</translation>
+    </message>
+    <message>
+        <source>Quillmere's blocker extension is not enabled</source>
+        <translation>إضافة الحجب في Quillmere غير مفعّلة</translation>
+    </message>
+    <message>
+        <source>Quillmere's toolbar extension is enabled</source>
+        <translation>إضافة شريط الأدوات في Quillmere مفعّلة</translation>
+    </message>
+    <message>
+        <source>Quillmere's toolbar extension is not enabled</source>
+        <translation>إضافة شريط الأدوات في Quillmere غير مفعّلة</translation>
+    </message>
+    <message>
+        <source>Turn the extensions on in the browser's settings for Quillmere to block content and to show its toolbar button.</source>
+        <translation>فعّل الإضافات في إعدادات المتصفح ليحجب Quillmere المحتوى ويظهر زره في شريط الأدوات.</translation>
+    </message>
+    <message>
+        <source>Besides English, block ads with the rules of these languages:</source>
+        <translation>إلى جانب الإنجليزية، احجب الإعلانات بقواعد هذه اللغات:</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>إعادة تعيين</translation>
+    </message>
+    <message>
+        <source>Feature Not Available</source>
+        <translation>الميزة غير متاحة</translation>
+    </message>
+    <message>
+        <source>This feature is available on macOS 11.5 or above.</source>
+        <translation>هذه الميزة متاحة على macOS 11.5 أو أحدث.</translation>
+    </message>
+    <message>
+        <source>Arabic</source>
+        <translation>العربية</translation>
+    </message>
+    <message>
+        <source>Bulgarian</source>
+        <translation>البلغارية</translation>
+    </message>
+    <message>
+        <source>Chinese</source>
+        <translation>الصينية</translation>
+    </message>
+    <message>
+        <source>Czech</source>
+        <translation>التشيكية</translation>
+    </message>
+    <message>
+        <source>Dutch</source>
+        <translation>الهولندية</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>الفرنسية</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>الألمانية</translation>
+    </message>
+    <message>
+        <source>Hebrew</source>
+        <translation>العبرية</translation>
+    </message>
+    <message>
+        <source>Hindi</source>
+        <translation>الهندية</translation>
+    </message>
+    <message>
+        <source>Indonesian</source>
+        <translation>الإندونيسية</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>الإيطالية</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>اليابانية</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>الكورية</translation>
+    </message>
+    <message>
+        <source>Latvian</source>
+        <translation>اللاتفية</translation>
+    </message>
+    <message>
+        <source>Polish</source>
+        <translation>البولندية</translation>
+    </message>
+    <message>
+        <source>Portuguese</source>
+        <translation>البرتغالية</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>الإسبانية</translation>
+    </message>
+    <message>
+        <source>Slovak</source>
+        <translation>السلوفاكية</translation>
+    </message>
+    <message>
+        <source>Swedish</source>
+        <translation>السويدية</translation>
+    </message>
+    <message>
+        <source>Turkish</source>
+        <translation>التركية</translation>
+    </message>
+    <message>
+        <source>Vietnamese</source>
+        <translation>الفيتنامية</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>حول</translation>
+    </message>
+    <message>
+        <source>About Quillmere</source>
+        <translation>حول Quillmere</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>التفضيلات…</translation>
+    </message>
+    <message>
+        <source>Version %@</source>
+        <translation>الإصدار %@</translation>
+    </message>
+    <message>
+        <source>© %1 %2. All rights reserved.</source>
+        <translation>© %1 %2. جميع الحقوق محفوظة.</translation>
+    </message>
+    <message>
+        <source>Rate on the App Store</source>
+        <translation>قيّم التطبيق في App Store</translation>
+    </message>
+    <message>
+        <source>Contact</source>
+        <translation>اتصل بنا</translation>
     </message>
 </context>
 </TS>

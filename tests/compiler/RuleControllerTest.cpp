@@ -413,3 +413,22 @@ TEST_F(RuleControllerTest, FilterTextEscapesAndUnescapes)
 }
 
 } // namespace
+
+TEST_F(RuleControllerTest, WaitingRecompilationIsQueuedOnceAndReadsTheProfileWhenItRuns)
+{
+    storeProfile("p2", {ReloadType::wrMedia});
+    holdQueue();
+    EXPECT_TRUE(controller().generateProfileRules("p1"));
+    EXPECT_FALSE(controller().generateProfileRules("p1"));
+    EXPECT_TRUE(controller().generateProfileRules("p2"));
+    // Stored after queueing: the waiting recompilation finds it.
+    storeProfile("p1", {ReloadType::wrScripts});
+    release();
+    waitForJobs();
+
+    EXPECT_EQ(compiledRows("p1"), (Rows{{"5/wr_scripts/block", 1}}));
+    EXPECT_EQ(qm::SWProfileDatabase("p2").getProfileRulesCount(), 1);
+    // Once started, a new request queues again.
+    EXPECT_TRUE(controller().generateProfileRules("p1"));
+    waitForJobs();
+}

@@ -1,9 +1,12 @@
 #include "tools/screenshots/Screens.h"
 
+#include "app/window/PreferencesWindow.h"
 #include "tools/screenshots/ControlsGallery.h"
 #include "tools/screenshots/CustomRulesScreen.h"
 #include "tools/screenshots/ToolbarPopoverPictures.h"
 #include "tools/screenshots/WindowScreens.h"
+
+#include <array>
 
 namespace qm::screenshots {
 
@@ -35,6 +38,14 @@ std::vector<Screen> screens()
         {QStringLiteral("custom-rule-form"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRuleFormScreen(probes)); }},
     };
+    const std::array<const char*, PreferencesWindow::kTabCount> preferenceTabs{
+        "general", "custom-rules", "sync", "extensions", "languages"};
+    for (int tab = 0; tab < PreferencesWindow::kTabCount; ++tab) {
+        all.push_back({QStringLiteral("preferences-") +
+                           QString::fromLatin1(preferenceTabs[static_cast<std::size_t>(tab)]),
+                       [tab](ProbeRecorder&) { return makePreferencesScreen(tab); }});
+    }
+    all.push_back({QStringLiteral("about"), [](ProbeRecorder&) { return makeAboutScreen(); }});
     for (auto& screen : toolbarPopoverScreens()) {
         all.push_back(std::move(screen));
     }

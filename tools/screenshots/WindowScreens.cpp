@@ -8,9 +8,11 @@
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/shell/QtAlertPresenter.h"
 #include "app/state/AppState.h"
+#include "app/window/AboutWindow.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
+#include "app/window/PreferencesWindow.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/ProfileSidebar.h"
@@ -171,6 +173,19 @@ ScreenView makeWindowBannersScreen(ProbeRecorder& probes)
     probes.add(QStringLiteral("status-banner"), status,
                [status] { return QPoint(8, status->height() / 2); });
     return windowView(std::move(controller));
+}
+
+ScreenView makePreferencesScreen(int tab)
+{
+    auto window = std::make_unique<PreferencesWindow>(hub());
+    window->tabView()->setCurrentIndex(tab);
+    QWidget* shown = window.get();
+    return {shown, std::move(window)};
+}
+
+ScreenView makeAboutScreen()
+{
+    return ownWidget(std::make_unique<AboutWindow>(hub()));
 }
 
 } // namespace qm::screenshots

@@ -18,4 +18,10 @@ ScreenView makeVibrantSidebarScreen(ProbeRecorder& probes);
 // wait and the reloading indicator.
 ScreenView makeWindowBannersScreen(ProbeRecorder& probes);
 
+// The preferences window on one of its five tabs.
+ScreenView makePreferencesScreen(int tab);
+
+// The About window.
+ScreenView makeAboutScreen();
+
 } // namespace qm::screenshots

@@ -7,6 +7,7 @@
 #include "app/window/MainWindowViewController.h"
 #include "support/qt/QtTestSupport.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,8 +21,11 @@ public:
     void setRemoteNotificationCallbacks(qm::RemoteNotificationCallbacks callbacks) override;
     void changeNotificationRegistration(bool registration) override;
     void setSyncNotification(bool syncNotification) override;
-    qm::SyncStatus status() const override { return qm::SyncStatus::off; }
-    std::int64_t accountStatus() const override { return 0; }
+    qm::SyncStatus status() const override { return m_status; }
+    std::int64_t accountStatus() const override { return m_accountStatus; }
+    // What the service reports from now on (off and no account at first).
+    void setStatus(qm::SyncStatus status) { m_status = status; }
+    void setAccountStatus(std::int64_t accountStatus) { m_accountStatus = accountStatus; }
     bool journalsLocalChanges() const override { return false; }
 
     std::vector<bool> registrations() const;
@@ -35,6 +39,8 @@ private:
     qm::RemoteNotificationCallbacks m_callbacks;
     std::vector<bool> m_registrations;
     std::vector<bool> m_syncNotifications;
+    std::atomic<qm::SyncStatus> m_status = qm::SyncStatus::off;
+    std::atomic<std::int64_t> m_accountStatus = 0;
 };
 
 // The services of a fresh home, with the recording sync service.

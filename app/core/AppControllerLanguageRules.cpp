@@ -1,0 +1,28 @@
+#include "app/core/AppController.h"
+#include "app/core/LanguageRebuildPlan.h"
+#include "platform/MainQueue.h"
+#include "storage/SWDataDatabase.h"
+
+namespace qm {
+
+void AppController::rebuildLanguageRules()
+{
+    const auto plan =
+        planLanguageRebuild(m_database->getBlockerProfiles(), m_sharedStatus->activeProfileID());
+    for (const auto& job : plan.activeJobs) {
+        m_ruleController->reloadProfileRules(
+            *plan.activeProfile, true, job.reloadType, job.reloadOperation, {},
+            [self = shared_from_this()](bool failed) {
+                if (failed) {
+                    self->dispatch(platform::mainQueue(),
+                                   [](AppController& hub) { hub.showReloadingFailed(); });
+                }
+            });
+    }
+    for (const auto& blockerProfileID : plan.regeneratedProfileIDs) {
+        // A recompilation already waiting reads the new languages when it runs.
+        static_cast<void>(m_ruleController->generateProfileRules(blockerProfileID));
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,107 @@
+#include "app/window/PreferenceExtensionViewController.h"
+
+#include "app/controls/NamedImage.h"
+#include "app/core/AppController.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/shell/MainThreadObserver.h"
+#include "app/window/PreferencePageLayout.h"
+#include "compiler/RuleController.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/safari/SFSafariApplication.h"
+
+#include <QHBoxLayout>
+
+namespace qm {
+namespace {
+
+constexpr QSize kImageSize{16, 16};
+
+void showPreferencesForExtension(std::string_view identifier)
+{
+    platform::SFSafariApplication::showPreferencesForExtensionWithIdentifier(
+        std::string(identifier), [](std::optional<std::string> error) {
+            if (error) {
+                platform::generalLog().error("The browser's settings did not open: " + *error);
+            }
+        });
+}
+
+} // namespace
+
+PreferenceExtensionViewController::PreferenceExtensionViewController(AppController& hub,
+                                                                     QWidget* parent)
+    : MainViewController(parent)
+    , m_hub(hub)
+    , m_blocker(makeLine("blockerExtension", "blockerOpenButton"))
+    , m_safari(makeLine("safariExtension", "safariOpenButton"))
+{
+    setAppController(&hub);
+    setObjectName(QStringLiteral("PreferenceExtensionViewController"));
+    PreferencePageLayout page(*this);
+    for (const auto* line : {&m_blocker, &m_safari}) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(line->imageView);
+        row->addWidget(line->statusLabel, 1);
+        row->addWidget(line->openButton);
+        page.form().addRow(row);
+    }
+    page.addNote("Turn the extensions on in the browser's settings for Quillmere to block "
+                 "content and to show its toolbar button.");
+    viewDidLoad();
+
+    connect(m_blocker.openButton, &QPushButton::clicked, this,
+            &PreferenceExtensionViewController::blockerExtensionOpenAction);
+    connect(m_safari.openButton, &QPushButton::clicked, this,
+            &PreferenceExtensionViewController::safariExtensionOpenAction);
+    updateExtensionStatus();
+    m_statusObservation =
+        observeOnMainThread(RuleController::kStatusUpdateNotification, this,
+                            [this](const platform::Notification&) { updateExtensionStatus(); });
+}
+
+PreferenceExtensionViewController::~PreferenceExtensionViewController() = default;
+
+PreferenceExtensionViewController::ExtensionLine
+PreferenceExtensionViewController::makeLine(const char* prefix, const char* openButtonName)
+{
+    ExtensionLine line{new QLabel, new QLabel, new QPushButton(localized("Open"))};
+    line.imageView->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("ImageView"));
+    line.imageView->setFixedSize(kImageSize);
+    line.statusLabel->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("StatusLabel"));
+    line.statusLabel->setWordWrap(true);
+    line.openButton->setObjectName(QString::fromLatin1(openButtonName));
+    return line;
+}
+
+void PreferenceExtensionViewController::updateExtensionStatus()
+{
+    auto& controller = m_hub.ruleController();
+    showStatus(m_blocker, controller.blockerEnabled(), "Quillmere's blocker extension is enabled",
+               "Quillmere's blocker extension is not enabled");
+    showStatus(m_safari, controller.extensionEnabled(), "Quillmere's toolbar extension is enabled",
+               "Quillmere's toolbar extension is not enabled");
+}
+
+void PreferenceExtensionViewController::showStatus(const ExtensionLine& line, bool enabled,
+                                                   const char* enabledText,
+                                                   const char* disabledText)
+{
+    line.openButton->setEnabled(true);
+    line.statusLabel->setText(localized(enabled ? enabledText : disabledText));
+    const auto image = QString::fromLatin1(enabled ? "active" : "inactive");
+    line.imageView->setPixmap(imageNamed(image, devicePixelRatioF(), kImageSize));
+    line.imageView->setProperty("imageName", image);
+}
+
+void PreferenceExtensionViewController::blockerExtensionOpenAction()
+{
+    showPreferencesForExtension(platform::Bundle::kContentBlockerIdentifier);
+}
+
+void PreferenceExtensionViewController::safariExtensionOpenAction()
+{
+    showPreferencesForExtension(platform::Bundle::kToolbarIdentifier);
+}
+
+} // namespace qm

@@ -1,0 +1,132 @@
+#include "app/window/PreferencesWindow.h"
+
+#include "app/controls/NamedImage.h"
+#include "app/core/AppController.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/state/AppState.h"
+#include "app/window/PreferenceCustomRuleViewController.h"
+#include "app/window/PreferenceExtensionViewController.h"
+#include "app/window/PreferenceGeneralViewController.h"
+#include "app/window/PreferenceRulesViewController.h"
+#include "app/window/PreferenceSyncViewController.h"
+#include "app/window/PreferenceValues.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+#include <array>
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kPreferenceKey = "preference";
+constexpr QSize kWindowSize{620, 400};
+constexpr QSize kTabImageSize{18, 18};
+
+struct TabTraits {
+    const char* label;
+    const char* image;
+};
+constexpr std::array<TabTraits, PreferencesWindow::kTabCount> kTabs{{
+    {"General", "preferences_general"},
+    {"Custom Rules", "preferences_custom_rules"},
+    {"iCloud Sync", "preferences_sync"},
+    {"Extensions", "preferences_extensions"},
+    {"Built-in Rules", "preferences_languages"},
+}};
+
+} // namespace
+
+int PreferencesWindow::tabIndexForPreference(std::optional<std::int64_t> preference)
+{
+    if (preference && *preference >= 1 && *preference <= kTabCount) {
+        return static_cast<int>(*preference - 1);
+    }
+    return 0;
+}
+
+PreferencesWindow::PreferencesWindow(AppController& hub, QWidget* parent)
+    : QDialog(parent)
+    , m_hub(hub)
+{
+    setObjectName(QStringLiteral("preferencesWindow"));
+    setWindowTitle(localized("Preferences"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    setFixedSize(kWindowSize);
+
+    m_tabView = new QTabWidget;
+    m_tabView->setObjectName(QStringLiteral("tabView"));
+    m_tabView->setDocumentMode(true);
+    m_general = new PreferenceGeneralViewController(hub);
+    m_customRule = new PreferenceCustomRuleViewController(hub);
+    m_sync = new PreferenceSyncViewController(hub);
+    m_extension = new PreferenceExtensionViewController(hub);
+    m_rules = new PreferenceRulesViewController(hub);
+    const std::array<QWidget*, kTabCount> pages{m_general, m_customRule, m_sync, m_extension,
+                                                m_rules};
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        m_tabView->addTab(pages[index], localized(kTabs[index].label));
+    }
+    setTabImages();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabView);
+
+    m_tabView->setCurrentIndex(
+        tabIndexForPreference(preferenceInteger(hub.appState(), kPreferenceKey)));
+    qApp->installEventFilter(this);
+}
+
+PreferencesWindow::~PreferencesWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+void PreferencesWindow::setTabImages()
+{
+    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    m_tabView->setIconSize(kTabImageSize);
+    for (int index = 0; index < kTabCount; ++index) {
+        auto image = QString::fromLatin1(kTabs[static_cast<std::size_t>(index)].image);
+        if (rightToLeft && index == 1) {
+            image += QStringLiteral("_ar");
+        }
+        m_tabView->setTabIcon(index, QIcon(imageNamed(image, devicePixelRatioF(), kTabImageSize)));
+        // The label also describes the image to assistive technologies.
+        m_tabView->tabBar()->setAccessibleTabName(index, m_tabView->tabText(index));
+    }
+}
+
+void PreferencesWindow::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void PreferencesWindow::updateSelected()
+{
+    setPreference(m_hub.appState(), kPreferenceKey, m_tabView->currentIndex() + 1);
+    m_hub.appState().saveData();
+}
+
+void PreferencesWindow::done(int result)
+{
+    updateSelected();
+    QDialog::done(result);
+}
+
+bool PreferencesWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->isWindow()) {
+            updateSelected();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace qm

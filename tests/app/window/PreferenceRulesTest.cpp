@@ -1,0 +1,175 @@
+// The Built-in Rules page: the grid's tags, the version gate, the reset and
+// a language switched on through to the browser's applied list.
+
+#include "CompilerTestSupport.h"
+#include "WindowTestSupport.h"
+#include "app/state/AppState.h"
+#include "app/window/PreferenceRulesViewController.h"
+#include "app/window/PreferencesWindow.h"
+#include "compiler/RuleController.h"
+#include "platform/System.h"
+#include "storage/SWProfileDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::PreferenceRulesViewController;
+using qmtest::waitUntil;
+using namespace std::chrono_literals;
+
+std::optional<std::int64_t> storedLanguage(std::string_view code)
+{
+    const auto state = qm::AppState::open(qm::AppState::stateFilePath());
+    return state->read([code](const qm::AppStateData& data) -> std::optional<std::int64_t> {
+        const auto* languages = data.preferences.find("languages");
+        const auto* switches = languages ? languages->get<platform::PlistDictionary>() : nullptr;
+        const auto* value = switches ? switches->find(code) : nullptr;
+        return value ? value->integerValue() : std::nullopt;
+    });
+}
+
+class PreferenceRulesTest : public qmtest::WindowTest {
+protected:
+    PreferenceRulesViewController& rulesPage()
+    {
+        if (!m_hub) {
+            startHub();
+        }
+        m_preferences = std::make_unique<qm::PreferencesWindow>(*m_hub);
+        m_preferences->showWindow();
+        return *m_preferences->rulesPage();
+    }
+
+    QCheckBox* box(std::string_view code)
+    {
+        return m_preferences->rulesPage()->findChild<QCheckBox*>(QStringLiteral("language_") +
+                                                                 QString::fromLatin1(code));
+    }
+
+    // Stores the profile with ads on and compiles it.
+    void blockAds(const std::string& blockerProfileID)
+    {
+        auto profile = std::make_shared<qm::BlockerProfile>();
+        if (const auto stored = storedProfile(blockerProfileID)) {
+            profile = std::make_shared<qm::BlockerProfile>(stored->copy());
+            profile->setAtAds(1);
+            hub().dataWrapper().updateBlockerProfilesDetails({profile});
+        } else {
+            profile->setBlockerProfileID(blockerProfileID);
+            profile->setName(blockerProfileID);
+            profile->setAtAds(1);
+            hub().dataWrapper().addBlockerProfilesDetails({profile});
+        }
+        static_cast<void>(hub().ruleController().generateProfileRules(blockerProfileID));
+    }
+
+    void activate(const std::string& blockerProfileID)
+    {
+        hub().ruleController().reloadProfileRules(*storedProfile(blockerProfileID), true,
+                                                  qm::ReloadType::profile,
+                                                  qm::ReloadOperation::activate, {}, nullptr);
+        ASSERT_TRUE(waitForRuleJobs());
+    }
+
+    std::unique_ptr<qm::PreferencesWindow> m_preferences;
+};
+
+TEST_F(PreferenceRulesTest, TagsNameTheirLanguagesRowByRow)
+{
+    struct Case {
+        int tag;
+        std::optional<std::string_view> code;
+    };
+    for (const auto& [tag, code] : std::vector<Case>{{0, "ar"},
+                                                     {3, "cs"},
+                                                     {4, "nl"},
+                                                     {6, "de"},
+                                                     {19, "tr"},
+                                                     {20, "vi"},
+                                                     {21, std::nullopt},
+                                                     {-1, std::nullopt}}) {
+        EXPECT_EQ(PreferenceRulesViewController::languageCodeForTag(tag), code) << tag;
+    }
+    auto& page = rulesPage();
+    ASSERT_TRUE(page.checkBoxWithTag(20));
+    EXPECT_EQ(page.checkBoxWithTag(20)->objectName(), "language_vi");
+    EXPECT_EQ(page.gridView()->itemAtPosition(5, 0)->widget(), page.checkBoxWithTag(20));
+    EXPECT_EQ(page.gridView()->itemAtPosition(5, 1), nullptr);
+    EXPECT_EQ(page.checkBoxWithTag(21), nullptr);
+}
+
+TEST_F(PreferenceRulesTest, BelowMacOS11_5AClickIsRefusedAndUndone)
+{
+    platform::ScopedSystemOverride system({.operatingSystemVersion = {11, 4, 0}});
+    rulesPage();
+    box("de")->click();
+
+    ASSERT_EQ(m_alerts->shown().size(), 1u);
+    EXPECT_EQ(m_alerts->shown()[0].messageText, "Feature Not Available");
+    EXPECT_EQ(m_alerts->shown()[0].informativeText,
+              "This feature is available on macOS 11.5 or above.");
+    EXPECT_FALSE(box("de")->isChecked());
+    EXPECT_EQ(storedLanguage("de").value_or(0), 0);
+    EXPECT_EQ(hub().ruleController().queueSize(), 0);
+}
+
+TEST_F(PreferenceRulesTest, ALanguageIsStoredAndWithoutLanguageFamiliesNothingRecompiles)
+{
+    rulesPage();
+    box("vi")->click();
+    EXPECT_EQ(storedLanguage("vi"), 1);
+    EXPECT_EQ(hub().ruleController().queueSize(), 0);
+    box("vi")->click();
+    EXPECT_EQ(storedLanguage("vi"), 0);
+}
+
+TEST_F(PreferenceRulesTest, ResetDoesNothingWithEnglishOnlyElseSwitchesEverythingOff)
+{
+    auto& page = rulesPage();
+    hub().appState().update(
+        [](qm::AppStateData& data) { data.preferences.set("unsavedMark", std::int64_t{1}); });
+    page.resetButton()->click();
+    const auto state = qm::AppState::open(qm::AppState::stateFilePath());
+    EXPECT_FALSE(state->read([](const qm::AppStateData& data) {
+        return data.preferences.find("unsavedMark") != nullptr;
+    })) << "saved";
+
+    box("de")->click();
+    box("ja")->click();
+    page.resetButton()->click();
+    for (const auto code : qm::kLanguageCodes) {
+        EXPECT_EQ(storedLanguage(code).value_or(1), 0) << code;
+    }
+    EXPECT_FALSE(box("de")->isChecked());
+    EXPECT_FALSE(box("ja")->isChecked());
+}
+
+TEST_F(PreferenceRulesTest, GermanReachesTheActiveListAndAProfileActivatedLater)
+{
+    startHub();
+    blockAds("defaultProfile");
+    blockAds("otherProfile");
+    activate("defaultProfile");
+    const auto english = qmtest::appliedList();
+    ASSERT_TRUE(english);
+    ASSERT_EQ(english->find("adscale"), std::string::npos);
+    const auto englishRows = qm::SWProfileDatabase("defaultProfile").getProfileRulesCount();
+
+    rulesPage();
+    box("de")->click();
+    EXPECT_GE(hub().ruleController().queueSize(), 2);
+    ASSERT_TRUE(waitForRuleJobs());
+    EXPECT_GT(qm::SWProfileDatabase("defaultProfile").getProfileRulesCount(), englishRows);
+    const auto german = qmtest::appliedList();
+    ASSERT_TRUE(german);
+    EXPECT_NE(german->find("adscale"), std::string::npos);
+    EXPECT_TRUE(m_alerts->shown().empty());
+
+    activate("otherProfile");
+    const auto other = qmtest::appliedList();
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->find("adscale"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+// The preferences window over a hub of real stores in a temporary home: what
+// each control writes, saves and posts, the remembered tab, the sync page
+// with a scripted sync service, the extension lines and the language grid.
+
+#include "app/window/PreferencesWindow.h"
+
+#include "WindowTestSupport.h"
+#include "app/controls/ApplicationAppearance.h"
+#include "app/core/SyncService.h"
+#include "app/shell/PaneNotifications.h"
+#include "app/state/AppState.h"
+#include "app/window/PreferenceCustomRuleViewController.h"
+#include "app/window/PreferenceExtensionViewController.h"
+#include "app/window/PreferenceGeneralViewController.h"
+#include "app/window/PreferenceRulesViewController.h"
+#include "app/window/PreferenceSyncViewController.h"
+#include "app/window/WindowNotifications.h"
+#include "compiler/RuleController.h"
+#include "platform/Bundle.h"
+#include "platform/System.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <QGuiApplication>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qmtest::NotificationRecorder;
+using qmtest::waitUntil;
+
+const std::string kSidebarChange(qm::notifications::kSidebarChange);
+const std::string kPreferenceChange(qm::notifications::kPreferenceChange);
+const std::string kSyncStart(qm::notifications::kSyncStart);
+const std::string kSyncStop(qm::notifications::kSyncStop);
+
+// A preference as the state file holds it now; none when it is missing.
+std::optional<std::int64_t> storedPreference(std::string_view key)
+{
+    const auto state = qm::AppState::open(qm::AppState::stateFilePath());
+    return state->read([key](const qm::AppStateData& data) -> std::optional<std::int64_t> {
+        const auto* value = data.preferences.find(key);
+        return value ? value->integerValue() : std::nullopt;
+    });
+}
+
+class PreferencesWindowTest : public qmtest::WindowTest {
+protected:
+    qm::PreferencesWindow& openPreferences()
+    {
+        if (!m_hub) {
+            startHub();
+        }
+        m_preferences = std::make_unique<qm::PreferencesWindow>(*m_hub);
+        m_preferences->showWindow();
+        EXPECT_TRUE(waitUntil([this] { return m_preferences->isVisible(); }));
+        return *m_preferences;
+    }
+
+    void setPreference(std::string_view key, std::int64_t value)
+    {
+        hub().appState().update([&](qm::AppStateData& data) { data.preferences.set(key, value); });
+    }
+
+    // A change in memory only: found in the file after the next save.
+    void markUnsaved() { setPreference("unsavedMark", 7); }
+    static bool saved() { return storedPreference("unsavedMark") == 7; }
+
+    std::unique_ptr<qm::PreferencesWindow> m_preferences;
+};
+
+TEST_F(PreferencesWindowTest, EveryCheckBoxWritesSavesAndPostsItsNotification)
+{
+    auto& window = openPreferences();
+    auto* general = window.generalPage();
+    auto* customRule = window.customRulePage();
+    struct Case {
+        QCheckBox* checkBox;
+        const char* outlet;
+        std::string_view key;
+        const std::string* notification;
+    };
+    const std::vector<Case> cases{
+        {general->importNamesButton(), "importNamesButton", "importNames", nullptr},
+        {general->helpButton(), "helpButton", "help", nullptr},
+        {customRule->filterFormatRegularExpressionButton(), "filterFormatRegularExpressionButton",
+         "customRuleURLFilterFormat", &kPreferenceChange},
+        {customRule->filterFormatCaseSensitiveButton(), "filterFormatCaseSensitiveButton",
+         "customRuleURLFilterCase", &kPreferenceChange},
+        {customRule->websiteSubdomainsIncludeButton(), "websiteSubdomainsIncludeButton",
+         "customRuleWebsiteSubdomains", nullptr},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.checkBox) << c.outlet;
+        EXPECT_EQ(c.checkBox->objectName(), QString::fromLatin1(c.outlet));
+        NotificationRecorder recorder({kSidebarChange, kPreferenceChange});
+        for (const bool expectedOn : {!c.checkBox->isChecked(), c.checkBox->isChecked()}) {
+            c.checkBox->click();
+            EXPECT_EQ(storedPreference(c.key), expectedOn ? 1 : 0) << c.outlet;
+        }
+        const auto posted = c.notification ? recorder.count(*c.notification) : 0;
+        EXPECT_EQ(recorder.names().size(), posted) << c.outlet;
+        EXPECT_EQ(posted, c.notification ? 2u : 0u) << c.outlet;
+        // Set from code (as a flip back is), the box sends nothing.
+        c.checkBox->setChecked(!c.checkBox->isChecked());
+        EXPECT_EQ(recorder.names().size(), posted) << c.outlet;
+    }
+}
+
+TEST_F(PreferencesWindowTest, PopUpsStoreItemPlusOneAndSaveEvenOutsideTheirItems)
+{
+    auto* general = openPreferences().generalPage();
+    NotificationRecorder recorder({kSidebarChange});
+
+    emit general->stateProfilesButton()->activated(2);
+    EXPECT_EQ(storedPreference("stateProfiles"), 3);
+    emit general->sidebarAppearanceButton()->activated(1);
+    EXPECT_EQ(storedPreference("sidebarAppearance"), 2);
+    EXPECT_EQ(recorder.count(kSidebarChange), 1u);
+
+    markUnsaved();
+    general->stateProfilesAction(3);
+    EXPECT_TRUE(saved());
+    EXPECT_EQ(storedPreference("stateProfiles"), 3);
+    markUnsaved();
+    setPreference("unsavedMark", 8);
+    general->sidebarAppearanceAction(-1);
+    EXPECT_EQ(storedPreference("unsavedMark"), 8);
+    EXPECT_EQ(storedPreference("sidebarAppearance"), 2);
+    EXPECT_EQ(recorder.count(kSidebarChange), 2u);
+}
+
+TEST_F(PreferencesWindowTest, OpensOnTheStoredTabAndGeneralForAnythingElse)
+{
+    struct Case {
+        std::optional<std::int64_t> preference;
+        int tab;
+    };
+    for (const auto& [preference, tab] :
+         std::vector<Case>{{std::nullopt, 0}, {0, 0}, {1, 0}, {3, 2}, {5, 4}, {6, 0}, {-1, 0}}) {
+        EXPECT_EQ(qm::PreferencesWindow::tabIndexForPreference(preference), tab);
+    }
+    startHub();
+    setPreference("preference", 5);
+    EXPECT_EQ(openPreferences().tabView()->currentIndex(), 4);
+    setPreference("preference", 6);
+    EXPECT_EQ(openPreferences().tabView()->currentIndex(), 0);
+    EXPECT_EQ(m_preferences->tabView()->count(), 5);
+}
+
+TEST_F(PreferencesWindowTest, ClosingAnyWindowStoresTheSelectedTab)
+{
+    auto& window = openPreferences();
+    window.tabView()->setCurrentIndex(3);
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(waitUntil([&] { return other.isVisible(); }));
+    other.close();
+    EXPECT_EQ(storedPreference("preference"), 4);
+
+    window.tabView()->setCurrentIndex(1);
+    window.close();
+    EXPECT_EQ(storedPreference("preference"), 2);
+}
+
+TEST_F(PreferencesWindowTest, DarkAppearanceShowsTheDarkSidebarDisabledUntilLightAgain)
+{
+    startHub();
+    setPreference("sidebarAppearance", 1);
+    {
+        qmtest::ScopedAppearance dark(true);
+        auto* popUp = openPreferences().generalPage()->sidebarAppearanceButton();
+        EXPECT_EQ(popUp->currentIndex(), 1);
+        EXPECT_FALSE(popUp->isEnabled());
+    }
+    auto* general = m_preferences->generalPage();
+    EXPECT_EQ(general->sidebarAppearanceButton()->currentIndex(), 0);
+    EXPECT_TRUE(general->sidebarAppearanceButton()->isEnabled());
+
+    // A focus change reads the stored choice again.
+    setPreference("sidebarAppearance", 2);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return general->sidebarAppearanceButton()->currentIndex() == 1; }));
+}
+
+class PreferenceSyncTest : public PreferencesWindowTest {
+protected:
+    qm::PreferenceSyncViewController& syncPage(qm::SyncStatus status, bool connected,
+                                               std::int64_t accountStatus)
+    {
+        m_services.sync().setStatus(status);
+        m_services.sync().setAccountStatus(accountStatus);
+        startHub();
+        hub().setInternetConnection(connected);
+        auto& page = *openPreferences().syncPage();
+        m_main.pump();
+        return page;
+    }
+
+    std::string lastAlertInformation() const
+    {
+        return m_alerts->shown().empty() ? std::string()
+                                         : m_alerts->shown().back().informativeText.value_or("");
+    }
+
+    platform::MainQueue& m_main = platform::mainQueue();
+    NotificationRecorder m_recorder{{kSyncStart, kSyncStop}};
+};
+
+TEST_F(PreferenceSyncTest, RefusedWithoutNetworkOrAccountWithTheBoxBackAndNothingPosted)
+{
+    struct Case {
+        bool connected;
+        std::int64_t accountStatus;
+        const char* message;
+        const char* information;
+    };
+    const std::vector<Case> cases{
+        {false, 1, "An Internet connection is required.",
+         "You are not connected to the Internet. Please check your connection and try again."},
+        {true, 0, "iCloud is not available.",
+         "An iCloud account is required for using iCloud Sync. If you have an account then "
+         "please make sure that you are signed into iCloud."},
+    };
+    auto& page = syncPage(qm::SyncStatus::off, false, 0);
+    for (const auto& c : cases) {
+        hub().setInternetConnection(c.connected);
+        m_services.sync().setAccountStatus(c.accountStatus);
+        page.syncButton()->click();
+        ASSERT_FALSE(m_alerts->shown().empty());
+        EXPECT_EQ(m_alerts->shown().back().messageText, c.message);
+        EXPECT_EQ(lastAlertInformation(), c.information);
+        EXPECT_FALSE(page.syncButton()->isChecked());
+        EXPECT_TRUE(page.syncButton()->isEnabled());
+    }
+    EXPECT_TRUE(m_recorder.names().empty());
+}
+
+TEST_F(PreferenceSyncTest, StartThenAnErrorFromTheSyncQueueUndoesTheClick)
+{
+    auto& page = syncPage(qm::SyncStatus::off, true, 1);
+    page.syncButton()->click();
+    EXPECT_EQ(m_recorder.names(), std::vector<std::string>{kSyncStart});
+    ASSERT_TRUE(waitUntil([&] { return !page.syncButton()->isEnabled(); }));
+    EXPECT_TRUE(page.syncActivityIndicator()->isAnimating());
+
+    std::thread([] {
+        platform::PlistDictionary error;
+        error.set("error", true);
+        platform::defaultCenter().post(std::string(qm::notifications::kSyncStatus), nullptr, error);
+    }).join();
+    ASSERT_TRUE(waitUntil([&] { return !m_alerts->shown().empty(); }));
+    EXPECT_EQ(m_alerts->shown().back().messageText, "iCloud is not available.");
+    EXPECT_EQ(lastAlertInformation(), "iCloud can't be reached at this time. Please check your "
+                                      "connection or try again later.");
+    EXPECT_FALSE(page.syncButton()->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return page.syncButton()->isEnabled(); }));
+    EXPECT_FALSE(page.syncActivityIndicator()->isAnimating());
+}
+
+TEST_F(PreferenceSyncTest, StopAsksToKeepTheData)
+{
+    auto& page = syncPage(qm::SyncStatus::on, true, 1);
+    ASSERT_TRUE(page.syncButton()->isChecked());
+    page.syncButton()->click();
+    const auto stop = m_recorder.last(kSyncStop);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->object, &page);
+    const auto* keep = stop->userInfo.find("keep");
+    ASSERT_TRUE(keep && keep->get<bool>());
+    EXPECT_TRUE(*keep->get<bool>());
+}
+
+TEST_F(PreferenceSyncTest, TurningOnOrOffShowsActivityWithTheBoxDisabled)
+{
+    for (const auto& [status, checked] : std::vector<std::pair<qm::SyncStatus, bool>>{
+             {qm::SyncStatus::turningOn, true}, {qm::SyncStatus::turningOff, false}}) {
+        m_services.sync().setStatus(status);
+        if (!m_hub) {
+            startHub();
+        }
+        auto& page = *openPreferences().syncPage();
+        ASSERT_TRUE(waitUntil([&] { return !page.syncButton()->isEnabled(); }));
+        EXPECT_EQ(page.syncButton()->isChecked(), checked);
+        EXPECT_TRUE(page.syncActivityIndicator()->isAnimating());
+    }
+}
+
+TEST_F(PreferencesWindowTest, ExtensionLinesFollowStatusUpdateAndOpenRunsTheBrowser)
+{
+    qmtest::TempDir libexec;
+    const auto record = libexec.path() / "arguments";
+    {
+        std::ofstream script(libexec.path() / "quillmere-browser-host");
+        script << "#!/bin/sh\necho \"$@\" >> '" << record.string() << "'\n";
+    }
+    std::filesystem::permissions(libexec.path() / "quillmere-browser-host",
+                                 std::filesystem::perms::owner_all);
+    auto* page = openPreferences().extensionPage();
+    EXPECT_EQ(page->blockerExtensionStatusLabel()->text(),
+              "Quillmere's blocker extension is enabled");
+    EXPECT_EQ(page->blockerExtensionImageView()->property("imageName"), "active");
+
+    hub().ruleController().setBlockerEnabled(false);
+    platform::defaultCenter().post(std::string(qm::RuleController::kStatusUpdateNotification));
+    EXPECT_EQ(page->blockerExtensionStatusLabel()->text(),
+              "Quillmere's blocker extension is not enabled");
+    EXPECT_EQ(page->blockerExtensionImageView()->property("imageName"), "inactive");
+    EXPECT_EQ(page->safariExtensionStatusLabel()->text(),
+              "Quillmere's toolbar extension is enabled");
+    EXPECT_TRUE(page->blockerOpenButton()->isEnabled());
+    EXPECT_TRUE(page->safariOpenButton()->isEnabled());
+
+    qmtest::ScopedEnvironment useLibexec("QUILLMERE_LIBEXEC", libexec.path().string());
+    page->blockerOpenButton()->click();
+    page->safariOpenButton()->click();
+    const auto arguments = [&record] {
+        std::ifstream in(record);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Each Open starts its own run; they may end in either order.
+    for (const auto identifier :
+         {platform::Bundle::kContentBlockerIdentifier, platform::Bundle::kToolbarIdentifier}) {
+        const auto line = "show-preferences " + std::string(identifier) + "\n";
+        EXPECT_TRUE(waitUntil([&] { return arguments().find(line) != std::string::npos; }))
+            << arguments();
+    }
+}
+
+} // namespace

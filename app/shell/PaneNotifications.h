@@ -22,7 +22,5 @@ inline constexpr std::string_view kPreferenceChange = "preferenceChange";
 // A change was asked for while the browser reports the content blocker
 // disabled (object: the page or form); the sidebar has the hub show the alert.
 inline constexpr std::string_view kBlockerAlert = "blockerAlert";
-// A preference of the preferences window changed.
-inline constexpr std::string_view kPreferenceChange = "preferenceChange";
 
 } // namespace qm::notifications

@@ -262,6 +262,7 @@ TEST_P(HubStateProfilesTest, SelectsTheProfileOfThePreference)
         data.restoration.set("profilesSelection", expected.lastSelection);
     });
     if (!expected.emptyStore) {
+        addProfile("defaultProfile", "Default Profile");
         addProfile("p1");
         addProfile("p2");
         addProfile("p3");
@@ -280,7 +281,9 @@ TEST_P(HubStateProfilesTest, SelectsTheProfileOfThePreference)
     ASSERT_TRUE(settle([&] { return recorder.count(kSyncCheck) == 1; }));
     ASSERT_TRUE(hub->selectedProfile());
     EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), expected.selected);
-    EXPECT_EQ(hub->activeProfile()->blockerProfileID(), "p2");
+    // An empty store gets the default profile at start, active.
+    EXPECT_EQ(hub->activeProfile()->blockerProfileID(),
+              expected.emptyStore ? "defaultProfile" : "p2");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StateProfilesCase{"FirstProfile", 2, "p1", false, "p3"},
                     StateProfilesCase{"ActiveProfile", 3, "p1", false, "p2"},
                     StateProfilesCase{"None", 0, "p1", false, ""},
-                    StateProfilesCase{"FirstOfAnEmptyStore", 2, "p1", true, ""}),
+                    StateProfilesCase{"FirstOfAnEmptyStore", 2, "p1", true, "defaultProfile"}),
     [](const testing::TestParamInfo<StateProfilesCase>& info) { return info.param.name; });
 
 TEST_F(HubStartTest, ADeletedLastSelectionIsReplacedByTheActiveProfile)

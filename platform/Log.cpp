@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace platform {
 namespace {
@@ -47,17 +49,26 @@ struct CaptureRegistry {
     std::vector<LogCapture*> captures;
 };
 
+// Never destroyed: threads still running at exit may log.
 CaptureRegistry& captureRegistry()
 {
-    static CaptureRegistry registry;
-    return registry;
+    alignas(CaptureRegistry) static unsigned char storage[sizeof(CaptureRegistry)];
+    static CaptureRegistry* const registry =
+        std::construct_at(reinterpret_cast<CaptureRegistry*>(storage));
+    return *registry;
 }
 
 } // namespace
 
+Logger::Name::Name(std::string_view text)
+    : m_size(std::min(text.size(), kLoggerNameCapacity))
+{
+    std::copy_n(text.data(), m_size, m_text.data());
+}
+
 Logger::Logger(std::string category, std::string subsystem)
-    : m_subsystem(std::move(subsystem))
-    , m_category(std::move(category))
+    : m_subsystem(subsystem)
+    , m_category(category)
 {
 }
 
@@ -67,7 +78,7 @@ void Logger::write(LogLevel level, std::string_view message) const
         // One write per line keeps lines from different threads whole.
         std::string line;
         line.reserve(message.size() + 64);
-        line.append("[").append(m_subsystem).append(":").append(m_category).append("] ");
+        line.append("[").append(subsystem()).append(":").append(category()).append("] ");
         line.append(levelName(level)).append(": ").append(message).append("\n");
         std::cerr << line << std::flush;
     }
@@ -77,11 +88,14 @@ void Logger::write(LogLevel level, std::string_view message) const
     if (registry.captures.empty()) {
         return;
     }
-    const LogEntry entry{m_subsystem, m_category, level, std::string(message)};
+    const LogEntry entry{std::string(subsystem()), std::string(category()), level,
+                         std::string(message)};
     for (auto* capture : registry.captures) {
         capture->record(entry);
     }
 }
+
+static_assert(std::is_trivially_destructible_v<Logger>);
 
 const Logger& generalLog()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +24,11 @@ struct LogEntry {
     std::string message;
 };
 
+// Trivially destructible, so that threads still running while the program's
+// statics are destroyed can log: names are kept inline (at most
+// kLoggerNameCapacity bytes each, longer ones cut).
+inline constexpr std::size_t kLoggerNameCapacity = 63;
+
 class Logger {
 public:
     explicit Logger(std::string category, std::string subsystem = std::string(kLogSubsystem));
@@ -32,12 +39,22 @@ public:
     void fault(std::string_view message) const { write(LogLevel::Fault, message); }
     void write(LogLevel level, std::string_view message) const;
 
-    const std::string& category() const { return m_category; }
-    const std::string& subsystem() const { return m_subsystem; }
+    std::string_view category() const { return m_category.view(); }
+    std::string_view subsystem() const { return m_subsystem.view(); }
 
 private:
-    std::string m_subsystem;
-    std::string m_category;
+    class Name {
+    public:
+        explicit Name(std::string_view text);
+        std::string_view view() const { return {m_text.data(), m_size}; }
+
+    private:
+        std::array<char, kLoggerNameCapacity> m_text{};
+        std::size_t m_size = 0;
+    };
+
+    Name m_subsystem;
+    Name m_category;
 };
 
 // The general log of the application (category "quillmere").

@@ -596,9 +596,10 @@ TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)
     }
 
     std::ifstream logged(serviceLog);
-    EXPECT_NE(std::string(std::istreambuf_iterator<char>(logged), {})
-                  .find("Rule list elements that are not rules were left out: 2"),
-              std::string::npos);
+    const std::string loggedText(std::istreambuf_iterator<char>(logged), {});
+    EXPECT_NE(loggedText.find("Rule list elements that are not rules were left out: 2"),
+              std::string::npos)
+        << loggedText;
     EXPECT_EQ(
         rowsOf(customRules(kWork)),
         (std::vector<RuleRow>{{BlockerAction::hideContent, "New Custom Rule", ""},

@@ -136,16 +136,18 @@ std::optional<CustomRule::RecordFieldKind> CustomRule::recordFieldKind(std::stri
     const auto inRecord = [](const auto& isField) {
         return std::any_of(kRecordItems.begin(), kRecordItems.end(), isField);
     };
-    for (const auto& [key, field] : kTextFields) {
-        if (key == name && inRecord([&](const auto& item) {
+    for (const auto& entry : kTextFields) {
+        const auto& field = entry.field;
+        if (entry.key == name && inRecord([&](const auto& item) {
                 const auto* text = std::get_if<TextField>(&item);
                 return text && *text == field;
             })) {
             return RecordFieldKind::text;
         }
     }
-    for (const auto& [key, field] : kIntegerFields) {
-        if (key == name && inRecord([&](const auto& item) {
+    for (const auto& entry : kIntegerFields) {
+        const auto& field = entry.field;
+        if (entry.key == name && inRecord([&](const auto& item) {
                 const auto* integer = std::get_if<IntegerField>(&item);
                 return integer && integer->get == field.get;
             })) {

@@ -5,26 +5,20 @@
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
-#include "app/controls/ControlAnimations.h"
+#include "OffscreenBenchmarks.h"
 #include "app/core/AppStateProvider.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/EditorNotifications.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/StoreEditorHub.h"
-#include "app/shell/Appearance.h"
-#include "app/shell/ApplicationLanguage.h"
-#include "app/shell/MainQueueExecutor.h"
 #include "app/state/AppState.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWSearchDatabase.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +26,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+constexpr int kWaitMs = 60'000;
 
 constexpr int kRuleCount = 50'000;
 constexpr int kTrackerEvery = 100; // as the generated rules filter "tracker"
@@ -71,19 +67,6 @@ private:
 };
 
 // Processes events until the condition holds.
-bool waitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 60'000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 class Page {
 public:
     Page()
@@ -92,7 +75,7 @@ public:
     {
         m_page.resize(760, 600);
         m_page.show();
-        waitFor([this] { return rowCount() == kSmallRuleCount; });
+        qmbench::waitFor([this] { return rowCount() == kSmallRuleCount; }, kWaitMs);
     }
 
     qm::StoreEditorHub& hub() { return *m_hub; }
@@ -104,10 +87,12 @@ public:
     {
         m_hub->setSelectedProfile(profile(profileID));
         platform::defaultCenter().post(std::string(qm::notifications::kProfileChanged));
-        const bool shown = waitFor([&] {
-            return rowCount() == rows && list().tableView()->selectedRow() == 0 &&
-                   !list().isActive();
-        });
+        const bool shown = qmbench::waitFor(
+            [&] {
+                return rowCount() == rows && list().tableView()->selectedRow() == 0 &&
+                       !list().isActive();
+            },
+            kWaitMs);
         list().tableView()->viewport()->repaint();
         return shown;
     }
@@ -116,8 +101,8 @@ public:
     {
         list().searchField()->setText(QString::fromLatin1(text));
         list().searchFieldAction();
-        const bool found =
-            waitFor([&] { return rowCount() == rows && list().tableView()->selectedRow() == 0; });
+        const bool found = qmbench::waitFor(
+            [&] { return rowCount() == rows && list().tableView()->selectedRow() == 0; }, kWaitMs);
         list().tableView()->viewport()->repaint();
         return found;
     }
@@ -193,22 +178,5 @@ BENCHMARK(BM_Search)
 
 int main(int argc, char** argv)
 {
-    qmbench::ensureBenchmarkHome();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("QUILLMERE_APPEARANCE", "light", 1);
-    setenv("QUILLMERE_LANGUAGE", "en", 1);
-    QApplication application(argc, argv);
-    const qm::MainQueueExecutor executor;
-    const qm::Appearance appearance;
-    const qm::ApplicationLanguage language;
-    qm::setControlAnimationsEnabled(false);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    pageHolder().reset();
-    return 0;
+    return qmbench::runOffscreenBenchmarks(argc, argv, [] { pageHolder().reset(); });
 }

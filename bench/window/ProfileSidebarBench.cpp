@@ -7,14 +7,11 @@
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
-#include "app/controls/ControlAnimations.h"
+#include "OffscreenBenchmarks.h"
 #include "app/core/AlertPresenter.h"
 #include "app/core/AppController.h"
 #include "app/core/ReviewPrompt.h"
 #include "app/core/URLOpener.h"
-#include "app/shell/Appearance.h"
-#include "app/shell/ApplicationLanguage.h"
-#include "app/shell/MainQueueExecutor.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
@@ -24,11 +21,8 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +31,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+constexpr int kWaitMs = 120'000;
 
 constexpr int kListedProfiles = 2'000;
 constexpr int kLargeProfileRules = 50'000;
@@ -61,19 +57,6 @@ public:
 };
 
 // Processes events until the condition holds (at most two minutes).
-bool waitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 120'000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 qm::BlockerProfilePtr makeProfile(const std::string& blockerProfileID)
 {
     auto profile = std::make_shared<qm::BlockerProfile>();
@@ -116,7 +99,7 @@ public:
         m_hub = qm::AppController::make(qm::processAppServices(),
                                         {std::make_shared<ConfirmingAlerts>(),
                                          std::make_shared<NoURLs>(), std::make_shared<NoReview>()});
-        waitFor([this] { return m_setUp.load(); });
+        qmbench::waitFor([this] { return m_setUp.load(); }, kWaitMs);
         storeProfiles(*m_hub, "listed", kListedProfiles, 0, 0);
         m_hub->dataWrapper().addBlockerProfilesDetails({makeProfile(kLargeProfileID)});
         m_hub->dataWrapper().addCustomRulesDetails(
@@ -147,12 +130,12 @@ public:
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
         m_hub->ruleController().ruleQueue().async([done] { *done = true; });
-        return waitFor([done] { return done->load(); });
+        return qmbench::waitFor([done] { return done->load(); }, kWaitMs);
     }
 
     bool waitUntilIdle()
     {
-        return waitFor([this] { return !sidebar().busy(); });
+        return qmbench::waitFor([this] { return !sidebar().busy(); }, kWaitMs);
     }
 
 private:
@@ -291,22 +274,5 @@ BENCHMARK(BM_DeleteAllProfiles)
 
 int main(int argc, char** argv)
 {
-    qmbench::ensureBenchmarkHome();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("QUILLMERE_APPEARANCE", "light", 1);
-    setenv("QUILLMERE_LANGUAGE", "en", 1);
-    QApplication application(argc, argv);
-    const qm::MainQueueExecutor executor;
-    const qm::Appearance appearance;
-    const qm::ApplicationLanguage language;
-    qm::setControlAnimationsEnabled(false);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fixtureHolder().reset();
-    return 0;
+    return qmbench::runOffscreenBenchmarks(argc, argv, [] { fixtureHolder().reset(); });
 }

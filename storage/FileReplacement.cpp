@@ -137,4 +137,17 @@ Replacement moveReplacing(const fs::path& source, const fs::path& target)
     return copied;
 }
 
+Replacement copyUnlessPresent(const fs::path& source, const fs::path& target)
+{
+    const auto temporary = temporaryCopyOf(source, target);
+    if (!temporary) {
+        return Replacement::failed;
+    }
+    // link(2) never replaces: the copy appears whole at the name, or the name
+    // keeps what is there.
+    const int error = ::link(temporary->c_str(), target.c_str()) == 0 ? 0 : errno;
+    removeQuietly(*temporary);
+    return error == 0 || error == EEXIST ? Replacement::done : Replacement::failed;
+}
+
 } // namespace qm

@@ -26,4 +26,11 @@ Replacement writeReplacing(const std::filesystem::path& target,
 Replacement copyReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
 Replacement moveReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Copies the source file to the target only when nothing is there. An item
+// already at the target (another connection may have just placed it and
+// opened it) is kept untouched and counts as done, so an open file is never
+// swapped out from under its reader.
+Replacement copyUnlessPresent(const std::filesystem::path& source,
+                              const std::filesystem::path& target);
+
 } // namespace qm

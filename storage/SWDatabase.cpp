@@ -109,6 +109,8 @@ void SWDatabase::keepDamagedFile()
             if (!SWFileHandler::moveFileFromURL(m_fileHandler->getFilePath(from),
                                                 m_fileHandler->getFilePath(to))) {
                 databaseLog().error("Database " + m_fileName + " damaged file not kept");
+                // The template goes only where nothing is: the damaged file must make way.
+                m_fileHandler->removeFile(from);
             }
         } else {
             // A journal left from an older damaged file would not match this one.
@@ -293,7 +295,7 @@ void SWDatabase::addDatabase()
     }
     databaseLog().debug("Adding " + m_fileName + " database ...");
     // A failed copy is logged by the handler; connect() then finds no tables.
-    static_cast<void>(m_fileHandler->copyFile(m_fileName, *resources / m_fileName));
+    static_cast<void>(m_fileHandler->copyFileUnlessPresent(m_fileName, *resources / m_fileName));
 }
 
 bool SWDatabase::checkTables()

@@ -171,6 +171,16 @@ bool SWFileHandler::copyFile(std::string_view name, const fs::path& fromPath)
     return true;
 }
 
+bool SWFileHandler::copyFileUnlessPresent(std::string_view name, const fs::path& fromPath)
+{
+    const auto file = fileURL(name);
+    if (!file || copyUnlessPresent(fromPath, *file) != Replacement::done) {
+        fileLog().error("FileHandler copyFile error");
+        return false;
+    }
+    return true;
+}
+
 void SWFileHandler::removeFile(std::string_view name)
 {
     const auto file = fileURL(name);

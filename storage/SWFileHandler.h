@@ -64,6 +64,10 @@ public:
     std::optional<Bytes> readFromFilePath(const std::filesystem::path& path) const;
     // Copies the item at `fromPath` to the name; whether the copy is there.
     [[nodiscard]] bool copyFile(std::string_view name, const std::filesystem::path& fromPath);
+    // The same, unless an item is already at the name: that one is kept and
+    // the answer is yes.
+    [[nodiscard]] bool copyFileUnlessPresent(std::string_view name,
+                                             const std::filesystem::path& fromPath);
     void removeFile(std::string_view name);
     // Removes the handler's folder with everything in it.
     void remove();

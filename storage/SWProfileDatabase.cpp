@@ -160,7 +160,7 @@ void SWProfileDatabase::addDatabase()
     }
     databaseLog().debug("Adding profiles database ...");
     // A failed copy is logged by the handler; connect() then finds no tables.
-    static_cast<void>(fileHandler()->copyFile(fileName(), *resources / kTemplate));
+    static_cast<void>(fileHandler()->copyFileUnlessPresent(fileName(), *resources / kTemplate));
     databaseLog().debug("Filename: " + fileName());
 }
 

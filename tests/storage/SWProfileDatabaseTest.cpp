@@ -269,6 +269,19 @@ TEST_F(SWProfileDatabaseTest, StoresOfOneProfileSeeEachOthersRows)
     EXPECT_EQ(other.getProfileRulesCount(), 0);
 }
 
+// Two first uses of a new profile on two threads both find no file; the
+// later template must not take the place of the one the earlier has open.
+TEST_F(SWProfileDatabaseTest, ATemplatePlacedAgainLeavesTheOpenStoreWritable)
+{
+    SWProfileDatabase first("1a2b3c4d5e");
+    first.addProfileRules({compiled("ad", 1, 1, "a")});
+    SWProfileDatabase second("1a2b3c4d5e");
+    second.addDatabase();
+
+    first.addProfileRules({compiled("ad", 1, 1, "b")});
+    EXPECT_EQ(SWProfileDatabase("1a2b3c4d5e").getProfileRulesCount(), 2);
+}
+
 TEST_F(SWProfileDatabaseTest, IdentifiersThatCannotNameAFileAreRefused)
 {
     for (const std::string identifier : {"", "../data", "a/b", "a b", "profile.x",

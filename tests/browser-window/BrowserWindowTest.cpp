@@ -331,7 +331,7 @@ TEST_F(BrowserWindowTest, withoutADisplayTheWindowExitsWithAClearMessage)
 {
     const ScopedEnvironment display("DISPLAY", std::nullopt);
     const ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
-    for (const std::vector<std::string> command :
+    for (const std::vector<std::string>& command :
          {std::vector<std::string>{"browse"}, {"show-preferences", kContentBlocker}}) {
         std::vector<std::string> arguments{std::string(QM_TEST_LIBEXEC_DIR) +
                                            "/quillmere-browser-host"};

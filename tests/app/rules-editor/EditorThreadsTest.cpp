@@ -39,9 +39,9 @@ TEST_F(EditorThreadsTest, NotificationsPostedOnOtherThreadsAreHandledOnTheMainTh
     settle();
     EXPECT_EQ(list().customRules().size(), 2U);
 
-    auto added = addRules(kProfileID, {{"synced", "Synced"}});
-    postFromAnotherThread(qm::notifications::kSyncChanges,
-                          qm::SyncRulesInfo{.addedCustomRules = added}.userInfo());
+    qm::SyncRulesInfo synced;
+    synced.addedCustomRules = addRules(kProfileID, {{"synced", "Synced"}});
+    postFromAnotherThread(qm::notifications::kSyncChanges, synced.userInfo());
     settle();
     EXPECT_EQ(list().customRules().size(), 3U);
 

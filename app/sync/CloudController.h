@@ -5,6 +5,7 @@
 #include "app/sync/CloudError.h"
 #include "app/sync/CloudState.h"
 #include "app/sync/DataWrapper.h"
+#include "app/sync/SyncPassContext.h"
 #include "platform/NotificationCenter.h"
 #include "platform/cloudkit/Container.h"
 #include "platform/cloudkit/Error.h"
@@ -196,6 +197,27 @@ public:
     void modifyZones(std::vector<platform::ck::RecordZone> zonesToSave,
                      std::vector<platform::ck::RecordZoneID> zoneIDsToDelete,
                      ErrorCompletion completion);
+
+    // Sends one operation of saves and deletions of records.
+    void modifyRecords(std::vector<platform::ck::Record> recordsToSave,
+                       std::vector<platform::ck::RecordID> recordIDsToDelete,
+                       ErrorCompletion completion);
+
+    // The upload of a pass: reads up to batchSize() rows of each kind from
+    // the journal, newest first, and builds their records with the stored
+    // system fields. An empty batch completes at once without asking the
+    // cloud and marks nothing. Otherwise the rows read are marked as sent
+    // (a row changed since it was read is left unmarked) and noted in the
+    // pass, and one modification sends the batch. The completion always gets
+    // the two lists built, and the operation's error. Uses the journal
+    // synchronously.
+    using UploadCompletion =
+        std::function<void(const std::vector<platform::ck::Record>& recordsToSave,
+                           const std::vector<platform::ck::RecordID>& recordIDsToDelete,
+                           const std::optional<platform::ck::Error>& error)>;
+    void syncLocalData(const SyncPassPtr& pass, UploadCompletion completion);
+    // Rows per kind and upload: 352 at start, halved by limit errors, never below 1.
+    std::int64_t batchSize() const { return m_batchSize; }
 
     // Journals every profile and custom rule of the store as a save, in one
     // journal transaction inside one profile-store turn (edits wait for it,

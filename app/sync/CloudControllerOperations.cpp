@@ -6,6 +6,7 @@
 #include "model/CustomRuleRecord.h"
 #include "platform/cloudkit/FetchSubscriptionsOperation.h"
 #include "platform/cloudkit/ModifyRecordZonesOperation.h"
+#include "platform/cloudkit/ModifyRecordsOperation.h"
 #include "platform/cloudkit/ModifySubscriptionsOperation.h"
 #include "storage/SWDataDatabase.h"
 
@@ -61,6 +62,19 @@ void CloudController::modifyZones(std::vector<platform::ck::RecordZone> zonesToS
     auto operation = std::make_shared<platform::ck::ModifyRecordZonesOperation>(
         std::move(zonesToSave), std::move(zoneIDsToDelete));
     operation->modifyRecordZonesCompletionBlock =
+        [completion = std::move(completion)](const auto&, const auto&, const auto& error) {
+            completion(error);
+        };
+    runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
+}
+
+void CloudController::modifyRecords(std::vector<platform::ck::Record> recordsToSave,
+                                    std::vector<platform::ck::RecordID> recordIDsToDelete,
+                                    ErrorCompletion completion)
+{
+    auto operation = std::make_shared<platform::ck::ModifyRecordsOperation>(
+        std::move(recordsToSave), std::move(recordIDsToDelete));
+    operation->modifyRecordsCompletionBlock =
         [completion = std::move(completion)](const auto&, const auto&, const auto& error) {
             completion(error);
         };

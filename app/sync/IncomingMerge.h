@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/core/SyncService.h"
+#include "model/BlockerProfileRecord.h"
+#include "model/CustomRuleRecord.h"
+#include "model/RecordField.h"
+#include "platform/cloudkit/RecordZone.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// What the merge reads of the stores: the local item and its journal row
+// by identifier, null when there is none.
+struct MergeLookups {
+    std::function<BlockerProfilePtr(std::string_view)> localProfile;
+    std::function<CustomRulePtr(std::string_view)> localRule;
+    std::function<BlockerProfileRecordPtr(std::string_view)> profileRow;
+    std::function<CustomRuleRecordPtr(std::string_view)> ruleRow;
+};
+
+// What a fetch brought, sorted against the local stores.
+struct IncomingChanges {
+    // One per changed record that was taken, whatever its type.
+    std::vector<RecordFieldPtr> recordFields;
+    // The added, updated, merged and deleted lists.
+    SyncRulesInfo details;
+    // Journal rows of updated items whose copies are not newer than the
+    // server's: uploading them would undo the server's change.
+    std::vector<BlockerProfileRecordPtr> staleProfileRows;
+    std::vector<CustomRuleRecordPtr> staleRuleRows;
+};
+
+// A profile or rule identifier the stores accept from the cloud: one or more
+// ASCII letters and digits.
+bool isCloudIdentifier(std::string_view identifier);
+
+// Sorts the changed records, in order, and the deletions:
+// - a record whose identifier is not a cloud identifier or not its record
+//   name, or a rule whose profile identifier is not one, is skipped (no
+//   record field) and logged, as is such a deleted name;
+// - no local item: added, unless a journal row waits (a local deletion);
+// - a strictly newer modDate than the local item's: updated, and a journal
+//   row whose copy is not newer than the record goes stale;
+// - otherwise only in a conflict pass with a journal row: merged, the local
+//   profile or rule, but a website rule (actions 3, 5, 7) as the server's
+//   with the local websites it lacks first;
+// - other record types give only their record field.
+// "defaultProfile" is never deleted. The active profile and rules and the
+// activity are not set here.
+IncomingChanges mergeIncomingChanges(const std::vector<platform::ck::Record>& records,
+                                     const std::vector<std::string>& deletedBlockerProfileIDs,
+                                     const std::vector<std::string>& deletedCustomRuleIDs,
+                                     bool conflict, const MergeLookups& lookups);
+
+} // namespace qm

@@ -22,6 +22,9 @@ struct SyncRecordHead {
     RecordFieldPtr recordField;
     // 1 while the record belongs to the upload in flight, else 0.
     std::int64_t processing = 0;
+    // Uploads in a row in which the cloud refused this record for a reason
+    // that another try does not mend; 0 again after a local change.
+    std::int64_t failures = 0;
 };
 
 } // namespace qm

@@ -25,7 +25,9 @@ constexpr int kProfileItemAddDateColumn = 17;
 constexpr int kProfileItemModDateColumn = 18;
 constexpr int kProfileProcessingColumn = 19;
 constexpr int kProfileBannerColumn = 20;
+constexpr int kProfileFailuresColumn = 22;
 constexpr int kRuleProcessingColumn = 22;
+constexpr int kRuleFailuresColumn = 23;
 
 constexpr std::string_view kProfileRecordColumns = "*";
 // The custom rule between the journal's own fields; the rule's dates are
@@ -33,7 +35,8 @@ constexpr std::string_view kProfileRecordColumns = "*";
 const std::string& ruleRecordColumns()
 {
     static const std::string columns = "recordID, operation, addDate, modDate, " +
-                                       customRuleColumns("rAddDate", "rModDate") + ", processing";
+                                       customRuleColumns("rAddDate", "rModDate") +
+                                       ", processing, failures";
     return columns;
 }
 
@@ -67,6 +70,11 @@ std::string removeMarkedRecords(std::string_view table)
     return "DELETE FROM " + std::string(table) + " WHERE modDate < ? AND processing=1";
 }
 
+std::string removeUnchangedRecord(std::string_view table)
+{
+    return "DELETE FROM " + std::string(table) + " WHERE recordID=? AND modDate=?";
+}
+
 std::string removeAll(std::string_view table)
 {
     return "DELETE FROM " + std::string(table);
@@ -98,6 +106,7 @@ template <typename Record> void stampChanged(Record& record)
 {
     record.modDate = currentTimestamp();
     record.processing = 0;
+    record.failures = 0;
 }
 
 auto bindIdentifier(std::string_view identifier)
@@ -111,6 +120,16 @@ void removeMarked(SWDatabase& database, std::string_view table,
     runBatch(database, removeMarkedRecord(table), recordIDs,
              [time](ParameterBinder& binder, const std::string& recordID) {
                  binder.text(recordID).real(time);
+             });
+}
+
+template <typename Record>
+void removeUnchanged(SWDatabase& database, std::string_view table,
+                     const std::vector<std::shared_ptr<Record>>& records)
+{
+    runBatch(database, removeUnchangedRecord(table), records,
+             [](ParameterBinder& binder, const std::shared_ptr<Record>& record) {
+                 binder.textOrEmpty(record->recordID).real(record->modDate);
              });
 }
 
@@ -175,6 +194,9 @@ void SWCloudDatabase::processMigration()
     queue().sync([&] {
         runQuietly(*this, "ALTER TABLE BlockerProfileRecords ADD COLUMN smBanner INTEGER");
         runQuietly(*this, "ALTER TABLE BlockerProfileRecords ADD COLUMN smBannerHide INTEGER");
+        runQuietly(*this,
+                   "ALTER TABLE BlockerProfileRecords ADD COLUMN failures INTEGER DEFAULT 0");
+        runQuietly(*this, "ALTER TABLE CustomRuleRecords ADD COLUMN failures INTEGER DEFAULT 0");
     });
 }
 
@@ -191,6 +213,7 @@ BlockerProfileRecordPtr SWCloudDatabase::blockerProfileRecordFromRow(sqlite3_stm
     readProfileBanners(statement, kProfileBannerColumn, *profile);
     record->blockerProfile = std::move(profile);
     record->processing = columnInteger(statement, kProfileProcessingColumn);
+    record->failures = columnInteger(statement, kProfileFailuresColumn);
     return record;
 }
 
@@ -219,7 +242,7 @@ void SWCloudDatabase::addBlockerProfileRecords(const std::vector<BlockerProfileR
 {
     runBatch(*this,
              "INSERT INTO BlockerProfileRecords VALUES "
-             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
              records, [](ParameterBinder& binder, const BlockerProfileRecordPtr& record) {
                  if (!record->blockerProfile) {
                      binder.refuse(std::string(kRecordWithoutItem));
@@ -233,7 +256,8 @@ void SWCloudDatabase::addBlockerProfileRecords(const std::vector<BlockerProfileR
                      .real(profile.modDate())
                      .integer(record->processing)
                      .integer(profile.smBanner())
-                     .integer(profile.smBannerHide());
+                     .integer(profile.smBannerHide())
+                     .integer(record->failures);
              });
 }
 
@@ -244,7 +268,7 @@ void SWCloudDatabase::updateBlockerProfileRecords(
              "UPDATE BlockerProfileRecords SET operation=?, name=?, atAds=?, atTracking=?, "
              "atAdHide=?, wrSVGs=?, wrImages=?, wrMedia=?, wrScripts=?, wrStylesheets=?, "
              "smMedia=?, smMediaHide=?, active=?, type=?, rModDate=?, rAddDate=?, modDate=?, "
-             "processing=?, smBanner=?, smBannerHide=?" +
+             "processing=?, smBanner=?, smBannerHide=?, failures=?" +
                  updateCondition(timestamp),
              records, [timestamp](ParameterBinder& binder, const BlockerProfileRecordPtr& record) {
                  if (!record->blockerProfile) {
@@ -262,7 +286,8 @@ void SWCloudDatabase::updateBlockerProfileRecords(
                      .real(record->modDate)
                      .integer(record->processing)
                      .integer(profile.smBanner())
-                     .integer(profile.smBannerHide());
+                     .integer(profile.smBannerHide())
+                     .integer(record->failures);
                  bindUpdateKey(binder, *record, timestamp);
              });
 }
@@ -271,6 +296,12 @@ void SWCloudDatabase::removeBlockerProfileRecords(const std::vector<std::string>
                                                   double time)
 {
     removeMarked(*this, kProfileRecords, recordIDs, time);
+}
+
+void SWCloudDatabase::removeUnchangedBlockerProfileRecords(
+    const std::vector<BlockerProfileRecordPtr>& records)
+{
+    removeUnchanged(*this, kProfileRecords, records);
 }
 
 void SWCloudDatabase::removeBlockerProfileRecordsBefore(double time)
@@ -293,6 +324,7 @@ CustomRuleRecordPtr SWCloudDatabase::customRuleRecordFromRow(sqlite3_stmt* state
     readRuleSettings(statement, kItemColumn, *rule, NullDomains::absent);
     record->customRule = std::move(rule);
     record->processing = columnInteger(statement, kRuleProcessingColumn);
+    record->failures = columnInteger(statement, kRuleFailuresColumn);
     return record;
 }
 
@@ -331,7 +363,7 @@ void SWCloudDatabase::addCustomRuleRecords(const std::vector<CustomRuleRecordPtr
                  const CustomRule& rule = *record->customRule;
                  bindRecordHead(binder, *record);
                  bindRuleSettings(binder, rule);
-                 binder.integer(record->processing);
+                 binder.integer(record->processing).integer(record->failures);
              });
 }
 
@@ -341,7 +373,7 @@ void SWCloudDatabase::updateCustomRuleRecords(const std::vector<CustomRuleRecord
     runBatch(*this,
              "UPDATE CustomRuleRecords SET operation=?, " +
                  columnAssignments(customRuleColumns("rAddDate", "rModDate")) +
-                 ", modDate=?, processing=?" + updateCondition(timestamp),
+                 ", modDate=?, processing=?, failures=?" + updateCondition(timestamp),
              records, [timestamp](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
                  if (!record->customRule) {
                      binder.refuse(std::string(kRecordWithoutItem));
@@ -353,7 +385,7 @@ void SWCloudDatabase::updateCustomRuleRecords(const std::vector<CustomRuleRecord
                  const CustomRule& rule = *record->customRule;
                  binder.integer(rawValue(record->operation));
                  bindRuleSettings(binder, rule);
-                 binder.real(record->modDate).integer(record->processing);
+                 binder.real(record->modDate).integer(record->processing).integer(record->failures);
                  bindUpdateKey(binder, *record, timestamp);
              });
 }
@@ -362,6 +394,12 @@ void SWCloudDatabase::removeCustomRuleRecords(const std::vector<std::string>& re
                                               double time)
 {
     removeMarked(*this, kRuleRecords, recordIDs, time);
+}
+
+void SWCloudDatabase::removeUnchangedCustomRuleRecords(
+    const std::vector<CustomRuleRecordPtr>& records)
+{
+    removeUnchanged(*this, kRuleRecords, records);
 }
 
 void SWCloudDatabase::removeCustomRuleRecordsBefore(double time)

@@ -25,9 +25,10 @@ namespace qm {
 //
 // Life of a record: added (addDate and modDate stamped now, processing as
 // held, normally 0); changed again (update with timestamp: modDate now,
-// processing 0); marked by the sync pass (update without timestamp,
-// processing 1); removed after the upload when still marked and modDate is
-// earlier than the pass's start.
+// processing 0 and failures 0); marked by the sync pass (update without
+// timestamp, processing 1) or counted as refused (failures); removed after the
+// upload when still marked and modDate is earlier than the pass's start, or
+// when the sync pass drops it unchanged.
 class SWCloudDatabase : public SWDatabase {
 public:
     static SWCloudDatabase& sharedInstance();
@@ -36,7 +37,8 @@ public:
     SWCloudDatabase();
 
     bool checkTables() override;
-    // Adds smBanner and smBannerHide to a BlockerProfileRecords table without them.
+    // Adds smBanner and smBannerHide to a BlockerProfileRecords table without
+    // them, then `failures` to both record tables without it.
     void processMigration();
 
     // At most `limit` records, newest addDate first; as SQLite reads LIMIT:
@@ -54,6 +56,8 @@ public:
                                      bool timestamp);
     // The marked records of the identifiers whose modDate is earlier than `time`.
     void removeBlockerProfileRecords(const std::vector<std::string>& recordIDs, double time);
+    // Each record while the stored modDate is still the record's.
+    void removeUnchangedBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records);
     // Every marked record whose modDate is earlier than `time`.
     void removeBlockerProfileRecordsBefore(double time);
     void removeAllBlockerProfileRecords();
@@ -64,6 +68,7 @@ public:
     void addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
     void updateCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records, bool timestamp);
     void removeCustomRuleRecords(const std::vector<std::string>& recordIDs, double time);
+    void removeUnchangedCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
     void removeCustomRuleRecordsBefore(double time);
     void removeAllCustomRuleRecords();
 

@@ -22,7 +22,8 @@ CREATE TABLE BlockerProfileRecords (
     rModDate REAL,
     processing INTEGER,
     smBanner INTEGER,
-    smBannerHide INTEGER
+    smBannerHide INTEGER,
+    failures INTEGER DEFAULT 0
 );
 
 CREATE TABLE CustomRuleRecords (
@@ -48,7 +49,8 @@ CREATE TABLE CustomRuleRecords (
     filterDomain TEXT,
     filterInfo INTEGER,
     domains TEXT,
-    processing INTEGER
+    processing INTEGER,
+    failures INTEGER DEFAULT 0
 );
 
 -- Records are looked up, updated and removed by recordID one at a time.

@@ -320,6 +320,46 @@ TEST_F(SWCloudDatabaseTest, MarkedChangeDuringTheUploadIsClearedAndKept)
     EXPECT_EQ(read->modDate, 25);
 }
 
+TEST_F(SWCloudDatabaseTest, FailureCountsLastUntilALocalChangeAndUnchangedRemovalsSpareChanges)
+{
+    SWCloudDatabase store;
+    qmtest::ManualClock clock(10);
+    const auto profile = profileRecord("p1");
+    const auto rule = ruleRecord("r1");
+    inTransaction(store, [&] {
+        store.addBlockerProfileRecords({profile, profileRecord("p2")});
+        store.addCustomRuleRecords({rule, ruleRecord("r2")});
+    });
+    const auto readProfile = store.getBlockerProfileRecord("p1");
+    const auto readRule = store.getCustomRuleRecord("r1");
+    readProfile->failures = 3;
+    readRule->failures = 4;
+    inTransaction(store, [&] {
+        store.updateBlockerProfileRecords({readProfile}, false);
+        store.updateCustomRuleRecords({readRule}, false);
+    });
+    EXPECT_EQ(store.getBlockerProfileRecord("p1")->failures, 3);
+    EXPECT_EQ(store.getCustomRuleRecord("r1")->failures, 4);
+
+    // A local change renews p1 and r1; removals of what was read before spare them.
+    clock.set(20);
+    inTransaction(store, [&] {
+        store.updateBlockerProfileRecords({profile}, true);
+        store.updateCustomRuleRecords({rule}, true);
+    });
+    const auto otherProfile = store.getBlockerProfileRecord("p2");
+    const auto otherRule = store.getCustomRuleRecord("r2");
+    inTransaction(store, [&] {
+        store.removeUnchangedBlockerProfileRecords({readProfile, otherProfile});
+        store.removeUnchangedCustomRuleRecords({readRule, otherRule});
+    });
+
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)), Messages{"p1"});
+    EXPECT_EQ(recordIDs(store.getCustomRuleRecords(-1)), Messages{"r1"});
+    EXPECT_EQ(store.getBlockerProfileRecord("p1")->failures, 0);
+    EXPECT_EQ(store.getCustomRuleRecord("r1")->failures, 0);
+}
+
 TEST_F(SWCloudDatabaseTest, RemovalsTakeOnlyMarkedRecordsOlderThanThePass)
 {
     SWCloudDatabase store;
@@ -429,7 +469,7 @@ TEST_F(SWCloudDatabaseTest, FailingElementDoesNotStopItsBatch)
     EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)).size(), 2U);
 }
 
-TEST_F(SWCloudDatabaseTest, MigrationAddsTheBannerColumnsOnce)
+TEST_F(SWCloudDatabaseTest, MigrationAddsTheBannerAndFailureColumnsOnce)
 {
     fs::create_directories(syncFile().parent_path());
     ASSERT_EQ(
@@ -459,13 +499,18 @@ TEST_F(SWCloudDatabaseTest, MigrationAddsTheBannerColumnsOnce)
         EXPECT_EQ(
             qmtest::queryInteger(syncFile(),
                                  "SELECT COUNT(*) FROM pragma_table_info('BlockerProfileRecords')"),
-            22);
+            23);
+        EXPECT_EQ(qmtest::queryInteger(syncFile(), "SELECT COUNT(*) FROM "
+                                                   "pragma_table_info('CustomRuleRecords') "
+                                                   "WHERE name='failures'"),
+                  1);
         const auto record = store.getBlockerProfileRecord("old");
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->blockerProfile->name(), "Old");
         EXPECT_EQ(record->blockerProfile->modDate(), 4.0);
         EXPECT_EQ(record->blockerProfile->smBanner(), 0);
         EXPECT_EQ(record->blockerProfile->smBannerHide(), 0);
+        EXPECT_EQ(record->failures, 0);
     }
     EXPECT_TRUE(databaseMessages(log).empty());
 }

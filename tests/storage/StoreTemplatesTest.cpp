@@ -123,14 +123,14 @@ TEST(StoreTemplatesTest, SyncHasTheJournalTablesAndKeyedRecordFields)
         (Names{"recordID",      "operation",  "addDate",     "modDate",     "name",    "atAds",
                "atTracking",    "atAdHide",   "wrSVGs",      "wrImages",    "wrMedia", "wrScripts",
                "wrStylesheets", "smMedia",    "smMediaHide", "active",      "type",    "rAddDate",
-               "rModDate",      "processing", "smBanner",    "smBannerHide"}));
+               "rModDate",      "processing", "smBanner",    "smBannerHide", "failures"}));
     EXPECT_EQ(sync.columns("CustomRuleRecords"),
               (Names{"recordID",          "operation", "addDate",         "modDate",
                      "blocker",           "action",    "selector",        "filter",
                      "resources",         "loads",     "domainType",      "rAddDate",
                      "blockerProfileID",  "ruleName",  "filterSensitive", "rModDate",
                      "regularExpression", "ruleType",  "active",          "filterDomain",
-                     "filterInfo",        "domains",   "processing"}));
+                     "filterInfo",        "domains",   "processing", "failures"}));
     EXPECT_EQ(sync.columns("RecordFields"), (Names{"recordID", "data"}));
     for (const char* index : {"blockerProfileRecordID_index", "customRuleRecordID_index"}) {
         SCOPED_TRACE(index);

@@ -17,11 +17,13 @@ platform::PlistDictionary SyncRulesInfo::userInfo() const
         {"addedCustomRules", archivedRecords(addedCustomRules)},
         {"updatedCustomRules", archivedRecords(updatedCustomRules)},
         {"mergedCustomRules", archivedRecords(mergedCustomRules)},
-        {"deletedBlockerProfileIDs", stringArray(deletedBlockerProfileIDs)},
-        {"deletedCustomRuleIDs", stringArray(deletedCustomRuleIDs)},
         {"activeCustomRulesData", std::move(activeCustomRulesData)},
         {"activity", activity},
     };
+    if (zonesFetched) {
+        info.set("deletedBlockerProfileIDs", stringArray(deletedBlockerProfileIDs));
+        info.set("deletedCustomRuleIDs", stringArray(deletedCustomRuleIDs));
+    }
     if (activeBlockerProfile) {
         info.set("activeBlockerProfile", archivedRecord(*activeBlockerProfile));
     }
@@ -52,6 +54,8 @@ std::optional<SyncRulesInfo> SyncRulesInfo::fromUserInfo(const platform::PlistDi
     info.mergedCustomRules = std::move(*mergedRules);
     info.deletedBlockerProfileIDs = std::move(*deletedProfileIDs);
     info.deletedCustomRuleIDs = std::move(*deletedRuleIDs);
+    info.zonesFetched = userInfo.find("deletedBlockerProfileIDs") != nullptr ||
+                        userInfo.find("deletedCustomRuleIDs") != nullptr;
 
     if (const auto* active = userInfo.find("activeBlockerProfile")) {
         auto profile = unarchivedRecord<BlockerProfile>(active);

@@ -82,6 +82,9 @@ struct SyncRulesInfo {
     std::vector<CustomRulePtr> mergedCustomRules;
     std::vector<std::string> deletedBlockerProfileIDs;
     std::vector<std::string> deletedCustomRuleIDs;
+    // Whether the pass fetched a zone: without, both deletion lists are empty
+    // and their keys absent from the user info (read back as empty).
+    bool zonesFetched = true;
     // The active profile as the store held it before the merge.
     BlockerProfilePtr activeBlockerProfile;
     // The identifiers of the active profile's custom rules before the merge

@@ -6,9 +6,12 @@
 #include "app/sync/CloudState.h"
 #include "app/sync/DataWrapper.h"
 #include "app/sync/SyncPassContext.h"
+#include "model/BlockerProfileRecord.h"
+#include "model/CustomRuleRecord.h"
 #include "platform/NotificationCenter.h"
 #include "platform/cloudkit/Container.h"
 #include "platform/cloudkit/Error.h"
+#include "platform/cloudkit/RecordZone.h"
 #include "platform/cloudkit/RemoteNotifications.h"
 #include "platform/cloudkit/Subscription.h"
 #include "storage/SWDataWrapper.h"
@@ -218,6 +221,61 @@ public:
     void syncLocalData(const SyncPassPtr& pass, UploadCompletion completion);
     // Rows per kind and upload: 352 at start, halved by limit errors, never below 1.
     std::int64_t batchSize() const { return m_batchSize; }
+    // The upload's error class for the pass (getUploadCloudError).
+    CloudError getUploadCloudError(const platform::ck::Error& error);
+    // Refusals in a row after which a journal row is dropped (logged; the
+    // local item stays): the cloud refused it for a reason another try does
+    // not mend (11, 12, 26, or 27 at batch size 1).
+    static constexpr std::int64_t kFailureLimit = 5;
+
+    // Fetch and merge, once per pass that fetches: the changes since the
+    // pass's working tokens are merged into the stores, announced with
+    // "syncRules" and cleaned out of the journal (clearLocalData). A fetch
+    // error with nothing arrived is only classified; changes that arrived
+    // before an error are merged first. The completion is called exactly
+    // once, with the fetch's error or nothing.
+    void syncChanges(const SyncPassPtr& pass, ErrorCompletion completion);
+
+    // What a fetch brought, in arrival order, and its error.
+    struct FetchedChanges {
+        std::vector<platform::ck::Record> records;
+        std::vector<std::string> deletedBlockerProfileIDs;
+        std::vector<std::string> deletedCustomRuleIDs;
+        std::optional<platform::ck::Error> error;
+        // A zone was fetched (the database reported one changed).
+        bool zonesFetched = false;
+    };
+    using FetchCompletion = std::function<void(FetchedChanges fetched)>;
+    // The changed zones since the pass's database token, then their changes;
+    // without a changed zone or with an error, nothing but the error.
+    void processDatabaseChanges(const SyncPassPtr& pass, FetchCompletion completion);
+    // One fetch of the changed zones; every token it reports becomes the
+    // pass's working database token (absent when it ends without one).
+    void fetchDatabaseChanges(
+        const SyncPassPtr& pass,
+        std::function<void(const std::vector<platform::ck::RecordZoneID>&,
+                           const std::optional<platform::ck::Error>&)>
+            completion);
+    // One fetch of the zones' records: "DataZone" from the pass's zone
+    // token, any other zone from its beginning; every token reported, of
+    // whatever zone, becomes the working zone token. A partial failure whose
+    // zone failed with an expired token (21) or a deleted zone (28) is
+    // handed on as that zone's error.
+    void fetchZoneChanges(const SyncPassPtr& pass, std::vector<platform::ck::RecordZoneID> zoneIDs,
+                          FetchCompletion completion);
+
+    // The journal clean-up after a merge. Ordinary pass: the rows this pass's
+    // upload read, while still marked and older than the pass. Conflict
+    // pass: only the rows of the updated and deleted items, on the same
+    // terms. Record fields stay. Rows left: "syncPending" without user info.
+    void clearLocalData(const SyncPassContext& pass, const SyncRulesInfo& details);
+    // Resolves the per-item errors of an upload's partial failure: a changed
+    // record (14) takes the server's version (resolveConflicts) with its
+    // system fields; a limit (27) halves the batch size, never below 1; a
+    // deleted zone (28) posts "syncStop", once per item; other codes nothing.
+    void resolveSyncConflict(const std::optional<platform::ck::Error>& partialFailure);
+    // Conflict passes in an unbroken chain; the third one resolves.
+    std::int64_t conflictCounter() const { return m_conflictCounter; }
 
     // Journals every profile and custom rule of the store as a save, in one
     // journal transaction inside one profile-store turn (edits wait for it,
@@ -242,6 +300,18 @@ private:
     void failStart();
 
     void receiveRemoteNotification(const platform::ck::RemoteNotification& notification);
+
+    // The upload's refusals counted on the rows read (guarded like the
+    // marking); a row at kFailureLimit is dropped.
+    void countUploadFailures(const platform::ck::Error& error,
+                             const std::vector<BlockerProfileRecordPtr>& profileRecords,
+                             const std::vector<CustomRuleRecordPtr>& ruleRecords);
+    void mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges fetched,
+                             const ErrorCompletion& completion);
+    // Removes the journal rows while unchanged since they were read.
+    void removeJournalRows(const std::vector<BlockerProfileRecordPtr>& profileRecords,
+                           const std::vector<CustomRuleRecordPtr>& ruleRecords);
+    void halveBatchSize();
 
     // Under the mutex: the status, the tokens and the state's entries
     // changed together.

@@ -4,11 +4,15 @@
 #include "app/sync/CloudController.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
+#include "platform/cloudkit/FetchDatabaseChangesOperation.h"
+#include "platform/cloudkit/FetchRecordZoneChangesOperation.h"
 #include "platform/cloudkit/FetchSubscriptionsOperation.h"
 #include "platform/cloudkit/ModifyRecordZonesOperation.h"
 #include "platform/cloudkit/ModifyRecordsOperation.h"
 #include "platform/cloudkit/ModifySubscriptionsOperation.h"
 #include "storage/SWDataDatabase.h"
+
+#include <map>
 
 namespace qm {
 namespace {
@@ -19,6 +23,22 @@ void runUserInitiated(platform::ck::Database& database, std::shared_ptr<Operatio
 {
     operation->qualityOfService = platform::QualityOfService::userInitiated;
     database.add(std::move(operation));
+}
+
+// A zone fetch that failed as a whole for an expired token or a deleted zone
+// says so by its zone's error, which is what the pass must react to.
+platform::ck::Error zoneFetchError(const platform::ck::Error& error)
+{
+    using platform::ck::ErrorCode;
+    if (error.code == ErrorCode::partialFailure) {
+        for (const auto& zone : error.partialErrorsByZoneID) {
+            if (zone.error.code == ErrorCode::changeTokenExpired ||
+                zone.error.code == ErrorCode::userDeletedZone) {
+                return zone.error;
+            }
+        }
+    }
+    return error;
 }
 
 } // namespace
@@ -77,6 +97,79 @@ void CloudController::modifyRecords(std::vector<platform::ck::Record> recordsToS
     operation->modifyRecordsCompletionBlock =
         [completion = std::move(completion)](const auto&, const auto&, const auto& error) {
             completion(error);
+        };
+    runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
+}
+
+void CloudController::fetchDatabaseChanges(
+    const SyncPassPtr& pass,
+    std::function<void(const std::vector<platform::ck::RecordZoneID>&,
+                       const std::optional<platform::ck::Error>&)>
+        completion)
+{
+    auto operation = std::make_shared<platform::ck::FetchDatabaseChangesOperation>(
+        pass->workingTokens.database);
+    auto zoneIDs = std::make_shared<std::vector<platform::ck::RecordZoneID>>();
+    operation->recordZoneWithIDChangedBlock = [zoneIDs](const platform::ck::RecordZoneID& zoneID) {
+        zoneIDs->push_back(zoneID);
+    };
+    operation->changeTokenUpdatedBlock = [pass](const platform::ck::ServerChangeToken& token) {
+        pass->workingTokens.database = token;
+    };
+    operation->fetchDatabaseChangesCompletionBlock =
+        [pass, zoneIDs, completion = std::move(completion)](
+            const std::optional<platform::ck::ServerChangeToken>& token, bool,
+            const std::optional<platform::ck::Error>& error) {
+            pass->workingTokens.database = token;
+            completion(*zoneIDs, error);
+        };
+    runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
+}
+
+void CloudController::fetchZoneChanges(const SyncPassPtr& pass,
+                                       std::vector<platform::ck::RecordZoneID> zoneIDs,
+                                       FetchCompletion completion)
+{
+    std::map<platform::ck::RecordZoneID, platform::ck::ZoneConfiguration> configurations;
+    for (const auto& zoneID : zoneIDs) {
+        configurations[zoneID] = zoneID == m_dataRecordZoneID
+                                     ? platform::ck::ZoneConfiguration{pass->workingTokens.dataZone}
+                                     : platform::ck::ZoneConfiguration{};
+    }
+    auto operation = std::make_shared<platform::ck::FetchRecordZoneChangesOperation>(
+        std::move(zoneIDs), std::move(configurations));
+    auto fetched = std::make_shared<FetchedChanges>();
+    fetched->zonesFetched = true;
+    operation->recordChangedBlock = [fetched](const platform::ck::Record& record) {
+        fetched->records.push_back(record);
+    };
+    operation->recordWithIDWasDeletedBlock = [fetched](const platform::ck::RecordID& recordID,
+                                                       const std::string& recordType) {
+        if (recordType == BlockerProfileRecord::kRecordType) {
+            fetched->deletedBlockerProfileIDs.push_back(recordID.recordName);
+        } else if (recordType == CustomRuleRecord::kRecordType) {
+            fetched->deletedCustomRuleIDs.push_back(recordID.recordName);
+        }
+    };
+    operation->recordZoneChangeTokensUpdatedBlock =
+        [pass](const platform::ck::RecordZoneID&, const platform::ck::ServerChangeToken& token) {
+            pass->workingTokens.dataZone = token;
+        };
+    operation->recordZoneFetchCompletionBlock =
+        [pass](const platform::ck::RecordZoneID&,
+               const std::optional<platform::ck::ServerChangeToken>& token, bool,
+               const std::optional<platform::ck::Error>&) {
+            if (token) {
+                pass->workingTokens.dataZone = token;
+            }
+        };
+    operation->fetchRecordZoneChangesCompletionBlock =
+        [fetched, completion = std::move(completion)](
+            const std::optional<platform::ck::Error>& error) {
+            if (error) {
+                fetched->error = zoneFetchError(*error);
+            }
+            completion(std::move(*fetched));
         };
     runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
 }

@@ -1,6 +1,7 @@
 // The upload of a sync pass.
 
 #include "app/sync/CloudController.h"
+#include "app/sync/SyncLog.h"
 #include "app/sync/UploadBatch.h"
 #include "storage/SWCloudDatabase.h"
 
@@ -13,10 +14,22 @@ template <typename Record>
 void attachRecordFields(SWCloudDatabase& journal, const std::vector<std::shared_ptr<Record>>& rows)
 {
     for (const auto& row : rows) {
-        if (auto recordField = journal.getRecordField(row->recordID.value_or(""))) {
+        if (auto recordField = journal.getRecordField(*row->recordID)) {
             row->recordField = std::move(recordField);
         }
     }
+}
+
+// Takes the rows without identifier out of `rows`: they can never be sent.
+template <typename Record>
+std::vector<std::shared_ptr<Record>> takeUnnamed(std::vector<std::shared_ptr<Record>>& rows)
+{
+    const auto unnamed = std::stable_partition(rows.begin(), rows.end(), [](const auto& row) {
+        return row->recordID && !row->recordID->empty();
+    });
+    std::vector<std::shared_ptr<Record>> taken(unnamed, rows.end());
+    rows.erase(unnamed, rows.end());
+    return taken;
 }
 
 template <typename Record>
@@ -24,9 +37,52 @@ std::vector<std::string> identifiersOf(const std::vector<std::shared_ptr<Record>
 {
     std::vector<std::string> identifiers;
     for (const auto& row : rows) {
-        identifiers.push_back(row->recordID.value_or(""));
+        identifiers.push_back(*row->recordID);
     }
     return identifiers;
+}
+
+// Refusals that the same record would meet again.
+bool isUnmendable(platform::ck::ErrorCode code, bool smallestBatch)
+{
+    using platform::ck::ErrorCode;
+    switch (code) {
+    case ErrorCode::unknownItem:
+    case ErrorCode::invalidArguments:
+    case ErrorCode::zoneNotFound:
+        return true;
+    case ErrorCode::limitExceeded:
+        return smallestBatch;
+    default:
+        return false;
+    }
+}
+
+// The rows of the refused records, their counts raised, split into those
+// still counted and those at the limit.
+template <typename Record> struct Refused {
+    std::vector<std::shared_ptr<Record>> counted;
+    std::vector<std::shared_ptr<Record>> dropped;
+
+    void add(const std::vector<std::shared_ptr<Record>>& rows, const std::string& recordName)
+    {
+        for (const auto& row : rows) {
+            if (*row->recordID == recordName) {
+                ++row->failures;
+                (row->failures >= CloudController::kFailureLimit ? dropped : counted)
+                    .push_back(row);
+            }
+        }
+    }
+};
+
+template <typename Record> void logDropped(const std::vector<std::shared_ptr<Record>>& rows)
+{
+    for (const auto& row : rows) {
+        syncLog().error("Sync dropped the journal row of \"" + *row->recordID + "\" after " +
+                        std::to_string(row->failures) +
+                        " refused uploads; the local item is kept");
+    }
 }
 
 } // namespace
@@ -34,8 +90,9 @@ std::vector<std::string> identifiersOf(const std::vector<std::shared_ptr<Record>
 void CloudController::syncLocalData(const SyncPassPtr& pass, UploadCompletion completion)
 {
     const auto limit = std::max<std::int64_t>(m_batchSize, 1);
-    const auto profileRecords = m_cloudDatabase.getBlockerProfileRecords(limit);
-    const auto ruleRecords = m_cloudDatabase.getCustomRuleRecords(limit);
+    auto profileRecords = m_cloudDatabase.getBlockerProfileRecords(limit);
+    auto ruleRecords = m_cloudDatabase.getCustomRuleRecords(limit);
+    removeJournalRows(takeUnnamed(profileRecords), takeUnnamed(ruleRecords));
     attachRecordFields(m_cloudDatabase, profileRecords);
     attachRecordFields(m_cloudDatabase, ruleRecords);
     auto batch = buildUploadBatch(profileRecords, ruleRecords, kDataZoneName);
@@ -47,10 +104,62 @@ void CloudController::syncLocalData(const SyncPassPtr& pass, UploadCompletion co
     pass->uploadedBlockerProfileIDs = identifiersOf(profileRecords);
     pass->uploadedCustomRuleIDs = identifiersOf(ruleRecords);
     modifyRecords(batch.recordsToSave, batch.recordIDsToDelete,
-                  [batch, completion = std::move(completion)](
-                      const std::optional<platform::ck::Error>& error) {
+                  guarded([batch, profileRecords, ruleRecords, completion = std::move(completion)](
+                              CloudController& controller,
+                              const std::optional<platform::ck::Error>& error) {
+                      if (error) {
+                          controller.countUploadFailures(*error, profileRecords, ruleRecords);
+                      }
                       completion(batch.recordsToSave, batch.recordIDsToDelete, error);
-                  });
+                  }));
+}
+
+CloudError CloudController::getUploadCloudError(const platform::ck::Error& error)
+{
+    return qm::getUploadCloudError(error, m_failureFlags);
+}
+
+void CloudController::countUploadFailures(const platform::ck::Error& error,
+                                          const std::vector<BlockerProfileRecordPtr>& profileRecords,
+                                          const std::vector<CustomRuleRecordPtr>& ruleRecords)
+{
+    const bool smallestBatch = m_batchSize <= 1;
+    Refused<BlockerProfileRecord> profiles;
+    Refused<CustomRuleRecord> rules;
+    for (const auto& item : error.partialErrorsByItemID) {
+        if (isUnmendable(item.error.code, smallestBatch)) {
+            profiles.add(profileRecords, item.itemID.recordName);
+            rules.add(ruleRecords, item.itemID.recordName);
+        }
+    }
+    if (profiles.counted.empty() && rules.counted.empty() && profiles.dropped.empty() &&
+        rules.dropped.empty()) {
+        return;
+    }
+    m_cloudDatabase.queue().sync([&] {
+        m_cloudDatabase.beginTransaction();
+        m_cloudDatabase.updateBlockerProfileRecords(profiles.counted, false);
+        m_cloudDatabase.updateCustomRuleRecords(rules.counted, false);
+        m_cloudDatabase.removeUnchangedBlockerProfileRecords(profiles.dropped);
+        m_cloudDatabase.removeUnchangedCustomRuleRecords(rules.dropped);
+        m_cloudDatabase.commitTransaction();
+    });
+    logDropped(profiles.dropped);
+    logDropped(rules.dropped);
+}
+
+void CloudController::removeJournalRows(const std::vector<BlockerProfileRecordPtr>& profileRecords,
+                                        const std::vector<CustomRuleRecordPtr>& ruleRecords)
+{
+    if (profileRecords.empty() && ruleRecords.empty()) {
+        return;
+    }
+    m_cloudDatabase.queue().sync([&] {
+        m_cloudDatabase.beginTransaction();
+        m_cloudDatabase.removeUnchangedBlockerProfileRecords(profileRecords);
+        m_cloudDatabase.removeUnchangedCustomRuleRecords(ruleRecords);
+        m_cloudDatabase.commitTransaction();
+    });
 }
 
 } // namespace qm

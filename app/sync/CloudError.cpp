@@ -1,5 +1,8 @@
 #include "app/sync/CloudError.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qm {
 
 using platform::ck::ErrorCode;
@@ -38,6 +41,31 @@ CloudError getCloudError(const platform::ck::Error& error, CloudFailureFlags& fl
     default:
         return CloudError::other;
     }
+}
+
+CloudError getUploadCloudError(const platform::ck::Error& error, CloudFailureFlags& flags)
+{
+    if (error.code != ErrorCode::partialFailure) {
+        return getCloudError(error, flags);
+    }
+    const auto anyItem = [&error](ErrorCode code) {
+        return std::any_of(error.partialErrorsByItemID.begin(), error.partialErrorsByItemID.end(),
+                           [code](const auto& item) { return item.error.code == code; });
+    };
+    if (anyItem(ErrorCode::serverRecordChanged)) {
+        return CloudError::conflict;
+    }
+    const std::pair<ErrorCode, CloudError> itemClasses[] = {
+        {ErrorCode::userDeletedZone, CloudError::userDeletedZone},
+        {ErrorCode::quotaExceeded, CloudError::quotaLimit},
+        {ErrorCode::limitExceeded, CloudError::limitExceeded},
+    };
+    for (const auto& [code, errorClass] : itemClasses) {
+        if (anyItem(code)) {
+            return errorClass;
+        }
+    }
+    return CloudError::conflict;
 }
 
 } // namespace qm

@@ -43,4 +43,11 @@ struct CloudFailureFlags {
 // errors are not looked at.
 CloudError getCloudError(const platform::ck::Error& error, CloudFailureFlags& flags);
 
+// The class of an upload's error. A partial failure in which no item was
+// rejected for a changed server record (14) has nothing to resolve against
+// the server: it takes the class of its items, first match first: any 28
+// zone deleted, any 25 quota, any 27 limit exceeded. Anything else as
+// getCloudError.
+CloudError getUploadCloudError(const platform::ck::Error& error, CloudFailureFlags& flags);
+
 } // namespace qm

@@ -23,6 +23,34 @@ bool namesRecord(const OptString& identifier, const platform::ck::Record& record
            *identifier == record.recordID().recordName;
 }
 
+// The item of a record, or nothing (logged) when its identifiers are unusable.
+BlockerProfilePtr profileOf(const platform::ck::Record& record)
+{
+    auto profile = std::make_shared<BlockerProfile>(BlockerProfile::initWithRecord(record));
+    if (!namesRecord(profile->blockerProfileID(), record)) {
+        logSkipped("the profile record", record.recordID().recordName,
+                   profile->blockerProfileID());
+        return nullptr;
+    }
+    return profile;
+}
+
+CustomRulePtr ruleOf(const platform::ck::Record& record)
+{
+    auto rule = std::make_shared<CustomRule>(CustomRule::initWithRecord(record));
+    const auto& profileID = rule->blockerProfileID();
+    if (!namesRecord(rule->ruleID(), record) || !profileID || !isCloudIdentifier(*profileID)) {
+        logSkipped("the rule record", record.recordID().recordName, rule->ruleID());
+        return nullptr;
+    }
+    return rule;
+}
+
+RecordFieldPtr recordFieldOf(const platform::ck::Record& record)
+{
+    return std::make_shared<RecordField>(RecordField::initWithRecord(record));
+}
+
 // The journal row of an updated item goes stale unless its copy is newer.
 template <typename Row, typename Item>
 bool behindServer(const std::shared_ptr<Row>& row, const std::shared_ptr<Item>& rowCopy,
@@ -75,16 +103,13 @@ public:
 private:
     void addRecordField(const platform::ck::Record& record)
     {
-        m_changes.recordFields.push_back(
-            std::make_shared<RecordField>(RecordField::initWithRecord(record)));
+        m_changes.recordFields.push_back(recordFieldOf(record));
     }
 
     void addProfile(const platform::ck::Record& record)
     {
-        auto server = std::make_shared<BlockerProfile>(BlockerProfile::initWithRecord(record));
-        if (!namesRecord(server->blockerProfileID(), record)) {
-            logSkipped("the profile record", record.recordID().recordName,
-                       server->blockerProfileID());
+        auto server = profileOf(record);
+        if (!server) {
             return;
         }
         addRecordField(record);
@@ -108,11 +133,8 @@ private:
 
     void addRule(const platform::ck::Record& record)
     {
-        auto server = std::make_shared<CustomRule>(CustomRule::initWithRecord(record));
-        const auto& profileID = server->blockerProfileID();
-        if (!namesRecord(server->ruleID(), record) || !profileID ||
-            !isCloudIdentifier(*profileID)) {
-            logSkipped("the rule record", record.recordID().recordName, server->ruleID());
+        auto server = ruleOf(record);
+        if (!server) {
             return;
         }
         addRecordField(record);
@@ -144,7 +166,52 @@ private:
     IncomingChanges m_changes;
 };
 
+// A server rule with a local copy, resolved.
+void resolveRule(CustomRulePtr server, const CustomRulePtr& local,
+                 ConflictResolution& resolution)
+{
+    if (isWebsiteListAction(server->action())) {
+        const auto serverWebsites = server->domains();
+        server->mergeCustomRuleDomains(*local);
+        (server->domains() == serverWebsites ? resolution.serverRules : resolution.changedRules)
+            .push_back(std::move(server));
+    } else if (local->isEqual(*server)) {
+        resolution.serverRules.push_back(std::move(server));
+    } else {
+        resolution.changedRules.push_back(local);
+    }
+}
+
 } // namespace
+
+ConflictResolution resolveConflicts(const std::vector<platform::ck::Record>& serverRecords,
+                                    const MergeLookups& lookups)
+{
+    ConflictResolution resolution;
+    for (const auto& record : serverRecords) {
+        if (record.recordType() == BlockerProfileRecord::kRecordType) {
+            auto server = profileOf(record);
+            if (!server) {
+                continue;
+            }
+            if (lookups.profileRow(*server->blockerProfileID())) {
+                resolution.serverProfiles.push_back(std::move(server));
+            }
+        } else if (record.recordType() == CustomRuleRecord::kRecordType) {
+            auto server = ruleOf(record);
+            if (!server) {
+                continue;
+            }
+            const auto& identifier = *server->ruleID();
+            const auto local = lookups.localRule(identifier);
+            if (local && lookups.ruleRow(identifier)) {
+                resolveRule(std::move(server), local, resolution);
+            }
+        }
+        resolution.recordFields.push_back(recordFieldOf(record));
+    }
+    return resolution;
+}
 
 bool isCloudIdentifier(std::string_view identifier)
 {

@@ -56,4 +56,26 @@ IncomingChanges mergeIncomingChanges(const std::vector<platform::ck::Record>& re
                                      const std::vector<std::string>& deletedCustomRuleIDs,
                                      bool conflict, const MergeLookups& lookups);
 
+// The versions a resolution writes for the server records of rejected
+// uploads whose identifiers still have journal rows.
+struct ConflictResolution {
+    // One per server record taken, whatever its type.
+    std::vector<RecordFieldPtr> recordFields;
+    // Written as the server holds them, keeping their dates: every profile,
+    // and a rule whose kept version has the server's content.
+    std::vector<BlockerProfilePtr> serverProfiles;
+    std::vector<CustomRulePtr> serverRules;
+    // Written stamped now, so that the other installations take them: a
+    // website rule with local websites the server lacked, another rule's
+    // local version that differs from the server's.
+    std::vector<CustomRulePtr> changedRules;
+};
+
+// Resolves the server's versions of rejected records, skipping unusable
+// identifiers as the merge does: a profile takes the server's version; a
+// rule with a local copy takes the server's fields with the local websites
+// first for actions 3, 5, 7, else keeps the local version.
+ConflictResolution resolveConflicts(const std::vector<platform::ck::Record>& serverRecords,
+                                    const MergeLookups& lookups);
+
 } // namespace qm

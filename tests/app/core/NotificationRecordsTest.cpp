@@ -61,6 +61,22 @@ TEST(NotificationRecordsTest, SyncRulesInfoTravelsThroughTheUserInfo)
     EXPECT_TRUE(read->activity);
 }
 
+TEST(NotificationRecordsTest, WithoutAFetchedZoneTheDeletionKeysAreAbsentAndReadAsEmpty)
+{
+    qm::SyncRulesInfo info;
+    info.zonesFetched = false;
+
+    const auto userInfo = info.userInfo();
+    const auto read = qm::SyncRulesInfo::fromUserInfo(userInfo);
+
+    EXPECT_EQ(userInfo.find("deletedBlockerProfileIDs"), nullptr);
+    EXPECT_EQ(userInfo.find("deletedCustomRuleIDs"), nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->zonesFetched);
+    EXPECT_TRUE(read->deletedBlockerProfileIDs.empty());
+    EXPECT_TRUE(read->deletedCustomRuleIDs.empty());
+}
+
 TEST(NotificationRecordsTest, AMalformedValueRefusesTheWholeUserInfo)
 {
     const std::pair<std::string, platform::PlistValue> malformed[] = {

@@ -86,4 +86,34 @@ TEST(CloudErrorTest, OnlyTheOperationsCodeCounts)
     EXPECT_FALSE(flags.networkFailure);
 }
 
+TEST(CloudErrorTest, AnUploadsPartialFailureWithoutARejectedChangeTakesItsItemsClass)
+{
+    struct UploadCase {
+        const char* name;
+        std::vector<long> itemCodes;
+        CloudError cloudError;
+    };
+    const UploadCase cases[] = {
+        {"a changed server record", {22, 14, 28}, CloudError::conflict},
+        {"zone deleted before quota and limits", {27, 25, 28, 22}, CloudError::userDeletedZone},
+        {"quota before limits", {27, 25}, CloudError::quotaLimit},
+        {"limits", {22, 27}, CloudError::limitExceeded},
+        {"items that another try may pass", {22, 11}, CloudError::conflict},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto partial = errorOf(2);
+        for (const long code : c.itemCodes) {
+            partial.partialErrorsByItemID.push_back(
+                {{"r" + std::to_string(code), "DataZone"}, errorOf(code)});
+        }
+        CloudFailureFlags flags;
+        EXPECT_EQ(qm::getUploadCloudError(partial, flags), c.cloudError);
+    }
+    // Any other error is classed as always, flags included.
+    CloudFailureFlags flags;
+    EXPECT_EQ(qm::getUploadCloudError(errorOf(3), flags), CloudError::networkFailure);
+    EXPECT_TRUE(flags.networkFailure);
+}
+
 } // namespace

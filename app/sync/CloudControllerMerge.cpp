@@ -1,0 +1,182 @@
+// Fetch and merge of a sync pass, the journal clean-up and the resolution
+// of rejected uploads.
+
+#include "app/state/AppState.h"
+#include "app/sync/CloudController.h"
+#include "app/sync/IncomingMerge.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace qm {
+namespace {
+
+MergeLookups storeLookups(SWDataDatabase& database, SWCloudDatabase& journal)
+{
+    return {
+        [&database](std::string_view identifier) { return database.getBlockerProfile(identifier); },
+        [&database](std::string_view identifier) { return database.getCustomRule(identifier); },
+        [&journal](std::string_view identifier) {
+            return journal.getBlockerProfileRecord(identifier);
+        },
+        [&journal](std::string_view identifier) { return journal.getCustomRuleRecord(identifier); },
+    };
+}
+
+template <typename Item>
+std::vector<std::string> identifiersOf(const std::vector<std::shared_ptr<Item>>& items,
+                                       const std::vector<std::string>& followedBy)
+{
+    std::vector<std::string> identifiers;
+    for (const auto& item : items) {
+        if constexpr (std::is_same_v<Item, BlockerProfile>) {
+            identifiers.push_back(item->blockerProfileID().value_or(""));
+        } else {
+            identifiers.push_back(item->ruleID().value_or(""));
+        }
+    }
+    identifiers.insert(identifiers.end(), followedBy.begin(), followedBy.end());
+    return identifiers;
+}
+
+bool nothingArrived(const CloudController::FetchedChanges& fetched)
+{
+    return fetched.records.empty() && fetched.deletedBlockerProfileIDs.empty() &&
+           fetched.deletedCustomRuleIDs.empty();
+}
+
+} // namespace
+
+void CloudController::syncChanges(const SyncPassPtr& pass, ErrorCompletion completion)
+{
+    processDatabaseChanges(pass, guarded([pass, completion = std::move(completion)](
+                                             CloudController& controller, FetchedChanges fetched) {
+        controller.mergeFetchedChanges(pass, std::move(fetched), completion);
+    }));
+}
+
+void CloudController::processDatabaseChanges(const SyncPassPtr& pass, FetchCompletion completion)
+{
+    fetchDatabaseChanges(
+        pass, guarded([pass, completion = std::move(completion)](
+                          CloudController& controller,
+                          const std::vector<platform::ck::RecordZoneID>& zoneIDs,
+                          const std::optional<platform::ck::Error>& error) {
+            if (error || zoneIDs.empty()) {
+                FetchedChanges nothing;
+                nothing.error = error;
+                completion(std::move(nothing));
+                return;
+            }
+            controller.fetchZoneChanges(pass, zoneIDs, completion);
+        }));
+}
+
+void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges fetched,
+                                          const ErrorCompletion& completion)
+{
+    if (fetched.error) {
+        getCloudError(*fetched.error);
+        if (nothingArrived(fetched)) {
+            completion(fetched.error);
+            return;
+        }
+    }
+    // The active profile and its rules as they were before the merge.
+    const auto activeProfileID =
+        m_appState.read([](const AppStateData& data) { return data.activeProfileID; });
+    const auto activeProfile = m_database.getBlockerProfile(activeProfileID);
+    const auto activeRules = m_database.getCustomRules(activeProfileID);
+
+    auto changes =
+        mergeIncomingChanges(fetched.records, fetched.deletedBlockerProfileIDs,
+                             fetched.deletedCustomRuleIDs, pass->conflict,
+                             storeLookups(m_database, m_cloudDatabase));
+    auto& details = changes.details;
+    details.zonesFetched = fetched.zonesFetched;
+    details.activeBlockerProfile = activeProfile;
+    for (const auto& rule : activeRules) {
+        details.activeCustomRuleIDs.push_back(rule->ruleID().value_or(""));
+    }
+    details.activity = pass->activity;
+
+    m_swDataWrapper.processSyncRecordDetails(changes.recordFields, details.deletedBlockerProfileIDs,
+                                             details.deletedCustomRuleIDs);
+    m_dataWrapper.processSyncDetails(details);
+    removeJournalRows(changes.staleProfileRows, changes.staleRuleRows);
+    if (pass->conflict) {
+        if (++m_conflictCounter > 2) {
+            resolveSyncConflict(pass->conflictError);
+        } else if (!details.mergedBlockerProfiles.empty() || !details.mergedCustomRules.empty()) {
+            m_dataWrapper.processSyncMergeDetails(details.mergedBlockerProfiles,
+                                                  details.mergedCustomRules, false);
+        }
+    }
+    post(notifications::kSyncRules, details.userInfo());
+    clearLocalData(*pass, details);
+    completion(fetched.error);
+}
+
+void CloudController::clearLocalData(const SyncPassContext& pass, const SyncRulesInfo& details)
+{
+    if (pass.conflict) {
+        m_swDataWrapper.removeSpecificRecordDetails(
+            pass.startTime,
+            identifiersOf(details.updatedBlockerProfiles, details.deletedBlockerProfileIDs),
+            identifiersOf(details.updatedCustomRules, details.deletedCustomRuleIDs));
+    } else {
+        m_swDataWrapper.removeSpecificRecordDetails(pass.startTime, pass.uploadedBlockerProfileIDs,
+                                                    pass.uploadedCustomRuleIDs);
+    }
+    if (checkLocalSync()) {
+        post(notifications::kSyncPending);
+    }
+}
+
+void CloudController::resolveSyncConflict(
+    const std::optional<platform::ck::Error>& partialFailure)
+{
+    using platform::ck::ErrorCode;
+    if (!partialFailure) {
+        return;
+    }
+    std::vector<platform::ck::Record> serverRecords;
+    for (const auto& item : partialFailure->partialErrorsByItemID) {
+        switch (item.error.code) {
+        case ErrorCode::serverRecordChanged:
+            if (item.error.serverRecord) {
+                serverRecords.push_back(*item.error.serverRecord);
+            }
+            break;
+        case ErrorCode::limitExceeded:
+            halveBatchSize();
+            break;
+        case ErrorCode::userDeletedZone:
+            post(notifications::kSyncStop);
+            break;
+        default:
+            break;
+        }
+    }
+    const auto resolution =
+        resolveConflicts(serverRecords, storeLookups(m_database, m_cloudDatabase));
+    if (!resolution.recordFields.empty()) {
+        m_swDataWrapper.processSyncRecordDetails(resolution.recordFields, {}, {});
+    }
+    if (!resolution.serverProfiles.empty() || !resolution.serverRules.empty()) {
+        m_dataWrapper.processSyncMergeDetails(resolution.serverProfiles, resolution.serverRules,
+                                              true);
+    }
+    if (!resolution.changedRules.empty()) {
+        m_dataWrapper.processSyncMergeDetails({}, resolution.changedRules, false);
+    }
+}
+
+void CloudController::halveBatchSize()
+{
+    m_batchSize = std::max<std::int64_t>(m_batchSize / 2, 1);
+}
+
+} // namespace qm

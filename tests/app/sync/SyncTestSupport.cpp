@@ -1,8 +1,10 @@
 #include "SyncTestSupport.h"
 
+#include "model/DateUtilities.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/PollTimer.h"
+#include "support/CompletionRecorder.h"
 #include "support/ScopedEnvironment.h"
 
 namespace synctest {
@@ -75,6 +77,57 @@ void SyncTest::addFault(platform::ck::Fault fault)
 void SyncTest::poll()
 {
     m_clock.advance(platform::ck::kCloudPollSeconds);
+}
+
+qm::SyncPassPtr newPass()
+{
+    auto pass = std::make_shared<qm::SyncPassContext>();
+    pass->startTime = qm::currentTimestamp();
+    return pass;
+}
+
+UploadResult upload(qm::CloudController& controller, const qm::SyncPassPtr& pass)
+{
+    qmtest::CompletionRecorder<const std::vector<platform::ck::Record>&,
+                               const std::vector<platform::ck::RecordID>&,
+                               const std::optional<platform::ck::Error>&>
+        recorder;
+    controller.syncLocalData(pass, recorder.handler());
+    if (!recorder.waitForCall()) {
+        ADD_FAILURE() << "the upload did not complete";
+        return {};
+    }
+    auto [saved, deleted, error] = recorder.arguments();
+    return {std::move(saved), std::move(deleted), std::move(error)};
+}
+
+std::optional<platform::ck::Error> syncChanges(qm::CloudController& controller,
+                                               const qm::SyncPassPtr& pass)
+{
+    qmtest::CompletionRecorder<const std::optional<platform::ck::Error>&> recorder;
+    controller.syncChanges(pass, recorder.handler());
+    if (!recorder.waitForCall()) {
+        ADD_FAILURE() << "the fetch did not complete";
+        return std::nullopt;
+    }
+    EXPECT_EQ(recorder.callCount(), 1);
+    return std::get<0>(recorder.arguments());
+}
+
+UploadResult runPass(qm::CloudController& controller)
+{
+    const auto pass = newPass();
+    auto result = upload(controller, pass);
+    if (result.error) {
+        if (controller.getUploadCloudError(*result.error) == qm::CloudError::conflict) {
+            pass->conflict = true;
+            pass->conflictError = result.error;
+            syncChanges(controller, pass);
+        }
+    } else if (!result.recordsToSave.empty() || !result.recordIDsToDelete.empty()) {
+        syncChanges(controller, pass);
+    }
+    return result;
 }
 
 qm::BlockerProfilePtr makeProfile(const std::string& blockerProfileID)

@@ -81,6 +81,22 @@ protected:
     platform::ck::CloudServer m_server;
 };
 
+// The steps of a pass, driven one by one and waited for (at most a minute).
+struct UploadResult {
+    std::vector<platform::ck::Record> recordsToSave;
+    std::vector<platform::ck::RecordID> recordIDsToDelete;
+    std::optional<platform::ck::Error> error;
+};
+// A pass context started now.
+qm::SyncPassPtr newPass();
+UploadResult upload(qm::CloudController& controller, const qm::SyncPassPtr& pass);
+std::optional<platform::ck::Error> syncChanges(qm::CloudController& controller,
+                                               const qm::SyncPassPtr& pass);
+// Upload, then a conflict pass after a partial failure that has something
+// to resolve, else an ordinary fetch when something was sent: as a pass
+// runs them. The upload's result.
+UploadResult runPass(qm::CloudController& controller);
+
 qm::BlockerProfilePtr makeProfile(const std::string& blockerProfileID);
 qm::CustomRulePtr makeRule(const std::string& ruleID, const std::string& blockerProfileID);
 

@@ -2,7 +2,11 @@
 
 #include "SyncTestSupport.h"
 #include "app/sync/UploadBatch.h"
-#include "support/CompletionRecorder.h"
+#include "platform/Log.h"
+#include "support/NotificationRecorder.h"
+
+#include <algorithm>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -121,27 +125,40 @@ protected:
         EXPECT_FALSE(m_server.modifyZones(m_installation.caller(), {{{kZone}}}, {}).error);
     }
 
-    using Upload = qmtest::CompletionRecorder<const std::vector<Record>&,
-                                              const std::vector<RecordID>&,
-                                              const std::optional<Error>&>;
+    qm::CloudController& controller() { return m_installation.controller(); }
 
-    // One upload, waited for.
-    Upload::Arguments upload(const qm::SyncPassPtr& pass)
-    {
-        Upload recorder;
-        m_installation.controller().syncLocalData(pass, recorder.handler());
-        EXPECT_TRUE(recorder.waitForCall());
-        return recorder.arguments();
-    }
-
-    void journalRules(int count)
+    // Rules r<first>..r<first+count-1> of p1, saved and journalled as a user's edit.
+    void addRules(int first, int count)
     {
         std::vector<qm::CustomRulePtr> rules;
-        for (int index = 0; index < count; ++index) {
+        for (int index = first; index < first + count; ++index) {
             rules.push_back(synctest::makeRule("r" + std::to_string(index), "p1"));
         }
-        m_installation.controller().dataWrapper().addCustomRuleRecordsDetails(
-            rules, SyncRecordOperation::save, true);
+        controller().swDataWrapper().addCustomRulesDetails(rules);
+    }
+
+    // The record names the zone holds, by type.
+    std::vector<std::string> serverNames(const std::string& recordType)
+    {
+        const auto fetched = m_server.fetchZoneChanges(m_installation.caller(), {{{kZone}, {}}});
+        EXPECT_FALSE(fetched.error);
+        std::vector<std::string> names;
+        for (const auto& page : fetched.zones.front().pages) {
+            for (const auto& change : page.changes) {
+                if (const auto* record = std::get_if<Record>(&change);
+                    record && record->recordType() == recordType) {
+                    names.push_back(record->recordID().recordName);
+                }
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::size_t pendingPosts(const qmtest::NotificationRecorder& recorder)
+    {
+        const auto names = synctest::namesFrom(recorder, &controller());
+        return static_cast<std::size_t>(std::count(names.begin(), names.end(), "syncPending"));
     }
 
     synctest::Installation m_installation{m_backend};
@@ -153,38 +170,190 @@ TEST_F(UploadTest, AnEmptyJournalCompletesWithoutAskingTheCloud)
     fault.operation = OperationKind::modifyRecords;
     fault.code = ErrorCode::internalError;
     addFault(fault);
-    const auto pass = std::make_shared<qm::SyncPassContext>();
+    const auto pass = synctest::newPass();
 
-    const auto [saved, deleted, error] = upload(pass);
+    const auto result = synctest::upload(controller(), pass);
 
-    EXPECT_TRUE(saved.empty());
-    EXPECT_TRUE(deleted.empty());
-    EXPECT_EQ(error, std::nullopt);
+    EXPECT_TRUE(result.recordsToSave.empty());
+    EXPECT_TRUE(result.recordIDsToDelete.empty());
+    EXPECT_EQ(result.error, std::nullopt);
     EXPECT_TRUE(pass->uploadedCustomRuleIDs.empty());
 }
 
-TEST_F(UploadTest, ABatchTakesTheNewestRowsUpToTheBatchSizeAndMarksThem)
+TEST_F(UploadTest, ALargeJournalGoesInBatchesEachCleanUpAskingForTheNext)
 {
-    journalRules(400);
-    const auto pass = std::make_shared<qm::SyncPassContext>();
+    addRules(0, 400);
+    const qmtest::NotificationRecorder recorder({"syncPending"});
 
-    const auto [saved, deleted, error] = upload(pass);
+    const auto first = synctest::runPass(controller());
 
-    ASSERT_EQ(error, std::nullopt);
-    ASSERT_EQ(saved.size(), 352U);
-    EXPECT_EQ(pass->uploadedCustomRuleIDs.size(), 352U);
-    std::int64_t marked = 0;
-    for (const auto& row : m_installation.journal().getCustomRuleRecords(-1)) {
-        marked += row->processing;
+    ASSERT_EQ(first.error, std::nullopt);
+    EXPECT_EQ(first.recordsToSave.size(), 352U);
+    EXPECT_EQ(m_installation.journalCount(), 48);
+    EXPECT_EQ(pendingPosts(recorder), 1U);
+
+    const auto second = synctest::runPass(controller());
+
+    ASSERT_EQ(second.error, std::nullopt);
+    EXPECT_EQ(second.recordsToSave.size(), 48U);
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_EQ(pendingPosts(recorder), 1U);
+    EXPECT_EQ(serverNames("CustomRules").size(), 400U);
+}
+
+TEST_F(UploadTest, ARuleEditedDuringItsUploadStaysJournalledAndGoesNext)
+{
+    addRules(1, 2);
+    const auto pass = synctest::newPass();
+    ASSERT_EQ(synctest::upload(controller(), pass).error, std::nullopt);
+    auto edited = synctest::makeRule("r1", "p1");
+    edited->setRuleName("Edited during the upload");
+    controller().swDataWrapper().updateCustomRulesDetails({edited});
+
+    EXPECT_EQ(synctest::syncChanges(controller(), pass), std::nullopt);
+
+    const auto row = m_installation.journal().getCustomRuleRecord("r1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->processing, 0);
+    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r2"), nullptr);
+    const auto next = synctest::upload(controller(), synctest::newPass());
+    ASSERT_EQ(next.recordsToSave.size(), 1U);
+    EXPECT_EQ(next.recordsToSave.front().stringForKey("ruleName"), "Edited during the upload");
+    EXPECT_EQ(next.error, std::nullopt);
+}
+
+TEST_F(UploadTest, ARowMarkedByAFailedPassSurvivesAPassThatDidNotSendIt)
+{
+    // Batches of one row, so that a newer row pushes the older one out.
+    Error limits = Error::make(ErrorCode::partialFailure);
+    for (int halving = 0; halving < 9; ++halving) {
+        limits.partialErrorsByItemID.push_back(
+            {{"x" + std::to_string(halving), kZone}, Error::make(ErrorCode::limitExceeded)});
     }
-    EXPECT_EQ(marked, 352);
-    const auto fetched = m_server.fetchZoneChanges(m_installation.caller(), {{{kZone}, {}}});
-    ASSERT_FALSE(fetched.error);
-    std::size_t onServer = 0;
-    for (const auto& page : fetched.zones.front().pages) {
-        onServer += page.changes.size();
+    controller().resolveSyncConflict(limits);
+    ASSERT_EQ(controller().batchSize(), 1);
+    addRules(1, 1);
+    Fault fault;
+    fault.operation = OperationKind::modifyRecords;
+    fault.code = ErrorCode::networkFailure;
+    fault.remaining = 1;
+    addFault(fault);
+    ASSERT_NE(synctest::runPass(controller()).error, std::nullopt);
+    ASSERT_EQ(m_installation.journal().getCustomRuleRecord("r1")->processing, 1);
+    addRules(2, 1);
+
+    const auto next = synctest::runPass(controller());
+
+    ASSERT_EQ(next.error, std::nullopt);
+    ASSERT_EQ(next.recordsToSave.size(), 1U);
+    EXPECT_EQ(next.recordsToSave.front().recordID().recordName, "r2");
+    EXPECT_NE(m_installation.journal().getCustomRuleRecord("r1"), nullptr);
+    EXPECT_EQ(synctest::runPass(controller()).recordsToSave.size(), 1U);
+    EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r2"}));
+}
+
+TEST_F(UploadTest, LimitItemsHalveTheBatchSizeDownToOne)
+{
+    const auto limitItems = [](int count) {
+        Error error = Error::make(ErrorCode::partialFailure);
+        for (int item = 0; item < count; ++item) {
+            error.partialErrorsByItemID.push_back(
+                {{"r" + std::to_string(item), kZone}, Error::make(ErrorCode::limitExceeded)});
+        }
+        return error;
+    };
+    EXPECT_EQ(controller().batchSize(), 352);
+
+    controller().resolveSyncConflict(limitItems(3));
+    EXPECT_EQ(controller().batchSize(), 44);
+
+    controller().resolveSyncConflict(limitItems(20));
+    EXPECT_EQ(controller().batchSize(), 1);
+}
+
+TEST_F(UploadTest, EachDeletedZoneItemPostsSyncStop)
+{
+    const qmtest::NotificationRecorder recorder({"syncStop"});
+    Error error = Error::make(ErrorCode::partialFailure);
+    for (const char* name : {"r1", "r2"}) {
+        error.partialErrorsByItemID.push_back({{name, kZone}, Error::make(ErrorCode::userDeletedZone)});
     }
-    EXPECT_EQ(onServer, 352U);
+    error.partialErrorsByItemID.push_back({{"r3", kZone}, Error::make(ErrorCode::batchRequestFailed)});
+
+    controller().resolveSyncConflict(error);
+
+    EXPECT_EQ(synctest::namesFrom(recorder, &controller()),
+              (std::vector<std::string>{"syncStop", "syncStop"}));
+}
+
+TEST_F(UploadTest, OnlyARejectedChangeBringsTheServersVersion)
+{
+    // Another installation of the user made r1 first.
+    synctest::Installation other(m_backend);
+    other.setSyncSwitch(true);
+    other.controller().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    ASSERT_EQ(synctest::runPass(other.controller()).error, std::nullopt);
+    addRules(1, 2);
+
+    const auto result = synctest::upload(controller(), synctest::newPass());
+
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::conflict);
+    controller().resolveSyncConflict(result.error);
+    EXPECT_NE(m_installation.journal().getRecordField("r1"), nullptr);
+    EXPECT_EQ(m_installation.journal().getRecordField("r2"), nullptr);
+    // Both rows wait; with the server's version known, they now pass.
+    EXPECT_EQ(synctest::runPass(controller()).error, std::nullopt);
+    EXPECT_EQ(m_installation.journalCount(), 0);
+}
+
+TEST_F(UploadTest, ARecordRefusedEveryTimeIsDroppedAfterFivePassesAndTheRestGoes)
+{
+    Fault fault;
+    fault.operation = OperationKind::modifyRecords;
+    fault.code = ErrorCode::invalidArguments;
+    fault.scope = platform::ck::FaultScope::item;
+    fault.target = "r2";
+    addFault(fault);
+    addRules(1, 3);
+    const platform::LogCapture log;
+
+    for (int pass = 1; pass <= qm::CloudController::kFailureLimit; ++pass) {
+        SCOPED_TRACE(pass);
+        const auto result = synctest::runPass(controller());
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::conflict);
+    }
+    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r2"), nullptr);
+    const qmtest::NotificationRecorder recorder({"syncPending"});
+
+    const auto last = synctest::runPass(controller());
+
+    EXPECT_EQ(last.error, std::nullopt);
+    EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r3"}));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_EQ(pendingPosts(recorder), 0U);
+    EXPECT_EQ(m_installation.database().getCustomRules("p1").size(), 3U);
+    EXPECT_TRUE(log.contains(
+        "Sync dropped the journal row of \"r2\" after 5 refused uploads; the local item is kept"));
+}
+
+TEST_F(UploadTest, AQuotaRefusalIsItsOwnClassAndKeepsTheRows)
+{
+    Fault fault;
+    fault.operation = OperationKind::modifyRecords;
+    fault.code = ErrorCode::quotaExceeded;
+    fault.scope = platform::ck::FaultScope::item;
+    fault.target = "r1";
+    addFault(fault);
+    addRules(1, 2);
+
+    const auto result = synctest::runPass(controller());
+
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::quotaLimit);
+    EXPECT_EQ(m_installation.journalCount(), 2);
+    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r1")->failures, 0);
 }
 
 } // namespace

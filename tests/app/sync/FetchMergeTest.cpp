@@ -1,0 +1,246 @@
+// Fetch and merge against the cloud, with a second installation of the same
+// user making the other side's changes.
+
+#include "SyncTestSupport.h"
+#include "model/DateUtilities.h"
+#include "platform/Log.h"
+#include "support/NotificationRecorder.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::ck::Error;
+using platform::ck::ErrorCode;
+using platform::ck::Fault;
+using platform::ck::FaultScope;
+using platform::ck::OperationKind;
+using platform::ck::Record;
+using qm::BlockerAction;
+using qm::SyncRecordOperation;
+
+constexpr const char* kZone = "DataZone";
+
+class FetchMergeTest : public synctest::SyncTest {
+protected:
+    FetchMergeTest()
+    {
+        for (auto* installation : {&m_local, &m_other}) {
+            installation->setSyncSwitch(true);
+        }
+        EXPECT_FALSE(m_server.modifyZones(m_local.caller(), {{{kZone}}}, {}).error);
+    }
+
+    qm::CloudController& local() { return m_local.controller(); }
+    qm::CloudController& other() { return m_other.controller(); }
+
+    // Records saved straight into the cloud, as another installation would.
+    void saveOnServer(const std::vector<qm::CustomRulePtr>& rules)
+    {
+        std::vector<Record> records;
+        for (const auto& rule : rules) {
+            records.push_back(
+                *qm::CustomRuleRecord(*rule, SyncRecordOperation::save).convertToRecord(kZone));
+        }
+        ASSERT_FALSE(m_server.modifyRecords(m_other.caller(), records, {}).error);
+    }
+
+    // The zone's current record of the name.
+    std::optional<Record> serverRecord(const std::string& recordName)
+    {
+        const auto fetched = m_server.fetchZoneChanges(m_local.caller(), {{{kZone}, {}}});
+        std::optional<Record> found;
+        for (const auto& page : fetched.zones.front().pages) {
+            for (const auto& change : page.changes) {
+                if (const auto* record = std::get_if<Record>(&change);
+                    record && record->recordID().recordName == recordName) {
+                    found = *record;
+                }
+            }
+        }
+        return found;
+    }
+
+    static qm::CustomRulePtr rule(const std::string& ruleID, BlockerAction action,
+                                  const std::string& domains)
+    {
+        auto made = synctest::makeRule(ruleID, "p1");
+        made->setAction(action);
+        made->setDomains(domains);
+        return made;
+    }
+
+    synctest::Installation m_local{m_backend};
+    synctest::Installation m_other{m_backend};
+};
+
+TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnTheServer)
+{
+    local().swDataWrapper().addCustomRulesDetails(
+        {rule("w", BlockerAction::blockWebsites, "shared.example"),
+         rule("o", BlockerAction::blockContent, "")});
+    ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
+    ASSERT_EQ(synctest::syncChanges(other(), synctest::newPass()), std::nullopt);
+    // The other installation edits both first, then this one.
+    other().swDataWrapper().updateCustomRulesDetails(
+        {rule("w", BlockerAction::blockWebsites, "b.example,shared.example"),
+         rule("o", BlockerAction::blockContent, "other.example")});
+    ASSERT_EQ(synctest::runPass(other()).error, std::nullopt);
+    const double otherDate = *serverRecord("o")->doubleForKey("modData");
+    local().swDataWrapper().updateCustomRulesDetails(
+        {rule("w", BlockerAction::blockWebsites, "a.example,shared.example"),
+         rule("o", BlockerAction::blockContent, "local.example")});
+
+    const auto rejected = synctest::upload(local(), synctest::newPass());
+    ASSERT_TRUE(rejected.error);
+    local().resolveSyncConflict(rejected.error);
+    ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
+
+    EXPECT_EQ(serverRecord("w")->stringForKey("domains"), "a.example,b.example,shared.example");
+    EXPECT_EQ(serverRecord("o")->stringForKey("domains"), "local.example");
+    EXPECT_GT(*serverRecord("o")->doubleForKey("modData"), otherDate);
+    EXPECT_EQ(m_local.journalCount(), 0);
+}
+
+TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)
+{
+    auto theirs = synctest::makeProfile("p1");
+    theirs->setName("Theirs");
+    other().swDataWrapper().addBlockerProfilesDetails({theirs});
+    ASSERT_EQ(synctest::runPass(other()).error, std::nullopt);
+    const auto server = *serverRecord("p1");
+    auto ours = synctest::makeProfile("p1");
+    ours->setName("Ours");
+    local().swDataWrapper().addBlockerProfilesDetails({ours});
+    const auto rejected = synctest::upload(local(), synctest::newPass());
+    ASSERT_TRUE(rejected.error);
+
+    for (int conflictPass = 1; conflictPass <= 3; ++conflictPass) {
+        SCOPED_TRACE(conflictPass);
+        const auto pass = synctest::newPass();
+        pass->conflict = true;
+        pass->conflictError = rejected.error;
+        EXPECT_EQ(synctest::syncChanges(local(), pass), std::nullopt);
+        EXPECT_EQ(local().conflictCounter(), conflictPass);
+        EXPECT_EQ(m_local.database().getBlockerProfile("p1")->name(),
+                  conflictPass < 3 ? "Ours" : "Theirs");
+    }
+
+    const auto stored = m_local.database().getBlockerProfile("p1");
+    EXPECT_EQ(stored->modDate(), server.doubleForKey("modDate"));
+    const auto field = m_local.journal().getRecordField("p1");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->recordFromArchive()->recordChangeTag(), server.recordChangeTag());
+    EXPECT_NE(m_local.journal().getBlockerProfileRecord("p1"), nullptr);
+    EXPECT_EQ(synctest::runPass(local()).error, std::nullopt);
+    EXPECT_EQ(serverRecord("p1")->stringForKey("name"), "Theirs");
+}
+
+TEST_F(FetchMergeTest, AZoneFailureWrappedInAPartialFailureIsClassedByItsOwnCode)
+{
+    struct Case {
+        ErrorCode zoneCode;
+        qm::CloudError cloudError;
+    };
+    const Case cases[] = {
+        {ErrorCode::changeTokenExpired, qm::CloudError::tokenExpired},
+        {ErrorCode::userDeletedZone, qm::CloudError::userDeletedZone},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.zoneCode));
+        ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+        Fault fault;
+        fault.operation = OperationKind::fetchRecordZoneChanges;
+        fault.code = testCase.zoneCode;
+        fault.scope = FaultScope::zone;
+        fault.target = kZone;
+        addFault(fault);
+
+        const auto error = synctest::syncChanges(local(), synctest::newPass());
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(local().getCloudError(*error), testCase.cloudError);
+    }
+}
+
+TEST_F(FetchMergeTest, ChangesBeforeAZoneFailureAreMergedAndTheErrorReturned)
+{
+    std::vector<qm::CustomRulePtr> rules;
+    for (int index = 0; index < 250; ++index) {
+        rules.push_back(synctest::makeRule("r" + std::to_string(index), "p1"));
+    }
+    saveOnServer(rules);
+    Fault fault;
+    fault.operation = OperationKind::fetchRecordZoneChanges;
+    fault.code = ErrorCode::networkFailure;
+    fault.scope = FaultScope::zone;
+    fault.target = kZone;
+    fault.afterPages = 1;
+    addFault(fault);
+    const qmtest::NotificationRecorder recorder({"syncRules"});
+
+    const auto error = synctest::syncChanges(local(), synctest::newPass());
+
+    EXPECT_TRUE(error);
+    EXPECT_EQ(m_local.database().getCustomRules("p1").size(),
+              platform::ck::CloudServer::kPageSize);
+    EXPECT_EQ(synctest::namesFrom(recorder, &local()), std::vector<std::string>{"syncRules"});
+}
+
+TEST_F(FetchMergeTest, WithoutAChangedZoneSyncRulesHasNoDeletionKeysAndTheJournalIsCleaned)
+{
+    local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    const auto pass = synctest::newPass();
+    pass->activity = true;
+    ASSERT_EQ(synctest::upload(local(), pass).error, std::nullopt);
+    pass->workingTokens.database =
+        m_server.fetchDatabaseChanges(m_local.caller(), std::nullopt).finalToken;
+    const qmtest::NotificationRecorder recorder({"syncRules"});
+
+    EXPECT_EQ(synctest::syncChanges(local(), pass), std::nullopt);
+
+    const auto posted = recorder.last("syncRules");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->userInfo.find("deletedBlockerProfileIDs"), nullptr);
+    EXPECT_EQ(posted->userInfo.find("deletedCustomRuleIDs"), nullptr);
+    const auto info = qm::SyncRulesInfo::fromUserInfo(posted->userInfo);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->addedCustomRules.empty());
+    EXPECT_TRUE(info->updatedCustomRules.empty());
+    EXPECT_TRUE(info->activity);
+    EXPECT_EQ(m_local.journalCount(), 0);
+}
+
+TEST_F(FetchMergeTest, AnUpdateFromTheServerDropsTheStaleJournalRowBehindIt)
+{
+    local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    auto newer = synctest::makeRule("r1", "p1");
+    newer->setRuleName("Newer on the server");
+    newer->setModDate(qm::currentTimestamp() + 100);
+    saveOnServer({newer});
+
+    EXPECT_EQ(synctest::syncChanges(local(), synctest::newPass()), std::nullopt);
+
+    EXPECT_EQ(m_local.database().getCustomRule("r1")->ruleName(), "Newer on the server");
+    EXPECT_EQ(m_local.journal().getCustomRuleRecord("r1"), nullptr);
+}
+
+TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
+{
+    local().swDataWrapper().addCustomRulesDetails(
+        {synctest::makeRule("r1", "p1"), synctest::makeRule("r2", "p1")});
+    auto odd = synctest::makeRule("x* OR *", "p1");
+    saveOnServer({odd, synctest::makeRule("r3", "p1")});
+    ASSERT_FALSE(m_server.modifyRecords(m_other.caller(), {}, {{"x* OR *", kZone}}).error);
+    const platform::LogCapture log;
+
+    EXPECT_EQ(synctest::syncChanges(local(), synctest::newPass()), std::nullopt);
+
+    EXPECT_EQ(m_local.searchDatabase().getCustomRulesSearch("p1").size(), 3U);
+    EXPECT_EQ(m_local.database().getCustomRules("p1").size(), 3U);
+    EXPECT_TRUE(log.contains("Sync skipped the rule deletion \"x* OR *\": not a usable identifier"));
+}
+
+} // namespace

@@ -251,11 +251,10 @@ public:
     void processDatabaseChanges(const SyncPassPtr& pass, FetchCompletion completion);
     // One fetch of the changed zones; every token it reports becomes the
     // pass's working database token (absent when it ends without one).
-    void fetchDatabaseChanges(
-        const SyncPassPtr& pass,
-        std::function<void(const std::vector<platform::ck::RecordZoneID>&,
-                           const std::optional<platform::ck::Error>&)>
-            completion);
+    void fetchDatabaseChanges(const SyncPassPtr& pass,
+                              std::function<void(const std::vector<platform::ck::RecordZoneID>&,
+                                                 const std::optional<platform::ck::Error>&)>
+                                  completion);
     // One fetch of the zones' records: "DataZone" from the pass's zone
     // token, any other zone from its beginning; every token reported, of
     // whatever zone, becomes the working zone token. A partial failure whose

@@ -53,25 +53,24 @@ void CloudController::syncChanges(const SyncPassPtr& pass, ErrorCompletion compl
 {
     processDatabaseChanges(pass, guarded([pass, completion = std::move(completion)](
                                              CloudController& controller, FetchedChanges fetched) {
-        controller.mergeFetchedChanges(pass, std::move(fetched), completion);
-    }));
+                               controller.mergeFetchedChanges(pass, std::move(fetched), completion);
+                           }));
 }
 
 void CloudController::processDatabaseChanges(const SyncPassPtr& pass, FetchCompletion completion)
 {
-    fetchDatabaseChanges(
-        pass, guarded([pass, completion = std::move(completion)](
-                          CloudController& controller,
-                          const std::vector<platform::ck::RecordZoneID>& zoneIDs,
-                          const std::optional<platform::ck::Error>& error) {
-            if (error || zoneIDs.empty()) {
-                FetchedChanges nothing;
-                nothing.error = error;
-                completion(std::move(nothing));
-                return;
-            }
-            controller.fetchZoneChanges(pass, zoneIDs, completion);
-        }));
+    fetchDatabaseChanges(pass, guarded([pass, completion = std::move(completion)](
+                                           CloudController& controller,
+                                           const std::vector<platform::ck::RecordZoneID>& zoneIDs,
+                                           const std::optional<platform::ck::Error>& error) {
+                             if (error || zoneIDs.empty()) {
+                                 FetchedChanges nothing;
+                                 nothing.error = error;
+                                 completion(std::move(nothing));
+                                 return;
+                             }
+                             controller.fetchZoneChanges(pass, zoneIDs, completion);
+                         }));
 }
 
 void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges fetched,
@@ -90,10 +89,9 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     const auto activeProfile = m_database.getBlockerProfile(activeProfileID);
     const auto activeRules = m_database.getCustomRules(activeProfileID);
 
-    auto changes =
-        mergeIncomingChanges(fetched.records, fetched.deletedBlockerProfileIDs,
-                             fetched.deletedCustomRuleIDs, pass->conflict,
-                             storeLookups(m_database, m_cloudDatabase));
+    auto changes = mergeIncomingChanges(fetched.records, fetched.deletedBlockerProfileIDs,
+                                        fetched.deletedCustomRuleIDs, pass->conflict,
+                                        storeLookups(m_database, m_cloudDatabase));
     auto& details = changes.details;
     details.zonesFetched = fetched.zonesFetched;
     details.activeBlockerProfile = activeProfile;
@@ -135,8 +133,7 @@ void CloudController::clearLocalData(const SyncPassContext& pass, const SyncRule
     }
 }
 
-void CloudController::resolveSyncConflict(
-    const std::optional<platform::ck::Error>& partialFailure)
+void CloudController::resolveSyncConflict(const std::optional<platform::ck::Error>& partialFailure)
 {
     using platform::ck::ErrorCode;
     if (!partialFailure) {

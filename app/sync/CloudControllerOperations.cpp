@@ -102,13 +102,12 @@ void CloudController::modifyRecords(std::vector<platform::ck::Record> recordsToS
 }
 
 void CloudController::fetchDatabaseChanges(
-    const SyncPassPtr& pass,
-    std::function<void(const std::vector<platform::ck::RecordZoneID>&,
-                       const std::optional<platform::ck::Error>&)>
-        completion)
+    const SyncPassPtr& pass, std::function<void(const std::vector<platform::ck::RecordZoneID>&,
+                                                const std::optional<platform::ck::Error>&)>
+                                 completion)
 {
-    auto operation = std::make_shared<platform::ck::FetchDatabaseChangesOperation>(
-        pass->workingTokens.database);
+    auto operation =
+        std::make_shared<platform::ck::FetchDatabaseChangesOperation>(pass->workingTokens.database);
     auto zoneIDs = std::make_shared<std::vector<platform::ck::RecordZoneID>>();
     operation->recordZoneWithIDChangedBlock = [zoneIDs](const platform::ck::RecordZoneID& zoneID) {
         zoneIDs->push_back(zoneID);
@@ -164,8 +163,8 @@ void CloudController::fetchZoneChanges(const SyncPassPtr& pass,
             }
         };
     operation->fetchRecordZoneChangesCompletionBlock =
-        [fetched, completion = std::move(completion)](
-            const std::optional<platform::ck::Error>& error) {
+        [fetched,
+         completion = std::move(completion)](const std::optional<platform::ck::Error>& error) {
             if (error) {
                 fetched->error = zoneFetchError(*error);
             }

@@ -80,8 +80,7 @@ template <typename Record> void logDropped(const std::vector<std::shared_ptr<Rec
 {
     for (const auto& row : rows) {
         syncLog().error("Sync dropped the journal row of \"" + *row->recordID + "\" after " +
-                        std::to_string(row->failures) +
-                        " refused uploads; the local item is kept");
+                        std::to_string(row->failures) + " refused uploads; the local item is kept");
     }
 }
 
@@ -103,15 +102,15 @@ void CloudController::syncLocalData(const SyncPassPtr& pass, UploadCompletion co
     m_swDataWrapper.updateRecordProcessingDetails(profileRecords, ruleRecords);
     pass->uploadedBlockerProfileIDs = identifiersOf(profileRecords);
     pass->uploadedCustomRuleIDs = identifiersOf(ruleRecords);
-    modifyRecords(batch.recordsToSave, batch.recordIDsToDelete,
-                  guarded([batch, profileRecords, ruleRecords, completion = std::move(completion)](
-                              CloudController& controller,
-                              const std::optional<platform::ck::Error>& error) {
-                      if (error) {
-                          controller.countUploadFailures(*error, profileRecords, ruleRecords);
-                      }
-                      completion(batch.recordsToSave, batch.recordIDsToDelete, error);
-                  }));
+    modifyRecords(
+        batch.recordsToSave, batch.recordIDsToDelete,
+        guarded([batch, profileRecords, ruleRecords, completion = std::move(completion)](
+                    CloudController& controller, const std::optional<platform::ck::Error>& error) {
+            if (error) {
+                controller.countUploadFailures(*error, profileRecords, ruleRecords);
+            }
+            completion(batch.recordsToSave, batch.recordIDsToDelete, error);
+        }));
 }
 
 CloudError CloudController::getUploadCloudError(const platform::ck::Error& error)
@@ -119,9 +118,9 @@ CloudError CloudController::getUploadCloudError(const platform::ck::Error& error
     return qm::getUploadCloudError(error, m_failureFlags);
 }
 
-void CloudController::countUploadFailures(const platform::ck::Error& error,
-                                          const std::vector<BlockerProfileRecordPtr>& profileRecords,
-                                          const std::vector<CustomRuleRecordPtr>& ruleRecords)
+void CloudController::countUploadFailures(
+    const platform::ck::Error& error, const std::vector<BlockerProfileRecordPtr>& profileRecords,
+    const std::vector<CustomRuleRecordPtr>& ruleRecords)
 {
     const bool smallestBatch = m_batchSize <= 1;
     Refused<BlockerProfileRecord> profiles;

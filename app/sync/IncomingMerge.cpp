@@ -28,8 +28,7 @@ BlockerProfilePtr profileOf(const platform::ck::Record& record)
 {
     auto profile = std::make_shared<BlockerProfile>(BlockerProfile::initWithRecord(record));
     if (!namesRecord(profile->blockerProfileID(), record)) {
-        logSkipped("the profile record", record.recordID().recordName,
-                   profile->blockerProfileID());
+        logSkipped("the profile record", record.recordID().recordName, profile->blockerProfileID());
         return nullptr;
     }
     return profile;
@@ -167,8 +166,7 @@ private:
 };
 
 // A server rule with a local copy, resolved.
-void resolveRule(CustomRulePtr server, const CustomRulePtr& local,
-                 ConflictResolution& resolution)
+void resolveRule(CustomRulePtr server, const CustomRulePtr& local, ConflictResolution& resolution)
 {
     if (isWebsiteListAction(server->action())) {
         const auto serverWebsites = server->domains();

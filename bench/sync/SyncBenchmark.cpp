@@ -2,8 +2,11 @@
 // rules (200 in each): turning sync on journals the whole store
 // (createLocalData); a pass applies what it fetched (one upload batch of 352
 // new rules, or all 10,000 of another installation's, with their search rows)
-// and writes back and journals one batch of merged rules. "peak_heap_MiB" is
-// the most heap used above what was in use before an iteration.
+// and writes back and journals one batch of merged rules. Against the cloud
+// stand-in (its SQLite backend in the home): one upload batch of 352 rules
+// from a journal of 10,000, and a first pass of a second installation that
+// fetches and merges the whole store. "peak_heap_MiB" is the most heap used
+// above what was in use before an iteration.
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
@@ -11,13 +14,18 @@
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "app/sync/DataWrapper.h"
+#include "model/BlockerProfileRecord.h"
+#include "model/CustomRuleRecord.h"
 #include "platform/Bundle.h"
+#include "platform/cloudkit/CloudServer.h"
+#include "platform/cloudkit/CloudSession.h"
 #include "platform/cloudkit/SqliteBackend.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,22 +70,39 @@ qm::SyncRulesInfo wholeStore()
 }
 
 // One installation in a home of its own: its state, its stores and a sync
-// controller over a cloud in the same home.
+// controller over the given cloud, or one in the same home.
 struct Installation {
-    Installation()
-        : appState(qm::AppState::open(qm::AppState::stateFilePath()))
+    explicit Installation(std::shared_ptr<platform::ck::Backend> cloud = {})
+        : backend(cloud ? std::move(cloud)
+                        : std::make_shared<platform::ck::SqliteBackend>(home.path() / "cloud"))
+        , appState(qm::AppState::open(qm::AppState::stateFilePath()))
         , controller(qm::CloudController::make({
               *appState,
               database,
               searchDatabase,
               journal,
               std::make_unique<platform::ck::Container>(
-                  std::string(platform::Bundle::kCloudContainerIdentifier),
-                  std::make_shared<platform::ck::SqliteBackend>(home.path() / "cloud"),
-                  home.path()),
+                  std::string(platform::Bundle::kCloudContainerIdentifier), backend, home.path()),
               platform::defaultCenter(),
           }))
     {
+    }
+
+    platform::ck::Caller caller() const
+    {
+        return platform::ck::CloudSession(std::string(platform::Bundle::kCloudContainerIdentifier),
+                                          backend, home.path())
+            .caller()
+            .value();
+    }
+
+    // The zone "DataZone" made anew, empty.
+    void renewZone()
+    {
+        platform::ck::CloudServer server(*backend);
+        const platform::ck::RecordZoneID zone{std::string(qm::CloudController::kDataZoneName)};
+        (void)server.modifyZones(caller(), {}, {zone});
+        (void)server.modifyZones(caller(), {{zone}}, {});
     }
 
     std::int64_t journalCount()
@@ -86,6 +111,7 @@ struct Installation {
     }
 
     qmbench::BenchmarkHome home;
+    std::shared_ptr<platform::ck::Backend> backend;
     std::unique_ptr<qm::AppState> appState;
     qm::SWDataDatabase database;
     qm::SWSearchDatabase searchDatabase;
@@ -187,5 +213,95 @@ void BM_MergeBatch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatchSize);
 }
 BENCHMARK(BM_MergeBatch)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The upload of one batch of rules into an empty zone.
+void BM_UploadBatch(benchmark::State& state)
+{
+    Installation installation;
+    std::vector<qm::CustomRuleRecordPtr> rows;
+    for (const auto& rule : wholeStore().addedCustomRules) {
+        rows.push_back(
+            std::make_shared<qm::CustomRuleRecord>(*rule, qm::SyncRecordOperation::save));
+    }
+    installation.controller->swDataWrapper().addRecordsDetails({}, rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        installation.renewZone();
+        const auto pass = std::make_shared<qm::SyncPassContext>();
+        std::promise<std::pair<std::size_t, bool>> uploaded;
+        state.ResumeTiming();
+
+        installation.controller->syncLocalData(
+            pass, [&uploaded](const auto& saved, const auto&, const auto& error) {
+                uploaded.set_value({saved.size(), error.has_value()});
+            });
+        const auto [saved, failed] = uploaded.get_future().get();
+
+        if (failed || saved != static_cast<std::size_t>(kBatchSize)) {
+            state.SkipWithError("the batch was not uploaded");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBatchSize);
+}
+BENCHMARK(BM_UploadBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// A second installation's first pass: the whole store fetched from the
+// cloud, sorted against its empty stores, applied with search rows and
+// announced.
+void BM_FetchAndMergeWholeStore(benchmark::State& state)
+{
+    Installation first;
+    first.renewZone();
+    {
+        const auto details = wholeStore();
+        std::vector<platform::ck::Record> records;
+        for (const auto& profile : details.addedBlockerProfiles) {
+            records.push_back(*qm::BlockerProfileRecord(*profile, qm::SyncRecordOperation::save)
+                                   .convertToRecord(qm::CloudController::kDataZoneName));
+        }
+        for (const auto& rule : details.addedCustomRules) {
+            records.push_back(*qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save)
+                                   .convertToRecord(qm::CloudController::kDataZoneName));
+        }
+        platform::ck::CloudServer server(*first.backend);
+        for (std::size_t start = 0; start < records.size(); start += 400) {
+            const std::vector<platform::ck::Record> chunk(
+                records.begin() + static_cast<std::ptrdiff_t>(start),
+                records.begin() +
+                    static_cast<std::ptrdiff_t>(std::min(start + 400, records.size())));
+            if (server.modifyRecords(first.caller(), chunk, {}).error) {
+                state.SkipWithError("the cloud refused the store");
+                return;
+            }
+        }
+    }
+    qmbench::HeapPeak heap;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto second = std::make_unique<Installation>(first.backend);
+        const auto pass = std::make_shared<qm::SyncPassContext>();
+        std::promise<bool> merged;
+        heap.reset();
+        state.ResumeTiming();
+
+        second->controller->syncChanges(
+            pass, [&merged](const auto& error) { merged.set_value(error.has_value()); });
+        const bool failed = merged.get_future().get();
+
+        state.PauseTiming();
+        peak = std::max(peak, heap.bytesAboveStart());
+        if (failed || std::ssize(second->database.getCustomRules()) != kRules) {
+            state.SkipWithError("rules missing after the merge");
+            break;
+        }
+        second.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (kProfiles + kRules));
+    reportPeak(state, peak);
+}
+BENCHMARK(BM_FetchAndMergeWholeStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -120,9 +120,9 @@ TEST(StoreTemplatesTest, SyncHasTheJournalTablesAndKeyedRecordFields)
     const Template sync(bundled("sync"));
     EXPECT_EQ(
         sync.columns("BlockerProfileRecords"),
-        (Names{"recordID",      "operation",  "addDate",     "modDate",     "name",    "atAds",
-               "atTracking",    "atAdHide",   "wrSVGs",      "wrImages",    "wrMedia", "wrScripts",
-               "wrStylesheets", "smMedia",    "smMediaHide", "active",      "type",    "rAddDate",
+        (Names{"recordID",      "operation",  "addDate",     "modDate",      "name",    "atAds",
+               "atTracking",    "atAdHide",   "wrSVGs",      "wrImages",     "wrMedia", "wrScripts",
+               "wrStylesheets", "smMedia",    "smMediaHide", "active",       "type",    "rAddDate",
                "rModDate",      "processing", "smBanner",    "smBannerHide", "failures"}));
     EXPECT_EQ(sync.columns("CustomRuleRecords"),
               (Names{"recordID",          "operation", "addDate",         "modDate",
@@ -130,7 +130,7 @@ TEST(StoreTemplatesTest, SyncHasTheJournalTablesAndKeyedRecordFields)
                      "resources",         "loads",     "domainType",      "rAddDate",
                      "blockerProfileID",  "ruleName",  "filterSensitive", "rModDate",
                      "regularExpression", "ruleType",  "active",          "filterDomain",
-                     "filterInfo",        "domains",   "processing", "failures"}));
+                     "filterInfo",        "domains",   "processing",      "failures"}));
     EXPECT_EQ(sync.columns("RecordFields"), (Names{"recordID", "data"}));
     for (const char* index : {"blockerProfileRecordID_index", "customRuleRecordID_index"}) {
         SCOPED_TRACE(index);

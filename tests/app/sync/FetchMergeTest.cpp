@@ -184,8 +184,7 @@ TEST_F(FetchMergeTest, ChangesBeforeAZoneFailureAreMergedAndTheErrorReturned)
     const auto error = synctest::syncChanges(local(), synctest::newPass());
 
     EXPECT_TRUE(error);
-    EXPECT_EQ(m_local.database().getCustomRules("p1").size(),
-              platform::ck::CloudServer::kPageSize);
+    EXPECT_EQ(m_local.database().getCustomRules("p1").size(), platform::ck::CloudServer::kPageSize);
     EXPECT_EQ(synctest::namesFrom(recorder, &local()), std::vector<std::string>{"syncRules"});
 }
 
@@ -240,7 +239,8 @@ TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
 
     EXPECT_EQ(m_local.searchDatabase().getCustomRulesSearch("p1").size(), 3U);
     EXPECT_EQ(m_local.database().getCustomRules("p1").size(), 3U);
-    EXPECT_TRUE(log.contains("Sync skipped the rule deletion \"x* OR *\": not a usable identifier"));
+    EXPECT_TRUE(
+        log.contains("Sync skipped the rule deletion \"x* OR *\": not a usable identifier"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The merge of fetched records against the local stores and the journal.
 
-#include "SyncTestSupport.h"
 #include "app/sync/IncomingMerge.h"
+
+#include "SyncTestSupport.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -14,9 +15,10 @@ namespace {
 std::size_t skippedLines(const platform::LogCapture& log)
 {
     const auto messages = log.messages();
-    return static_cast<std::size_t>(std::count_if(
-        messages.begin(), messages.end(),
-        [](const std::string& message) { return message.starts_with("Sync skipped"); }));
+    return static_cast<std::size_t>(
+        std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
+            return message.starts_with("Sync skipped");
+        }));
 }
 
 using platform::ck::Record;
@@ -51,8 +53,8 @@ Record profileRecord(const std::string& identifier, const std::string& name, dou
     return *qm::BlockerProfileRecord(*profile, SyncRecordOperation::save).convertToRecord(kZone);
 }
 
-qm::CustomRulePtr rule(const std::string& identifier, BlockerAction action,
-                       const std::string& name, const std::string& domains, double modDate)
+qm::CustomRulePtr rule(const std::string& identifier, BlockerAction action, const std::string& name,
+                       const std::string& domains, double modDate)
 {
     auto made = synctest::makeRule(identifier, "p1");
     made->setAction(action);
@@ -97,9 +99,8 @@ Landing landingOf(const qm::IncomingChanges& changes)
         return Landing::updated;
     }
     if (!details.mergedBlockerProfiles.empty()) {
-        return details.mergedBlockerProfiles.front()->name() == "local"
-                   ? Landing::mergedLocal
-                   : Landing::none;
+        return details.mergedBlockerProfiles.front()->name() == "local" ? Landing::mergedLocal
+                                                                        : Landing::none;
     }
     if (!details.mergedCustomRules.empty()) {
         const auto& merged = *details.mergedCustomRules.front();
@@ -136,7 +137,12 @@ TEST(IncomingMergeTest, EachRecordLandsInTheListItsLocalCopyJournalDateAndPassCa
         {{true}, {false}, notNewer, both, anyKind, Landing::none},
         {{true}, {true}, notNewer, {false}, anyKind, Landing::none},
         {{true}, {true}, notNewer, {true}, {Kind::profile, Kind::otherRule}, Landing::mergedLocal},
-        {{true}, {true}, notNewer, {true}, {Kind::websiteRule}, Landing::mergedServerWithLocalWebsites},
+        {{true},
+         {true},
+         notNewer,
+         {true},
+         {Kind::websiteRule},
+         Landing::mergedServerWithLocalWebsites},
     };
     int combinations = 0;
     for (const auto& row : rows) {
@@ -171,8 +177,8 @@ TEST(IncomingMergeTest, EachRecordLandsInTheListItsLocalCopyJournalDateAndPassCa
                                                         : BlockerAction::blockContent;
                                 record = ruleRecord(*rule("r1", action, "server",
                                                           "b.example,c.example", serverDate(date)));
-                                const auto local = rule("r1", action, "local",
-                                                        "a.example,b.example", kLocalDate);
+                                const auto local =
+                                    rule("r1", action, "local", "a.example,b.example", kLocalDate);
                                 if (localExists) {
                                     stores.rules["r1"] = local;
                                 }
@@ -181,8 +187,8 @@ TEST(IncomingMergeTest, EachRecordLandsInTheListItsLocalCopyJournalDateAndPassCa
                                         *local, SyncRecordOperation::save);
                                 }
                             }
-                            const auto changes = qm::mergeIncomingChanges({record}, {}, {},
-                                                                          conflict, stores.lookups());
+                            const auto changes = qm::mergeIncomingChanges(
+                                {record}, {}, {}, conflict, stores.lookups());
                             EXPECT_EQ(landingOf(changes), row.landing);
                             EXPECT_EQ(changes.recordFields.size(), 1U);
                         }
@@ -252,8 +258,8 @@ TEST(IncomingMergeTest, RecordsAndDeletionsWithUnusableIdentifiersAreSkippedAndL
         const Stores stores;
         const auto other = ruleRecord(*rule("r7", BlockerAction::blockContent, "n", "", 1));
 
-        const auto changes = qm::mergeIncomingChanges({testCase.record, other}, {}, {}, false,
-                                                      stores.lookups());
+        const auto changes =
+            qm::mergeIncomingChanges({testCase.record, other}, {}, {}, false, stores.lookups());
 
         ASSERT_EQ(changes.details.addedCustomRules.size(), 1U);
         EXPECT_EQ(changes.details.addedCustomRules.front()->ruleID(), "r7");

@@ -25,8 +25,8 @@ constexpr auto kOther = static_cast<SyncRecordOperation>(3);
 
 qm::BlockerProfileRecordPtr profileRow(const std::string& identifier, SyncRecordOperation operation)
 {
-    auto row = std::make_shared<qm::BlockerProfileRecord>(*synctest::makeProfile(identifier),
-                                                          operation);
+    auto row =
+        std::make_shared<qm::BlockerProfileRecord>(*synctest::makeProfile(identifier), operation);
     row->recordID = identifier;
     return row;
 }
@@ -108,8 +108,8 @@ TEST(UploadBatchTest, AStoredServerVersionIsWhatTheSaveUpdates)
     auto row = ruleRow("r1", SyncRecordOperation::save);
     row->recordField = std::make_shared<qm::RecordField>(qm::RecordField::initWithRecord(server));
 
-    const auto batch = qm::buildUploadBatch({}, {row, ruleRow("r2", SyncRecordOperation::save)},
-                                            kZone);
+    const auto batch =
+        qm::buildUploadBatch({}, {row, ruleRow("r2", SyncRecordOperation::save)}, kZone);
 
     ASSERT_EQ(batch.recordsToSave.size(), 2U);
     EXPECT_EQ(batch.recordsToSave[0].recordChangeTag(), "tag-7");
@@ -276,9 +276,11 @@ TEST_F(UploadTest, EachDeletedZoneItemPostsSyncStop)
     const qmtest::NotificationRecorder recorder({"syncStop"});
     Error error = Error::make(ErrorCode::partialFailure);
     for (const char* name : {"r1", "r2"}) {
-        error.partialErrorsByItemID.push_back({{name, kZone}, Error::make(ErrorCode::userDeletedZone)});
+        error.partialErrorsByItemID.push_back(
+            {{name, kZone}, Error::make(ErrorCode::userDeletedZone)});
     }
-    error.partialErrorsByItemID.push_back({{"r3", kZone}, Error::make(ErrorCode::batchRequestFailed)});
+    error.partialErrorsByItemID.push_back(
+        {{"r3", kZone}, Error::make(ErrorCode::batchRequestFailed)});
 
     controller().resolveSyncConflict(error);
 

@@ -221,6 +221,9 @@ public:
     void syncLocalData(const SyncPassPtr& pass, UploadCompletion completion);
     // Rows per kind and upload: 352 at start, halved by limit errors, never below 1.
     std::int64_t batchSize() const { return m_batchSize; }
+    // For a limit item of a resolution, and for the pass after an upload
+    // over the cloud's limits (class 6).
+    void halveBatchSize();
     // The upload's error class for the pass (getUploadCloudError).
     CloudError getUploadCloudError(const platform::ck::Error& error);
     // Refusals in a row after which a journal row is dropped (logged; the
@@ -310,7 +313,6 @@ private:
     // Removes the journal rows while unchanged since they were read.
     void removeJournalRows(const std::vector<BlockerProfileRecordPtr>& profileRecords,
                            const std::vector<CustomRuleRecordPtr>& ruleRecords);
-    void halveBatchSize();
 
     // Under the mutex: the status, the tokens and the state's entries
     // changed together.

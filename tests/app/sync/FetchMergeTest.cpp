@@ -243,4 +243,38 @@ TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
         log.contains("Sync skipped the rule deletion \"x* OR *\": not a usable identifier"));
 }
 
+TEST_F(FetchMergeTest, TheActiveRulesAreThoseBeforeTheMergeAndOtherZonesStartFromTheBeginning)
+{
+    m_local.appState().update([](qm::AppStateData& data) { data.activeProfileID = "p1"; });
+    local().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")});
+    local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
+    const auto pass = synctest::newPass();
+    pass->workingTokens.dataZone =
+        m_server.fetchZoneChanges(m_local.caller(), {{{kZone}, {}}}).zones.front().finalToken;
+    // The other side deletes r1 and writes r2 into a zone of its own.
+    ASSERT_FALSE(m_server.modifyRecords(m_other.caller(), {}, {{"r1", kZone}}).error);
+    ASSERT_FALSE(m_server.modifyZones(m_other.caller(), {{{"OtherZone"}}}, {}).error);
+    ASSERT_FALSE(m_server
+                     .modifyRecords(m_other.caller(),
+                                    {*qm::CustomRuleRecord(*synctest::makeRule("r2", "p1"),
+                                                           SyncRecordOperation::save)
+                                          .convertToRecord("OtherZone")},
+                                    {})
+                     .error);
+    const qmtest::NotificationRecorder recorder({"syncRules"});
+
+    EXPECT_EQ(synctest::syncChanges(local(), pass), std::nullopt);
+
+    const auto posted = recorder.last("syncRules");
+    ASSERT_TRUE(posted);
+    const auto info = qm::SyncRulesInfo::fromUserInfo(posted->userInfo);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->activeCustomRuleIDs, std::vector<std::string>{"r1"});
+    EXPECT_EQ(info->deletedCustomRuleIDs, std::vector<std::string>{"r1"});
+    ASSERT_EQ(info->addedCustomRules.size(), 1U);
+    EXPECT_EQ(info->addedCustomRules.front()->ruleID(), "r2");
+    EXPECT_EQ(m_local.database().getCustomRule("r1"), nullptr);
+}
+
 } // namespace

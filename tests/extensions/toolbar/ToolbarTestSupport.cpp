@@ -17,6 +17,18 @@ void storeSharedData(const qm::SWSharedData& sharedData)
     }
 }
 
+void RecordingURLOpener::openURL(const std::string& url)
+{
+    std::lock_guard lock(m_mutex);
+    m_urls.push_back(url);
+}
+
+std::vector<std::string> RecordingURLOpener::urls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_urls;
+}
+
 void waitForFuture(const std::function<bool()>& ready)
 {
     ASSERT_TRUE(waitUntil(ready));

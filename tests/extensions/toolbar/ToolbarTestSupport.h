@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extensions/toolbar/URLOpener.h"
 #include "model/SWSharedData.h"
 #include "support/FakeSafariHost.h"
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +30,17 @@ template <class Result> Result offMainThread(std::function<Result()> work)
     return future.get();
 }
 void waitForFuture(const std::function<bool()>& ready);
+
+// Records the URLs the extension opens, from any thread.
+class RecordingURLOpener final : public qm::URLOpener {
+public:
+    void openURL(const std::string& url) override;
+    std::vector<std::string> urls() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_urls;
+};
 
 // The commands of the kind the extension sent so far.
 std::vector<Json> commandsOf(const FakeSafariHost& host, std::string_view kind);

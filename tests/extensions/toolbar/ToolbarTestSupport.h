@@ -19,6 +19,10 @@ using Json = FakeSafariHost::Json;
 
 // The status row of the shared store, written over the one there.
 void storeSharedData(const qm::SWSharedData& sharedData);
+// A status row with the blocking status and the profiles (comma-joined).
+void storeStatus(std::int64_t status, const std::string& names = "Default Profile",
+                 const std::string& identifiers = "defaultProfile",
+                 const std::string& active = "defaultProfile");
 
 // Runs work that waits for the main thread (a hook that wants an answer) on
 // another thread while the main thread goes on processing events; its result.

@@ -219,7 +219,8 @@ TEST_F(SafariExtensionHandlerTest, PicksBecomeRulesOnlyWhenWebKitTakesThem)
                    drops(log) == c.dropped;
         }));
         if (c.rules > 0) {
-            ASSERT_TRUE(waitUntil([&] { return count("reloadPage") == 1; }));
+            ASSERT_TRUE(waitUntil(
+                [&] { return count("reloadPage") == 1 && count("setImage") == 2; }));
             const auto images = commandsOf(*m_host, "setImage");
             ASSERT_EQ(images.size(), 2u);
             EXPECT_EQ(images[0]["image"], nullptr) << "reloading";

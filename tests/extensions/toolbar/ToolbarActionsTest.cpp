@@ -213,7 +213,7 @@ TEST_F(ToolbarActionsTest, TurningBlockingOffReloadsAndThenThePageAfterTheSystem
 
         ASSERT_TRUE(waitUntil([&] { return m_clock->waitingCount() == 1; }));
         m_clock->advance(c.repeatDelay);
-        ASSERT_TRUE(waitUntil([&] { return count("dismissPopover") == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return count("dismissPopover") == 1 && images().size() == 2; }));
         EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedData()->status(), 0);
         EXPECT_FALSE(m_controller->extensionState().loadData()->statusUpdated) << "saved";
         EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIconOff"}));
@@ -247,7 +247,8 @@ TEST_F(ToolbarActionsTest, AFailedReloadOpensTheApplicationOnlyWhereItMust)
         startWith(std::move(script));
         open();
         m_controller->changeStatusAction();
-        ASSERT_TRUE(runUntil([&] { return count("dismissPopover") == 1; }));
+        // The image follows once the browser named its item.
+        ASSERT_TRUE(runUntil([&] { return count("dismissPopover") == 1 && images().size() == 2; }));
         EXPECT_EQ(images().back(), "ToolbarItemIcon") << "blocking is on again";
         if (c.urls.empty()) {
             ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1; }));
@@ -298,7 +299,7 @@ TEST_F(ToolbarActionsTest, ActivatingTheActiveProfileChangesNothing)
 
     popup->setCurrentIndex(0);
     m_controller->profileDoneAction();
-    ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1; }));
+    ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1 && images().size() == 2; }));
     EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedData()->activeProfileID(),
               "defaultProfile");
     EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIcon"}));
@@ -329,7 +330,7 @@ TEST_F(ToolbarActionsTest, AWebsiteRuleIsMadeOnlyForTheConfirmedHost)
         m_controller->websiteDoneAction();
         EXPECT_EQ(m_controller->websiteAction(), 1);
         if (c.made) {
-            ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1; }));
+            ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1 && images().size() == 2; }));
             EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIcon"}));
         } else {
             ASSERT_TRUE(runUntil([&] { return images().size() == 2; }));

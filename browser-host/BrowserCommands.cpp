@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ namespace qm {
 namespace {
 
 using namespace platform::browser_host;
+using Json = nlohmann::json;
 
 // Answers are one line each.
 std::string oneLine(std::string text)
@@ -114,6 +116,37 @@ int compileCommand(const std::filesystem::path& file, std::ostream& out)
         return 1;
     }
     out << kAnswerOK << ' ' << *ruleCount << '\n' << std::flush;
+    return 0;
+}
+
+int checkCommand(const std::filesystem::path& file, std::ostream& out)
+{
+    const auto source = platform::readFileText(file, platform::kMaxRuleListFileSize);
+    if (!source) {
+        out << kAnswerError << " Cannot read " << oneLine(file.string()) << ": "
+            << unreadableReason(file) << '\n'
+            << std::flush;
+        return 1;
+    }
+    const auto rules = Json::parse(*source, nullptr, false);
+    if (!rules.is_array()) {
+        out << kAnswerError << " The rule list is not a JSON array.\n" << std::flush;
+        return 1;
+    }
+    // One scratch entry, compiled over for each rule, so that WebKit judges
+    // every rule alone: in a list it drops a rule it cannot parse silently.
+    const std::string identifier = "rule-check-" + std::to_string(getpid());
+    ContentRuleListStore store(browser_files::compiledStoreDirectory());
+    for (const auto& rule : rules) {
+        const auto rejection = store.compile(identifier, Json::array({rule}).dump());
+        if (rejection) {
+            out << kAnswerError << ' ' << oneLine(*rejection) << '\n';
+        } else {
+            out << kAnswerOK << '\n';
+        }
+    }
+    store.remove(identifier);
+    out << std::flush;
     return 0;
 }
 

@@ -13,6 +13,8 @@ namespace qm {
 // Each writes its answer to out and returns the exit status.
 
 int compileCommand(const std::filesystem::path& file, std::ostream& out);
+// Each rule of the list compiled alone, in one store: one line a rule.
+int checkCommand(const std::filesystem::path& file, std::ostream& out);
 int reloadContentBlockerCommand(std::string_view identifier, std::ostream& out);
 int contentBlockerStateCommand(std::string_view identifier, std::ostream& out);
 int extensionStateCommand(std::string_view identifier, std::ostream& out);

@@ -7,11 +7,12 @@
 namespace qm {
 namespace {
 
-KnownExtension bundled(std::string executableName, ExtensionKind kind)
+KnownExtension bundled(std::string executableName, ExtensionKind kind,
+                       std::string pageScript = {})
 {
     return KnownExtension{std::string(platform::build_info::kMainBundleIdentifier) + "." +
                               executableName,
-                          executableName, kind};
+                          executableName, kind, std::move(pageScript)};
 }
 
 } // namespace
@@ -20,7 +21,7 @@ std::span<const KnownExtension> knownExtensions()
 {
     static const std::array known{
         bundled("FilterListSupplierAgent", ExtensionKind::contentBlocker),
-        bundled("BrowserToolbarItem", ExtensionKind::safariExtension),
+        bundled("BrowserToolbarItem", ExtensionKind::safariExtension, "toolbar/page-script.js"),
     };
     return known;
 }

@@ -9,12 +9,13 @@ namespace qm {
 
 enum class ExtensionKind { contentBlocker, safariExtension };
 
-// An extension the browser knows: its identifier and its executable in the
-// helper folder.
+// An extension the browser knows: its identifier, its executable in the
+// helper folder and its page script among the resources (empty: none).
 struct KnownExtension {
     std::string identifier;
     std::string executableName;
     ExtensionKind kind;
+    std::string pageScript;
 };
 
 std::optional<KnownExtension> findKnownExtension(std::string_view identifier);

@@ -17,8 +17,10 @@ std::string literal(const Json& value)
 
 bool addPageScript(WebKitUserContentManager* manager, const KnownExtension& extension)
 {
-    const auto file =
-        platform::Bundle::resourceDirectory() / "scripts" / (extension.executableName + ".js");
+    if (extension.pageScript.empty()) {
+        return false;
+    }
+    const auto file = platform::Bundle::resourceDirectory() / extension.pageScript;
     const auto source = platform::readFileText(file, platform::kMaxSmallFileSize);
     if (!source) {
         return false;

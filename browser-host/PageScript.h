@@ -20,8 +20,8 @@ inline constexpr const char* kPageScriptWorld = "quillmere";
 // is {name, userInfo}.
 inline constexpr const char* kPageMessageEvent = "quillmere-message";
 
-// The extension's page script (resources/scripts/<executable>.js), injected
-// into every frame at document end in the isolated world. False when it has none.
+// The extension's page script (among the resources), injected into every
+// frame at document end in the isolated world. False when it has none.
 bool addPageScript(WebKitUserContentManager* manager, const KnownExtension& extension);
 
 struct PageMessage {

@@ -25,6 +25,7 @@ const std::map<std::string_view, Command>& commands()
 {
     static const std::map<std::string_view, Command> table{
         {kCompile, [](const std::string& file) { return qm::compileCommand(file, std::cout); }},
+        {kCheck, [](const std::string& file) { return qm::checkCommand(file, std::cout); }},
         {kReloadContentBlocker,
          [](const std::string& id) { return qm::reloadContentBlockerCommand(id, std::cout); }},
         {kContentBlockerState,

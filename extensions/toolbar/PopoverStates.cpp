@@ -46,4 +46,12 @@ WebsiteRows websiteRowsForURL(const std::optional<std::string>& url)
     return rows;
 }
 
+bool isSameWebsite(std::string_view host, std::string_view otherHost)
+{
+    if (host.empty() || otherHost.empty()) {
+        return false;
+    }
+    return platform::idnaToAscii(host) == platform::idnaToAscii(otherHost);
+}
+
 } // namespace qm

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qm {
 
@@ -57,5 +58,9 @@ struct WebsiteRows {
     friend bool operator==(const WebsiteRows&, const WebsiteRows&) = default;
 };
 WebsiteRows websiteRowsForURL(const std::optional<std::string>& url);
+
+// Whether two hosts name the same website, compared in their ASCII form
+// ("bücher.example" and "xn--bcher-kva.example" do); an empty host names none.
+bool isSameWebsite(std::string_view host, std::string_view otherHost);
 
 } // namespace qm

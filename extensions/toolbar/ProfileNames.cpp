@@ -48,6 +48,24 @@ SharedProfiles sharedProfiles(const SWSharedData& sharedData)
     return profiles;
 }
 
+std::string profileMenuTitle(std::string_view name)
+{
+    std::size_t units = 0;
+    std::size_t offset = 0;
+    while (offset < name.size()) {
+        const auto lead = static_cast<unsigned char>(name[offset]);
+        // A four-byte sequence is a code point beyond the basic plane: a pair.
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::size_t pointUnits = length == 4 ? 2 : 1;
+        if (units + pointUnits > kProfileMenuTitleUnits) {
+            return std::string(name.substr(0, offset)) + "...";
+        }
+        units += pointUnits;
+        offset += length;
+    }
+    return std::string(name);
+}
+
 std::string displayProfileName(std::string_view name)
 {
     static constexpr std::array<std::string_view, 2> kInterfaceNames{"Default Profile",

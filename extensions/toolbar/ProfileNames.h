@@ -31,4 +31,12 @@ SharedProfiles sharedProfiles(const SWSharedData& sharedData);
 // stored.
 std::string displayProfileName(std::string_view name);
 
+// The longest title of the profile popup, in UTF-16 code units.
+inline constexpr std::size_t kProfileMenuTitleUnits = 40;
+
+// The name as the profile popup lists it: a longer one cut to its first 40
+// UTF-16 units followed by "...", never inside a surrogate pair (the pair
+// goes whole to the cut side).
+std::string profileMenuTitle(std::string_view name);
+
 } // namespace qm

@@ -104,6 +104,7 @@ SafariExtensionViewController::SafariExtensionViewController()
     setupViews();
     setupLabels();
     setupSeperators();
+    wireActions();
     QObject::connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, m_view,
                      [this] { applyColors(); });
 }
@@ -258,6 +259,7 @@ void SafariExtensionViewController::updateWebsiteRows(const std::optional<std::s
     auto& o = m_outlets;
     const auto rows = websiteRowsForURL(url);
     m_website = rows.website;
+    m_asciiHost = rows.asciiHost;
     if (!rows.forPage) {
         o.blockButton->setTitle(localized("Block Website"));
         o.secureButton->setTitle(localized("Secure Website"));
@@ -320,36 +322,52 @@ void SafariExtensionViewController::setupProfileButton()
 
 void SafariExtensionViewController::updateVisual() {}
 
-void SafariExtensionViewController::getActivePage(
-    std::function<void(const platform::SFSafariPage&)> completion) const
+void SafariExtensionViewController::withActivePage(
+    std::function<void(const platform::SFSafariPage&)> onPage, std::function<void()> onNone)
 {
-    const std::weak_ptr<int> alive = m_alive;
+    const auto none = [onNone] {
+        if (onNone) {
+            onNone();
+        }
+    };
     platform::SFSafariApplication::getActiveWindowWithCompletionHandler(
-        [alive, completion =
-                    std::move(completion)](std::optional<platform::SFSafariWindow> window) mutable {
+        [onPage = std::move(onPage), none](std::optional<platform::SFSafariWindow> window) mutable {
             if (!window) {
+                none();
                 return;
             }
             window->getActiveTabWithCompletionHandler(
-                [alive, completion = std::move(completion)](
-                    std::optional<platform::SFSafariTab> tab) mutable {
+                [onPage = std::move(onPage), none](std::optional<platform::SFSafariTab> tab) mutable {
                     if (!tab) {
+                        none();
                         return;
                     }
                     tab->getActivePageWithCompletionHandler(
-                        [alive, completion = std::move(completion)](
-                            std::optional<platform::SFSafariPage> page) {
-                            if (!page || !completion) {
-                                return;
+                        [onPage = std::move(onPage), none](std::optional<platform::SFSafariPage> page) {
+                            if (page && onPage) {
+                                onPage(*page);
+                            } else {
+                                none();
                             }
-                            platform::mainQueue().async([alive, completion, page = *page] {
-                                if (!alive.expired()) {
-                                    completion(page);
-                                }
-                            });
                         });
                 });
         });
+}
+
+void SafariExtensionViewController::getActivePage(
+    std::function<void(const platform::SFSafariPage&)> completion) const
+{
+    if (!completion) {
+        return;
+    }
+    const std::weak_ptr<int> alive = m_alive;
+    withActivePage([alive, completion = std::move(completion)](const platform::SFSafariPage& page) {
+        platform::mainQueue().async([alive, completion, page] {
+            if (!alive.expired()) {
+                completion(page);
+            }
+        });
+    });
 }
 
 void SafariExtensionViewController::getActivePageURL(

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "compiler/SWCompanionController.h"
+#include "extensions/toolbar/ActionEndings.h"
+#include "extensions/toolbar/URLOpener.h"
 #include "extensions/toolbar/ProfileNames.h"
 #include "extensions/toolbar/state/BlockingStatController.h"
 #include "extensions/toolbar/state/ExtensionState.h"
@@ -152,6 +154,45 @@ public:
     void setupButtons();
     void setupSeperators();
 
+    // The actions of the popover's controls, each wired to the control of
+    // its stem's objectName (statusButton: changeStatusAction, ...); no
+    // control sends visualHideAction. Main thread.
+    void changeStatusAction();
+    void changeCounterAction();
+    void visualBlockAction();
+    void visualHideAction();
+    void visualCancelAction();
+    void visualDoneAction();
+    void changeActiveProfile();
+    void profileCancelAction();
+    void profileDoneAction();
+    void blockWebsiteAction();
+    void secureWebsiteAction();
+    void whitelistWebsiteAction();
+    void websiteCancelAction();
+    void websiteDoneAction();
+    void errorDoneAction();
+    void openAppAction();
+
+    // The image of blocking on, the badge recomputed when it is on, the
+    // popover closed. Main thread.
+    void processCompletedAction();
+    void dismissMainPopover();
+    // The active page reloaded: 4 s later from macOS 11.5, else at once. Any thread.
+    void reloadPage();
+    // After a content-blocker reload of the action: the main application
+    // opened with the action's URL command when the ending asks for it,
+    // else reloadPage(). Any thread.
+    void endAfterReload(ReloadedAction action, const std::optional<platform::Error>& error);
+
+    // Where URL commands go (the workspace unless a test sets another).
+    void setURLOpener(std::shared_ptr<URLOpener> opener);
+
+    // The active page of the active tab of the active window, on the
+    // browser's thread; onNone when there is no such window, tab or page.
+    static void withActivePage(std::function<void(const platform::SFSafariPage&)> onPage,
+                               std::function<void()> onNone = {});
+
     // The active page of the active tab of the active window, with its URL
     // for getActivePageURL; the completion runs on the main queue, and not
     // at all when the browser has no such window, tab or page.
@@ -182,6 +223,15 @@ public:
 
 private:
     void buildView();
+    void wireActions();
+    // The confirmation of website action 2, 3 or 4.
+    void askWebsite(std::int64_t websiteAction);
+    void startVisualSelection(std::int64_t visualAction);
+    void sendToActivePage(const std::string& messageName) const;
+    // The reload of the active profile's rules with the companion's store;
+    // the completion runs on the main queue while this lives.
+    void reloadActiveRules(const std::string& profileID,
+                           std::function<void(std::optional<platform::Error>)> completion);
     void applyColors();
     void readProfiles();
     // Logs a fault and answers false off the main thread.
@@ -197,9 +247,12 @@ private:
     std::int64_t m_websiteAction = 1;
     std::int64_t m_visualAction = 1;
     std::string m_website;
+    std::string m_asciiHost;      // the active page's host as rules hold it
+    std::string m_confirmedHost;  // m_asciiHost when the website question was asked
     std::string m_activeProfileID;
     std::string m_activeProfileName;
     SharedProfiles m_profiles;
+    std::shared_ptr<URLOpener> m_urlOpener = workspaceURLOpener();
 
     std::unique_ptr<ExtensionPopover> m_popover; // owns the view and the outlets' widgets
     QPointer<QWidget> m_view;

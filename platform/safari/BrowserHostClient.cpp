@@ -1,8 +1,12 @@
 #include "platform/safari/BrowserHostClient.h"
 
 #include "platform/Bundle.h"
+#include "platform/FileContents.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
 
 #include <charconv>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -86,6 +90,64 @@ void askExtensionState(
                         makeError(ErrorCode::browserFailed, "Unexpected answer: " + answer.word));
             }
         });
+}
+
+namespace {
+
+// Far beyond what WebKit needs for a few rules, even on a loaded machine.
+constexpr std::chrono::seconds kCheckTimeout{60};
+
+// The answer lines of a check, one per rule; nothing for any other count or line.
+std::optional<std::vector<RuleCheck>> parseCheckLines(std::string_view output, std::size_t count)
+{
+    std::vector<RuleCheck> checks;
+    while (!output.empty()) {
+        const auto end = output.find('\n');
+        const auto line = output.substr(0, end);
+        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+        if (line == kAnswerOK) {
+            checks.emplace_back(std::nullopt);
+        } else if (line.starts_with(std::string(kAnswerError) + " ")) {
+            checks.emplace_back(std::string(line.substr(kAnswerError.size() + 1)));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (checks.size() != count) {
+        return std::nullopt;
+    }
+    return checks;
+}
+
+} // namespace
+
+std::optional<std::vector<RuleCheck>> checkRulesAlone(const std::vector<std::string>& rules)
+{
+    if (rules.empty()) {
+        return std::vector<RuleCheck>{};
+    }
+    std::string list = "[";
+    for (const auto& rule : rules) {
+        list += (list.size() > 1 ? "," : "") + rule;
+    }
+    list += "]";
+    const auto file = writeTemporaryFileBeside(
+        runtimeDirectory() / "rule-check.json",
+        std::span(reinterpret_cast<const std::uint8_t*>(list.data()), list.size()));
+    if (!file) {
+        generalLog().error("The rules to check could not be written.");
+        return std::nullopt;
+    }
+    const auto run = runSubprocess({Bundle::helperExecutable(kExecutableName).string(),
+                                    std::string(kCheck), file->string()},
+                                   {.timeout = kCheckTimeout});
+    std::error_code ignored;
+    std::filesystem::remove(*file, ignored);
+    auto checks = run.succeeded() ? parseCheckLines(run.output, rules.size()) : std::nullopt;
+    if (!checks) {
+        generalLog().error("The browser could not check the rules: it " + run.description() + ".");
+    }
+    return checks;
 }
 
 } // namespace platform::browser_host

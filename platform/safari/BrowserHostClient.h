@@ -32,4 +32,13 @@ void askExtensionState(
     std::string_view command, const std::string& identifier,
     std::function<void(std::optional<bool> isEnabled, std::optional<Error>)> handler);
 
+// WebKit's judgement of one rule compiled alone: none when it takes the
+// rule, else its message.
+using RuleCheck = std::optional<std::string>;
+
+// Each rule (one JSON object as text) compiled alone by the browser, in one
+// run (kCheck), in order. Nothing when the browser could not be asked or
+// answered with another number of lines. Blocks the caller until it answered.
+std::optional<std::vector<RuleCheck>> checkRulesAlone(const std::vector<std::string>& rules);
+
 } // namespace platform::browser_host

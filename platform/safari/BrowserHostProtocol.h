@@ -12,6 +12,9 @@
 //   enable ID, disable ID       OK | ERROR <code> <message>
 //   applied-list ID             the applied rule list itself (exit 1 without one)
 //   compile FILE                OK <number of rules> | ERROR <WebKit's message>
+//   check FILE                  each rule of the list compiled alone: one line
+//                               a rule, in order, OK | ERROR <WebKit's message>;
+//                               one ERROR line (exit 1) for a file that is no list
 // reload-content-blocker, enable and disable answer once every open browser
 // window has applied the change (at most 5 s). The window itself:
 //   browse [--proxy URL] [URL]  runs until closed; exit 1 without a display
@@ -28,6 +31,7 @@ inline constexpr std::string_view kEnable = "enable";
 inline constexpr std::string_view kDisable = "disable";
 inline constexpr std::string_view kAppliedList = "applied-list";
 inline constexpr std::string_view kCompile = "compile";
+inline constexpr std::string_view kCheck = "check";
 inline constexpr std::string_view kBrowse = "browse";
 inline constexpr std::string_view kShowPreferences = "show-preferences";
 

@@ -50,17 +50,20 @@ std::map<std::string, qm::SiteProxy::Resource> testSite()
     };
 }
 
-// The bundle's resources, each entry linked, with the page script.
+// The bundle's resources, each entry linked, with the page script in place
+// of the toolbar's own.
 void makeResources(const std::filesystem::path& overlay,
                    const std::optional<std::filesystem::path>& pageScript)
 {
     const auto bundle = platform::Bundle::resourceDirectory();
     for (const auto& entry : std::filesystem::directory_iterator(bundle)) {
-        std::filesystem::create_symlink(entry.path(), overlay / entry.path().filename());
+        if (!(pageScript && entry.path().filename() == "toolbar")) {
+            std::filesystem::create_symlink(entry.path(), overlay / entry.path().filename());
+        }
     }
     if (pageScript) {
-        std::filesystem::create_directories(overlay / "scripts");
-        std::filesystem::copy_file(*pageScript, overlay / "scripts" / "BrowserToolbarItem.js");
+        std::filesystem::create_directories(overlay / "toolbar");
+        std::filesystem::copy_file(*pageScript, overlay / "toolbar" / "page-script.js");
     }
 }
 

@@ -42,7 +42,8 @@ ExtensionState::ExtensionState(SWFileHandler dataFileHandler)
     , m_settings(defaultSettings())
 {
     if (!checkDataExists()) {
-        createData();
+        // A failure is logged; the defaults hold for this run.
+        (void)createData();
         return;
     }
     if (const auto stored = loadData()) {
@@ -53,7 +54,7 @@ ExtensionState::ExtensionState(SWFileHandler dataFileHandler)
     // from the defaults instead.
     platform::generalLog().error(
         "The extension's settings could not be read; they start again from the defaults.");
-    saveData();
+    (void)saveData();
 }
 
 ExtensionSettings ExtensionState::defaultSettings()
@@ -96,17 +97,29 @@ bool ExtensionState::checkDataExists() const
     return m_dataFileHandler.fileExists(kDataFileName);
 }
 
-void ExtensionState::createData()
+bool ExtensionState::createData()
 {
     std::lock_guard lock(m_mutex);
-    m_dataFileHandler.createFile(kDataFileName);
-    m_dataFileHandler.archiveData(kDataFileName, m_settings);
+    if (!m_dataFileHandler.createFile(kDataFileName)) {
+        platform::generalLog().error("The extension's settings file could not be created.");
+        return false;
+    }
+    return archiveSettings();
 }
 
-void ExtensionState::saveData()
+bool ExtensionState::saveData()
 {
     std::lock_guard lock(m_mutex);
-    m_dataFileHandler.archiveData(kDataFileName, m_settings);
+    return archiveSettings();
+}
+
+bool ExtensionState::archiveSettings()
+{
+    if (m_dataFileHandler.archiveData(kDataFileName, m_settings)) {
+        return true;
+    }
+    platform::generalLog().error("The extension's settings could not be saved.");
+    return false;
 }
 
 std::optional<ExtensionSettings> ExtensionState::loadData() const

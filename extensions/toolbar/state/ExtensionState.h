@@ -51,10 +51,12 @@ public:
     void setBlockingCounter(bool blockingCounter);
 
     bool checkDataExists() const;
-    // An empty file, then the settings written into it.
-    void createData();
-    // The settings archived into the file, replacing it.
-    void saveData();
+    // An empty file, then the settings written into it. Whether both were
+    // written; a failure is logged.
+    [[nodiscard]] bool createData();
+    // The settings archived into the file, replacing it. Whether they were
+    // written; a failure is logged and the old file stays.
+    [[nodiscard]] bool saveData();
     // The settings the file holds; none when it cannot be read.
     std::optional<ExtensionSettings> loadData() const;
     void removeData();
@@ -68,6 +70,9 @@ public:
     static bool isSafariVersionAvailable(std::int64_t version);
 
 private:
+    // The settings into the file; the caller holds m_mutex.
+    [[nodiscard]] bool archiveSettings();
+
     SWFileHandler m_dataFileHandler;
     mutable std::mutex m_mutex; // the settings, and one write of the file at a time
     ExtensionSettings m_settings;

@@ -3,6 +3,7 @@
 #include "support/FakeSafariHost.h"
 #include "platform/Log.h"
 #include "platform/PlistValue.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -61,7 +62,7 @@ TEST(ExtensionStateTest, SavedSettingsAreReadBackByTheNextRun)
             ExtensionState state(folderIn(directory));
             state.setStatusUpdated(settings.statusUpdated);
             state.setBlockingCounter(settings.blockingCounter);
-            state.saveData();
+            ASSERT_TRUE(state.saveData());
         }
         const ExtensionState next(folderIn(directory));
         EXPECT_EQ(next.settings(), settings);
@@ -110,6 +111,39 @@ TEST(ExtensionStateTest, AnArchiveMissingAFlagReadsItOff)
                                                      {"statusUpdated", true}}));
     const ExtensionState state(folderIn(directory));
     EXPECT_EQ(state.settings(), (ExtensionSettings{true, false}));
+}
+
+TEST(ExtensionStateTest, AFailedWriteIsReportedAndKeepsTheStoredSettings)
+{
+    const qmtest::TempDir directory;
+    ExtensionState state(folderIn(directory));
+    state.setStatusUpdated(true);
+    ASSERT_TRUE(state.saveData());
+
+    state.setStatusUpdated(false);
+    const platform::LogCapture log;
+    {
+        const qmtest::ScopedFileSizeLimit fullDevice(4);
+        EXPECT_FALSE(state.saveData());
+    }
+    EXPECT_EQ(log.count("The extension's settings could not be saved."), 1u);
+    EXPECT_TRUE(state.loadData()->statusUpdated) << "the stored settings stay";
+    EXPECT_FALSE(state.statusUpdated()) << "the process keeps the new value";
+}
+
+TEST(ExtensionStateTest, AFolderThatCannotHoldTheFileIsReportedAndTheDefaultsHold)
+{
+    const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(5));
+    const qmtest::TempDir directory;
+    SWFileHandler missing;
+    missing.setPath(directory.path() / "missing");
+    const platform::LogCapture log;
+    ExtensionState state(missing);
+    EXPECT_EQ(log.count("The extension's settings file could not be created."), 1u);
+    EXPECT_EQ(state.settings(), (ExtensionSettings{false, true}));
+    EXPECT_FALSE(state.createData());
+    EXPECT_FALSE(state.saveData());
+    EXPECT_EQ(log.count("The extension's settings could not be saved."), 1u);
 }
 
 TEST(ExtensionStateTest, ServicesVersionAvailability)

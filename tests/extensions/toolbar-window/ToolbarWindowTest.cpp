@@ -3,6 +3,7 @@
 
 #include "BrowserWindowFixture.h"
 #include "HubTestSupport.h"
+#include "platform/Bundle.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -164,6 +165,43 @@ TEST_F(ToolbarWindowTest, AClickElsewhereClosesThePopoverAndTheWindowHearsIt)
 
     // The button opens it again.
     EXPECT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
+}
+
+// The element's matches and how many of them show, as the page tells.
+Json displayed(BrowserWindowProcess& window, const std::string& selector)
+{
+    return window.command(Json{{"command", "isDisplayed"}, {"selector", selector}})["value"];
+}
+
+Json popoverClick(BrowserWindowProcess& window, const std::string& control)
+{
+    return window.command(Json{{"command", "popoverClick"}, {"control", control}});
+}
+
+TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
+    ASSERT_EQ(displayed(*window, "h1")["displayed"], 1);
+    ASSERT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
+
+    popoverClick(*window, "visualBlockButton");
+    ASSERT_TRUE(eventually([&] {
+        return m_browser.extensionState(*window)["controls"]["visualStackView"]["visible"] == true;
+    }));
+    // A synthetic click picks as a person's does; a second one lets go.
+    for (const char* selector : {"h1", "#report", "#report"}) {
+        ASSERT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", selector}})["value"],
+                  true);
+    }
+    popoverClick(*window, "visualDoneButton");
+
+    EXPECT_TRUE(eventually([&] { return displayed(*window, "h1")["displayed"] == 0; }, 60))
+        << "hidden once the page reloaded";
+    EXPECT_EQ(displayed(*window, "#report")["displayed"], 1) << "let go before Done";
+    const auto applied = m_browser.host(
+        {"applied-list", std::string(platform::Bundle::kContentBlockerIdentifier)});
+    EXPECT_NE(applied.find("html > body:nth-of-type(1) > h1:nth-of-type(1)"), std::string::npos);
 }
 
 } // namespace

@@ -89,12 +89,14 @@ TEST_F(PopoverWindowTest, WithoutAButtonRectangleItIsCentredOnTheScreen)
 TEST_F(PopoverWindowTest, TestHooksWorkControlsByName)
 {
     start();
+    const auto opener = std::make_shared<qmtest::RecordingURLOpener>();
+    m_controller->setURLOpener(opener);
     open();
     const auto click = [&](const std::string& control) {
         return qmtest::offMainThread<std::optional<Json>>(
             [&] { return m_host->popoverClick(control); });
     };
-    EXPECT_EQ(click("statusButton"), Json(true));
+    EXPECT_EQ(click("appButton"), Json(true));
     EXPECT_EQ(click("noSuchControl"), Json(false));
     EXPECT_EQ(click("profileDoneButton"), Json(false)) << "on a hidden panel";
     outlets().blockButton->setEnabled(false);
@@ -109,7 +111,6 @@ TEST_F(PopoverWindowTest, TestHooksWorkControlsByName)
     EXPECT_EQ(select(1), Json(true));
     EXPECT_EQ(outlets().profilePopupButton->currentIndex(), 1);
     EXPECT_EQ(select(2), Json(false));
-    EXPECT_EQ(click("profileCancelButton"), Json(true));
 
     const auto state =
         qmtest::offMainThread<std::optional<Json>>([&] { return m_host->popoverState(); });
@@ -128,6 +129,11 @@ TEST_F(PopoverWindowTest, TestHooksWorkControlsByName)
     EXPECT_EQ(controls["blockButton"]["enabled"], false);
     EXPECT_EQ(controls["reloadProgressIndicator"]["animating"], false);
     EXPECT_FALSE(controls.contains("nameTextField")) << "names shared by several controls";
+
+    EXPECT_EQ(click("profileCancelButton"), Json(true));
+    EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main) << "the button's action ran";
+    EXPECT_TRUE(qmtest::waitUntil([&] { return opener->urls().size() == 1; }))
+        << "the row's action ran";
 }
 
 TEST_F(PopoverWindowTest, ARowClickedThroughTheHookFiresItsActionAfterTheDelay)

@@ -48,17 +48,7 @@ std::size_t faultsOffMainThread(const platform::LogCapture& log)
     return faults;
 }
 
-void storeStatus(std::int64_t status, const std::string& names = "Default Profile",
-                 const std::string& identifiers = "defaultProfile",
-                 const std::string& active = "defaultProfile")
-{
-    qm::SWSharedData sharedData;
-    sharedData.setStatus(status);
-    sharedData.setProfiles(names);
-    sharedData.setProfileIDs(identifiers);
-    sharedData.setActiveProfileID(active);
-    qmtest::storeSharedData(sharedData);
-}
+using qmtest::storeStatus;
 
 // A compiled website rule of the action that lists the hosts.
 void compileWebsiteRule(qm::BlockerAction action, const std::string& hosts)

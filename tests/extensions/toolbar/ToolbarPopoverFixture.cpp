@@ -34,13 +34,13 @@ ToolbarPopoverTest::~ToolbarPopoverTest()
     QApplication::processEvents();
 }
 
-void ToolbarPopoverTest::start(FakeSafariHost::Script script)
+void ToolbarPopoverTest::start(FakeSafariHost::Script script, qm::RuleChecker ruleChecker)
 {
     m_host.reset();
     m_controller = qm::SafariExtensionViewController::make();
     m_host = std::make_unique<FakeSafariHost>(
-        [controller = m_controller] {
-            return std::make_unique<qm::SafariExtensionHandler>(controller);
+        [controller = m_controller, ruleChecker = std::move(ruleChecker)] {
+            return std::make_unique<qm::SafariExtensionHandler>(controller, ruleChecker);
         },
         std::move(script));
 }

@@ -3,6 +3,7 @@
 #include "ToolbarTestSupport.h"
 #include "extensions/toolbar/PopoverStates.h"
 #include "extensions/toolbar/SafariExtensionViewController.h"
+#include "extensions/toolbar/VisualPicks.h"
 
 #include <QString>
 #include <memory>
@@ -22,8 +23,10 @@ protected:
     ToolbarPopoverTest();
     ~ToolbarPopoverTest() override;
 
-    // A new controller (main thread) and a host for it with the script.
-    void start(FakeSafariHost::Script script = {});
+    // A new controller (main thread) and a host for it with the script, its
+    // handlers judging picks with the checker.
+    void start(FakeSafariHost::Script script = {},
+               qm::RuleChecker ruleChecker = qm::browserRuleChecker());
     // The button's screen rectangle the host opens the popover under.
     static Json buttonRectangle();
     // Opens the popover as the browser does (closing it first when it is

@@ -17,6 +17,29 @@ void storeSharedData(const qm::SWSharedData& sharedData)
     }
 }
 
+void storeStatus(std::int64_t status, const std::string& names, const std::string& identifiers,
+                 const std::string& active)
+{
+    qm::SWSharedData sharedData;
+    sharedData.setStatus(status);
+    sharedData.setProfiles(names);
+    sharedData.setProfileIDs(identifiers);
+    sharedData.setActiveProfileID(active);
+    storeSharedData(sharedData);
+}
+
+void RecordingURLOpener::openURL(const std::string& url)
+{
+    std::lock_guard lock(m_mutex);
+    m_urls.push_back(url);
+}
+
+std::vector<std::string> RecordingURLOpener::urls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_urls;
+}
+
 void waitForFuture(const std::function<bool()>& ready)
 {
     ASSERT_TRUE(waitUntil(ready));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extensions/toolbar/URLOpener.h"
 #include "model/SWSharedData.h"
 #include "support/FakeSafariHost.h"
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@ using Json = FakeSafariHost::Json;
 
 // The status row of the shared store, written over the one there.
 void storeSharedData(const qm::SWSharedData& sharedData);
+// A status row with the blocking status and the profiles (comma-joined).
+void storeStatus(std::int64_t status, const std::string& names = "Default Profile",
+                 const std::string& identifiers = "defaultProfile",
+                 const std::string& active = "defaultProfile");
 
 // Runs work that waits for the main thread (a hook that wants an answer) on
 // another thread while the main thread goes on processing events; its result.
@@ -28,6 +34,17 @@ template <class Result> Result offMainThread(std::function<Result()> work)
     return future.get();
 }
 void waitForFuture(const std::function<bool()>& ready);
+
+// Records the URLs the extension opens, from any thread.
+class RecordingURLOpener final : public qm::URLOpener {
+public:
+    void openURL(const std::string& url) override;
+    std::vector<std::string> urls() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_urls;
+};
 
 // The commands of the kind the extension sent so far.
 std::vector<Json> commandsOf(const FakeSafariHost& host, std::string_view kind);

@@ -1,0 +1,420 @@
+// The popover's actions: blocking and the badge on and off, the visual
+// selection, the active profile, the website rules and the application.
+
+#include "app/shell/ApplicationLanguage.h"
+#include "compiler/BlockerReload.h"
+#include "extensions/toolbar/ExtensionButton.h"
+#include "extensions/toolbar/PopoverStates.h"
+#include "extensions/toolbar/SafariExtensionViewController.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/GlobalQueue.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/System.h"
+#include "platform/safari/SFSafariApplication.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace qm {
+namespace {
+
+// The badge needs services version 5; the URL fallbacks apply below 2.
+constexpr std::int64_t kBadgeServicesVersion = 5;
+constexpr std::int64_t kReloadServicesVersion = 2;
+// How long the page waits for the browser to apply the reloaded rules.
+constexpr double kPageReloadDelay = 4;
+
+namespace WebsiteAction {
+inline constexpr std::int64_t none = 1;
+inline constexpr std::int64_t block = 2;
+inline constexpr std::int64_t secure = 3;
+inline constexpr std::int64_t allow = 4;
+} // namespace WebsiteAction
+
+namespace VisualAction {
+inline constexpr std::int64_t none = 1;
+inline constexpr std::int64_t block = 2;
+inline constexpr std::int64_t hide = 3;
+} // namespace VisualAction
+
+constexpr std::int64_t kVisualSelectionStarted = 2;
+
+struct WebsiteQuestion {
+    std::int64_t websiteAction;
+    const char* questionFormat;
+    const char* title;
+    const char* doneTitle;
+    void (SWCompanionController::*createRule)(std::string_view, SWCompanionController::Completion);
+    ReloadedAction reloaded;
+};
+
+const WebsiteQuestion kWebsiteQuestions[] = {
+    {WebsiteAction::block, "Are you sure you want to block %@", "Block Website", "Block",
+     &SWCompanionController::createBlockWebsiteCustomRule, ReloadedAction::blockWebsite},
+    {WebsiteAction::secure, "Are you sure you want to secure %@", "Secure Website", "Secure",
+     &SWCompanionController::createSecureWebsiteCustomRule, ReloadedAction::secureWebsite},
+    {WebsiteAction::allow, "Are you sure you want to allow %@", "Allow Website", "Allow",
+     &SWCompanionController::createAllowWebsiteCustomRule, ReloadedAction::allowWebsite},
+};
+
+const WebsiteQuestion* websiteQuestion(std::int64_t websiteAction)
+{
+    for (const auto& question : kWebsiteQuestions) {
+        if (question.websiteAction == websiteAction) {
+            return &question;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SafariExtensionViewController::wireActions()
+{
+    using Action = void (SafariExtensionViewController::*)();
+    static const std::pair<const char*, Action> kActions[] = {
+        {"statusButton", &SafariExtensionViewController::changeStatusAction},
+        {"counterButton", &SafariExtensionViewController::changeCounterAction},
+        {"visualBlockButton", &SafariExtensionViewController::visualBlockAction},
+        {"visualCancelButton", &SafariExtensionViewController::visualCancelAction},
+        {"visualDoneButton", &SafariExtensionViewController::visualDoneAction},
+        {"profileButton", &SafariExtensionViewController::changeActiveProfile},
+        {"profileCancelButton", &SafariExtensionViewController::profileCancelAction},
+        {"profileDoneButton", &SafariExtensionViewController::profileDoneAction},
+        {"blockButton", &SafariExtensionViewController::blockWebsiteAction},
+        {"secureButton", &SafariExtensionViewController::secureWebsiteAction},
+        {"whitelistButton", &SafariExtensionViewController::whitelistWebsiteAction},
+        {"websiteCancelButton", &SafariExtensionViewController::websiteCancelAction},
+        {"websiteDoneButton", &SafariExtensionViewController::websiteDoneAction},
+        {"errorDoneButton", &SafariExtensionViewController::errorDoneAction},
+        {"appButton", &SafariExtensionViewController::openAppAction},
+    };
+    for (const auto& [name, action] : kActions) {
+        QWidget* control = m_view->findChild<QWidget*>(QString::fromLatin1(name));
+        Q_ASSERT(control);
+        const auto send = [this, action = action] { (this->*action)(); };
+        if (auto* row = qobject_cast<ExtensionButton*>(control)) {
+            row->setAction(send);
+        } else if (auto* push = qobject_cast<QPushButton*>(control)) {
+            QObject::connect(push, &QPushButton::clicked, m_view, send);
+        }
+    }
+}
+
+void SafariExtensionViewController::setURLOpener(std::shared_ptr<URLOpener> opener)
+{
+    m_urlOpener = std::move(opener);
+}
+
+void SafariExtensionViewController::reloadActiveRules(
+    const std::string& profileID, std::function<void(std::optional<platform::Error>)> completion)
+{
+    const std::weak_ptr<int> alive = m_alive;
+    BlockerReload::reloadBlockerRules(
+        profileID, m_companionController->activeDatabase(),
+        [alive, completion = std::move(completion)](std::optional<platform::Error> error) {
+            if (!alive.expired()) {
+                completion(std::move(error));
+            }
+        });
+}
+
+void SafariExtensionViewController::changeStatusAction()
+{
+    if (!onMainThread("blocking switch")) {
+        return;
+    }
+    updateStatus();
+    auto& companion = *m_companionController;
+    companion.changeStatus([this, &companion](std::optional<platform::Error>) {
+        const bool on = companion.sharedData()->status() == 1;
+        if (!on) {
+            m_extensionState.setStatusUpdated(false);
+            // A failed write is logged; the process goes on with the new value.
+            (void)m_extensionState.saveData();
+        }
+        changeToolbarImage(ToolbarImageState::reloading);
+        updateStatus();
+        reloadActiveRules(companion.sharedData()->activeProfileID(),
+                          [this, on](std::optional<platform::Error> error) {
+                              changeToolbarImage(on ? ToolbarImageState::blockingOn
+                                                    : ToolbarImageState::blockingOff);
+                              m_blockingStatController->removeAllURLs();
+                              if (m_extensionState.blockingCounter()) {
+                                  platform::SFSafariApplication::setToolbarItemsNeedUpdate();
+                              }
+                              dismissMainPopover();
+                              endAfterReload(ReloadedAction::blockingSwitch, error);
+                          });
+    });
+}
+
+void SafariExtensionViewController::changeCounterAction()
+{
+    if (!onMainThread("badge switch")) {
+        return;
+    }
+    if (!ExtensionState::isSafariVersionAvailable(kBadgeServicesVersion)) {
+        m_outlets.errorTitleLabel->setText(localized("Requires Safari 13"));
+        m_outlets.errorMessageLabel->setText(
+            localized("This feature is only available in Safari 13 or above."));
+        m_outlets.errorDoneButton->setText(localized("OK"));
+        showExtensionView(PopoverPanel::error, false);
+        return;
+    }
+    m_extensionState.setBlockingCounter(!m_extensionState.blockingCounter());
+    (void)m_extensionState.saveData(); // a failure is logged
+    updateCounterStatus();
+    platform::SFSafariApplication::setToolbarItemsNeedUpdate();
+    dismissMainPopover();
+}
+
+void SafariExtensionViewController::sendToActivePage(const std::string& messageName) const
+{
+    getActivePage([messageName](const platform::SFSafariPage& page) {
+        page.dispatchMessageToScriptWithName(messageName);
+    });
+}
+
+void SafariExtensionViewController::startVisualSelection(std::int64_t visualAction)
+{
+    if (!onMainThread("visual selection")) {
+        return;
+    }
+    m_visualAction = visualAction;
+    const std::weak_ptr<int> alive = m_alive;
+    getActivePage([this, alive](const platform::SFSafariPage& page) {
+        page.dispatchMessageToScriptWithName("BlockVisually", {});
+        m_extensionStatus = kVisualSelectionStarted;
+        // The panel follows once the page answered.
+        page.getPropertiesWithCompletionHandler(
+            [this, alive](std::optional<platform::SFSafariPageProperties>) {
+                platform::mainQueue().async([this, alive] {
+                    if (!alive.expired()) {
+                        showExtensionView(PopoverPanel::visual, true);
+                    }
+                });
+            });
+    });
+}
+
+void SafariExtensionViewController::visualBlockAction()
+{
+    startVisualSelection(VisualAction::block);
+}
+
+void SafariExtensionViewController::visualHideAction()
+{
+    startVisualSelection(VisualAction::hide);
+}
+
+void SafariExtensionViewController::visualCancelAction()
+{
+    if (!onMainThread("visual cancel")) {
+        return;
+    }
+    m_visualAction = VisualAction::none;
+    sendToActivePage("VisualCancel");
+    showExtensionView(PopoverPanel::main, true);
+}
+
+void SafariExtensionViewController::visualDoneAction()
+{
+    if (!onMainThread("visual done")) {
+        return;
+    }
+    m_visualAction = VisualAction::none;
+    // The page answers with the picks; the handler turns them into rules.
+    sendToActivePage("VisualDone");
+}
+
+void SafariExtensionViewController::changeActiveProfile()
+{
+    if (!onMainThread("profile choice")) {
+        return;
+    }
+    showExtensionView(PopoverPanel::profile, true);
+    auto* popup = m_outlets.profilePopupButton;
+    popup->clear();
+    int selected = 0;
+    for (std::size_t index = 0; index < m_profiles.pairedCount(); ++index) {
+        const auto title = profileMenuTitle(displayProfileName(m_profiles.names[index]));
+        popup->addItem(QString::fromStdString(title), QVariant::fromValue(qlonglong(index)));
+        if (m_profiles.identifiers[index] == m_activeProfileID) {
+            selected = static_cast<int>(index);
+        }
+    }
+    popup->setCurrentIndex(popup->count() > 0 ? selected : -1);
+}
+
+void SafariExtensionViewController::profileCancelAction()
+{
+    if (onMainThread("profile cancel")) {
+        showExtensionView(PopoverPanel::main, true);
+    }
+}
+
+void SafariExtensionViewController::profileDoneAction()
+{
+    if (!onMainThread("profile activation")) {
+        return;
+    }
+    bool isIndex = false;
+    const auto tag = m_outlets.profilePopupButton->currentData().toLongLong(&isIndex);
+    if (!isIndex || tag < 0 || static_cast<std::size_t>(tag) >= m_profiles.pairedCount()) {
+        platform::generalLog().error("The profile popup's choice names no profile.");
+        return;
+    }
+    const std::string chosen = m_profiles.identifiers[static_cast<std::size_t>(tag)];
+    if (chosen == m_activeProfileID) {
+        return;
+    }
+    changeToolbarImage(ToolbarImageState::reloading);
+    // The companion belongs to the main thread; its activation is a short
+    // store write.
+    auto& companion = *m_companionController;
+    companion.activateProfile(chosen, [this, &companion, chosen](std::optional<platform::Error>) {
+        companion.connectProfileDatabase();
+        reloadActiveRules(chosen, [this](std::optional<platform::Error> error) {
+            processCompletedAction();
+            endAfterReload(ReloadedAction::profileChange, error);
+        });
+    });
+}
+
+void SafariExtensionViewController::askWebsite(std::int64_t websiteAction)
+{
+    const WebsiteQuestion* found = websiteQuestion(websiteAction);
+    if (!onMainThread("website question") || !found) {
+        return;
+    }
+    const WebsiteQuestion& question = *found;
+    m_websiteAction = question.websiteAction;
+    m_confirmedHost = m_asciiHost;
+    QString text = localized(question.questionFormat);
+    text.replace(QStringLiteral("%@"), QString::fromStdString(m_website));
+    m_outlets.websiteTitleLabel->setText(localized(question.title));
+    m_outlets.websiteMessageLabel->setText(text + localized("?"));
+    m_outlets.websiteDoneButton->setText(localized(question.doneTitle));
+    showExtensionView(PopoverPanel::website, true);
+}
+
+void SafariExtensionViewController::blockWebsiteAction()
+{
+    askWebsite(WebsiteAction::block);
+}
+
+void SafariExtensionViewController::secureWebsiteAction()
+{
+    askWebsite(WebsiteAction::secure);
+}
+
+void SafariExtensionViewController::whitelistWebsiteAction()
+{
+    askWebsite(WebsiteAction::allow);
+}
+
+void SafariExtensionViewController::websiteCancelAction()
+{
+    if (!onMainThread("website cancel")) {
+        return;
+    }
+    m_websiteAction = WebsiteAction::none;
+    showExtensionView(PopoverPanel::main, true);
+}
+
+void SafariExtensionViewController::websiteDoneAction()
+{
+    if (!onMainThread("website rule")) {
+        return;
+    }
+    changeToolbarImage(ToolbarImageState::reloading);
+    const WebsiteQuestion* question = websiteQuestion(m_websiteAction);
+    m_websiteAction = WebsiteAction::none;
+    if (!question) {
+        return;
+    }
+    getActivePageURL([this, question, confirmed = m_confirmedHost](
+                         const platform::SFSafariPage&, const std::optional<std::string>& url) {
+        // The rule is for the host the user confirmed, never another one the
+        // tab moved to since.
+        if (!url || !isSameWebsite(websiteRowsForURL(url).asciiHost, confirmed)) {
+            platform::generalLog().info(
+                "The page left the confirmed website; no website rule was made.");
+            changeToolbarImage(ToolbarImageState::blockingOn);
+            return;
+        }
+        auto& companion = *m_companionController;
+        (companion.*question->createRule)(
+            *url, [this, &companion, question](std::optional<platform::Error>) {
+                reloadActiveRules(companion.sharedData()->activeProfileID(),
+                                  [this, question](std::optional<platform::Error> error) {
+                                      processCompletedAction();
+                                      endAfterReload(question->reloaded, error);
+                                  });
+            });
+    });
+}
+
+void SafariExtensionViewController::errorDoneAction()
+{
+    if (onMainThread("error done")) {
+        showExtensionView(PopoverPanel::main, true);
+    }
+}
+
+void SafariExtensionViewController::openAppAction()
+{
+    // The workspace hands the URL on from a global queue.
+    m_urlOpener->openURL(kOpenAppURL);
+}
+
+void SafariExtensionViewController::processCompletedAction()
+{
+    if (!onMainThread("completed action")) {
+        return;
+    }
+    changeToolbarImage(ToolbarImageState::blockingOn);
+    if (m_extensionState.blockingCounter()) {
+        platform::SFSafariApplication::setToolbarItemsNeedUpdate();
+    }
+    dismissMainPopover();
+}
+
+void SafariExtensionViewController::dismissMainPopover()
+{
+    if (respondsToDismissPopover()) {
+        dismissPopover();
+    }
+}
+
+void SafariExtensionViewController::reloadPage()
+{
+    const auto reload = [] {
+        withActivePage([](const platform::SFSafariPage& page) { page.reload(); });
+    };
+    if (platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5)) {
+        platform::after(kPageReloadDelay, platform::globalQueue(), reload);
+    } else {
+        reload();
+    }
+}
+
+void SafariExtensionViewController::endAfterReload(ReloadedAction action,
+                                                   const std::optional<platform::Error>& error)
+{
+    if (error) {
+        platform::generalLog().error("The content blocker's reload failed: " + error->description());
+    }
+    const auto url = endingURL(action, error.has_value(),
+                               !ExtensionState::isSafariVersionAvailable(kReloadServicesVersion));
+    if (url) {
+        m_urlOpener->openURL(*url);
+    } else {
+        reloadPage();
+    }
+}
+
+} // namespace qm

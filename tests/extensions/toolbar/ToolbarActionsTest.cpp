@@ -1,0 +1,379 @@
+// The popover's actions and how their reloads end, offscreen, with the
+// browser played by a FakeSafariHost and time by a ManualDispatchClock.
+
+#include "ToolbarPopoverFixture.h"
+#include "extensions/toolbar/ActionEndings.h"
+#include "extensions/toolbar/ProfileNames.h"
+#include "extensions/toolbar/VisualPicks.h"
+#include "platform/Bundle.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/Log.h"
+#include "platform/System.h"
+#include "storage/SWSharedDatabase.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace PopoverPanel = qm::PopoverPanel;
+using qm::ReloadedAction;
+using qmtest::FakeSafariHost;
+using qmtest::Json;
+using qmtest::commandsOf;
+using qmtest::storeStatus;
+using qmtest::waitUntil;
+
+TEST(ActionEndingsTest, AReloadEndsWithThePageOrTheApplicationsURL)
+{
+    const struct {
+        ReloadedAction action;
+        const char* failedBeforeVersion2;
+        const char* failedFromVersion2;
+    } cases[] = {
+        {ReloadedAction::blockingSwitch, "quillmere://status", nullptr},
+        {ReloadedAction::profileChange, "quillmere://activate", nullptr},
+        {ReloadedAction::blockWebsite, "quillmere://blockwebsite", nullptr},
+        {ReloadedAction::secureWebsite, "quillmere://securewebsite", nullptr},
+        {ReloadedAction::allowWebsite, "quillmere://whitelistwebsite",
+         "quillmere://whitelistwebsite"},
+        {ReloadedAction::visualRules, "quillmere://visual", nullptr},
+    };
+    const auto url = [](const char* text) {
+        return text ? std::optional<std::string>(text) : std::nullopt;
+    };
+    for (const auto& c : cases) {
+        const auto action = static_cast<int>(c.action);
+        EXPECT_EQ(qm::endingURL(c.action, true, true), url(c.failedBeforeVersion2)) << action;
+        EXPECT_EQ(qm::endingURL(c.action, true, false), url(c.failedFromVersion2)) << action;
+        EXPECT_EQ(qm::endingURL(c.action, false, true), std::nullopt) << action;
+        EXPECT_EQ(qm::endingURL(c.action, false, false), std::nullopt) << action;
+    }
+}
+
+TEST(ActionEndingsTest, TheBadgeNeverShowsZero)
+{
+    EXPECT_EQ(qm::badgeText(-1), std::nullopt);
+    EXPECT_EQ(qm::badgeText(0), std::nullopt);
+    EXPECT_EQ(qm::badgeText(1), "1");
+    EXPECT_EQ(qm::badgeText(1234), "1234");
+}
+
+TEST(ActionEndingsTest, ProfileTitlesAreCutAtFortyUnitsNeverInsideAPair)
+{
+    const std::string forty(40, 'p');
+    const std::string pair = "\xF0\x9F\x98\x80"; // U+1F600, two UTF-16 units
+    const struct {
+        std::string name;
+        std::string title;
+    } cases[] = {
+        {forty, forty},
+        {forty + "q", forty + "..."},
+        {std::string(38, 'p') + pair, std::string(38, 'p') + pair},
+        {std::string(39, 'p') + pair, std::string(39, 'p') + "..."},
+        {std::string(39, 'p') + pair + "q", std::string(39, 'p') + "..."},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qm::profileMenuTitle(c.name), c.title) << c.name;
+    }
+}
+
+TEST(ActionEndingsTest, WebsitesAreComparedInTheirAsciiForm)
+{
+    const struct {
+        const char* host;
+        const char* other;
+        bool same;
+    } cases[] = {
+        {"example.com", "example.com", true},
+        {"bücher.example", "xn--bcher-kva.example", true},
+        {"xn--bcher-kva.example", "bücher.example", true},
+        {"example.com", "www.example.com", false},
+        {"example.com", "", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qm::isSameWebsite(c.host, c.other), c.same) << c.host << " / " << c.other;
+    }
+}
+
+qm::SWDataElement pick(const std::string& tag, const std::string& selector,
+                       const std::string& source = "")
+{
+    return qm::SWDataElement({"a.example", tag, selector, source, source, "div", "#box", "", ""});
+}
+
+TEST(VisualPicksTest, OnlyPicksWhoseRulesWebKitTakesAreKept)
+{
+    const std::vector<qm::SWDataElement> elements{
+        pick("div", "#ad"),
+        pick("div", "div["),
+        pick("div", "#" + std::string(1025, 'x')),
+        pick("div", ""),
+        pick("img", "#photo", "https://cdn.example/a.png"),
+    };
+    std::vector<std::string> judged;
+    const qm::RuleChecker checker = [&](const std::vector<std::string>& rules) {
+        judged = rules;
+        std::vector<std::optional<std::string>> checks;
+        for (const auto& rule : rules) {
+            checks.push_back(rule.find("div[") != std::string::npos
+                                 ? std::optional<std::string>("Empty extension.")
+                                 : std::nullopt);
+        }
+        return std::optional(checks);
+    };
+    const platform::LogCapture log;
+    const auto kept = qm::checkedPicks(elements, checker);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].selector(), "#ad");
+    EXPECT_EQ(kept[1].tag(), "img");
+    EXPECT_EQ(judged.size(), 3u) << "the long and the empty selector never reach WebKit";
+    std::size_t dropped = 0;
+    for (const auto& entry : log.entries()) {
+        dropped += entry.message.starts_with("A picked element of a.example makes no rule") ? 1 : 0;
+    }
+    EXPECT_EQ(dropped, 3u);
+
+    const qm::RuleChecker unavailable = [](const std::vector<std::string>&) {
+        return std::optional<std::vector<std::optional<std::string>>>();
+    };
+    EXPECT_TRUE(qm::checkedPicks(elements, unavailable).empty()) << "nothing unchecked is kept";
+    const qm::RuleChecker miscounting = [](const std::vector<std::string>&) {
+        return std::optional(std::vector<std::optional<std::string>>{std::nullopt});
+    };
+    EXPECT_TRUE(qm::checkedPicks(elements, miscounting).empty());
+}
+
+// The popover hosted by the fake browser, its URL commands recorded and its
+// delays on a manual clock.
+class ToolbarActionsTest : public qmtest::ToolbarPopoverTest {
+protected:
+    void startWith(FakeSafariHost::Script script = {})
+    {
+        start(std::move(script));
+        m_opener = std::make_shared<qmtest::RecordingURLOpener>();
+        m_controller->setURLOpener(m_opener);
+    }
+
+    // Runs events, moving the clock by a second whenever work waits on it,
+    // until the condition holds.
+    bool runUntil(const std::function<bool()>& condition)
+    {
+        return waitUntil([&] {
+            if (m_clock->waitingCount() > 0 && !condition()) {
+                m_clock->advance(1);
+            }
+            return condition();
+        });
+    }
+
+    std::size_t count(std::string_view kind) const { return commandsOf(*m_host, kind).size(); }
+
+    std::vector<Json> images() const
+    {
+        std::vector<Json> shown;
+        for (const auto& command : commandsOf(*m_host, "setImage")) {
+            shown.push_back(command["image"]);
+        }
+        return shown;
+    }
+
+    std::shared_ptr<qmtest::RecordingURLOpener> m_opener =
+        std::make_shared<qmtest::RecordingURLOpener>();
+    std::unique_ptr<platform::ManualDispatchClock> m_clock =
+        std::make_unique<platform::ManualDispatchClock>();
+};
+
+TEST_F(ToolbarActionsTest, TurningBlockingOffReloadsAndThenThePageAfterTheSystemsDelay)
+{
+    const struct {
+        platform::OperatingSystemVersion system;
+        bool badge;
+        double repeatDelay; // the content blocker's second reload
+        double pageDelay;
+    } cases[] = {{{14, 0, 0}, true, 2, 4}, {{14, 0, 0}, false, 2, 4}, {{11, 4, 0}, true, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.system.majorVersion) + " badge " + std::to_string(c.badge));
+        platform::SystemFacts facts;
+        facts.operatingSystemVersion = c.system;
+        const platform::ScopedSystemOverride system(facts);
+        storeStatus(1);
+        startWith();
+        m_controller->extensionState().setStatusUpdated(true);
+        m_controller->extensionState().setBlockingCounter(c.badge);
+        open();
+        m_controller->blockingStatController().addURLsForPage({"https://ads.example/a.js"},
+                                                              platform::SFSafariPage(3));
+        m_controller->changeStatusAction();
+
+        ASSERT_TRUE(waitUntil([&] { return m_clock->waitingCount() == 1; }));
+        m_clock->advance(c.repeatDelay);
+        ASSERT_TRUE(waitUntil([&] { return count("dismissPopover") == 1 && images().size() == 2; }));
+        EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedData()->status(), 0);
+        EXPECT_FALSE(m_controller->extensionState().loadData()->statusUpdated) << "saved";
+        EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIconOff"}));
+        EXPECT_EQ(m_controller->blockingStatController().URLsCountForPage(platform::SFSafariPage(3)),
+                  0u);
+        EXPECT_EQ(count("toolbarItemsNeedUpdate"), c.badge ? 1u : 0u);
+        if (c.pageDelay > 0) {
+            ASSERT_TRUE(waitUntil([&] { return m_clock->waitingCount() == 1; }));
+            m_clock->advance(c.pageDelay - 0.1);
+            settle();
+            EXPECT_EQ(count("reloadPage"), 0u);
+            m_clock->advance(0.1);
+        }
+        ASSERT_TRUE(waitUntil([&] { return count("reloadPage") == 1; }));
+        EXPECT_TRUE(m_opener->urls().empty());
+    }
+}
+
+TEST_F(ToolbarActionsTest, AFailedReloadOpensTheApplicationOnlyWhereItMust)
+{
+    const struct {
+        std::int64_t version;
+        std::vector<std::string> urls;
+    } cases[] = {{1, {"quillmere://status"}}, {2, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto script = FakeSafariHost::Script::withServicesVersion(c.version);
+        script.reloadErrors[std::string(platform::Bundle::kContentBlockerIdentifier)] =
+            platform::Error{"QuillmereBrowserErrorDomain", 4, "Empty extension."};
+        storeStatus(0);
+        startWith(std::move(script));
+        open();
+        m_controller->changeStatusAction();
+        // The image follows once the browser named its item.
+        ASSERT_TRUE(runUntil([&] { return count("dismissPopover") == 1 && images().size() == 2; }));
+        EXPECT_EQ(images().back(), "ToolbarItemIcon") << "blocking is on again";
+        if (c.urls.empty()) {
+            ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1; }));
+        }
+        EXPECT_EQ(m_opener->urls(), c.urls);
+    }
+}
+
+TEST_F(ToolbarActionsTest, TheBadgeRowNeedsVersionFive)
+{
+    startWith(FakeSafariHost::Script::withServicesVersion(4));
+    m_controller->extensionState().setBlockingCounter(false);
+    open();
+    m_controller->changeCounterAction();
+    EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::error);
+    EXPECT_EQ(outlets().errorTitleLabel->text(), "Requires Safari 13");
+    EXPECT_EQ(outlets().errorMessageLabel->text(),
+              "This feature is only available in Safari 13 or above.");
+    EXPECT_FALSE(m_controller->extensionState().blockingCounter()) << "unchanged";
+    m_controller->errorDoneAction();
+    EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main);
+
+    startWith(FakeSafariHost::Script::withServicesVersion(5));
+    open();
+    m_controller->changeCounterAction();
+    EXPECT_TRUE(m_controller->extensionState().loadData()->blockingCounter) << "saved";
+    EXPECT_TRUE(qmtest::waitForCommandsOf(*m_host, "dismissPopover", 1));
+    EXPECT_EQ(count("toolbarItemsNeedUpdate"), 1u);
+}
+
+TEST_F(ToolbarActionsTest, ActivatingTheActiveProfileChangesNothing)
+{
+    const std::string long41(41, 'w');
+    storeStatus(1, "default profile," + long41, "defaultProfile,work", "work");
+    startWith();
+    open();
+    m_controller->changeActiveProfile();
+    auto* popup = outlets().profilePopupButton;
+    ASSERT_EQ(popup->count(), 2);
+    EXPECT_EQ(popup->itemText(0), "Default Profile");
+    EXPECT_EQ(popup->itemText(1).toStdString(), std::string(40, 'w') + "...");
+    EXPECT_EQ(popup->currentIndex(), 1) << "the active profile";
+
+    m_controller->profileDoneAction();
+    settle();
+    EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::profile);
+    EXPECT_TRUE(images().empty());
+
+    popup->setCurrentIndex(0);
+    m_controller->profileDoneAction();
+    ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1 && images().size() == 2; }));
+    EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedData()->activeProfileID(),
+              "defaultProfile");
+    EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIcon"}));
+}
+
+TEST_F(ToolbarActionsTest, AWebsiteRuleIsMadeOnlyForTheConfirmedHost)
+{
+    const struct {
+        const char* asked;
+        const char* pressed;
+        bool made;
+    } cases[] = {
+        {"https://bücher.example/a", "https://xn--bcher-kva.example/b", true},
+        {"https://one.example/", "https://two.example/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        storeStatus(1);
+        FakeSafariHost::Script script;
+        script.properties[3] = {c.asked, "A page", true};
+        startWith(script);
+        open();
+        m_controller->blockWebsiteAction();
+        EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::website);
+        EXPECT_EQ(m_controller->websiteAction(), 2);
+        script.properties[3] = {c.pressed, "Another page", true};
+        m_host->setScript(script);
+        m_controller->websiteDoneAction();
+        EXPECT_EQ(m_controller->websiteAction(), 1);
+        if (c.made) {
+            ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1 && images().size() == 2; }));
+            EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIcon"}));
+        } else {
+            ASSERT_TRUE(runUntil([&] { return images().size() == 2; }));
+            EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIcon"}));
+            ASSERT_TRUE(waitUntil(
+                [&] { return m_controller->visiblePanel() == PopoverPanel::main; }));
+            EXPECT_EQ(count("dismissPopover"), 0u);
+        }
+        EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(),
+                  c.made ? 1u : 0u);
+        qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+    }
+}
+
+TEST_F(ToolbarActionsTest, VisualSelectionTalksToThePage)
+{
+    startWith();
+    open();
+    m_controller->visualBlockAction();
+    ASSERT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::visual; }));
+    EXPECT_EQ(m_controller->visualAction(), 2);
+    EXPECT_EQ(m_controller->extensionStatus(), 2);
+    m_controller->visualDoneAction();
+    EXPECT_EQ(m_controller->visualAction(), 1);
+    m_controller->visualCancelAction();
+    EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main);
+    ASSERT_TRUE(qmtest::waitForCommandsOf(*m_host, "dispatchMessage", 4));
+    std::vector<std::string> sent;
+    for (const auto& command : commandsOf(*m_host, "dispatchMessage")) {
+        sent.push_back(command["name"].get<std::string>());
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"VisualStatus", "BlockVisually", "VisualDone",
+                                              "VisualCancel"}));
+}
+
+TEST_F(ToolbarActionsTest, OpenQuillmereLeavesThePopoverOpen)
+{
+    startWith();
+    open();
+    m_controller->openAppAction();
+    EXPECT_EQ(m_opener->urls(), std::vector<std::string>{"quillmere://open"});
+    EXPECT_TRUE(m_controller->popoverVisible());
+    EXPECT_EQ(count("dismissPopover"), 0u);
+}
+
+} // namespace

@@ -418,3 +418,55 @@ TEST_F(ListCommandsTest, SharingLeavesNoFileBehind)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListCommandsTest, APasteFinishingAfterAProfileChangeLeavesTheNewListAlone)
+{
+    addNumberedRules(kProfileID, 2);
+    addNumberedRules(kOtherProfileID, 1, "theirs");
+    showPage();
+    selectRows({0});
+    run(ListCommand::copy);
+
+    // The paste's work waits on the work queue while the user picks the
+    // other profile; its rows arrive on the main thread after that.
+    list().performCommand(ListCommand::paste);
+    m_hub->setSelectedProfile(m_otherProfile);
+    list().profileChanged();
+    settle();
+
+    EXPECT_EQ(shownRuleIDs(), (Strings{"theirs0"}));
+    EXPECT_EQ(stored().size(), 3u);
+    EXPECT_EQ(stored(kOtherProfileID), (Strings{"theirs0"}));
+    EXPECT_FALSE(list().isActive());
+    EXPECT_FALSE(qm::clipboardHasCustomRules());
+}
+
+TEST_F(ListCommandsTest, AnEmptyListTakesAPasteOnlyWhileTheFormIsClosed)
+{
+    addNumberedRules(kOtherProfileID, 1, "theirs");
+    m_hub->setSelectedProfile(m_otherProfile);
+    showPage();
+    run(ListCommand::copy);
+    m_hub->setSelectedProfile(m_profile);
+    list().profileChanged();
+    settle();
+    ASSERT_TRUE(shownRuleIDs().empty());
+
+    list().addCustomRuleDetailAction(BlockerAction::blockContent);
+    settle();
+    EXPECT_FALSE(list().validateEditCommand(qm::EditCommand::paste));
+    list().customRuleCancelled();
+    settle();
+    ASSERT_TRUE(list().validateEditCommand(qm::EditCommand::paste));
+    list().performEditCommand(qm::EditCommand::paste);
+    settle();
+
+    ASSERT_EQ(shownRuleIDs().size(), 1u);
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_FALSE(list().messageLabel()->isVisibleTo(&list()));
+    EXPECT_TRUE(list().tableView()->isEnabled());
+}
+
+} // namespace

@@ -470,3 +470,64 @@ TEST_F(ListCommandsTest, AnEmptyListTakesAPasteOnlyWhileTheFormIsClosed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListCommandsTest, TheListsEditOpensTheFormOnACopyThePanesOnTheRowsOwnRule)
+{
+    addNumberedRules(kProfileID, 3);
+    showPage();
+    auto& form = *m_page->splitViewController()->containerViewController()->crAddViewController();
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        int row;
+        bool ownRule;
+    } cases[] = {
+        {"double click", [&] { clicked(2, [&] { list().doubleTapAction(); }); }, 2, false},
+        {"menu item", [&] { clicked(1, [&] { list().performCommand(ListCommand::edit); }); }, 1,
+         false},
+        {"the pane's Edit", [&] { list().editCustomRuleDetailAction(); }, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectRows({0});
+        c.open();
+        settle();
+        ASSERT_TRUE(list().detailHidden());
+        EXPECT_EQ(selectedRow(), c.row);
+        ASSERT_TRUE(form.customRule());
+        EXPECT_EQ(form.customRule()->ruleID(), list().model()->rule(c.row)->ruleID());
+        EXPECT_EQ(form.customRule() == list().model()->rule(c.row), c.ownRule);
+        EXPECT_EQ(form.mode(), 2);
+        list().customRuleCancelled();
+        settle();
+    }
+}
+
+TEST_F(ListCommandsTest, LongListsPutTheSidebarIntoItsProgressState)
+{
+    addNumberedRules(kProfileID, 4);
+    qm::ListOptions options;
+    options.deleteProgress = 3;
+    options.statusProgress = 2;
+    showPage(options);
+    const std::string begin(qm::notifications::kCrBeginProgress);
+    qmtest::NotificationRecorder posted({begin});
+
+    selectRows({0, 1});
+    run(ListCommand::disable);
+    EXPECT_EQ(posted.count(begin), 0u);
+    selectRows({0, 1, 2});
+    run(ListCommand::enable);
+    EXPECT_EQ(posted.count(begin), 1u);
+    selectRows({0, 1});
+    run(ListCommand::remove);
+    EXPECT_EQ(posted.count(begin), 2u);
+    selectRows({0, 1});
+    run(ListCommand::remove);
+    EXPECT_EQ(posted.count(begin), 2u);
+    EXPECT_FALSE(list().isActive());
+}
+
+} // namespace

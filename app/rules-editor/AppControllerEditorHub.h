@@ -2,6 +2,7 @@
 
 #include "app/rules-editor/EditorHub.h"
 #include "app/rules-editor/EditorImports.h"
+#include "app/shell/QtFilePanels.h"
 
 namespace qm {
 
@@ -21,6 +22,9 @@ public:
     AppState& appState() const override;
     // The import flows are not in the program yet.
     EditorImports& imports() const override { return m_imports; }
+    // The program's import and export handler.
+    std::shared_ptr<FileDataHandler> makeFileDataHandler() override;
+    FilePanels& filePanels() override { return m_panels; }
 
     bool crSearch() const override;
     void setCrSearch(bool value) override;
@@ -45,6 +49,7 @@ public:
 private:
     AppController& m_hub;
     mutable UnavailableImports m_imports;
+    QtFilePanels m_panels;
 };
 
 } // namespace qm

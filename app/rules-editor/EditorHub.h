@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ namespace qm {
 
 class AppState;
 class EditorImports;
+class FileDataHandler;
+class FilePanels;
 class SWDataDatabase;
 class SWDataWrapper;
 class SWSearchDatabase;
@@ -36,6 +39,10 @@ public:
     virtual AppState& appState() const = 0;
     // The example and website-list imports.
     virtual EditorImports& imports() const = 0;
+    // A handler for one export of rules; null when there is none.
+    virtual std::shared_ptr<FileDataHandler> makeFileDataHandler() = 0;
+    // The save panels of export and sharing (main thread).
+    virtual FilePanels& filePanels() = 0;
 
     // The list shows search results.
     virtual bool crSearch() const = 0;

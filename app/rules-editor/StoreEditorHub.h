@@ -2,13 +2,15 @@
 
 #include "app/rules-editor/EditorHub.h"
 #include "app/rules-editor/EditorImports.h"
+#include "app/shell/FilePanels.h"
 
 namespace qm {
 
 // The editor's hub for a page without the application's hub (pictures,
 // benchmarks, tests): the stores given, the busy flags in memory, the
 // selected profile fixed; nothing is recompiled and no alert is shown (an
-// okay alert answers OK, a delete alert Cancel).
+// okay alert answers OK, a delete alert Cancel). Files are exported through
+// the handlers given (none by default) and panels answer Cancel unless given.
 class StoreEditorHub : public EditorHub {
 public:
     struct Stores {
@@ -27,6 +29,13 @@ public:
     bool crListActive() const { return m_listActive; }
     // The imports to offer (none unless given); they outlive the hub.
     void setImports(EditorImports* imports) { m_imports = imports ? imports : &m_noImports; }
+    using FileDataHandlerFactory = std::function<std::shared_ptr<FileDataHandler>()>;
+    void setFileDataHandlerFactory(FileDataHandlerFactory factory)
+    {
+        m_makeFileDataHandler = std::move(factory);
+    }
+    // The panels to show (they outlive the hub); none for ones that cancel.
+    void setFilePanels(FilePanels* panels) { m_panels = panels ? panels : &m_cancellingPanels; }
 
     BlockerProfilePtr selectedProfile() const override { return m_profile; }
     SWDataDatabase& database() const override { return m_stores.database; }
@@ -34,6 +43,8 @@ public:
     SWDataWrapper& dataWrapper() const override { return m_stores.dataWrapper; }
     AppState& appState() const override { return m_stores.appState; }
     EditorImports& imports() const override { return *m_imports; }
+    std::shared_ptr<FileDataHandler> makeFileDataHandler() override;
+    FilePanels& filePanels() override { return *m_panels; }
     bool crSearch() const override { return m_crSearch; }
     void setCrSearch(bool value) override { m_crSearch = value; }
     bool crAdd() const override { return m_crAdd; }
@@ -61,6 +72,21 @@ private:
     bool m_sidebarActive = false;
     UnavailableImports m_noImports;
     EditorImports* m_imports = &m_noImports;
+    FileDataHandlerFactory m_makeFileDataHandler;
+    // Closes every panel with Cancel.
+    class CancellingPanels final : public FilePanels {
+    public:
+        void beginOpenPanel(QWidget*, const OpenPanelOptions&, PanelCompletion completion) override
+        {
+            completion({});
+        }
+        void beginSavePanel(QWidget*, const SavePanelOptions&, PanelCompletion completion) override
+        {
+            completion({});
+        }
+    };
+    CancellingPanels m_cancellingPanels;
+    FilePanels* m_panels = &m_cancellingPanels;
 };
 
 } // namespace qm

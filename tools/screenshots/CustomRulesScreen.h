@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/screenshots/ProbeRecorder.h"
+#include "tools/screenshots/Screens.h"
 
 #include <QWidget>
 #include <memory>
@@ -12,5 +13,7 @@ namespace qm::screenshots {
 std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes);
 // The page with the rule form open on the sample rule.
 std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder& probes);
+// The list's context menu for an enabled and a disabled rule selected.
+ScreenView makeCustomRulesMenuScreen(ProbeRecorder& probes);
 
 } // namespace qm::screenshots

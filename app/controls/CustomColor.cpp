@@ -110,7 +110,12 @@ QColor CustomColor::offSwitchBorderColor()
 
 QColor CustomColor::unemphasizedCellBackgroundColor()
 {
-    return lightOrDark(rgb255(235, 235, 235), rgb255(70, 70, 70));
+    return unemphasizedCellBackgroundColor(applicationIsDark());
+}
+
+QColor CustomColor::unemphasizedCellBackgroundColor(bool dark)
+{
+    return dark ? rgb255(70, 70, 70) : rgb255(235, 235, 235);
 }
 
 QColor CustomColor::currentLabelColor()

@@ -28,6 +28,8 @@ public:
     static QColor onSwitchBackgroundColor();
     static QColor offSwitchBorderColor();
     static QColor unemphasizedCellBackgroundColor();
+    // The same in the given appearance, for a view with an appearance of its own.
+    static QColor unemphasizedCellBackgroundColor(bool dark);
     static QColor currentLabelColor();
     static QColor currentTitleLabelColor();
     static QColor titleLabelColor();

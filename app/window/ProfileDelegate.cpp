@@ -1,10 +1,8 @@
 #include "app/window/ProfileDelegate.h"
 
 #include "app/controls/ApplicationAppearance.h"
-#include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/NamedImage.h"
-#include "app/controls/SystemPalette.h"
 #include "app/window/ProfileListModel.h"
 #include "model/TextTransforms.h"
 
@@ -55,6 +53,11 @@ QSize ProfileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return {option.rect.width(), kRowHeight};
 }
 
+QRectF ProfileDelegate::selectionRect(const QStyleOptionViewItem& option)
+{
+    return QRectF(option.rect).adjusted(kInset, 4, -kInset, -4);
+}
+
 QRect ProfileDelegate::nameRect(const QStyleOptionViewItem& option)
 {
     return option.rect.adjusted(kInset + kNamePadding, 0,
@@ -67,16 +70,14 @@ void ProfileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const RowStyle style = rowStyle(option);
-    const QRectF row = QRectF(option.rect).adjusted(kInset, 4, -kInset, -4);
+    const bool dark = ApplicationAppearance::instance().isDark();
+    const std::int64_t sidebarAppearance = m_sidebarAppearance();
     if (option.state & QStyle::State_Selected) {
         QPainterPath shape;
-        shape.addRoundedRect(row, 6, 6);
-        painter->fillPath(shape, style == RowStyle::emphasized
-                                     ? systemColor(SystemColor::selectedContentBackground)
-                                     : CustomColor::unemphasizedCellBackgroundColor());
+        shape.addRoundedRect(selectionRect(option), 6, 6);
+        painter->fillPath(shape, profileSelectionColor(style, dark, sidebarAppearance));
     }
-    const bool dark = ApplicationAppearance::instance().isDark();
-    painter->setPen(profileNameColor(style, dark, m_sidebarAppearance()));
+    painter->setPen(profileNameColor(style, dark, sidebarAppearance));
     painter->setFont(CustomFont::fontWithSizeAndWeight(13.5, FontWeight::medium));
     const bool rightToLeft = option.direction == Qt::RightToLeft;
     const QRect name = QStyle::visualRect(option.direction, option.rect, nameRect(option));

@@ -26,6 +26,8 @@ public:
     // Where a row's name is drawn, left to right (mirror it for a
     // right-to-left row).
     static QRect nameRect(const QStyleOptionViewItem& option);
+    // The rounded rectangle a selected row is filled in.
+    static QRectF selectionRect(const QStyleOptionViewItem& option);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

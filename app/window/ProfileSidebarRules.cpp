@@ -31,15 +31,27 @@ QString profileDisplayName(const BlockerProfile& profile)
     return QString::fromStdString(name);
 }
 
+bool sidebarIsDark(bool darkAppearance, std::int64_t sidebarAppearance)
+{
+    return darkAppearance || sidebarAppearance == 2;
+}
+
 QColor profileNameColor(RowStyle style, bool darkAppearance, std::int64_t sidebarAppearance)
 {
     if (style == RowStyle::emphasized) {
         return systemColor(SystemColor::white);
     }
-    if (!darkAppearance && sidebarAppearance != 2) {
-        return CustomColor::currentBlackColor();
+    return sidebarIsDark(darkAppearance, sidebarAppearance) ? CustomColor::currentWhiteColor()
+                                                            : CustomColor::currentBlackColor();
+}
+
+QColor profileSelectionColor(RowStyle style, bool darkAppearance, std::int64_t sidebarAppearance)
+{
+    if (style == RowStyle::emphasized) {
+        return systemColor(SystemColor::selectedContentBackground);
     }
-    return CustomColor::currentWhiteColor();
+    return CustomColor::unemphasizedCellBackgroundColor(
+        sidebarIsDark(darkAppearance, sidebarAppearance));
 }
 
 QString activeMarkerImage(RowStyle style)

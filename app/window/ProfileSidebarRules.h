@@ -23,10 +23,18 @@ QString profileDisplayName(const BlockerProfile& profile);
 // A row's background style: 1 when it is selected in the focused list, else 0.
 enum class RowStyle { normal = 0, emphasized = 1 };
 
-// The colour of a row's name: white when emphasized; else under the light
-// appearance white for a dark sidebar ("sidebarAppearance" 2) and black for
-// a light one; under the dark appearance white.
+// Whether the list is drawn dark: under the dark appearance, and under the
+// light one for a dark sidebar ("sidebarAppearance" 2).
+bool sidebarIsDark(bool darkAppearance, std::int64_t sidebarAppearance);
+
+// The colour of a row's name: white when emphasized; else white in a dark
+// list and black in a light one.
 QColor profileNameColor(RowStyle style, bool darkAppearance, std::int64_t sidebarAppearance);
+
+// The fill of a selected row: the platform's selection colour when
+// emphasized, else the unemphasized cell colour of the list's own appearance
+// (dark in a dark sidebar of a light window, under its white names).
+QColor profileSelectionColor(RowStyle style, bool darkAppearance, std::int64_t sidebarAppearance);
 
 // The marker image of the active profile's row for the style.
 QString activeMarkerImage(RowStyle style);

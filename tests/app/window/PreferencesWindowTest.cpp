@@ -1,12 +1,15 @@
 // The preferences window over a hub of real stores in a temporary home: what
 // each control writes, saves and posts, the remembered tab, the sync page
-// with a scripted sync service, the extension lines and the language grid.
+// with a scripted sync service and with the real controller over the
+// embedded cloud, the extension lines and the language grid.
 
 #include "app/window/PreferencesWindow.h"
 
 #include "WindowTestSupport.h"
 #include "app/controls/ApplicationAppearance.h"
 #include "app/core/SyncService.h"
+#include "app/sync/CloudController.h"
+#include "app/sync/CloudState.h"
 #include "app/shell/PaneNotifications.h"
 #include "app/state/AppState.h"
 #include "app/window/PreferenceCustomRuleViewController.h"
@@ -17,6 +20,11 @@
 #include "app/window/WindowNotifications.h"
 #include "compiler/RuleController.h"
 #include "platform/Bundle.h"
+#include "platform/Paths.h"
+#include "platform/cloudkit/Account.h"
+#include "platform/cloudkit/CloudServer.h"
+#include "platform/cloudkit/Fault.h"
+#include "platform/cloudkit/SqliteBackend.h"
 #include "platform/System.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -32,11 +40,14 @@ namespace {
 
 using qmtest::NotificationRecorder;
 using qmtest::waitUntil;
+using namespace std::chrono_literals;
 
 const std::string kSidebarChange(qm::notifications::kSidebarChange);
 const std::string kPreferenceChange(qm::notifications::kPreferenceChange);
 const std::string kSyncStart(qm::notifications::kSyncStart);
 const std::string kSyncStop(qm::notifications::kSyncStop);
+const std::string kSyncStatus(qm::notifications::kSyncStatus);
+const std::string kSyncPending(qm::notifications::kSyncPending);
 
 // A preference as the state file holds it now; none when it is missing.
 std::optional<std::int64_t> storedPreference(std::string_view key)
@@ -290,6 +301,118 @@ TEST_F(PreferenceSyncTest, TurningOnOrOffShowsActivityWithTheBoxDisabled)
         EXPECT_EQ(page.syncButton()->isChecked(), checked);
         EXPECT_TRUE(page.syncActivityIndicator()->isAnimating());
     }
+}
+
+// The sync page over the real sync controller and the embedded cloud, with
+// an account signed in and the network up.
+class PreferenceCloudSyncTest : public PreferenceSyncTest {
+protected:
+    ~PreferenceCloudSyncTest() override
+    {
+        m_preferences.reset();
+        stopHub();
+        const std::weak_ptr<qm::CloudController> controller = m_controller;
+        m_controller.reset();
+        EXPECT_TRUE(waitUntil([&] { return controller.expired(); }));
+    }
+
+    // The page over a controller that starts from the stored status.
+    qm::PreferenceSyncViewController& syncPage(qm::SyncStatus stored)
+    {
+        EXPECT_TRUE(platform::ck::writeAccount(
+            platform::dataRoot(), {platform::ck::AccountStatus::available, "alice"}));
+        m_services.appState().update([stored](qm::AppStateData& data) {
+            qm::cloud_state::setStatus(data, stored);
+            qm::cloud_state::setSyncSwitch(data, stored == qm::SyncStatus::on);
+        });
+        m_controller = qm::CloudController::make({
+            m_services.appState(),
+            m_services.dataDatabase(),
+            m_services.searchDatabase(),
+            m_services.cloudDatabase(),
+            std::make_unique<platform::ck::Container>(
+                std::string(platform::Bundle::kCloudContainerIdentifier), m_backend),
+            platform::defaultCenter(),
+        });
+        m_services.useSyncService(*m_controller);
+        startHub();
+        hub().setInternetConnection(true);
+        EXPECT_TRUE(waitUntil([this] { return m_controller->accountStatus() == 1; }));
+        return *openPreferences().syncPage();
+    }
+
+    // The names the controller posted, in order.
+    std::vector<std::string> controllerPosts() const
+    {
+        std::vector<std::string> names;
+        for (const auto& posted : m_controllerRecorder.posted()) {
+            if (posted.object == m_controller.get()) {
+                names.push_back(posted.name);
+            }
+        }
+        return names;
+    }
+
+    qmtest::TempDir m_cloudFolder;
+    std::shared_ptr<platform::ck::SqliteBackend> m_backend =
+        std::make_shared<platform::ck::SqliteBackend>(m_cloudFolder.path());
+    platform::ck::CloudServer m_server{*m_backend};
+    std::shared_ptr<qm::CloudController> m_controller;
+    NotificationRecorder m_controllerRecorder{{kSyncStatus, kSyncPending}};
+};
+
+TEST_F(PreferenceCloudSyncTest, TurningOnReadiesTheCloudAndWaitsForTheFirstPass)
+{
+    auto& page = syncPage(qm::SyncStatus::off);
+    ASSERT_FALSE(page.syncButton()->isChecked());
+
+    page.syncButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !controllerPosts().empty(); }, 60s));
+
+    EXPECT_EQ(controllerPosts(), std::vector<std::string>{kSyncPending});
+    EXPECT_EQ(m_controller->status(), qm::SyncStatus::turningOn);
+    EXPECT_TRUE(page.syncButton()->isChecked());
+    EXPECT_FALSE(page.syncButton()->isEnabled());
+    EXPECT_TRUE(page.syncActivityIndicator()->isAnimating());
+    EXPECT_TRUE(m_alerts->shown().empty());
+    EXPECT_EQ(m_recorder.names(), std::vector<std::string>{kSyncStart});
+}
+
+TEST_F(PreferenceCloudSyncTest, TurningOffStopsSyncAndGivesTheBoxBack)
+{
+    auto& page = syncPage(qm::SyncStatus::on);
+    ASSERT_TRUE(page.syncButton()->isChecked());
+
+    page.syncButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return m_controllerRecorder.count(kSyncStatus) > 0; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return page.syncButton()->isEnabled(); }));
+
+    EXPECT_EQ(m_controllerRecorder.count(kSyncStatus), 1U);
+    EXPECT_FALSE(m_controllerRecorder.last(kSyncStatus)->userInfo.contains("error"));
+    EXPECT_EQ(m_controller->status(), qm::SyncStatus::off);
+    EXPECT_FALSE(page.syncButton()->isChecked());
+    EXPECT_FALSE(page.syncActivityIndicator()->isAnimating());
+    EXPECT_TRUE(m_alerts->shown().empty());
+    EXPECT_EQ(m_recorder.names(), std::vector<std::string>{kSyncStop});
+    EXPECT_FALSE(m_services.appState().checkCloudStatus());
+}
+
+TEST_F(PreferenceCloudSyncTest, ACloudFaultGivesTheErrorAlertAndTheBoxBack)
+{
+    platform::ck::Fault fault;
+    fault.operation = platform::ck::OperationKind::modifyRecordZones;
+    fault.code = platform::ck::ErrorCode::permissionFailure;
+    ASSERT_TRUE(m_server.addFault(fault));
+    auto& page = syncPage(qm::SyncStatus::off);
+
+    page.syncButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !m_alerts->shown().empty(); }, 60s));
+    EXPECT_EQ(m_alerts->shown().back().messageText, "iCloud is not available.");
+    EXPECT_EQ(lastAlertInformation(), "iCloud can't be reached at this time. Please check your "
+                                      "connection or try again later.");
+    EXPECT_FALSE(page.syncButton()->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return page.syncButton()->isEnabled(); }));
+    EXPECT_EQ(m_controller->status(), qm::SyncStatus::off);
 }
 
 TEST_F(PreferencesWindowTest, ExtensionLinesFollowStatusUpdateAndOpenRunsTheBrowser)

@@ -4,6 +4,9 @@
 #include "app/core/DataImportedInfo.h"
 #include "app/core/NotificationRecords.h"
 #include "app/state/AppState.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/SystemPalette.h"
+#include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/WindowNotifications.h"
 #include "model/CustomRule.h"
@@ -429,6 +432,83 @@ TEST_F(ProfileSidebarTest, HeldRowsBeyondAHundredResolve)
     EXPECT_EQ(model().profileAt(151), nullptr);
     select("p0");
     EXPECT_EQ(selectedID(), "p0");
+}
+
+TEST_F(ProfileSidebarTest, NamesAndSelectionsAreDrawnInTheListsOwnColours)
+{
+    storeProfiles({"a", "b"});
+    openWindow();
+    window().window()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window().window()->isActiveWindow(); }));
+    select("a");
+    auto& table = *sidebar().tableView();
+    const QColor white = qm::systemColor(qm::SystemColor::white);
+    const QColor lightFill(235, 235, 235);
+    const QColor darkFill(70, 70, 70);
+    struct Case {
+        std::int64_t sidebarAppearance;
+        bool focused;
+        // The selected row's fill and name, and an unselected row's name.
+        QColor fill;
+        QColor selectedName;
+        QColor otherName;
+    };
+    for (const bool dark : {false, true}) {
+        const ScopedAppearance appearance(dark);
+        const QColor selection = qm::systemColor(qm::SystemColor::selectedContentBackground);
+        const QColor listWhite = qm::CustomColor::currentWhiteColor();
+        const QColor listBlack = qm::CustomColor::currentBlackColor();
+        const QColor unfocusedFill = dark ? darkFill : lightFill;
+        const Case cases[] = {
+            {1, true, selection, white, dark ? listWhite : listBlack},
+            {1, false, unfocusedFill, dark ? listWhite : listBlack,
+             dark ? listWhite : listBlack},
+            {2, true, selection, white, listWhite},
+            // A dark sidebar keeps its white names on a dark fill in a light window.
+            {2, false, darkFill, listWhite, listWhite},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + " sidebar " +
+                         std::to_string(c.sidebarAppearance) +
+                         (c.focused ? " focused" : " unfocused"));
+            hub().appState().update([&](qm::AppStateData& data) {
+                data.preferences.set("sidebarAppearance", c.sidebarAppearance);
+            });
+            platform::defaultCenter().post(std::string(qm::notifications::kSidebarChange));
+            if (c.focused) {
+                table.setFocus();
+            } else {
+                table.clearFocus();
+            }
+            ASSERT_EQ(table.hasFocus(), c.focused);
+            const QImage drawn = table.viewport()->grab().toImage();
+            QStyleOptionViewItem selected;
+            selected.rect = table.visualRect(model().index(model().rowOf("a")));
+            QStyleOptionViewItem other;
+            other.rect = table.visualRect(model().index(model().rowOf("b")));
+            const QRectF fill = qm::ProfileDelegate::selectionRect(selected);
+            const QPoint fillPoint(qRound(fill.left()) + 4, qRound(fill.center().y()));
+            const QPoint otherPoint(fillPoint.x(), other.rect.center().y());
+            // A translucent name shows over its row's background.
+            const auto drawnAt = [&drawn](QPoint point) {
+                return drawn.pixelColor(point * drawn.devicePixelRatio());
+            };
+            const auto over = [](const QColor& color, const QColor& background) {
+                const float alpha = color.alphaF();
+                const auto mix = [alpha](float top, float bottom) {
+                    return top * alpha + bottom * (1 - alpha);
+                };
+                return QColor::fromRgbF(mix(color.redF(), background.redF()),
+                                        mix(color.greenF(), background.greenF()),
+                                        mix(color.blueF(), background.blueF()));
+            };
+            EXPECT_TRUE(sameColor(drawnAt(fillPoint), c.fill, 2)) << drawnAt(fillPoint).name();
+            EXPECT_TRUE(areaHasColor(drawn, qm::ProfileDelegate::nameRect(selected),
+                                     over(c.selectedName, drawnAt(fillPoint))));
+            EXPECT_TRUE(areaHasColor(drawn, qm::ProfileDelegate::nameRect(other),
+                                     over(c.otherName, drawnAt(otherPoint))));
+        }
+    }
 }
 
 TEST_F(ProfileSidebarTest, NotificationsChangeTheListOnlyForWhatItHolds)

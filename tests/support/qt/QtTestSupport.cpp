@@ -53,6 +53,22 @@ bool sameColor(const QColor& a, const QColor& b, int tolerance)
            std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
+bool areaHasColor(const QImage& image, const QRect& area, const QColor& color, int tolerance)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect pixels = QRect(QPoint(qRound(area.left() * ratio), qRound(area.top() * ratio)),
+                               QPoint(qRound(area.right() * ratio), qRound(area.bottom() * ratio)))
+                             .intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (sameColor(image.pixelColor(x, y), color, tolerance)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 ScopedAppearance::ScopedAppearance(bool dark)
     : m_previous(qm::ApplicationAppearance::instance().isDark())
 {

@@ -5,6 +5,7 @@
 #include "app/shell/FilePanels.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QRectF>
 #include <QString>
@@ -37,6 +38,10 @@ QColor pixelAt(QWidget& widget, QPoint point);
 
 // Whether two colours agree in every 8-bit component within the tolerance.
 bool sameColor(const QColor& a, const QColor& b, int tolerance = 1);
+
+// Whether some pixel of the image's area (in the image's logical
+// coordinates) has the colour within the tolerance.
+bool areaHasColor(const QImage& image, const QRect& area, const QColor& color, int tolerance = 8);
 
 // Sets the application's appearance for its lifetime, then restores it.
 class ScopedAppearance {

@@ -58,6 +58,11 @@ WindowTest::WindowTest()
 
 WindowTest::~WindowTest()
 {
+    stopHub();
+}
+
+void WindowTest::stopHub()
+{
     closeWindow();
     // Work still queued for the hub holds it: once it is gone, nothing of it
     // runs any more.

@@ -52,16 +52,23 @@ public:
     qm::SWCloudDatabase& cloudDatabase() override { return m_fresh.cloudDatabase(); }
     qm::SWSharedDatabase& sharedDatabase() override { return m_fresh.sharedDatabase(); }
     qm::RuleController& ruleController() override { return m_fresh.ruleController(); }
-    qm::SyncService& cloudController() override { return m_sync; }
+    qm::SyncService& cloudController() override
+    {
+        return m_syncService ? *m_syncService : m_sync;
+    }
     platform::DistributedNotificationCenter& distributedCenter() override
     {
         return m_fresh.distributedCenter();
     }
 
     RecordingSync& sync() { return m_sync; }
+    // What hubs started from now on get instead of the recording service; it
+    // must outlive them.
+    void useSyncService(qm::SyncService& service) { m_syncService = &service; }
 
 private:
     RecordingSync m_sync;
+    qm::SyncService* m_syncService = nullptr;
     // Last: its rule jobs finish before the sync service goes.
     FreshServices m_fresh;
 };
@@ -76,6 +83,9 @@ protected:
 
     // The hub's start-up; returns once its setup has ended ("syncCheck").
     qm::AppController& startHub();
+    // Closes the window and waits until the hub is gone with the rule jobs it
+    // queued.
+    void stopHub();
     // The hub (started when it is not yet) and the main window over it, with
     // the custom-rule page the factory makes (the placeholder without one).
     qm::MainWindowViewController&

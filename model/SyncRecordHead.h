@@ -19,7 +19,7 @@ struct SyncRecordHead {
     double addDate = 0;
     double modDate = 0;
     // Attached by the sync engine before an upload; not stored by the journal.
-    RecordFieldPtr recordField;
+    RecordFieldPtr recordField{};
     // 1 while the record belongs to the upload in flight, else 0.
     std::int64_t processing = 0;
     // Uploads in a row in which the cloud refused this record for a reason

@@ -29,14 +29,17 @@ public:
     BrowserWindowClient(const BrowserWindowClient&) = delete;
     BrowserWindowClient& operator=(const BrowserWindowClient&) = delete;
 
+    // A window's first answer waits for its web engine, which takes long on a busy machine.
+    static constexpr double kAnswerSeconds = 60;
+
     bool connected() const { return m_control.valid(); }
     pid_t pid() const { return m_pid; }
 
     // Sends one control line and reads the answer, at most timeoutSeconds;
     // {"error": ...} when none comes or it is not JSON.
-    Json command(const Json& command, double timeoutSeconds = 60);
+    Json command(const Json& command, double timeoutSeconds = kAnswerSeconds);
     // Sends bytes as they are and reads one answer line.
-    std::optional<std::string> raw(const std::string& bytes, double timeoutSeconds = 10);
+    std::optional<std::string> raw(const std::string& bytes, double timeoutSeconds = kAnswerSeconds);
 
     // Asks the window to close and waits up to 60 s for it to end, then
     // kills it. Whether it ended by itself (also when it had ended before).

@@ -202,6 +202,17 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
     const auto applied = m_browser.host(
         {"applied-list", std::string(platform::Bundle::kContentBlockerIdentifier)});
     EXPECT_NE(applied.find("html > body:nth-of-type(1) > h1:nth-of-type(1)"), std::string::npos);
+
+    // The hub in this process listens on a distributed centre of the test's
+    // own, so the extension's signal is relayed to it; it takes the rule over
+    // from the shared store.
+    ASSERT_EQ(pendingRuleCount(), 1u);
+    m_hub->processExtensionUpdateNotification("QuillmereExtension");
+    EXPECT_TRUE(settle([&] {
+        const auto rules = customRules("defaultProfile");
+        return pendingRuleCount() == 0 && rules.size() == 1 &&
+               rules[0]->selector() == "html > body:nth-of-type(1) > h1:nth-of-type(1)";
+    }));
 }
 
 } // namespace

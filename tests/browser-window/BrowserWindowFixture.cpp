@@ -36,10 +36,22 @@ const std::string
          "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
          43);
 
+// Elements to pick: ids once and twice, an image in a link, repeated tags.
+constexpr const char* kPicksHtml = R"(<!doctype html>
+<html><head><title>Picks</title></head><body>
+<div id="1abc">an id that starts with a digit</div>
+<div class="twice" id="twice">one</div><div class="twice" id="twice">two</div>
+<section id="box"><p>first</p><p>second</p></section>
+<a id="to-ad" href="/landing.html"><img id="linked" src="images/pic.gif" width="20" height="20"></a>
+</body></html>
+)";
+
 std::map<std::string, qm::SiteProxy::Resource> testSite()
 {
     return {
         {kPage, {"text/html", kPageHtml}},
+        {kPicksPage, {"text/html", kPicksHtml}},
+        {"http://first.test/images/pic.gif", {"image/gif", kGif}},
         {"http://first.test/style.css", {"text/css", "h1 { color: #333; }"}},
         {"http://first.test/app.js", {"text/javascript", "window.firstParty = true;"}},
         {"http://ad.doubleclick.net/banner.gif", {"image/gif", kGif}},

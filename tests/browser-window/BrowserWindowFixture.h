@@ -23,6 +23,8 @@ using Json = platform::toolbar_protocol::Json;
 // The test site: a first-party page that loads its own style and script and
 // an image, a script and a frame from hosts of the built-in ad rules.
 inline constexpr const char* kPage = "http://first.test/page.html";
+// A page of elements to pick (ids, an image in a link, repeated tags).
+inline constexpr const char* kPicksPage = "http://first.test/picks.html";
 const std::vector<std::string>& adAddresses();
 const std::vector<std::string>& firstPartyAddresses();
 

@@ -17,7 +17,6 @@ namespace qm::screenshots {
 namespace {
 
 constexpr const char* kPage = "https://news.example.com/today";
-constexpr const char* kHost = "news.example.com";
 
 // Keeps alive the controller whose popover window is pictured.
 class PopoverHolder final : public QObject {
@@ -30,22 +29,15 @@ public:
     std::shared_ptr<SafariExtensionViewController> controller;
 };
 
-QString withHost(const char* englishFormat)
-{
-    return localized(englishFormat).replace(QStringLiteral("%@"), QString::fromLatin1(kHost));
-}
-
-// What the actions put on the panels they open.
-void fillPanel(const PopoverOutlets& outlets, std::int64_t panel)
+// What the actions put on the panels they open; the website question is
+// the block row's own.
+void fillPanel(SafariExtensionViewController& controller, std::int64_t panel)
 {
     if (panel == PopoverPanel::profile) {
-        outlets.profilePopupButton->addItems(
+        controller.outlets().profilePopupButton->addItems(
             {localized("Default Profile"), QStringLiteral("Work"), QStringLiteral("Kids")});
     } else if (panel == PopoverPanel::website) {
-        outlets.websiteTitleLabel->setText(localized("Block Website"));
-        outlets.websiteMessageLabel->setText(withHost("Are you sure you want to block %@") +
-                                             localized("?"));
-        outlets.websiteDoneButton->setText(localized("Block"));
+        controller.blockWebsiteAction();
     }
 }
 
@@ -63,7 +55,7 @@ ScreenView makePanel(std::int64_t panel, ProbeRecorder& probes)
     controller->popoverWillShowInWindow(0);
     controller->updateWebsiteRows(std::string(kPage));
     const auto& outlets = controller->outlets();
-    fillPanel(outlets, panel);
+    fillPanel(*controller, panel);
     controller->showExtensionView(panel, false);
     if (panel == PopoverPanel::main) {
         pointAt(*outlets.blockButton);

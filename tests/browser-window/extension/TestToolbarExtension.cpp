@@ -1,9 +1,10 @@
 // A toolbar extension for the browser window's tests, built on the platform's
 // toolbar services. It keeps the blocked loads of the page and shows their
 // count as its badge, echoes the page script's "clicked" messages back to
-// the page, records every hook in order, and describes all of it as its
-// popover's state. The popover control "dismiss" closes the popover from the
-// extension's side; "crash" makes it abort.
+// the page, records every hook in order (and each message with its whole
+// user information), and describes all of it as its popover's state. The
+// popover control "dismiss" closes the popover from the extension's side,
+// "send:NAME" sends the message NAME to the active page; "crash" makes it abort.
 // QMTEST_TOOLBAR_BEHAVIOUR makes it misbehave from the start:
 //   garbage   writes frames the window must drop, then a good one (an
 //             image), and never answers a validation
@@ -14,7 +15,9 @@
 #include "platform/safari/SFSafariExtensionHandler.h"
 #include "platform/safari/SFSafariTab.h"
 #include "platform/safari/SFSafariToolbarItem.h"
+#include "platform/safari/SFSafariWindow.h"
 #include "platform/safari/SafariExtensionRuntime.h"
+#include "platform/safari/ToolbarProtocol.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -32,6 +35,7 @@ struct Record {
     std::vector<std::string> blocked;
     std::vector<std::string> rectangles;
     std::vector<std::string> messages;
+    std::vector<std::string> payloads; // "name {userInfo as JSON}"
     bool popoverOpen = false;
 
     PlistDictionary state()
@@ -48,6 +52,7 @@ struct Record {
                 {"blocked", strings(blocked)},
                 {"rectangles", strings(rectangles)},
                 {"messages", strings(messages)},
+                {"payloads", strings(payloads)},
                 {"popoverOpen", PlistValue(popoverOpen)}};
     }
 
@@ -112,6 +117,27 @@ bool Presenter::clickControl(const std::string& name)
         controller()->dismissPopover();
         return true;
     }
+    if (name.starts_with("send:")) {
+        SFSafariApplication::getActiveWindowWithCompletionHandler(
+            [message = name.substr(5)](std::optional<SFSafariWindow> window) {
+                if (!window) {
+                    return;
+                }
+                window->getActiveTabWithCompletionHandler(
+                    [message](std::optional<SFSafariTab> tab) {
+                        if (!tab) {
+                            return;
+                        }
+                        tab->getActivePageWithCompletionHandler(
+                            [message](std::optional<SFSafariPage> page) {
+                                if (page) {
+                                    page->dispatchMessageToScriptWithName(message);
+                                }
+                            });
+                    });
+            });
+        return true;
+    }
     return false;
 }
 
@@ -125,6 +151,8 @@ public:
             const auto* value = userInfo.find("value");
             const auto* text = value ? value->get<std::string>() : nullptr;
             record().messages.push_back(name + ":" + (text ? *text : ""));
+            record().payloads.push_back(name + " " +
+                                        toolbar_protocol::jsonFromPlist(userInfo).dump());
         }
         if (name == "clicked") {
             page.dispatchMessageToScriptWithName("echo", userInfo);

@@ -202,6 +202,54 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
     const auto applied = m_browser.host(
         {"applied-list", std::string(platform::Bundle::kContentBlockerIdentifier)});
     EXPECT_NE(applied.find("html > body:nth-of-type(1) > h1:nth-of-type(1)"), std::string::npos);
+
+    // The hub in this process listens on a distributed centre of the test's
+    // own, so the extension's signal is relayed to it; it takes the rule over
+    // from the shared store.
+    ASSERT_EQ(pendingRuleCount(), 1u);
+    m_hub->processExtensionUpdateNotification("QuillmereExtension");
+    EXPECT_TRUE(settle([&] {
+        const auto rules = customRules("defaultProfile");
+        return pendingRuleCount() == 0 && rules.size() == 1 &&
+               rules[0]->selector() == "html > body:nth-of-type(1) > h1:nth-of-type(1)";
+    }));
+}
+
+TEST_F(ToolbarWindowTest, AConfirmedBlockOfTheWebsiteReachesTheBrowserAndTheHub)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
+    ASSERT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
+
+    popoverClick(*window, "blockButton");
+    Json state;
+    ASSERT_TRUE(eventually([&] {
+        state = m_browser.extensionState(*window);
+        return state["controls"]["websiteStackView"]["visible"] == true;
+    }));
+    EXPECT_EQ(state["controls"]["websiteMessageLabel"]["text"],
+              "Are you sure you want to block first.test?");
+    popoverClick(*window, "websiteDoneButton");
+
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto applied =
+                m_browser.host({"applied-list", std::string(platform::Bundle::kContentBlockerIdentifier)});
+            return applied.find(R"(first\\.test)") != std::string::npos;
+        },
+        60))
+        << "the website rule is applied";
+    EXPECT_TRUE(
+        eventually([&] { return m_browser.extensionState(*window).value("open", true) == false; }))
+        << "the popover closed";
+
+    ASSERT_EQ(pendingRuleCount(), 1u);
+    m_hub->processExtensionUpdateNotification("QuillmereExtension");
+    EXPECT_TRUE(settle([&] {
+        const auto rules = customRules("defaultProfile");
+        return pendingRuleCount() == 0 && rules.size() == 1 &&
+               rules[0]->domains().value_or("") == "first.test";
+    }));
 }
 
 } // namespace

@@ -180,6 +180,24 @@ TEST_F(UploadTest, AnEmptyJournalCompletesWithoutAskingTheCloud)
     EXPECT_TRUE(pass->uploadedCustomRuleIDs.empty());
 }
 
+TEST_F(UploadTest, ARowWithoutIdentifierIsRemovedWhenRead)
+{
+    addRules(1, 1);
+    auto& journal = m_installation.journal();
+    journal.queue().sync([&] {
+        journal.beginTransaction();
+        journal.addCustomRuleRecords({ruleRow("", SyncRecordOperation::save)});
+        journal.addBlockerProfileRecords({profileRow("", SyncRecordOperation::delete_)});
+        journal.commitTransaction();
+    });
+    ASSERT_EQ(m_installation.journalCount(), 3);
+
+    const auto result = synctest::upload(controller(), synctest::newPass());
+
+    EXPECT_EQ(namesOf(result.recordsToSave), std::vector<std::string>{"CustomRules:r1"});
+    EXPECT_EQ(m_installation.journalCount(), 1);
+}
+
 TEST_F(UploadTest, ALargeJournalGoesInBatchesEachCleanUpAskingForTheNext)
 {
     addRules(0, 400);

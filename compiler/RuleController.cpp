@@ -97,29 +97,41 @@ void RuleController::reloadProfileRules(const BlockerProfile& profile, bool sele
             reloadOperation,
             customRuleRows(reloadType, reloadOperation, customRules),
             std::move(completionHandler)};
-    {
-        std::lock_guard lock(m_queueMutex);
-        ++m_queueSize;
-        if (job.reloads()) {
-            ++m_pendingReloads;
-        }
-    }
+    countQueuedJob(job);
     m_ruleQueue.async([this, job = std::move(job)] { runJob(job); });
+}
+
+void RuleController::activateInTurn(const std::string& blockerProfileID,
+                                    Completion completionHandler)
+{
+    const Job job{blockerProfileID, true, ReloadType::profile, ReloadOperation::activate, {},
+                  std::move(completionHandler)};
+    countQueuedJob(job);
+    runJob(job);
+}
+
+void RuleController::countQueuedJob(const Job& job)
+{
+    std::lock_guard lock(m_queueMutex);
+    ++m_queueSize;
+    if (job.reloads()) {
+        ++m_pendingReloads;
+    }
 }
 
 void RuleController::runJob(const Job& job)
 {
     postReloadActivity(true);
+    bool failed = false;
     {
         SWProfileDatabase store(job.blockerProfileID);
-        editProfileRules(store, job);
+        failed = !editProfileRules(store, job);
     }
 
-    bool failed = false;
     if (!job.reloads()) {
         postReloadActivity(false);
     } else if (takeReloadTurn()) {
-        failed = reloadBlocker(job.blockerProfileID);
+        failed = reloadBlocker(job.blockerProfileID) || failed;
         if (queueSize() <= 1) {
             postReloadActivity(false);
         }
@@ -130,12 +142,19 @@ void RuleController::runJob(const Job& job)
     }
 }
 
-void RuleController::editProfileRules(SWProfileDatabase& store, const Job& job)
+bool RuleController::editProfileRules(SWProfileDatabase& store, const Job& job)
 {
     switch (job.reloadOperation) {
-    case ReloadOperation::add:
-        store.addProfileRules(addedProfileRules(job));
+    case ReloadOperation::add: {
+        auto rules = addedProfileRules(job);
+        if (!rules) {
+            platform::generalLog().error("The rules to add to " + job.blockerProfileID +
+                                         " could not be read");
+            return false;
+        }
+        store.addProfileRules(*rules);
         break;
+    }
     case ReloadOperation::update:
         if (job.reloadType == ReloadType::customRules) {
             store.updateProfileRules(job.customRules);
@@ -147,6 +166,7 @@ void RuleController::editProfileRules(SWProfileDatabase& store, const Job& job)
     default:
         break;
     }
+    return true;
 }
 
 void RuleController::removeProfileRules(SWProfileDatabase& store, const Job& job)
@@ -162,29 +182,35 @@ void RuleController::removeProfileRules(SWProfileDatabase& store, const Job& job
     }
 }
 
-std::vector<SWProfileRule> RuleController::addedProfileRules(const Job& job)
+std::optional<std::vector<SWProfileRule>> RuleController::addedProfileRules(const Job& job)
 {
     if (job.reloadType == ReloadType::customRules) {
         return job.customRules;
     }
     std::vector<SWProfileRule> rules;
-    if (ruleFamily(job.reloadType)) {
-        appendFamilyRules(job.reloadType, m_settings.activeLanguageRuleSet(), rules);
+    if (ruleFamily(job.reloadType) &&
+        !appendFamilyRules(job.reloadType, m_settings.activeLanguageRuleSet(), rules)) {
+        return std::nullopt;
     }
     return rules;
 }
 
-void RuleController::appendFamilyRules(ReloadType reloadType, std::string_view languageSet,
+bool RuleController::appendFamilyRules(ReloadType reloadType, std::string_view languageSet,
                                        std::vector<SWProfileRule>& profileRules)
 {
     const auto group = builtInRuleGroup(reloadType);
     if (!group) {
         processResourceRules(reloadType, profileRules);
-        return;
+        return true;
     }
-    for (const auto& rule : m_ruleDatabase.getLanguageRules(*group, languageSet)) {
+    const auto rules = m_ruleDatabase.readLanguageRules(*group, languageSet);
+    if (!rules) {
+        return false;
+    }
+    for (const auto& rule : *rules) {
         profileRules.push_back(SWProfileRule::initWithRule(*rule, reloadType));
     }
+    return true;
 }
 
 void RuleController::processResourceRules(ReloadType reloadType,
@@ -270,54 +296,39 @@ bool RuleController::generateProfileRules(const std::string& blockerProfileID)
 
 void RuleController::regenerate(const std::string& blockerProfileID)
 {
-    const auto profile = m_database.getBlockerProfile(blockerProfileID);
-    if (!profile) {
+    const auto profile = m_database.readBlockerProfile(blockerProfileID);
+    if (profile && !*profile) {
         return;
     }
+    const auto rules = profile ? expectedProfileRules(**profile) : std::nullopt;
+    if (!rules) {
+        platform::generalLog().error("The rules of " + blockerProfileID +
+                                     " could not be read; their compiled rules are kept");
+        return;
+    }
+    SWProfileDatabase(blockerProfileID).replaceAllProfileRules(*rules);
+}
+
+std::optional<std::vector<SWProfileRule>>
+RuleController::expectedProfileRules(const BlockerProfile& profile)
+{
     const auto languageSet = m_settings.activeLanguageRuleSet();
     std::vector<SWProfileRule> rules;
     for (const auto& family : ruleFamilies()) {
-        if (family.isOn(*profile)) {
-            appendFamilyRules(family.reloadType, languageSet, rules);
+        if (family.isOn(profile) && !appendFamilyRules(family.reloadType, languageSet, rules)) {
+            return std::nullopt;
         }
     }
-    for (const auto& rule : m_database.getCustomRules(blockerProfileID)) {
+    const auto customRules = m_database.readCustomRules(profile.blockerProfileID().value_or(""));
+    if (!customRules) {
+        return std::nullopt;
+    }
+    for (const auto& rule : *customRules) {
         if (isActive(*rule)) {
             rules.push_back(SWProfileRule::initWithCustomRule(*rule));
         }
     }
-    SWProfileDatabase(blockerProfileID).replaceAllProfileRules(rules);
-}
-
-std::int64_t RuleController::expectedTotalProfileRules(const BlockerProfile& profile)
-{
-    std::int64_t total = 0;
-    for (const auto& family : ruleFamilies()) {
-        if (family.isOn(profile)) {
-            total += m_settings.ruleStatistic(family.switchName).value_or(0);
-        }
-    }
-    return total + m_database.getCustomRulesCountActive(profile.blockerProfileID().value_or(""));
-}
-
-bool RuleController::profileRulesDiffer(const BlockerProfile& profile)
-{
-    const auto profileID = profile.blockerProfileID().value_or("");
-    const auto expected = expectedTotalProfileRules(profile);
-    if (!m_profilesFileHandler.fileExists(profileRulesDatabaseFileName(profileID))) {
-        return expected > 0;
-    }
-    return SWProfileDatabase(profileID).getProfileRulesCount() != expected;
-}
-
-void RuleController::verifyProfileRules(std::string_view blockerProfileID)
-{
-    for (const auto& profile : m_database.getBlockerProfiles()) {
-        const auto profileID = profile->blockerProfileID().value_or("");
-        if (profileID != blockerProfileID && profileRulesDiffer(*profile)) {
-            generateProfileRules(profileID);
-        }
-    }
+    return rules;
 }
 
 } // namespace qm

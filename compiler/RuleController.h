@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -101,6 +102,16 @@ public:
     // Queues a recompilation of every other stored profile whose compiled
     // rules differ (profileRulesDiffer).
     void verifyProfileRules(std::string_view blockerProfileID);
+    // Queues a check of the active profile, for a start after a quit that
+    // may have dropped jobs: its compiled rows against what its switches and
+    // custom rules give, and the list the content blocker serves against
+    // those rows. When either disagrees, the job compiles the rows again and
+    // reloads the content blocker (as operation activate), then completes
+    // with whether the reload failed; when both agree it completes with
+    // false at once, having changed nothing. A store that cannot be read is
+    // logged and left alone. The completion may be empty.
+    void verifyActiveProfileRules(const std::string& blockerProfileID,
+                                  Completion completionHandler);
     // Appends the one rule of a web-resource reload type; nothing for the others.
     static void processResourceRules(ReloadType reloadType,
                                      std::vector<SWProfileRule>& profileRules);
@@ -142,15 +153,29 @@ private:
         std::atomic<bool> extensionEnabled = true;
     };
 
+    // Counts a job about to be queued or run.
+    void countQueuedJob(const Job& job);
     void runJob(const Job& job);
-    void editProfileRules(SWProfileDatabase& store, const Job& job);
+    // Runs an activation job of the profile here, on the rule queue.
+    void activateInTurn(const std::string& blockerProfileID, Completion completionHandler);
+    // False when the rows to add could not be read: nothing is changed.
+    bool editProfileRules(SWProfileDatabase& store, const Job& job);
     void removeProfileRules(SWProfileDatabase& store, const Job& job);
-    std::vector<SWProfileRule> addedProfileRules(const Job& job);
+    std::optional<std::vector<SWProfileRule>> addedProfileRules(const Job& job);
     // The family's compiled rules: its built-in group in the language set, or
-    // its web-resource rule.
-    void appendFamilyRules(ReloadType reloadType, std::string_view languageSet,
+    // its web-resource rule; false when the group could not be read.
+    bool appendFamilyRules(ReloadType reloadType, std::string_view languageSet,
                            std::vector<SWProfileRule>& profileRules);
+    // A failed read keeps the compiled rows as they are, logged.
     void regenerate(const std::string& blockerProfileID);
+    // The rows a whole recompilation writes: the switched-on families, then
+    // the active custom rules, newest first; nothing when a store could not
+    // be read.
+    std::optional<std::vector<SWProfileRule>> expectedProfileRules(const BlockerProfile& profile);
+    // Compiles the active profile's rows again when they disagree with its
+    // switches and custom rules; whether they did, or the served list
+    // disagrees with them.
+    bool bringActiveProfileInStep(const BlockerProfile& profile);
     // Whether this job, which would reload, is the last queued one that will.
     bool takeReloadTurn();
     // Reloads and waits for the answer, reloading() set meanwhile; whether

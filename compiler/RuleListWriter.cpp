@@ -50,7 +50,7 @@ class RuleListText {
 public:
     void append(const SWProfileRule& rule)
     {
-        separate();
+        m_text += m_count++ == 0 ? '[' : ',';
         rule.appendSafariData2(m_text);
     }
 
@@ -58,18 +58,17 @@ public:
     void finish()
     {
         if (m_count == 0) {
-            separate();
+            m_text += '[';
             m_text += placeholderRule().dump();
         }
         m_text += ']';
     }
 
+    // The rules appended; the placeholder does not count.
     std::size_t count() const { return m_count; }
-    const std::string& text() const { return m_text; }
+    std::string takeText() { return std::move(m_text); }
 
 private:
-    void separate() { m_text += m_count++ == 0 ? '[' : ','; }
-
     std::string m_text;
     std::size_t m_count = 0;
 };
@@ -77,7 +76,7 @@ private:
 // The first rule of each identity key, in walk order, at most `limit` of
 // them; a rule past the limit still takes its key. Nothing when the store
 // cannot be read.
-std::optional<RuleListText> makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
+std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
 {
     std::map<BlockerAction, std::vector<SWProfileRule>> rulesByAction;
     for (const auto action : kReadOrder) {
@@ -124,6 +123,23 @@ std::size_t RuleListWriter::blockerRulesLimit()
                                                                            : kRulesLimitBefore11_5;
 }
 
+std::optional<RuleListWriter::RuleList>
+RuleListWriter::makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
+{
+    auto list = walkRuleList(profileDatabase, limit);
+    if (!list) {
+        return std::nullopt;
+    }
+    return RuleList{list->takeText(), list->count()};
+}
+
+RuleListWriter::RuleList RuleListWriter::emptyRuleList()
+{
+    RuleListText list;
+    list.finish();
+    return {list.takeText(), 0};
+}
+
 std::optional<platform::Error>
 RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
                                   SWProfileDatabase& profileDatabase, std::size_t limit)
@@ -132,7 +148,7 @@ RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
     log.debug("Writing " + blockerProfileID + " rules to file ...");
     SWFileHandler fileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier);
 
-    std::optional<RuleListText> list;
+    std::optional<RuleList> list;
     try {
         list = makeRuleList(profileDatabase, limit);
     } catch (const std::exception&) {
@@ -144,12 +160,12 @@ RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
                   " could not be read; their rule list is kept as it was");
         return ruleListError(RuleListError::notMade);
     }
-    log.debug("Total unique Rules: " + std::to_string(list->count()));
+    log.debug("Total unique Rules: " + std::to_string(list->count));
     if (blockerProfileID.empty()) {
         log.fault("Fault: empty blockerProfileID ....");
     }
     if (!fileHandler.writeToFile(profileRuleListFileName(blockerProfileID),
-                                 bytesOf(list->text()))) {
+                                 bytesOf(list->text))) {
         log.error("Cannot write the rules of " + blockerProfileID);
         return ruleListError(RuleListError::notWritten);
     }

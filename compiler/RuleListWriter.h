@@ -34,6 +34,18 @@ public:
     writeBlockerRules(const std::string& blockerProfileID, SWProfileDatabase& profileDatabase,
                       std::size_t limit = blockerRulesLimit());
 
+    // The list writeBlockerRules writes, as text, and how many rules it
+    // holds (0 for the placeholder list); nothing when the store cannot be
+    // read.
+    struct RuleList {
+        std::string text;
+        std::size_t count = 0;
+    };
+    [[nodiscard]] static std::optional<RuleList> makeRuleList(SWProfileDatabase& profileDatabase,
+                                                              std::size_t limit = blockerRulesLimit());
+    // The list of a store without rules: the placeholder.
+    static RuleList emptyRuleList();
+
     // The most rules a list holds: 150,000 from macOS 11.5, else 50,000.
     static std::size_t blockerRulesLimit();
 };

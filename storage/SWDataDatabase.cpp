@@ -147,6 +147,19 @@ BlockerProfilePtr SWDataDatabase::getBlockerProfileInTurn(std::string_view block
                          bindIdentifier(blockerProfileID), blockerProfileFromRow);
 }
 
+std::optional<BlockerProfilePtr>
+SWDataDatabase::readBlockerProfile(std::string_view blockerProfileID)
+{
+    return queue().sync([&]() -> std::optional<BlockerProfilePtr> {
+        auto rows = readRows(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
+                             bindIdentifier(blockerProfileID), blockerProfileFromRow, 1);
+        if (!rows) {
+            return std::nullopt;
+        }
+        return rows->empty() ? nullptr : rows->front();
+    });
+}
+
 BlockerProfilePtr SWDataDatabase::getActiveBlockerProfile()
 {
     return queue().sync([&] {

@@ -47,6 +47,9 @@ public:
     BlockerProfilePtr getBlockerProfile(std::string_view blockerProfileID);
     // getBlockerProfile(blockerProfileID) for a caller that holds queue().
     BlockerProfilePtr getBlockerProfileInTurn(std::string_view blockerProfileID);
+    // The same for a writer of what it reads: null when there is no such
+    // profile, nothing when the store cannot be read.
+    std::optional<BlockerProfilePtr> readBlockerProfile(std::string_view blockerProfileID);
     // The first profile with active 1 that the store gives (in no order asked
     // for); null when there is none.
     BlockerProfilePtr getActiveBlockerProfile();

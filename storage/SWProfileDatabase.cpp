@@ -85,6 +85,15 @@ SWProfileDatabase::readProfileRulesByAction(BlockerAction action)
         [&](ParameterBinder& binder) { binder.integer(rawValue(action)); }, profileRuleFromRow);
 }
 
+std::optional<std::vector<SWProfileRule>> SWProfileDatabase::readAllProfileRules()
+{
+    if (m_identifierRefused) {
+        return std::vector<SWProfileRule>();
+    }
+    return readRows(
+        *this, "SELECT * FROM ProfileRules", kNoParameters, profileRuleFromRow);
+}
+
 std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByActionBlocker(BlockerAction action,
                                                                              BlockerType blocker)
 {

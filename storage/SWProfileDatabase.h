@@ -36,6 +36,8 @@ public:
     // The same; nothing when the store cannot be read (busy, damaged), so
     // that a writer never takes a failed read for an empty one.
     std::optional<std::vector<SWProfileRule>> readProfileRulesByAction(BlockerAction action);
+    // Every row, in no set order; nothing when the store cannot be read.
+    std::optional<std::vector<SWProfileRule>> readAllProfileRules();
     std::vector<SWProfileRule> getProfileRulesByActionBlocker(BlockerAction action,
                                                               BlockerType blocker);
     // The rows of a built-in rule group (1 to 7), ordered by action and

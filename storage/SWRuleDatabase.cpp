@@ -54,13 +54,19 @@ SWRuleDatabase::SWRuleDatabase()
 std::vector<std::shared_ptr<SWRule>> SWRuleDatabase::getLanguageRules(int group,
                                                                       std::string_view langaugeSet)
 {
+    return readLanguageRules(group, langaugeSet).value_or(std::vector<std::shared_ptr<SWRule>>{});
+}
+
+std::optional<std::vector<std::shared_ptr<SWRule>>>
+SWRuleDatabase::readLanguageRules(int group, std::string_view langaugeSet)
+{
     const auto rules = ruleGroup(group);
     if (!rules) {
-        return {};
+        return std::vector<std::shared_ptr<SWRule>>{};
     }
     if (!isLanguageSet(langaugeSet)) {
         databaseLog().error("Invalid language set: " + std::string(langaugeSet));
-        return {};
+        return std::nullopt;
     }
     const bool firstVersionOnly = !platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5);
     // The set goes in as text: it has passed isLanguageSet.
@@ -70,7 +76,7 @@ std::vector<std::shared_ptr<SWRule>> SWRuleDatabase::getLanguageRules(int group,
                      std::string(firstVersionOnly ? "version=? AND " : "") +
                      ruleGroupCondition(*rules) + " AND language IN " + std::string(langaugeSet) +
                      " ORDER BY action, filter";
-    return queryRows(
+    return readRows(
         *this, sql,
         [&](ParameterBinder& binder) {
             if (firstVersionOnly) {

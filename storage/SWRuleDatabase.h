@@ -4,6 +4,7 @@
 #include "storage/SWDatabase.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     // any other text is logged and gives no rules. Below macOS 11.5 only
     // version 1 rules. Empty for another group or a failed query.
     std::vector<std::shared_ptr<SWRule>> getLanguageRules(int group, std::string_view langaugeSet);
+    // The same for a writer of what it reads: nothing when the query fails or
+    // the set is refused, never taken for "no rules".
+    std::optional<std::vector<std::shared_ptr<SWRule>>> readLanguageRules(int group,
+                                                                          std::string_view langaugeSet);
 
     // The resource unpacked into the store's folder.
     void addDatabase() override;

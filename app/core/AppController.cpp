@@ -197,6 +197,11 @@ void AppController::setupData()
 void AppController::setup(bool update)
 {
     setupData();
+    if (!update && !installedRun(*m_appState)) {
+        // The last quit may have dropped rule jobs: the browser's list is
+        // checked against the saved switches and rules, off the main queue.
+        m_ruleController->verifyActiveProfileRules(m_sharedStatus->activeProfileID(), nullptr);
+    }
     if (installedRun(*m_appState)) {
         if (auto defaults = GroupDefaults::open()) {
             defaults->setBlockingStatus(GroupDefaults::BlockingStatus::on);

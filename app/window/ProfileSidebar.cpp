@@ -12,6 +12,7 @@
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/NotificationRecords.h"
+#include "app/core/ProfileDuplicate.h"
 #include "app/core/SyncService.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/shell/QtLayoutDirection.h"
@@ -463,28 +464,28 @@ void ProfileSidebar::duplicateProfile()
     }
     auto copy = std::make_shared<BlockerProfile>(source->duplicate(m_hub.ruleBookkeeping()));
     const auto sourceID = identifierOf(source);
-    const auto copyID = identifierOf(copy);
     auto hub = m_hub.shared_from_this();
-    const auto store = [hub, sourceID, copy, copyID] {
-        auto copies =
-            CustomRule::duplicateCustomRules(hub->database().getCustomRules(sourceID), copyID);
-        hub->dataWrapper().addBlockerProfilesDetails({copy});
-        hub->dataWrapper().addCustomRulesDetails(copies);
-        hub->ruleController().generateProfileRules(copyID);
-        hub->updateSharedData(AppController::profileLists);
-    };
+    const auto store = [hub, sourceID, copy] { return storeProfileDuplicate(*hub, sourceID, copy); };
     if (m_hub.database().getCustomRulesCount(sourceID) <= kLargeProfileRules) {
         m_busy = true;
-        store();
-        insertDuplicate(copy);
+        if (store()) {
+            insertDuplicate(copy);
+        } else {
+            endProgress();
+        }
         return;
     }
     beginProgress();
     platform::globalQueue().async([store, copy, self = QPointer(this)] {
-        store();
-        platform::mainQueue().async([copy, self] {
-            if (self) {
+        const bool stored = store();
+        platform::mainQueue().async([copy, self, stored] {
+            if (!self) {
+                return;
+            }
+            if (stored) {
                 self->insertDuplicate(copy);
+            } else {
+                self->endProgress();
             }
         });
     });

@@ -1,10 +1,14 @@
 // The rule controller's jobs against real stores, with a reloader that stands
 // in for the browser.
 
+#include "CompilerTestSupport.h"
 #include "RuleControllerFixture.h"
+#include "compiler/RuleListWriter.h"
+#include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "rules/BuiltInRuleStats.h"
+#include "storage/GroupDefaults.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
 
@@ -401,6 +405,171 @@ TEST_F(RuleControllerTest, ReloadWithoutAnAnswerFailsAfterTheWait)
     const std::lock_guard lock(lateAnswerMutex);
     ASSERT_TRUE(lateAnswer);
     lateAnswer(std::nullopt);
+}
+
+// What a quit that dropped rule jobs may leave for the next start.
+enum class Left {
+    settled,
+    addedRule,       // an added custom rule, its job dropped
+    editedRule,      // an edited custom rule: the same number of rows
+    switchedFamily,  // a family switched on
+    otherProfile,    // another profile's list served: an activation dropped
+    staleList,       // the rows edited, the reload that would write the list dropped
+    staleListBlockingOff,
+};
+
+struct StartCheckCase {
+    std::string name;
+    Left left;
+    bool reloads;
+    Rows rows;
+
+    friend void PrintTo(const StartCheckCase& startCase, std::ostream* out)
+    {
+        *out << startCase.name;
+    }
+};
+
+// "p1", with web media switched on and one active and one inactive custom
+// rule, compiled, its list written and served, as a clean quit leaves it.
+class RuleControllerStartCheckTest : public RuleControllerTest,
+                                     public testing::WithParamInterface<StartCheckCase> {
+protected:
+    RuleControllerStartCheckTest()
+    {
+        storeProfile("p1", {ReloadType::wrMedia});
+        storeCustomRules({customRule("c1", "p1", "one", true), customRule("c2", "p1", "two", false)});
+        controller().generateProfileRules("p1");
+        waitForJobs();
+        qm::SWProfileDatabase store("p1");
+        EXPECT_FALSE(qm::RuleListWriter::writeBlockerRules("p1", store));
+        groupDefaults().setActiveProfileID("p1");
+    }
+
+    static qm::GroupDefaults groupDefaults() { return *qm::GroupDefaults::open(); }
+
+    static void writeList(const std::string& blockerProfileID, std::string_view text)
+    {
+        ASSERT_TRUE(platform::replaceFileContents(
+            qmtest::ruleListFile(blockerProfileID),
+            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+    }
+
+    void inStoreTurn(const std::function<void()>& change)
+    {
+        m_database->queue().sync([&] {
+            m_database->beginTransaction();
+            change();
+            m_database->commitTransaction();
+        });
+    }
+
+    void leave(Left left)
+    {
+        constexpr std::string_view kOtherList =
+            R"([{"action":{"type":"block"},"trigger":{"url-filter":"other"}}])";
+        switch (left) {
+        case Left::settled:
+            break;
+        case Left::addedRule:
+            storeCustomRules({customRule("c3", "p1", "three", true)});
+            break;
+        case Left::editedRule:
+            inStoreTurn([&] {
+                m_database->updateCustomRules({customRule("c1", "p1", "uno", true)}, false);
+            });
+            break;
+        case Left::switchedFamily: {
+            auto profile = m_database->getBlockerProfile("p1");
+            profile->setWrImages(1);
+            inStoreTurn([&] { m_database->updateBlockerProfiles({profile}, false); });
+            break;
+        }
+        case Left::otherProfile:
+            writeList("p0", kOtherList);
+            groupDefaults().setActiveProfileID("p0");
+            break;
+        case Left::staleList:
+            writeList("p1", kOtherList);
+            break;
+        case Left::staleListBlockingOff:
+            writeList("p1", kOtherList);
+            groupDefaults().setBlockingStatus(qm::GroupDefaults::BlockingStatus::off);
+            break;
+        }
+    }
+};
+
+const Rows kSettledRows{{"5/wr_media/block", 1}, {"4/c1/one", 1}};
+
+TEST_P(RuleControllerStartCheckTest, BringsTheActiveProfileInStepOrLeavesItAlone)
+{
+    const auto& expected = GetParam();
+    leave(expected.left);
+    const qmtest::ReloadActivityRecorder activity;
+    const JobCompletion completion;
+
+    controller().verifyActiveProfileRules("p1", completion.handler());
+
+    ASSERT_TRUE(pumpUntilCompleted(completion));
+    EXPECT_FALSE(std::get<0>(completion.arguments()));
+    const auto reloads =
+        expected.reloads ? std::vector<std::string>{"p1"} : std::vector<std::string>{};
+    const auto statuses = expected.reloads ? std::vector<bool>{true, false} : std::vector<bool>{};
+    EXPECT_EQ(m_reloader.reloads(), reloads);
+    EXPECT_EQ(activity.statuses(), statuses);
+    EXPECT_EQ(compiledRows("p1"), expected.rows);
+    EXPECT_EQ(controller().queueSize(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quits, RuleControllerStartCheckTest,
+    testing::Values(
+        StartCheckCase{"Settled", Left::settled, false, kSettledRows},
+        StartCheckCase{"AddedRule", Left::addedRule, true,
+                       {{"5/wr_media/block", 1}, {"4/c1/one", 1}, {"4/c3/three", 1}}},
+        StartCheckCase{"EditedRule", Left::editedRule, true,
+                       {{"5/wr_media/block", 1}, {"4/c1/uno", 1}}},
+        StartCheckCase{"SwitchedFamily", Left::switchedFamily, true,
+                       {{"5/wr_images/block", 1}, {"5/wr_media/block", 1}, {"4/c1/one", 1}}},
+        StartCheckCase{"OtherProfileServed", Left::otherProfile, true, kSettledRows},
+        StartCheckCase{"StaleList", Left::staleList, true, kSettledRows},
+        StartCheckCase{"StaleListWhileBlockingIsOff", Left::staleListBlockingOff, false,
+                       kSettledRows}),
+    [](const testing::TestParamInfo<StartCheckCase>& info) { return info.param.name; });
+
+TEST_F(RuleControllerTest, StartCheckOfAProfileWithNothingToCompileMakesNoStore)
+{
+    storeProfile("empty", {});
+    const JobCompletion completion;
+
+    controller().verifyActiveProfileRules("empty", completion.handler());
+
+    ASSERT_TRUE(pumpUntilCompleted(completion));
+    EXPECT_TRUE(m_reloader.reloads().empty());
+    EXPECT_FALSE(
+        controller().profilesFileHandler().fileExists(qm::profileRulesDatabaseFileName("empty")));
+}
+
+// A store that cannot be read is never taken for one without rules: the
+// recompilation keeps the compiled rows.
+TEST_F(RuleControllerTest, RecompilationKeepsTheRowsWhenTheCustomRulesCannotBeRead)
+{
+    storeProfile("p1", {ReloadType::wrMedia});
+    storeCustomRules({customRule("c1", "p1", "one", true)});
+    controller().generateProfileRules("p1");
+    waitForJobs();
+    storeCustomRules({customRule("c2", "p1", "two", true)});
+    const platform::LogCapture log;
+    {
+        const qmtest::ExclusiveStoreLock lock(m_database->path());
+        ASSERT_TRUE(lock.held());
+        controller().generateProfileRules("p1");
+        waitForJobs();
+    }
+
+    EXPECT_EQ(compiledRows("p1"), (Rows{{"5/wr_media/block", 1}, {"4/c1/one", 1}}));
+    EXPECT_TRUE(log.contains("The rules of p1 could not be read; their compiled rules are kept"));
 }
 
 TEST_F(RuleControllerTest, FilterTextEscapesAndUnescapes)

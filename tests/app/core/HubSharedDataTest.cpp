@@ -34,6 +34,8 @@ qm::CustomRulePtr websiteRule(BlockerAction action, const std::string& blockerPr
     auto rule =
         std::make_shared<qm::CustomRule>(qm::CustomRule::createNew(action, blockerProfileID));
     rule->setAction(action);
+    // Any address of the websites, as the rule form makes website rules.
+    rule->setFilter(".*");
     rule->setDomains("example.com");
     rule->setActive(active);
     return rule;
@@ -48,9 +50,9 @@ void expectOneReloadingFailedAlert(const qmtest::RecordingAlerts& recorded)
 }
 
 // Profiles "p1" (active and selected; one block-websites rule in force, and an
-// allow-websites rule switched off over an older one in force), "p2" and
-// "defaultProfile", stored at the times 100, 200 and 300; the clock reads 500
-// afterwards.
+// allow-websites rule switched off over an older one in force; compiled and
+// served), "p2" and "defaultProfile", stored at the times 100, 200 and 300;
+// the clock reads 500 afterwards.
 class HubSharedDataTest : public qmtest::HubTest {
 protected:
     HubSharedDataTest()
@@ -68,6 +70,7 @@ protected:
         m_now = 300;
         addProfile("defaultProfile", "Default Profile");
         storeActiveProfileID("p1");
+        leaveCompiledRules("p1");
         m_now = 500;
         m_hubUnderTest = startHubAndSettle();
     }

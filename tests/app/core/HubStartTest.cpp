@@ -125,6 +125,37 @@ TEST_F(HubStartTest, NormalStartShowsTheLastSelectionAndWritesNoStatus)
     EXPECT_EQ(compiledRuleCount("p1"), 0);
 }
 
+// A quit dropped the job of the rule added last: the next start compiles the
+// active profile's rules again and the browser applies the saved ones.
+TEST_F(HubStartTest, NormalStartAfterAQuitThatDroppedRuleJobsReloadsTheSavedRules)
+{
+    const auto filterRule = [](const std::string& filter) {
+        auto rule = std::make_shared<qm::CustomRule>(
+            qm::CustomRule::createNew(BlockerAction::blockContent, "p1"));
+        rule->setAction(BlockerAction::blockContent);
+        rule->setFilter(filter);
+        rule->setActive(1);
+        return rule;
+    };
+    leaveStateOfThisBuild();
+    addProfile("p1");
+    storeActiveProfileID("p1");
+    addCustomRules({filterRule("kept")});
+    leaveCompiledRules("p1");
+    addCustomRules({filterRule("dropped")});
+    NotificationRecorder recorder({"reloadActivity"});
+
+    startHubAndSettle();
+    ASSERT_TRUE(settle([&] { return recorder.count("reloadActivity") == 2; }));
+
+    EXPECT_EQ(compiledRuleCount("p1"), 2);
+    const auto applied = appliedList();
+    ASSERT_TRUE(applied);
+    EXPECT_NE(applied->find("dropped"), std::string::npos) << *applied;
+    EXPECT_NE(applied->find("kept"), std::string::npos) << *applied;
+    EXPECT_TRUE(m_alerts->alerts().empty());
+}
+
 TEST_F(HubStartTest, UpgradedStartRecompilesEveryProfileAndReloadsTheActiveOne)
 {
     leaveStateOfBuild("330", [](AppStateData& data) {

@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
+#include "storage/SWProfileDatabase.h"
 
 #include <filesystem>
 #include <fstream>
@@ -28,8 +29,8 @@ fs::path profilesFolder()
     return *platform::groupContainer(platform::Bundle::kGroupIdentifier) / qm::kProfilesFolderName;
 }
 
-// "p1" active (media blocked) and "defaultProfile" (images blocked) and "p2"
-// (scripts blocked); the sidebar shows "p1".
+// "p1" active (media blocked, compiled and served) and "defaultProfile"
+// (images blocked) and "p2" (scripts blocked); the sidebar shows "p1".
 class HubSyncTest : public qmtest::HubTest {
 protected:
     HubSyncTest()
@@ -42,6 +43,7 @@ protected:
         m_p2 =
             addProfile("p2", "Two", [](qm::BlockerProfile& profile) { profile.setWrScripts(1); });
         storeActiveProfileID("p1");
+        leaveCompiledRules("p1");
         m_hubUnderTest = startHubAndSettle();
     }
 
@@ -156,6 +158,8 @@ TEST_F(HubSyncTest, ADeletedRuleOfTheActiveProfileReloadsTheContentBlocker)
 
 TEST_F(HubSyncTest, AChangeOfAnotherProfileRecompilesOnlyThatOne)
 {
+    // A row that a recompilation of "p1" would drop.
+    qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()});
     qm::SyncRulesInfo info;
     info.updatedBlockerProfiles = {m_p2};
     info.activeBlockerProfile = m_p1;
@@ -163,7 +167,7 @@ TEST_F(HubSyncTest, AChangeOfAnotherProfileRecompilesOnlyThatOne)
     postSyncRules(info);
 
     EXPECT_EQ(compiledRuleCount("p2"), 1);
-    EXPECT_EQ(compiledRuleCount("p1"), 0);
+    EXPECT_EQ(compiledRuleCount("p1"), 2);
     EXPECT_TRUE(hubReloadActivity().empty());
     EXPECT_EQ(storedSharedData().profileIDs(), "p2,p1,defaultProfile");
 }

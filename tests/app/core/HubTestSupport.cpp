@@ -1,9 +1,11 @@
 #include "HubTestSupport.h"
 
+#include "compiler/RuleListWriter.h"
 #include "model/Generator.h"
 #include "platform/Bundle.h"
 #include "platform/Subprocess.h"
 #include "platform/safari/BrowserHostProtocol.h"
+#include "storage/GroupDefaults.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWProfileDatabase.h"
 
@@ -97,6 +99,10 @@ std::shared_ptr<qm::AppController> HubTest::startHubAndSettle()
     NotificationRecorder recorder({"syncCheck"});
     auto hub = startHub();
     EXPECT_TRUE(settle([&] { return recorder.count("syncCheck") == 1; }));
+    // The start's check of the compiled rules has run too.
+    const auto checked = std::make_shared<std::atomic<bool>>(false);
+    hub->ruleController().ruleQueue().async([checked] { *checked = true; });
+    EXPECT_TRUE(settle([&] { return checked->load(); }));
     return hub;
 }
 
@@ -201,6 +207,16 @@ std::size_t HubTest::pendingRuleCount()
 std::int64_t HubTest::compiledRuleCount(const std::string& blockerProfileID)
 {
     return qm::SWProfileDatabase(blockerProfileID).getProfileRulesCount();
+}
+
+void HubTest::leaveCompiledRules(const std::string& blockerProfileID)
+{
+    auto& controller = m_services.ruleController();
+    controller.generateProfileRules(blockerProfileID);
+    controller.ruleQueue().sync([] {});
+    qm::SWProfileDatabase store(blockerProfileID);
+    ASSERT_FALSE(qm::RuleListWriter::writeBlockerRules(blockerProfileID, store));
+    qm::GroupDefaults::open()->setActiveProfileID(blockerProfileID);
 }
 
 std::optional<std::string> HubTest::appliedList()

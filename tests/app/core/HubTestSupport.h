@@ -69,7 +69,8 @@ protected:
     std::shared_ptr<qm::AppController> startHub();
     // A state left by an earlier run of this build: a normal start follows.
     static void leaveStateOfThisBuild(const std::function<void(qm::AppStateData&)>& change = {});
-    // A normal start whose setup has ended ("syncCheck").
+    // A normal start whose setup has ended ("syncCheck") and whose jobs
+    // queued so far on the rule queue have run.
     std::shared_ptr<qm::AppController> startHubAndSettle();
     // Runs the main queue and moves the clock on, until the condition holds
     // (true) or a minute has passed (false).
@@ -94,6 +95,9 @@ protected:
     std::size_t pendingRuleCount();
     // The profile's compiled rows.
     std::int64_t compiledRuleCount(const std::string& blockerProfileID);
+    // The profile's rules compiled and its list written and served, as a run
+    // that ended cleanly leaves them.
+    void leaveCompiledRules(const std::string& blockerProfileID);
 
     // The list the browser stand-in applied for the content blocker; none
     // without one.

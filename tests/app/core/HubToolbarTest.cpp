@@ -48,9 +48,11 @@ protected:
         auto rule = std::make_shared<qm::CustomRule>(
             qm::CustomRule::createNew(BlockerAction::blockWebsites, "p1"));
         rule->setAction(BlockerAction::blockWebsites);
+        rule->setFilter(".*");
         rule->setDomains("kept.example");
         addCustomRules({rule});
         storeActiveProfileID("p1");
+        leaveCompiledRules("p1");
         m_hubUnderTest = startHubAndSettle();
     }
 

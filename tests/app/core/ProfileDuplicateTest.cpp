@@ -1,0 +1,75 @@
+// A profile's copy: stored with copies of its rules, or, when the source's
+// rules cannot be read, not at all.
+
+#include "CompilerTestSupport.h"
+#include "HubTestSupport.h"
+#include "app/core/ProfileDuplicate.h"
+#include "storage/SWDataDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BlockerAction;
+
+class ProfileDuplicateTest : public qmtest::HubTest {
+protected:
+    ProfileDuplicateTest()
+    {
+        leaveStateOfThisBuild();
+        addProfile("source", "Source", [](qm::BlockerProfile& profile) { profile.setWrMedia(1); });
+        auto rule = std::make_shared<qm::CustomRule>(
+            qm::CustomRule::createNew(BlockerAction::blockContent, "source"));
+        rule->setAction(BlockerAction::blockContent);
+        rule->setFilter("ads");
+        rule->setActive(1);
+        addCustomRules({rule});
+        m_hubUnderTest = startHubAndSettle();
+        m_copy = std::make_shared<qm::BlockerProfile>(
+            m_hubUnderTest->database().getBlockerProfile("source")->duplicate(
+                m_hubUnderTest->ruleBookkeeping()));
+        m_copyID = m_copy->blockerProfileID().value_or("");
+    }
+
+    std::shared_ptr<qm::AppController> m_hubUnderTest;
+    qm::BlockerProfilePtr m_copy;
+    std::string m_copyID;
+};
+
+TEST_F(ProfileDuplicateTest, TheCopyGetsTheRulesAndItsCompiledStore)
+{
+    auto& hub = *m_hubUnderTest;
+
+    ASSERT_TRUE(qm::storeProfileDuplicate(hub, "source", m_copy));
+    const auto compiled = std::make_shared<std::atomic<bool>>(false);
+    hub.ruleController().ruleQueue().async([compiled] { *compiled = true; });
+    ASSERT_TRUE(settle([&] { return compiled->load(); }));
+
+    ASSERT_TRUE(hub.database().getBlockerProfile(m_copyID));
+    const auto copies = customRules(m_copyID);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0]->filter(), "ads");
+    EXPECT_NE(copies[0]->ruleID(), customRules("source")[0]->ruleID());
+    EXPECT_EQ(compiledRuleCount(m_copyID), 2);
+    EXPECT_TRUE(m_alerts->alerts().empty());
+}
+
+// Another process holds the data store past the busy time-out: no empty copy.
+TEST_F(ProfileDuplicateTest, AnUnreadableSourceStoresNothingAndTellsTheUser)
+{
+    auto& hub = *m_hubUnderTest;
+    {
+        const qmtest::ExclusiveStoreLock lock(hub.database().path());
+        ASSERT_TRUE(lock.held());
+        EXPECT_FALSE(qm::storeProfileDuplicate(hub, "source", m_copy));
+    }
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+
+    EXPECT_FALSE(hub.database().getBlockerProfile(m_copyID));
+    EXPECT_TRUE(customRules(m_copyID).empty());
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "The rules could not be read.");
+}
+
+} // namespace

@@ -4,7 +4,6 @@
 #include "platform/NotificationCenter.h"
 
 #include <iterator>
-#include <thread>
 
 namespace qm {
 namespace {
@@ -94,21 +93,10 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
 
 void SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
-    m_dataDatabase.queue().sync([&] {
-        // The search turn, taken inside this one, makes and stores the rows on
-        // a thread of its own while the rules are written here; it ends before
-        // this turn does.
-        std::jthread indexing([&] {
-            const auto rows = CustomRuleSearch::initWithCustomRules(rules);
-            transactionTurn(m_searchDatabase,
-                            [&] { m_searchDatabase.addCustomRulesSearch(rows); });
-        });
-        m_dataDatabase.beginTransaction();
-        insertCustomRules(rules);
-        m_dataDatabase.commitTransaction();
-        indexing.join();
-        journalSavedCustomRules(rules);
-    });
+    const auto rows = CustomRuleSearch::initWithCustomRules(rules);
+    transactionTurn(
+        m_dataDatabase, [&] { insertCustomRules(rules); },
+        [&] { indexAddedCustomRules(rules, rows); });
 }
 
 void SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules)

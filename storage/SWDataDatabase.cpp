@@ -251,6 +251,13 @@ std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesInTurn(std::string_view
                      customRuleFromRow);
 }
 
+std::vector<std::string> SWDataDatabase::getCustomRuleIDsInTurn(std::string_view blockerProfileID)
+{
+    return queryRows(*this, "SELECT ruleID FROM CustomRules WHERE blockerProfileID=?",
+                     bindIdentifier(blockerProfileID),
+                     [](sqlite3_stmt* statement) { return columnText(statement, 0); });
+}
+
 std::optional<std::vector<CustomRulePtr>>
 SWDataDatabase::readCustomRules(std::string_view blockerProfileID)
 {

@@ -68,6 +68,9 @@ public:
     std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID);
     // getCustomRules(blockerProfileID) for a caller that holds queue().
     std::vector<CustomRulePtr> getCustomRulesInTurn(std::string_view blockerProfileID);
+    // The identifiers of the profile's custom rules, for a caller that holds
+    // queue().
+    std::vector<std::string> getCustomRuleIDsInTurn(std::string_view blockerProfileID);
     // The same for a writer of what it reads: nothing when the store cannot be
     // read (busy past its time-out, damaged), never taken for "no rules".
     std::optional<std::vector<CustomRulePtr>> readCustomRules(std::string_view blockerProfileID);

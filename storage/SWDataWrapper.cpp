@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
+#include <iterator>
+
 namespace qm {
 namespace {
 
@@ -62,14 +64,17 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
 {
     // The rules go by their profile in the transaction that removes it, so a
     // rule added meanwhile is not left without its profile; their identifiers
-    // are read in the same turn only for the sync journal.
+    // are read in the same turn, and only for the sync journal.
+    const bool journalled = m_syncSwitch.checkCloudStatus();
     std::vector<std::string> ruleIDs;
     transactionTurn(
         m_dataDatabase,
         [&] {
             for (const auto& blockerProfileID : blockerProfileIDs) {
-                for (const auto& rule : m_dataDatabase.getCustomRulesInTurn(blockerProfileID)) {
-                    ruleIDs.push_back(rule->ruleID().value_or(""));
+                if (journalled) {
+                    auto ids = m_dataDatabase.getCustomRuleIDsInTurn(blockerProfileID);
+                    ruleIDs.insert(ruleIDs.end(), std::make_move_iterator(ids.begin()),
+                                   std::make_move_iterator(ids.end()));
                 }
                 m_dataDatabase.removeBlockerProfile(blockerProfileID);
             }
@@ -134,6 +139,11 @@ void SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rule
                                           const std::vector<CustomRuleSearch>& rows)
 {
     transactionTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
+    journalSavedCustomRules(rules);
+}
+
+void SWDataWrapper::journalSavedCustomRules(const std::vector<CustomRulePtr>& rules)
+{
     journal([&](SyncJournalWriter& writer) {
         writer.journalCustomRules(rules, SyncRecordOperation::save);
     });
@@ -151,9 +161,7 @@ void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& ru
                              m_dataDatabase.getCustomRulesInTurn(blockerProfileID));
         platform::generalLog().debug("Finished updating search");
     }
-    journal([&](SyncJournalWriter& writer) {
-        writer.journalCustomRules(rules, SyncRecordOperation::save);
-    });
+    journalSavedCustomRules(rules);
 }
 
 void SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& ruleIDs)

@@ -101,6 +101,8 @@ private:
     void indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
                                const std::vector<CustomRuleSearch>& rows);
     void indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules);
+    // Journals the rules as saved (while sync is on).
+    void journalSavedCustomRules(const std::vector<CustomRulePtr>& rules);
     // While the sync switch is on, journals through the writer, then posts "syncPending".
     template <typename Journaling> void journal(const Journaling& journaling);
     // Replaces the profile's search rows with rows of the given rules.

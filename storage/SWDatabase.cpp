@@ -89,6 +89,10 @@ int SWDatabase::open()
         return code;
     }
     sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds);
+    // A write of tens of thousands of rules (and their full-text rows) fits
+    // the page cache instead of spilling to the journal half-way.
+    const std::string cacheSize = "PRAGMA cache_size=-" + std::to_string(kCacheKibibytes);
+    sqlite3_exec(connection, cacheSize.c_str(), nullptr, nullptr, nullptr);
     m_connection = connection;
     return SQLITE_OK;
 }

@@ -27,6 +27,8 @@ namespace qm {
 class SWDatabase {
 public:
     static constexpr int kBusyTimeoutMilliseconds = 2000;
+    // The most page cache one connection keeps.
+    static constexpr int kCacheKibibytes = 32 * 1024;
 
     // The file `fileName` in the handler's folder, on a store queue of its
     // own; opens nothing and makes no folder.

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdlib>
 
 #include <benchmark/benchmark.h>
@@ -38,15 +40,24 @@ int runOffscreenBenchmarks(int argc, char** argv, const std::function<void()>& t
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
+    if (condition()) {
+        return true;
+    }
+    // The loop sleeps between events as the program's does; a spinning wait
+    // would take a core from the work it waits for.
     QElapsedTimer timer;
     timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition() || timer.elapsed() > timeoutMs) {
+            loop.quit();
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    });
+    check.start();
+    loop.exec();
+    return condition();
 }
 
 } // namespace qmbench

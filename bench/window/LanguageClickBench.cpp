@@ -1,0 +1,125 @@
+// A click on a rule language of the preferences, offscreen, over the
+// program's hub in a home of its own (sync off) holding 1,000 profiles, 100
+// of them with ads on: the time the click holds the main thread, from the
+// box's click to its return. CPU is the main thread's. The recompilations it
+// queues run between the clicks, outside the timing.
+
+#include "OffscreenBenchmarks.h"
+#include "app/core/AlertPresenter.h"
+#include "app/core/AppController.h"
+#include "app/core/AppServices.h"
+#include "app/core/ReviewPrompt.h"
+#include "app/core/URLOpener.h"
+#include "app/window/PreferenceRulesViewController.h"
+#include "compiler/RuleController.h"
+#include "model/BlockerProfile.h"
+#include "platform/NotificationCenter.h"
+#include "storage/SWDataWrapper.h"
+
+#include <QCheckBox>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kWaitMs = 600'000;
+constexpr int kStoredProfiles = 1'000;
+constexpr int kProfilesWithAds = 100;
+
+class NoAlerts final : public qm::AlertPresenter {
+public:
+    qm::ModalResponse runModal(const qm::Alert&) override { return 1000; }
+};
+
+class NoURLs final : public qm::URLOpener {
+public:
+    void openURL(const std::string&) override {}
+};
+
+class NoReview final : public qm::ReviewPrompt {
+public:
+    void requestReview() override {}
+};
+
+// The started hub with the stored profiles and the languages page over it.
+class Fixture {
+public:
+    Fixture()
+    {
+        platform::NotificationCenter::Observation setUp = platform::defaultCenter().addObserver(
+            "syncCheck", nullptr, [this](const platform::Notification&) { m_setUp = true; });
+        m_hub = qm::AppController::make(qm::processAppServices(),
+                                        {std::make_shared<NoAlerts>(), std::make_shared<NoURLs>(),
+                                         std::make_shared<NoReview>()});
+        qmbench::waitFor([this] { return m_setUp.load(); }, kWaitMs);
+        std::vector<qm::BlockerProfilePtr> profiles;
+        for (int index = 0; index < kStoredProfiles; ++index) {
+            auto profile = std::make_shared<qm::BlockerProfile>();
+            profile->setBlockerProfileID("stored" + std::to_string(index));
+            profile->setName("Profile " + std::to_string(index));
+            profile->setAtAds(index < kProfilesWithAds ? 1 : 0);
+            profiles.push_back(std::move(profile));
+        }
+        m_hub->dataWrapper().addBlockerProfilesDetails(profiles);
+        m_page = std::make_unique<qm::PreferenceRulesViewController>(*m_hub);
+        m_page->show();
+    }
+
+    QCheckBox& germanBox() const
+    {
+        return *m_page->findChild<QCheckBox*>(QStringLiteral("language_de"));
+    }
+
+    // Waits until the rule queue has run every job queued so far.
+    bool waitForRuleJobs()
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_hub->ruleController().ruleQueue().async([done] { *done = true; });
+        return qmbench::waitFor([done] { return done->load(); }, kWaitMs);
+    }
+
+private:
+    std::atomic<bool> m_setUp{false};
+    std::shared_ptr<qm::AppController> m_hub;
+    std::unique_ptr<qm::PreferenceRulesViewController> m_page;
+};
+
+// Made on first use; main destroys it before the application.
+std::unique_ptr<Fixture>& fixtureHolder()
+{
+    static std::unique_ptr<Fixture> holder;
+    return holder;
+}
+
+void BM_LanguageClick(benchmark::State& state)
+{
+    if (!fixtureHolder()) {
+        fixtureHolder() = std::make_unique<Fixture>();
+    }
+    Fixture& shown = *fixtureHolder();
+    QCheckBox& box = shown.germanBox();
+    for (auto _ : state) {
+        box.click();
+        state.PauseTiming();
+        if (!shown.waitForRuleJobs()) {
+            state.SkipWithError("the recompilations did not end");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["profiles"] = kStoredProfiles;
+    state.counters["withAds"] = kProfilesWithAds;
+}
+BENCHMARK(BM_LanguageClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qmbench::runOffscreenBenchmarks(argc, argv, [] { fixtureHolder().reset(); });
+}

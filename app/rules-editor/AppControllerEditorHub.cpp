@@ -2,6 +2,8 @@
 
 #include "app/controls/ControlsHub.h"
 #include "app/core/AppController.h"
+#include "app/import-export/HubFileDataHandler.h"
+#include "app/shell/QtLayoutDirection.h"
 
 namespace qm {
 
@@ -33,6 +35,11 @@ SWDataWrapper& AppControllerEditorHub::dataWrapper() const
 AppState& AppControllerEditorHub::appState() const
 {
     return m_hub.appState();
+}
+
+std::shared_ptr<FileDataHandler> AppControllerEditorHub::makeFileDataHandler() const
+{
+    return HubFileDataHandler::make(m_hub.shared_from_this(), std::make_shared<QtLayoutDirection>());
 }
 
 bool AppControllerEditorHub::crSearch() const

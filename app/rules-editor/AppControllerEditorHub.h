@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/EditorImports.h"
 
 namespace qm {
 
@@ -19,8 +18,8 @@ public:
     SWSearchDatabase& searchDatabase() const override;
     SWDataWrapper& dataWrapper() const override;
     AppState& appState() const override;
-    // The import flows are not in the program yet.
-    EditorImports& imports() const override { return m_imports; }
+    // The hub's own handler; the examples follow the interface's direction.
+    std::shared_ptr<FileDataHandler> makeFileDataHandler() const override;
 
     bool crSearch() const override;
     void setCrSearch(bool value) override;
@@ -44,7 +43,6 @@ public:
 
 private:
     AppController& m_hub;
-    mutable UnavailableImports m_imports;
 };
 
 } // namespace qm

@@ -6,11 +6,11 @@
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
 #include "app/controls/NamedImage.h"
+#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/CRAddViewControllerDelegate.h"
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/EditorImports.h"
 #include "app/rules-editor/RuleCompileCheck.h"
 #include "app/rules-editor/core/DetailPresentation.h"
 #include "app/rules-editor/core/DomainEntry.h"
@@ -39,6 +39,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 namespace qm {
 namespace {
@@ -278,6 +279,9 @@ void CRAddViewController::buildView()
             validateDataForButton();
         });
     }
+    // Tab goes from text field to text field, past the filter's format button.
+    setTabOrder(m_ruleNameTextField, m_urlFilterTextField);
+    setTabOrder(m_urlFilterTextField, m_selectorTextField);
     connect(qApp, &QApplication::focusChanged, this, &CRAddViewController::changeLineColors);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
@@ -594,7 +598,6 @@ void CRAddViewController::configureView()
     }
     m_ruleNameTextField->setFocus(Qt::OtherFocusReason);
     m_helpButton->setVisible(preference(m_hub, "help"));
-    m_importWebsitesButton->setEnabled(m_hub.imports().available());
     updateAllWebsitesItem();
 }
 
@@ -914,9 +917,6 @@ void CRAddViewController::domainTypeChanged()
 
 void CRAddViewController::importWebsitesAction()
 {
-    if (!m_hub.imports().available()) {
-        return;
-    }
     OpenPanelOptions options;
     options.message = localized("Import websites.");
     options.accessoryView = m_subdomainsPanelView;
@@ -925,8 +925,13 @@ void CRAddViewController::importWebsitesAction()
             if (!self || result.response != kModalResponseOK) {
                 return;
             }
-            m_hub.imports().importWebsites(
-                result.path.toStdString(), [self](std::optional<std::vector<std::string>> lines) {
+            const auto handler = m_hub.makeFileDataHandler();
+            if (!handler) {
+                return;
+            }
+            handler->importWebsites(
+                std::filesystem::path(result.path.toStdU16String()),
+                [self](std::optional<std::vector<std::string>> lines) {
                     if (self && lines) {
                         self->websitesImported(*lines,
                                                self->m_subdomainsPopupButton->currentIndex() == 0);

@@ -109,6 +109,8 @@ public:
     QToolButton* addDomainButton() const { return m_addDomainButton; }
     QToolButton* removeDomainButton() const { return m_removeDomainButton; }
     QToolButton* importWebsitesButton() const { return m_importWebsitesButton; }
+    QWidget* subdomainsPanelView() const { return m_subdomainsPanelView; }
+    QComboBox* subdomainsPopupButton() const { return m_subdomainsPopupButton; }
     QToolButton* filterInfoButton() const { return m_filterInfoButton; }
     QMenu* domainMenu() const { return m_domainMenu.get(); }
     Popover* popover() const { return m_popover; }

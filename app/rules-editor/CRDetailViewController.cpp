@@ -6,11 +6,11 @@
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
 #include "app/controls/NamedImage.h"
+#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/CRDetailViewControllerDelegate.h"
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/EditorImports.h"
 #include "app/rules-editor/RuleKind.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
@@ -227,9 +227,7 @@ QWidget* CRDetailViewController::buildButtons()
     add->setIcon(iconNamed("add", *this));
     add->setFixedSize(kButtonSize, kButtonSize);
     add->setAutoRaise(true);
-    add->setMenu(m_addMenu.get());
-    add->setPopupMode(QToolButton::InstantPopup);
-    add->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    connect(add, &QToolButton::clicked, this, &CRDetailViewController::openAddMenu);
     m_addButton = add;
 
     auto* edit = new CustomButton(localized("Edit"));
@@ -306,7 +304,7 @@ void CRDetailViewController::configureView()
 void CRDetailViewController::show(const DetailPresentation& shown)
 {
     m_messageLabel->setVisible(shown.empty);
-    m_addExamplesButton->setVisible(shown.addExamplesVisible && m_hub.imports().available());
+    m_addExamplesButton->setVisible(shown.addExamplesVisible);
     m_addExamplesButton->setEnabled(true);
     m_nameTextField->setVisible(!shown.empty);
     m_scrollArea->setVisible(!shown.empty);
@@ -374,6 +372,14 @@ void CRDetailViewController::addCustomRule(BlockerAction action)
     }
 }
 
+void CRDetailViewController::openAddMenu()
+{
+    const QSize menu = m_addMenu->sizeHint();
+    const QRect button(m_addButton->mapToGlobal(QPoint(0, 0)), m_addButton->size());
+    const int left = isRightToLeft() ? button.right() + 1 - menu.width() : button.left();
+    m_addMenu->popup(QPoint(left, button.top() - menu.height()));
+}
+
 void CRDetailViewController::editCustomRule()
 {
     if (m_delegate) {
@@ -391,7 +397,10 @@ void CRDetailViewController::shareCustomRule()
 void CRDetailViewController::addExamples()
 {
     m_addExamplesButton->setEnabled(false);
-    m_hub.imports().addExamplesToProfile(m_hub.selectedProfile());
+    // The list reloads on "dataImported" and shows the pane again.
+    if (const auto handler = m_hub.makeFileDataHandler()) {
+        handler->addExamplesToProfile(m_hub.selectedProfile());
+    }
 }
 
 void CRDetailViewController::setupColors()

@@ -48,6 +48,9 @@ public:
     // Fills the pane from the rule, or shows the empty state.
     void configureView();
 
+    // The "+" button's action: the add menu opens above the button, on its
+    // leading edge.
+    void openAddMenu();
     // The add menu's eight commands ask the delegate for a rule of the action;
     // the secure ones need the browser's services level 3.
     void addCustomRule(BlockerAction action);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@
 namespace qm {
 
 class AppState;
-class EditorImports;
+class FileDataHandler;
 class SWDataDatabase;
 class SWDataWrapper;
 class SWSearchDatabase;
@@ -34,8 +35,9 @@ public:
     virtual SWSearchDatabase& searchDatabase() const = 0;
     virtual SWDataWrapper& dataWrapper() const = 0;
     virtual AppState& appState() const = 0;
-    // The example and website-list imports.
-    virtual EditorImports& imports() const = 0;
+    // A new handler for one file operation (the examples, a website list);
+    // none where the page runs without the program's file operations.
+    virtual std::shared_ptr<FileDataHandler> makeFileDataHandler() const = 0;
 
     // The list shows search results.
     virtual bool crSearch() const = 0;

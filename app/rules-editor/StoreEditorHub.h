@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/EditorImports.h"
+#include "app/core/FileDataHandler.h"
 
 namespace qm {
 
@@ -25,15 +25,22 @@ public:
     // The sidebar's own busy state.
     void setSidebarActive(bool value) { m_sidebarActive = value; }
     bool crListActive() const { return m_listActive; }
-    // The imports to offer (none unless given); they outlive the hub.
-    void setImports(EditorImports* imports) { m_imports = imports ? imports : &m_noImports; }
+    using FileDataHandlerFactory = std::function<std::shared_ptr<FileDataHandler>()>;
+    // What makes the file operations' handlers (none unless given).
+    void setFileDataHandlerFactory(FileDataHandlerFactory factory)
+    {
+        m_makeFileDataHandler = std::move(factory);
+    }
 
     BlockerProfilePtr selectedProfile() const override { return m_profile; }
     SWDataDatabase& database() const override { return m_stores.database; }
     SWSearchDatabase& searchDatabase() const override { return m_stores.searchDatabase; }
     SWDataWrapper& dataWrapper() const override { return m_stores.dataWrapper; }
     AppState& appState() const override { return m_stores.appState; }
-    EditorImports& imports() const override { return *m_imports; }
+    std::shared_ptr<FileDataHandler> makeFileDataHandler() const override
+    {
+        return m_makeFileDataHandler ? m_makeFileDataHandler() : nullptr;
+    }
     bool crSearch() const override { return m_crSearch; }
     void setCrSearch(bool value) override { m_crSearch = value; }
     bool crAdd() const override { return m_crAdd; }
@@ -59,8 +66,7 @@ private:
     bool m_crAdd = false;
     bool m_listActive = false;
     bool m_sidebarActive = false;
-    UnavailableImports m_noImports;
-    EditorImports* m_imports = &m_noImports;
+    FileDataHandlerFactory m_makeFileDataHandler;
 };
 
 } // namespace qm

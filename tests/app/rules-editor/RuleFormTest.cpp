@@ -1,8 +1,8 @@
 #include "EditorTestSupport.h"
+#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
-#include "app/rules-editor/EditorImports.h"
 #include "app/rules-editor/RuleCompileCheck.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/shell/PaneNotifications.h"
@@ -30,18 +30,36 @@ using qm::BlockerAction;
 using qm::BlockerDomainType;
 using Reload = qmtest::RecordingEditorHub::Reload;
 
-// Imports that hand over the lines they were given.
-class FakeImports final : public qm::EditorImports {
+// A file handler whose website import hands over the lines it was given;
+// nothing else of it is used.
+class FakeFileDataHandler final : public qm::FileDataHandler {
 public:
-    std::vector<std::string> lines;
-    int examples = 0;
-
-    bool available() const override { return true; }
-    void addExamplesToProfile(const qm::BlockerProfilePtr&) override { ++examples; }
-    void importWebsites(const std::filesystem::path&, WebsitesHandler handler) override
+    explicit FakeFileDataHandler(std::vector<std::string> lines)
+        : m_lines(std::move(lines))
     {
-        handler(lines);
     }
+
+    void setDelegate(std::weak_ptr<qm::FileDataHandlerDelegate>) override {}
+    void exportData(const std::filesystem::path&, qm::FileOption, bool) override {}
+    bool shareData(const qm::BlockerProfilePtr&, const std::filesystem::path&, qm::FileOption,
+                   bool) override
+    {
+        return false;
+    }
+    bool exportCustomRulesData(const std::filesystem::path&, const std::vector<qm::CustomRulePtr>&,
+                               bool) override
+    {
+        return false;
+    }
+    void importData(const std::filesystem::path&) override {}
+    void addExamplesToProfile(const qm::BlockerProfilePtr&) override {}
+    void importWebsites(const std::filesystem::path&, WebsitesCompletion completion) override
+    {
+        completion(m_lines);
+    }
+
+private:
+    std::vector<std::string> m_lines;
 };
 
 class RuleFormTest : public qmtest::EditorTest {
@@ -249,9 +267,10 @@ TEST_F(RuleFormTest, AUrlRuleReopensAsTypedAndSurvivesARenameWithTheRegexPrefere
 
 TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
 {
-    FakeImports imports;
-    imports.lines = {"word", "https://www.Two.com/x", "ONE.com"};
-    m_hub->setImports(&imports);
+    m_hub->setFileDataHandlerFactory([] {
+        return std::make_shared<FakeFileDataHandler>(
+            std::vector<std::string>{"word", "https://www.Two.com/x", "ONE.com"});
+    });
     qmtest::ScriptedFilePanels panels;
     showPage();
     form().setFilePanels(&panels);
@@ -288,15 +307,6 @@ TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
     EXPECT_EQ(popup->currentIndex(), 2);
     EXPECT_TRUE(allWebsitesEnabled());
     EXPECT_FALSE(form().removeDomainButton()->isEnabled());
-}
-
-TEST_F(RuleFormTest, ImportsWaitForTheImportFlows)
-{
-    addRules(kProfileID, {});
-    showPage();
-    EXPECT_FALSE(pane().addExamplesButton()->isVisible());
-    openAdd(BlockerAction::blockContent);
-    EXPECT_FALSE(form().importWebsitesButton()->isEnabled());
 }
 
 TEST_F(RuleFormTest, TheBlockerGuardHoldsForTheActiveProfileOnly)

@@ -929,14 +929,14 @@ void CRAddViewController::importWebsitesAction()
             if (!handler) {
                 return;
             }
-            handler->importWebsites(
-                std::filesystem::path(result.path.toStdU16String()),
-                [self](std::optional<std::vector<std::string>> lines) {
-                    if (self && lines) {
-                        self->websitesImported(*lines,
-                                               self->m_subdomainsPopupButton->currentIndex() == 0);
-                    }
-                });
+            handler->importWebsites(std::filesystem::path(result.path.toStdU16String()),
+                                    [self](std::optional<std::vector<std::string>> lines) {
+                                        if (self && lines) {
+                                            self->websitesImported(
+                                                *lines,
+                                                self->m_subdomainsPopupButton->currentIndex() == 0);
+                                        }
+                                    });
         });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/rules-editor/EditorHub.h"
 #include "app/core/FileDataHandler.h"
+#include "app/rules-editor/EditorHub.h"
 
 namespace qm {
 

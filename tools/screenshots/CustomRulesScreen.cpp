@@ -143,6 +143,13 @@ std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder&)
     return page;
 }
 
+std::unique_ptr<QWidget> makeEmptyCustomRulesScreen(ProbeRecorder&)
+{
+    auto page = std::make_unique<CRViewController>(std::make_shared<SampleHub>());
+    page->resize(760, 600);
+    return page;
+}
+
 std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes)
 {
     auto hub = std::make_shared<SampleHub>();

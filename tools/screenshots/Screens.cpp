@@ -37,6 +37,8 @@ std::vector<Screen> screens()
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesScreen(probes)); }},
         {QStringLiteral("custom-rule-form"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRuleFormScreen(probes)); }},
+        {QStringLiteral("custom-rules-empty"),
+         [](ProbeRecorder& probes) { return ownWidget(makeEmptyCustomRulesScreen(probes)); }},
     };
     const std::array<const char*, PreferencesWindow::kTabCount> preferenceTabs{
         "general", "custom-rules", "sync", "extensions", "languages"};

@@ -56,8 +56,7 @@ protected:
         std::vector<bool> accented;
         for (const char* name : {"nameTextLine", "filterTextLine", "selectorTextLine"}) {
             const auto* line = form().findChild<QWidget*>(QString::fromLatin1(name));
-            accented.push_back(qm::fillColor(line) ==
-                               qm::CustomColor::currentResponderLineColor());
+            accented.push_back(qm::fillColor(line) == qm::CustomColor::currentResponderLineColor());
         }
         return accented;
     }
@@ -115,6 +114,24 @@ TEST_F(RuleFormFocusTest, ReturnSavesAndTheFocusGoesBackToTheList)
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_TRUE(focusIs(listTable()));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, false}));
+
+    // An edit saved the same way.
+    pane().editCustomRule();
+    settle();
+    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" Again"));
+    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Enter);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
+    settle();
+    const auto saved = list().model()->rule(0);
+    EXPECT_EQ(saved->ruleName(), "New Custom Rule By Keyboard Again");
+    // The edit is written in the background.
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return m_stores.data().getCustomRule(saved->ruleID().value_or(""))->ruleName() ==
+               saved->ruleName();
+    }));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_TRUE(focusIs(listTable()));
 }
 
 TEST_F(RuleFormFocusTest, ReturnWithTheButtonDisabledSavesNothing)

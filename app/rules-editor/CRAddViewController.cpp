@@ -11,6 +11,7 @@
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/LeadingEdge.h"
 #include "app/rules-editor/RuleCompileCheck.h"
 #include "app/rules-editor/core/DetailPresentation.h"
 #include "app/rules-editor/core/DomainEntry.h"
@@ -177,11 +178,12 @@ void CRAddViewController::buildView()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(0, 0, 4, 0);
     sections->setSpacing(kSectionSpacing);
     scroll->setWidget(content);
+    // After setWidget, which turns it on: the form's own background shows.
+    content->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     const auto addSection = [&](const char* name) {
@@ -573,6 +575,10 @@ void CRAddViewController::configureView()
     }
     m_urlFilterTextField->clear();
     m_selectorTextField->clear();
+    for (auto* field :
+         {m_ruleNameTextField.data(), m_urlFilterTextField.data(), m_selectorTextField.data()}) {
+        field->setAlignment(leadingEdge(*field));
+    }
     loadPreferences();
 
     for (auto* select : {m_resourceSelectMatrix.data(), m_loadSelectMatrix.data()}) {

@@ -11,6 +11,7 @@
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/LeadingEdge.h"
 #include "app/rules-editor/RuleKind.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
@@ -303,6 +304,12 @@ void CRDetailViewController::configureView()
 
 void CRDetailViewController::show(const DetailPresentation& shown)
 {
+    for (const auto* labels : {&m_captions, &m_values, &m_details}) {
+        for (const auto& label : *labels) {
+            label->setAlignment(leadingEdge(*label));
+        }
+    }
+    m_nameTextField->setAlignment(leadingEdge(*m_nameTextField));
     m_messageLabel->setVisible(shown.empty);
     m_addExamplesButton->setVisible(shown.addExamplesVisible);
     m_addExamplesButton->setEnabled(true);

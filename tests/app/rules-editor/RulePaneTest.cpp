@@ -1,11 +1,16 @@
 // The detail pane's own controls on a shown page.
 
 #include "EditorTestSupport.h"
+#include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -28,11 +33,42 @@ private:
     Qt::LayoutDirection m_previous = QGuiApplication::layoutDirection();
 };
 
+// The first and last columns of the widget's picture where something is
+// drawn over its background (the colour of its top-left pixel).
+std::pair<int, int> inkedColumns(QWidget& widget)
+{
+    const QImage picture = widget.grab().toImage();
+    const QRgb background = picture.pixel(0, 0);
+    int first = picture.width();
+    int last = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != background) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
 class RulePaneTest : public qmtest::EditorTest {
 protected:
-    qm::CRDetailViewController& pane()
+    qm::CRContainerViewController& container()
     {
-        return *m_page->splitViewController()->containerViewController()->crDetailViewController();
+        return *m_page->splitViewController()->containerViewController();
+    }
+    qm::CRDetailViewController& pane() { return *container().crDetailViewController(); }
+    qm::CRAddViewController& form() { return *container().crAddViewController(); }
+
+    // Whether the text stands at the widget's leading edge, a Latin text in
+    // either direction.
+    static bool standsAtTheLeadingEdge(QWidget& widget)
+    {
+        const auto [first, last] = inkedColumns(widget);
+        constexpr int kMargin = 12;
+        return last >= 0 &&
+               (widget.isRightToLeft() ? last >= widget.width() - kMargin : first <= kMargin);
     }
 };
 
@@ -61,6 +97,45 @@ TEST_F(RulePaneTest, TheAddMenuOpensAboveThePlusButtonOnItsLeadingEdge)
         EXPECT_EQ(menu.actions().size(), 8);
         menu.close();
     }
+}
+
+TEST_F(RulePaneTest, ALatinFilterStandsAtTheLeadingEdgeInEitherDirection)
+{
+    addRules(kProfileID, {{"r0", "Rule", qm::BlockerAction::blockContent, "pixel.example.com"}});
+    showPage();
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        const ScopedLayoutDirection layout(direction);
+        pane().configureView();
+        settle();
+        QLabel& shown = *pane().field("urlFilterTextField");
+        ASSERT_EQ(shown.text(), "pixel.example.com");
+        EXPECT_TRUE(standsAtTheLeadingEdge(shown));
+        EXPECT_TRUE(standsAtTheLeadingEdge(*pane().nameTextField()));
+
+        pane().editCustomRule();
+        settle();
+        ASSERT_TRUE(m_hub->crAdd());
+        EXPECT_TRUE(standsAtTheLeadingEdge(*form().urlFilterTextField()));
+        form().cancelButton()->click();
+        settle();
+    }
+}
+
+TEST_F(RulePaneTest, TheFormsSectionsShowThePagesBackground)
+{
+    addRules(kProfileID, {{"r0", "Rule"}});
+    showPage();
+    pane().editCustomRule();
+    settle();
+    const QWidget& sections = *form().findChild<QScrollArea*>("formScrollView")->widget();
+    // The sections' right margin holds nothing of their own.
+    const QPoint margin =
+        sections.mapTo(m_page.get(), QPoint(sections.width() - 2, sections.height() / 2));
+    const QImage picture = m_page->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    EXPECT_EQ(QColor(picture.pixel((QPointF(margin) * ratio).toPoint())),
+              QColor(picture.pixel(2, 2)));
 }
 
 } // namespace

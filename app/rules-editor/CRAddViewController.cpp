@@ -36,7 +36,6 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -176,6 +175,8 @@ void CRAddViewController::buildView()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on a control that takes no focus leaves the focus where it is.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* sections = new QVBoxLayout(content);
@@ -287,6 +288,7 @@ void CRAddViewController::buildView()
     connect(qApp, &QApplication::focusChanged, this, &CRAddViewController::changeLineColors);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
+        m_saveShortcuts.emplace_back(shortcut);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (m_createButton->isEnabled()) {
@@ -792,7 +794,21 @@ void CRAddViewController::showPopover(MainViewController* content, QWidget* anch
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setContentView(content);
     m_popover = popover;
+    // The popover is the form's child: its Return is its own, not a save.
+    setSaveShortcutsEnabled(false);
+    connect(popover, &QObject::destroyed, this, [this] { setSaveShortcutsEnabled(true); });
     popover->showRelativeToRect(rect, anchor, edge);
+    // Typing goes to the popover's entry field, if it has one.
+    if (auto* entry = content->findChild<QLineEdit*>()) {
+        entry->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+void CRAddViewController::setSaveShortcutsEnabled(bool enabled)
+{
+    for (const auto& shortcut : m_saveShortcuts) {
+        shortcut->setEnabled(enabled);
+    }
 }
 
 void CRAddViewController::dismissPopover()

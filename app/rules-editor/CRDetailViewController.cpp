@@ -108,6 +108,8 @@ void CRDetailViewController::buildView()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on a control that takes no focus leaves the focus where it is.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(buildSections());
     scroll->widget()->setAutoFillBackground(false);

@@ -4,13 +4,17 @@
 #include "EditorTestSupport.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/Popover.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/CRDomainAddViewController.h"
+#include "app/rules-editor/CRFilterDetailViewController.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -167,6 +171,59 @@ TEST_F(RuleFormFocusTest, TheFirstRuleOfAnEmptyListTakesTheFocus)
     ASSERT_EQ(list().model()->rowCount(), 1);
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_TRUE(focusIs(listTable()));
+}
+
+TEST_F(RuleFormFocusTest, TheWebsitePopoverTakesTypingAndReturn)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
+    auto* entry = form().popover()->findChild<qm::CRDomainAddViewController*>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(focusIs(entry->domainTextField()));
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Example.com"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+    ASSERT_EQ(form().domains().size(), 1u);
+    EXPECT_NE(form().domains().front().find("example.com"), std::string::npos);
+    // That Return was the popover's: the rule is not saved, and the window's
+    // focus is in the form again (the offscreen platform leaves no window
+    // active once a popup closes, so the window is activated here).
+    EXPECT_TRUE(m_hub->crAdd());
+    m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+}
+
+TEST_F(RuleFormFocusTest, AClickBesideTheControlsLeavesTheFocusInItsField)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    form().urlFilterTextField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusIs(form().urlFilterTextField()));
+    auto* caption = form().findChild<QLabel*>("domainNameTextField");
+    ASSERT_NE(caption, nullptr);
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(RuleFormFocusTest, EscapeClosesThePopoverAndAddsNothing)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a.com"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+    EXPECT_TRUE(form().domains().empty());
+    EXPECT_TRUE(m_hub->crAdd());
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
 #include "app/controls/NamedImage.h"
-#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/CRDetailViewControllerDelegate.h"
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
@@ -16,6 +15,7 @@
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/shell/PaneNotifications.h"
+#include "platform/MainQueue.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -51,6 +51,31 @@ QLabel* makeLabel(const char* objectName, double size, const QString& text = {})
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
+
+// An examples import that ended without adding them gives the button back;
+// one that added them reloads the list, which hands the pane a rule.
+class ExamplesImport final : public FileDataHandlerDelegate {
+public:
+    explicit ExamplesImport(QPointer<QPushButton> button)
+        : m_button(std::move(button))
+    {
+    }
+
+    void fileOperationEnded(const FileOperationEnd& end) override
+    {
+        if (end.outcome == FileOperationEnd::Outcome::succeeded) {
+            return;
+        }
+        platform::mainQueue().async([button = m_button] {
+            if (button) {
+                button->setEnabled(true);
+            }
+        });
+    }
+
+private:
+    const QPointer<QPushButton> m_button;
+};
 
 QIcon iconNamed(const char* name, const QWidget& view)
 {
@@ -406,8 +431,9 @@ void CRDetailViewController::shareCustomRule()
 void CRDetailViewController::addExamples()
 {
     m_addExamplesButton->setEnabled(false);
-    // The list reloads on "dataImported" and shows the pane again.
     if (const auto handler = m_hub.makeFileDataHandler()) {
+        m_examplesImport = std::make_shared<ExamplesImport>(m_addExamplesButton);
+        handler->setDelegate(m_examplesImport);
         handler->addExamplesToProfile(m_hub.selectedProfile());
     }
 }

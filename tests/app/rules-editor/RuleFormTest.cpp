@@ -1,5 +1,4 @@
 #include "EditorTestSupport.h"
-#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
@@ -29,38 +28,6 @@ namespace {
 using qm::BlockerAction;
 using qm::BlockerDomainType;
 using Reload = qmtest::RecordingEditorHub::Reload;
-
-// A file handler whose website import hands over the lines it was given;
-// nothing else of it is used.
-class FakeFileDataHandler final : public qm::FileDataHandler {
-public:
-    explicit FakeFileDataHandler(std::vector<std::string> lines)
-        : m_lines(std::move(lines))
-    {
-    }
-
-    void setDelegate(std::weak_ptr<qm::FileDataHandlerDelegate>) override {}
-    void exportData(const std::filesystem::path&, qm::FileOption, bool) override {}
-    bool shareData(const qm::BlockerProfilePtr&, const std::filesystem::path&, qm::FileOption,
-                   bool) override
-    {
-        return false;
-    }
-    bool exportCustomRulesData(const std::filesystem::path&, const std::vector<qm::CustomRulePtr>&,
-                               bool) override
-    {
-        return false;
-    }
-    void importData(const std::filesystem::path&) override {}
-    void addExamplesToProfile(const qm::BlockerProfilePtr&) override {}
-    void importWebsites(const std::filesystem::path&, WebsitesCompletion completion) override
-    {
-        completion(m_lines);
-    }
-
-private:
-    std::vector<std::string> m_lines;
-};
 
 class RuleFormTest : public qmtest::EditorTest {
 protected:
@@ -267,10 +234,9 @@ TEST_F(RuleFormTest, AUrlRuleReopensAsTypedAndSurvivesARenameWithTheRegexPrefere
 
 TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
 {
-    m_hub->setFileDataHandlerFactory([] {
-        return std::make_shared<FakeFileDataHandler>(
-            std::vector<std::string>{"word", "https://www.Two.com/x", "ONE.com"});
-    });
+    const auto files = std::make_shared<qmtest::FakeFileDataHandler>();
+    files->lines = {"word", "https://www.Two.com/x", "ONE.com"};
+    m_hub->setFileDataHandlerFactory([files] { return files; });
     qmtest::ScriptedFilePanels panels;
     showPage();
     form().setFilePanels(&panels);

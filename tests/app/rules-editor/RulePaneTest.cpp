@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -97,6 +98,33 @@ TEST_F(RulePaneTest, TheAddMenuOpensAboveThePlusButtonOnItsLeadingEdge)
         EXPECT_EQ(menu.actions().size(), 8);
         menu.close();
     }
+}
+
+TEST_F(RulePaneTest, TheExamplesButtonComesBackOnlyWhenTheImportAddedNothing)
+{
+    // The default profile, without rules.
+    auto profile = std::make_shared<qm::BlockerProfile>();
+    profile->setBlockerProfileID(std::string(qm::BlockerProfile::kDefaultProfileID));
+    m_hub->setSelectedProfile(profile);
+    const auto files = std::make_shared<qmtest::FakeFileDataHandler>();
+    m_hub->setFileDataHandlerFactory([files] { return files; });
+    showPage();
+    QPushButton& button = *pane().addExamplesButton();
+    ASSERT_TRUE(button.isVisible());
+
+    for (const auto& [end, enabledAfter] :
+         {std::pair{qm::FileOperationEnd::failed("The file could not be imported."), true},
+          std::pair{qm::FileOperationEnd::cancelled(), true},
+          std::pair{qm::FileOperationEnd::succeeded(), false}}) {
+        SCOPED_TRACE(static_cast<int>(end.outcome));
+        files->examplesEnd = end;
+        button.click();
+        settle();
+        EXPECT_EQ(button.isEnabled(), enabledAfter);
+        button.setEnabled(true);
+    }
+    EXPECT_EQ(files->examplesProfileIDs,
+              std::vector<std::string>(3, std::string(qm::BlockerProfile::kDefaultProfileID)));
 }
 
 TEST_F(RulePaneTest, ALatinFilterStandsAtTheLeadingEdgeInEitherDirection)

@@ -39,7 +39,8 @@ AppState& AppControllerEditorHub::appState() const
 
 std::shared_ptr<FileDataHandler> AppControllerEditorHub::makeFileDataHandler()
 {
-    return HubFileDataHandler::make(m_hub.shared_from_this(), std::make_shared<QtLayoutDirection>());
+    return HubFileDataHandler::make(m_hub.shared_from_this(),
+                                    std::make_shared<QtLayoutDirection>());
 }
 
 bool AppControllerEditorHub::crSearch() const

@@ -48,8 +48,7 @@ public:
         return false;
     }
     bool exportCustomRulesData(const std::filesystem::path& url,
-                               const std::vector<qm::CustomRulePtr>& customRules,
-                               bool) override
+                               const std::vector<qm::CustomRulePtr>& customRules, bool) override
     {
         Export made{url, {}};
         for (const auto& rule : customRules) {
@@ -174,9 +173,9 @@ TEST_F(ListCommandsTest, OneSelectedRuleIsDeletedByEitherKeyAndItsSuccessorSelec
         EXPECT_EQ(shownRuleIDs(), c.left);
         EXPECT_EQ(stored(), c.left);
         EXPECT_TRUE(m_hub->alerts().empty());
-        EXPECT_EQ(m_hub->reloads(),
-                  (std::vector<Reload>{
-                      {ReloadType::customRules, ReloadOperation::remove, {"r" + std::to_string(c.row)}}}));
+        EXPECT_EQ(m_hub->reloads(), (std::vector<Reload>{{ReloadType::customRules,
+                                                          ReloadOperation::remove,
+                                                          {"r" + std::to_string(c.row)}}}));
         wait(0.44);
         EXPECT_EQ(selectedRow(), -1);
         wait(0.01);
@@ -235,8 +234,9 @@ TEST_F(ListCommandsTest, SeveralRulesAreDeletedOnlyAfterConfirmation)
     EXPECT_EQ(stored(), (Strings{"r0", "r3", "r4"}));
     EXPECT_EQ(list().tableView()->selectedRows(), QList<int>{1});
     EXPECT_EQ(shownDetail(), "r3");
-    EXPECT_EQ(m_hub->reloads(),
-              (std::vector<Reload>{{ReloadType::customRules, ReloadOperation::remove, {"r1", "r2"}}}));
+    EXPECT_EQ(
+        m_hub->reloads(),
+        (std::vector<Reload>{{ReloadType::customRules, ReloadOperation::remove, {"r1", "r2"}}}));
     EXPECT_FALSE(list().isActive());
 }
 
@@ -332,9 +332,9 @@ TEST_F(ListCommandsTest, RulesPastedIntoAnotherProfileGetItsIdentifiersAndWebsit
     EXPECT_EQ(stored().size(), 2u);
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(m_hub->reloads(),
-              (std::vector<Reload>{{ReloadType::customRules, ReloadOperation::add, {pastedID}},
-                                   {ReloadType::customRules, ReloadOperation::update,
-                                    {otherWebsitesID}}}));
+              (std::vector<Reload>{
+                  {ReloadType::customRules, ReloadOperation::add, {pastedID}},
+                  {ReloadType::customRules, ReloadOperation::update, {otherWebsitesID}}}));
     EXPECT_FALSE(qm::clipboardHasCustomRules());
     list().validateListMenu();
     EXPECT_FALSE(list().listAction(ListCommand::paste)->isEnabled());

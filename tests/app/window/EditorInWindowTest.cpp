@@ -7,13 +7,13 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/RulesClipboard.h"
+#include "app/window/DetailViewController.h"
 #include "app/window/EditMenu.h"
+#include "app/window/FirstResponderFilter.h"
 #include "model/CustomRulePasteboard.h"
 #include "model/Generator.h"
-#include "storage/SWProfileDatabase.h"
-#include "app/window/DetailViewController.h"
-#include "app/window/FirstResponderFilter.h"
 #include "platform/Clock.h"
+#include "storage/SWProfileDatabase.h"
 
 #include <QMenuBar>
 #include <QTest>

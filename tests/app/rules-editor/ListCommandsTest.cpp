@@ -417,10 +417,6 @@ TEST_F(ListCommandsTest, SharingLeavesNoFileBehind)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(ListCommandsTest, APasteFinishingAfterAProfileChangeLeavesTheNewListAlone)
 {
     addNumberedRules(kProfileID, 2);
@@ -468,10 +464,6 @@ TEST_F(ListCommandsTest, AnEmptyListTakesAPasteOnlyWhileTheFormIsClosed)
     EXPECT_FALSE(list().messageLabel()->isVisibleTo(&list()));
     EXPECT_TRUE(list().tableView()->isEnabled());
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(ListCommandsTest, TheListsEditOpensTheFormOnACopyThePanesOnTheRowsOwnRule)
 {
@@ -528,6 +520,16 @@ TEST_F(ListCommandsTest, LongListsPutTheSidebarIntoItsProgressState)
     run(ListCommand::remove);
     EXPECT_EQ(posted.count(begin), 2u);
     EXPECT_FALSE(list().isActive());
+}
+
+TEST_F(ListCommandsTest, DeleteFromAClickBelowTheRowsDeletesTheSelectedRow)
+{
+    addNumberedRules(kProfileID, 3);
+    showPage();
+    selectRows({1});
+    clicked(-1, [&] { list().performCommand(ListCommand::remove); });
+    EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r2"}));
+    EXPECT_EQ(stored(), (Strings{"r0", "r2"}));
 }
 
 } // namespace

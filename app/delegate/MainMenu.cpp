@@ -70,6 +70,7 @@ MainMenu::MainMenu(QMenuBar& menuBar, Validator validate, Performer perform, QOb
                 [this, command = item.command] { choose(command); });
         m_entries.push_back({item.command, action});
     }
+    m_editMenu = new EditMenu(menuBar, menus[kView]->menuAction(), this);
     QMenu* file = menus[kFile];
     if (!file->isEmpty()) {
         file->addSeparator();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/delegate/MenuValidation.h"
+#include "app/window/EditMenu.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -22,9 +23,9 @@ struct MainMenuItem {
 const std::vector<MainMenuItem>& mainMenuItems();
 
 // The main menu in a menu bar: the application menu (About, Preferences),
-// File (the profile commands, Quit), View (the four pages) and Help. Each item is validated when
-// its menu opens, and again when it is chosen, since a shortcut acts on what the menu showed last.
-// Main thread only.
+// File (the profile commands, Quit), Edit (EditMenu), View (the four pages) and Help. Each item is
+// validated when its menu opens, and again when it is chosen, since a shortcut acts on what the
+// menu showed last. Main thread only.
 class MainMenu final : public QObject {
     Q_OBJECT
 
@@ -38,6 +39,7 @@ public:
     // The item of the command; none for a command the menu does not hold.
     QAction* action(const MainMenuCommand& command) const;
     QAction* quitAction() const { return m_quit; }
+    EditMenu* editMenu() const { return m_editMenu; }
 
     // Enables each item by the validation, as when its menu opens.
     void validateItems();
@@ -54,6 +56,7 @@ private:
     Performer m_perform;
     std::vector<Entry> m_entries;
     QPointer<QAction> m_quit;
+    QPointer<EditMenu> m_editMenu;
 };
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/rules-editor/EditorHub.h"
+#include "app/shell/QtFilePanels.h"
 
 namespace qm {
 
@@ -20,6 +21,7 @@ public:
     AppState& appState() const override;
     // The hub's own handler; the examples follow the interface's direction.
     std::shared_ptr<FileDataHandler> makeFileDataHandler() const override;
+    FilePanels& filePanels() override { return m_panels; }
 
     bool crSearch() const override;
     void setCrSearch(bool value) override;
@@ -43,6 +45,7 @@ public:
 
 private:
     AppController& m_hub;
+    QtFilePanels m_panels;
 };
 
 } // namespace qm

@@ -19,6 +19,7 @@
 #include "app/rules-editor/SelectionMemory.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
+#include "app/shell/SharingServicePicker.h"
 #include "model/Generator.h"
 #include "model/TextTransforms.h"
 #include "platform/GlobalQueue.h"
@@ -84,6 +85,9 @@ CRListViewController::~CRListViewController()
 {
     m_loader.cancel();
     m_observations.clear();
+    if (m_sharePicker) {
+        removeSharedCustomRules();
+    }
 }
 
 void CRListViewController::buildView()
@@ -126,6 +130,7 @@ void CRListViewController::buildView()
     m_listMenu = std::make_unique<QMenu>();
     m_listMenu->setObjectName(QStringLiteral("listMenu"));
     table->setContextMenu(m_listMenu.get());
+    buildListMenu();
 
     connect(searchField, &QLineEdit::returnPressed, this, &CRListViewController::searchFieldAction);
     if (auto* clear = searchField->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {

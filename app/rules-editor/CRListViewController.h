@@ -8,7 +8,12 @@
 #include "app/rules-editor/RuleListLoader.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
+#include "app/rules-editor/core/ListMenuValidation.h"
+#include "app/rules-editor/core/PasteMerge.h"
+#include "app/shell/EditTarget.h"
+#include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
+#include "model/ReloadOperation.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
@@ -16,6 +21,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +31,7 @@ namespace qm {
 
 class CRSplitViewController;
 class EditorHub;
+class SharingServicePicker;
 struct SyncRulesInfo;
 
 // What the list's work depends on; tests lower the counts and give a queue
@@ -32,6 +39,10 @@ struct SyncRulesInfo;
 struct ListOptions {
     // Loading more rules than this puts the sidebar into its progress state.
     std::int64_t loadProgress = 50'000;
+    // Deleting several rules from a longer list shows progress.
+    std::size_t deleteProgress = 20'000;
+    // Enabling or disabling more selected rules than this shows progress.
+    std::size_t statusProgress = 15'000;
     // Where the stores are read; none for the default global queue.
     platform::DispatchQueue* workQueue = nullptr;
 };
@@ -48,15 +59,26 @@ platform::DispatchQueue& workQueue(const ListOptions& options);
 // Rows are read on a global queue and swapped in on the main thread just
 // before the table resets; only the newest load or search is shown.
 // Notification handlers run on the main thread. Main thread only.
+//
+// The commands (CRListCommands.cpp) come from the context menu, the Edit
+// menu (the list is an EditTarget), the Delete keys, a double click and the
+// detail pane. Those that change rules save them and have the hub recompile
+// the profile's custom rules; on the active profile they refuse while the
+// browser reports the content blocker disabled ("blockerAlert").
 class CRListViewController final : public MainViewController,
                                    public CRDetailViewControllerDelegate,
-                                   public CRAddViewControllerDelegate {
+                                   public CRAddViewControllerDelegate,
+                                   public EditTarget {
     Q_OBJECT
 
 public:
     static constexpr int kWidth = 220;
     static constexpr int kFullScreenWidth = 300;
     static constexpr int kSearchingFadeMilliseconds = 300;
+    // After a single delete, the row that took the deleted one's place is
+    // selected this late; after other commands the table takes the focus.
+    static constexpr double kReselectDelaySeconds = 0.45;
+    static constexpr double kFocusDelaySeconds = 0.1;
 
     CRListViewController(std::shared_ptr<EditorHub> hub, const ListOptions& options,
                          QWidget* parent = nullptr);
@@ -112,6 +134,54 @@ public:
     // The detail pane's requests.
     void addCustomRuleDetailAction(BlockerAction action) override;
     void editCustomRuleDetailAction() override;
+    // Shares the selected rules as a file through the share menu under the
+    // sender; the file is removed however sharing ends.
+    void shareCustomRuleDetailAction(QWidget* sender) override;
+
+    // Commands.
+
+    // The list as the menu items see it, now.
+    ListMenuState menuState() const;
+    // Enables and retitles the context menu's items (when it opens).
+    void validateListMenu();
+    // The context menu's item of the command.
+    QAction* listAction(ListCommand command) const;
+    // Runs the command if the list takes it now.
+    void performCommand(ListCommand command);
+    bool validateEditCommand(EditCommand command) const override;
+    void performEditCommand(EditCommand command) override;
+
+    // A double click on a row with one row selected edits it.
+    void doubleTapAction();
+    // Opens the form on a copy of the clicked (else selected) rule.
+    void editCustomRule();
+    // A copy of the clicked (else selected) rule at the top, under a new
+    // identifier and "%@ Duplicate"; nothing is recompiled.
+    void duplicateCustomRule();
+    // Deletes the clicked row, else the selected row.
+    void removeCustomRuleMenuAction();
+    // Deletes the selected row (the Edit menu, the Delete keys).
+    void deleteSelectedRule();
+    // One selected row: that row, at once. Several: the selected rows, after
+    // the user confirmed.
+    void deleteCustomRule(int row);
+    // Enables or disables the clicked rule (one selected row) or the
+    // selected rules.
+    void statusAction(ListCommand command);
+    // The selected rules onto the clipboard (at most 999).
+    void copy();
+    // The clipboard's rules into the profile: new rules on top, website
+    // rules folded into the profile's rule of their action. Merging and
+    // writing run on the work queue; the list stays busy until the rows
+    // show the result.
+    void paste();
+    // Writes the selected rules to a file the user chooses.
+    void exportCustomRules();
+    // Removes the shared file, if there is one.
+    static void removeSharedCustomRules();
+    // "Custom Rules.quillmere" in the application's folder; empty without one.
+    static std::filesystem::path sharedCustomRulesPath();
+    SharingServicePicker* sharePicker() const;
     // The form's answers.
     void customRuleAdded(const CustomRulePtr& rule) override;
     void customRuleUpdated(const CustomRulePtr& rule) override;
@@ -161,6 +231,22 @@ private:
     // usable and focused again.
     void formClosed();
 
+    void buildListMenu();
+    // A changing command on the active profile while the browser reports the
+    // content blocker disabled posts "blockerAlert" and goes no further.
+    bool blockerAllowsChanges();
+    void recompile(ReloadOperation operation, const std::vector<CustomRulePtr>& rules);
+    void deleteOneRule(int row);
+    void deleteSelectedRules();
+    // After a single delete: the row now at `row` (or the last), or the
+    // search again, or the empty state.
+    void selectAfterDelete(int row);
+    void showListAfterDelete();
+    void changeOneStatus(int row);
+    void changeSelectedStatus(bool active);
+    void finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan, bool wasEmpty);
+    void focusTableLater();
+
     std::shared_ptr<EditorHub> m_hub;
     const ListOptions m_options;
     // The split holds the list, so it outlives it.
@@ -176,6 +262,8 @@ private:
     QPointer<CustomSearchField> m_searchField;
     QPointer<QLabel> m_messageLabel;
     std::unique_ptr<QMenu> m_listMenu;
+    std::vector<std::pair<ListCommand, QPointer<QAction>>> m_listActions;
+    QPointer<SharingServicePicker> m_sharePicker;
 
     RuleListLoader m_loader;
     std::vector<platform::NotificationCenter::Observation> m_observations;

@@ -1,12 +1,14 @@
 #include "app/rules-editor/CustomRuleCell.h"
 
 #include "app/controls/ApplicationAppearance.h"
+#include "app/controls/ControlAnimations.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/rules-editor/RowViews.h"
 #include "app/rules-editor/RuleKind.h"
 #include "app/rules-editor/RuleListModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -75,11 +77,19 @@ void CustomRuleCell::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QRect imageRect(bounds.left() + kImageLeading,
                           bounds.top() + (bounds.height() - kImageSize) / 2, kImageSize,
                           kImageSize);
-    const QPixmap image =
-        m_images.image(stateImageName(active, style), painter->device()->devicePixelRatioF());
-    if (!image.isNull()) {
-        painter->drawPixmap(visual(imageRect), image);
-    }
+    const double ratio = painter->device()->devicePixelRatioF();
+    const double progress = fadeProgress(index);
+    const auto drawState = [&](bool state, double opacity) {
+        const QPixmap image = m_images.image(stateImageName(state, style), ratio);
+        if (!image.isNull() && opacity > 0) {
+            painter->save();
+            painter->setOpacity(opacity);
+            painter->drawPixmap(visual(imageRect), image);
+            painter->restore();
+        }
+    };
+    drawState(!active, 1 - progress);
+    drawState(active, progress);
 
     const QFont font = CustomFont::fontWithSizeAndWeight(kNameFontSize, FontWeight::medium);
     const QFontMetrics metrics(font);
@@ -103,6 +113,33 @@ void CustomRuleCell::paint(QPainter* painter, const QStyleOptionViewItem& option
                           metrics.elidedText(*kind, Qt::ElideRight, textWidth));
     }
     painter->restore();
+}
+
+void CustomRuleCell::fadeStateImage(const QModelIndex& index)
+{
+    if (m_fade) {
+        m_fade->stop();
+    }
+    m_fadeIndex = index;
+    auto* view = qobject_cast<QAbstractItemView*>(parent());
+    if (!controlAnimationsEnabled() || !view) {
+        return;
+    }
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(kStateFadeMilliseconds);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, view->viewport(),
+            qOverload<>(&QWidget::update));
+    m_fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+double CustomRuleCell::fadeProgress(const QModelIndex& index) const
+{
+    if (!m_fade || m_fadeIndex != index) {
+        return 1;
+    }
+    return m_fade->currentValue().toDouble();
 }
 
 QSize CustomRuleCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const

@@ -5,7 +5,10 @@
 #include "model/BlockerTypes.h"
 
 #include <QColor>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
+#include <QVariantAnimation>
 #include <optional>
 
 namespace qm {
@@ -13,7 +16,8 @@ namespace qm {
 // A row of the custom-rule list, drawn from the palette at every paint: the
 // selection (CustomRuleRowView), the rule's state image, its name and its
 // kind in the kind's colour. An emphasized row shows a white name and the
-// "_selected" images. Main thread only.
+// "_selected" images. A change of the rule's state can cross-fade the two
+// state images. Main thread only.
 class CustomRuleCell final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -23,6 +27,7 @@ public:
     static constexpr int kImageSize = 12;
     static constexpr int kTextLeading = 45;
     static constexpr int kTextTrailing = 10;
+    static constexpr int kStateFadeMilliseconds = 300;
 
     struct Colors {
         QColor name;
@@ -38,12 +43,21 @@ public:
     // "active", "inactive", or their "_selected" forms for an emphasized row.
     static QString stateImageName(bool active, BackgroundStyle style);
 
+    // Cross-fades the row's state image from the other state to the rule's
+    // present one (at once while controls do not animate).
+    void fadeStateImage(const QModelIndex& index);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // How far the fade of the row has come, 0 to 1; 1 for every other row.
+    double fadeProgress(const QModelIndex& index) const;
+
     CellImages m_images{{kImageSize, kImageSize}};
+    QPersistentModelIndex m_fadeIndex;
+    QPointer<QVariantAnimation> m_fade;
 };
 
 } // namespace qm

@@ -17,6 +17,7 @@ namespace qm {
 
 class AppState;
 class FileDataHandler;
+class FilePanels;
 class SWDataDatabase;
 class SWDataWrapper;
 class SWSearchDatabase;
@@ -35,9 +36,11 @@ public:
     virtual SWSearchDatabase& searchDatabase() const = 0;
     virtual SWDataWrapper& dataWrapper() const = 0;
     virtual AppState& appState() const = 0;
-    // A new handler for one file operation (the examples, a website list);
-    // none where the page runs without the program's file operations.
+    // A new handler for one file operation (the examples, a website list,
+    // an export); none where the page runs without the program's file operations.
     virtual std::shared_ptr<FileDataHandler> makeFileDataHandler() const = 0;
+    // The save panels of export and sharing (main thread).
+    virtual FilePanels& filePanels() = 0;
 
     // The list shows search results.
     virtual bool crSearch() const = 0;

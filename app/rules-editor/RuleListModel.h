@@ -3,6 +3,7 @@
 #include "model/CustomRule.h"
 
 #include <QAbstractListModel>
+#include <QList>
 #include <vector>
 
 namespace qm {
@@ -36,6 +37,13 @@ public:
     void setRules(std::vector<CustomRulePtr> rules);
     // Puts the rule on top as a new row.
     void insertRuleAtTop(CustomRulePtr rule);
+    // Puts the rules on top as rows 0 to n-1, in one insertion.
+    void insertRulesAtTop(const std::vector<CustomRulePtr>& rules);
+    // Takes the rows out (ascending, each within the rows); the rules that
+    // were on them, in row order.
+    std::vector<CustomRulePtr> removeRows(const QList<int>& rows);
+    // The views draw the rows again: their rules were changed in place.
+    void refreshRows(int first, int last);
     // Puts the rule in the place of the row with its identifier; the row, or
     // -1 when no row has it.
     int replaceRule(CustomRulePtr rule);

@@ -4,6 +4,7 @@
 #include "platform/System.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <algorithm>
@@ -91,6 +92,12 @@ int RuleListView::rowAt(const QPoint& position) const
     return index.isValid() ? index.row() : -1;
 }
 
+void RuleListView::withClickedRow(int row, const std::function<void()>& work)
+{
+    const ClickedRowScope clicked(m_clickedRow, row);
+    work();
+}
+
 void RuleListView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
@@ -106,8 +113,7 @@ void RuleListView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    const ClickedRowScope clicked(m_clickedRow, rowAt(event->position().toPoint()));
-    emit doubleTapped();
+    withClickedRow(rowAt(event->position().toPoint()), [this] { emit doubleTapped(); });
 }
 
 void RuleListView::contextMenuEvent(QContextMenuEvent* event)
@@ -118,8 +124,18 @@ void RuleListView::contextMenuEvent(QContextMenuEvent* event)
     }
     // The scroll area hands the viewport's event on: its position is the
     // viewport's.
-    const ClickedRowScope clicked(m_clickedRow, rowAt(event->pos()));
-    m_contextMenu->exec(event->globalPos());
+    withClickedRow(rowAt(event->pos()), [&] { m_contextMenu->exec(event->globalPos()); });
+}
+
+void RuleListView::keyPressEvent(QKeyEvent* event)
+{
+    const bool deleteKey = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    if (deleteKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit deletePressed();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 QItemSelectionModel::SelectionFlags RuleListView::selectionCommand(const QModelIndex& index,

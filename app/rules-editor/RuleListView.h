@@ -2,6 +2,7 @@
 
 #include <QListView>
 #include <QPointer>
+#include <functional>
 
 class QMenu;
 
@@ -20,6 +21,8 @@ public:
     ~RuleListView() override;
 
     int clickedRow() const { return m_clickedRow; }
+    // Runs the work as the handling of a click on the row (-1 for none).
+    void withClickedRow(int row, const std::function<void()>& work);
 
     // The context menu; none shows nothing on a right click.
     QMenu* contextMenu() const { return m_contextMenu; }
@@ -39,11 +42,15 @@ public:
 signals:
     // A double click, with clickedRow() set for the handlers.
     void doubleTapped();
+    // Delete (Backspace, the Mac's Delete) or Forward Delete without the
+    // modifiers that make them text commands.
+    void deletePressed();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 

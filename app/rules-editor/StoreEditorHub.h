@@ -2,13 +2,15 @@
 
 #include "app/core/FileDataHandler.h"
 #include "app/rules-editor/EditorHub.h"
+#include "app/shell/FilePanels.h"
 
 namespace qm {
 
 // The editor's hub for a page without the application's hub (pictures,
 // benchmarks, tests): the stores given, the busy flags in memory, the
 // selected profile fixed; nothing is recompiled and no alert is shown (an
-// okay alert answers OK, a delete alert Cancel).
+// okay alert answers OK, a delete alert Cancel). File operations go through
+// the handlers given (none by default) and panels answer Cancel unless given.
 class StoreEditorHub : public EditorHub {
 public:
     struct Stores {
@@ -31,6 +33,8 @@ public:
     {
         m_makeFileDataHandler = std::move(factory);
     }
+    // The panels to show (they outlive the hub); none for ones that cancel.
+    void setFilePanels(FilePanels* panels) { m_panels = panels ? panels : &m_cancellingPanels; }
 
     BlockerProfilePtr selectedProfile() const override { return m_profile; }
     SWDataDatabase& database() const override { return m_stores.database; }
@@ -41,6 +45,7 @@ public:
     {
         return m_makeFileDataHandler ? m_makeFileDataHandler() : nullptr;
     }
+    FilePanels& filePanels() override { return *m_panels; }
     bool crSearch() const override { return m_crSearch; }
     void setCrSearch(bool value) override { m_crSearch = value; }
     bool crAdd() const override { return m_crAdd; }
@@ -67,6 +72,20 @@ private:
     bool m_listActive = false;
     bool m_sidebarActive = false;
     FileDataHandlerFactory m_makeFileDataHandler;
+    // Closes every panel with Cancel.
+    class CancellingPanels final : public FilePanels {
+    public:
+        void beginOpenPanel(QWidget*, const OpenPanelOptions&, PanelCompletion completion) override
+        {
+            completion({});
+        }
+        void beginSavePanel(QWidget*, const SavePanelOptions&, PanelCompletion completion) override
+        {
+            completion({});
+        }
+    };
+    CancellingPanels m_cancellingPanels;
+    FilePanels* m_panels = &m_cancellingPanels;
 };
 
 } // namespace qm

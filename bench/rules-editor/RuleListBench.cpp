@@ -1,7 +1,9 @@
 // The custom-rule page, offscreen, on a profile of 50,000 rules: from
-// "profileChanged" to the rows painted with the newest selected, and a search
-// that finds about one in a hundred of them or all of them. Times are wall
-// clock; CPU is the whole process's (the main thread and the work queue).
+// "profileChanged" to the rows painted with the newest selected, a search
+// that finds about one in a hundred of them or all of them, and the commands
+// on all of them: delete (confirmed) and enable or disable, each from the
+// command to the rows painted. Times are wall clock; CPU is the whole
+// process's (the main thread and the work queue).
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
@@ -12,12 +14,14 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/StoreEditorHub.h"
+#include "app/rules-editor/core/ListMenuValidation.h"
 #include "app/state/AppState.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWSearchDatabase.h"
 
+#include <QCoreApplication>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +61,14 @@ public:
 
     qm::StoreEditorHub::Stores stores() { return {*m_appState, m_data, m_search, m_wrapper}; }
 
+    // The large profile's rules, stored again when they were deleted.
+    void restoreLargeProfile()
+    {
+        if (m_data.getCustomRulesCount(kLargeProfileID) == 0) {
+            m_wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
+        }
+    }
+
 private:
     std::unique_ptr<qm::AppState> m_appState;
     qm::SWDataDatabase m_data;
@@ -66,11 +78,22 @@ private:
     qm::SWDataWrapper m_wrapper{m_stateProvider, m_data, m_cloud, m_search};
 };
 
+// The page's hub: a delete is confirmed.
+class ConfirmingHub final : public qm::StoreEditorHub {
+public:
+    using StoreEditorHub::StoreEditorHub;
+    void showDeleteAlert(const std::string&, const std::string&,
+                         const std::function<void(qm::ModalResponse)>& completionHandler) override
+    {
+        completionHandler(qm::kAlertFirstButtonReturn);
+    }
+};
+
 // Processes events until the condition holds.
 class Page {
 public:
     Page()
-        : m_hub(std::make_shared<qm::StoreEditorHub>(m_stores.stores(), profile(kSmallProfileID)))
+        : m_hub(std::make_shared<ConfirmingHub>(m_stores.stores(), profile(kSmallProfileID)))
         , m_page(m_hub)
     {
         m_page.resize(760, 600);
@@ -79,6 +102,7 @@ public:
     }
 
     qm::StoreEditorHub& hub() { return *m_hub; }
+    Stores& stores() { return m_stores; }
     qm::CRListViewController& list() { return *m_page.listViewController(); }
     int rowCount() { return list().model()->rowCount(); }
 
@@ -105,6 +129,23 @@ public:
             [&] { return rowCount() == rows && list().tableView()->selectedRow() == 0; }, kWaitMs);
         list().tableView()->viewport()->repaint();
         return found;
+    }
+
+    void selectAll()
+    {
+        list().tableView()->selectAll();
+        QCoreApplication::processEvents();
+    }
+
+    // Runs the command on the selection; whether the list came back with the
+    // rows it should have, painted.
+    bool command(const std::function<void()>& run, int rows)
+    {
+        run();
+        const bool done =
+            qmbench::waitFor([&] { return rowCount() == rows && !list().isActive(); }, kWaitMs);
+        list().tableView()->viewport()->repaint();
+        return done;
     }
 
 private:
@@ -173,6 +214,57 @@ BENCHMARK(BM_Search)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(5);
+
+void BM_DeleteAllRules(benchmark::State& state)
+{
+    Page& shown = page();
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.stores().restoreLargeProfile();
+        const bool ready = shown.showProfile(kLargeProfileID, kRuleCount);
+        shown.selectAll();
+        state.ResumeTiming();
+        if (!ready || !shown.command([&] { shown.list().deleteSelectedRule(); }, 0)) {
+            state.SkipWithError("the rules were not deleted");
+            break;
+        }
+    }
+    // Outside the timed loop: the profile has its rules again.
+    shown.stores().restoreLargeProfile();
+    state.counters["rules"] = kRuleCount;
+}
+BENCHMARK(BM_DeleteAllRules)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_SwitchAllRules(benchmark::State& state)
+{
+    Page& shown = page();
+    if (!shown.showProfile(kLargeProfileID, kRuleCount)) {
+        state.SkipWithError("the rules were not shown");
+        return;
+    }
+    bool enable = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.selectAll();
+        state.ResumeTiming();
+        const auto command = enable ? qm::ListCommand::enable : qm::ListCommand::disable;
+        if (!shown.command([&] { shown.list().statusAction(command); }, kRuleCount)) {
+            state.SkipWithError("the rules were not switched");
+            break;
+        }
+        enable = !enable;
+    }
+    state.counters["rules"] = kRuleCount;
+}
+BENCHMARK(BM_SwitchAllRules)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(4);
 
 } // namespace
 

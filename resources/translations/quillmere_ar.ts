@@ -1219,5 +1219,69 @@
         <source>Contact</source>
         <translation>اتصل بنا</translation>
     </message>
+    <message>
+        <source>%@ Duplicate</source>
+        <translation>%@ نسخة</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected custom rules?</source>
+        <translation>هل أنت متأكد من أنك تريد حذف القواعد المخصصة المحددة؟</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>نسخ</translation>
+    </message>
+    <message>
+        <source>Delete Custom Rule</source>
+        <translation>حذف القاعدة المخصصة</translation>
+    </message>
+    <message>
+        <source>Delete Custom Rules</source>
+        <translation>حذف القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Disable Custom Rule</source>
+        <translation>تعطيل القاعدة المخصصة</translation>
+    </message>
+    <message>
+        <source>Disable Custom Rules</source>
+        <translation>تعطيل القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Duplicate Custom Rule</source>
+        <translation>تكرار القاعدة المخصصة</translation>
+    </message>
+    <message>
+        <source>Edit Custom Rule</source>
+        <translation>تعديل القاعدة المخصصة</translation>
+    </message>
+    <message>
+        <source>Enable Custom Rule</source>
+        <translation>تفعيل القاعدة المخصصة</translation>
+    </message>
+    <message>
+        <source>Enable Custom Rules</source>
+        <translation>تفعيل القواعد المخصصة</translation>
+    </message>
+    <message>
+        <source>Export Custom Rules…</source>
+        <translation>تصدير القواعد المخصصة…</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>لصق</translation>
+    </message>
+    <message>
+        <source>Too many custom rules.</source>
+        <translation>عدد القواعد المخصصة كبير جداً.</translation>
+    </message>
+    <message>
+        <source>You are trying to copy too many custom rules. Please reduce the number of custom rules you want to copy and try again.</source>
+        <translation>أنت تحاول نسخ عدد كبير جداً من القواعد المخصصة. يرجى تقليل عدد القواعد المخصصة التي تريد نسخها ثم المحاولة مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>You will not be able to undo or restore any of the deleted custom rules.</source>
+        <translation>لن تتمكن من التراجع عن حذف أي من القواعد المخصصة المحذوفة أو استعادتها.</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,8 @@
 #include "app/core/AppStateProvider.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/StoreEditorHub.h"
 #include "app/state/AppState.h"
 #include "storage/SWCloudDatabase.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
@@ -148,6 +151,26 @@ std::unique_ptr<QWidget> makeEmptyCustomRulesScreen(ProbeRecorder&)
     auto page = std::make_unique<CRViewController>(std::make_shared<SampleHub>());
     page->resize(760, 600);
     return page;
+}
+
+ScreenView makeCustomRulesMenuScreen(ProbeRecorder&)
+{
+    auto hub = std::make_shared<SampleHub>();
+    addSampleRules(*hub);
+    auto page = std::make_unique<CRViewController>(hub);
+    page->resize(760, 600);
+    waitForRows(*page);
+    CRListViewController* list = page->listViewController();
+    // "Block tracking pixels" (enabled) and "Strip ad cookies" (disabled).
+    auto* table = list->tableView();
+    QItemSelection selection;
+    for (const int row : {0, 3}) {
+        selection.select(list->model()->index(row, 0), list->model()->index(row, 0));
+    }
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    list->validateListMenu();
+    QMenu* menu = list->listMenu();
+    return {menu, std::move(page)};
 }
 
 std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/screenshots/ProbeRecorder.h"
+#include "tools/screenshots/Screens.h"
 
 #include <QWidget>
 #include <memory>
@@ -15,5 +16,7 @@ std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder& probes);
 // The page on the default profile without rules: the pane's invitation and
 // its add-examples button.
 std::unique_ptr<QWidget> makeEmptyCustomRulesScreen(ProbeRecorder& probes);
+// The list's context menu for an enabled and a disabled rule selected.
+ScreenView makeCustomRulesMenuScreen(ProbeRecorder& probes);
 
 } // namespace qm::screenshots

@@ -35,6 +35,7 @@ std::vector<Screen> screens()
         {QStringLiteral("window-vibrant"), &makeVibrantSidebarScreen},
         {QStringLiteral("custom-rules"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesScreen(probes)); }},
+        {QStringLiteral("custom-rules-menu"), &makeCustomRulesMenuScreen},
         {QStringLiteral("custom-rule-form"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRuleFormScreen(probes)); }},
         {QStringLiteral("custom-rules-empty"),

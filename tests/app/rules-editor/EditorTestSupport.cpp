@@ -63,7 +63,7 @@ void RecordingEditorHub::showDeleteAlert(
     const std::function<void(qm::ModalResponse)>& completionHandler)
 {
     m_alerts.push_back({qm::AlertStyle::warning, message, information, {"Delete", "Cancel"}});
-    completionHandler(qm::kAlertFirstButtonReturn);
+    completionHandler(m_deleteResponse);
 }
 
 namespace {

@@ -46,7 +46,7 @@ private:
 
 // The editor's hub in tests: real stores, the flags in memory; it records
 // the recompilations asked for and the alerts shown (each answered with its
-// first button), and counts how often the editor reached for the rule store.
+// first button unless told), and counts how often the editor reached for the rule store.
 class RecordingEditorHub final : public qm::StoreEditorHub {
 public:
     struct Reload {
@@ -61,6 +61,8 @@ public:
 
     void setBlockerEnabled(bool value) { m_blockerEnabled = value; }
     void setSelectedProfileActive(bool value) { m_selectedProfileActive = value; }
+    // What the delete confirmation answers (the first button, Delete, unless set).
+    void setDeleteResponse(qm::ModalResponse response) { m_deleteResponse = response; }
 
     std::vector<Reload> reloads() const;
     const std::vector<qm::Alert>& alerts() const { return m_alerts; }
@@ -84,6 +86,7 @@ public:
 private:
     bool m_blockerEnabled = true;
     bool m_selectedProfileActive = false;
+    qm::ModalResponse m_deleteResponse = qm::kAlertFirstButtonReturn;
     mutable std::atomic<int> m_databaseUses = 0;
     mutable std::atomic<int> m_dataWrapperUses = 0;
     mutable std::mutex m_mutex;

@@ -10,15 +10,22 @@
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
+#include "app/rules-editor/RulesClipboard.h"
 #include "app/window/DetailViewController.h"
+#include "app/window/EditMenu.h"
 #include "app/window/FirstResponderFilter.h"
 #include "model/BlockerProfile.h"
+#include "model/CustomRulePasteboard.h"
+#include "model/Generator.h"
 #include "platform/Clock.h"
 #include "storage/SWDataDatabase.h"
+#include "storage/SWProfileDatabase.h"
 #include "support/TempDir.h"
 
 #include <QComboBox>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <atomic>
 #include <fstream>
 
@@ -72,6 +79,30 @@ protected:
         });
     }
 
+    qm::CustomRulePtr storedRule(const std::string& ruleID)
+    {
+        return hub().database().getCustomRule(ruleID);
+    }
+    void selectRows(const QList<int>& rows)
+    {
+        auto* table = list().tableView();
+        QItemSelection selection;
+        for (const int row : rows) {
+            selection.select(table->model()->index(row, 0), table->model()->index(row, 0));
+        }
+        table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    // The compiled rows of the rule in the selected profile's store.
+    std::size_t compiledRows(const std::string& ruleID, BlockerAction action)
+    {
+        qm::SWProfileDatabase compiled(*hub().selectedProfile()->blockerProfileID());
+        std::size_t rows = 0;
+        for (const auto& rule : compiled.getProfileRulesByAction(action)) {
+            rows += rule.ruleID() == ruleID ? 1 : 0;
+        }
+        return rows;
+    }
+
     std::atomic<std::int64_t> m_seconds = 1'700'000'000;
     platform::ScopedClockOverride m_clock{[this] { return static_cast<double>(++m_seconds); }};
 };
@@ -118,6 +149,100 @@ TEST_F(EditorInWindowTest, AnotherProfileWithoutRulesEmptiesTheList)
     EXPECT_TRUE(list().messageLabel()->isVisible());
     EXPECT_EQ(list().messageLabel()->text(), "No Custom Rules");
     EXPECT_FALSE(list().searchField()->isEnabled());
+}
+
+TEST_F(EditorInWindowTest, EnablingAndDeletingSeveralRulesKeepTheCompiledRowsInStep)
+{
+    detail().showCRView();
+    ASSERT_TRUE(showsRulesWithSelected(3, 0));
+    hub().reloadProfileRules(hub().selectedProfile(), qm::ReloadType::customRules,
+                             qm::ReloadOperation::add, false, {storedRule("newest")});
+    list().tableView()->withClickedRow(1, [&] { list().statusAction(qm::ListCommand::disable); });
+    ASSERT_TRUE(waitForRuleJobs());
+    ASSERT_EQ(compiledRows("newest", BlockerAction::blockContent), 1u);
+    ASSERT_EQ(compiledRows("older", BlockerAction::hideContent), 0u);
+
+    // "newest" is enabled already: compiling it again would double its rows.
+    selectRows({0, 1});
+    list().statusAction(qm::ListCommand::enable);
+    ASSERT_TRUE(waitForRuleJobs());
+    EXPECT_EQ(compiledRows("newest", BlockerAction::blockContent), 1u);
+    EXPECT_EQ(compiledRows("older", BlockerAction::hideContent), 1u);
+
+    m_alerts->answer(qm::kAlertFirstButtonReturn);
+    selectRows({0, 1});
+    list().deleteSelectedRule();
+    ASSERT_TRUE(waitForRuleJobs());
+    EXPECT_EQ(shownRuleIDs(), (std::vector<std::string>{"websites"}));
+    EXPECT_EQ(compiledRows("newest", BlockerAction::blockContent), 0u);
+    EXPECT_EQ(compiledRows("older", BlockerAction::hideContent), 0u);
+}
+
+TEST_F(EditorInWindowTest, PastedWebsitesReachTheProfilesCompiledWebsiteRule)
+{
+    detail().showCRView();
+    ASSERT_TRUE(showsRulesWithSelected(3, 0));
+    const auto profileID = *hub().selectedProfile()->blockerProfileID();
+    const auto websitesID = qm::Generator::customRuleID(BlockerAction::blockWebsites, profileID);
+    const auto websiteRule = [](const std::string& ruleID, const char* domains) {
+        auto rule = std::make_shared<qm::CustomRule>();
+        rule->setRuleID(ruleID);
+        rule->setRuleName("Blocked websites");
+        rule->setAction(BlockerAction::blockWebsites);
+        rule->setFilter(".*");
+        rule->setDomains(domains);
+        return rule;
+    };
+    auto stored = websiteRule(websitesID, "a.example");
+    stored->setBlockerProfileID(profileID);
+    hub().dataWrapper().addCustomRulesDetails({stored});
+    hub().reloadProfileRules(hub().selectedProfile(), qm::ReloadType::customRules,
+                             qm::ReloadOperation::add, false, {stored});
+    ASSERT_TRUE(waitForRuleJobs());
+
+    const auto payload = *qm::customRulesPasteboardData({websiteRule("copied", "b.example")});
+    qm::putCustomRulesOnClipboard(
+        QByteArray(reinterpret_cast<const char*>(payload.data()), qsizetype(payload.size())));
+    list().performCommand(qm::ListCommand::paste);
+    ASSERT_TRUE(waitUntil([&] { return !qm::clipboardHasCustomRules() && !list().isActive(); }));
+    ASSERT_TRUE(waitForRuleJobs());
+
+    qm::SWProfileDatabase compiled(profileID);
+    const auto rows = compiled.getProfileRulesByAction(BlockerAction::blockWebsites);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ruleID(), websitesID);
+    EXPECT_EQ(rows[0].domains(), "b.example,a.example");
+}
+
+TEST_F(EditorInWindowTest, TheEditMenuReachesTheFocusedListOrTextField)
+{
+    detail().showCRView();
+    ASSERT_TRUE(showsRulesWithSelected(3, 0));
+    QMenuBar bar;
+    qm::EditMenu menu(bar, nullptr);
+    qm::clearClipboard();
+
+    list().tableView()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window().window()));
+    ASSERT_TRUE(waitUntil([&] { return list().tableView()->hasFocus(); }));
+    menu.validateItems();
+    EXPECT_TRUE(menu.action(qm::EditCommand::copy)->isEnabled());
+    EXPECT_FALSE(menu.action(qm::EditCommand::paste)->isEnabled());
+    EXPECT_TRUE(menu.action(qm::EditCommand::remove)->isEnabled());
+    menu.action(qm::EditCommand::copy)->trigger();
+    EXPECT_TRUE(qm::clipboardHasCustomRules());
+
+    // The search field answers for itself: the rules stay on the clipboard.
+    list().searchField()->setText("ads");
+    list().searchField()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return list().searchField()->hasFocus(); }));
+    list().searchField()->selectAll();
+    menu.validateItems();
+    EXPECT_TRUE(menu.action(qm::EditCommand::copy)->isEnabled());
+    EXPECT_FALSE(menu.action(qm::EditCommand::paste)->isEnabled());
+    menu.action(qm::EditCommand::copy)->trigger();
+    EXPECT_FALSE(qm::clipboardHasCustomRules());
+    EXPECT_EQ(shownRuleIDs().size(), 3u);
 }
 
 // The page on the program's own file operations, over an empty default

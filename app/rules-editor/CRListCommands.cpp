@@ -1,0 +1,564 @@
+// The commands of the custom-rule list: edit, duplicate, delete, enable and
+// disable, copy and paste, export and share, and their menu.
+
+#include "app/core/FileDataHandler.h"
+#include "app/rules-editor/CRListViewController.h"
+#include "app/rules-editor/CustomRuleCell.h"
+#include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/RulesClipboard.h"
+#include "app/shell/ApplicationLanguage.h"
+#include "app/shell/PaneNotifications.h"
+#include "app/shell/SharingServicePicker.h"
+#include "app/state/AppState.h"
+#include "model/CustomRulePasteboard.h"
+#include "model/Generator.h"
+#include "model/ReloadType.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "storage/FileHandler.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
+
+#include <QAction>
+#include <algorithm>
+#include <map>
+
+namespace qm {
+namespace {
+
+constexpr ModalResponse kDeleteButton = 1000;
+constexpr BlockerAction kWebsiteActions[] = {
+    BlockerAction::allowWebsites, BlockerAction::blockWebsites, BlockerAction::secureWebsites};
+
+ListRuleFacts factsOf(const CustomRule& rule)
+{
+    return {rule.active() == 1, rule.action()};
+}
+
+std::vector<std::string> ruleIDsOf(const std::vector<CustomRulePtr>& rules)
+{
+    std::vector<std::string> ids;
+    ids.reserve(rules.size());
+    for (const auto& rule : rules) {
+        ids.push_back(rule->ruleID().value_or(""));
+    }
+    return ids;
+}
+
+std::vector<CustomRulePtr> copiesOf(const std::vector<CustomRulePtr>& rules)
+{
+    std::vector<CustomRulePtr> copies;
+    copies.reserve(rules.size());
+    for (const auto& rule : rules) {
+        copies.push_back(std::make_shared<CustomRule>(rule->copy()));
+    }
+    return copies;
+}
+
+QString exportFileName()
+{
+    return localized("Custom Rules") + QStringLiteral(".quillmere");
+}
+
+// The profile's stored website rules, by their fixed identifiers: the list
+// may show search results without them.
+std::map<BlockerAction, CustomRulePtr> storedWebsiteRules(SWDataDatabase& database,
+                                                          const std::string& profileID)
+{
+    std::map<BlockerAction, CustomRulePtr> rules;
+    for (const auto action : kWebsiteActions) {
+        if (auto rule = database.getCustomRule(Generator::customRuleID(action, profileID))) {
+            rules.emplace(action, std::move(rule));
+        }
+    }
+    return rules;
+}
+
+} // namespace
+
+void CRListViewController::buildListMenu()
+{
+    const ListCommand commands[] = {
+        ListCommand::edit, ListCommand::duplicate, ListCommand::enable, ListCommand::disable,
+        ListCommand::copy, ListCommand::paste,     ListCommand::remove, ListCommand::exportRules};
+    for (const auto command : commands) {
+        if (command == ListCommand::copy || command == ListCommand::remove) {
+            m_listMenu->addSeparator();
+        }
+        QAction* action = m_listMenu->addAction(localized(listItemTitle(command, 1).data()));
+        connect(action, &QAction::triggered, this, [this, command] { performCommand(command); });
+        m_listActions.emplace_back(command, action);
+    }
+    connect(m_listMenu.get(), &QMenu::aboutToShow, this, &CRListViewController::validateListMenu);
+    connect(m_tableView, &RuleListView::doubleTapped, this, &CRListViewController::doubleTapAction);
+    connect(m_tableView, &RuleListView::deletePressed, this,
+            &CRListViewController::deleteSelectedRule);
+}
+
+ListMenuState CRListViewController::menuState() const
+{
+    ListMenuState state;
+    state.formOpen = m_detailHidden;
+    state.busy = m_active;
+    state.appActive = m_hub->appActive();
+    state.ruleCount = m_model->rules().size();
+    for (const int row : m_tableView->selectedRows()) {
+        if (const auto rule = m_model->rule(row)) {
+            state.selected.push_back(factsOf(*rule));
+        }
+    }
+    if (const auto target = customRuleForClickedRow()) {
+        state.target = factsOf(*target);
+    }
+    state.pasteboardHasRules = clipboardHasCustomRules();
+    return state;
+}
+
+void CRListViewController::validateListMenu()
+{
+    const ListMenuState state = menuState();
+    for (const auto& [command, action] : m_listActions) {
+        const ListItemState item = validateListItem(command, state);
+        action->setText(localized(item.title.data()));
+        action->setEnabled(item.enabled);
+    }
+}
+
+QAction* CRListViewController::listAction(ListCommand command) const
+{
+    for (const auto& [each, action] : m_listActions) {
+        if (each == command) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void CRListViewController::performCommand(ListCommand command)
+{
+    if (!validateListItem(command, menuState()).enabled) {
+        return;
+    }
+    switch (command) {
+    case ListCommand::edit:
+        editCustomRule();
+        return;
+    case ListCommand::duplicate:
+        duplicateCustomRule();
+        return;
+    case ListCommand::remove:
+        removeCustomRuleMenuAction();
+        return;
+    case ListCommand::enable:
+    case ListCommand::disable:
+        statusAction(command);
+        return;
+    case ListCommand::copy:
+        copy();
+        return;
+    case ListCommand::paste:
+        paste();
+        return;
+    case ListCommand::exportRules:
+        exportCustomRules();
+        return;
+    }
+}
+
+bool CRListViewController::validateEditCommand(EditCommand command) const
+{
+    switch (command) {
+    case EditCommand::copy:
+        return validateListItem(ListCommand::copy, menuState()).enabled;
+    case EditCommand::paste:
+        return validateListItem(ListCommand::paste, menuState()).enabled;
+    case EditCommand::remove:
+        return validateListItem(ListCommand::remove, menuState()).enabled;
+    }
+    return false;
+}
+
+void CRListViewController::performEditCommand(EditCommand command)
+{
+    if (!validateEditCommand(command)) {
+        return;
+    }
+    switch (command) {
+    case EditCommand::copy:
+        copy();
+        return;
+    case EditCommand::paste:
+        paste();
+        return;
+    case EditCommand::remove:
+        deleteSelectedRule();
+        return;
+    }
+}
+
+bool CRListViewController::blockerAllowsChanges()
+{
+    if (m_hub->checkSelectedProfileActive() && !m_hub->blockerEnabled()) {
+        platform::defaultCenter().post(std::string(notifications::kBlockerAlert), this);
+        return false;
+    }
+    return true;
+}
+
+void CRListViewController::recompile(ReloadOperation operation,
+                                     const std::vector<CustomRulePtr>& rules)
+{
+    m_hub->reloadProfileRules(m_hub->selectedProfile(), ReloadType::customRules, operation, false,
+                              rules);
+}
+
+void CRListViewController::focusTableLater()
+{
+    platform::after(kFocusDelaySeconds, platform::mainQueue(), [self = QPointer(this)] {
+        if (self) {
+            self->m_tableView->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+// Edit and duplicate.
+
+void CRListViewController::doubleTapAction()
+{
+    if (m_tableView->selectedRows().size() == 1 && m_tableView->clickedRow() != -1) {
+        editCustomRule();
+    }
+}
+
+void CRListViewController::editCustomRule()
+{
+    if (!listOpen(menuState()) || m_model->isEmpty()) {
+        return;
+    }
+    const CustomRulePtr rule = customRuleForClickedRow();
+    if (!rule) {
+        return;
+    }
+    const int clicked = m_tableView->clickedRow();
+    const int row = clicked != -1 ? clicked : m_tableView->selectedRow();
+    if (row != m_tableView->selectedRow() || m_tableView->selectedRows().size() > 1) {
+        m_tableView->selectRow(row);
+    }
+    // The form edits a copy; the row keeps its rule until the form saves.
+    showAddView(std::make_shared<CustomRule>(rule->copy()), 2, -1);
+}
+
+void CRListViewController::duplicateCustomRule()
+{
+    const CustomRulePtr rule = customRuleForClickedRow();
+    if (!rule || isWebsiteListAction(rule->action())) {
+        return;
+    }
+    auto duplicate = std::make_shared<CustomRule>(rule->copy());
+    duplicate->setRuleName(
+        localized("%@ Duplicate")
+            .replace(QStringLiteral("%@"), QString::fromStdString(rule->ruleName().value_or("")))
+            .toStdString());
+    duplicate->setRuleID(Generator::customRuleID(duplicate->action(), selectedProfileID()));
+    m_model->insertRuleAtTop(duplicate);
+    m_hub->dataWrapper().addCustomRulesDetails({duplicate});
+}
+
+// Delete.
+
+void CRListViewController::removeCustomRuleMenuAction()
+{
+    // A click below the last row names no row: the selected one it is.
+    const int clicked = m_tableView->clickedRow();
+    deleteCustomRule(m_model->rule(clicked) ? clicked : m_tableView->selectedRow());
+}
+
+void CRListViewController::deleteSelectedRule()
+{
+    if (m_tableView->selectedRow() != -1) {
+        deleteCustomRule(m_tableView->selectedRow());
+    }
+}
+
+void CRListViewController::deleteCustomRule(int row)
+{
+    if (!validateListItem(ListCommand::remove, menuState()).enabled || !m_model->rule(row) ||
+        !blockerAllowsChanges()) {
+        return;
+    }
+    if (m_tableView->selectedRows().size() == 1) {
+        deleteOneRule(row);
+        return;
+    }
+    m_hub->showDeleteAlert(
+        localized("Are you sure you want to delete the selected custom rules?").toStdString(),
+        localized("You will not be able to undo or restore any of the deleted custom rules.")
+            .toStdString(),
+        [self = QPointer(this)](ModalResponse response) {
+            if (self && response == kDeleteButton) {
+                self->deleteSelectedRules();
+            }
+        });
+}
+
+void CRListViewController::deleteOneRule(int row)
+{
+    const bool selected = row == m_tableView->selectedRow();
+    const auto removed = m_model->removeRows({row});
+    m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed));
+    recompile(ReloadOperation::remove, copiesOf(removed));
+    if (!selected) {
+        return;
+    }
+    platform::after(kReselectDelaySeconds, platform::mainQueue(), [self = QPointer(this), row] {
+        if (self) {
+            self->selectAfterDelete(row);
+        }
+    });
+}
+
+void CRListViewController::selectAfterDelete(int row)
+{
+    if (m_model->isEmpty()) {
+        showListAfterDelete();
+        return;
+    }
+    selectTableIndex(std::min(row, m_model->rowCount() - 1), false);
+}
+
+void CRListViewController::showListAfterDelete()
+{
+    if (!m_searchField->text().isEmpty()) {
+        searchFieldAction();
+        return;
+    }
+    loadEmptyView();
+    showDetailView(nullptr, false);
+}
+
+void CRListViewController::deleteSelectedRules()
+{
+    const QList<int> rows = m_tableView->selectedRows();
+    if (rows.isEmpty()) {
+        return;
+    }
+    beginProgress(m_model->rules().size() > m_options.deleteProgress);
+    const auto removed = m_model->removeRows(rows);
+    m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed));
+    if (!m_model->isEmpty()) {
+        unLoadEmptyView();
+        selectTableIndex(std::min(rows.first(), m_model->rowCount() - 1), false);
+    } else {
+        m_hub->appState().saveData();
+        showListAfterDelete();
+    }
+    endProgress();
+    recompile(ReloadOperation::remove, removed);
+    focusTableLater();
+}
+
+// Enable and disable.
+
+void CRListViewController::statusAction(ListCommand command)
+{
+    if (!validateListItem(command, menuState()).enabled || !blockerAllowsChanges()) {
+        return;
+    }
+    if (m_tableView->selectedRows().size() == 1) {
+        changeOneStatus(m_tableView->clickedRow());
+    } else {
+        changeSelectedStatus(command == ListCommand::enable);
+    }
+}
+
+void CRListViewController::changeOneStatus(int row)
+{
+    const CustomRulePtr rule = m_model->rule(row);
+    if (!rule) {
+        return;
+    }
+    rule->setActive(rule->active() == 1 ? 0 : 1);
+    m_hub->dataWrapper().updateCustomRulesDetails({rule});
+    m_model->refreshRows(row, row);
+    if (auto* cell = qobject_cast<CustomRuleCell*>(m_tableView->itemDelegate())) {
+        cell->fadeStateImage(m_model->index(row, 0));
+    }
+    showDetailView(customRuleForSelectedRow(), false);
+    recompile(rule->active() == 1 ? ReloadOperation::add : ReloadOperation::remove, {rule});
+}
+
+void CRListViewController::changeSelectedStatus(bool active)
+{
+    const QList<int> rows = m_tableView->selectedRows();
+    beginProgress(static_cast<std::size_t>(rows.size()) > m_options.statusProgress);
+    // Only rules whose state changes are saved and recompiled: compiling an
+    // enabled rule again would add its compiled rows twice.
+    std::vector<CustomRulePtr> changed;
+    for (const int row : rows) {
+        const CustomRulePtr rule = m_model->rule(row);
+        if (rule && (rule->active() == 1) != active) {
+            rule->setActive(active ? 1 : 0);
+            changed.push_back(rule);
+        }
+    }
+    m_hub->dataWrapper().updateCustomRulesDetails(changed);
+    recompile(active ? ReloadOperation::add : ReloadOperation::remove, changed);
+    m_model->refreshRows(0, m_model->rowCount() - 1);
+    if (!rows.isEmpty()) {
+        selectTableIndex(rows.first(), false);
+    }
+    endProgress();
+    focusTableLater();
+}
+
+// Copy and paste.
+
+void CRListViewController::copy()
+{
+    clearClipboard();
+    const auto rules = customRulesForSelectedRows();
+    if (rules.size() > kMaxPasteboardCustomRules) {
+        m_hub->showOkayAlert(localized("Too many custom rules.").toStdString(),
+                             localized("You are trying to copy too many custom rules. Please "
+                                       "reduce the number of custom rules you want to copy and "
+                                       "try again.")
+                                 .toStdString(),
+                             nullptr);
+        return;
+    }
+    if (const auto payload = customRulesPasteboardData(rules)) {
+        putCustomRulesOnClipboard(QByteArray(reinterpret_cast<const char*>(payload->data()),
+                                             static_cast<qsizetype>(payload->size())));
+    } else {
+        platform::generalLog().error("The custom rules could not be put on the clipboard");
+    }
+}
+
+void CRListViewController::paste()
+{
+    const auto payload = customRulesOnClipboard();
+    const BlockerProfilePtr profile = m_hub->selectedProfile();
+    if (!payload || !profile || !validateListItem(ListCommand::paste, menuState()).enabled ||
+        !blockerAllowsChanges()) {
+        return;
+    }
+    const bool wasEmpty = m_model->isEmpty();
+    if (wasEmpty) {
+        unLoadEmptyView();
+    }
+    beginProgress(false);
+    workQueue(m_options).async(
+        [hub = m_hub, self = QPointer(this), profile, wasEmpty,
+         bytes = std::vector<std::uint8_t>(payload->begin(), payload->end())] {
+            const std::string profileID = profile->blockerProfileID().value_or("");
+            const auto pasted = customRulesFromPasteboardData(bytes);
+            const PastePlan plan =
+                planPaste(pasted, storedWebsiteRules(hub->database(), profileID), profileID);
+            hub->dataWrapper().addCustomRulesDetails(plan.added);
+            hub->dataWrapper().updateCustomRulesDetails(plan.merged);
+            platform::mainQueue().async([self, profile, plan, wasEmpty] {
+                if (self) {
+                    self->finishPaste(profile, plan, wasEmpty);
+                }
+            });
+        });
+}
+
+void CRListViewController::finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan,
+                                       bool wasEmpty)
+{
+    // A profile chosen meanwhile reloaded the list, rows included.
+    if (selectedProfileID() == profile->blockerProfileID().value_or("")) {
+        m_model->insertRulesAtTop(plan.added);
+        const int selected = m_tableView->selectedRow();
+        for (const auto& rule : plan.merged) {
+            const int row = m_model->replaceRule(rule);
+            if (row != -1 && row == selected) {
+                showDetailView(rule, false);
+            }
+        }
+        if (!plan.added.empty() || (wasEmpty && !m_model->isEmpty())) {
+            selectTableIndex(0, true);
+        }
+        if (m_model->isEmpty()) {
+            loadEmptyView();
+        }
+    }
+    clearClipboard();
+    m_hub->reloadProfileRules(profile, ReloadType::customRules, ReloadOperation::add, false,
+                              plan.added);
+    m_hub->reloadProfileRules(profile, ReloadType::customRules, ReloadOperation::update, false,
+                              plan.merged);
+    endProgress();
+}
+
+// Export and share.
+
+void CRListViewController::exportCustomRules()
+{
+    const auto rules = customRulesForSelectedRows();
+    SavePanelOptions options;
+    options.nameFieldStringValue = exportFileName();
+    options.allowedFileTypes = {QStringLiteral("quillmere")};
+    m_hub->filePanels().beginSavePanel(
+        window(), options, [hub = m_hub, rules](const PanelResult& result) {
+            if (result.response != kModalResponseOK) {
+                return;
+            }
+            // A handler that fails tells the user itself.
+            const auto handler = hub->makeFileDataHandler();
+            if (!handler || !handler->exportCustomRulesData(result.path.toStdString(), rules,
+                                                            result.extensionHidden)) {
+                platform::generalLog().error("The custom rules were not exported");
+            }
+        });
+}
+
+std::filesystem::path CRListViewController::sharedCustomRulesPath()
+{
+    const auto folder = FileHandler(Location::applicationSupport).path();
+    return folder ? *folder / exportFileName().toStdString() : std::filesystem::path();
+}
+
+void CRListViewController::removeSharedCustomRules()
+{
+    const auto path = sharedCustomRulesPath();
+    std::error_code ignored;
+    if (!path.empty()) {
+        std::filesystem::remove(path, ignored);
+    }
+}
+
+SharingServicePicker* CRListViewController::sharePicker() const
+{
+    return m_sharePicker;
+}
+
+void CRListViewController::shareCustomRuleDetailAction(QWidget* sender)
+{
+    const auto path = sharedCustomRulesPath();
+    const auto rules = customRulesForSelectedRows();
+    if (m_sharePicker || path.empty() || rules.empty()) {
+        return;
+    }
+    const auto handler = m_hub->makeFileDataHandler();
+    if (!handler || !handler->exportCustomRulesData(path, rules, false)) {
+        removeSharedCustomRules();
+        return;
+    }
+    m_sharePicker = new SharingServicePicker(
+        path, m_hub->filePanels(),
+        [hub = m_hub](const QString& message, const QString& information) {
+            hub->showOkayAlert(message.toStdString(), information.toStdString(), nullptr);
+        },
+        this);
+    connect(m_sharePicker, &SharingServicePicker::finished, this, [this] {
+        removeSharedCustomRules();
+        m_sharePicker->deleteLater();
+    });
+    m_sharePicker->showRelativeToWidget(sender);
+}
+
+} // namespace qm

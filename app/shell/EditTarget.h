@@ -1,0 +1,38 @@
+#pragma once
+
+class QWidget;
+
+namespace qm {
+
+// The commands of the Edit menu.
+enum class EditCommand { copy, paste, remove };
+
+// A view that takes the Edit menu's commands while it or a widget inside it
+// has the focus; the menu asks the nearest one from the focus widget up.
+// Main thread only.
+class EditTarget {
+public:
+    virtual bool validateEditCommand(EditCommand command) const = 0;
+    virtual void performEditCommand(EditCommand command) = 0;
+
+protected:
+    ~EditTarget() = default;
+};
+
+// Whether the focus widget answers the command itself (a text field: its
+// selection and the clipboard's text), and the target above it otherwise.
+struct EditRoute {
+    QWidget* textField = nullptr;
+    EditTarget* target = nullptr;
+};
+
+// Where the command of the Edit menu goes from the widget that has the
+// focus: a text field answers for itself, else the nearest EditTarget among
+// the widget and its parents; nothing without either.
+EditRoute editRoute(QWidget* focus);
+// Whether the route's receiver takes the command now.
+bool validateEditRoute(const EditRoute& route, EditCommand command);
+// Sends the command along the route, if it takes it now.
+void performEditRoute(const EditRoute& route, EditCommand command);
+
+} // namespace qm

@@ -11,10 +11,12 @@
 #include "platform/DelayedDispatch.h"
 #include "storage/SWDataDatabase.h"
 #include "support/NotificationRecorder.h"
+#include "support/TempDir.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
@@ -415,6 +417,47 @@ TEST_F(ListCommandsTest, SharingLeavesNoFileBehind)
     list().shareCustomRuleDetailAction(list().tableView());
     EXPECT_EQ(list().sharePicker(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ListCommandsTest, ThePanesShareButtonSharesTheShownRuleFromAMenuUnderIt)
+{
+    addNumberedRules(kProfileID, 3);
+    showPage();
+    selectRows({1});
+    ASSERT_EQ(shownDetail(), "r1");
+    QToolButton* share =
+        m_page->splitViewController()->containerViewController()->crDetailViewController()
+            ->shareButton();
+    ASSERT_TRUE(share->isVisible() && share->isEnabled());
+    const qmtest::TempDir saved;
+    m_panels.chosen = QString::fromStdString((saved.path() / "copy.quillmere").string());
+
+    QTest::mousePress(share, Qt::LeftButton);
+    settle();
+    ASSERT_NE(list().sharePicker(), nullptr);
+    QMenu* menu = list().sharePicker()->menu();
+    EXPECT_EQ(menu->parentWidget(), share);
+    EXPECT_TRUE(menu->isVisible());
+    ASSERT_EQ(m_files->exports.size(), 1u);
+    EXPECT_EQ(m_files->exports[0].ruleIDs, (Strings{"r1"}));
+    EXPECT_TRUE(std::filesystem::exists(qm::CRListViewController::sharedCustomRulesPath()));
+
+    // Chosen from the event loop, as a click on the item would.
+    QAction* saveCopy = menu->findChild<QAction*>(QStringLiteral("saveCopy"));
+    ASSERT_NE(saveCopy, nullptr);
+    QMetaObject::invokeMethod(saveCopy, &QAction::trigger, Qt::QueuedConnection);
+    menu->hide();
+    settle();
+    EXPECT_TRUE(std::filesystem::exists(saved.path() / "copy.quillmere"));
+    EXPECT_FALSE(std::filesystem::exists(qm::CRListViewController::sharedCustomRulesPath()));
+    EXPECT_EQ(list().sharePicker(), nullptr);
+
+    // The page closed while the menu shows: the menu went with its button.
+    list().shareCustomRuleDetailAction(share);
+    ASSERT_NE(list().sharePicker(), nullptr);
+    m_page.reset();
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(qm::CRListViewController::sharedCustomRulesPath()));
 }
 
 TEST_F(ListCommandsTest, APasteFinishingAfterAProfileChangeLeavesTheNewListAlone)

@@ -23,9 +23,9 @@ struct MainMenuItem {
 const std::vector<MainMenuItem>& mainMenuItems();
 
 // The main menu in a menu bar: the application menu (About, Preferences),
-// File (the profile commands, Quit), Edit (EditMenu), View (the four pages) and Help. Each item is validated when
-// its menu opens, and again when it is chosen, since a shortcut acts on what the menu showed last.
-// Main thread only.
+// File (the profile commands, Quit), Edit (EditMenu), View (the four pages) and Help. Each item is
+// validated when its menu opens, and again when it is chosen, since a shortcut acts on what the
+// menu showed last. Main thread only.
 class MainMenu final : public QObject {
     Q_OBJECT
 

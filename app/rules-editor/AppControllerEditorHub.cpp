@@ -37,9 +37,10 @@ AppState& AppControllerEditorHub::appState() const
     return m_hub.appState();
 }
 
-std::shared_ptr<FileDataHandler> AppControllerEditorHub::makeFileDataHandler()
+std::shared_ptr<FileDataHandler> AppControllerEditorHub::makeFileDataHandler() const
 {
-    return HubFileDataHandler::make(m_hub.shared_from_this(), std::make_shared<QtLayoutDirection>());
+    return HubFileDataHandler::make(m_hub.shared_from_this(),
+                                    std::make_shared<QtLayoutDirection>());
 }
 
 bool AppControllerEditorHub::crSearch() const

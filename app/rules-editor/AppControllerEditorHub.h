@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/EditorImports.h"
 #include "app/shell/QtFilePanels.h"
 
 namespace qm {
@@ -20,10 +19,8 @@ public:
     SWSearchDatabase& searchDatabase() const override;
     SWDataWrapper& dataWrapper() const override;
     AppState& appState() const override;
-    // The import flows are not in the program yet.
-    EditorImports& imports() const override { return m_imports; }
-    // The program's import and export handler.
-    std::shared_ptr<FileDataHandler> makeFileDataHandler() override;
+    // The hub's own handler; the examples follow the interface's direction.
+    std::shared_ptr<FileDataHandler> makeFileDataHandler() const override;
     FilePanels& filePanels() override { return m_panels; }
 
     bool crSearch() const override;
@@ -48,7 +45,6 @@ public:
 
 private:
     AppController& m_hub;
-    mutable UnavailableImports m_imports;
     QtFilePanels m_panels;
 };
 

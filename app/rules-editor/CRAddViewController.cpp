@@ -6,11 +6,12 @@
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
 #include "app/controls/NamedImage.h"
+#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/CRAddViewControllerDelegate.h"
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/EditorImports.h"
+#include "app/rules-editor/LeadingEdge.h"
 #include "app/rules-editor/RuleCompileCheck.h"
 #include "app/rules-editor/core/DetailPresentation.h"
 #include "app/rules-editor/core/DomainEntry.h"
@@ -35,10 +36,10 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 namespace qm {
 namespace {
@@ -174,13 +175,16 @@ void CRAddViewController::buildView()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on a control that takes no focus leaves the focus where it is.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(0, 0, 4, 0);
     sections->setSpacing(kSectionSpacing);
     scroll->setWidget(content);
+    // After setWidget, which turns it on: the form's own background shows.
+    content->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     const auto addSection = [&](const char* name) {
@@ -278,9 +282,13 @@ void CRAddViewController::buildView()
             validateDataForButton();
         });
     }
+    // Tab goes from text field to text field, past the filter's format button.
+    setTabOrder(m_ruleNameTextField, m_urlFilterTextField);
+    setTabOrder(m_urlFilterTextField, m_selectorTextField);
     connect(qApp, &QApplication::focusChanged, this, &CRAddViewController::changeLineColors);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
+        m_saveShortcuts.emplace_back(shortcut);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (m_createButton->isEnabled()) {
@@ -569,6 +577,10 @@ void CRAddViewController::configureView()
     }
     m_urlFilterTextField->clear();
     m_selectorTextField->clear();
+    for (auto* field :
+         {m_ruleNameTextField.data(), m_urlFilterTextField.data(), m_selectorTextField.data()}) {
+        field->setAlignment(leadingEdge(*field));
+    }
     loadPreferences();
 
     for (auto* select : {m_resourceSelectMatrix.data(), m_loadSelectMatrix.data()}) {
@@ -594,7 +606,6 @@ void CRAddViewController::configureView()
     }
     m_ruleNameTextField->setFocus(Qt::OtherFocusReason);
     m_helpButton->setVisible(preference(m_hub, "help"));
-    m_importWebsitesButton->setEnabled(m_hub.imports().available());
     updateAllWebsitesItem();
 }
 
@@ -783,7 +794,21 @@ void CRAddViewController::showPopover(MainViewController* content, QWidget* anch
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setContentView(content);
     m_popover = popover;
+    // The popover is the form's child: its Return is its own, not a save.
+    setSaveShortcutsEnabled(false);
+    connect(popover, &QObject::destroyed, this, [this] { setSaveShortcutsEnabled(true); });
     popover->showRelativeToRect(rect, anchor, edge);
+    // Typing goes to the popover's entry field, if it has one.
+    if (auto* entry = content->findChild<QLineEdit*>()) {
+        entry->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+void CRAddViewController::setSaveShortcutsEnabled(bool enabled)
+{
+    for (const auto& shortcut : m_saveShortcuts) {
+        shortcut->setEnabled(enabled);
+    }
 }
 
 void CRAddViewController::dismissPopover()
@@ -914,9 +939,6 @@ void CRAddViewController::domainTypeChanged()
 
 void CRAddViewController::importWebsitesAction()
 {
-    if (!m_hub.imports().available()) {
-        return;
-    }
     OpenPanelOptions options;
     options.message = localized("Import websites.");
     options.accessoryView = m_subdomainsPanelView;
@@ -925,13 +947,18 @@ void CRAddViewController::importWebsitesAction()
             if (!self || result.response != kModalResponseOK) {
                 return;
             }
-            m_hub.imports().importWebsites(
-                result.path.toStdString(), [self](std::optional<std::vector<std::string>> lines) {
-                    if (self && lines) {
-                        self->websitesImported(*lines,
-                                               self->m_subdomainsPopupButton->currentIndex() == 0);
-                    }
-                });
+            const auto handler = m_hub.makeFileDataHandler();
+            if (!handler) {
+                return;
+            }
+            handler->importWebsites(std::filesystem::path(result.path.toStdU16String()),
+                                    [self](std::optional<std::vector<std::string>> lines) {
+                                        if (self && lines) {
+                                            self->websitesImported(
+                                                *lines,
+                                                self->m_subdomainsPopupButton->currentIndex() == 0);
+                                        }
+                                    });
         });
 }
 

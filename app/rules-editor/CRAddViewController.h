@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,8 @@ public:
     QToolButton* addDomainButton() const { return m_addDomainButton; }
     QToolButton* removeDomainButton() const { return m_removeDomainButton; }
     QToolButton* importWebsitesButton() const { return m_importWebsitesButton; }
+    QWidget* subdomainsPanelView() const { return m_subdomainsPanelView; }
+    QComboBox* subdomainsPopupButton() const { return m_subdomainsPopupButton; }
     QToolButton* filterInfoButton() const { return m_filterInfoButton; }
     QMenu* domainMenu() const { return m_domainMenu.get(); }
     Popover* popover() const { return m_popover; }
@@ -148,6 +151,7 @@ private:
     void showPopover(MainViewController* content, QWidget* anchor, const QRect& rect,
                      Qt::Edge edge);
     void dismissPopover();
+    void setSaveShortcutsEnabled(bool enabled);
     // Drops a running check's answer.
     void dropCheck();
 
@@ -200,6 +204,8 @@ private:
     QPointer<QToolButton> m_filterInfoButton;
     std::unique_ptr<QMenu> m_domainMenu;
     QPointer<Popover> m_popover;
+    // Return and Enter save; off while a popover takes the keys.
+    std::vector<QPointer<QShortcut>> m_saveShortcuts;
     QPointer<QWidget> m_subdomainsPanelView;
     QPointer<QComboBox> m_subdomainsPopupButton;
     std::vector<QPointer<QLabel>> m_captions;

@@ -10,11 +10,12 @@
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/EditorImports.h"
+#include "app/rules-editor/LeadingEdge.h"
 #include "app/rules-editor/RuleKind.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/shell/PaneNotifications.h"
+#include "platform/MainQueue.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -50,6 +51,31 @@ QLabel* makeLabel(const char* objectName, double size, const QString& text = {})
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
+
+// An examples import that ended without adding them gives the button back;
+// one that added them reloads the list, which hands the pane a rule.
+class ExamplesImport final : public FileDataHandlerDelegate {
+public:
+    explicit ExamplesImport(QPointer<QPushButton> button)
+        : m_button(std::move(button))
+    {
+    }
+
+    void fileOperationEnded(const FileOperationEnd& end) override
+    {
+        if (end.outcome == FileOperationEnd::Outcome::succeeded) {
+            return;
+        }
+        platform::mainQueue().async([button = m_button] {
+            if (button) {
+                button->setEnabled(true);
+            }
+        });
+    }
+
+private:
+    const QPointer<QPushButton> m_button;
+};
 
 QIcon iconNamed(const char* name, const QWidget& view)
 {
@@ -107,6 +133,8 @@ void CRDetailViewController::buildView()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on a control that takes no focus leaves the focus where it is.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(buildSections());
     scroll->widget()->setAutoFillBackground(false);
@@ -227,9 +255,7 @@ QWidget* CRDetailViewController::buildButtons()
     add->setIcon(iconNamed("add", *this));
     add->setFixedSize(kButtonSize, kButtonSize);
     add->setAutoRaise(true);
-    add->setMenu(m_addMenu.get());
-    add->setPopupMode(QToolButton::InstantPopup);
-    add->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    connect(add, &QToolButton::clicked, this, &CRDetailViewController::openAddMenu);
     m_addButton = add;
 
     auto* edit = new CustomButton(localized("Edit"));
@@ -305,8 +331,14 @@ void CRDetailViewController::configureView()
 
 void CRDetailViewController::show(const DetailPresentation& shown)
 {
+    for (const auto* labels : {&m_captions, &m_values, &m_details}) {
+        for (const auto& label : *labels) {
+            label->setAlignment(leadingEdge(*label));
+        }
+    }
+    m_nameTextField->setAlignment(leadingEdge(*m_nameTextField));
     m_messageLabel->setVisible(shown.empty);
-    m_addExamplesButton->setVisible(shown.addExamplesVisible && m_hub.imports().available());
+    m_addExamplesButton->setVisible(shown.addExamplesVisible);
     m_addExamplesButton->setEnabled(true);
     m_nameTextField->setVisible(!shown.empty);
     m_scrollArea->setVisible(!shown.empty);
@@ -374,6 +406,14 @@ void CRDetailViewController::addCustomRule(BlockerAction action)
     }
 }
 
+void CRDetailViewController::openAddMenu()
+{
+    const QSize menu = m_addMenu->sizeHint();
+    const QRect button(m_addButton->mapToGlobal(QPoint(0, 0)), m_addButton->size());
+    const int left = isRightToLeft() ? button.right() + 1 - menu.width() : button.left();
+    m_addMenu->popup(QPoint(left, button.top() - menu.height()));
+}
+
 void CRDetailViewController::editCustomRule()
 {
     if (m_delegate) {
@@ -391,7 +431,11 @@ void CRDetailViewController::shareCustomRule()
 void CRDetailViewController::addExamples()
 {
     m_addExamplesButton->setEnabled(false);
-    m_hub.imports().addExamplesToProfile(m_hub.selectedProfile());
+    if (const auto handler = m_hub.makeFileDataHandler()) {
+        m_examplesImport = std::make_shared<ExamplesImport>(m_addExamplesButton);
+        handler->setDelegate(m_examplesImport);
+        handler->addExamplesToProfile(m_hub.selectedProfile());
+    }
 }
 
 void CRDetailViewController::setupColors()

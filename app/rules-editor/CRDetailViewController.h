@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/MainViewController.h"
+#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/core/DetailPresentation.h"
 #include "model/CustomRule.h"
 #include "platform/NotificationCenter.h"
@@ -48,6 +49,9 @@ public:
     // Fills the pane from the rule, or shows the empty state.
     void configureView();
 
+    // The "+" button's action: the add menu opens above the button, on its
+    // leading edge.
+    void openAddMenu();
     // The add menu's eight commands ask the delegate for a rule of the action;
     // the secure ones need the browser's services level 3.
     void addCustomRule(BlockerAction action);
@@ -97,6 +101,8 @@ private:
     QPointer<QPushButton> m_editButton;
     QPointer<QToolButton> m_shareButton;
     QPointer<QPushButton> m_addExamplesButton;
+    // Told how the last examples import ended (the handler holds it weakly).
+    std::shared_ptr<FileDataHandlerDelegate> m_examplesImport;
     std::unique_ptr<QMenu> m_addMenu;
     // Captions, column headings, values and detail lines by colour.
     std::vector<QPointer<QLabel>> m_captions;

@@ -29,9 +29,8 @@ namespace qm {
 namespace {
 
 constexpr ModalResponse kDeleteButton = 1000;
-constexpr BlockerAction kWebsiteActions[] = {BlockerAction::allowWebsites,
-                                             BlockerAction::blockWebsites,
-                                             BlockerAction::secureWebsites};
+constexpr BlockerAction kWebsiteActions[] = {
+    BlockerAction::allowWebsites, BlockerAction::blockWebsites, BlockerAction::secureWebsites};
 
 ListRuleFacts factsOf(const CustomRule& rule)
 {
@@ -81,10 +80,9 @@ std::map<BlockerAction, CustomRulePtr> storedWebsiteRules(SWDataDatabase& databa
 
 void CRListViewController::buildListMenu()
 {
-    const ListCommand commands[] = {ListCommand::edit,   ListCommand::duplicate,
-                                    ListCommand::enable, ListCommand::disable,
-                                    ListCommand::copy,   ListCommand::paste,
-                                    ListCommand::remove, ListCommand::exportRules};
+    const ListCommand commands[] = {
+        ListCommand::edit, ListCommand::duplicate, ListCommand::enable, ListCommand::disable,
+        ListCommand::copy, ListCommand::paste,     ListCommand::remove, ListCommand::exportRules};
     for (const auto command : commands) {
         if (command == ListCommand::copy || command == ListCommand::remove) {
             m_listMenu->addSeparator();
@@ -259,10 +257,10 @@ void CRListViewController::duplicateCustomRule()
         return;
     }
     auto duplicate = std::make_shared<CustomRule>(rule->copy());
-    duplicate->setRuleName(localized("%@ Duplicate")
-                               .replace(QStringLiteral("%@"),
-                                        QString::fromStdString(rule->ruleName().value_or("")))
-                               .toStdString());
+    duplicate->setRuleName(
+        localized("%@ Duplicate")
+            .replace(QStringLiteral("%@"), QString::fromStdString(rule->ruleName().value_or("")))
+            .toStdString());
     duplicate->setRuleID(Generator::customRuleID(duplicate->action(), selectedProfileID()));
     m_model->insertRuleAtTop(duplicate);
     m_hub->dataWrapper().addCustomRulesDetails({duplicate});
@@ -431,9 +429,8 @@ void CRListViewController::copy()
         return;
     }
     if (const auto payload = customRulesPasteboardData(rules)) {
-        putCustomRulesOnClipboard(
-            QByteArray(reinterpret_cast<const char*>(payload->data()),
-                       static_cast<qsizetype>(payload->size())));
+        putCustomRulesOnClipboard(QByteArray(reinterpret_cast<const char*>(payload->data()),
+                                             static_cast<qsizetype>(payload->size())));
     } else {
         platform::generalLog().error("The custom rules could not be put on the clipboard");
     }
@@ -452,9 +449,9 @@ void CRListViewController::paste()
         unLoadEmptyView();
     }
     beginProgress(false);
-    workQueue(m_options)
-        .async([hub = m_hub, self = QPointer(this), profile, wasEmpty,
-                bytes = std::vector<std::uint8_t>(payload->begin(), payload->end())] {
+    workQueue(m_options).async(
+        [hub = m_hub, self = QPointer(this), profile, wasEmpty,
+         bytes = std::vector<std::uint8_t>(payload->begin(), payload->end())] {
             const std::string profileID = profile->blockerProfileID().value_or("");
             const auto pasted = customRulesFromPasteboardData(bytes);
             const PastePlan plan =

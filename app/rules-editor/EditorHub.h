@@ -16,7 +16,6 @@
 namespace qm {
 
 class AppState;
-class EditorImports;
 class FileDataHandler;
 class FilePanels;
 class SWDataDatabase;
@@ -37,10 +36,9 @@ public:
     virtual SWSearchDatabase& searchDatabase() const = 0;
     virtual SWDataWrapper& dataWrapper() const = 0;
     virtual AppState& appState() const = 0;
-    // The example and website-list imports.
-    virtual EditorImports& imports() const = 0;
-    // A handler for one export of rules; null when there is none.
-    virtual std::shared_ptr<FileDataHandler> makeFileDataHandler() = 0;
+    // A new handler for one file operation (the examples, a website list,
+    // an export); none where the page runs without the program's file operations.
+    virtual std::shared_ptr<FileDataHandler> makeFileDataHandler() const = 0;
     // The save panels of export and sharing (main thread).
     virtual FilePanels& filePanels() = 0;
 

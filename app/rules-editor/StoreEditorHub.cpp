@@ -1,18 +1,11 @@
 #include "app/rules-editor/StoreEditorHub.h"
 
-#include "app/core/FileDataHandler.h"
-
 namespace qm {
 
 StoreEditorHub::StoreEditorHub(Stores stores, BlockerProfilePtr selectedProfile)
     : m_stores(stores)
     , m_profile(std::move(selectedProfile))
 {
-}
-
-std::shared_ptr<FileDataHandler> StoreEditorHub::makeFileDataHandler()
-{
-    return m_makeFileDataHandler ? m_makeFileDataHandler() : nullptr;
 }
 
 void StoreEditorHub::showOkayAlert(const std::string&, const std::optional<std::string>&,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/EditorImports.h"
 #include "app/shell/FilePanels.h"
 
 namespace qm {
@@ -9,7 +9,7 @@ namespace qm {
 // The editor's hub for a page without the application's hub (pictures,
 // benchmarks, tests): the stores given, the busy flags in memory, the
 // selected profile fixed; nothing is recompiled and no alert is shown (an
-// okay alert answers OK, a delete alert Cancel). Files are exported through
+// okay alert answers OK, a delete alert Cancel). File operations go through
 // the handlers given (none by default) and panels answer Cancel unless given.
 class StoreEditorHub : public EditorHub {
 public:
@@ -27,9 +27,8 @@ public:
     // The sidebar's own busy state.
     void setSidebarActive(bool value) { m_sidebarActive = value; }
     bool crListActive() const { return m_listActive; }
-    // The imports to offer (none unless given); they outlive the hub.
-    void setImports(EditorImports* imports) { m_imports = imports ? imports : &m_noImports; }
     using FileDataHandlerFactory = std::function<std::shared_ptr<FileDataHandler>()>;
+    // What makes the file operations' handlers (none unless given).
     void setFileDataHandlerFactory(FileDataHandlerFactory factory)
     {
         m_makeFileDataHandler = std::move(factory);
@@ -42,8 +41,10 @@ public:
     SWSearchDatabase& searchDatabase() const override { return m_stores.searchDatabase; }
     SWDataWrapper& dataWrapper() const override { return m_stores.dataWrapper; }
     AppState& appState() const override { return m_stores.appState; }
-    EditorImports& imports() const override { return *m_imports; }
-    std::shared_ptr<FileDataHandler> makeFileDataHandler() override;
+    std::shared_ptr<FileDataHandler> makeFileDataHandler() const override
+    {
+        return m_makeFileDataHandler ? m_makeFileDataHandler() : nullptr;
+    }
     FilePanels& filePanels() override { return *m_panels; }
     bool crSearch() const override { return m_crSearch; }
     void setCrSearch(bool value) override { m_crSearch = value; }
@@ -70,8 +71,6 @@ private:
     bool m_crAdd = false;
     bool m_listActive = false;
     bool m_sidebarActive = false;
-    UnavailableImports m_noImports;
-    EditorImports* m_imports = &m_noImports;
     FileDataHandlerFactory m_makeFileDataHandler;
     // Closes every panel with Cancel.
     class CancellingPanels final : public FilePanels {

@@ -34,6 +34,11 @@ SharingServicePicker::~SharingServicePicker()
     delete m_menu;
 }
 
+QMenu* SharingServicePicker::menu() const
+{
+    return m_menu;
+}
+
 std::optional<std::filesystem::path> SharingServicePicker::emailProgram()
 {
     const QString found = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));

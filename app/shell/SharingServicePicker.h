@@ -33,7 +33,7 @@ public:
 
     // Pops the menu up under the anchor (its bottom edge); returns at once.
     void showRelativeToWidget(QWidget* anchor);
-    QMenu* menu() const { return m_menu; }
+    QMenu* menu() const;
 
     // `xdg-email` on PATH; none without it.
     static std::optional<std::filesystem::path> emailProgram();
@@ -54,7 +54,8 @@ private:
     FilePanels& m_panels;
     const FailureReporter m_showFailure;
     QPointer<QWidget> m_anchor;
-    QMenu* m_menu = nullptr;
+    // Owned, but a child of the anchor: gone with it.
+    QPointer<QMenu> m_menu;
     bool m_chosen = false;
     bool m_finished = false;
 };

@@ -10,11 +10,11 @@
 #include "OffscreenBenchmarks.h"
 #include "app/core/AppStateProvider.h"
 #include "app/rules-editor/CRViewController.h"
-#include "app/rules-editor/core/ListMenuValidation.h"
 #include "app/rules-editor/EditorNotifications.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/StoreEditorHub.h"
+#include "app/rules-editor/core/ListMenuValidation.h"
 #include "app/state/AppState.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -229,9 +229,8 @@ void BM_DeleteAllRules(benchmark::State& state)
             break;
         }
     }
-    state.PauseTiming();
+    // Outside the timed loop: the profile has its rules again.
     shown.stores().restoreLargeProfile();
-    state.ResumeTiming();
     state.counters["rules"] = kRuleCount;
 }
 BENCHMARK(BM_DeleteAllRules)

@@ -4,9 +4,9 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -82,9 +82,10 @@ TEST(CustomRulePasteboardTest, HostilePayloadsPasteNothingOfTheirs)
     auto noAction = rule("no action");
     noAction->setAction(static_cast<BlockerAction>(0));
     const auto profile = *platform::KeyedArchiver::archivedData(qm::BlockerProfile());
-    const auto twoInOne = *PlistValue(PlistArray{platform::KeyedArchiver::archivedValue(*rule("a")),
-                                                 platform::KeyedArchiver::archivedValue(*rule("b"))})
-                               .toBinary();
+    const auto twoInOne =
+        *PlistValue(PlistArray{platform::KeyedArchiver::archivedValue(*rule("a")),
+                               platform::KeyedArchiver::archivedValue(*rule("b"))})
+             .toBinary();
     PlistArray tooMany(1'000, PlistValue(good));
     // Small items: the count alone refuses them.
     PlistArray hundredThousand(100'000, PlistValue(PlistData{0}));
@@ -96,13 +97,15 @@ TEST(CustomRulePasteboardTest, HostilePayloadsPasteNothingOfTheirs)
     } cases[] = {
         {"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'l', 'i', 's', 't'}, {}},
         {"empty", {}, {}},
-        {"a dictionary, not an array", *PlistValue(platform::PlistDictionary{{"x", 1}}).toBinary(),
+        {"a dictionary, not an array",
+         *PlistValue(platform::PlistDictionary{{"x", 1}}).toBinary(),
          {}},
         {"one bare archive, not in an array", good, {}},
         {"an item of another class", payloadOf({PlistValue(profile), PlistValue(good)}), {"good"}},
         {"two rules in one item", payloadOf({PlistValue(twoInOne), PlistValue(good)}), {"good"}},
         {"an item that is no data", payloadOf({PlistValue("text"), PlistValue(good)}), {"good"}},
-        {"garbage data in an item", payloadOf({PlistValue(PlistData{1, 2, 3}), PlistValue(good)}),
+        {"garbage data in an item",
+         payloadOf({PlistValue(PlistData{1, 2, 3}), PlistValue(good)}),
          {"good"}},
         {"actions outside 1-8",
          payloadOf({PlistValue(archiveOf(*unknownAction)), PlistValue(archiveOf(*noAction)),

@@ -146,6 +146,13 @@ std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder&)
     return page;
 }
 
+std::unique_ptr<QWidget> makeEmptyCustomRulesScreen(ProbeRecorder&)
+{
+    auto page = std::make_unique<CRViewController>(std::make_shared<SampleHub>());
+    page->resize(760, 600);
+    return page;
+}
+
 ScreenView makeCustomRulesMenuScreen(ProbeRecorder&)
 {
     auto hub = std::make_shared<SampleHub>();

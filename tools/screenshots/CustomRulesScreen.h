@@ -13,6 +13,9 @@ namespace qm::screenshots {
 std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes);
 // The page with the rule form open on the sample rule.
 std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder& probes);
+// The page on the default profile without rules: the pane's invitation and
+// its add-examples button.
+std::unique_ptr<QWidget> makeEmptyCustomRulesScreen(ProbeRecorder& probes);
 // The list's context menu for an enabled and a disabled rule selected.
 ScreenView makeCustomRulesMenuScreen(ProbeRecorder& probes);
 

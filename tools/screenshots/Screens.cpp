@@ -38,6 +38,8 @@ std::vector<Screen> screens()
         {QStringLiteral("custom-rules-menu"), &makeCustomRulesMenuScreen},
         {QStringLiteral("custom-rule-form"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRuleFormScreen(probes)); }},
+        {QStringLiteral("custom-rules-empty"),
+         [](ProbeRecorder& probes) { return ownWidget(makeEmptyCustomRulesScreen(probes)); }},
     };
     const std::array<const char*, PreferencesWindow::kTabCount> preferenceTabs{
         "general", "custom-rules", "sync", "extensions", "languages"};

@@ -7,8 +7,8 @@ namespace {
 
 bool anySelected(const ListMenuState& state, bool active)
 {
-    return std::ranges::any_of(state.selected,
-                               [active](const ListRuleFacts& rule) { return rule.active == active; });
+    return std::ranges::any_of(
+        state.selected, [active](const ListRuleFacts& rule) { return rule.active == active; });
 }
 
 bool commandEnabled(ListCommand command, const ListMenuState& state)

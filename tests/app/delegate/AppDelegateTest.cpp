@@ -247,6 +247,29 @@ TEST_F(AppDelegateTest, TheMenuOffersPagesAndHelpAndValidatesAgainWhenChosen)
     EXPECT_EQ(detail().currentScene(), 1);
 }
 
+TEST_F(AppDelegateTest, TheEditMenuStandsBetweenFileAndViewWithCopyPasteAndDelete)
+{
+    launch();
+    auto* edit = m_delegate.mainMenu()->editMenu();
+    ASSERT_NE(edit, nullptr);
+    QStringList titles;
+    for (const QAction* action : edit->menu()->actions()) {
+        titles.append(action->text());
+    }
+    EXPECT_EQ(titles, (QStringList{"Copy", "Paste", "Delete"}));
+    EXPECT_EQ(edit->action(qm::EditCommand::copy)->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(edit->action(qm::EditCommand::paste)->shortcut(), QKeySequence(QKeySequence::Paste));
+    EXPECT_TRUE(edit->action(qm::EditCommand::remove)->shortcut().isEmpty());
+    QStringList menus;
+    for (const QAction* menu : edit->menu()->parentWidget()->actions()) {
+        menus.append(menu->text());
+    }
+    const auto at = menus.indexOf("Edit");
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(menus[at - 1], "File");
+    EXPECT_EQ(menus.value(at + 1), "View");
+}
+
 // The menu's import and examples run the real import: through the open
 // panel, the confirmation and the import service into the selected profile.
 TEST_F(AppDelegateTest, TheMenusImportAndExamplesAddRulesToTheSelectedProfile)

@@ -92,6 +92,15 @@ EditorTest::~EditorTest()
     settle();
 }
 
+void FakeFileDataHandler::addExamplesToProfile(const qm::BlockerProfilePtr& profile)
+{
+    examplesProfileIDs.push_back(profile ? profile->blockerProfileID().value_or("") : "");
+    if (const auto delegate = m_delegate.lock()) {
+        delegate->fileOperationStarted();
+        delegate->fileOperationEnded(examplesEnd);
+    }
+}
+
 std::vector<qm::CustomRulePtr> EditorTest::addRules(const std::string& profileID,
                                                     const std::vector<RuleSpec>& specs)
 {

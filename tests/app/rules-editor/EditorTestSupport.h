@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/AppStateProvider.h"
+#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/StoreEditorHub.h"
 #include "app/state/AppState.h"
@@ -91,6 +92,40 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Reload> m_reloads;
     std::vector<qm::Alert> m_alerts;
+};
+
+// The editor's file handler in tests: the website import hands over the
+// lines given; the examples import records the profile and ends as given.
+class FakeFileDataHandler final : public qm::FileDataHandler {
+public:
+    std::vector<std::string> lines;
+    qm::FileOperationEnd examplesEnd = qm::FileOperationEnd::succeeded();
+    std::vector<std::string> examplesProfileIDs;
+
+    void setDelegate(std::weak_ptr<qm::FileDataHandlerDelegate> delegate) override
+    {
+        m_delegate = std::move(delegate);
+    }
+    void exportData(const std::filesystem::path&, qm::FileOption, bool) override {}
+    bool shareData(const qm::BlockerProfilePtr&, const std::filesystem::path&, qm::FileOption,
+                   bool) override
+    {
+        return false;
+    }
+    bool exportCustomRulesData(const std::filesystem::path&, const std::vector<qm::CustomRulePtr>&,
+                               bool) override
+    {
+        return false;
+    }
+    void importData(const std::filesystem::path&) override {}
+    void addExamplesToProfile(const qm::BlockerProfilePtr& profile) override;
+    void importWebsites(const std::filesystem::path&, WebsitesCompletion completion) override
+    {
+        completion(lines);
+    }
+
+private:
+    std::weak_ptr<qm::FileDataHandlerDelegate> m_delegate;
 };
 
 // What a test rule is made of.

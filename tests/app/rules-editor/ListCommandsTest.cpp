@@ -11,10 +11,12 @@
 #include "platform/DelayedDispatch.h"
 #include "storage/SWDataDatabase.h"
 #include "support/NotificationRecorder.h"
+#include "support/TempDir.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
@@ -48,8 +50,7 @@ public:
         return false;
     }
     bool exportCustomRulesData(const std::filesystem::path& url,
-                               const std::vector<qm::CustomRulePtr>& customRules,
-                               bool) override
+                               const std::vector<qm::CustomRulePtr>& customRules, bool) override
     {
         Export made{url, {}};
         for (const auto& rule : customRules) {
@@ -174,9 +175,9 @@ TEST_F(ListCommandsTest, OneSelectedRuleIsDeletedByEitherKeyAndItsSuccessorSelec
         EXPECT_EQ(shownRuleIDs(), c.left);
         EXPECT_EQ(stored(), c.left);
         EXPECT_TRUE(m_hub->alerts().empty());
-        EXPECT_EQ(m_hub->reloads(),
-                  (std::vector<Reload>{
-                      {ReloadType::customRules, ReloadOperation::remove, {"r" + std::to_string(c.row)}}}));
+        EXPECT_EQ(m_hub->reloads(), (std::vector<Reload>{{ReloadType::customRules,
+                                                          ReloadOperation::remove,
+                                                          {"r" + std::to_string(c.row)}}}));
         wait(0.44);
         EXPECT_EQ(selectedRow(), -1);
         wait(0.01);
@@ -235,8 +236,9 @@ TEST_F(ListCommandsTest, SeveralRulesAreDeletedOnlyAfterConfirmation)
     EXPECT_EQ(stored(), (Strings{"r0", "r3", "r4"}));
     EXPECT_EQ(list().tableView()->selectedRows(), QList<int>{1});
     EXPECT_EQ(shownDetail(), "r3");
-    EXPECT_EQ(m_hub->reloads(),
-              (std::vector<Reload>{{ReloadType::customRules, ReloadOperation::remove, {"r1", "r2"}}}));
+    EXPECT_EQ(
+        m_hub->reloads(),
+        (std::vector<Reload>{{ReloadType::customRules, ReloadOperation::remove, {"r1", "r2"}}}));
     EXPECT_FALSE(list().isActive());
 }
 
@@ -332,9 +334,9 @@ TEST_F(ListCommandsTest, RulesPastedIntoAnotherProfileGetItsIdentifiersAndWebsit
     EXPECT_EQ(stored().size(), 2u);
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(m_hub->reloads(),
-              (std::vector<Reload>{{ReloadType::customRules, ReloadOperation::add, {pastedID}},
-                                   {ReloadType::customRules, ReloadOperation::update,
-                                    {otherWebsitesID}}}));
+              (std::vector<Reload>{
+                  {ReloadType::customRules, ReloadOperation::add, {pastedID}},
+                  {ReloadType::customRules, ReloadOperation::update, {otherWebsitesID}}}));
     EXPECT_FALSE(qm::clipboardHasCustomRules());
     list().validateListMenu();
     EXPECT_FALSE(list().listAction(ListCommand::paste)->isEnabled());
@@ -417,9 +419,46 @@ TEST_F(ListCommandsTest, SharingLeavesNoFileBehind)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-} // namespace
+TEST_F(ListCommandsTest, ThePanesShareButtonSharesTheShownRuleFromAMenuUnderIt)
+{
+    addNumberedRules(kProfileID, 3);
+    showPage();
+    selectRows({1});
+    ASSERT_EQ(shownDetail(), "r1");
+    QToolButton* share =
+        m_page->splitViewController()->containerViewController()->crDetailViewController()
+            ->shareButton();
+    ASSERT_TRUE(share->isVisible() && share->isEnabled());
+    const qmtest::TempDir saved;
+    m_panels.chosen = QString::fromStdString((saved.path() / "copy.quillmere").string());
 
-namespace {
+    QTest::mousePress(share, Qt::LeftButton);
+    settle();
+    ASSERT_NE(list().sharePicker(), nullptr);
+    QMenu* menu = list().sharePicker()->menu();
+    EXPECT_EQ(menu->parentWidget(), share);
+    EXPECT_TRUE(menu->isVisible());
+    ASSERT_EQ(m_files->exports.size(), 1u);
+    EXPECT_EQ(m_files->exports[0].ruleIDs, (Strings{"r1"}));
+    EXPECT_TRUE(std::filesystem::exists(qm::CRListViewController::sharedCustomRulesPath()));
+
+    // Chosen from the event loop, as a click on the item would.
+    QAction* saveCopy = menu->findChild<QAction*>(QStringLiteral("saveCopy"));
+    ASSERT_NE(saveCopy, nullptr);
+    QMetaObject::invokeMethod(saveCopy, &QAction::trigger, Qt::QueuedConnection);
+    menu->hide();
+    settle();
+    EXPECT_TRUE(std::filesystem::exists(saved.path() / "copy.quillmere"));
+    EXPECT_FALSE(std::filesystem::exists(qm::CRListViewController::sharedCustomRulesPath()));
+    EXPECT_EQ(list().sharePicker(), nullptr);
+
+    // The page closed while the menu shows: the menu went with its button.
+    list().shareCustomRuleDetailAction(share);
+    ASSERT_NE(list().sharePicker(), nullptr);
+    m_page.reset();
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(qm::CRListViewController::sharedCustomRulesPath()));
+}
 
 TEST_F(ListCommandsTest, APasteFinishingAfterAProfileChangeLeavesTheNewListAlone)
 {
@@ -468,10 +507,6 @@ TEST_F(ListCommandsTest, AnEmptyListTakesAPasteOnlyWhileTheFormIsClosed)
     EXPECT_FALSE(list().messageLabel()->isVisibleTo(&list()));
     EXPECT_TRUE(list().tableView()->isEnabled());
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(ListCommandsTest, TheListsEditOpensTheFormOnACopyThePanesOnTheRowsOwnRule)
 {
@@ -528,6 +563,16 @@ TEST_F(ListCommandsTest, LongListsPutTheSidebarIntoItsProgressState)
     run(ListCommand::remove);
     EXPECT_EQ(posted.count(begin), 2u);
     EXPECT_FALSE(list().isActive());
+}
+
+TEST_F(ListCommandsTest, DeleteFromAClickBelowTheRowsDeletesTheSelectedRow)
+{
+    addNumberedRules(kProfileID, 3);
+    showPage();
+    selectRows({1});
+    clicked(-1, [&] { list().performCommand(ListCommand::remove); });
+    EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r2"}));
+    EXPECT_EQ(stored(), (Strings{"r0", "r2"}));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
-#include "app/rules-editor/EditorImports.h"
 #include "app/rules-editor/RuleCompileCheck.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/shell/PaneNotifications.h"
@@ -29,20 +28,6 @@ namespace {
 using qm::BlockerAction;
 using qm::BlockerDomainType;
 using Reload = qmtest::RecordingEditorHub::Reload;
-
-// Imports that hand over the lines they were given.
-class FakeImports final : public qm::EditorImports {
-public:
-    std::vector<std::string> lines;
-    int examples = 0;
-
-    bool available() const override { return true; }
-    void addExamplesToProfile(const qm::BlockerProfilePtr&) override { ++examples; }
-    void importWebsites(const std::filesystem::path&, WebsitesHandler handler) override
-    {
-        handler(lines);
-    }
-};
 
 class RuleFormTest : public qmtest::EditorTest {
 protected:
@@ -249,9 +234,9 @@ TEST_F(RuleFormTest, AUrlRuleReopensAsTypedAndSurvivesARenameWithTheRegexPrefere
 
 TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
 {
-    FakeImports imports;
-    imports.lines = {"word", "https://www.Two.com/x", "ONE.com"};
-    m_hub->setImports(&imports);
+    const auto files = std::make_shared<qmtest::FakeFileDataHandler>();
+    files->lines = {"word", "https://www.Two.com/x", "ONE.com"};
+    m_hub->setFileDataHandlerFactory([files] { return files; });
     qmtest::ScriptedFilePanels panels;
     showPage();
     form().setFilePanels(&panels);
@@ -288,15 +273,6 @@ TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
     EXPECT_EQ(popup->currentIndex(), 2);
     EXPECT_TRUE(allWebsitesEnabled());
     EXPECT_FALSE(form().removeDomainButton()->isEnabled());
-}
-
-TEST_F(RuleFormTest, ImportsWaitForTheImportFlows)
-{
-    addRules(kProfileID, {});
-    showPage();
-    EXPECT_FALSE(pane().addExamplesButton()->isVisible());
-    openAdd(BlockerAction::blockContent);
-    EXPECT_FALSE(form().importWebsitesButton()->isEnabled());
 }
 
 TEST_F(RuleFormTest, TheBlockerGuardHoldsForTheActiveProfileOnly)

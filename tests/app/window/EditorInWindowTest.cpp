@@ -2,22 +2,32 @@
 // application's hub and its stores.
 
 #include "WindowTestSupport.h"
+#include "app/rules-editor/CRAddViewController.h"
+#include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/CRSplitViewController.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/RulesClipboard.h"
+#include "app/window/DetailViewController.h"
 #include "app/window/EditMenu.h"
+#include "app/window/FirstResponderFilter.h"
+#include "model/BlockerProfile.h"
 #include "model/CustomRulePasteboard.h"
 #include "model/Generator.h"
-#include "storage/SWProfileDatabase.h"
-#include "app/window/DetailViewController.h"
-#include "app/window/FirstResponderFilter.h"
 #include "platform/Clock.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWProfileDatabase.h"
+#include "support/TempDir.h"
 
+#include <QComboBox>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +243,94 @@ TEST_F(EditorInWindowTest, TheEditMenuReachesTheFocusedListOrTextField)
     menu.action(qm::EditCommand::copy)->trigger();
     EXPECT_FALSE(qm::clipboardHasCustomRules());
     EXPECT_EQ(shownRuleIDs().size(), 3u);
+}
+
+// The page on the program's own file operations, over an empty default
+// profile: the examples and website lists go through the import service.
+class EditorImportsInWindowTest : public qmtest::WindowTest {
+protected:
+    EditorImportsInWindowTest()
+    {
+        startHub();
+        openWindow(&qm::makeCustomRulesPage);
+        detail().showCRView();
+    }
+
+    qm::CRViewController* page() { return window().window()->findChild<qm::CRViewController*>(); }
+    qm::CRListViewController& list() { return *page()->listViewController(); }
+    qm::CRContainerViewController& container()
+    {
+        return *page()->splitViewController()->containerViewController();
+    }
+    QPushButton& addExamplesButton()
+    {
+        return *container().crDetailViewController()->addExamplesButton();
+    }
+
+    qmtest::TempDir m_files;
+};
+
+TEST_F(EditorImportsInWindowTest, TheExamplesAreOfferedForAnEmptyDefaultProfileOutsideASearch)
+{
+    ASSERT_EQ(hub().selectedProfile()->blockerProfileID(), qm::BlockerProfile::kDefaultProfileID);
+    ASSERT_TRUE(waitUntil([&] { return addExamplesButton().isVisible(); }));
+    ASSERT_TRUE(addExamplesButton().isEnabled());
+
+    addExamplesButton().click();
+    EXPECT_FALSE(addExamplesButton().isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !list().customRules().empty(); }));
+    const auto stored =
+        hub().database().getCustomRulesCount(*hub().selectedProfile()->blockerProfileID());
+    EXPECT_EQ(list().customRules().size(), static_cast<std::size_t>(stored));
+    EXPECT_TRUE(
+        waitUntil([&] { return container().crDetailViewController()->customRule() != nullptr; }));
+    EXPECT_FALSE(addExamplesButton().isVisible());
+
+    // A search that finds nothing shows the empty pane without the offer.
+    list().searchField()->setText(QStringLiteral("no rule is named like this"));
+    list().searchFieldAction();
+    ASSERT_TRUE(waitUntil([&] { return hub().crSearch() && list().customRules().empty(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return container().crDetailViewController()->customRule() == nullptr; }));
+    EXPECT_FALSE(addExamplesButton().isVisible());
+
+    // Another empty profile is not offered them either.
+    list().searchField()->clear();
+    list().searchFieldAction();
+    selectOtherProfile();
+    ASSERT_TRUE(waitUntil([&] { return list().customRules().empty() && !hub().crSearch(); }));
+    EXPECT_FALSE(addExamplesButton().isVisible());
+}
+
+TEST_F(EditorImportsInWindowTest, AWebsiteListIsImportedInTheFilesOrderWithoutRepeats)
+{
+    const auto file = m_files.path() / "websites.txt";
+    std::ofstream(file) << "ONE.com\nhttps://www.Two.com/x?q=1\nword\n\nthree.org\n";
+    qmtest::ScriptedFilePanels panels;
+    auto& form = *container().crAddViewController();
+    form.setFilePanels(&panels);
+    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
+    ASSERT_TRUE(hub().crAdd());
+    // The accessory's first item includes the subdomains.
+    form.subdomainsPopupButton()->setCurrentIndex(0);
+
+    panels.answer({qm::kModalResponseOK, QString::fromStdString(file.string()), false});
+    form.importWebsitesAction();
+    const std::vector<std::string> imported{"*one.com", "*www.two.com", "*three.org"};
+    EXPECT_TRUE(waitUntil([&] { return form.domains() == imported; }));
+
+    // Again with a line more: only that one is new.
+    std::ofstream(file, std::ios::app) << "four.net\n";
+    panels.answer({qm::kModalResponseOK, QString::fromStdString(file.string()), false});
+    form.importWebsitesAction();
+    EXPECT_TRUE(waitUntil([&] {
+        return form.domains() ==
+               std::vector<std::string>{"*four.net", "*one.com", "*www.two.com", "*three.org"};
+    }));
+    ASSERT_EQ(panels.requests().size(), 2u);
+    EXPECT_EQ(panels.requests().front().open.accessoryView, form.subdomainsPanelView());
+    EXPECT_EQ(form.domainType(), qm::BlockerDomainType::specifiedWebsites);
+    EXPECT_EQ(form.domainFilterPopupButton()->currentIndex(), 0);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "app/rules-editor/core/ListMenuValidation.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,9 +38,9 @@ template <typename Change> ListMenuState with(ListMenuState state, Change change
 std::string enabledCommands(const ListMenuState& state)
 {
     std::string marks;
-    for (const auto command : {ListCommand::edit, ListCommand::duplicate, ListCommand::remove,
-                               ListCommand::enable, ListCommand::disable, ListCommand::copy,
-                               ListCommand::paste, ListCommand::exportRules}) {
+    for (const auto command :
+         {ListCommand::edit, ListCommand::duplicate, ListCommand::remove, ListCommand::enable,
+          ListCommand::disable, ListCommand::copy, ListCommand::paste, ListCommand::exportRules}) {
         marks += qm::validateListItem(command, state).enabled ? 'E' : '-';
     }
     return marks;
@@ -68,26 +68,30 @@ TEST(ListMenuValidationTest, ItemsActOnlyWhereTheyWouldChangeSomething)
          with(listWith({kOn, kOff}), [](auto& s) { s.target = kWebsites; }), "--EEEE-E"},
         {"no selection, no click", listWith({}), "--------"},
         {"no selection, rules on the clipboard", with(listWith({}), pasteboard), "------E-"},
-        {"form open", with(listWith({kOn}), [](auto& s) {
-             s.formOpen = true;
-             s.pasteboardHasRules = true;
-         }),
+        {"form open",
+         with(listWith({kOn}),
+              [](auto& s) {
+                  s.formOpen = true;
+                  s.pasteboardHasRules = true;
+              }),
          "--------"},
         {"busy", with(listWith({kOn}), [](auto& s) { s.busy = true; }), "--------"},
         {"the hub busy", with(listWith({kOff}), [](auto& s) { s.appActive = true; }), "--------"},
         {"empty list", with(listWith({}), [](auto& s) { s.ruleCount = 0; }), "--------"},
         {"empty list, rules on the clipboard",
-         with(listWith({}), [](auto& s) {
-             s.ruleCount = 0;
-             s.pasteboardHasRules = true;
-         }),
+         with(listWith({}),
+              [](auto& s) {
+                  s.ruleCount = 0;
+                  s.pasteboardHasRules = true;
+              }),
          "------E-"},
         {"empty list with the form open",
-         with(listWith({}), [](auto& s) {
-             s.ruleCount = 0;
-             s.pasteboardHasRules = true;
-             s.formOpen = true;
-         }),
+         with(listWith({}),
+              [](auto& s) {
+                  s.ruleCount = 0;
+                  s.pasteboardHasRules = true;
+                  s.formOpen = true;
+              }),
          "--------"},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,9 @@
 
 #include "model/Generator.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,0 +1,229 @@
+// The rule form from the keyboard: where the focus goes when the form opens,
+// moves and closes, and the underlines that follow it.
+
+#include "EditorTestSupport.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/CustomView.h"
+#include "app/controls/Popover.h"
+#include "app/rules-editor/CRAddViewController.h"
+#include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/CRDomainAddViewController.h"
+#include "app/rules-editor/CRFilterDetailViewController.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/rules-editor/RuleListView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BlockerAction;
+
+class RuleFormFocusTest : public qmtest::EditorTest {
+protected:
+    // The page over the rules, in the active window.
+    void start(const std::vector<qmtest::RuleSpec>& rules = {{"r1", "One"}, {"r2", "Two"}})
+    {
+        addRules(kProfileID, rules);
+        showPage();
+        m_page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    }
+
+    qm::CRAddViewController& form()
+    {
+        return *m_page->splitViewController()->containerViewController()->crAddViewController();
+    }
+    qm::CRDetailViewController& pane()
+    {
+        return *m_page->splitViewController()->containerViewController()->crDetailViewController();
+    }
+    void openAdd(BlockerAction action)
+    {
+        pane().addCustomRule(action);
+        settle();
+        ASSERT_TRUE(m_hub->crAdd());
+    }
+    bool focusIs(const QWidget* widget)
+    {
+        return qmtest::waitUntil([&] { return QApplication::focusWidget() == widget; });
+    }
+    // The underlines of the name, filter and selector fields: which one has
+    // the accent.
+    std::vector<bool> accentedLines()
+    {
+        std::vector<bool> accented;
+        for (const char* name : {"nameTextLine", "filterTextLine", "selectorTextLine"}) {
+            const auto* line = form().findChild<QWidget*>(QString::fromLatin1(name));
+            accented.push_back(qm::fillColor(line) == qm::CustomColor::currentResponderLineColor());
+        }
+        return accented;
+    }
+    QWidget* listTable() { return list().tableView(); }
+};
+
+TEST_F(RuleFormFocusTest, TheNameFieldHasTheFocusWhenTheFormOpensInEitherMode)
+{
+    start();
+    openAdd(BlockerAction::hideContent);
+    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{true, false, false}));
+    form().cancelButton()->click();
+    settle();
+
+    pane().editCustomRule();
+    settle();
+    ASSERT_TRUE(m_hub->crAdd());
+    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(RuleFormFocusTest, TabGoesThroughTheTextFieldsInOrderAndTheUnderlineFollows)
+{
+    start();
+    openAdd(BlockerAction::hideContent);
+    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(focusIs(form().selectorTextField()));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, true}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
+
+    // Another control with the focus leaves every line plain.
+    form().cancelButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(focusIs(form().cancelButton()));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(RuleFormFocusTest, ReturnSavesAndTheFocusGoesBackToTheList)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" By Keyboard"));
+    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Return);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
+    settle();
+    ASSERT_EQ(list().model()->rowCount(), 3);
+    EXPECT_EQ(list().model()->rule(0)->ruleName(), "New Custom Rule By Keyboard");
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_TRUE(focusIs(listTable()));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, false}));
+
+    // An edit saved the same way.
+    pane().editCustomRule();
+    settle();
+    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" Again"));
+    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Enter);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
+    settle();
+    const auto saved = list().model()->rule(0);
+    EXPECT_EQ(saved->ruleName(), "New Custom Rule By Keyboard Again");
+    // The edit is written in the background.
+    EXPECT_TRUE(qmtest::waitUntil([&] {
+        return m_stores.data().getCustomRule(saved->ruleID().value_or(""))->ruleName() ==
+               saved->ruleName();
+    }));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_TRUE(focusIs(listTable()));
+}
+
+TEST_F(RuleFormFocusTest, ReturnWithTheButtonDisabledSavesNothing)
+{
+    start();
+    openAdd(BlockerAction::hideContent);
+    ASSERT_FALSE(form().createButton()->isEnabled());
+    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(m_hub->crAdd());
+    EXPECT_EQ(m_hub->dataWrapperUses(), 0);
+}
+
+TEST_F(RuleFormFocusTest, CancelGivesTheFocusBackToTheList)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    form().cancelButton()->click();
+    settle();
+    EXPECT_FALSE(m_hub->crAdd());
+    EXPECT_TRUE(focusIs(listTable()));
+}
+
+TEST_F(RuleFormFocusTest, TheFirstRuleOfAnEmptyListTakesTheFocus)
+{
+    start({});
+    openAdd(BlockerAction::blockContent);
+    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Return);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
+    settle();
+    ASSERT_EQ(list().model()->rowCount(), 1);
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_TRUE(focusIs(listTable()));
+}
+
+TEST_F(RuleFormFocusTest, TheWebsitePopoverTakesTypingAndReturn)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
+    auto* entry = form().popover()->findChild<qm::CRDomainAddViewController*>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(focusIs(entry->domainTextField()));
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Example.com"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+    ASSERT_EQ(form().domains().size(), 1u);
+    EXPECT_NE(form().domains().front().find("example.com"), std::string::npos);
+    // That Return was the popover's: the rule is not saved, and the window's
+    // focus is in the form again (the offscreen platform leaves no window
+    // active once a popup closes, so the window is activated here).
+    EXPECT_TRUE(m_hub->crAdd());
+    m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+}
+
+TEST_F(RuleFormFocusTest, AClickBesideTheControlsLeavesTheFocusInItsField)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    form().urlFilterTextField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusIs(form().urlFilterTextField()));
+    auto* caption = form().findChild<QLabel*>("domainNameTextField");
+    ASSERT_NE(caption, nullptr);
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(RuleFormFocusTest, EscapeClosesThePopoverAndAddsNothing)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a.com"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+    EXPECT_TRUE(form().domains().empty());
+    EXPECT_TRUE(m_hub->crAdd());
+}
+
+} // namespace

@@ -18,9 +18,8 @@ constexpr const char* kRemoveRuleRows =
 
 // The rules of one set-based write, kept by the connection: a rule's row
 // (the last given for it) and its new content, if any.
-constexpr const char* kCreateStage =
-    "CREATE TEMP TABLE IF NOT EXISTS SearchRuleStage "
-    "(ruleID TEXT PRIMARY KEY, content TEXT) WITHOUT ROWID";
+constexpr const char* kCreateStage = "CREATE TEMP TABLE IF NOT EXISTS SearchRuleStage "
+                                     "(ruleID TEXT PRIMARY KEY, content TEXT) WITHOUT ROWID";
 constexpr const char* kClearStage = "DELETE FROM temp.SearchRuleStage";
 constexpr const char* kStageRule = "INSERT OR REPLACE INTO temp.SearchRuleStage VALUES (?,?)";
 constexpr const char* kRemoveStagedRows =
@@ -62,11 +61,11 @@ bool writeStagedRules(SWDatabase& database, const std::vector<StagedRule>& rules
     if (named.empty()) {
         return true;
     }
-    const bool staged = runStatement(database, kCreateStage) && runStatement(database, kClearStage) &&
-                        runBatch(database, kStageRule, named,
-                                 [](ParameterBinder& binder, const StagedRule& rule) {
-                                     binder.text(rule.ruleID).text(rule.content);
-                                 });
+    const bool staged =
+        runStatement(database, kCreateStage) && runStatement(database, kClearStage) &&
+        runBatch(database, kStageRule, named, [](ParameterBinder& binder, const StagedRule& rule) {
+            binder.text(rule.ruleID).text(rule.content);
+        });
     const bool written = staged && runStatement(database, sql);
     return runStatement(database, kClearStage) && written;
 }

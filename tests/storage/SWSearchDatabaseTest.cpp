@@ -114,8 +114,7 @@ TEST_F(SWSearchDatabaseTest, IdentifiersReachOnlyTheirOwnRows)
     inTransaction(store, [&] {
         EXPECT_TRUE(store.updateCustomRulesSearch(
             {row("first changed", "p1", "abc"), row("new", "p1", "none")}));
-        EXPECT_TRUE(
-            store.removeSpecificCustomRulesSearch({"x OR abc", "abc*", "\"abc", "", "p1"}));
+        EXPECT_TRUE(store.removeSpecificCustomRulesSearch({"x OR abc", "abc*", "\"abc", "", "p1"}));
     });
 
     EXPECT_EQ(contentOf(store, "p1", "abc"), "first changed");
@@ -213,11 +212,10 @@ TEST_F(SWSearchDatabaseTest, UpdatingManyRulesRewritesExactlyTheirRows)
     addSharedTokenRows(store);
 
     inTransaction(store, [&] {
-        EXPECT_TRUE(store.updateCustomRulesSearch({row("ten", "p1", "10"), row("none", "p1", ""),
-                                                   row("eleven", "p1", "10-11"),
-                                                   row("eleven again", "p1", "10-11"),
-                                                   row("absent", "p1", std::nullopt),
-                                                   row("missing", "p1", "13")}));
+        EXPECT_TRUE(store.updateCustomRulesSearch(
+            {row("ten", "p1", "10"), row("none", "p1", ""), row("eleven", "p1", "10-11"),
+             row("eleven again", "p1", "10-11"), row("absent", "p1", std::nullopt),
+             row("missing", "p1", "13")}));
     });
 
     // The same rule in both profiles gets the text; the last record of a rule wins.

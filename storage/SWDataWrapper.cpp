@@ -26,6 +26,16 @@ template <typename Writes> void transactionTurn(SWDatabase& database, const Writ
     transactionTurn(database, writes, [] {});
 }
 
+// A search turn of one write that says whether it ran; a failed one is logged
+// with what it left undone.
+template <typename Write>
+void searchWriteTurn(SWSearchDatabase& database, std::string_view failure, const Write& write)
+{
+    bool written = false;
+    transactionTurn(database, [&] { written = write(); });
+    SWSearchDatabase::reportWrite(written, failure);
+}
+
 } // namespace
 
 SWDataWrapper::SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataDatabase,
@@ -153,7 +163,8 @@ void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& ru
 {
     if (rules.size() <= kSearchUpdateLimit) {
         const auto rows = CustomRuleSearch::initWithCustomRules(rules);
-        transactionTurn(m_searchDatabase, [&] { m_searchDatabase.updateCustomRulesSearch(rows); });
+        searchWriteTurn(m_searchDatabase, SWSearchDatabase::kUpdateFailed,
+                        [&] { return m_searchDatabase.updateCustomRulesSearch(rows); });
     } else {
         // This turn holds the profile store: read in it, not through its queue.
         const std::string blockerProfileID = rules.front()->blockerProfileID().value_or("");
@@ -169,8 +180,9 @@ void SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& rul
     transactionTurn(
         m_dataDatabase, [&] { m_dataDatabase.removeCustomRules(ruleIDs); },
         [&] {
-            transactionTurn(m_searchDatabase,
-                            [&] { m_searchDatabase.removeSpecificCustomRulesSearch(ruleIDs); });
+            searchWriteTurn(m_searchDatabase, SWSearchDatabase::kRemovalFailed, [&] {
+                return m_searchDatabase.removeSpecificCustomRulesSearch(ruleIDs);
+            });
             journal([&](SyncJournalWriter& writer) { writer.journalCustomRuleDeletions(ruleIDs); });
         });
 }

@@ -1,8 +1,12 @@
 #include "storage/SWSearchDatabase.h"
 
+#include "platform/Log.h"
 #include "storage/SearchQuery.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace qm {
 namespace {
@@ -11,6 +15,24 @@ constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.SearchDatabas
 
 constexpr const char* kRemoveRuleRows =
     "DELETE FROM CustomRulesSearch WHERE ruleID MATCH ? AND ruleID=?";
+
+// The rules of one set-based write, kept by the connection: a rule's row
+// (the last given for it) and its new content, if any.
+constexpr const char* kCreateStage = "CREATE TEMP TABLE IF NOT EXISTS SearchRuleStage "
+                                     "(ruleID TEXT PRIMARY KEY, content TEXT) WITHOUT ROWID";
+constexpr const char* kClearStage = "DELETE FROM temp.SearchRuleStage";
+constexpr const char* kStageRule = "INSERT OR REPLACE INTO temp.SearchRuleStage VALUES (?,?)";
+constexpr const char* kRemoveStagedRows =
+    "DELETE FROM CustomRulesSearch WHERE ruleID IN (SELECT ruleID FROM temp.SearchRuleStage)";
+constexpr const char* kUpdateStagedRows =
+    "UPDATE CustomRulesSearch SET content=(SELECT staged.content FROM temp.SearchRuleStage "
+    "AS staged WHERE staged.ruleID=CustomRulesSearch.ruleID) "
+    "WHERE ruleID IN (SELECT ruleID FROM temp.SearchRuleStage)";
+
+struct StagedRule {
+    std::string_view ruleID;
+    std::string_view content;
+};
 
 void bindIdentifierMatch(ParameterBinder& binder, std::string_view identifier)
 {
@@ -26,6 +48,28 @@ void removeByIdentifier(SWDatabase& database, std::string_view sql,
              });
 }
 
+// Runs `sql` once over the staged rules. An empty identifier names no rule
+// and is left out. Nothing is written when the rules cannot all be staged.
+// Whether every statement ran to its end.
+bool writeStagedRules(SWDatabase& database, const std::vector<StagedRule>& rules,
+                      std::string_view sql)
+{
+    std::vector<StagedRule> named;
+    named.reserve(rules.size());
+    std::copy_if(rules.begin(), rules.end(), std::back_inserter(named),
+                 [](const StagedRule& rule) { return !rule.ruleID.empty(); });
+    if (named.empty()) {
+        return true;
+    }
+    const bool staged =
+        runStatement(database, kCreateStage) && runStatement(database, kClearStage) &&
+        runBatch(database, kStageRule, named, [](ParameterBinder& binder, const StagedRule& rule) {
+            binder.text(rule.ruleID).text(rule.content);
+        });
+    const bool written = staged && runStatement(database, sql);
+    return runStatement(database, kClearStage) && written;
+}
+
 } // namespace
 
 SWSearchDatabase& SWSearchDatabase::sharedInstance()
@@ -38,6 +82,13 @@ SWSearchDatabase::SWSearchDatabase()
     : SWDatabase("search", dataFolder(), kQueueLabel)
 {
     connect();
+}
+
+void SWSearchDatabase::reportWrite(bool written, std::string_view failure)
+{
+    if (!written) {
+        platform::generalLog().error(std::string(failure));
+    }
 }
 
 bool SWSearchDatabase::checkTables()
@@ -90,18 +141,25 @@ void SWSearchDatabase::addCustomRulesSearch(const std::vector<CustomRuleSearch>&
              });
 }
 
-void SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
+bool SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
 {
-    runBatch(*this, "UPDATE CustomRulesSearch SET content=? WHERE ruleID MATCH ? AND ruleID=?",
-             rows, [](ParameterBinder& binder, const CustomRuleSearch& row) {
-                 binder.textOrEmpty(row.content());
-                 bindIdentifierMatch(binder, row.ruleID().value_or(""));
-             });
+    std::vector<StagedRule> rules;
+    rules.reserve(rows.size());
+    for (const auto& row : rows) {
+        rules.push_back({row.ruleID() ? std::string_view(*row.ruleID()) : std::string_view(),
+                         row.content() ? std::string_view(*row.content()) : std::string_view()});
+    }
+    return writeStagedRules(*this, rules, kUpdateStagedRows);
 }
 
-void SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs)
+bool SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs)
 {
-    removeByIdentifier(*this, kRemoveRuleRows, ruleIDs);
+    std::vector<StagedRule> rules;
+    rules.reserve(ruleIDs.size());
+    for (const auto& ruleID : ruleIDs) {
+        rules.push_back({ruleID, {}});
+    }
+    return writeStagedRules(*this, rules, kRemoveStagedRows);
 }
 
 void SWSearchDatabase::removeCustomRuleSearch(std::string_view ruleID)

@@ -16,13 +16,21 @@ namespace qm {
 // Queries run synchronously on queue() and must not be called from inside
 // it. Writes run on the caller's thread: call them inside a block on
 // queue(), between beginTransaction() and commitTransaction(). Failures are
-// logged and swallowed; a batch goes on after an element that fails.
+// logged; a batch goes on after an element that fails. The writes by rule
+// run as one statement over all the rules and return whether it ran.
 //
-// Identifiers are matched with the full-text index, as a quoted phrase so
-// that no identifier acts as query syntax, and then compared exactly, so
-// an identifier reaches only its own rows.
+// One identifier is matched with the full-text index, as a quoted phrase so
+// that no identifier acts as query syntax, and then compared exactly; the
+// writes by rule compare the staged identifiers exactly. An identifier
+// reaches only its own rows.
 class SWSearchDatabase : public SWDatabase {
 public:
+    // What the callers log when a write by rule fails.
+    static constexpr std::string_view kUpdateFailed = "Updating search failed";
+    static constexpr std::string_view kRemovalFailed = "Removing from search failed";
+    // Logs `failure` to the general log unless the write went through.
+    static void reportWrite(bool written, std::string_view failure);
+
     static SWSearchDatabase& sharedInstance();
 
     // Opens (or makes from the template) Documents/.Data/search.
@@ -39,9 +47,11 @@ public:
 
     // One new row per record; absent texts are written as the empty string.
     void addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
-    // Each record's content into the rows of its ruleID.
-    void updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
-    void removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs);
+    // Each record's content into the rows of its ruleID (the last record of
+    // a rule wins). A record without a ruleID changes nothing.
+    [[nodiscard]] bool updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
+    // The rows of the rules; an empty identifier names none.
+    [[nodiscard]] bool removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs);
     // The rows of one rule, in one statement.
     void removeCustomRuleSearch(std::string_view ruleID);
     void

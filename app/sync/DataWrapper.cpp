@@ -42,8 +42,11 @@ void DataWrapper::processSyncDetails(const SyncRulesInfo& details)
         m_searchDatabase.queue().sync([&] {
             m_searchDatabase.beginTransaction();
             m_searchDatabase.addCustomRulesSearch(addedRows);
-            m_searchDatabase.updateCustomRulesSearch(updatedRows);
-            m_searchDatabase.removeSpecificCustomRulesSearch(details.deletedCustomRuleIDs);
+            SWSearchDatabase::reportWrite(m_searchDatabase.updateCustomRulesSearch(updatedRows),
+                                          SWSearchDatabase::kUpdateFailed);
+            SWSearchDatabase::reportWrite(
+                m_searchDatabase.removeSpecificCustomRulesSearch(details.deletedCustomRuleIDs),
+                SWSearchDatabase::kRemovalFailed);
             m_searchDatabase.commitTransaction();
         });
     });
@@ -61,7 +64,8 @@ void DataWrapper::processSyncMergeDetails(const std::vector<BlockerProfilePtr>& 
 
         m_searchDatabase.queue().sync([&] {
             m_searchDatabase.beginTransaction();
-            m_searchDatabase.updateCustomRulesSearch(rows);
+            SWSearchDatabase::reportWrite(m_searchDatabase.updateCustomRulesSearch(rows),
+                                          SWSearchDatabase::kUpdateFailed);
             m_searchDatabase.commitTransaction();
         });
 

@@ -293,6 +293,29 @@ TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
     }
 }
 
+TEST_F(SWDataWrapperTest, FailedSearchWritesOfChangedOrRemovedRulesAreLogged)
+{
+    setSync(false);
+    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")});
+    // The search store's writes by rule cannot stage their rules.
+    m_search.queue().sync([&] {
+        ASSERT_EQ(sqlite3_exec(m_search.connection(),
+                               "CREATE TEMP VIEW SearchRuleStage AS SELECT 1 AS ruleID", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    });
+    platform::LogCapture log;
+
+    m_wrapper.updateCustomRulesDetails({makeRule("r1", "p1", "changed.js")});
+    m_wrapper.removeCustomRulesDetails({"r2"});
+
+    EXPECT_EQ(log.count(std::string(qm::SWSearchDatabase::kUpdateFailed)), 1U);
+    EXPECT_EQ(log.count(std::string(qm::SWSearchDatabase::kRemovalFailed)), 1U);
+    EXPECT_EQ(m_data.getCustomRule("r1")->filter(), "changed.js");
+    EXPECT_EQ(m_data.getCustomRulesCount("p1"), 1);
+    EXPECT_EQ(searchRuleIDs(m_search.getCustomRulesSearch("p1")), (Strings{"r1", "r2"}));
+}
+
 TEST_F(SWDataWrapperTest, RebuildingSearchRefillsARestoredIndex)
 {
     setSync(false);

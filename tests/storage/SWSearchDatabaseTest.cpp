@@ -112,9 +112,9 @@ TEST_F(SWSearchDatabaseTest, IdentifiersReachOnlyTheirOwnRows)
     platform::LogCapture log;
 
     inTransaction(store, [&] {
-        store.updateCustomRulesSearch(
-            {row("first changed", "p1", "abc"), row("new", "p1", "none")});
-        store.removeSpecificCustomRulesSearch({"x OR abc", "abc*", "\"abc", "", "p1"});
+        EXPECT_TRUE(store.updateCustomRulesSearch(
+            {row("first changed", "p1", "abc"), row("new", "p1", "none")}));
+        EXPECT_TRUE(store.removeSpecificCustomRulesSearch({"x OR abc", "abc*", "\"abc", "", "p1"}));
     });
 
     EXPECT_EQ(contentOf(store, "p1", "abc"), "first changed");
@@ -122,7 +122,7 @@ TEST_F(SWSearchDatabaseTest, IdentifiersReachOnlyTheirOwnRows)
     EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p1")), (Strings{"abc", "abc-def"}));
     EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p2")), (Strings{"", "x"}));
 
-    inTransaction(store, [&] { store.removeSpecificCustomRulesSearch({"abc"}); });
+    inTransaction(store, [&] { EXPECT_TRUE(store.removeSpecificCustomRulesSearch({"abc"})); });
     EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p1")), (Strings{"abc-def"}));
     inTransaction(store, [&] { store.removeCustomRulesSearchByBlockerProfileIDs({"p2"}); });
     EXPECT_TRUE(store.getCustomRulesSearch("p2").empty());
@@ -155,6 +155,97 @@ TEST_F(SWSearchDatabaseTest, OneRuleOrEveryRowIsRemoved)
     EXPECT_TRUE(databaseMessages(log).empty());
 }
 
+// Every row of the store as "ruleID=content", sorted.
+Strings allRows(SWSearchDatabase& store)
+{
+    Strings rows;
+    for (const char* profileID : {"p1", "p2"}) {
+        for (const auto& search : store.getCustomRulesSearch(profileID)) {
+            rows.push_back(search.ruleID().value_or("") + "=" + search.content().value_or(""));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void addSharedTokenRows(SWSearchDatabase& store)
+{
+    inTransaction(store, [&] {
+        store.addCustomRulesSearch({row("one", "p1", "10"), row("two", "p1", "10-11"),
+                                    row("three", "p1", "11 10"), row("four", "p2", "12"),
+                                    row("five", "p2", "10"), row("six", "p2", std::nullopt)});
+    });
+}
+
+TEST_F(SWSearchDatabaseTest, RemovingManyRulesLeavesWhatRemovingEachDid)
+{
+    const std::vector<Strings> cases = {
+        {"10"},
+        {"10", "12", "10"},
+        {"10-11", "11", "missing", ""},
+        {"10 OR 12", "1*", "\"10", "p1"},
+        {"10", "10-11", "11 10", "12"},
+    };
+    SWSearchDatabase store;
+    for (const auto& ruleIDs : cases) {
+        SCOPED_TRACE(testing::PrintToString(ruleIDs));
+        store.restoreDatabase(false);
+        addSharedTokenRows(store);
+        inTransaction(store, [&] {
+            for (const auto& ruleID : ruleIDs) {
+                store.removeCustomRuleSearch(ruleID);
+            }
+        });
+        const Strings eachRemoved = allRows(store);
+        store.restoreDatabase(false);
+        addSharedTokenRows(store);
+
+        inTransaction(store, [&] { EXPECT_TRUE(store.removeSpecificCustomRulesSearch(ruleIDs)); });
+
+        EXPECT_EQ(allRows(store), eachRemoved);
+    }
+}
+
+TEST_F(SWSearchDatabaseTest, UpdatingManyRulesRewritesExactlyTheirRows)
+{
+    SWSearchDatabase store;
+    addSharedTokenRows(store);
+
+    inTransaction(store, [&] {
+        EXPECT_TRUE(store.updateCustomRulesSearch(
+            {row("ten", "p1", "10"), row("none", "p1", ""), row("eleven", "p1", "10-11"),
+             row("eleven again", "p1", "10-11"), row("absent", "p1", std::nullopt),
+             row("missing", "p1", "13")}));
+    });
+
+    // The same rule in both profiles gets the text; the last record of a rule wins.
+    EXPECT_EQ(allRows(store), (Strings{"10-11=eleven again", "10=ten", "10=ten", "11 10=three",
+                                       "12=four", "=six"}));
+}
+
+TEST_F(SWSearchDatabaseTest, FailedWritesByRuleAreReported)
+{
+    SWSearchDatabase store;
+    addSharedTokenRows(store);
+    const Strings before = allRows(store);
+    platform::LogCapture log;
+    // The stage the writes use cannot be made while another table takes its name.
+    store.queue().sync([&] {
+        ASSERT_EQ(sqlite3_exec(store.connection(),
+                               "CREATE TEMP VIEW SearchRuleStage AS SELECT 1 AS ruleID", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    });
+
+    inTransaction(store, [&] {
+        EXPECT_FALSE(store.removeSpecificCustomRulesSearch({"10", "12"}));
+        EXPECT_FALSE(store.updateCustomRulesSearch({row("ten", "p1", "10")}));
+    });
+
+    EXPECT_EQ(allRows(store), before);
+    EXPECT_FALSE(databaseMessages(log).empty());
+}
+
 TEST_F(SWSearchDatabaseTest, NullColumnsReadAsEmptyText)
 {
     SWSearchDatabase store;
@@ -176,8 +267,8 @@ TEST_F(SWSearchDatabaseTest, EmptyListsChangeNothing)
 
     inTransaction(store, [&] {
         store.addCustomRulesSearch({});
-        store.updateCustomRulesSearch({});
-        store.removeSpecificCustomRulesSearch({});
+        EXPECT_TRUE(store.updateCustomRulesSearch({}));
+        EXPECT_TRUE(store.removeSpecificCustomRulesSearch({}));
         store.removeCustomRulesSearchByBlockerProfileIDs({});
     });
 

@@ -8,6 +8,9 @@
 #include "model/SafariRuleText.h"
 #include "model/WebsiteLists.h"
 
+#include <initializer_list>
+#include <string_view>
+
 namespace qm {
 namespace {
 
@@ -140,10 +143,19 @@ void SWProfileRule::mergeProfileRuleDomains(const SWProfileRule& other)
 
 std::string SWProfileRule::computeHash() const
 {
-    const auto text = [](const OptString& value) { return value.value_or(""); };
-    return std::to_string(rawValue(m_action)) + "-" + text(m_selector) + "-" + text(m_filter) +
-           "-" + text(m_resources) + "-" + text(m_loads) + "-" +
-           std::to_string(rawValue(m_domainType)) + "-" + text(m_domains);
+    const auto text = [](const OptString& value) -> std::string_view {
+        return value ? std::string_view(*value) : std::string_view();
+    };
+    std::string hash = std::to_string(rawValue(m_action));
+    for (const auto part : {text(m_selector), text(m_filter), text(m_resources), text(m_loads)}) {
+        hash += '-';
+        hash += part;
+    }
+    hash += '-';
+    hash += std::to_string(rawValue(m_domainType));
+    hash += '-';
+    hash += text(m_domains);
+    return hash;
 }
 
 std::string SWProfileRule::description() const

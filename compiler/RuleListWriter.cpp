@@ -82,6 +82,7 @@ std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std
     RuleListText list;
     std::unordered_set<std::string> keys;
     const auto walk = [&](const std::vector<SWProfileRule>& rules) {
+        keys.reserve(keys.size() + rules.size());
         for (const auto& rule : rules) {
             if (keys.insert(rule.computeHash()).second && list.count() < limit) {
                 list.append(rule);

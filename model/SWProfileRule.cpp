@@ -21,6 +21,24 @@ bool needsFilterForType(BlockerAction action)
            action == BlockerAction::secureWebsites || action == BlockerAction::secureContent;
 }
 
+// The pieces of a comma-separated text as an array, as splitList() cuts
+// them; nothing for an absent or empty text.
+void commaList(JsonText& json, std::string_view key, const OptString& text)
+{
+    if (!text || text->empty()) {
+        return;
+    }
+    json.key(key);
+    json.beginArray();
+    std::string_view rest = *text;
+    for (auto comma = rest.find(','); comma != std::string_view::npos; comma = rest.find(',')) {
+        json.string(rest.substr(0, comma));
+        rest.remove_prefix(comma + 1);
+    }
+    json.string(rest);
+    json.endArray();
+}
+
 } // namespace
 
 SWProfileRule SWProfileRule::initWithRule(const SWRule& rule, ReloadType reloadType)
@@ -119,8 +137,8 @@ void SWProfileRule::appendSafariData2(std::string& out) const
     if (websites && websites->key == safari_key::kIfTopUrl) {
         list(json, websites->key, websites->values);
     }
-    list(json, safari_key::kLoadType, splitList(m_loads));
-    list(json, safari_key::kResourceType, splitList(m_resources));
+    commaList(json, safari_key::kLoadType, m_loads);
+    commaList(json, safari_key::kResourceType, m_resources);
     if (websites && websites->key == safari_key::kUnlessTopUrl) {
         list(json, websites->key, websites->values);
     }

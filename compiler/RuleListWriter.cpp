@@ -74,29 +74,38 @@ private:
 };
 
 // The first rule of each identity key, in walk order, at most `limit` of
-// them; a rule past the limit still takes its key. Nothing when the store
-// cannot be read.
+// them; a rule past the limit still takes its key. Each action's rules are
+// written as soon as the walk reaches them, so only the ones read ahead of
+// their turn are kept. Nothing when the store cannot be read.
 std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
 {
-    std::map<BlockerAction, std::vector<SWProfileRule>> rulesByAction;
+    RuleListText list;
+    std::unordered_set<std::string> keys;
+    const auto walk = [&](const std::vector<SWProfileRule>& rules) {
+        keys.reserve(keys.size() + rules.size());
+        for (const auto& rule : rules) {
+            if (keys.insert(rule.computeHash()).second && list.count() < limit) {
+                list.append(rule);
+            }
+        }
+    };
+
+    std::map<BlockerAction, std::vector<SWProfileRule>> readAhead;
+    auto next = kWalkOrder.begin();
     for (const auto action : kReadOrder) {
         auto rules = profileDatabase.readProfileRulesByAction(action);
         if (!rules) {
             return std::nullopt;
         }
-        rulesByAction[action] = std::move(*rules);
-    }
-
-    RuleListText list;
-    std::unordered_set<std::string> keys;
-    for (const auto action : kWalkOrder) {
-        for (const auto& rule : rulesByAction[action]) {
-            if (!keys.insert(rule.computeHash()).second) {
-                continue;
+        readAhead.emplace(action, std::move(*rules));
+        while (next != kWalkOrder.end()) {
+            const auto due = readAhead.find(*next);
+            if (due == readAhead.end()) {
+                break;
             }
-            if (list.count() < limit) {
-                list.append(rule);
-            }
+            walk(due->second);
+            readAhead.erase(due);
+            ++next;
         }
     }
     list.finish();

@@ -8,6 +8,9 @@
 #include "model/SafariRuleText.h"
 #include "model/WebsiteLists.h"
 
+#include <initializer_list>
+#include <string_view>
+
 namespace qm {
 namespace {
 
@@ -16,6 +19,24 @@ bool needsFilterForType(BlockerAction action)
 {
     return action == BlockerAction::blockContent || action == BlockerAction::blockWebsites ||
            action == BlockerAction::secureWebsites || action == BlockerAction::secureContent;
+}
+
+// The pieces of a comma-separated text as an array, as splitList() cuts
+// them; nothing for an absent or empty text.
+void commaList(JsonText& json, std::string_view key, const OptString& text)
+{
+    if (!text || text->empty()) {
+        return;
+    }
+    json.key(key);
+    json.beginArray();
+    std::string_view rest = *text;
+    for (auto comma = rest.find(','); comma != std::string_view::npos; comma = rest.find(',')) {
+        json.string(rest.substr(0, comma));
+        rest.remove_prefix(comma + 1);
+    }
+    json.string(rest);
+    json.endArray();
 }
 
 } // namespace
@@ -116,8 +137,8 @@ void SWProfileRule::appendSafariData2(std::string& out) const
     if (websites && websites->key == safari_key::kIfTopUrl) {
         list(json, websites->key, websites->values);
     }
-    list(json, safari_key::kLoadType, splitList(m_loads));
-    list(json, safari_key::kResourceType, splitList(m_resources));
+    commaList(json, safari_key::kLoadType, m_loads);
+    commaList(json, safari_key::kResourceType, m_resources);
     if (websites && websites->key == safari_key::kUnlessTopUrl) {
         list(json, websites->key, websites->values);
     }
@@ -140,10 +161,19 @@ void SWProfileRule::mergeProfileRuleDomains(const SWProfileRule& other)
 
 std::string SWProfileRule::computeHash() const
 {
-    const auto text = [](const OptString& value) { return value.value_or(""); };
-    return std::to_string(rawValue(m_action)) + "-" + text(m_selector) + "-" + text(m_filter) +
-           "-" + text(m_resources) + "-" + text(m_loads) + "-" +
-           std::to_string(rawValue(m_domainType)) + "-" + text(m_domains);
+    const auto text = [](const OptString& value) -> std::string_view {
+        return value ? std::string_view(*value) : std::string_view();
+    };
+    std::string hash = std::to_string(rawValue(m_action));
+    for (const auto part : {text(m_selector), text(m_filter), text(m_resources), text(m_loads)}) {
+        hash += '-';
+        hash += part;
+    }
+    hash += '-';
+    hash += std::to_string(rawValue(m_domainType));
+    hash += '-';
+    hash += text(m_domains);
+    return hash;
 }
 
 std::string SWProfileRule::description() const

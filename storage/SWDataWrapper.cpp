@@ -74,12 +74,13 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
 {
     // The rules go by their profile in the transaction that removes it, so a
     // rule added meanwhile is not left without its profile; their identifiers
-    // are read in the same turn, and only for the sync journal.
-    const bool journalled = m_syncSwitch.checkCloudStatus();
+    // are read in the same turn, and only for the sync journal (asked inside
+    // the turn, as the journal itself asks).
     std::vector<std::string> ruleIDs;
     transactionTurn(
         m_dataDatabase,
         [&] {
+            const bool journalled = m_syncSwitch.checkCloudStatus();
             for (const auto& blockerProfileID : blockerProfileIDs) {
                 if (journalled) {
                     auto ids = m_dataDatabase.getCustomRuleIDsInTurn(blockerProfileID);

@@ -190,6 +190,11 @@ public:
     // delays asked for.
     std::int64_t passesRun() const { return m_passesRun; }
     double delaySeconds() const { return m_delaySeconds; }
+    // A pass has started and waits for its delay; callers that move a
+    // manual dispatch clock step it by this.
+    bool passDelayed() const;
+    // No pass runs or waits, and the last one's end is done.
+    bool syncIdle() const;
 
     // The sync queue. A pass is admitted while fewer than kQueueLimit are
     // admitted and unfinished (false: refused, nothing counted); a finished
@@ -402,6 +407,7 @@ private:
     // ends), and its generation.
     std::deque<platform::PlistDictionary> m_requests;
     bool m_passRunning = false;
+    bool m_passDelayed = false;
     std::uint64_t m_generation = 0;
     SyncPassPtr m_currentPass;
     // Held by a pass's step while it runs and by the pass's end.

@@ -46,26 +46,40 @@ void CloudController::pendingSyncNotification(const platform::PlistDictionary& u
 
 void CloudController::startNextPass()
 {
-    SyncPassPtr pass;
-    double delay = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        pass = makeSyncPass(std::move(m_requests.front()), ++m_generation);
-        m_requests.pop_front();
-        m_currentPass = pass;
-        delay = syncPassDelay(pass->request, m_rateDelay, m_queueSize);
-    }
+    std::lock_guard lock(m_mutex);
+    const auto pass = makeSyncPass(std::move(m_requests.front()), ++m_generation);
+    m_requests.pop_front();
+    m_currentPass = pass;
+    const auto delay = syncPassDelay(pass->request, m_rateDelay, m_queueSize);
     m_delaySeconds.fetch_add(delay);
+    // Scheduled under the lock, so that a pass seen delayed has its timers.
     platform::after(kPassTimeout, platform::globalQueue(),
                     guarded([generation = pass->generation](CloudController& controller) {
                         controller.timeOutPass(generation);
                     }));
     platform::after(delay, platform::globalQueue(),
                     guarded([pass](CloudController& controller) { controller.runPassWork(pass); }));
+    m_passDelayed = true;
+}
+
+bool CloudController::passDelayed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_passDelayed;
+}
+
+bool CloudController::syncIdle() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_passRunning;
 }
 
 void CloudController::runPassWork(const SyncPassPtr& pass)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_passDelayed = false;
+    }
     duringPass(*pass, [&] {
         if (m_rateDelay > kRateDelay) {
             m_rateDelay = kRateDelay;

@@ -5,6 +5,7 @@
 //   {"command": "addProfile"|"editProfile", "id": "...", "name": "..."}
 //   {"command": "deleteProfile"|"deleteRule"|"activate", "id": "..."}
 //   {"command": "addRule"|"editRule", "id": "...", "profile": "...", "name": "..."}
+//   {"command": "addRules", "profile": "...", "prefix": "...", "count": N}: in one batch
 //   {"command": "waitIdle", "timeout": seconds}: until no pass runs or waits
 //   {"command": "dump"}
 //   {"command": "quit"}
@@ -29,6 +30,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -51,6 +54,19 @@ class NoReview final : public qm::ReviewPrompt {
 public:
     void requestReview() override {}
 };
+
+// The process's peak resident set (VmHWM), 0 when unknown.
+std::int64_t peakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::atoll(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
 
 std::string text(const qm::OptString& value)
 {
@@ -120,6 +136,17 @@ public:
             rule->setRuleName(field("name"));
             name == "addRule" ? wrapper.addCustomRulesDetails({rule})
                               : wrapper.updateCustomRulesDetails({rule});
+        } else if (name == "addRules") {
+            std::vector<qm::CustomRulePtr> rules;
+            for (std::int64_t index = 0; index < command.value("count", std::int64_t{0}); ++index) {
+                auto rule = std::make_shared<qm::CustomRule>();
+                rule->setRuleID(field("prefix") + std::to_string(index));
+                rule->setBlockerProfileID(field("profile"));
+                rule->setRuleName("Rule " + std::to_string(index));
+                rule->setAction(qm::BlockerAction::blockContent);
+                rules.push_back(std::move(rule));
+            }
+            wrapper.addCustomRulesDetails(rules);
         } else if (name == "deleteProfile") {
             wrapper.removeBlockerProfilesDetails({field("id")});
         } else if (name == "deleteRule") {
@@ -222,6 +249,7 @@ private:
             {"activeProfile", state.activeProfileID},
             {"passes", controller().passesRun()},
             {"delaySeconds", controller().delaySeconds()},
+            {"peakResidentKB", peakResidentKilobytes()},
         };
     }
 

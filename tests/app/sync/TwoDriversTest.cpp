@@ -2,101 +2,36 @@
 // qm-sync-driver: what one side changes reaches the other through a push,
 // also across the cloud's failures.
 
+#include "SyncDriverClient.h"
 #include "platform/Subprocess.h"
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// One driver process over its home, spoken to through its standard input
-// and output.
+// One driver process, and the commands the test sends it.
 class Driver {
 public:
     Driver(const std::filesystem::path& home, const std::filesystem::path& cloud)
+        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud)
     {
-        int input[2];
-        int output[2];
-        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "no pipes";
-            return;
-        }
-        std::vector<std::string> variables = {"QUILLMERE_HOME=" + home.string(),
-                                              "QUILLMERE_CLOUD_DIR=" + cloud.string()};
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string variable(*entry);
-            if (!variable.starts_with("QUILLMERE_HOME=") &&
-                !variable.starts_with("QUILLMERE_CLOUD_DIR=")) {
-                variables.push_back(variable);
-            }
-        }
-        std::vector<char*> envp;
-        for (auto& variable : variables) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(input[0], STDIN_FILENO);
-            dup2(output[1], STDOUT_FILENO);
-            char* arguments[] = {const_cast<char*>(QM_SYNC_DRIVER_PROGRAM), nullptr};
-            execve(arguments[0], arguments, envp.data());
-            _exit(127);
-        }
-        close(input[0]);
-        close(output[1]);
-        m_input = fdopen(input[1], "w");
-        m_output = fdopen(output[0], "r");
+        EXPECT_TRUE(m_client.started());
     }
 
-    ~Driver()
-    {
-        if (m_input) {
-            std::fputs("{\"command\": \"quit\"}\n", m_input);
-            std::fclose(m_input);
-        }
-        if (m_output) {
-            std::fclose(m_output);
-        }
-        if (m_pid > 0) {
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-
-    json send(const json& command)
-    {
-        std::fputs((command.dump() + "\n").c_str(), m_input);
-        std::fflush(m_input);
-        char* line = nullptr;
-        std::size_t size = 0;
-        const auto length = getline(&line, &size, m_output);
-        const std::string answer = length > 0 ? std::string(line, length) : std::string();
-        std::free(line);
-        return json::parse(answer, nullptr, false);
-    }
+    json send(const json& command) { return m_client.send(command); }
 
     void ok(const json& command)
     {
@@ -108,9 +43,7 @@ public:
     json dump() { return send({{"command", "dump"}}); }
 
 private:
-    pid_t m_pid = -1;
-    FILE* m_input = nullptr;
-    FILE* m_output = nullptr;
+    qmsync::SyncDriverClient m_client;
 };
 
 void admin(const std::filesystem::path& cloud, std::vector<std::string> arguments)

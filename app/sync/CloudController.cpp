@@ -79,6 +79,10 @@ void CloudController::addObservers()
             [](CloudController& controller, const platform::PlistDictionary&) {
                 controller.stopSyncNotification();
             });
+    observe(notifications::kSyncPending, nullptr,
+            [](CloudController& controller, const platform::PlistDictionary& userInfo) {
+                controller.pendingSyncNotification(userInfo);
+            });
     observe(notifications::kNetworkChanged, nullptr,
             [](CloudController& controller, const platform::PlistDictionary& userInfo) {
                 controller.networkChangedNotification(userInfo);

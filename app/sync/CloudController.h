@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -61,7 +62,10 @@ public:
     static constexpr std::string_view kDataZoneName = "DataZone";
     static constexpr std::string_view kSubscriptionPrefix = "databaseChanges-";
     static constexpr std::int64_t kBatchSize = 352;
-    static constexpr double kRateDelay = 2.0;
+    static constexpr double kRateDelay = kUsualSyncDelay;
+    // Seconds after which a pass whose work has not ended is ended with
+    // class 10 (other).
+    static constexpr double kPassTimeout = 300;
     // Passes admitted and not finished, at most.
     static constexpr std::int64_t kQueueLimit = 5;
 
@@ -163,6 +167,34 @@ public:
     // Status 3 becomes 2 on success, 1 on failure; 4 becomes 1 or 2; then
     // "syncStatus" without user info. Status 1 and 2: nothing, no post.
     void updateSyncStatus(bool success);
+
+    // "syncPending", on the poster's thread (often inside a store turn): the
+    // request is admitted while sync is on or being turned on or off, the
+    // account is available, fewer than kQueueLimit passes wait and no
+    // failure flag is set; a refused request leaves no trace. An admitted
+    // one only waits in the queue; passes run one at a time in admission
+    // order, each after its delay (syncPassDelay), on global queues and the
+    // cloud's threads: upload, then fetch and merge when something was sent
+    // or "fetch" asked, then the clean-up. By the outcome's class: 2 a
+    // conflict pass; 4 the next pass waits retry-after + 2 s, re-request; 6
+    // the batch halved, re-request (at batch size 1 the pass ends with 10);
+    // 8 after an ordinary fetch, or any error of a conflict fetch, all
+    // tokens cleared and re-request. A pass that succeeded commits its
+    // working tokens; the last one of the queue runs processQueueEnd.
+    // "syncActivity" {"status": NO} ends a pass that asked for activity or
+    // emptied the queue.
+    void pendingSyncNotification(const platform::PlistDictionary& userInfo);
+    // The rate delay: 2 s, raised for one pass after a rate limit.
+    double rateDelay() const { return m_rateDelay; }
+    // Passes ended since the controller was made, and the seconds their
+    // delays asked for.
+    std::int64_t passesRun() const { return m_passesRun; }
+    double delaySeconds() const { return m_delaySeconds; }
+    // A pass has started and waits for its delay; callers that move a
+    // manual dispatch clock step it by this.
+    bool passDelayed() const;
+    // No pass runs or waits, and the last one's end is done.
+    bool syncIdle() const;
 
     // The sync queue. A pass is admitted while fewer than kQueueLimit are
     // admitted and unfinished (false: refused, nothing counted); a finished
@@ -303,6 +335,24 @@ private:
 
     void receiveRemoteNotification(const platform::ck::RemoteNotification& notification);
 
+    // The sync pass (CloudControllerPass.cpp).
+    void startNextPass();
+    void runPassWork(const SyncPassPtr& pass);
+    void processUpload(const SyncPassPtr& pass, bool sent, const std::optional<platform::ck::Error>& error);
+    void processFetch(const SyncPassPtr& pass, const std::optional<platform::ck::Error>& error);
+    void processConflictFetch(const SyncPassPtr& pass,
+                              const std::optional<platform::ck::Error>& error);
+    void reRequest(const SyncPassPtr& pass);
+    void clearAllTokens(const SyncPassPtr& pass);
+    // Ends the pass once (its later callbacks and its time-out then do
+    // nothing): tokens, queue size, end-of-queue bookkeeping, "syncActivity",
+    // then the next pass.
+    void endPass(const SyncPassPtr& pass);
+    void timeOutPass(std::uint64_t generation);
+    // Runs a step of a pass unless the pass has ended; the pass lock keeps
+    // the step and the pass's end apart.
+    template <typename Step> void duringPass(const SyncPassContext& pass, const Step& step);
+
     // The upload's refusals counted on the rows read (guarded like the
     // marking); a row at kFailureLimit is dropped.
     void countUploadFailures(const platform::ck::Error& error,
@@ -347,9 +397,21 @@ private:
     std::atomic<std::int64_t> m_batchSize = kBatchSize;
     std::atomic<std::int64_t> m_conflictCounter = 0;
 
+    std::atomic<std::int64_t> m_passesRun = 0;
+    std::atomic<double> m_delaySeconds = 0;
+
     mutable std::mutex m_mutex;
     std::int64_t m_queueSize = 0;
     SyncTokens m_committedTokens;
+    // Admitted requests whose pass has not started; whether a pass runs (or
+    // ends), and its generation.
+    std::deque<platform::PlistDictionary> m_requests;
+    bool m_passRunning = false;
+    bool m_passDelayed = false;
+    std::uint64_t m_generation = 0;
+    SyncPassPtr m_currentPass;
+    // Held by a pass's step while it runs and by the pass's end.
+    std::recursive_mutex m_passMutex;
 
     std::mutex m_pushMutex;
     RemoteNotificationCallbacks m_pushCallbacks;
@@ -366,6 +428,15 @@ template <typename Function> auto CloudController::guarded(Function function)
             function(*self, std::forward<decltype(arguments)>(arguments)...);
         }
     };
+}
+
+template <typename Step>
+void CloudController::duringPass(const SyncPassContext& pass, const Step& step)
+{
+    std::lock_guard lock(m_passMutex);
+    if (!pass.ended) {
+        step();
+    }
 }
 
 template <typename Change> void CloudController::changeSyncState(const Change& change)

@@ -53,7 +53,10 @@ void CloudController::syncChanges(const SyncPassPtr& pass, ErrorCompletion compl
 {
     processDatabaseChanges(pass, guarded([pass, completion = std::move(completion)](
                                              CloudController& controller, FetchedChanges fetched) {
-                               controller.mergeFetchedChanges(pass, std::move(fetched), completion);
+                               controller.duringPass(*pass, [&] {
+                                   controller.mergeFetchedChanges(pass, std::move(fetched),
+                                                                  completion);
+                               });
                            }));
 }
 
@@ -63,13 +66,15 @@ void CloudController::processDatabaseChanges(const SyncPassPtr& pass, FetchCompl
                                            CloudController& controller,
                                            const std::vector<platform::ck::RecordZoneID>& zoneIDs,
                                            const std::optional<platform::ck::Error>& error) {
-                             if (error || zoneIDs.empty()) {
-                                 FetchedChanges nothing;
-                                 nothing.error = error;
-                                 completion(std::move(nothing));
-                                 return;
-                             }
-                             controller.fetchZoneChanges(pass, zoneIDs, completion);
+                             controller.duringPass(*pass, [&] {
+                                 if (error || zoneIDs.empty()) {
+                                     FetchedChanges nothing;
+                                     nothing.error = error;
+                                     completion(std::move(nothing));
+                                     return;
+                                 }
+                                 controller.fetchZoneChanges(pass, zoneIDs, completion);
+                             });
                          }));
 }
 

@@ -104,12 +104,14 @@ void CloudController::syncLocalData(const SyncPassPtr& pass, UploadCompletion co
     pass->uploadedCustomRuleIDs = identifiersOf(ruleRecords);
     modifyRecords(
         batch.recordsToSave, batch.recordIDsToDelete,
-        guarded([batch, profileRecords, ruleRecords, completion = std::move(completion)](
+        guarded([pass, batch, profileRecords, ruleRecords, completion = std::move(completion)](
                     CloudController& controller, const std::optional<platform::ck::Error>& error) {
-            if (error) {
-                controller.countUploadFailures(*error, profileRecords, ruleRecords);
-            }
-            completion(batch.recordsToSave, batch.recordIDsToDelete, error);
+            controller.duringPass(*pass, [&] {
+                if (error) {
+                    controller.countUploadFailures(*error, profileRecords, ruleRecords);
+                }
+                completion(batch.recordsToSave, batch.recordIDsToDelete, error);
+            });
         }));
 }
 
@@ -125,10 +127,23 @@ void CloudController::countUploadFailures(
     const bool smallestBatch = m_batchSize <= 1;
     Refused<BlockerProfileRecord> profiles;
     Refused<CustomRuleRecord> rules;
+    const auto refuse = [&](const std::string& recordName) {
+        profiles.add(profileRecords, recordName);
+        rules.add(ruleRecords, recordName);
+    };
     for (const auto& item : error.partialErrorsByItemID) {
         if (isUnmendable(item.error.code, smallestBatch)) {
-            profiles.add(profileRecords, item.itemID.recordName);
-            rules.add(ruleRecords, item.itemID.recordName);
+            refuse(item.itemID.recordName);
+        }
+    }
+    // A request over the limits with a single row of each kind: those rows
+    // are too big to send at all.
+    if (error.code == platform::ck::ErrorCode::limitExceeded && smallestBatch) {
+        for (const auto& recordName : identifiersOf(profileRecords)) {
+            refuse(recordName);
+        }
+        for (const auto& recordName : identifiersOf(ruleRecords)) {
+            refuse(recordName);
         }
     }
     if (profiles.counted.empty() && rules.counted.empty() && profiles.dropped.empty() &&

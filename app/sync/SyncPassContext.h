@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/sync/CloudError.h"
 #include "app/sync/CloudState.h"
+#include "platform/PlistValue.h"
 #include "platform/cloudkit/Error.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,10 +13,25 @@
 
 namespace qm {
 
-// What the steps of one sync pass share. The pass makes it when its work
+// Seconds between passes while requests wait, and the pass's usual delay.
+inline constexpr double kUsualSyncDelay = 2.0;
+
+// What the steps of one sync pass share. The queue makes it when the pass
 // starts and hands it to each step in turn; the steps run one after another,
 // so it needs no lock.
 struct SyncPassContext {
+    // The "syncPending" user info that asked for the pass; its re-requests
+    // repeat it.
+    platform::PlistDictionary request;
+    // The request asked for a fetch even with nothing to upload.
+    bool fetch = false;
+    // Counts the passes of a controller from 1; 0 for a pass driven by hand.
+    std::uint64_t generation = 0;
+    // The class of the pass's last failing step; none while all went well.
+    CloudError outcome = CloudError::none;
+    // The pass is over (finished or timed out): its late callbacks write
+    // nothing. Read and set under the controller's pass lock.
+    bool ended = false;
     // Seconds since 1970: journal rows changed later belong to the next pass.
     double startTime = 0;
     // The request asked for its end to be announced.
@@ -32,5 +50,15 @@ struct SyncPassContext {
 };
 
 using SyncPassPtr = std::shared_ptr<SyncPassContext>;
+
+// A pass made for a "syncPending" request: "fetch" and "activity" taken
+// from its user info (a missing key is NO).
+SyncPassPtr makeSyncPass(platform::PlistDictionary request, std::uint64_t generation);
+
+// Seconds before a pass's work: no user info, the rate delay; a rate delay
+// raised above the usual one wins over "fetch"; "fetch" starts at once;
+// otherwise the usual delay while passes are queued (counting this one).
+double syncPassDelay(const platform::PlistDictionary& request, double rateDelay,
+                     std::int64_t queueSize);
 
 } // namespace qm

@@ -1,0 +1,399 @@
+// The sync pass on a manual clock: admission, delays, reactions to the
+// cloud's errors, the end of the queue and the pass time-out.
+
+#include "SyncTestSupport.h"
+#include "platform/MainQueue.h"
+#include "support/NotificationRecorder.h"
+
+#include <chrono>
+#include <thread>
+#include <variant>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::PlistDictionary;
+using platform::ck::ErrorCode;
+using platform::ck::Fault;
+using platform::ck::FaultScope;
+using platform::ck::OperationKind;
+using platform::ck::Record;
+using qm::CloudError;
+using qm::SyncStatus;
+
+constexpr const char* kZone = "DataZone";
+
+const PlistDictionary kNoUserInfo;
+const PlistDictionary kFetch{{"fetch", true}};
+
+TEST(SyncPassDelayTest, TheDelayFollowsTheRequestTheRateDelayAndTheQueue)
+{
+    struct Case {
+        const char* name;
+        PlistDictionary request;
+        double rateDelay;
+        std::int64_t queueSize;
+        double delay;
+    };
+    const Case cases[] = {
+        {"no user info waits the rate delay", kNoUserInfo, 2.0, 1, 2.0},
+        {"no user info, raised delay", kNoUserInfo, 32.0, 1, 32.0},
+        {"fetch starts at once", kFetch, 2.0, 3, 0.0},
+        {"a raised delay wins over fetch", kFetch, 32.0, 1, 32.0},
+        {"fetch NO waits while passes are queued", {{"fetch", false}}, 2.0, 1, 2.0},
+        {"activity alone waits too", {{"activity", true}}, 2.0, 2, 2.0},
+        {"an empty queue does not wait", {{"activity", true}}, 2.0, 0, 0.0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(qm::syncPassDelay(testCase.request, testCase.rateDelay, testCase.queueSize),
+                  testCase.delay);
+    }
+}
+
+class SyncPassTest : public synctest::SyncTest {
+protected:
+    SyncPassTest()
+    {
+        controller().processAccountStatus(platform::ck::AccountStatus::available, std::nullopt);
+        m_installation.setSyncSwitch(true);
+        EXPECT_FALSE(m_server.modifyZones(m_installation.caller(), {{{kZone}}}, {}).error);
+    }
+
+    qm::CloudController& controller() { return m_installation.controller(); }
+
+    static void request(const PlistDictionary& userInfo)
+    {
+        platform::defaultCenter().post("syncPending", nullptr, userInfo);
+    }
+
+    // Waits (real time, a minute at most) for the condition.
+    static bool eventually(const std::function<bool()>& condition)
+    {
+        return platform::mainQueue().pumpUntil(condition, 60);
+    }
+
+    // Waits until a pass waits for its delay, then moves the clock by
+    // `seconds`; whether the pass's work then began.
+    bool advanceDelay(double seconds)
+    {
+        if (!eventually([&] { return controller().passDelayed(); })) {
+            return false;
+        }
+        m_clock.advance(seconds);
+        return true;
+    }
+
+    // Steps the clock through every delay until no pass is admitted.
+    void drain()
+    {
+        while (true) {
+            ASSERT_TRUE(
+                eventually([&] { return controller().syncIdle() || controller().passDelayed(); }));
+            if (controller().syncIdle()) {
+                return;
+            }
+            m_clock.advance(0.5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    bool waitForPasses(std::int64_t passes)
+    {
+        return eventually([&] { return controller().passesRun() >= passes; });
+    }
+
+    void addRules(const std::string& blockerProfileID, int first, int count)
+    {
+        std::vector<qm::CustomRulePtr> rules;
+        for (int index = first; index < first + count; ++index) {
+            rules.push_back(synctest::makeRule("r" + std::to_string(index), blockerProfileID));
+        }
+        controller().swDataWrapper().addCustomRulesDetails(rules);
+    }
+
+    // The zone's records of the type.
+    std::size_t serverCount(const std::string& recordType)
+    {
+        const auto fetched = m_server.fetchZoneChanges(m_installation.caller(), {{{kZone}, {}}});
+        std::size_t count = 0;
+        for (const auto& page : fetched.zones.front().pages) {
+            for (const auto& change : page.changes) {
+                if (const auto* record = std::get_if<Record>(&change);
+                    record && record->recordType() == recordType) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
+
+    static Fault fault(OperationKind operation, ErrorCode code)
+    {
+        Fault made;
+        made.operation = operation;
+        made.code = code;
+        return made;
+    }
+
+    synctest::Installation m_installation{m_backend};
+    qmtest::NotificationRecorder m_recorder{
+        {"syncPending", "syncActivity", "syncStatus", "syncStop", "syncRules"}};
+};
+
+TEST_F(SyncPassTest, ABurstWhileAPassWaitsAdmitsFiveAtMostAndEveryAdmittedOneRuns)
+{
+    request(kNoUserInfo);
+    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    for (int index = 0; index < 6; ++index) {
+        request(kNoUserInfo);
+        EXPECT_LE(controller().queueSize(), qm::CloudController::kQueueLimit);
+    }
+    EXPECT_EQ(controller().queueSize(), qm::CloudController::kQueueLimit);
+
+    drain();
+    EXPECT_EQ(controller().passesRun(), 5);
+    EXPECT_EQ(m_recorder.count("syncActivity"), 1U) << "only the pass that empties the queue";
+}
+
+TEST_F(SyncPassTest, RefusedRequestsLeaveNoTrace)
+{
+    struct Case {
+        const char* name;
+        std::function<void(synctest::Installation&)> refuse;
+    };
+    const Case cases[] = {
+        {"sync off", [](synctest::Installation& home) { home.setSyncSwitch(false); }},
+        {"no account",
+         [](synctest::Installation& home) {
+             home.setSyncSwitch(false);
+             home.controller().processAccountStatus(platform::ck::AccountStatus::noAccount,
+                                                    std::nullopt);
+             home.setSyncSwitch(true);
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        synctest::Installation home(m_backend);
+        home.controller().processAccountStatus(platform::ck::AccountStatus::available,
+                                               std::nullopt);
+        home.setSyncSwitch(true);
+        testCase.refuse(home);
+        home.controller().pendingSyncNotification(kFetch);
+        EXPECT_EQ(home.controller().queueSize(), 0);
+        EXPECT_FALSE(home.controller().passDelayed());
+    }
+}
+
+TEST_F(SyncPassTest, AnEmptyJournalAsksTheServerOnlyForAFetch)
+{
+    // Any fetch of the database fails and raises the server flag.
+    addFault(fault(OperationKind::fetchDatabaseChanges, ErrorCode::internalError));
+
+    request(kNoUserInfo);
+    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    m_clock.advance(1.9);
+    EXPECT_TRUE(controller().passDelayed()) << "a request without fetch waits 2 s";
+    m_clock.advance(0.1);
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_FALSE(controller().serverFailure()) << "nothing sent, no fetch: no server call";
+
+    request(kFetch);
+    ASSERT_TRUE(advanceDelay(0));
+    ASSERT_TRUE(waitForPasses(2));
+    EXPECT_TRUE(controller().serverFailure());
+}
+
+TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
+{
+    auto limited = fault(OperationKind::modifyRecords, ErrorCode::requestRateLimited);
+    limited.retryAfterSeconds = 30;
+    limited.remaining = 1;
+    addFault(limited);
+    // The edit asks for the pass.
+    addRules("p1", 1, 1);
+    ASSERT_TRUE(advanceDelay(2));
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_EQ(m_recorder.last("syncPending")->userInfo, kNoUserInfo) << "the same request again";
+    EXPECT_EQ(controller().rateDelay(), 32);
+
+    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    m_clock.advance(31.9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(controller().passDelayed());
+    m_clock.advance(0.1);
+    ASSERT_TRUE(eventually([&] { return !controller().passDelayed(); }));
+    EXPECT_EQ(controller().rateDelay(), 2) << "a raised delay lasts one pass";
+    ASSERT_TRUE(waitForPasses(2));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+
+    request(kNoUserInfo);
+    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    m_clock.advance(1.9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(controller().passDelayed());
+    m_clock.advance(0.1);
+    ASSERT_TRUE(waitForPasses(3));
+}
+
+TEST_F(SyncPassTest, ExpiredTokensAreClearedAndTheNextPassFetchesTheWholeZoneOnce)
+{
+    synctest::Installation other(m_backend);
+    const auto saveRules = [&](int first, int count) {
+        std::vector<Record> records;
+        for (int index = first; index < first + count; ++index) {
+            const auto rule = synctest::makeRule("s" + std::to_string(index), "p1");
+            records.push_back(
+                *qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save).convertToRecord(kZone));
+        }
+        ASSERT_FALSE(m_server.modifyRecords(other.caller(), records, {}).error);
+    };
+    saveRules(1, 3);
+    request(kFetch);
+    drain();
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_TRUE(controller().committedTokens().dataZone);
+    ASSERT_EQ(m_installation.database().getCustomRules().size(), 3U);
+
+    ASSERT_FALSE(m_server.expireTokens(std::nullopt));
+    saveRules(4, 1);
+    request(kFetch);
+    ASSERT_TRUE(advanceDelay(0));
+    ASSERT_TRUE(waitForPasses(2));
+    EXPECT_FALSE(controller().committedTokens().database);
+    EXPECT_FALSE(controller().committedTokens().dataZone);
+    EXPECT_EQ(m_recorder.last("syncPending")->userInfo, kFetch);
+
+    drain();
+    EXPECT_EQ(controller().passesRun(), 3);
+    EXPECT_EQ(m_installation.database().getCustomRules().size(), 4U) << "no duplicate rows";
+    EXPECT_TRUE(controller().committedTokens().dataZone);
+    EXPECT_TRUE(m_installation.savedState().cloud.contains("tokens"));
+}
+
+TEST_F(SyncPassTest, OnlyThePassThatDrainsTheQueueSavesTheStateAndResetsTheConflictCounter)
+{
+    Fault changed = fault(OperationKind::modifyRecords, ErrorCode::serverRecordChanged);
+    changed.scope = FaultScope::item;
+    changed.target = "r1";
+    changed.remaining = 1;
+    addFault(changed);
+    // The edit's pass, and one more waiting.
+    const auto timestamp = [&] {
+        const auto state = m_installation.savedState();
+        const auto* saved = state.cloud.find("timestamp");
+        return saved ? std::optional<platform::PlistValue>(*saved) : std::nullopt;
+    };
+    const auto before = timestamp();
+    addRules("p1", 1, 1);
+    request(kNoUserInfo);
+    ASSERT_TRUE(advanceDelay(2));
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_EQ(controller().conflictCounter(), 1);
+    EXPECT_EQ(timestamp(), before);
+    EXPECT_EQ(m_recorder.count("syncActivity"), 0U);
+
+    drain();
+    EXPECT_GE(controller().passesRun(), 2);
+    EXPECT_EQ(controller().conflictCounter(), 0);
+    EXPECT_NE(timestamp(), before);
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_EQ(m_recorder.count("syncActivity"), 1U);
+}
+
+TEST_F(SyncPassTest, AThousandProfilesGoOutInBatchesWithinTheRequestLimit)
+{
+    std::vector<qm::BlockerProfilePtr> profiles;
+    std::vector<qm::CustomRulePtr> rules;
+    for (int index = 0; index < 1000; ++index) {
+        profiles.push_back(synctest::makeProfile("p" + std::to_string(index)));
+        rules.push_back(synctest::makeRule("r" + std::to_string(index), "p" + std::to_string(index)));
+    }
+    controller().swDataWrapper().addBlockerProfilesDetails(profiles);
+    controller().swDataWrapper().addCustomRulesDetails(rules);
+
+    request(kNoUserInfo);
+    drain();
+    EXPECT_EQ(controller().batchSize(), qm::CloudController::kBatchSize / 2) << "halved once";
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_GE(serverCount("Profiles"), 1000U);
+    EXPECT_EQ(serverCount("CustomRules"), 1000U);
+}
+
+TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
+{
+    struct Case {
+        const char* name;
+        ErrorCode code;
+        bool dropsLaterRequests;
+    };
+    const Case cases[] = {
+        {"network failure (5)", ErrorCode::networkUnavailable, true},
+        {"quota (7)", ErrorCode::quotaExceeded, false},
+        {"other (10)", ErrorCode::notAuthenticated, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+        auto& home = m_installation;
+        home.setSyncSwitch(false);
+        qmtest::NotificationRecorder recorder({"syncStatus"});
+        addFault(fault(OperationKind::fetchDatabaseChanges, testCase.code));
+
+        platform::defaultCenter().post("syncStart");
+        ASSERT_TRUE(eventually([&] {
+            return home.controller().passDelayed() || home.controller().status() != SyncStatus::turningOn;
+        }));
+        m_clock.advance(0);
+        ASSERT_TRUE(eventually([&] { return home.controller().status() == SyncStatus::off; }));
+        ASSERT_TRUE(recorder.waitForCount("syncStatus", 2));
+        EXPECT_EQ(recorder.last("syncStatus")->userInfo, (PlistDictionary{{"error", true}}));
+        EXPECT_FALSE(home.appState().checkCloudStatus());
+
+        home.controller().pendingSyncNotification(kFetch);
+        EXPECT_EQ(home.controller().queueSize(), 0) << "status off drops every request";
+        EXPECT_EQ(home.controller().networkFailure(), testCase.dropsLaterRequests);
+    }
+}
+
+TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNothing)
+{
+    addRules("p1", 1, 1);
+    Fault hang = fault(OperationKind::modifyRecords, ErrorCode::internalError);
+    hang.scope = FaultScope::hang;
+    addFault(hang);
+    // The edit's pass, and one more.
+    request(kNoUserInfo);
+    ASSERT_TRUE(advanceDelay(2));
+    ASSERT_TRUE(eventually([&] { return !controller().passDelayed(); }));
+    m_clock.advance(qm::CloudController::kPassTimeout - 2 - 0.5);
+    EXPECT_EQ(controller().passesRun(), 0) << "the pass has not run out yet";
+    EXPECT_FALSE(controller().passDelayed()) << "and the next one waits for it";
+    m_clock.advance(0.5);
+    ASSERT_TRUE(waitForPasses(1));
+    EXPECT_FALSE(controller().committedTokens().dataZone);
+
+    // The second pass hangs in its turn and runs out too.
+    ASSERT_TRUE(advanceDelay(2));
+    m_clock.advance(qm::CloudController::kPassTimeout);
+    ASSERT_TRUE(waitForPasses(2));
+    EXPECT_EQ(controller().queueSize(), 0);
+    const auto rulesPosted = m_recorder.count("syncRules");
+
+    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    poll();
+    ASSERT_TRUE(eventually([&] { return serverCount("CustomRules") == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_recorder.count("syncRules"), rulesPosted) << "no merge after the end";
+    EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the end";
+    EXPECT_FALSE(controller().committedTokens().dataZone);
+    EXPECT_EQ(controller().passesRun(), 2);
+
+    request(kNoUserInfo);
+    drain();
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_TRUE(controller().committedTokens().dataZone);
+}
+
+} // namespace

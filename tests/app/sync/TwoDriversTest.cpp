@@ -1,0 +1,189 @@
+// Two installations in two processes over one cloud, each driven through
+// qm-sync-driver: what one side changes reaches the other through a push,
+// also across the cloud's failures.
+
+#include "SyncDriverClient.h"
+#include "platform/Subprocess.h"
+#include "support/TempDir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// One driver process, and the commands the test sends it.
+class Driver {
+public:
+    Driver(const std::filesystem::path& home, const std::filesystem::path& cloud)
+        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud)
+    {
+        EXPECT_TRUE(m_client.started());
+    }
+
+    json send(const json& command) { return m_client.send(command); }
+
+    void ok(const json& command)
+    {
+        const auto answer = send(command);
+        EXPECT_TRUE(answer.contains("ok")) << command.dump() << " -> " << answer.dump();
+    }
+
+    void waitIdle() { ok({{"command", "waitIdle"}, {"timeout", 120}}); }
+    json dump() { return send({{"command", "dump"}}); }
+
+private:
+    qmsync::SyncDriverClient m_client;
+};
+
+void admin(const std::filesystem::path& cloud, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), QM_CLOUD_ADMIN_PROGRAM);
+    // The administration program finds the cloud through the environment.
+    setenv("QUILLMERE_CLOUD_DIR", cloud.c_str(), 1);
+    const auto result = platform::runSubprocess(arguments);
+    ASSERT_TRUE(result.succeeded()) << result.description();
+}
+
+class TwoDriversTest : public testing::Test {
+protected:
+    TwoDriversTest()
+    {
+        std::filesystem::create_directory(cloud());
+        std::filesystem::permissions(cloud(), std::filesystem::perms::owner_all);
+    }
+
+    std::filesystem::path cloud() const { return m_cloud.path() / "cloud"; }
+
+    // Whether both sides hold the same profiles and rules within the time.
+    static bool agree(Driver& first, Driver& second, double seconds = 90)
+    {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            const auto one = first.dump();
+            const auto two = second.dump();
+            if (one["profiles"] == two["profiles"] && one["rules"] == two["rules"]) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
+    }
+
+    static void expectSettled(Driver& driver)
+    {
+        const auto status = driver.dump()["status"].get<int>();
+        EXPECT_TRUE(status == 1 || status == 2) << status;
+    }
+
+    qmtest::TempDir m_cloud;
+    qmtest::TempDir m_homeA;
+    qmtest::TempDir m_homeB;
+};
+
+TEST_F(TwoDriversTest, TheSecondSideReceivesTheFirstsDataAndEditsTravelBothWaysByPush)
+{
+    Driver a(m_homeA.path(), cloud());
+    Driver b(m_homeB.path(), cloud());
+
+    a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
+    a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
+    a.ok({{"command", "sync"}, {"on", true}});
+    a.waitIdle();
+    b.ok({{"command", "sync"}, {"on", true}});
+    b.waitIdle();
+    ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+    EXPECT_TRUE(b.dump()["profiles"].contains("defaultProfile"));
+
+    // Edits on either side reach the other through a push alone.
+    b.ok({{"command", "editRule"}, {"id", "R1"}, {"name", "one, edited"}});
+    b.ok({{"command", "addProfile"}, {"id", "P2"}, {"name", "Second"}});
+    ASSERT_TRUE(agree(a, b));
+    a.ok({{"command", "deleteProfile"}, {"id", "P2"}});
+    a.ok({{"command", "deleteRule"}, {"id", "R1"}});
+    ASSERT_TRUE(agree(a, b));
+    EXPECT_FALSE(b.dump()["profiles"].contains("P2"));
+    EXPECT_TRUE(a.dump()["profiles"].contains("defaultProfile"));
+    expectSettled(a);
+    expectSettled(b);
+}
+
+TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
+{
+    Driver a(m_homeA.path(), cloud());
+    Driver b(m_homeB.path(), cloud());
+    a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
+    a.ok({{"command", "sync"}, {"on", true}});
+    a.waitIdle();
+    b.ok({{"command", "sync"}, {"on", true}});
+    b.waitIdle();
+    ASSERT_TRUE(agree(a, b));
+
+    struct Fault {
+        const char* name;
+        std::vector<std::string> inject;
+        std::vector<std::string> clear;
+    };
+    const Fault faults[] = {
+        {"offline, then online",
+         {"offline", "--home", m_homeA.path().string()},
+         {"online", "--home", m_homeA.path().string()}},
+        {"rate limit with retry-after",
+         {"faults", "add", "--code", "7", "--retry-after", "3", "--remaining", "1"},
+         {}},
+        {"zone busy, then an offline/online toggle",
+         {"faults", "add", "--code", "23", "--remaining", "1"},
+         {}},
+        {"quota, then raised", {"quota", "--bytes", "1"}, {"quota", "--bytes", "default"}},
+        {"token expiry", {"tokens", "expire"}, {}},
+    };
+    int index = 0;
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ++index;
+        admin(cloud(), fault.inject);
+        a.ok({{"command", "addRule"},
+              {"id", "F" + std::to_string(index)},
+              {"profile", "P1"},
+              {"name", fault.name}});
+        b.ok({{"command", "addRule"},
+              {"id", "G" + std::to_string(index)},
+              {"profile", "P1"},
+              {"name", fault.name}});
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (!fault.clear.empty()) {
+            admin(cloud(), fault.clear);
+        }
+        if (std::string(fault.name).starts_with("zone busy")) {
+            admin(cloud(), {"offline", "--home", m_homeA.path().string()});
+            admin(cloud(), {"offline", "--home", m_homeB.path().string()});
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            admin(cloud(), {"online", "--home", m_homeA.path().string()});
+            admin(cloud(), {"online", "--home", m_homeB.path().string()});
+        }
+        // A later edit on each side carries whatever a failed pass left.
+        a.ok({{"command", "editProfile"}, {"id", "P1"}, {"name", "First " + std::to_string(index)}});
+        b.ok({{"command", "addRule"},
+              {"id", "H" + std::to_string(index)},
+              {"profile", "P1"},
+              {"name", fault.name}});
+        ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+        const auto rules = a.dump()["rules"];
+        EXPECT_TRUE(rules.contains("F" + std::to_string(index)));
+        EXPECT_TRUE(rules.contains("G" + std::to_string(index)));
+        expectSettled(a);
+        expectSettled(b);
+    }
+}
+
+} // namespace

@@ -20,6 +20,12 @@ enum class SyncStatus : std::int64_t {
     turningOff = 4,
 };
 
+// Whether sync is being turned on or off.
+inline bool isPending(SyncStatus status)
+{
+    return status == SyncStatus::turningOn || status == SyncStatus::turningOff;
+}
+
 // Restoration "currentScene": the option page last shown; readers take any
 // other value as `at`.
 enum class CurrentScene : std::int64_t {

@@ -10,14 +10,6 @@
 #include <utility>
 
 namespace qm {
-namespace {
-
-bool isPending(SyncStatus status)
-{
-    return status == SyncStatus::turningOn || status == SyncStatus::turningOff;
-}
-
-} // namespace
 
 void CloudController::pendingSyncNotification(const platform::PlistDictionary& userInfo)
 {

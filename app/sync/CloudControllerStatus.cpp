@@ -7,15 +7,6 @@
 
 namespace qm {
 
-namespace {
-
-bool isPending(SyncStatus status)
-{
-    return status == SyncStatus::turningOn || status == SyncStatus::turningOff;
-}
-
-} // namespace
-
 void CloudController::startSyncNotification()
 {
     m_failureFlags.serverFailure = false;

@@ -1,6 +1,7 @@
 #include "storage/SWCloudDatabase.h"
 
 #include "model/DateUtilities.h"
+#include "platform/NoDestructor.h"
 #include "storage/ModelColumns.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
@@ -169,8 +170,9 @@ std::vector<RecordFieldPtr> fieldsWithData(const std::vector<RecordFieldPtr>& re
 
 SWCloudDatabase& SWCloudDatabase::sharedInstance()
 {
-    static SWCloudDatabase database;
-    return database;
+    // Never destroyed: work on a global queue (a sync pass) may still use it at exit.
+    static platform::NoDestructor<SWCloudDatabase> database;
+    return database.get();
 }
 
 SWCloudDatabase::SWCloudDatabase()

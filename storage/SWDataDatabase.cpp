@@ -1,6 +1,7 @@
 #include "storage/SWDataDatabase.h"
 
 #include "model/DateUtilities.h"
+#include "platform/NoDestructor.h"
 #include "storage/ModelColumns.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
@@ -62,8 +63,9 @@ void removeByIdentifier(SWDatabase& database, std::string_view sql,
 
 SWDataDatabase& SWDataDatabase::sharedInstance()
 {
-    static SWDataDatabase database;
-    return database;
+    // Never destroyed: work on a global queue (a sync pass) may still use it at exit.
+    static platform::NoDestructor<SWDataDatabase> database;
+    return database.get();
 }
 
 SWDataDatabase::SWDataDatabase()

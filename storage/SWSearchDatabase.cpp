@@ -1,6 +1,7 @@
 #include "storage/SWSearchDatabase.h"
 
 #include "platform/Log.h"
+#include "platform/NoDestructor.h"
 #include "storage/SearchQuery.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
@@ -74,8 +75,9 @@ bool writeStagedRules(SWDatabase& database, const std::vector<StagedRule>& rules
 
 SWSearchDatabase& SWSearchDatabase::sharedInstance()
 {
-    static SWSearchDatabase database;
-    return database;
+    // Never destroyed: work on a global queue (a sync pass) may still use it at exit.
+    static platform::NoDestructor<SWSearchDatabase> database;
+    return database.get();
 }
 
 SWSearchDatabase::SWSearchDatabase()

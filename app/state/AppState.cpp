@@ -4,6 +4,7 @@
 #include "platform/FileContents.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/NoDestructor.h"
 #include "platform/Paths.h"
 #include "platform/Uuid.h"
 
@@ -25,8 +26,9 @@ struct SharedState {
 
 SharedState& sharedState()
 {
-    static SharedState shared;
-    return shared;
+    // Never destroyed: work on a global queue may still read the state at exit.
+    static platform::NoDestructor<SharedState> shared;
+    return shared.get();
 }
 
 // Keeps an unreadable state file as "<file>.unreadable", "<file>.unreadable-1", ...

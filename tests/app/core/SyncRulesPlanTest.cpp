@@ -38,14 +38,14 @@ CustomRulePtr rule(const std::string& ruleID, const std::string& blockerProfileI
 }
 
 struct Expected {
-    Strings removed;
+    Strings removed{};
     bool activateDefault = false;
     std::string activeProfileID = "p1";
-    Ids regenerated;
+    Ids regenerated{};
     bool reload = false;
     bool refreshLists = false;
     bool takesActiveProfile = false;
-    Strings unsafe;
+    Strings unsafe{};
 };
 
 struct Case {

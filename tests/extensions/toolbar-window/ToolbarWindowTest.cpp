@@ -199,9 +199,12 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
     EXPECT_TRUE(eventually([&] { return displayed(*window, "h1")["displayed"] == 0; }, 60))
         << "hidden once the page reloaded";
     EXPECT_EQ(displayed(*window, "#report")["displayed"], 1) << "let go before Done";
-    const auto applied = m_browser.host(
-        {"applied-list", std::string(platform::Bundle::kContentBlockerIdentifier)});
-    EXPECT_NE(applied.find("html > body:nth-of-type(1) > h1:nth-of-type(1)"), std::string::npos);
+    // The window may hide the element before the browser has recorded the list it applied.
+    EXPECT_TRUE(eventually([&] {
+        const auto applied = m_browser.host(
+            {"applied-list", std::string(platform::Bundle::kContentBlockerIdentifier)});
+        return applied.find("html > body:nth-of-type(1) > h1:nth-of-type(1)") != std::string::npos;
+    }));
 
     // The hub in this process listens on a distributed centre of the test's
     // own, so the extension's signal is relayed to it; it takes the rule over

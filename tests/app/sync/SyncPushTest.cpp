@@ -175,6 +175,7 @@ TEST(ProcessHubTest, TheProcessHubSyncsThroughTheRealController)
 
     // With sync off the push is not the hub's business.
     addFromAnotherDevice(server, otherCaller, "p1");
+    const auto armed = clock.waitingCount();
     clock.advance(platform::ck::kCloudPollSeconds);
     ASSERT_TRUE(waitFor([&] { return pushes == 1; }));
     EXPECT_EQ(recorder.count("syncPending"), 0U);
@@ -182,6 +183,8 @@ TEST(ProcessHubTest, TheProcessHubSyncsThroughTheRealController)
     hub.appState().update(
         [](qm::AppStateData& data) { qm::cloud_state::setSyncSwitch(data, true); });
     addFromAnotherDevice(server, otherCaller, "p2");
+    // The poll that brought the first push sets its next one up on its own thread.
+    ASSERT_TRUE(waitFor([&] { return clock.waitingCount() >= armed; }));
     clock.advance(platform::ck::kCloudPollSeconds);
 
     ASSERT_TRUE(recorder.waitForCount("syncPending", 1));

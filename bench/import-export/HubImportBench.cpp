@@ -6,6 +6,7 @@
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
+#include "HeadlessHubServices.h"
 #include "app/core/AppController.h"
 #include "app/core/AppServices.h"
 #include "app/core/AppStateProvider.h"
@@ -71,19 +72,6 @@ private:
     platform::DistributedNotificationCenter m_center;
 };
 
-class ConfirmingAlerts final : public qm::AlertPresenter {
-public:
-    qm::ModalResponse runModal(const qm::Alert&) override { return qm::kAlertFirstButtonReturn; }
-};
-class NoURLs final : public qm::URLOpener {
-public:
-    void openURL(const std::string&) override {}
-};
-class NoReview final : public qm::ReviewPrompt {
-public:
-    void requestReview() override {}
-};
-
 class EndCounter final : public qm::FileDataHandlerDelegate {
 public:
     void fileOperationEnded(const qm::FileOperationEnd& end) override
@@ -101,9 +89,9 @@ public:
     Bench()
     {
         qm::Generator::setUpDigest();
-        m_hub = qm::AppController::make(m_services,
-                                        {std::make_shared<ConfirmingAlerts>(),
-                                         std::make_shared<NoURLs>(), std::make_shared<NoReview>()});
+        m_hub = qm::AppController::make(m_services, {std::make_shared<qmbench::ConfirmingAlerts>(),
+                                                     std::make_shared<qmbench::NoURLs>(),
+                                                     std::make_shared<qmbench::NoReview>()});
         const auto file =
             qm::ExportFile::customRulesFile(qmbench::makeCustomRules(kRuleCount, "x"));
         if (!qm::FileHandler::writeToURL(m_file, file, false)) {

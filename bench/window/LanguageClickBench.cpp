@@ -4,12 +4,10 @@
 // box's click to its return. CPU is the main thread's. The recompilations it
 // queues run between the clicks, outside the timing.
 
+#include "HeadlessHubServices.h"
 #include "OffscreenBenchmarks.h"
-#include "app/core/AlertPresenter.h"
 #include "app/core/AppController.h"
 #include "app/core/AppServices.h"
-#include "app/core/ReviewPrompt.h"
-#include "app/core/URLOpener.h"
 #include "app/window/PreferenceRulesViewController.h"
 #include "compiler/RuleController.h"
 #include "model/BlockerProfile.h"
@@ -17,7 +15,6 @@
 #include "storage/SWDataWrapper.h"
 
 #include <QCheckBox>
-
 #include <atomic>
 #include <memory>
 #include <string>
@@ -31,21 +28,6 @@ constexpr int kWaitMs = 600'000;
 constexpr int kStoredProfiles = 1'000;
 constexpr int kProfilesWithAds = 100;
 
-class NoAlerts final : public qm::AlertPresenter {
-public:
-    qm::ModalResponse runModal(const qm::Alert&) override { return 1000; }
-};
-
-class NoURLs final : public qm::URLOpener {
-public:
-    void openURL(const std::string&) override {}
-};
-
-class NoReview final : public qm::ReviewPrompt {
-public:
-    void requestReview() override {}
-};
-
 // The started hub with the stored profiles and the languages page over it.
 class Fixture {
 public:
@@ -54,8 +36,9 @@ public:
         platform::NotificationCenter::Observation setUp = platform::defaultCenter().addObserver(
             "syncCheck", nullptr, [this](const platform::Notification&) { m_setUp = true; });
         m_hub = qm::AppController::make(qm::processAppServices(),
-                                        {std::make_shared<NoAlerts>(), std::make_shared<NoURLs>(),
-                                         std::make_shared<NoReview>()});
+                                        {std::make_shared<qmbench::ConfirmingAlerts>(),
+                                         std::make_shared<qmbench::NoURLs>(),
+                                         std::make_shared<qmbench::NoReview>()});
         qmbench::waitFor([this] { return m_setUp.load(); }, kWaitMs);
         std::vector<qm::BlockerProfilePtr> profiles;
         for (int index = 0; index < kStoredProfiles; ++index) {

@@ -7,11 +7,9 @@
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
+#include "HeadlessHubServices.h"
 #include "OffscreenBenchmarks.h"
-#include "app/core/AlertPresenter.h"
 #include "app/core/AppController.h"
-#include "app/core/ReviewPrompt.h"
-#include "app/core/URLOpener.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
@@ -39,22 +37,6 @@ constexpr int kLargeProfileRules = 50'000;
 constexpr int kDeletedProfiles = 100;
 constexpr int kRulesPerDeletedProfile = 1'000;
 constexpr const char* kLargeProfileID = "largeProfile";
-
-// Every confirmation is answered with its first button.
-class ConfirmingAlerts final : public qm::AlertPresenter {
-public:
-    qm::ModalResponse runModal(const qm::Alert&) override { return 1000; }
-};
-
-class NoURLs final : public qm::URLOpener {
-public:
-    void openURL(const std::string&) override {}
-};
-
-class NoReview final : public qm::ReviewPrompt {
-public:
-    void requestReview() override {}
-};
 
 // Processes events until the condition holds (at most two minutes).
 qm::BlockerProfilePtr makeProfile(const std::string& blockerProfileID)
@@ -97,8 +79,9 @@ public:
         platform::NotificationCenter::Observation setUp = platform::defaultCenter().addObserver(
             "syncCheck", nullptr, [this](const platform::Notification&) { m_setUp = true; });
         m_hub = qm::AppController::make(qm::processAppServices(),
-                                        {std::make_shared<ConfirmingAlerts>(),
-                                         std::make_shared<NoURLs>(), std::make_shared<NoReview>()});
+                                        {std::make_shared<qmbench::ConfirmingAlerts>(),
+                                         std::make_shared<qmbench::NoURLs>(),
+                                         std::make_shared<qmbench::NoReview>()});
         qmbench::waitFor([this] { return m_setUp.load(); }, kWaitMs);
         storeProfiles(*m_hub, "listed", kListedProfiles, 0, 0);
         m_hub->dataWrapper().addBlockerProfilesDetails({makeProfile(kLargeProfileID)});

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -90,15 +91,24 @@ std::string unreadableReason(const std::filesystem::path& file)
     return "Read error";
 }
 
-} // namespace
-
-int compileCommand(const std::filesystem::path& file, std::ostream& out)
+// The rule list in file; an error answer when it cannot be read.
+std::optional<std::string> readRuleList(const std::filesystem::path& file, std::ostream& out)
 {
-    const auto source = platform::readFileText(file, platform::kMaxRuleListFileSize);
+    auto source = platform::readFileText(file, platform::kMaxRuleListFileSize);
     if (!source) {
         out << kAnswerError << " Cannot read " << oneLine(file.string()) << ": "
             << unreadableReason(file) << '\n'
             << std::flush;
+    }
+    return source;
+}
+
+} // namespace
+
+int compileCommand(const std::filesystem::path& file, std::ostream& out)
+{
+    const auto source = readRuleList(file, out);
+    if (!source) {
         return 1;
     }
     // A scratch entry of the store, so that the applied lists stay untouched.
@@ -121,11 +131,8 @@ int compileCommand(const std::filesystem::path& file, std::ostream& out)
 
 int checkCommand(const std::filesystem::path& file, std::ostream& out)
 {
-    const auto source = platform::readFileText(file, platform::kMaxRuleListFileSize);
+    const auto source = readRuleList(file, out);
     if (!source) {
-        out << kAnswerError << " Cannot read " << oneLine(file.string()) << ": "
-            << unreadableReason(file) << '\n'
-            << std::flush;
         return 1;
     }
     const auto rules = Json::parse(*source, nullptr, false);

@@ -3,13 +3,13 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(SQLite3 REQUIRED)
+# The cloud stand-in's server backend (libpq-dev).
+find_package(PostgreSQL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json REQUIRED)
 # 2.2 brings plist_get_string_ptr, plist_get_data_ptr and plist_to_bin_free.
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0>=2.2)
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser)
-# The cloud stand-in's server backend.
-pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 # The browser stand-in compiles content-rule lists with WebKit.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 

@@ -156,4 +156,35 @@ TEST_F(ServerSetupTest, ConnectionMessagesNeverCarryThePassword)
     }
 }
 
+TEST_F(ServerSetupTest, AnAdminWhoIsNoSuperuserOwnsTheTablesSeesEveryRowAndIsNoClient)
+{
+    auto superuser = admin();
+    const std::string owner = "owner_" + m_database->name();
+    const std::string password = qmtest::randomPassword();
+    m_database->dropWithDatabase(owner);
+    ASSERT_TRUE(superuser.execScript("DROP SCHEMA quillmere CASCADE").ok());
+    ASSERT_TRUE(superuser
+                    .exec("CREATE ROLE " + owner + " LOGIN CREATEROLE PASSWORD " +
+                          *superuser.quotedLiteral(password))
+                    .ok());
+    ASSERT_TRUE(
+        superuser.exec("GRANT CREATE ON DATABASE " + m_database->name() + " TO " + owner).ok());
+    const auto ownerUrl = m_database->urlOf(owner, password);
+    ASSERT_EQ(run({"server", "init", "--url", ownerUrl}).code, kAdminSucceeded);
+    const std::string role = "erin_" + m_database->name();
+    m_database->dropWithDatabase(role);
+    ASSERT_EQ(run({"server", "add-user", role, "--url", ownerUrl}, "pw\n").code, kAdminSucceeded);
+
+    PgConnection erin(m_database->urlOf(role, "pw"));
+    ASSERT_TRUE(erin.exec("INSERT INTO quillmere.zones (container, zone, status, epoch, "
+                          "change_number) VALUES ('c', 'z', 1, 1, 1)")
+                    .ok());
+    PgConnection tablesOwner(ownerUrl);
+    const auto seen = tablesOwner.exec("SELECT owner FROM quillmere.zones");
+    ASSERT_EQ(seen.rows(), 1) << tablesOwner.errorText(seen);
+    EXPECT_EQ(seen.text(0, 0), role);
+    EXPECT_THAT(roleRefusal(tablesOwner).value_or("accepted"), HasSubstr("owns"));
+    EXPECT_EQ(roleRefusal(erin), std::nullopt);
+}
+
 } // namespace

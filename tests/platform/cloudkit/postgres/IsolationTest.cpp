@@ -186,6 +186,28 @@ TEST_F(IsolationTest, AliceOnlyReadsTheGlobalTablesAndCannotUndoTheRowSecurity)
     EXPECT_EQ(alice.exec("SET ROLE " + *bobsRole).sqlState(), kInsufficientPrivilege);
 }
 
+TEST_F(IsolationTest, TheServersStatisticsShowAliceNothingOfBobsValues)
+{
+    PgConnection admin(m_database->adminUrl());
+    PgConnection bob(m_bob.url);
+    PgConnection alice(m_alice.url);
+    for (int index = 0; index < 50; ++index) {
+        ASSERT_TRUE(bob.exec("INSERT INTO quillmere.records (container, zone, name, type, fields, "
+                             "size, change_number, deleted) VALUES ('c', 'z', $1, 'T', "
+                             "'bobs-secret-field', 1, $2, false)",
+                             PgParams().text("r" + std::to_string(index)).integer(index))
+                        .ok());
+    }
+    ASSERT_TRUE(admin.exec("ANALYZE quillmere.records").ok());
+    const auto adminSees = admin.exec(
+        "SELECT count(*) FROM pg_stats WHERE schemaname = 'quillmere' AND tablename = 'records'");
+    ASSERT_GT(adminSees.integer(0, 0), 0);
+    const auto aliceSees =
+        alice.exec("SELECT count(*) FROM pg_stats WHERE schemaname = 'quillmere'");
+    ASSERT_TRUE(aliceSees.ok()) << alice.errorText(aliceSees);
+    EXPECT_EQ(aliceSees.integer(0, 0), 0);
+}
+
 // Waits up to the time for notifications on the connection.
 std::vector<PgNotification> awaitNotifications(PgConnection& connection,
                                                std::chrono::milliseconds wait)

@@ -26,8 +26,6 @@
 
 namespace platform::ck {
 
-namespace pg = platform::ck::pg;
-
 const char* const kAdminUsageText = R"(usage: qm-cloud COMMAND [OPTIONS]
 The cloud is the store in $QUILLMERE_CLOUD_DIR (default ~/.local/share/quillmere-cloud),
 or the server of --url URL (postgresql://…), which every command on the cloud takes.

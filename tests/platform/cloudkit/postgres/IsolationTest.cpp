@@ -168,8 +168,8 @@ TEST_F(IsolationTest, AliceOnlyReadsTheGlobalTablesAndCannotUndoTheRowSecurity)
         "UPDATE quillmere.limits SET items = 1",
         "DELETE FROM quillmere.limits",
         "UPDATE quillmere.schema_version SET version = 2",
-        "INSERT INTO quillmere.faults (device, code, scope, target, remaining, after_pages) "
-        "VALUES ('d', 7, 'hang', '', -1, 0)",
+        ("INSERT INTO quillmere.faults (device, code, scope, target, remaining, after_pages) "
+         "VALUES ('d', 7, 'hang', '', -1, 0)"),
         "ALTER TABLE quillmere.records DISABLE ROW LEVEL SECURITY",
         "ALTER TABLE quillmere.records NO FORCE ROW LEVEL SECURITY",
         "DROP POLICY own_rows ON quillmere.records",

@@ -1,13 +1,17 @@
 #include "platform/cloudkit/admin/CloudAdmin.h"
 #include "platform/cloudkit/postgres/PgConnection.h"
-#include "platform/cloudkit/postgres/PgSchema.h"
 #include "platform/cloudkit/postgres/PgServerSetup.h"
 #include "support/PgTestCluster.h"
 
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+extern char** environ;
 
 namespace {
 
@@ -15,6 +19,38 @@ using namespace platform::ck;
 using namespace platform::ck::pg;
 using testing::HasSubstr;
 using testing::Not;
+
+// Runs the program with the input on its standard input (a pipe); its exit
+// status, or -1.
+int runWithInput(const std::vector<std::string>& command, const std::string& input)
+{
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    std::vector<char*> arguments;
+    for (const auto& argument : command) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    const bool written = spawned == 0 && write(ends[1], input.data(), input.size()) ==
+                                             static_cast<ssize_t>(input.size());
+    close(ends[1]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !written) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class ServerSetupTest : public testing::Test {
 protected:
@@ -97,6 +133,18 @@ TEST_F(ServerSetupTest, AddUserMakesAnUnprivilegedLoginWithThePasswordOfTheStand
     EXPECT_EQ(twice.code, kAdminFailed);
     EXPECT_THAT(twice.err, HasSubstr("exists already"));
     EXPECT_TRUE(PgConnection(m_database->urlOf(role, "pass word")).ok());
+}
+
+TEST_F(ServerSetupTest, TheProgramReadsThePasswordFromItsStandardInput)
+{
+    const std::string role = "frank_" + m_database->name();
+    m_database->dropWithDatabase(role);
+    ASSERT_EQ(runWithInput({QM_CLOUD_ADMIN_PROGRAM, "server", "add-user", role, "--url",
+                            m_database->adminUrl()},
+                           "typed secret\n"),
+              kAdminSucceeded);
+    PgConnection frank(m_database->urlOf(role, "typed secret"));
+    EXPECT_TRUE(frank.ok()) << frank.errorMessage();
 }
 
 TEST_F(ServerSetupTest, AddUserRefusesBadNamesAndMissingPasswordsAndMakesNoRole)

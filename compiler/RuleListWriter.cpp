@@ -35,8 +35,9 @@ constexpr std::array kWalkOrder{
 
 constexpr std::size_t kRulesLimit = 150'000;
 constexpr std::size_t kRulesLimitBefore11_5 = 50'000;
-// Room for the text of a few thousand rules before the first growth.
-constexpr std::size_t kInitialTextCapacity = 1 << 20;
+// Room reserved for each rule's text, a little above the usual, so that the
+// list seldom grows (each growth copies all the text written so far).
+constexpr std::size_t kTextBytesPerRule = 192;
 
 // The one rule of the empty list.
 json placeholderRule()
@@ -80,6 +81,8 @@ private:
 // rather than one string each.
 class IdentityKeys {
 public:
+    explicit IdentityKeys(std::size_t expected) { m_keys.reserve(expected); }
+
     // Whether the key is met for the first time; it is recorded.
     bool insert(std::string_view key)
     {
@@ -118,8 +121,9 @@ private:
 // cannot be read.
 std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
 {
-    RuleListText list(kInitialTextCapacity);
-    IdentityKeys keys;
+    const auto rows = static_cast<std::size_t>(std::max(0, profileDatabase.getProfileRulesCount()));
+    RuleListText list((std::min(rows, limit) + 1) * kTextBytesPerRule);
+    IdentityKeys keys(rows);
     std::string key;
     for (const auto action : kWalkOrder) {
         const bool read =

@@ -38,6 +38,13 @@ void setReloadType(std::optional<GroupDefaults>& defaults, BlockerReloadType rel
     }
 }
 
+void setReloadPending(bool pending)
+{
+    if (auto defaults = GroupDefaults::open()) {
+        defaults->setBlockerReloadPending(pending);
+    }
+}
+
 void complete(const BlockerReload::ReloadCompletion& completionHandler,
               std::optional<platform::Error> error)
 {
@@ -95,6 +102,7 @@ void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
     const bool profileListFirst = reloadsTheProfileListFirst();
     setReloadType(defaults,
                   profileListFirst ? BlockerReloadType::profileList : BlockerReloadType::emptyList);
+    setReloadPending(true);
 
     platform::SFContentBlockerManager::reloadContentBlockerWithIdentifier(
         contentBlockerIdentifier(),
@@ -109,6 +117,7 @@ void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
                 setReloadType(defaults, BlockerReloadType::profileList);
             }
             if (error) {
+                setReloadPending(false);
                 complete(completionHandler, std::move(error));
                 return;
             }
@@ -126,6 +135,7 @@ void BlockerReload::repeatBlockerReload(ReloadCompletion completionHandler)
         contentBlockerIdentifier(),
         [completionHandler = std::move(completionHandler)](std::optional<platform::Error> error) {
             logAnswer(error);
+            setReloadPending(false);
             complete(completionHandler, std::move(error));
         });
 }

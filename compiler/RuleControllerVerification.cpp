@@ -42,12 +42,16 @@ bool sameRows(const std::vector<SWProfileRule>& left, const std::vector<SWProfil
 }
 
 // Whether the content blocker's next load would serve another list than
-// `expected`. Blocking switched off serves the empty list whatever the rules
-// are.
+// `expected`, or the browser may not have applied the last list asked for (a
+// reload left without its last answer). Blocking switched off serves the
+// empty list whatever the rules are.
 bool servedListDiffers(const RuleListWriter::RuleList& expected,
                        const SWFileHandler& profilesFolder)
 {
     const auto defaults = GroupDefaults::open();
+    if (defaults && defaults->blockerReloadPending()) {
+        return true;
+    }
     if (defaults && defaults->blockingStatus() == rawValue(GroupDefaults::BlockingStatus::off)) {
         return false;
     }

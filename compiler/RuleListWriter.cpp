@@ -8,27 +8,25 @@
 #include "storage/SWFileHandler.h"
 #include "storage/SWProfileDatabase.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace qm {
 namespace {
 
 using nlohmann::json;
 
-// The lists are read in this order, then walked in the second: blocking
-// first, then hiding, the allow rules after what they allow, and the
-// upgrades to HTTPS last.
-constexpr std::array kReadOrder{
-    BlockerAction::blockWebsites, BlockerAction::blockContent,   BlockerAction::stripCookies,
-    BlockerAction::hideContent,   BlockerAction::secureWebsites, BlockerAction::secureContent,
-    BlockerAction::allowWebsites, BlockerAction::allowContent,
-};
+// The lists are walked in this order: blocking first, then hiding, the allow
+// rules after what they allow, and the upgrades to HTTPS last. Each list is
+// read when the walk reaches it, so no row is kept past its turn.
 constexpr std::array kWalkOrder{
     BlockerAction::blockWebsites,  BlockerAction::blockContent,  BlockerAction::stripCookies,
     BlockerAction::hideContent,    BlockerAction::allowWebsites, BlockerAction::allowContent,
@@ -37,6 +35,9 @@ constexpr std::array kWalkOrder{
 
 constexpr std::size_t kRulesLimit = 150'000;
 constexpr std::size_t kRulesLimitBefore11_5 = 50'000;
+// Room reserved for each rule's text, a little above the usual, so that the
+// list seldom grows (each growth copies all the text written so far).
+constexpr std::size_t kTextBytesPerRule = 192;
 
 // The one rule of the empty list.
 json placeholderRule()
@@ -48,10 +49,12 @@ json placeholderRule()
 // the text is kept; text that is not valid UTF-8 gets U+FFFD in its place.
 class RuleListText {
 public:
-    void append(const SWProfileRule& rule)
+    explicit RuleListText(std::size_t capacity = 0) { m_text.reserve(capacity); }
+
+    void append(const ProfileRuleView& rule)
     {
         m_text += m_count++ == 0 ? '[' : ',';
-        rule.appendSafariData2(m_text);
+        m_writer.append(m_text, rule);
     }
 
     // Closes the list, which gets the placeholder when it has no rule.
@@ -70,42 +73,69 @@ public:
 
 private:
     std::string m_text;
+    SafariRuleWriter m_writer;
     std::size_t m_count = 0;
 };
 
+// The identity keys met in one walk. Their text is kept in large blocks
+// rather than one string each.
+class IdentityKeys {
+public:
+    explicit IdentityKeys(std::size_t expected) { m_keys.reserve(expected); }
+
+    // Whether the key is met for the first time; it is recorded.
+    bool insert(std::string_view key)
+    {
+        const auto kept = keep(key);
+        if (m_keys.insert(kept).second) {
+            return true;
+        }
+        m_used -= kept.size();
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 1 << 20;
+
+    std::string_view keep(std::string_view key)
+    {
+        if (m_blocks.empty() || m_blockSize - m_used < key.size()) {
+            m_blockSize = std::max(kBlockSize, key.size());
+            m_blocks.push_back(std::make_unique<char[]>(m_blockSize));
+            m_used = 0;
+        }
+        char* start = m_blocks.back().get() + m_used;
+        std::copy(key.begin(), key.end(), start);
+        m_used += key.size();
+        return {start, key.size()};
+    }
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_blockSize = 0;
+    std::size_t m_used = 0;
+    std::unordered_set<std::string_view> m_keys;
+};
+
 // The first rule of each identity key, in walk order, at most `limit` of
-// them; a rule past the limit still takes its key. Each action's rules are
-// written as soon as the walk reaches them, so only the ones read ahead of
-// their turn are kept. Nothing when the store cannot be read.
+// them; a rule past the limit still takes its key. Nothing when the store
+// cannot be read.
 std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
 {
-    RuleListText list;
-    std::unordered_set<std::string> keys;
-    const auto walk = [&](const std::vector<SWProfileRule>& rules) {
-        keys.reserve(keys.size() + rules.size());
-        for (const auto& rule : rules) {
-            if (keys.insert(rule.computeHash()).second && list.count() < limit) {
-                list.append(rule);
-            }
-        }
-    };
-
-    std::map<BlockerAction, std::vector<SWProfileRule>> readAhead;
-    auto next = kWalkOrder.begin();
-    for (const auto action : kReadOrder) {
-        auto rules = profileDatabase.readProfileRulesByAction(action);
-        if (!rules) {
+    const auto rows = static_cast<std::size_t>(std::max(0, profileDatabase.getProfileRulesCount()));
+    RuleListText list((std::min(rows, limit) + 1) * kTextBytesPerRule);
+    IdentityKeys keys(rows);
+    std::string key;
+    for (const auto action : kWalkOrder) {
+        const bool read =
+            profileDatabase.visitProfileRulesByAction(action, [&](const ProfileRuleView& rule) {
+                key.clear();
+                appendIdentityKey(key, rule);
+                if (keys.insert(key) && list.count() < limit) {
+                    list.append(rule);
+                }
+            });
+        if (!read) {
             return std::nullopt;
-        }
-        readAhead.emplace(action, std::move(*rules));
-        while (next != kWalkOrder.end()) {
-            const auto due = readAhead.find(*next);
-            if (due == readAhead.end()) {
-                break;
-            }
-            walk(due->second);
-            readAhead.erase(due);
-            ++next;
         }
     }
     list.finish();
@@ -173,8 +203,7 @@ RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
     if (blockerProfileID.empty()) {
         log.fault("Fault: empty blockerProfileID ....");
     }
-    if (!fileHandler.writeToFile(profileRuleListFileName(blockerProfileID),
-                                 bytesOf(list->text))) {
+    if (!fileHandler.writeToFile(profileRuleListFileName(blockerProfileID), bytesOf(list->text))) {
         log.error("Cannot write the rules of " + blockerProfileID);
         return ruleListError(RuleListError::notWritten);
     }

@@ -37,10 +37,29 @@ void appendControl(std::string& out, unsigned char byte)
     out += kHexDigits[byte & 0x0F];
 }
 
+// Whether the text goes out between quotes as it is: printable ASCII
+// without quote or backslash.
+bool isPlainJsonText(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void appendJsonString(std::string& out, std::string_view text)
 {
+    if (isPlainJsonText(text)) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
     if (!platform::isValidUtf8(text)) {
         // Rare: the library's own replacement of bad sequences, exactly.
         out += nlohmann::json(std::string(text))

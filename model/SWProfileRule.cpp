@@ -2,44 +2,14 @@
 
 #include "model/CustomRule.h"
 #include "model/FormatSpecifiers.h"
-#include "model/JsonText.h"
 #include "model/SWRule.h"
 #include "model/SWSharedCustomRule.h"
 #include "model/SafariRuleText.h"
 #include "model/WebsiteLists.h"
 
-#include <initializer_list>
 #include <string_view>
 
 namespace qm {
-namespace {
-
-// Block and secure rules without a filter have no action type.
-bool needsFilterForType(BlockerAction action)
-{
-    return action == BlockerAction::blockContent || action == BlockerAction::blockWebsites ||
-           action == BlockerAction::secureWebsites || action == BlockerAction::secureContent;
-}
-
-// The pieces of a comma-separated text as an array, as splitList() cuts
-// them; nothing for an absent or empty text.
-void commaList(JsonText& json, std::string_view key, const OptString& text)
-{
-    if (!text || text->empty()) {
-        return;
-    }
-    json.key(key);
-    json.beginArray();
-    std::string_view rest = *text;
-    for (auto comma = rest.find(','); comma != std::string_view::npos; comma = rest.find(',')) {
-        json.string(rest.substr(0, comma));
-        rest.remove_prefix(comma + 1);
-    }
-    json.string(rest);
-    json.endArray();
-}
-
-} // namespace
 
 SWProfileRule SWProfileRule::initWithRule(const SWRule& rule, ReloadType reloadType)
 {
@@ -75,7 +45,7 @@ nlohmann::json SWProfileRule::convertToSafariData2() const
     auto action = nlohmann::json::object();
     auto trigger = nlohmann::json::object();
     const auto type = safariActionType(m_action);
-    if (type && (m_filter || !needsFilterForType(m_action))) {
+    if (type && (m_filter || !safariActionTypeNeedsFilter(m_action))) {
         action[safari_key::kType] = *type;
     }
     if (auto selector = safariActionSelector(m_action, m_selector)) {
@@ -102,56 +72,15 @@ nlohmann::json SWProfileRule::convertToSafariData2() const
     return object;
 }
 
+ProfileRuleView SWProfileRule::view() const
+{
+    return {m_action, m_selector,   m_filter,  m_resources,
+            m_loads,  m_domainType, m_domains, m_filterSensitive};
+}
+
 void SWProfileRule::appendSafariData2(std::string& out) const
 {
-    // Keys in sorted order, as the tree's dump writes them.
-    const auto list = [](JsonText& json, std::string_view key,
-                         const std::vector<std::string>& values) {
-        if (values.empty()) {
-            return;
-        }
-        json.key(key);
-        json.beginArray();
-        for (const auto& value : values) {
-            json.string(value);
-        }
-        json.endArray();
-    };
-    JsonText json(out);
-    json.beginObject();
-    json.key(safari_key::kAction);
-    json.beginObject();
-    if (const auto selector = safariActionSelector(m_action, m_selector)) {
-        json.key(safari_key::kSelector);
-        json.string(*selector);
-    }
-    const auto type = safariActionType(m_action);
-    if (type && (m_filter || !needsFilterForType(m_action))) {
-        json.key(safari_key::kType);
-        json.string(*type);
-    }
-    json.endObject();
-    json.key(safari_key::kTrigger);
-    json.beginObject();
-    const auto websites = topUrlCondition(m_domains, m_domainType);
-    if (websites && websites->key == safari_key::kIfTopUrl) {
-        list(json, websites->key, websites->values);
-    }
-    commaList(json, safari_key::kLoadType, m_loads);
-    commaList(json, safari_key::kResourceType, m_resources);
-    if (websites && websites->key == safari_key::kUnlessTopUrl) {
-        list(json, websites->key, websites->values);
-    }
-    if (const auto filter = safariUrlFilter(m_action, m_filter)) {
-        json.key(safari_key::kUrlFilter);
-        json.string(*filter);
-    }
-    if (m_filterSensitive == 1) {
-        json.key(safari_key::kUrlFilterIsCaseSensitive);
-        json.boolean(true);
-    }
-    json.endObject();
-    json.endObject();
+    SafariRuleWriter().append(out, view());
 }
 
 void SWProfileRule::mergeProfileRuleDomains(const SWProfileRule& other)
@@ -161,18 +90,8 @@ void SWProfileRule::mergeProfileRuleDomains(const SWProfileRule& other)
 
 std::string SWProfileRule::computeHash() const
 {
-    const auto text = [](const OptString& value) -> std::string_view {
-        return value ? std::string_view(*value) : std::string_view();
-    };
-    std::string hash = std::to_string(rawValue(m_action));
-    for (const auto part : {text(m_selector), text(m_filter), text(m_resources), text(m_loads)}) {
-        hash += '-';
-        hash += part;
-    }
-    hash += '-';
-    hash += std::to_string(rawValue(m_domainType));
-    hash += '-';
-    hash += text(m_domains);
+    std::string hash;
+    appendIdentityKey(hash, view());
     return hash;
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/ReloadType.h"
 #include "model/RuleBody.h"
+#include "model/SafariRuleWriter.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -45,6 +46,8 @@ public:
     // loads, domain type and websites joined by "-" (absent texts empty).
     // Family, identifier and case sensitivity do not count.
     std::string computeHash() const;
+    // The fields the rule object and the key read, as views of this rule.
+    ProfileRuleView view() const;
     std::string description() const;
 
     const std::string& ruleID() const { return m_ruleID; }

@@ -1,6 +1,7 @@
 #include "model/SafariRuleText.h"
 
 #include "platform/Idna.h"
+#include "platform/Utf8.h"
 
 #include <array>
 
@@ -95,7 +96,14 @@ std::optional<std::string_view> safariActionType(BlockerAction action)
     return std::nullopt;
 }
 
-OptString safariActionSelector(BlockerAction action, const OptString& selector)
+bool safariActionTypeNeedsFilter(BlockerAction action)
+{
+    return action == BlockerAction::blockContent || action == BlockerAction::blockWebsites ||
+           action == BlockerAction::secureWebsites || action == BlockerAction::secureContent;
+}
+
+std::optional<std::string_view> safariActionSelector(BlockerAction action,
+                                                     std::optional<std::string_view> selector)
 {
     switch (action) {
     case BlockerAction::hideContent:
@@ -110,11 +118,23 @@ OptString safariActionSelector(BlockerAction action, const OptString& selector)
 
 OptString safariUrlFilter(BlockerAction action, const OptString& filter)
 {
+    std::string converted;
+    const auto text = safariUrlFilterText(action, filter, converted);
+    return text ? OptString(std::string(*text)) : std::nullopt;
+}
+
+std::optional<std::string_view> safariUrlFilterText(BlockerAction action,
+                                                    std::optional<std::string_view> filter,
+                                                    std::string& converted)
+{
     if (!filter || !safariActionType(action)) {
         return std::nullopt;
     }
-    if (action == BlockerAction::blockContent || action == BlockerAction::blockWebsites) {
-        return platform::idnaToAscii(*filter);
+    // ASCII text comes out of the converter as it went in.
+    if ((action == BlockerAction::blockContent || action == BlockerAction::blockWebsites) &&
+        !platform::isAscii(*filter)) {
+        converted = platform::idnaToAscii(*filter);
+        return converted;
     }
     return filter;
 }
@@ -152,30 +172,41 @@ std::string escapeRegularExpression(std::string_view text)
 {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!isPrintableAscii(byte)) {
-            appendPercentEncoded(escaped, byte);
-            continue;
-        }
-        if (isMetacharacter(c)) {
-            escaped += '\\';
-        }
-        escaped += c;
-    }
+    appendEscapedRegularExpression(escaped, text);
     return escaped;
 }
 
+void appendEscapedRegularExpression(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!isPrintableAscii(byte)) {
+            appendPercentEncoded(out, byte);
+            continue;
+        }
+        if (isMetacharacter(c)) {
+            out += '\\';
+        }
+        out += c;
+    }
+}
+
 std::string topUrlPattern(std::string_view entry)
+{
+    std::string pattern;
+    appendTopUrlPattern(pattern, entry);
+    return pattern;
+}
+
+void appendTopUrlPattern(std::string& out, std::string_view entry)
 {
     const bool withSubdomains = entry.starts_with('*');
     if (withSubdomains) {
         entry.remove_prefix(1);
     }
-    std::string pattern(withSubdomains ? kSubdomainsPrefix : kWebsitePrefix);
-    pattern += escapeRegularExpression(entry);
-    pattern += kWebsiteEnd;
-    return pattern;
+    out += withSubdomains ? kSubdomainsPrefix : kWebsitePrefix;
+    appendEscapedRegularExpression(out, entry);
+    out += kWebsiteEnd;
 }
 
 std::optional<std::string> websiteOfTopUrlPattern(std::string_view pattern)
@@ -200,33 +231,50 @@ std::optional<std::string> websiteOfTopUrlPattern(std::string_view pattern)
     return entry + *name;
 }
 
-std::optional<WebsiteCondition> topUrlCondition(const OptString& domains,
-                                                BlockerDomainType domainType)
+std::optional<WebsiteConditionForm> websiteConditionForm(BlockerDomainType domainType)
 {
-    std::string_view key;
-    bool asPatterns = false;
     switch (domainType) {
     case BlockerDomainType::specifiedWebsites:
-        key = safari_key::kIfTopUrl;
-        asPatterns = true;
-        break;
+        return WebsiteConditionForm{safari_key::kIfTopUrl, true};
     case BlockerDomainType::exceptWebsites:
-        key = safari_key::kUnlessTopUrl;
-        asPatterns = true;
-        break;
+        return WebsiteConditionForm{safari_key::kUnlessTopUrl, true};
     case BlockerDomainType::specifiedPatterns:
-        key = safari_key::kIfTopUrl;
-        break;
+        return WebsiteConditionForm{safari_key::kIfTopUrl, false};
     case BlockerDomainType::exceptPatterns:
-        key = safari_key::kUnlessTopUrl;
-        break;
+        return WebsiteConditionForm{safari_key::kUnlessTopUrl, false};
     default:
         return std::nullopt;
     }
-    WebsiteCondition condition{key, {}};
+}
+
+void makeWebsiteValue(std::string_view entry, const WebsiteConditionForm& form, std::string& out)
+{
+    out.clear();
+    const auto append = [&](std::string_view ascii) {
+        if (form.asPatterns) {
+            appendTopUrlPattern(out, ascii);
+        } else {
+            out += ascii;
+        }
+    };
+    // ASCII text comes out of the converter as it went in.
+    if (platform::isAscii(entry)) {
+        append(entry);
+    } else {
+        append(platform::idnaToAscii(entry));
+    }
+}
+
+std::optional<WebsiteCondition> topUrlCondition(const OptString& domains,
+                                                BlockerDomainType domainType)
+{
+    const auto form = websiteConditionForm(domainType);
+    if (!form) {
+        return std::nullopt;
+    }
+    WebsiteCondition condition{form->key, {}};
     for (const auto& entry : splitList(domains)) {
-        auto converted = platform::idnaToAscii(entry);
-        condition.values.push_back(asPatterns ? topUrlPattern(converted) : std::move(converted));
+        makeWebsiteValue(entry, *form, condition.values.emplace_back());
     }
     if (condition.values.empty() || condition.values.front().empty()) {
         return std::nullopt;

@@ -33,15 +33,25 @@ inline constexpr char kUnlessDomain[] = "unless-domain";
 // none for any other value.
 std::optional<std::string_view> safariActionType(BlockerAction action);
 
+// Whether the action gets its "type" only with a filter: block and secure
+// rules (1, 5, 7, 8) without one have none.
+bool safariActionTypeNeedsFilter(BlockerAction action);
+
 // The "selector" of the action object: hide content (2) carries any set
 // selector, the empty one included; allow websites and allow content (3, 6)
 // only a non-empty one; every other action none.
-OptString safariActionSelector(BlockerAction action, const OptString& selector);
+std::optional<std::string_view> safariActionSelector(BlockerAction action,
+                                                     std::optional<std::string_view> selector);
 
 // The "url-filter" text: for the block actions (1, 5) the filter in its IDNA
 // ASCII form, for the other actions 2 to 8 the filter as stored; none without a
 // filter and for any other action.
 OptString safariUrlFilter(BlockerAction action, const OptString& filter);
+// The same as a view: of the filter itself when it needs no conversion, else
+// of `converted`, which then holds the converted text.
+std::optional<std::string_view> safariUrlFilterText(BlockerAction action,
+                                                    std::optional<std::string_view> filter,
+                                                    std::string& converted);
 
 // The pieces of a stored comma-separated list, in order and untrimmed (an empty
 // piece between two commas stays); none for an absent or empty text.
@@ -54,12 +64,14 @@ std::string joinList(const std::vector<std::string>& pieces);
 // every byte outside printable ASCII (controls, DEL, non-ASCII) as "%XX", which
 // no host of a top URL holds. Host names come out as escapeData() gives them.
 std::string escapeRegularExpression(std::string_view text);
+void appendEscapedRegularExpression(std::string& out, std::string_view text);
 
 // One website entry (in its ASCII form) as a top-URL pattern: "*name" matches
 // the website and its subdomains, "^[^:]+://+([^:/]+\.)?name[:/]"; any other
 // entry the website itself, "^[^:]+://+entry[:/]". The name is escaped with
 // escapeRegularExpression().
 std::string topUrlPattern(std::string_view entry);
+void appendTopUrlPattern(std::string& out, std::string_view entry);
 
 // The website entry that topUrlPattern() made the pattern of ("*name" or the
 // name itself); none for any pattern that it does not give back exactly.
@@ -79,5 +91,15 @@ struct WebsiteCondition {
 // domain type, for no websites, and when the first value is empty.
 std::optional<WebsiteCondition> topUrlCondition(const OptString& domains,
                                                 BlockerDomainType domainType);
+
+// How a domain type puts websites into a rule object: under which key, and
+// whether each entry becomes a topUrlPattern(); none for the types without.
+struct WebsiteConditionForm {
+    std::string_view key;
+    bool asPatterns = false;
+};
+std::optional<WebsiteConditionForm> websiteConditionForm(BlockerDomainType domainType);
+// One website entry as the form's value, in place of what `out` held.
+void makeWebsiteValue(std::string_view entry, const WebsiteConditionForm& form, std::string& out);
 
 } // namespace qm

@@ -31,6 +31,11 @@ void GroupDefaults::setBlockingStatus(BlockingStatus status)
     m_defaults.setInteger(kBlockingStatusKey, static_cast<std::int64_t>(status));
 }
 
+void GroupDefaults::setBlockerReloadPending(bool pending)
+{
+    m_defaults.setBool(kBlockerReloadPendingKey, pending);
+}
+
 std::optional<std::string> GroupDefaults::activeProfileID() const
 {
     return m_defaults.stringForKey(kActiveProfileIDKey);
@@ -44,6 +49,11 @@ std::int64_t GroupDefaults::blockerReloadType() const
 std::int64_t GroupDefaults::blockingStatus() const
 {
     return m_defaults.integerForKey(kBlockingStatusKey);
+}
+
+bool GroupDefaults::blockerReloadPending() const
+{
+    return m_defaults.boolForKey(kBlockerReloadPendingKey);
 }
 
 bool GroupDefaults::servesEmptyList() const

@@ -18,6 +18,7 @@ public:
     static constexpr std::string_view kActiveProfileIDKey = "activeProfileID";
     static constexpr std::string_view kBlockerReloadTypeKey = "blockerReloadType";
     static constexpr std::string_view kBlockingStatusKey = "blockingStatus";
+    static constexpr std::string_view kBlockerReloadPendingKey = "blockerReloadPending";
 
     // "blockerReloadType": the list the content blocker serves on its next load.
     enum class BlockerReloadType : std::int64_t {
@@ -41,12 +42,18 @@ public:
     void setActiveProfileID(std::string_view blockerProfileID);
     void setBlockerReloadType(BlockerReloadType reloadType);
     void setBlockingStatus(BlockingStatus status);
+    // Set from the moment a reload asks the browser until its last answer: a
+    // process that ends in between (a quit while the browser still applies
+    // the list) leaves it set, and the next start reloads.
+    void setBlockerReloadPending(bool pending);
 
     // Absent when missing or not text.
     std::optional<std::string> activeProfileID() const;
     // The stored numbers, 0 when missing.
     std::int64_t blockerReloadType() const;
     std::int64_t blockingStatus() const;
+    // False when missing.
+    bool blockerReloadPending() const;
     // Whether the content blocker serves the empty list instead of the
     // profile's: reload type 1, or blocking off.
     bool servesEmptyList() const;

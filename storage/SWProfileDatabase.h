@@ -4,6 +4,7 @@
 #include "storage/SWDatabase.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ public:
     // The same; nothing when the store cannot be read (busy, damaged), so
     // that a writer never takes a failed read for an empty one.
     std::optional<std::vector<SWProfileRule>> readProfileRulesByAction(BlockerAction action);
+    // Calls `visit` with each row of the action in the same order, as views
+    // that last until it returns. Whether every row was read: false when the
+    // store cannot be read.
+    [[nodiscard]] bool
+    visitProfileRulesByAction(BlockerAction action,
+                              const std::function<void(const ProfileRuleView&)>& visit);
     // Every row, in no set order; nothing when the store cannot be read.
     std::optional<std::vector<SWProfileRule>> readAllProfileRules();
     std::vector<SWProfileRule> getProfileRulesByActionBlocker(BlockerAction action,

@@ -105,6 +105,24 @@ void runQuietly(SWDatabase& database, const char* sql);
 
 template <typename Read> using QueryRow = std::invoke_result_t<const Read&, sqlite3_stmt*>;
 
+// The statement with its parameters bound; none when it cannot be prepared
+// or a parameter is refused (both logged).
+template <typename Bind>
+SQLiteStatement prepareBound(SWDatabase& database, std::string_view sql, const Bind& bind)
+{
+    SQLiteStatement statement = database.prepare(sql);
+    if (!statement) {
+        return statement;
+    }
+    ParameterBinder binder(statement);
+    bind(binder);
+    if (binder.refusal()) {
+        logRefusedElement(database, *binder.refusal());
+        return SQLiteStatement();
+    }
+    return statement;
+}
+
 // The rows `read` makes of the result, at most `maxRows`, and whether the
 // read failed: a statement that cannot be prepared (logged), a refused
 // parameter (logged) or a step that fails (left to the caller), which ends
@@ -115,14 +133,8 @@ std::pair<std::vector<QueryRow<Read>>, bool> collectRows(SWDatabase& database, s
                                                          std::size_t maxRows)
 {
     std::vector<QueryRow<Read>> rows;
-    SQLiteStatement statement = database.prepare(sql);
+    SQLiteStatement statement = prepareBound(database, sql, bind);
     if (!statement) {
-        return {std::move(rows), true};
-    }
-    ParameterBinder binder(statement);
-    bind(binder);
-    if (binder.refusal()) {
-        logRefusedElement(database, *binder.refusal());
         return {std::move(rows), true};
     }
     while (rows.size() < maxRows) {
@@ -133,6 +145,25 @@ std::pair<std::vector<QueryRow<Read>>, bool> collectRows(SWDatabase& database, s
         rows.push_back(read(statement.get()));
     }
     return {std::move(rows), false};
+}
+
+// Calls visit(statement) on each row of the result, in order, without
+// keeping any: the row's values last until visit returns. Whether every row
+// was visited; a failure (as for readRows) is logged.
+template <typename Bind, typename Visit>
+[[nodiscard]] bool visitRows(SWDatabase& database, std::string_view sql, const Bind& bind,
+                             const Visit& visit)
+{
+    SQLiteStatement statement = prepareBound(database, sql, bind);
+    int step = statement ? statement.step() : SQLITE_ERROR;
+    for (; step == SQLITE_ROW; step = statement.step()) {
+        visit(statement.get());
+    }
+    if (step != SQLITE_DONE) {
+        database.logDatabaseError();
+        return false;
+    }
+    return true;
 }
 
 // A query on the caller's thread for readers that show what they find: the

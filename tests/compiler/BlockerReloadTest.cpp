@@ -209,6 +209,38 @@ TEST_F(BlockerReloadTest, FailedFirstRequestBeforeMacOS11_5StillLeavesTheProfile
     EXPECT_EQ(reloadType(), 2);
 }
 
+// A quit before the browser's last answer leaves the mark for the next
+// start: it is set while any request is unanswered and cleared by the last
+// answer, a failure included.
+TEST_F(BlockerReloadTest, ReloadIsMarkedPendingUntilTheBrowsersLastAnswer)
+{
+    const auto pending = [] { return groupDefaults().boolForKey("blockerReloadPending"); };
+    struct Case {
+        platform::OperatingSystemVersion version;
+        double delay;
+    };
+    for (const auto& [version, delay] : {Case{{12, 0, 0}, 2}, Case{{11, 4, 0}, 3}}) {
+        runOn(version);
+        const Completion completion;
+        reload(completion);
+        EXPECT_TRUE(pending()) << version.minorVersion;
+        ASSERT_TRUE(secondRequestScheduled());
+        EXPECT_TRUE(pending()) << version.minorVersion;
+        passTheDelay(delay);
+        EXPECT_EQ(completionError(completion), std::nullopt);
+        EXPECT_FALSE(pending()) << version.minorVersion;
+    }
+
+    const auto host = Bundle::helperExecutable("quillmere-browser-host");
+    ASSERT_TRUE(platform::runSubprocess(
+                    {host.string(), "disable", std::string(Bundle::kContentBlockerIdentifier)})
+                    .succeeded());
+    const Completion failing;
+    reload(failing);
+    EXPECT_TRUE(completionError(failing));
+    EXPECT_FALSE(pending());
+}
+
 TEST_F(BlockerReloadTest, BlockingSwitchedOffAppliesTheEmptyListFromTheGivenStore)
 {
     runOn({12, 0, 0});

@@ -416,6 +416,8 @@ enum class Left {
     otherProfile,    // another profile's list served: an activation dropped
     staleList,       // the rows edited, the reload that would write the list dropped
     staleListBlockingOff,
+    unappliedList,   // the list written and asked for, the browser's last answer not come
+    unappliedListBlockingOff,
 };
 
 struct StartCheckCase {
@@ -496,6 +498,13 @@ protected:
             writeList("p1", kOtherList);
             groupDefaults().setBlockingStatus(qm::GroupDefaults::BlockingStatus::off);
             break;
+        case Left::unappliedList:
+            groupDefaults().setBlockerReloadPending(true);
+            break;
+        case Left::unappliedListBlockingOff:
+            groupDefaults().setBlockingStatus(qm::GroupDefaults::BlockingStatus::off);
+            groupDefaults().setBlockerReloadPending(true);
+            break;
         }
     }
 };
@@ -535,6 +544,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCheckCase{"OtherProfileServed", Left::otherProfile, true, kSettledRows},
         StartCheckCase{"StaleList", Left::staleList, true, kSettledRows},
         StartCheckCase{"StaleListWhileBlockingIsOff", Left::staleListBlockingOff, false,
+                       kSettledRows},
+        StartCheckCase{"ListNotYetApplied", Left::unappliedList, true, kSettledRows},
+        StartCheckCase{"ListNotYetAppliedWhileBlockingIsOff", Left::unappliedListBlockingOff, true,
                        kSettledRows}),
     [](const testing::TestParamInfo<StartCheckCase>& info) { return info.param.name; });
 

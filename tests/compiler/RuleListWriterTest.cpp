@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,70 @@ TEST_F(RuleListWriterTest, EmptyProfileIDIsLoggedAsAFault)
     EXPECT_TRUE(log.contains("Fault: empty blockerProfileID ...."));
     EXPECT_EQ(platform::readFileText(qmtest::ruleListFile(""), platform::kMaxRuleListFileSize),
               kPlaceholderList);
+}
+
+// Rows of every kind drawn from a table of field values, with many ties on
+// the filter, repeated keys and text that needs escaping, converting or
+// replacing: the list is, byte for byte, what the rows' own tree form gives
+// through the JSON library when walked and de-duplicated the same way.
+TEST_F(RuleListWriterTest, ListIsTheTreeFormOfTheFirstRowOfEachKey)
+{
+    const std::vector<qm::OptString> selectors = {std::nullopt, "", ".ad", "a\"b", "x\xff"};
+    const std::vector<qm::OptString> filters = {std::nullopt,
+                                                ".*",
+                                                "ads",
+                                                "b\xC3\xBC"
+                                                "cher",
+                                                "a\\b\x01",
+                                                ""};
+    const std::vector<qm::OptString> lists = {std::nullopt, "", "script,,image", "third-party"};
+    const std::vector<qm::OptString> websites = {std::nullopt,
+                                                 "",
+                                                 "*a.example,b.example",
+                                                 ",x.example",
+                                                 "b\xC3\xBC"
+                                                 "cher.example",
+                                                 "*a+b(c).example",
+                                                 "^https://a\\.example/"};
+    std::vector<SWProfileRule> rules;
+    std::uint32_t seed = 7;
+    const auto pick = [&](std::size_t size) {
+        seed = seed * 1'103'515'245u + 12'345u;
+        return (seed >> 8) % size;
+    };
+    for (int i = 0; i < 3'000; ++i) {
+        SWProfileRule rule;
+        rule.setRuleID("r" + std::to_string(pick(3)));
+        rule.setAction(static_cast<BlockerAction>(pick(10)));
+        rule.setSelector(selectors[pick(selectors.size())]);
+        rule.setFilter(filters[pick(filters.size())]);
+        rule.setResources(lists[pick(lists.size())]);
+        rule.setLoads(lists[pick(lists.size())]);
+        rule.setDomainType(static_cast<qm::BlockerDomainType>(pick(7)));
+        rule.setDomains(websites[pick(websites.size())]);
+        rule.setFilterSensitive(static_cast<std::int64_t>(pick(3)));
+        rules.push_back(std::move(rule));
+    }
+    qmtest::addProfileRules(kProfileID, rules);
+    qm::SWProfileDatabase profileDatabase(kProfileID);
+
+    for (const std::size_t limit : {std::size_t{150'000}, std::size_t{40}}) {
+        json expected = json::array();
+        std::set<std::string> keys;
+        for (const int action : {5, 1, 4, 2, 3, 6, 7, 8}) {
+            for (const auto& rule :
+                 profileDatabase.getProfileRulesByAction(static_cast<BlockerAction>(action))) {
+                if (keys.insert(rule.computeHash()).second && expected.size() < limit) {
+                    expected.push_back(rule.convertToSafariData2());
+                }
+            }
+        }
+        ASSERT_GT(keys.size(), 300u);
+        const auto list = RuleListWriter::makeRuleList(profileDatabase, limit);
+        ASSERT_TRUE(list.has_value());
+        EXPECT_EQ(list->count, expected.size());
+        EXPECT_EQ(list->text, expected.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
 }
 
 // The golden lists of the model's tests are lists the browser takes.

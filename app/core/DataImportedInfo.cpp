@@ -6,10 +6,10 @@ namespace qm {
 
 platform::PlistDictionary DataImportedInfo::userInfo() const
 {
-    platform::PlistDictionary info{
-        {"customRules", archivedRecords(customRules)},
-        {"fileType", fileType},
-    };
+    // Set, not listed in braces: a braced list would copy every rule's archive.
+    platform::PlistDictionary info;
+    info.set("customRules", archivedRecords(customRules));
+    info.set("fileType", fileType);
     if (blockerProfile) {
         info.set("blockerProfile", archivedRecord(*blockerProfile));
     }

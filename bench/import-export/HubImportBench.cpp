@@ -109,9 +109,13 @@ public:
         return profile;
     }
 
+    // Until the rule queue has run every job queued so far, the previous
+    // import's recompilation included.
     void waitForRuleQueue()
     {
-        while (m_hub->ruleController().queueSize() > 0) {
+        const auto done = std::make_shared<std::atomic<bool>>(false);
+        m_hub->ruleController().ruleQueue().async([done] { *done = true; });
+        while (!*done) {
             platform::mainQueue().pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

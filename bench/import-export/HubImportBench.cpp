@@ -18,6 +18,7 @@
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MainQueue.h"
+#include "platform/ProcessMemory.h"
 #include "storage/FileHandler.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -36,6 +37,9 @@
 namespace {
 
 constexpr std::int64_t kRuleCount = 50'000;
+
+// The process's heap as the program sets it, before any thread starts.
+[[maybe_unused]] const bool kOneAllocationArena = (platform::useOneAllocationArena(), true);
 
 // The benchmark runs with sync off: nothing is journalled.
 class SyncOff final : public qm::SyncService {

@@ -18,6 +18,7 @@
 #include "platform/FileContents.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessExit.h"
+#include "platform/ProcessMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::useOneAllocationArena();
     platform::ignoreFileSizeLimitSignal();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));

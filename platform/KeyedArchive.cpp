@@ -4,11 +4,15 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kClassKey = "$class";
+// Room for every field of a custom rule, the most often archived record, so
+// that encoding one allocates its dictionary once.
+constexpr std::size_t kTypicalFieldCount = 20;
 
 } // namespace
 
 KeyedArchiver::KeyedArchiver(std::string_view className)
 {
+    m_fields.reserve(kTypicalFieldCount);
     m_fields.set(kClassKey, PlistValue(className));
 }
 

@@ -104,12 +104,14 @@ public:
     void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
                             ReloadOperation reloadOperation, bool notify,
                             const std::vector<CustomRulePtr>& customRules);
-    // After a change of the built-in rule languages, on the main thread: the
+    // After the state took a change of the built-in rule languages, on the
+    // main thread: queues on the rule queue the state's save, then the
+    // rebuild, and returns. The rebuild removes and adds again (ads first) the
     // stored active profile's language-dependent families, each switched on
-    // by its own switch, are removed and added again (ads first) and the
-    // content blocker reloaded, "Reloading Failed." when that fails; then
-    // every other profile with such a family on is recompiled.
-    void rebuildLanguageRules();
+    // by its own switch, and reloads the content blocker, "Reloading Failed."
+    // when that fails; then every other profile with such a family on is
+    // recompiled. Changes in quick succession save and rebuild in their order.
+    void applyLanguageChange();
     // Re-reads the shared status and refreshes it: 1 the website-rule status
     // (and the page-reload request), 2 the profile lists, 4 the page reload.
     void updateSharedData(std::int64_t mode);
@@ -237,6 +239,9 @@ private:
     void fillProfileLists(SWSharedData& sharedData);
     void updateWebsitesStatusShared(const BlockerProfilePtr& profile, SWSharedData& sharedData);
 
+    // The state's save and the language rebuild's read, plan and queueing,
+    // on the rule queue.
+    void saveAndRebuildLanguageRules();
     // Reloads the content blocker for the active profile through the rule
     // queue, behind any recompilation queued before; then refreshes the
     // website-rule status.

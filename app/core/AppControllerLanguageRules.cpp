@@ -1,12 +1,22 @@
 #include "app/core/AppController.h"
 #include "app/core/LanguageRebuildPlan.h"
+#include "app/state/AppState.h"
 #include "platform/MainQueue.h"
 #include "storage/SWDataDatabase.h"
 
 namespace qm {
 
-void AppController::rebuildLanguageRules()
+void AppController::applyLanguageChange()
 {
+    // One serial queue for the save and the rebuild: each reads the state
+    // when it runs, so the last change is the one saved and compiled.
+    dispatch(m_ruleController->ruleQueue(),
+             [](AppController& hub) { hub.saveAndRebuildLanguageRules(); });
+}
+
+void AppController::saveAndRebuildLanguageRules()
+{
+    appState().saveData();
     const auto plan =
         planLanguageRebuild(m_database->getBlockerProfiles(), m_sharedStatus->activeProfileID());
     for (const auto& job : plan.activeJobs) {

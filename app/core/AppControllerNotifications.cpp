@@ -55,7 +55,9 @@ void AppController::addObservers()
             if (!hub) {
                 return;
             }
-            if (const auto info = DataImportedInfo::fromUserInfo(notification.userInfo)) {
+            // The rules of a large import are many archives; the hub needs none.
+            if (const auto info = DataImportedInfo::fromUserInfo(
+                    notification.userInfo, DataImportedInfo::Rules::skipped)) {
                 hub->dataImportedNotification(*info);
             } else {
                 platform::generalLog().error("AppController ignored an unreadable import");

@@ -6,10 +6,10 @@ namespace qm {
 
 platform::PlistDictionary DataImportedInfo::userInfo() const
 {
-    platform::PlistDictionary info{
-        {"customRules", archivedRecords(customRules)},
-        {"fileType", fileType},
-    };
+    // Set, not listed in braces: a braced list would copy every rule's archive.
+    platform::PlistDictionary info;
+    info.set("customRules", archivedRecords(customRules));
+    info.set("fileType", fileType);
     if (blockerProfile) {
         info.set("blockerProfile", archivedRecord(*blockerProfile));
     }
@@ -17,10 +17,12 @@ platform::PlistDictionary DataImportedInfo::userInfo() const
 }
 
 std::optional<DataImportedInfo>
-DataImportedInfo::fromUserInfo(const platform::PlistDictionary& userInfo)
+DataImportedInfo::fromUserInfo(const platform::PlistDictionary& userInfo, Rules read)
 {
     auto profile = unarchivedRecord<BlockerProfile>(userInfo.find("blockerProfile"));
-    auto rules = unarchivedRecords<CustomRule>(userInfo.find("customRules"));
+    auto rules = read == Rules::read
+                     ? unarchivedRecords<CustomRule>(userInfo.find("customRules"))
+                     : std::vector<CustomRulePtr>{};
     const auto* fileType = userInfo.find("fileType");
     if (!profile || !rules || !fileType || !fileType->is<std::int64_t>()) {
         return std::nullopt;

@@ -27,9 +27,14 @@ struct DataImportedInfo {
     std::vector<CustomRulePtr> customRules;
     std::int64_t fileType = kProfileFile;
 
+    // Whether a reader takes the rules too, or only the profile and the type.
+    enum class Rules { read, skipped };
+
     platform::PlistDictionary userInfo() const;
-    // Nothing when a value has the wrong kind or a record cannot be read.
-    static std::optional<DataImportedInfo> fromUserInfo(const platform::PlistDictionary& userInfo);
+    // Nothing when a value has the wrong kind or a record read cannot be
+    // read. With the rules skipped, customRules stays empty.
+    static std::optional<DataImportedInfo> fromUserInfo(const platform::PlistDictionary& userInfo,
+                                                        Rules rules = Rules::read);
 };
 
 } // namespace qm

@@ -161,8 +161,7 @@ void PreferenceRulesViewController::buttonAction(QCheckBox* sender)
     }
     const bool on = sender->isChecked();
     m_hub.appState().update([&](AppStateData& data) { storeLanguageSwitch(data, *code, on); });
-    m_hub.appState().saveData();
-    m_hub.rebuildLanguageRules();
+    m_hub.applyLanguageChange();
 }
 
 void PreferenceRulesViewController::resetLanguagesAction()
@@ -171,11 +170,10 @@ void PreferenceRulesViewController::resetLanguagesAction()
         return;
     }
     m_hub.appState().resetLanguagePreferences(true);
-    m_hub.appState().saveData();
     for (auto* checkBox : checkBoxes()) {
         checkBox->setChecked(false);
     }
-    m_hub.rebuildLanguageRules();
+    m_hub.applyLanguageChange();
 }
 
 } // namespace qm

@@ -835,7 +835,8 @@ void ProfileSidebar::removeSharedProfile()
 
 void ProfileSidebar::dataImported(const platform::Notification& notification)
 {
-    const auto info = DataImportedInfo::fromUserInfo(notification.userInfo);
+    const auto info =
+        DataImportedInfo::fromUserInfo(notification.userInfo, DataImportedInfo::Rules::skipped);
     if (!info || info->fileType != DataImportedInfo::kProfileFile || !info->blockerProfile) {
         return;
     }

@@ -18,6 +18,7 @@
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MainQueue.h"
+#include "platform/ProcessMemory.h"
 #include "storage/FileHandler.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -36,6 +37,9 @@
 namespace {
 
 constexpr std::int64_t kRuleCount = 50'000;
+
+// The process's heap as the program sets it, before any thread starts.
+[[maybe_unused]] const bool kOneAllocationArena = (platform::useOneAllocationArena(), true);
 
 // The benchmark runs with sync off: nothing is journalled.
 class SyncOff final : public qm::SyncService {
@@ -109,9 +113,13 @@ public:
         return profile;
     }
 
+    // Until the rule queue has run every job queued so far, the previous
+    // import's recompilation included.
     void waitForRuleQueue()
     {
-        while (m_hub->ruleController().queueSize() > 0) {
+        const auto done = std::make_shared<std::atomic<bool>>(false);
+        m_hub->ruleController().ruleQueue().async([done] { *done = true; });
+        while (!*done) {
             platform::mainQueue().pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

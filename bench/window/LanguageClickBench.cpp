@@ -1,8 +1,8 @@
 // A click on a rule language of the preferences, offscreen, over the
 // program's hub in a home of its own (sync off) holding 1,000 profiles, 100
 // of them with ads on: the time the click holds the main thread, from the
-// box's click to its return. CPU is the main thread's. The recompilations it
-// queues run between the clicks, outside the timing.
+// box's click to its return. CPU is the main thread's. The save and the
+// recompilations it queues run between the clicks, outside the timing.
 
 #include "HeadlessHubServices.h"
 #include "OffscreenBenchmarks.h"
@@ -58,11 +58,13 @@ public:
         return *m_page->findChild<QCheckBox*>(QStringLiteral("language_de"));
     }
 
-    // Waits until the rule queue has run every job queued so far.
+    // Waits until the rule queue has run every job queued so far and every
+    // job those queued.
     bool waitForRuleJobs()
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        m_hub->ruleController().ruleQueue().async([done] { *done = true; });
+        auto& queue = m_hub->ruleController().ruleQueue();
+        queue.async([&queue, done] { queue.async([done] { *done = true; }); });
         return qmbench::waitFor([done] { return done->load(); }, kWaitMs);
     }
 

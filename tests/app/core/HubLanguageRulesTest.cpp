@@ -193,8 +193,11 @@ protected:
 
     void waitForTheRuleQueue()
     {
+        // Queued from a job, the marker follows the jobs queued before it
+        // and those they queued.
         const auto idle = std::make_shared<std::atomic<bool>>(false);
-        m_hub->ruleController().ruleQueue().async([idle] { *idle = true; });
+        auto& queue = m_hub->ruleController().ruleQueue();
+        queue.async([&queue, idle] { queue.async([idle] { *idle = true; }); });
         ASSERT_TRUE(settle([&] { return idle->load(); }));
         m_main.pump();
     }
@@ -213,7 +216,7 @@ protected:
 TEST_F(HubLanguageRulesTest, ActiveProfileReloadsOnceAndOtherProfilesTakeTheNewLanguage)
 {
     ASSERT_GT(m_englishAds, 0);
-    m_hub->rebuildLanguageRules();
+    m_hub->applyLanguageChange();
     waitForTheRuleQueue();
 
     EXPECT_THAT(newReloads(), ElementsAre("active"));
@@ -235,7 +238,7 @@ TEST_F(HubLanguageRulesTest, ActiveProfilesOwnSwitchesDecideNotTheSelectedOnes)
     m_hub->dataWrapper().updateBlockerProfilesDetails({changed});
     m_hub->setSelectedProfile(m_hub->activeProfile());
 
-    m_hub->rebuildLanguageRules();
+    m_hub->applyLanguageChange();
     waitForTheRuleQueue();
 
     EXPECT_THAT(newReloads(), IsEmpty());
@@ -246,7 +249,7 @@ TEST_F(HubLanguageRulesTest, ActiveProfilesOwnSwitchesDecideNotTheSelectedOnes)
 TEST_F(HubLanguageRulesTest, FailedReloadShowsReloadingFailed)
 {
     m_reloader.fail();
-    m_hub->rebuildLanguageRules();
+    m_hub->applyLanguageChange();
     waitForTheRuleQueue();
     ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
 

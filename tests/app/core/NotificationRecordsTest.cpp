@@ -108,6 +108,17 @@ TEST(NotificationRecordsTest, DataImportedInfoTravelsThroughTheUserInfo)
     EXPECT_EQ(read->customRules[0]->ruleID(), "r1");
     EXPECT_EQ(read->fileType, qm::DataImportedInfo::kCustomRulesFile);
     EXPECT_FALSE(qm::DataImportedInfo::fromUserInfo({{"fileType", 2}}));
+
+    // Skipping the rules reads the rest alike; a damaged rule then does not count.
+    auto damaged = info.userInfo();
+    damaged.set("customRules", platform::PlistArray{platform::PlistValue("not a rule")});
+    EXPECT_FALSE(qm::DataImportedInfo::fromUserInfo(damaged));
+    const auto header =
+        qm::DataImportedInfo::fromUserInfo(damaged, qm::DataImportedInfo::Rules::skipped);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->blockerProfile->blockerProfileID(), "p1");
+    EXPECT_TRUE(header->customRules.empty());
+    EXPECT_EQ(header->fileType, qm::DataImportedInfo::kCustomRulesFile);
 }
 
 TEST(NotificationRecordsTest, SharedDataKeepsEveryField)

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -129,31 +128,20 @@ int zombieChildren()
     return zombies;
 }
 
-// Sends this process's standard error, and with it that of the children it
-// starts meanwhile, to a file while it lives.
-class StandardErrorToFile {
-public:
-    explicit StandardErrorToFile(const fs::path& file)
-        : m_saved(::dup(STDERR_FILENO))
-    {
-        const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        EXPECT_GE(descriptor, 0);
-        std::fflush(stderr);
-        ::dup2(descriptor, STDERR_FILENO);
-        ::close(descriptor);
-    }
-    ~StandardErrorToFile()
-    {
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-    }
-    StandardErrorToFile(const StandardErrorToFile&) = delete;
-    StandardErrorToFile& operator=(const StandardErrorToFile&) = delete;
-
-private:
-    int m_saved;
-};
+// A libexec folder whose ArchiveReader runs the bundle's own with its log
+// from the info level in the file; this process's standard error and
+// environment stay as they are.
+fs::path serviceLoggingTo(const fs::path& folder, const fs::path& log)
+{
+    const auto service = platform::Bundle::helperExecutable("ArchiveReader");
+    const auto libexec = folder / "logging-libexec";
+    fs::create_directories(libexec);
+    const auto wrapper = libexec / "ArchiveReader";
+    std::ofstream(wrapper) << "#!/bin/sh\nQUILLMERE_LOG_LEVEL=info exec '" << service.string()
+                           << "' 2>'" << log.string() << "'\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    return libexec;
+}
 
 class RightToLeft final : public qm::LayoutDirection {
 public:
@@ -589,9 +577,8 @@ TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)
     list.push_back({{"action", {{"type", "block"}}}, {"trigger", {{"url-filter", true}}}});
     const auto serviceLog = m_folder.path() / "service.log";
     {
-        // The service logs to the standard error it inherits.
-        const qmtest::ScopedEnvironment level("QUILLMERE_LOG_LEVEL", "info");
-        const StandardErrorToFile redirect(serviceLog);
+        const qmtest::ScopedEnvironment libexec(
+            "QUILLMERE_LIBEXEC", serviceLoggingTo(m_folder.path(), serviceLog).string());
         EXPECT_EQ(import(fileOf(bytesOf(list.dump()), "list.json")), FileOperationEnd::succeeded());
     }
 

@@ -1,5 +1,6 @@
-// The Built-in Rules page: the grid's tags, the version gate, the reset and
-// a language switched on through to the browser's applied list.
+// The Built-in Rules page: the grid's tags, the version gate, the reset, a
+// language switched on through to the browser's applied list, and quick or
+// failing saves off the main thread.
 
 #include "CompilerTestSupport.h"
 #include "WindowTestSupport.h"
@@ -7,8 +8,14 @@
 #include "app/window/PreferenceRulesViewController.h"
 #include "app/window/PreferencesWindow.h"
 #include "compiler/RuleController.h"
+#include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWProfileDatabase.h"
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +79,35 @@ protected:
         ASSERT_TRUE(waitForRuleJobs());
     }
 
+    // The reload jobs still waiting when the rule queue gets past the jobs
+    // queued so far: those that a click's rebuild queued.
+    std::optional<std::int64_t> reloadJobsQueuedByTheClick()
+    {
+        auto& controller = hub().ruleController();
+        auto size = std::make_shared<std::atomic<std::int64_t>>(-1);
+        controller.ruleQueue().async([&controller, size] { *size = controller.queueSize(); });
+        if (!waitUntil([size] { return *size >= 0; })) {
+            return std::nullopt;
+        }
+        return size->load();
+    }
+
     std::unique_ptr<qm::PreferencesWindow> m_preferences;
+};
+
+// Holds the rule queue until destroyed, so that work posted meanwhile waits.
+class RuleQueueHold {
+public:
+    explicit RuleQueueHold(platform::SerialQueue& queue)
+    {
+        queue.async([opened = m_opened.get_future().share()] { opened.wait(); });
+    }
+    ~RuleQueueHold() { m_opened.set_value(); }
+    RuleQueueHold(const RuleQueueHold&) = delete;
+    RuleQueueHold& operator=(const RuleQueueHold&) = delete;
+
+private:
+    std::promise<void> m_opened;
 };
 
 TEST_F(PreferenceRulesTest, TagsNameTheirLanguagesRowByRow)
@@ -118,9 +153,11 @@ TEST_F(PreferenceRulesTest, ALanguageIsStoredAndWithoutLanguageFamiliesNothingRe
 {
     rulesPage();
     box("vi")->click();
+    EXPECT_EQ(reloadJobsQueuedByTheClick(), 0);
+    ASSERT_TRUE(waitForRuleJobs());
     EXPECT_EQ(storedLanguage("vi"), 1);
-    EXPECT_EQ(hub().ruleController().queueSize(), 0);
     box("vi")->click();
+    ASSERT_TRUE(waitForRuleJobs());
     EXPECT_EQ(storedLanguage("vi"), 0);
 }
 
@@ -130,6 +167,7 @@ TEST_F(PreferenceRulesTest, ResetDoesNothingWithEnglishOnlyElseSwitchesEverythin
     hub().appState().update(
         [](qm::AppStateData& data) { data.preferences.set("unsavedMark", std::int64_t{1}); });
     page.resetButton()->click();
+    ASSERT_TRUE(waitForRuleJobs());
     const auto state = qm::AppState::open(qm::AppState::stateFilePath());
     EXPECT_FALSE(state->read([](const qm::AppStateData& data) {
         return data.preferences.find("unsavedMark") != nullptr;
@@ -138,6 +176,7 @@ TEST_F(PreferenceRulesTest, ResetDoesNothingWithEnglishOnlyElseSwitchesEverythin
     box("de")->click();
     box("ja")->click();
     page.resetButton()->click();
+    ASSERT_TRUE(waitForRuleJobs());
     for (const auto code : qm::kLanguageCodes) {
         EXPECT_EQ(storedLanguage(code).value_or(1), 0) << code;
     }
@@ -158,7 +197,7 @@ TEST_F(PreferenceRulesTest, GermanReachesTheActiveListAndAProfileActivatedLater)
 
     rulesPage();
     box("de")->click();
-    EXPECT_GE(hub().ruleController().queueSize(), 2);
+    EXPECT_GE(reloadJobsQueuedByTheClick(), 2);
     ASSERT_TRUE(waitForRuleJobs());
     EXPECT_GT(qm::SWProfileDatabase("defaultProfile").getProfileRulesCount(), englishRows);
     const auto german = qmtest::appliedList();
@@ -170,6 +209,65 @@ TEST_F(PreferenceRulesTest, GermanReachesTheActiveListAndAProfileActivatedLater)
     const auto other = qmtest::appliedList();
     ASSERT_TRUE(other);
     EXPECT_NE(other->find("adscale"), std::string::npos);
+}
+
+// The click only changes the state and queues: the save and the rebuild wait
+// for the rule queue, run in the clicks' order and end as the last click left
+// the box.
+TEST_F(PreferenceRulesTest, QuickClicksEndSavedAndCompiledAsTheLastOneLeftTheBox)
+{
+    startHub();
+    blockAds("defaultProfile");
+    activate("defaultProfile");
+    const auto englishRows = qm::SWProfileDatabase("defaultProfile").getProfileRulesCount();
+    rulesPage();
+
+    struct Round {
+        int clicks;
+        bool german;
+    };
+    for (const auto& [clicks, german] : {Round{2, false}, Round{3, true}}) {
+        {
+            const RuleQueueHold hold(hub().ruleController().ruleQueue());
+            for (int click = 0; click < clicks; ++click) {
+                box("de")->click();
+            }
+            EXPECT_EQ(box("de")->isChecked(), german) << clicks;
+            EXPECT_EQ(storedLanguage("de").value_or(0), 0) << "saved on the main thread";
+        }
+        ASSERT_TRUE(waitForRuleJobs());
+        EXPECT_EQ(storedLanguage("de"), german ? 1 : 0) << clicks;
+        const auto rows = qm::SWProfileDatabase("defaultProfile").getProfileRulesCount();
+        EXPECT_EQ(rows > englishRows, german) << clicks;
+        const auto applied = qmtest::appliedList();
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(applied->find("adscale") != std::string::npos, german) << clicks;
+    }
+    EXPECT_TRUE(m_alerts->shown().empty());
+}
+
+// A save that fails is logged, as every failed save of the state; the rules
+// still follow the box.
+TEST_F(PreferenceRulesTest, AFailedSaveIsLoggedAndTheRulesStillFollowTheClick)
+{
+    startHub();
+    blockAds("defaultProfile");
+    activate("defaultProfile");
+    const auto englishRows = qm::SWProfileDatabase("defaultProfile").getProfileRulesCount();
+    rulesPage();
+    // A directory where the state file goes cannot be replaced by a rename.
+    const auto stateFile = hub().appState().filePath();
+    std::filesystem::remove(stateFile);
+    std::filesystem::create_directories(stateFile / "occupied");
+
+    const platform::LogCapture log;
+    box("de")->click();
+    ASSERT_TRUE(waitForRuleJobs());
+
+    EXPECT_EQ(log.count("FileHandler archiveData error"), 1u);
+    EXPECT_TRUE(box("de")->isChecked());
+    EXPECT_GT(qm::SWProfileDatabase("defaultProfile").getProfileRulesCount(), englishRows);
+    EXPECT_TRUE(m_alerts->shown().empty());
 }
 
 } // namespace

@@ -120,9 +120,11 @@ qm::BlockerProfilePtr WindowTest::storedProfile(const std::string& blockerProfil
 
 bool WindowTest::waitForRuleJobs()
 {
-    // A marker job: the queue is serial, so it runs after every job before it.
+    // A marker job queued by a marker job: the queue is serial, so it runs
+    // after every job before the first and every job those queued.
     auto done = std::make_shared<std::atomic<bool>>(false);
-    m_services.ruleController().ruleQueue().async([done] { *done = true; });
+    auto& queue = m_services.ruleController().ruleQueue();
+    queue.async([&queue, done] { queue.async([done] { *done = true; }); });
     return waitUntil([done] { return done->load(); }, std::chrono::minutes(2));
 }
 

@@ -1,8 +1,7 @@
 // The toolbar extension in the browser window, as a person uses it: the
 // button opens the real popover under itself, and a click elsewhere closes it.
 
-#include "BrowserWindowFixture.h"
-#include "HubTestSupport.h"
+#include "ToolbarWindowFixture.h"
 #include "platform/Bundle.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -17,44 +16,6 @@
 namespace {
 
 using namespace qmtest;
-
-class ToolbarWindowTest : public HubTest {
-protected:
-    void SetUp() override { startHubAndSettle(); }
-
-    // The popover's description, once it is open with its page rows
-    // settled: named and enabled for a web page, else off.
-    Json openPopover(BrowserWindowProcess& window, const std::string& blockRow, bool pageRows)
-    {
-        // The button has its place on the screen once the window is laid out.
-        EXPECT_TRUE(eventually([&] {
-            const auto rect = platform::toolbar_protocol::rectangleFromJson(
-                m_browser.toolbarItem(window)["rect"]);
-            return rect && rect->x > 0 && rect->width > 10;
-        }));
-        m_button = window.command(Json{{"command", "clickButton"}});
-        Json state;
-        eventually(
-            [&] {
-                state = m_browser.extensionState(window);
-                const auto& block = state["controls"]["blockButton"];
-                return state.value("open", false) && block["text"] == blockRow &&
-                       block["enabled"] == pageRows;
-            },
-            30);
-        return state;
-    }
-
-    // The extension's popover on xcb, speaking light English, its leaks
-    // those of Qt's libraries.
-    ScopedEnvironment m_platform{"QT_QPA_PLATFORM", "xcb"};
-    ScopedEnvironment m_appearance{"QUILLMERE_APPEARANCE", "light"};
-    ScopedEnvironment m_language{"QUILLMERE_LANGUAGE", "en"};
-    ScopedEnvironment m_noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
-    ScopedEnvironment m_leaks{"LSAN_OPTIONS", "suppressions=" QM_QT_LEAK_SUPPRESSIONS};
-    BrowserWindowEnvironment m_browser{QM_BUNDLE_LIBEXEC_DIR, std::nullopt};
-    Json m_button;
-};
 
 // Whether the process is gone (or left only as a zombie for its reaper).
 bool hasEnded(pid_t pid)
@@ -165,17 +126,6 @@ TEST_F(ToolbarWindowTest, AClickElsewhereClosesThePopoverAndTheWindowHearsIt)
 
     // The button opens it again.
     EXPECT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
-}
-
-// The element's matches and how many of them show, as the page tells.
-Json displayed(BrowserWindowProcess& window, const std::string& selector)
-{
-    return window.command(Json{{"command", "isDisplayed"}, {"selector", selector}})["value"];
-}
-
-Json popoverClick(BrowserWindowProcess& window, const std::string& control)
-{
-    return window.command(Json{{"command", "popoverClick"}, {"control", control}});
 }
 
 TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)

@@ -35,6 +35,13 @@ void ToolbarWindowTest::clickThrough(BrowserWindowProcess& window, const std::st
     })) << control << " did not show " << panel;
 }
 
+void ToolbarWindowTest::serveStartReloadRequest()
+{
+    auto sharedData = storedSharedData();
+    sharedData.setReload(0);
+    storeSharedData(sharedData);
+}
+
 bool ToolbarWindowTest::popoverClosed(BrowserWindowProcess& window)
 {
     return eventually([&] { return m_browser.extensionState(window).value("open", true) == false; },

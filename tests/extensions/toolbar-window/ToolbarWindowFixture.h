@@ -22,6 +22,9 @@ protected:
     // Clicks the popover's control and waits until the panel shows.
     void clickThrough(BrowserWindowProcess& window, const std::string& control,
                       const std::string& panel);
+    // The hub's start asks the extension for a page reload; an earlier
+    // window served it, so that no reload of its own comes to a new one.
+    void serveStartReloadRequest();
     // Waits until the popover has closed.
     bool popoverClosed(BrowserWindowProcess& window);
 

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <sys/types.h>
@@ -165,6 +166,38 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
         const auto rules = customRules("defaultProfile");
         return pendingRuleCount() == 0 && rules.size() == 1 &&
                rules[0]->selector() == "html > body:nth-of-type(1) > h1:nth-of-type(1)";
+    }));
+}
+
+TEST_F(ToolbarWindowTest, APickedThirdPartyImageNeverReachesTheSiteAgain)
+{
+    const std::string image = "http://ad.doubleclick.net/banner.gif";
+    serveStartReloadRequest();
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
+    ASSERT_EQ(m_browser.requested({image}).size(), 1u) << "nothing blocks it yet";
+    ASSERT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
+    clickThrough(*window, "visualBlockButton", "visualStackView");
+    ASSERT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "#ad-image"}})["value"],
+              true);
+    m_browser.proxy().clearRequests();
+    popoverClick(*window, "visualDoneButton");
+
+    // The extension reloads the page once the list is applied.
+    ASSERT_TRUE(eventually([&] { return !m_browser.requested({kPage}).empty(); }, 60));
+    ASSERT_EQ(window->command(Json{{"command", "waitForLoad"}})["ok"], true);
+    EXPECT_TRUE(m_browser.requested({image}).empty());
+    EXPECT_TRUE(eventually([&] {
+        const auto blocked = window->command(Json{{"command", "blockedLoads"}})["urls"];
+        return std::find(blocked.begin(), blocked.end(), Json(image)) != blocked.end();
+    }));
+
+    ASSERT_EQ(pendingRuleCount(), 1u);
+    m_hub->processExtensionUpdateNotification("QuillmereExtension");
+    EXPECT_TRUE(settle([&] {
+        const auto rules = customRules("defaultProfile");
+        return pendingRuleCount() == 0 && rules.size() == 1 &&
+               rules[0]->domains().value_or("") == "first.test";
     }));
 }
 

@@ -76,6 +76,7 @@ private:
     void controlWaitForLoad(const Json& command, ControlSocket::Reply reply);
     void controlClickButton(const Json& command, ControlSocket::Reply reply);
     void controlToolbarState(const Json& command, ControlSocket::Reply reply);
+    void controlValidate(const Json& command, ControlSocket::Reply reply);
     void controlPopoverHook(const Json& command, ControlSocket::Reply reply);
     void controlPageScript(const Json& command, ControlSocket::Reply reply);
     void controlBlockedLoads(const Json& command, ControlSocket::Reply reply);

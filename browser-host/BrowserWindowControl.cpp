@@ -49,6 +49,7 @@ void BrowserWindow::handleControlCommand(const Json& command, ControlSocket::Rep
         {"waitForLoad", &BrowserWindow::controlWaitForLoad},
         {"clickButton", &BrowserWindow::controlClickButton},
         {"toolbarState", &BrowserWindow::controlToolbarState},
+        {"validate", &BrowserWindow::controlValidate},
         {std::string(kHookPopoverClick), &BrowserWindow::controlPopoverHook},
         {std::string(kHookPopoverSelect), &BrowserWindow::controlPopoverHook},
         {std::string(kHookPopoverState), &BrowserWindow::controlPopoverHook},
@@ -137,6 +138,13 @@ void BrowserWindow::controlToolbarState(const Json&, ControlSocket::Reply reply)
                              {"rect", jsonFromRectangle(widgetScreenRectangle(button.widget()))}});
     }
     reply(Json{{"items", items}, {"window", windowScreenRectangleJson(m_window)}});
+}
+
+void BrowserWindow::controlValidate(const Json&, ControlSocket::Reply reply)
+{
+    // As when the window comes forward: every toolbar item is asked again.
+    validateAll();
+    reply(Json{{"ok", true}});
 }
 
 void BrowserWindow::controlPopoverHook(const Json& command, ControlSocket::Reply reply)

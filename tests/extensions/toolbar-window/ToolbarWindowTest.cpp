@@ -1,13 +1,13 @@
 // The toolbar extension in the browser window, as a person uses it: the
 // button opens the real popover under itself, and a click elsewhere closes it.
 
-#include "BrowserWindowFixture.h"
-#include "HubTestSupport.h"
+#include "ToolbarWindowFixture.h"
 #include "platform/Bundle.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <sys/types.h>
@@ -17,44 +17,6 @@
 namespace {
 
 using namespace qmtest;
-
-class ToolbarWindowTest : public HubTest {
-protected:
-    void SetUp() override { startHubAndSettle(); }
-
-    // The popover's description, once it is open with its page rows
-    // settled: named and enabled for a web page, else off.
-    Json openPopover(BrowserWindowProcess& window, const std::string& blockRow, bool pageRows)
-    {
-        // The button has its place on the screen once the window is laid out.
-        EXPECT_TRUE(eventually([&] {
-            const auto rect = platform::toolbar_protocol::rectangleFromJson(
-                m_browser.toolbarItem(window)["rect"]);
-            return rect && rect->x > 0 && rect->width > 10;
-        }));
-        m_button = window.command(Json{{"command", "clickButton"}});
-        Json state;
-        eventually(
-            [&] {
-                state = m_browser.extensionState(window);
-                const auto& block = state["controls"]["blockButton"];
-                return state.value("open", false) && block["text"] == blockRow &&
-                       block["enabled"] == pageRows;
-            },
-            30);
-        return state;
-    }
-
-    // The extension's popover on xcb, speaking light English, its leaks
-    // those of Qt's libraries.
-    ScopedEnvironment m_platform{"QT_QPA_PLATFORM", "xcb"};
-    ScopedEnvironment m_appearance{"QUILLMERE_APPEARANCE", "light"};
-    ScopedEnvironment m_language{"QUILLMERE_LANGUAGE", "en"};
-    ScopedEnvironment m_noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
-    ScopedEnvironment m_leaks{"LSAN_OPTIONS", "suppressions=" QM_QT_LEAK_SUPPRESSIONS};
-    BrowserWindowEnvironment m_browser{QM_BUNDLE_LIBEXEC_DIR, std::nullopt};
-    Json m_button;
-};
 
 // Whether the process is gone (or left only as a zombie for its reaper).
 bool hasEnded(pid_t pid)
@@ -167,17 +129,6 @@ TEST_F(ToolbarWindowTest, AClickElsewhereClosesThePopoverAndTheWindowHearsIt)
     EXPECT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
 }
 
-// The element's matches and how many of them show, as the page tells.
-Json displayed(BrowserWindowProcess& window, const std::string& selector)
-{
-    return window.command(Json{{"command", "isDisplayed"}, {"selector", selector}})["value"];
-}
-
-Json popoverClick(BrowserWindowProcess& window, const std::string& control)
-{
-    return window.command(Json{{"command", "popoverClick"}, {"control", control}});
-}
-
 TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
 {
     const auto window = m_browser.openWindow();
@@ -215,6 +166,38 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
         const auto rules = customRules("defaultProfile");
         return pendingRuleCount() == 0 && rules.size() == 1 &&
                rules[0]->selector() == "html > body:nth-of-type(1) > h1:nth-of-type(1)";
+    }));
+}
+
+TEST_F(ToolbarWindowTest, APickedThirdPartyImageNeverReachesTheSiteAgain)
+{
+    const std::string image = "http://ad.doubleclick.net/banner.gif";
+    serveStartReloadRequest();
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
+    ASSERT_EQ(m_browser.requested({image}).size(), 1u) << "nothing blocks it yet";
+    ASSERT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
+    clickThrough(*window, "visualBlockButton", "visualStackView");
+    ASSERT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "#ad-image"}})["value"],
+              true);
+    m_browser.proxy().clearRequests();
+    popoverClick(*window, "visualDoneButton");
+
+    // The extension reloads the page once the list is applied.
+    ASSERT_TRUE(eventually([&] { return !m_browser.requested({kPage}).empty(); }, 60));
+    ASSERT_EQ(window->command(Json{{"command", "waitForLoad"}})["ok"], true);
+    EXPECT_TRUE(m_browser.requested({image}).empty());
+    EXPECT_TRUE(eventually([&] {
+        const auto blocked = window->command(Json{{"command", "blockedLoads"}})["urls"];
+        return std::find(blocked.begin(), blocked.end(), Json(image)) != blocked.end();
+    }));
+
+    ASSERT_EQ(pendingRuleCount(), 1u);
+    m_hub->processExtensionUpdateNotification("QuillmereExtension");
+    EXPECT_TRUE(settle([&] {
+        const auto rules = customRules("defaultProfile");
+        return pendingRuleCount() == 0 && rules.size() == 1 &&
+               rules[0]->domains().value_or("") == "first.test";
     }));
 }
 

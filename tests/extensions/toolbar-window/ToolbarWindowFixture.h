@@ -1,0 +1,48 @@
+#pragma once
+
+// The toolbar extension in the browser window with the hub in the test
+// process: the real BrowserToolbarItem on xcb, light and English.
+
+#include "BrowserWindowFixture.h"
+#include "HubTestSupport.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace qmtest {
+
+class ToolbarWindowTest : public HubTest {
+protected:
+    void SetUp() override { startHubAndSettle(); }
+
+    // The popover's description, once it is open with its page rows
+    // settled: named and enabled for a web page, else off.
+    Json openPopover(BrowserWindowProcess& window, const std::string& blockRow, bool pageRows);
+    // Clicks the popover's control and waits until the panel shows.
+    void clickThrough(BrowserWindowProcess& window, const std::string& control,
+                      const std::string& panel);
+    // The hub's start asks the extension for a page reload; an earlier
+    // window served it, so that no reload of its own comes to a new one.
+    void serveStartReloadRequest();
+    // Waits until the popover has closed.
+    bool popoverClosed(BrowserWindowProcess& window);
+
+    // The extension's popover on xcb, speaking light English, its leaks
+    // those of Qt's libraries.
+    ScopedEnvironment m_platform{"QT_QPA_PLATFORM", "xcb"};
+    ScopedEnvironment m_appearance{"QUILLMERE_APPEARANCE", "light"};
+    ScopedEnvironment m_language{"QUILLMERE_LANGUAGE", "en"};
+    ScopedEnvironment m_noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    ScopedEnvironment m_leaks{"LSAN_OPTIONS", "suppressions=" QM_QT_LEAK_SUPPRESSIONS};
+    BrowserWindowEnvironment m_browser{QM_BUNDLE_LIBEXEC_DIR, std::nullopt};
+    Json m_button;
+};
+
+// The element's matches and how many of them show, as the page tells.
+Json displayed(BrowserWindowProcess& window, const std::string& selector);
+Json popoverClick(BrowserWindowProcess& window, const std::string& control);
+// The list the browser applied for the content blocker.
+std::string appliedContentBlockerList(BrowserWindowEnvironment& browser);
+
+} // namespace qmtest

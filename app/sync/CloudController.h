@@ -99,6 +99,9 @@ public:
     void setSyncNotification(bool syncNotification) override;
     SyncStatus status() const override;
     std::int64_t accountStatus() const override;
+    // Its late callbacks find the pass ended and write nothing; its token
+    // commit and end-of-queue work are not done.
+    void stopPasses() override;
 
     // The failure flags set by getCloudError and cleared by a start, a stop
     // or a returning network; while either is set no pass is admitted.
@@ -408,6 +411,8 @@ private:
     std::deque<platform::PlistDictionary> m_requests;
     bool m_passRunning = false;
     bool m_passDelayed = false;
+    // Set by stopPasses: nothing is admitted or started any more.
+    bool m_stopped = false;
     std::uint64_t m_generation = 0;
     SyncPassPtr m_currentPass;
     // Held by a pass's step while it runs and by the pass's end.

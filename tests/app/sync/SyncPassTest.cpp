@@ -207,7 +207,7 @@ TEST_F(SyncPassTest, AnEmptyJournalAsksTheServerOnlyForAFetch)
 
 // Off for now: on a busy machine the raised delay was seen still in place after
 // the following pass.
-TEST_F(SyncPassTest, DISABLED_ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
+TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
 {
     auto limited = fault(OperationKind::modifyRecords, ErrorCode::requestRateLimited);
     limited.retryAfterSeconds = 30;
@@ -396,6 +396,46 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
     drain();
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_TRUE(controller().committedTokens().dataZone);
+}
+
+TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
+{
+    addRules("p1", 1, 1);
+    Fault hang = fault(OperationKind::modifyRecords, ErrorCode::internalError);
+    hang.scope = FaultScope::hang;
+    addFault(hang);
+    // The edit's pass hangs in its upload; one more waits behind it.
+    request(kNoUserInfo);
+    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    const auto armed = m_clock.waitingCount();
+    m_clock.advance(2);
+    // The hung upload's next look at the fault takes the delay's place.
+    ASSERT_TRUE(eventually([&] {
+        return !controller().passDelayed() && m_clock.waitingCount() >= armed;
+    }));
+    ASSERT_EQ(controller().queueSize(), 2);
+    const auto activities = m_recorder.count("syncActivity");
+
+    controller().stopPasses();
+    EXPECT_TRUE(controller().syncIdle());
+    EXPECT_EQ(controller().queueSize(), 0);
+    request(kFetch);
+    EXPECT_EQ(controller().queueSize(), 0) << "nothing admitted after the stop";
+
+    // The hung upload's answer, the time-out and the dropped pass's turn
+    // all come after the stop and change nothing.
+    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    poll();
+    ASSERT_TRUE(eventually([&] { return serverCount("CustomRules") == 1; }));
+    m_clock.advance(qm::CloudController::kPassTimeout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    platform::mainQueue().pump();
+    EXPECT_EQ(controller().passesRun(), 0);
+    EXPECT_FALSE(controller().passDelayed());
+    EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the stop";
+    EXPECT_FALSE(controller().committedTokens().dataZone);
+    EXPECT_EQ(m_recorder.count("syncActivity"), activities);
+    EXPECT_EQ(m_recorder.count("syncRules"), 0U);
 }
 
 } // namespace

@@ -217,11 +217,13 @@ void CloudController::endPass(const SyncPassPtr& pass)
     }
     pass->ended = true;
     std::int64_t waiting = 0;
+    bool networkReturned = false;
     {
         std::lock_guard lock(m_mutex);
         m_currentPass.reset();
         m_queueSize = m_queueSize > 0 ? m_queueSize - 1 : 0;
         waiting = m_queueSize;
+        networkReturned = waiting == 0 && std::exchange(m_networkReturned, false);
         if (pass->outcome == CloudError::none) {
             m_committedTokens = pass->workingTokens;
         }
@@ -242,6 +244,9 @@ void CloudController::endPass(const SyncPassPtr& pass)
     if (next) {
         platform::globalQueue().async(
             guarded([](CloudController& controller) { controller.startNextPass(); }));
+    }
+    if (networkReturned) {
+        checkNetworkStatus(true);
     }
 }
 

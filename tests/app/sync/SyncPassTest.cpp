@@ -3,6 +3,7 @@
 
 #include "SyncTestSupport.h"
 #include "platform/MainQueue.h"
+#include "platform/cloudkit/NetworkStatus.h"
 #include "support/NotificationRecorder.h"
 
 #include <chrono>
@@ -436,6 +437,40 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
     EXPECT_FALSE(controller().committedTokens().dataZone);
     EXPECT_EQ(m_recorder.count("syncActivity"), activities);
     EXPECT_EQ(m_recorder.count("syncRules"), 0U);
+}
+
+TEST_F(SyncPassTest, ANetworkBackWhilePassesWaitIsCheckedAgainWhenTheLastOneEnds)
+{
+    // The edit's pass meets the network down; one more waits behind it.
+    ASSERT_TRUE(platform::ck::writeNetworkStatus(m_installation.home(), false));
+    addRules("p1", 1, 1);
+    request(kNoUserInfo);
+    ASSERT_TRUE(advanceDelay(2));
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_TRUE(controller().networkFailure());
+
+    // Back while the second pass waits: it uploads, and the queue's end
+    // clears the flag with a fetch.
+    ASSERT_TRUE(platform::ck::writeNetworkStatus(m_installation.home(), true));
+    controller().checkNetworkStatus(true);
+    drain();
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_FALSE(controller().networkFailure());
+    EXPECT_EQ(m_recorder.last("syncPending")->userInfo, kFetch);
+
+    // So the next push is taken and brings the other device's change.
+    synctest::Installation other(m_backend);
+    const auto rule = synctest::makeRule("s1", "p1");
+    ASSERT_FALSE(m_server
+                     .modifyRecords(other.caller(),
+                                    {*qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save)
+                                          .convertToRecord(kZone)},
+                                    {})
+                     .error);
+    request({{"fetch", true}, {"activity", true}});
+    EXPECT_EQ(controller().queueSize(), 1) << "the push is admitted";
+    drain();
+    EXPECT_EQ(m_installation.database().getCustomRules().size(), 2U);
 }
 
 } // namespace

@@ -235,6 +235,10 @@ void CloudController::endPass(const SyncPassPtr& pass)
     if (pass->activity || waiting == 0) {
         post(notifications::kSyncActivity, {{"status", false}});
     }
+    // Before the queue is seen idle: its pass follows at once.
+    if (networkReturned) {
+        checkNetworkStatus(true);
+    }
     bool next = false;
     {
         std::lock_guard lock(m_mutex);
@@ -244,9 +248,6 @@ void CloudController::endPass(const SyncPassPtr& pass)
     if (next) {
         platform::globalQueue().async(
             guarded([](CloudController& controller) { controller.startNextPass(); }));
-    }
-    if (networkReturned) {
-        checkNetworkStatus(true);
     }
 }
 

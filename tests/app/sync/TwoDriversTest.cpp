@@ -3,7 +3,11 @@
 // also across the cloud's failures.
 
 #include "SyncDriverClient.h"
+#include "platform/Bundle.h"
+#include "platform/Paths.h"
+#include "storage/ProfileRuleListFile.h"
 #include "platform/Subprocess.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
@@ -53,6 +57,18 @@ void admin(const std::filesystem::path& cloud, std::vector<std::string> argument
     setenv("QUILLMERE_CLOUD_DIR", cloud.c_str(), 1);
     const auto result = platform::runSubprocess(arguments);
     ASSERT_TRUE(result.succeeded()) << result.description();
+}
+
+// A profile's compiled store and rule list in the home.
+std::vector<std::filesystem::path> compiledFiles(const std::filesystem::path& home,
+                                                 const std::string& blockerProfileID)
+{
+    const qmtest::ScopedEnvironment inHome("QUILLMERE_HOME", home.string());
+    const auto profiles =
+        platform::groupContainer(platform::Bundle::kGroupIdentifier).value() /
+        qm::kProfilesFolderName;
+    return {profiles / qm::profileRulesDatabaseFileName(blockerProfileID),
+            profiles / qm::profileRuleListFileName(blockerProfileID)};
 }
 
 class TwoDriversTest : public testing::Test {
@@ -230,6 +246,25 @@ TEST_F(TwoDriversTest, AZoneTheUserDeletedTurnsSyncOffOnBothSidesUntilTurnedOnAg
     EXPECT_TRUE(rules.contains("Z1"));
     EXPECT_TRUE(rules.contains("Z2"));
     expectSettled(a);
+    expectSettled(b);
+}
+
+TEST_F(TwoDriversTest, AProfileDeletedOnOneSideTakesItsCompiledFilesOnTheOther)
+{
+    Driver a(m_homeA.path(), cloud());
+    Driver b(m_homeB.path(), cloud());
+    ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
+    const auto files = compiledFiles(m_homeB.path(), "P1");
+    // A rule from A has B compile the profile.
+    a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(files.front()); }));
+
+    a.ok({{"command", "deleteProfile"}, {"id", "P1"}});
+    ASSERT_TRUE(agree(a, b));
+    EXPECT_FALSE(b.dump()["profiles"].contains("P1"));
+    for (const auto& file : files) {
+        EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(file); })) << file;
+    }
     expectSettled(b);
 }
 

@@ -6,9 +6,12 @@
 #include "platform/cloudkit/NetworkStatus.h"
 #include "support/NotificationRecorder.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,49 @@ TEST(SyncPassDelayTest, TheDelayFollowsTheRequestTheRateDelayAndTheQueue)
                   testCase.delay);
     }
 }
+
+// The cloud as the installation reaches it, with the time each of its
+// transactions took (from the call, so waiting for another one counts). Each
+// takes 10 ms at least, so that work running at once meets.
+class TimedBackend final : public platform::ck::Backend {
+public:
+    using Time = std::chrono::steady_clock::time_point;
+    struct Call {
+        Time start;
+        Time end;
+    };
+
+    explicit TimedBackend(std::shared_ptr<platform::ck::Backend> backend)
+        : m_backend(std::move(backend))
+    {
+    }
+
+    std::optional<platform::ck::Error> transact(const Work& work) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto error = m_backend->transact(work);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::lock_guard lock(m_mutex);
+        m_calls.push_back({start, std::chrono::steady_clock::now()});
+        return error;
+    }
+
+    std::string location() const override { return m_backend->location(); }
+
+    // In the order they started.
+    std::vector<Call> calls() const
+    {
+        const std::lock_guard lock(m_mutex);
+        auto calls = m_calls;
+        std::ranges::sort(calls, {}, &Call::start);
+        return calls;
+    }
+
+private:
+    const std::shared_ptr<platform::ck::Backend> m_backend;
+    mutable std::mutex m_mutex;
+    std::vector<Call> m_calls;
+};
 
 class SyncPassTest : public synctest::SyncTest {
 protected:
@@ -138,7 +184,8 @@ protected:
         return made;
     }
 
-    synctest::Installation m_installation{m_backend};
+    const std::shared_ptr<TimedBackend> m_timedBackend = std::make_shared<TimedBackend>(m_backend);
+    synctest::Installation m_installation{m_timedBackend};
     qmtest::NotificationRecorder m_recorder{
         {"syncPending", "syncActivity", "syncStatus", "syncStop", "syncRules"}};
 };
@@ -156,6 +203,25 @@ TEST_F(SyncPassTest, ABurstWhileAPassWaitsAdmitsFiveAtMostAndEveryAdmittedOneRun
     drain();
     EXPECT_EQ(controller().passesRun(), 5);
     EXPECT_EQ(m_recorder.count("syncActivity"), 1U) << "only the pass that empties the queue";
+}
+
+TEST_F(SyncPassTest, TheCloudSeesOnePassAtATime)
+{
+    // Five passes that each reach the cloud: an upload, then fetches.
+    addRules("p1", 1, 1);
+    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    for (int index = 0; index < 4; ++index) {
+        request(kFetch);
+    }
+    const auto before = m_timedBackend->calls().size();
+    drain();
+    EXPECT_EQ(controller().passesRun(), 5);
+
+    const auto calls = m_timedBackend->calls();
+    ASSERT_GE(calls.size(), before + 5);
+    for (auto call = calls.begin() + 1; call != calls.end(); ++call) {
+        EXPECT_LE((call - 1)->end, call->start) << "operation " << call - calls.begin();
+    }
 }
 
 TEST_F(SyncPassTest, RefusedRequestsLeaveNoTrace)

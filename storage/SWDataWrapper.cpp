@@ -197,10 +197,8 @@ void SWDataWrapper::replaceProfileSearch(std::string_view blockerProfileID,
                                          const std::vector<CustomRulePtr>& rules)
 {
     const auto rows = CustomRuleSearch::initWithCustomRules(rules);
-    transactionTurn(m_searchDatabase, [&] {
-        m_searchDatabase.removeCustomRulesSearchByBlockerProfileIDs(
-            {std::string(blockerProfileID)});
-        m_searchDatabase.addCustomRulesSearch(rows);
+    searchWriteTurn(m_searchDatabase, SWSearchDatabase::kUpdateFailed, [&] {
+        return m_searchDatabase.replaceCustomRulesSearch(blockerProfileID, rows);
     });
 }
 

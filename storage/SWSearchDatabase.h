@@ -50,6 +50,12 @@ public:
     // Each record's content into the rows of its ruleID (the last record of
     // a rule wins). A record without a ruleID changes nothing.
     [[nodiscard]] bool updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
+    // Leaves the profile's rows as removing them and adding `rows` would, but
+    // writes only the rows that differ (a row already as given keeps its
+    // place). When the rows cannot be read it removes and adds them all and
+    // says so; also false when a removal failed (logged).
+    [[nodiscard]] bool replaceCustomRulesSearch(std::string_view blockerProfileID,
+                                                const std::vector<CustomRuleSearch>& rows);
     // The rows of the rules; an empty identifier names none.
     [[nodiscard]] bool removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs);
     // The rows of one rule, in one statement.

@@ -7,6 +7,7 @@
 #include "storage/StoreStatements.h"
 
 #include <algorithm>
+#include <future>
 #include <iterator>
 #include <unordered_map>
 
@@ -116,6 +117,34 @@ SWSearchDatabase::SWSearchDatabase()
     : SWDatabase("search", dataFolder(), kQueueLabel)
 {
     connect();
+}
+
+SWSearchDatabase::~SWSearchDatabase()
+{
+    const std::lock_guard lock(m_writerMutex);
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
+}
+
+void SWSearchDatabase::writeBehind(std::function<void()> writes)
+{
+    const std::lock_guard lock(m_writerMutex);
+    // The previous writer holds queue() already and needs nothing else.
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
+    std::promise<void> holding;
+    const auto held = holding.get_future();
+    m_writer = std::thread([this, writes = std::move(writes), holding = std::move(holding)]() mutable {
+        queue().sync([&] {
+            holding.set_value();
+            beginTransaction();
+            writes();
+            commitTransaction();
+        });
+    });
+    held.wait();
 }
 
 void SWSearchDatabase::reportWrite(bool written, std::string_view failure)

@@ -3,8 +3,11 @@
 #include "model/CustomRuleSearch.h"
 #include "storage/SWDatabase.h"
 
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace qm {
@@ -35,6 +38,10 @@ public:
 
     // Opens (or makes from the template) Documents/.Data/search.
     SWSearchDatabase();
+    // Waits for the writes behind.
+    ~SWSearchDatabase() override;
+    SWSearchDatabase(const SWSearchDatabase&) = delete;
+    SWSearchDatabase& operator=(const SWSearchDatabase&) = delete;
 
     bool checkTables() override;
 
@@ -65,8 +72,18 @@ public:
     // Empties the table.
     void removeAllCustomRulesSearch();
 
+    // Runs `writes` in one transaction on a thread of its own and returns
+    // once that thread holds queue(): whatever uses the store afterwards, a
+    // query included, comes after the writes. Large writes leave their
+    // caller's turn on another store this way. Not to be called on queue().
+    void writeBehind(std::function<void()> writes);
+
     // A new record from the row the statement is on; NULL reads as "".
     static CustomRuleSearch customRuleSearchFromRow(sqlite3_stmt* statement);
+
+private:
+    std::mutex m_writerMutex;
+    std::thread m_writer;
 };
 
 } // namespace qm

@@ -5,8 +5,10 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -324,6 +326,42 @@ TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)
 
         EXPECT_EQ(indexSegments(store) != before, indexWritten);
     }
+}
+
+TEST_F(SWSearchDatabaseTest, WritesBehindComeBeforeWhateverUsesTheStoreNext)
+{
+    // A slow writer: the uses after it must not overtake it.
+    const auto slowly = [](SWSearchDatabase& store, std::vector<CustomRuleSearch> rows) {
+        store.writeBehind([&store, rows = std::move(rows)] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            store.addCustomRulesSearch(rows);
+        });
+    };
+    SWSearchDatabase store;
+
+    slowly(store, {row("one", "p1", "10"), row("two", "p1", "11")});
+    EXPECT_EQ(allRows(store), (Strings{"10=one", "11=two"}));
+
+    slowly(store, {row("three", "p2", "12")});
+    inTransaction(store, [&] { EXPECT_TRUE(store.removeSpecificCustomRulesSearch({"12", "10"})); });
+    EXPECT_EQ(allRows(store), (Strings{"11=two"}));
+
+    store.writeBehind([&store] { store.removeCustomRulesSearchByBlockerProfileIDs({"p1"}); });
+    slowly(store, {row("four", "p1", "13")});
+    EXPECT_EQ(ruleIDs(store.searchCustomRulesSearch("p1 four")), (Strings{"13"}));
+}
+
+TEST_F(SWSearchDatabaseTest, AStoreGoesOnlyAfterItsWritesBehind)
+{
+    {
+        SWSearchDatabase store;
+        store.writeBehind([&store] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            store.addCustomRulesSearch({row("kept", "p1", "10")});
+        });
+    }
+    SWSearchDatabase reopened;
+    EXPECT_EQ(allRows(reopened), (Strings{"10=kept"}));
 }
 
 TEST_F(SWSearchDatabaseTest, FailedWritesByRuleAreReported)

@@ -36,6 +36,17 @@ void searchWriteTurn(SWSearchDatabase& database, std::string_view failure, const
     SWSearchDatabase::reportWrite(written, failure);
 }
 
+// Inside a turn on the search store: the profile's rows become those of the
+// rules; a failure is logged.
+void replaceSearchRows(SWSearchDatabase& search, std::string_view blockerProfileID,
+                       const std::vector<CustomRulePtr>& rules)
+{
+    SWSearchDatabase::reportWrite(
+        search.replaceCustomRulesSearch(blockerProfileID,
+                                        CustomRuleSearch::initWithCustomRules(rules)),
+        SWSearchDatabase::kUpdateFailed);
+}
+
 } // namespace
 
 SWDataWrapper::SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataDatabase,
@@ -92,8 +103,8 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
             m_dataDatabase.removeCustomRulesByBlockerProfileIDs(blockerProfileIDs);
         },
         [&] {
-            transactionTurn(m_searchDatabase, [&] {
-                m_searchDatabase.removeCustomRulesSearchByBlockerProfileIDs(blockerProfileIDs);
+            m_searchDatabase.writeBehind([&search = m_searchDatabase, blockerProfileIDs] {
+                search.removeCustomRulesSearchByBlockerProfileIDs(blockerProfileIDs);
             });
             journal([&](SyncJournalWriter& writer) {
                 writer.journalBlockerProfileDeletions(blockerProfileIDs);
@@ -104,10 +115,10 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
 
 void SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
-    const auto rows = CustomRuleSearch::initWithCustomRules(rules);
+    auto rows = CustomRuleSearch::initWithCustomRules(rules);
     transactionTurn(
         m_dataDatabase, [&] { insertCustomRules(rules); },
-        [&] { indexAddedCustomRules(rules, rows); });
+        [&] { indexAddedCustomRules(rules, std::move(rows)); });
 }
 
 void SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
@@ -147,9 +158,14 @@ void SWDataWrapper::insertCustomRules(const std::vector<CustomRulePtr>& rules)
 }
 
 void SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
-                                          const std::vector<CustomRuleSearch>& rows)
+                                          std::vector<CustomRuleSearch> rows)
 {
-    transactionTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
+    if (rows.size() <= kSearchUpdateLimit) {
+        transactionTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
+    } else {
+        m_searchDatabase.writeBehind(
+            [&search = m_searchDatabase, rows = std::move(rows)] { search.addCustomRulesSearch(rows); });
+    }
     journalSavedCustomRules(rules);
 }
 
@@ -168,10 +184,14 @@ void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& ru
                         [&] { return m_searchDatabase.updateCustomRulesSearch(rows); });
     } else {
         // This turn holds the profile store: read in it, not through its queue.
-        const std::string blockerProfileID = rules.front()->blockerProfileID().value_or("");
-        replaceProfileSearch(blockerProfileID,
-                             m_dataDatabase.getCustomRulesInTurn(blockerProfileID));
-        platform::generalLog().debug("Finished updating search");
+        // The rules read are this turn's own, so their rows can be made behind it.
+        std::string blockerProfileID = rules.front()->blockerProfileID().value_or("");
+        m_searchDatabase.writeBehind([&search = m_searchDatabase,
+                                      stored = m_dataDatabase.getCustomRulesInTurn(blockerProfileID),
+                                      blockerProfileID = std::move(blockerProfileID)] {
+            replaceSearchRows(search, blockerProfileID, stored);
+            platform::generalLog().debug("Finished updating search");
+        });
     }
     journalSavedCustomRules(rules);
 }
@@ -196,12 +216,8 @@ void SWDataWrapper::addCurrentCustomRulesSearch(std::string_view blockerProfileI
 void SWDataWrapper::replaceProfileSearch(std::string_view blockerProfileID,
                                          const std::vector<CustomRulePtr>& rules)
 {
-    const auto rows = CustomRuleSearch::initWithCustomRules(rules);
-    transactionTurn(m_searchDatabase, [&] {
-        m_searchDatabase.removeCustomRulesSearchByBlockerProfileIDs(
-            {std::string(blockerProfileID)});
-        m_searchDatabase.addCustomRulesSearch(rows);
-    });
+    transactionTurn(m_searchDatabase,
+                    [&] { replaceSearchRows(m_searchDatabase, blockerProfileID, rules); });
 }
 
 void SWDataWrapper::addRecordsDetails(

@@ -98,8 +98,10 @@ public:
 private:
     // The writes of a custom-rule turn and what follows them in it.
     void insertCustomRules(const std::vector<CustomRulePtr>& rules);
+    // More rows than kSearchUpdateLimit, and a profile's removal or rebuild
+    // after changed rules, are written behind the turn (writeBehind).
     void indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
-                               const std::vector<CustomRuleSearch>& rows);
+                               std::vector<CustomRuleSearch> rows);
     void indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules);
     // Journals the rules as saved (while sync is on).
     void journalSavedCustomRules(const std::vector<CustomRulePtr>& rules);

@@ -7,7 +7,9 @@
 #include "storage/StoreStatements.h"
 
 #include <algorithm>
+#include <future>
 #include <iterator>
+#include <unordered_map>
 
 namespace qm {
 namespace {
@@ -25,10 +27,41 @@ constexpr const char* kClearStage = "DELETE FROM temp.SearchRuleStage";
 constexpr const char* kStageRule = "INSERT OR REPLACE INTO temp.SearchRuleStage VALUES (?,?)";
 constexpr const char* kRemoveStagedRows =
     "DELETE FROM CustomRulesSearch WHERE ruleID IN (SELECT ruleID FROM temp.SearchRuleStage)";
+// Rows whose text is already the staged one are left alone: rewriting a
+// full-text row tokenises it twice.
 constexpr const char* kUpdateStagedRows =
     "UPDATE CustomRulesSearch SET content=(SELECT staged.content FROM temp.SearchRuleStage "
     "AS staged WHERE staged.ruleID=CustomRulesSearch.ruleID) "
-    "WHERE ruleID IN (SELECT ruleID FROM temp.SearchRuleStage)";
+    "WHERE ruleID IN (SELECT ruleID FROM temp.SearchRuleStage) "
+    "AND content IS NOT (SELECT staged.content FROM temp.SearchRuleStage "
+    "AS staged WHERE staged.ruleID=CustomRulesSearch.ruleID)";
+
+constexpr const char* kProfileRows =
+    "SELECT docid, content, ruleID FROM CustomRulesSearch "
+    "WHERE blockerProfileID MATCH ? AND blockerProfileID=?";
+constexpr const char* kRemoveRow = "DELETE FROM CustomRulesSearch WHERE docid=?";
+constexpr const char* kAddRow = "INSERT INTO CustomRulesSearch VALUES (?,?,?)";
+
+// What tells two rows apart: their three columns as written.
+std::string rowKey(std::string_view content, std::string_view blockerProfileID,
+                   std::string_view ruleID)
+{
+    std::string key;
+    key.reserve(content.size() + blockerProfileID.size() + ruleID.size() + 2);
+    key.append(content).append(1, '\0').append(blockerProfileID).append(1, '\0').append(ruleID);
+    return key;
+}
+
+std::string rowKey(const CustomRuleSearch& row)
+{
+    return rowKey(row.content().value_or(""), row.blockerProfileID().value_or(""),
+                  row.ruleID().value_or(""));
+}
+
+struct StoredRow {
+    sqlite3_int64 docid;
+    std::string key;
+};
 
 struct StagedRule {
     std::string_view ruleID;
@@ -86,6 +119,34 @@ SWSearchDatabase::SWSearchDatabase()
     connect();
 }
 
+SWSearchDatabase::~SWSearchDatabase()
+{
+    const std::lock_guard lock(m_writerMutex);
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
+}
+
+void SWSearchDatabase::writeBehind(std::function<void()> writes)
+{
+    const std::lock_guard lock(m_writerMutex);
+    // The previous writer holds queue() already and needs nothing else.
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
+    std::promise<void> holding;
+    const auto held = holding.get_future();
+    m_writer = std::thread([this, writes = std::move(writes), holding = std::move(holding)]() mutable {
+        queue().sync([&] {
+            holding.set_value();
+            beginTransaction();
+            writes();
+            commitTransaction();
+        });
+    });
+    held.wait();
+}
+
 void SWSearchDatabase::reportWrite(bool written, std::string_view failure)
 {
     if (!written) {
@@ -135,7 +196,7 @@ SWSearchDatabase::getCustomRulesSearch(std::string_view blockerProfileID)
 
 void SWSearchDatabase::addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
 {
-    runBatch(*this, "INSERT INTO CustomRulesSearch VALUES (?,?,?)", rows,
+    runBatch(*this, kAddRow, rows,
              [](ParameterBinder& binder, const CustomRuleSearch& row) {
                  binder.textOrEmpty(row.content())
                      .textOrEmpty(row.blockerProfileID())
@@ -162,6 +223,52 @@ bool SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::st
         rules.push_back({ruleID, {}});
     }
     return writeStagedRules(*this, rules, kRemoveStagedRows);
+}
+
+bool SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerProfileID,
+                                               const std::vector<CustomRuleSearch>& rows)
+{
+    const auto stored = readRows(
+        *this, kProfileRows,
+        [&](ParameterBinder& binder) { bindIdentifierMatch(binder, blockerProfileID); },
+        [&](sqlite3_stmt* statement) {
+            return StoredRow{sqlite3_column_int64(statement, 0),
+                             rowKey(columnText(statement, 1), blockerProfileID,
+                                    columnText(statement, 2))};
+        });
+    if (!stored) {
+        removeCustomRulesSearchByBlockerProfileIDs({std::string(blockerProfileID)});
+        addCustomRulesSearch(rows);
+        return false;
+    }
+    // How many rows of each kind are wanted and not yet there.
+    std::unordered_map<std::string, std::size_t> wanted;
+    wanted.reserve(rows.size());
+    for (const auto& row : rows) {
+        ++wanted[rowKey(row)];
+    }
+    std::vector<sqlite3_int64> removed;
+    for (const auto& row : *stored) {
+        const auto kept = wanted.find(row.key);
+        if (kept != wanted.end() && kept->second > 0) {
+            --kept->second;
+        } else {
+            removed.push_back(row.docid);
+        }
+    }
+    std::vector<CustomRuleSearch> added;
+    for (const auto& row : rows) {
+        auto& missing = wanted[rowKey(row)];
+        if (missing > 0) {
+            --missing;
+            added.push_back(row);
+        }
+    }
+    const bool removedAll = runBatch(
+        *this, kRemoveRow, removed,
+        [](ParameterBinder& binder, sqlite3_int64 docid) { binder.integer64(docid); });
+    addCustomRulesSearch(added);
+    return removedAll;
 }
 
 void SWSearchDatabase::removeCustomRuleSearch(std::string_view ruleID)

@@ -3,8 +3,11 @@
 #include "model/CustomRuleSearch.h"
 #include "storage/SWDatabase.h"
 
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace qm {
@@ -35,6 +38,10 @@ public:
 
     // Opens (or makes from the template) Documents/.Data/search.
     SWSearchDatabase();
+    // Waits for the writes behind.
+    ~SWSearchDatabase() override;
+    SWSearchDatabase(const SWSearchDatabase&) = delete;
+    SWSearchDatabase& operator=(const SWSearchDatabase&) = delete;
 
     bool checkTables() override;
 
@@ -50,6 +57,12 @@ public:
     // Each record's content into the rows of its ruleID (the last record of
     // a rule wins). A record without a ruleID changes nothing.
     [[nodiscard]] bool updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
+    // Leaves the profile's rows as removing them and adding `rows` would, but
+    // writes only the rows that differ (a row already as given keeps its
+    // place). When the rows cannot be read it removes and adds them all and
+    // says so; also false when a removal failed (logged).
+    [[nodiscard]] bool replaceCustomRulesSearch(std::string_view blockerProfileID,
+                                                const std::vector<CustomRuleSearch>& rows);
     // The rows of the rules; an empty identifier names none.
     [[nodiscard]] bool removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs);
     // The rows of one rule, in one statement.
@@ -59,8 +72,18 @@ public:
     // Empties the table.
     void removeAllCustomRulesSearch();
 
+    // Runs `writes` in one transaction on a thread of its own and returns
+    // once that thread holds queue(): whatever uses the store afterwards, a
+    // query included, comes after the writes. Large writes leave their
+    // caller's turn on another store this way. Not to be called on queue().
+    void writeBehind(std::function<void()> writes);
+
     // A new record from the row the statement is on; NULL reads as "".
     static CustomRuleSearch customRuleSearchFromRow(sqlite3_stmt* statement);
+
+private:
+    std::mutex m_writerMutex;
+    std::thread m_writer;
 };
 
 } // namespace qm

@@ -1,6 +1,8 @@
 // The user data stores through the persistence front end: adding 50,000
 // custom rules to one profile (with sync off and on), a full-text query over
-// them and a page of the rule list.
+// them and a page of the rule list; the search rows of that profile rebuilt
+// from unchanged rules (what switching all its rules costs the search store),
+// and removed by profile.
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
@@ -110,5 +112,39 @@ void BM_PageQuery(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageQuery)->ArgName("offset")->Arg(0)->Arg(49'900)->Unit(benchmark::kMicrosecond);
+
+void BM_RebuildProfileSearch(benchmark::State& state)
+{
+    Stores& stores = filledStores();
+    for (auto _ : state) {
+        stores.wrapper.addCurrentCustomRulesSearch(kProfileID);
+    }
+    if (stores.search.getCustomRulesSearch(kProfileID).size() != kRuleCount) {
+        state.SkipWithError("search rows missing");
+    }
+    state.SetItemsProcessed(state.iterations() * kRuleCount);
+}
+BENCHMARK(BM_RebuildProfileSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RemoveProfileSearch(benchmark::State& state)
+{
+    Stores& stores = filledStores();
+    const std::vector<std::string> profileIDs{kProfileID};
+    for (auto _ : state) {
+        stores.search.queue().sync([&] {
+            stores.search.beginTransaction();
+            stores.search.removeCustomRulesSearchByBlockerProfileIDs(profileIDs);
+            stores.search.commitTransaction();
+        });
+        state.PauseTiming();
+        if (!stores.search.getCustomRulesSearch(kProfileID).empty()) {
+            state.SkipWithError("search rows left");
+        }
+        stores.wrapper.addCurrentCustomRulesSearch(kProfileID);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRuleCount);
+}
+BENCHMARK(BM_RemoveProfileSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -282,8 +282,9 @@ TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
         m_wrapper.updateCustomRulesDetails(rules);
 
         const bool rebuilt = count > SWDataWrapper::kSearchUpdateLimit;
-        EXPECT_EQ(log.count("Finished updating search"), rebuilt ? 1U : 0U);
         EXPECT_EQ(m_search.searchCustomRulesSearch(profileID + " after.js").size(), count - 1);
+        // Logged by the rebuild, which the search above came after.
+        EXPECT_EQ(log.count("Finished updating search"), rebuilt ? 1U : 0U);
         EXPECT_EQ(m_search.getCustomRulesSearch(profileID).size(), count - 1);
         // Rules of another profile keep their old text on the rebuild path.
         EXPECT_EQ(m_search.searchCustomRulesSearch(otherID + (rebuilt ? " before.js" : " after.js"))

@@ -5,7 +5,10 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -221,6 +224,144 @@ TEST_F(SWSearchDatabaseTest, UpdatingManyRulesRewritesExactlyTheirRows)
     // The same rule in both profiles gets the text; the last record of a rule wins.
     EXPECT_EQ(allRows(store), (Strings{"10-11=eleven again", "10=ten", "10=ten", "11 10=three",
                                        "12=four", "=six"}));
+}
+
+TEST_F(SWSearchDatabaseTest, ReplacingAProfilesRowsLeavesWhatRemovingAndAddingThemDid)
+{
+    const std::vector<std::vector<CustomRuleSearch>> cases = {
+        {row("one", "p1", "10"), row("two", "p1", "10-11"), row("three", "p1", "11 10")},
+        {row("ONE", "p1", "10"), row("two", "p1", "10-11"), row("new", "p1", "13")},
+        {},
+        {row("one", "p1", "10"), row("one", "p1", "10"), row("two", "p1", "10")},
+        {row("seven", "p2", "14"), row("five", "p2", "10"), row("", "p1", std::nullopt)},
+    };
+    // The stored rows, with one rule's row twice.
+    const auto storeRows = [](SWSearchDatabase& store) {
+        store.restoreDatabase(false);
+        addSharedTokenRows(store);
+        inTransaction(store, [&] { store.addCustomRulesSearch({row("one", "p1", "10")}); });
+    };
+    SWSearchDatabase store;
+    for (const auto& rows : cases) {
+        SCOPED_TRACE(testing::PrintToString(ruleIDs(rows)));
+        storeRows(store);
+        inTransaction(store, [&] {
+            store.removeCustomRulesSearchByBlockerProfileIDs({"p1"});
+            store.addCustomRulesSearch(rows);
+        });
+        const Strings rebuilt = allRows(store);
+        storeRows(store);
+        platform::LogCapture log;
+
+        inTransaction(store, [&] { EXPECT_TRUE(store.replaceCustomRulesSearch("p1", rows)); });
+
+        EXPECT_EQ(allRows(store), rebuilt);
+        EXPECT_TRUE(databaseMessages(log).empty());
+    }
+}
+
+// The full-text index's segments: any row written adds one.
+std::string indexSegments(SWSearchDatabase& store)
+{
+    std::string segments;
+    store.queue().sync([&] {
+        sqlite3_exec(
+            store.connection(),
+            "SELECT group_concat(level || '.' || idx || ':' || hex(root), ' ') "
+            "FROM CustomRulesSearch_segdir",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &segments, nullptr);
+    });
+    return segments;
+}
+
+TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(SWSearchDatabase&)> write;
+        bool indexWritten;
+    };
+    const std::vector<Case> cases = {
+        {"update, same texts",
+         [](SWSearchDatabase& store) {
+             return store.updateCustomRulesSearch({row("one", "p1", "10"), row("four", "p2", "12")});
+         },
+         false},
+        {"replace, same rows",
+         [](SWSearchDatabase& store) {
+             return store.replaceCustomRulesSearch(
+                 "p1", {row("three", "p1", "11 10"), row("one", "p1", "10"),
+                        row("two", "p1", "10-11")});
+         },
+         false},
+        {"update, one text changed",
+         [](SWSearchDatabase& store) {
+             return store.updateCustomRulesSearch({row("one", "p1", "10"), row("4", "p2", "12")});
+         },
+         true},
+        {"replace, one row changed",
+         [](SWSearchDatabase& store) {
+             return store.replaceCustomRulesSearch(
+                 "p1", {row("three", "p1", "11 10"), row("1", "p1", "10"),
+                        row("two", "p1", "10-11")});
+         },
+         true},
+    };
+    SWSearchDatabase store;
+    for (const auto& [name, write, indexWritten] : cases) {
+        SCOPED_TRACE(name);
+        store.restoreDatabase(false);
+        inTransaction(store, [&] {
+            store.addCustomRulesSearch({row("one", "p1", "10"), row("two", "p1", "10-11"),
+                                        row("three", "p1", "11 10"), row("four", "p2", "12")});
+        });
+        const std::string before = indexSegments(store);
+        ASSERT_FALSE(before.empty());
+
+        inTransaction(store, [&] { EXPECT_TRUE(write(store)); });
+
+        EXPECT_EQ(indexSegments(store) != before, indexWritten);
+    }
+}
+
+TEST_F(SWSearchDatabaseTest, WritesBehindComeBeforeWhateverUsesTheStoreNext)
+{
+    // A slow writer: the uses after it must not overtake it.
+    const auto slowly = [](SWSearchDatabase& store, std::vector<CustomRuleSearch> rows) {
+        store.writeBehind([&store, rows = std::move(rows)] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            store.addCustomRulesSearch(rows);
+        });
+    };
+    SWSearchDatabase store;
+
+    slowly(store, {row("one", "p1", "10"), row("two", "p1", "11")});
+    EXPECT_EQ(allRows(store), (Strings{"10=one", "11=two"}));
+
+    slowly(store, {row("three", "p2", "12")});
+    inTransaction(store, [&] { EXPECT_TRUE(store.removeSpecificCustomRulesSearch({"12", "10"})); });
+    EXPECT_EQ(allRows(store), (Strings{"11=two"}));
+
+    store.writeBehind([&store] { store.removeCustomRulesSearchByBlockerProfileIDs({"p1"}); });
+    slowly(store, {row("four", "p1", "13")});
+    EXPECT_EQ(ruleIDs(store.searchCustomRulesSearch("p1 four")), (Strings{"13"}));
+}
+
+TEST_F(SWSearchDatabaseTest, AStoreGoesOnlyAfterItsWritesBehind)
+{
+    {
+        SWSearchDatabase store;
+        store.writeBehind([&store] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            store.addCustomRulesSearch({row("kept", "p1", "10")});
+        });
+    }
+    SWSearchDatabase reopened;
+    EXPECT_EQ(allRows(reopened), (Strings{"10=kept"}));
 }
 
 TEST_F(SWSearchDatabaseTest, FailedWritesByRuleAreReported)

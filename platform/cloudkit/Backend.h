@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cloudkit/Error.h"
+#include "platform/cloudkit/Expected.h"
 #include "platform/cloudkit/Fault.h"
 #include "platform/cloudkit/Limits.h"
 #include "platform/cloudkit/RecordZone.h"
@@ -81,6 +82,11 @@ public:
 
     virtual bool failed() const = 0;
 
+    // Holds the scope's change counter until the transaction ends: writers of
+    // one scope take turns, so their change numbers follow commit order.
+    // Work that may count a change calls it before it reads anything.
+    virtual void lockDatabase(const Scope& scope) = 0;
+
     // Every scope that has a database, by container and user.
     virtual std::vector<Scope> scopes() = 0;
     // A database that was never written is new: epoch 1, no changes.
@@ -152,6 +158,14 @@ public:
 
     // Where the data lives, for logs and dumps.
     virtual std::string location() const = 0;
+
+    // The user whose data the backend serves whatever the account names (a
+    // server's login); nothing when the account's user decides. An error
+    // when the backend cannot say (the server refused the login: 9).
+    virtual Expected<std::optional<std::string>> serverUser()
+    {
+        return std::optional<std::string>();
+    }
 };
 
 } // namespace platform::ck

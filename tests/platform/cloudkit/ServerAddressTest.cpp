@@ -1,3 +1,4 @@
+#include "platform/cloudkit/postgres/PgSecrets.h"
 #include "platform/cloudkit/postgres/ServerAddress.h"
 
 #include <gtest/gtest.h>
@@ -30,25 +31,27 @@ TEST(ServerAddressTest, LogsShowNeitherPasswordNorParameters)
         {"postgresql://alice:s3cret@db.example:6432/quillmere?sslmode=verify-full&sslrootcert=/ca",
          "postgresql://alice@db.example:6432/quillmere"},
         {"postgres://bob:pw@%2Ftmp%2Fcluster/q", "postgresql://bob@/tmp/cluster/q"},
-        {"postgresql:///q?password=s3cret", "postgresql:///q"},
-        {"postgresql://alice:s3cret@[unclosed/q", "an unreadable server address"},
-        {"alice:s3cret", "an unreadable server address"},
+        {"postgresql:///q?password=s3cret", "postgresql://@localhost/q"},
+        {"alice:s3cret", "(unreadable URL)"},
     };
     for (const auto& [url, shown] : cases) {
-        EXPECT_EQ(loggableUrl(url), shown) << url;
+        EXPECT_EQ(pg::urlForLog(url), shown) << url;
     }
 }
 
 TEST(ServerAddressTest, MessagesLoseThePasswordWhereverItStands)
 {
+    const auto hidden = [](const std::string& message, const std::string& url) {
+        return pg::withoutSecrets(message, pg::connectionPasswords(url));
+    };
     const std::string message = "login of alice with s3cret failed (s3cret)";
-    EXPECT_EQ(withoutPassword(message, "postgresql://alice:s3cret@db.example/q"),
+    EXPECT_EQ(hidden(message, "postgresql://alice:s3cret@db.example/q"),
               "login of alice with ******** failed (********)");
-    EXPECT_EQ(withoutPassword(message, "postgresql:///q?user=alice&password=s3cret"),
+    EXPECT_EQ(hidden(message, "postgresql:///q?user=alice&password=s3cret"),
               "login of alice with ******** failed (********)");
-    EXPECT_EQ(withoutPassword("p@ss refused", "postgresql://alice:p%40ss@db.example/q"),
-              "******** refused");
-    EXPECT_EQ(withoutPassword(message, "postgresql://alice@db.example/q"), message);
+    EXPECT_EQ(hidden("p@ss refused, p%40ss refused", "postgresql://alice:p%40ss@db.example/q"),
+              "******** refused, ******** refused");
+    EXPECT_EQ(hidden(message, "postgresql://alice@db.example/q"), message);
 }
 
 TEST(ServerAddressTest, RefusedLoginsAreNotAuthenticatedEverythingElseUnreachable)

@@ -1,0 +1,93 @@
+#include "platform/cloudkit/postgres/PgConnection.h"
+
+#include "platform/cloudkit/postgres/PgSecrets.h"
+
+namespace platform::ck::pg {
+namespace {
+
+constexpr int kTextResults = 0;
+
+struct FreeMemory {
+    void operator()(char* memory) const { PQfreemem(memory); }
+};
+
+} // namespace
+
+PgConnection::PgConnection(const std::string& url)
+    : m_connection(PQconnectdb(url.c_str()))
+    , m_passwords(connectionPasswords(url))
+{
+    if (const char* password = m_connection ? PQpass(m_connection.get()) : nullptr;
+        password && *password) {
+        m_passwords.emplace_back(password);
+    }
+}
+
+bool PgConnection::ok() const
+{
+    return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK;
+}
+
+std::string PgConnection::errorMessage() const
+{
+    if (!m_connection) {
+        return "out of memory";
+    }
+    return withoutSecrets(PQerrorMessage(m_connection.get()), m_passwords);
+}
+
+std::string PgConnection::errorText(const PgResult& result) const
+{
+    return withoutSecrets(result.rawErrorMessage(), m_passwords);
+}
+
+PgResult PgConnection::exec(std::string_view sql, const PgParams& params)
+{
+    if (params.invalid()) {
+        return PgResult::refused("a text value holds a NUL byte");
+    }
+    const auto values = params.values();
+    const auto lengths = params.lengths();
+    return PgResult(PQexecParams(m_connection.get(), std::string(sql).c_str(), params.count(),
+                                 nullptr, values.data(), lengths.data(), params.formats().data(),
+                                 kTextResults));
+}
+
+PgResult PgConnection::execScript(const char* fixedSql)
+{
+    return PgResult(PQexec(m_connection.get(), fixedSql));
+}
+
+std::optional<std::string> PgConnection::quotedIdentifier(std::string_view name) const
+{
+    std::unique_ptr<char, FreeMemory> quoted(
+        PQescapeIdentifier(m_connection.get(), name.data(), name.size()));
+    return quoted ? std::optional<std::string>(quoted.get()) : std::nullopt;
+}
+
+std::optional<std::string> PgConnection::quotedLiteral(std::string_view text) const
+{
+    std::unique_ptr<char, FreeMemory> quoted(
+        PQescapeLiteral(m_connection.get(), text.data(), text.size()));
+    return quoted ? std::optional<std::string>(quoted.get()) : std::nullopt;
+}
+
+std::vector<PgNotification> PgConnection::notifications()
+{
+    std::vector<PgNotification> received;
+    if (!PQconsumeInput(m_connection.get())) {
+        return received;
+    }
+    while (std::unique_ptr<PGnotify, decltype(&PQfreemem)> notify{PQnotifies(m_connection.get()),
+                                                                  &PQfreemem}) {
+        received.push_back({notify->relname, notify->extra ? notify->extra : ""});
+    }
+    return received;
+}
+
+int PgConnection::socket() const
+{
+    return PQsocket(m_connection.get());
+}
+
+} // namespace platform::ck::pg

@@ -89,8 +89,10 @@ function(qm_add_helper_executable target)
   install(TARGETS ${target} RUNTIME DESTINATION libexec/quillmere)
 endfunction()
 
-# qm_add_test_suite(<name> DEPENDS <libs...> [RESOURCE_LOCK <lock>] [RUNNER <command...>])
+# qm_add_test_suite(<name> [POSTGRES] DEPENDS <libs...> [RESOURCE_LOCK <lock>]
+#                   [RUNNER <command...>])
 # One GoogleTest executable per test folder, built from every *Test.cpp in it.
+# POSTGRES: its processes share one throwaway PostgreSQL cluster.
 # Tests of suites that name the same lock never run at the same time; a
 # runner (xvfb-run -a) starts the executable, for discovery and for each test.
 function(qm_add_test_suite name)
@@ -106,7 +108,7 @@ function(qm_add_qt_test_suite name)
 endfunction()
 
 function(qm_add_test_executable name)
-  cmake_parse_arguments(ARG "" "MAIN;RESOURCE_LOCK" "DEPENDS;RUNNER" ${ARGN})
+  cmake_parse_arguments(ARG "POSTGRES" "MAIN;RESOURCE_LOCK" "DEPENDS;RUNNER" ${ARGN})
   set(lock_property "")
   if(ARG_RESOURCE_LOCK)
     set(lock_property RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
@@ -117,13 +119,34 @@ function(qm_add_test_executable name)
   if(ARG_RUNNER)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_RUNNER}")
   endif()
+  set(fixture_property "")
+  if(ARG_POSTGRES)
+    qm_add_pg_cluster_fixture(${name})
+    set(fixture_property FIXTURES_REQUIRED "${name}.postgres")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     # One value per property: a list value would be split when the tests are discovered.
     PROPERTIES ENVIRONMENT "QUILLMERE_RESOURCES=${QM_BUNDLE_RESOURCES_DIR}"
       ENVIRONMENT_MODIFICATION "QUILLMERE_LIBEXEC=set:${QM_BUNDLE_LIBEXEC_DIR}"
-      ${lock_property})
+      ${lock_property} ${fixture_property})
+endfunction()
+
+# qm_add_pg_cluster_fixture(<test executable>)
+# One PostgreSQL cluster for all processes of the test program: started
+# before its first test, stopped after its last, failures included. The
+# program finds it through "<program>.pg-cluster" (support/PgTestCluster.h).
+function(qm_add_pg_cluster_fixture name)
+  target_link_libraries(${name} PRIVATE qm_pg_test_support)
+  add_dependencies(${name} qm-pg-test-cluster)
+  set(description "$<TARGET_FILE:${name}>.pg-cluster")
+  add_test(NAME ${name}.postgres.start
+    COMMAND qm-pg-test-cluster start "${description}")
+  add_test(NAME ${name}.postgres.stop
+    COMMAND qm-pg-test-cluster stop "${description}")
+  set_tests_properties(${name}.postgres.start PROPERTIES FIXTURES_SETUP "${name}.postgres")
+  set_tests_properties(${name}.postgres.stop PROPERTIES FIXTURES_CLEANUP "${name}.postgres")
 endfunction()
 
 # qm_add_benchmark(<name> SOURCES ... DEPENDS ...)

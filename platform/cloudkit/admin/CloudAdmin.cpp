@@ -8,20 +8,29 @@
 #include "platform/cloudkit/DeviceIdentity.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "platform/cloudkit/SqliteBackend.h"
+#include "platform/cloudkit/postgres/PgSecrets.h"
+#include "platform/cloudkit/postgres/PgServerSetup.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <termios.h>
+#include <unistd.h>
 
 namespace platform::ck {
 
+namespace pg = platform::ck::pg;
+
 const char* const kAdminUsageText = R"(usage: qm-cloud COMMAND [OPTIONS]
-The cloud is the store in $QUILLMERE_CLOUD_DIR (default ~/.local/share/quillmere-cloud).
+The cloud is the store in $QUILLMERE_CLOUD_DIR (default ~/.local/share/quillmere-cloud),
+or the server of --url URL (postgresql://…), which every command on the cloud takes.
   faults add --code N [--device ID|all | --home H] [--operation NAME|all]
              [--scope operation|item|zone|hang] [--target NAME] [--retry-after SECONDS]
              [--remaining N|-1] [--after-pages N]
@@ -38,6 +47,8 @@ The cloud is the store in $QUILLMERE_CLOUD_DIR (default ~/.local/share/quillmere
   limits [--items N] [--request-bytes N] [--record-bytes N] [--default-quota-bytes N]
   dump
   account --home H --status 0-4 [--user U]
+  server init --url ADMIN_URL                         (makes the server's schema)
+  server add-user NAME --url ADMIN_URL                (the password from standard input)
 The user defaults to the Unix user, the container to the application's.
 )";
 
@@ -152,21 +163,54 @@ private:
 
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 
-// What a command works with: the output streams and, opened on first use, the cloud.
+// The server backend is chosen here once it is linked in: until then a
+// command given --url fails every operation, naming the server, never
+// falling back to the embedded store.
+class UnlinkedServerBackend final : public Backend {
+public:
+    explicit UnlinkedServerBackend(std::string url)
+        : m_location(pg::urlForLog(url))
+    {
+    }
+    std::optional<Error> transact(const Work&) override
+    {
+        return Error::make(ErrorCode::internalError,
+                           "this qm-cloud has no server backend for " + m_location);
+    }
+    std::string location() const override { return m_location; }
+
+private:
+    std::string m_location;
+};
+
+// The cloud a command works on: the server of the URL, else the embedded store.
+std::unique_ptr<Backend> openBackend(const std::optional<std::string>& url)
+{
+    if (url) {
+        return std::make_unique<UnlinkedServerBackend>(*url);
+    }
+    return std::make_unique<SqliteBackend>(cloudDirectory());
+}
+
+// What a command works with: the streams and, opened on first use, the cloud.
 class Session {
 public:
-    Session(std::ostream& out, std::ostream& err)
-        : m_out(out)
+    Session(std::optional<std::string> url, std::istream& in, std::ostream& out, std::ostream& err)
+        : m_url(std::move(url))
+        , m_in(in)
+        , m_out(out)
         , m_err(err)
     {
     }
 
+    std::istream& in() { return m_in; }
     std::ostream& out() { return m_out; }
+    const std::optional<std::string>& url() const { return m_url; }
 
     CloudServer& server()
     {
         if (!m_server) {
-            m_backend = std::make_unique<SqliteBackend>(cloudDirectory());
+            m_backend = openBackend(m_url);
             m_server = std::make_unique<CloudServer>(*m_backend);
         }
         return *m_server;
@@ -188,9 +232,11 @@ public:
     }
 
 private:
+    std::optional<std::string> m_url;
+    std::istream& m_in;
     std::ostream& m_out;
     std::ostream& m_err;
-    std::unique_ptr<SqliteBackend> m_backend;
+    std::unique_ptr<Backend> m_backend;
     std::unique_ptr<CloudServer> m_server;
 };
 
@@ -368,10 +414,92 @@ int setAccount(const Arguments& arguments, Session& session)
     return kAdminSucceeded;
 }
 
+// An admin connection to the server of the required --url.
+std::unique_ptr<pg::PgConnection> adminConnection(Session& session)
+{
+    if (!session.url()) {
+        throw UsageError{"--url is required"};
+    }
+    return std::make_unique<pg::PgConnection>(*session.url());
+}
+
+int reportSetup(Session& session, const pg::PgSetupResult& result)
+{
+    if (!result.ok) {
+        return session.fail(result.message);
+    }
+    session.out() << result.message << "\n";
+    return kAdminSucceeded;
+}
+
+int initServer(const Arguments&, Session& session)
+{
+    const auto admin = adminConnection(session);
+    return reportSetup(session, pg::initSchema(*admin));
+}
+
+// Hides what is typed while it lives, when the input is a terminal.
+class HiddenTyping {
+public:
+    explicit HiddenTyping(const std::istream& in)
+    {
+        if (&in == &std::cin && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0) {
+            termios hidden = m_saved;
+            hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            m_hidden = tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden) == 0;
+        }
+    }
+    ~HiddenTyping()
+    {
+        if (m_hidden) {
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+        }
+    }
+    HiddenTyping(const HiddenTyping&) = delete;
+    HiddenTyping& operator=(const HiddenTyping&) = delete;
+
+private:
+    termios m_saved{};
+    bool m_hidden = false;
+};
+
+// The first line of the input, without its line end.
+std::optional<std::string> readPassword(Session& session)
+{
+    const HiddenTyping hidden(session.in());
+    std::string password;
+    if (!std::getline(session.in(), password)) {
+        return std::nullopt;
+    }
+    if (password.ends_with('\r')) {
+        password.pop_back();
+    }
+    return password;
+}
+
+int addServerUser(const Arguments& arguments, Session& session)
+{
+    const auto& name = arguments.words().back();
+    const auto admin = adminConnection(session);
+    const auto password = readPassword(session);
+    if (!password || password->empty()) {
+        return session.fail("no password on the standard input");
+    }
+    return reportSetup(session, pg::addUser(*admin, name, *password));
+}
+
 struct Command {
     std::vector<std::string_view> words;
     std::vector<std::string_view> options;
     std::function<int(const Arguments&, Session&)> run;
+    // Takes one more word after its own: a name.
+    bool takesName = false;
+
+    bool matches(const std::vector<std::string>& given) const
+    {
+        return given.size() == words.size() + (takesName ? 1 : 0) &&
+               std::equal(words.begin(), words.end(), given.begin());
+    }
 };
 
 const std::vector<Command>& commands()
@@ -380,44 +508,57 @@ const std::vector<Command>& commands()
     static const std::vector<Command> commands = {
         {{"faults", "add"},
          {"code", "device", "home", "operation", "scope", "target", "retry-after", "remaining",
-          "after-pages"},
+          "after-pages", "url"},
          addFault},
-        {{"faults", "clear"}, {"id"}, clearFaults},
-        {{"faults", "list"}, {}, listFaults},
+        {{"faults", "clear"}, {"id", "url"}, clearFaults},
+        {{"faults", "list"}, {"url"}, listFaults},
         {{"offline"}, {"home"}, std::bind(setNetwork, _1, _2, false)},
         {{"online"}, {"home"}, std::bind(setNetwork, _1, _2, true)},
-        {{"zone", "delete"}, {"zone", "user", "container"}, std::bind(endZone, _1, _2, true)},
-        {{"zone", "remove"}, {"zone", "user", "container"}, std::bind(endZone, _1, _2, false)},
-        {{"tokens", "expire"}, {"user", "container"}, expireTokens},
-        {{"quota"}, {"bytes", "user", "container"}, setQuota},
-        {{"limits"}, {"items", "request-bytes", "record-bytes", "default-quota-bytes"}, limits},
-        {{"dump"}, {}, dump},
+        {{"zone", "delete"},
+         {"zone", "user", "container", "url"},
+         std::bind(endZone, _1, _2, true)},
+        {{"zone", "remove"},
+         {"zone", "user", "container", "url"},
+         std::bind(endZone, _1, _2, false)},
+        {{"tokens", "expire"}, {"user", "container", "url"}, expireTokens},
+        {{"quota"}, {"bytes", "user", "container", "url"}, setQuota},
+        {{"limits"},
+         {"items", "request-bytes", "record-bytes", "default-quota-bytes", "url"},
+         limits},
+        {{"dump"}, {"url"}, dump},
         {{"account"}, {"home", "status", "user"}, setAccount},
+        {{"server", "init"}, {"url"}, initServer},
+        {{"server", "add-user"}, {"url"}, addServerUser, true},
     };
     return commands;
 }
 
 } // namespace
 
-int runCloudAdmin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+int runCloudAdmin(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                  std::ostream& err)
 {
     try {
         const Arguments parsed(arguments);
         const auto& words = parsed.words();
-        const auto command =
-            std::find_if(commands().begin(), commands().end(), [&](const Command& c) {
-                return std::equal(c.words.begin(), c.words.end(), words.begin(), words.end());
-            });
+        const auto command = std::find_if(commands().begin(), commands().end(),
+                                          [&](const Command& c) { return c.matches(words); });
         if (command == commands().end()) {
             throw UsageError{words.empty() ? "no command" : "unknown command"};
         }
         parsed.allow(command->options);
-        Session session(out, err);
+        Session session(parsed.text("url"), in, out, err);
         return command->run(parsed, session);
     } catch (const UsageError& error) {
         err << "qm-cloud: " << error.message << "\n" << kAdminUsageText;
         return kAdminUsage;
     }
+}
+
+int runCloudAdmin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    std::istringstream nothing;
+    return runCloudAdmin(arguments, nothing, out, err);
 }
 
 } // namespace platform::ck

@@ -6,6 +6,6 @@
 int main(int argc, char** argv)
 {
     platform::ignoreFileSizeLimitSignal();
-    return platform::ck::runCloudAdmin(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                       std::cerr);
+    return platform::ck::runCloudAdmin(std::vector<std::string>(argv + 1, argv + argc), std::cin,
+                                       std::cout, std::cerr);
 }

@@ -42,6 +42,14 @@ int PgResult::rows() const
     return m_result ? PQntuples(m_result.get()) : 0;
 }
 
+std::int64_t PgResult::affectedRows() const
+{
+    const char* count = m_result ? PQcmdTuples(m_result.get()) : "";
+    std::int64_t number = 0;
+    std::from_chars(count, count + std::char_traits<char>::length(count), number);
+    return number;
+}
+
 bool PgResult::isNull(int row, int column) const
 {
     return PQgetisnull(m_result.get(), row, column) != 0;

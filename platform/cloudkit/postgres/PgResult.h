@@ -26,6 +26,8 @@ public:
     std::string rawErrorMessage() const;
 
     int rows() const;
+    // The rows an INSERT, UPDATE or DELETE touched.
+    std::int64_t affectedRows() const;
     bool isNull(int row, int column) const;
     std::string text(int row, int column) const;
     // 0 for a value that is not a whole number.

@@ -10,12 +10,11 @@ namespace {
 // Serialises concurrent inits and add-users of one database.
 constexpr std::int64_t kSetupLock = 0x71756c6c; // "qull"
 
-// Commits on success(), rolls back otherwise.
+// Rolls back what begin() began unless it was committed.
 class Transaction {
 public:
     explicit Transaction(PgConnection& connection)
         : m_connection(connection)
-        , m_begun(connection.exec("BEGIN").ok())
     {
     }
     ~Transaction()
@@ -27,7 +26,11 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    bool begun() const { return m_begun; }
+    [[nodiscard]] bool begin()
+    {
+        m_begun = m_connection.exec("BEGIN").ok();
+        return m_begun;
+    }
     [[nodiscard]] bool commit()
     {
         m_committed = m_connection.exec("COMMIT").ok();
@@ -36,7 +39,7 @@ public:
 
 private:
     PgConnection& m_connection;
-    bool m_begun;
+    bool m_begun = false;
     bool m_committed = false;
 };
 
@@ -56,7 +59,7 @@ std::optional<std::string> beginSetup(PgConnection& connection, Transaction& tra
     if (!connection.ok()) {
         return "cannot connect: " + connection.errorMessage();
     }
-    if (!transaction.begun()) {
+    if (!transaction.begin()) {
         return "cannot begin: " + connection.errorMessage();
     }
     const auto locked =

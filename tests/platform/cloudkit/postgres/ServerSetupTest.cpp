@@ -1,0 +1,159 @@
+#include "platform/cloudkit/admin/CloudAdmin.h"
+#include "platform/cloudkit/postgres/PgConnection.h"
+#include "platform/cloudkit/postgres/PgSchema.h"
+#include "platform/cloudkit/postgres/PgServerSetup.h"
+#include "support/PgTestCluster.h"
+
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::ck;
+using namespace platform::ck::pg;
+using testing::HasSubstr;
+using testing::Not;
+
+class ServerSetupTest : public testing::Test {
+protected:
+    struct Run {
+        int code;
+        std::string out;
+        std::string err;
+    };
+
+    void SetUp() override { m_database = qmtest::openTestDatabase(); }
+
+    Run run(const std::vector<std::string>& arguments, const std::string& input = "")
+    {
+        std::istringstream in(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = runCloudAdmin(arguments, in, out, err);
+        return {code, out.str(), err.str()};
+    }
+
+    Run addUser(const std::string& name, const std::string& input)
+    {
+        m_database->dropWithDatabase(name);
+        return run({"server", "add-user", name, "--url", m_database->adminUrl()}, input);
+    }
+
+    PgConnection admin() { return PgConnection(m_database->adminUrl()); }
+
+    std::unique_ptr<qmtest::PgTestDatabase> m_database;
+};
+
+TEST_F(ServerSetupTest, InitMakesTheSchemaOnceAndRefusesAnotherVersion)
+{
+    auto connection = admin();
+    ASSERT_TRUE(connection.execScript("DROP SCHEMA quillmere CASCADE").ok());
+    EXPECT_THAT(checkSchemaVersion(connection).value_or(""), HasSubstr("qm-cloud server init"));
+
+    const auto made = run({"server", "init", "--url", m_database->adminUrl()});
+    EXPECT_EQ(made.code, kAdminSucceeded) << made.err;
+    EXPECT_THAT(made.out, HasSubstr("made the schema"));
+    EXPECT_EQ(checkSchemaVersion(connection), std::nullopt);
+
+    const auto again = run({"server", "init", "--url", m_database->adminUrl()});
+    EXPECT_EQ(again.code, kAdminSucceeded) << again.err;
+    EXPECT_THAT(again.out, HasSubstr("is present"));
+
+    ASSERT_TRUE(connection.execScript("UPDATE quillmere.schema_version SET version = 99").ok());
+    const auto other = run({"server", "init", "--url", m_database->adminUrl()});
+    EXPECT_EQ(other.code, kAdminFailed);
+    EXPECT_THAT(other.err, HasSubstr("schema version 99"));
+    EXPECT_THAT(checkSchemaVersion(connection).value_or(""), HasSubstr("schema version 99"));
+    // Nor are users added to a schema of another version.
+    EXPECT_EQ(addUser("carol", "secret\n").code, kAdminFailed);
+}
+
+TEST_F(ServerSetupTest, AddUserMakesAnUnprivilegedLoginWithThePasswordOfTheStandardInput)
+{
+    const std::string role = "carol_" + m_database->name();
+    const auto added = addUser(role, "pass word\n");
+    ASSERT_EQ(added.code, kAdminSucceeded) << added.err;
+
+    PgConnection carol(m_database->urlOf(role, "pass word"));
+    ASSERT_TRUE(carol.ok()) << carol.errorMessage();
+    EXPECT_EQ(roleRefusal(carol), std::nullopt);
+    EXPECT_EQ(checkSchemaVersion(carol), std::nullopt);
+    EXPECT_FALSE(PgConnection(m_database->urlOf(role, "pass")).ok());
+
+    auto connection = admin();
+    const auto attributes = connection.exec(
+        "SELECT rolcanlogin, rolinherit, rolsuper, rolbypassrls, rolcreatedb, rolcreaterole, "
+        "rolreplication, rolpassword LIKE 'SCRAM-SHA-256$%' FROM pg_authid WHERE rolname = $1",
+        PgParams().text(role));
+    ASSERT_EQ(attributes.rows(), 1);
+    const std::vector<bool> expected = {true, false, false, false, false, false, false, true};
+    for (int column = 0; column < static_cast<int>(expected.size()); ++column) {
+        EXPECT_EQ(attributes.boolean(0, column), expected[column]) << "column " << column;
+    }
+
+    const auto twice = addUser(role, "other\n");
+    EXPECT_EQ(twice.code, kAdminFailed);
+    EXPECT_THAT(twice.err, HasSubstr("exists already"));
+    EXPECT_TRUE(PgConnection(m_database->urlOf(role, "pass word")).ok());
+}
+
+TEST_F(ServerSetupTest, AddUserRefusesBadNamesAndMissingPasswordsAndMakesNoRole)
+{
+    const std::string valid = "dave_" + m_database->name();
+    const struct {
+        std::string name;
+        std::string input;
+    } cases[] = {
+        {"Dave", "pw\n"},    {"dave;drop", "pw\n"},          {"dave\"x", "pw\n"}, {"1dave", "pw\n"},
+        {"pg_dave", "pw\n"}, {std::string(64, 'd'), "pw\n"}, {valid, ""},         {valid, "\n"},
+    };
+    auto connection = admin();
+    for (const auto& c : cases) {
+        const auto result = addUser(c.name, c.input);
+        EXPECT_EQ(result.code, kAdminFailed) << c.name;
+        const auto found =
+            connection.exec("SELECT 1 FROM pg_roles WHERE rolname = $1", PgParams().text(c.name));
+        EXPECT_EQ(found.rows(), 0) << c.name;
+    }
+    // The password is never an argument.
+    const auto argument =
+        run({"server", "add-user", valid, "--url", m_database->adminUrl(), "--password", "pw"});
+    EXPECT_EQ(argument.code, kAdminUsage);
+    EXPECT_EQ(run({"server", "init"}).code, kAdminUsage);
+}
+
+TEST_F(ServerSetupTest, ConnectionMessagesNeverCarryThePassword)
+{
+    // A wrong password for the admin, as libpq reports it.
+    const std::string secret = "Wr0ngSecret";
+    auto url = m_database->adminUrl();
+    url.replace(url.find(':', 13) + 1, url.find('@') - url.find(':', 13) - 1, secret);
+    PgConnection refused(url);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_THAT(refused.errorMessage(), HasSubstr("password authentication failed"));
+    const auto init = run({"server", "init", "--url", url});
+    EXPECT_EQ(init.code, kAdminFailed);
+    EXPECT_THAT(init.err, HasSubstr("password authentication failed"));
+    EXPECT_THAT(init.err, Not(HasSubstr(secret)));
+
+    // URLs libpq refuses or whose password is spelt in other forms.
+    const struct {
+        std::string url;
+        std::string password;
+    } cases[] = {
+        {"postgresql://u:S3cr%65t@/db?host=/nowhere&port=notaport", "S3cret"},
+        {"postgresql://u:S3cr%65t@/db?host=/nowhere&port=notaport", "S3cr%65t"},
+        {"postgresql://u@/db?password=S3cret&port=notaport", "S3cret"},
+        {"postgresql://u:S3cret@/db?host=/nowhere&bogus=1", "S3cret"},
+    };
+    for (const auto& c : cases) {
+        PgConnection connection(c.url);
+        EXPECT_FALSE(connection.ok()) << c.url;
+        EXPECT_THAT(connection.errorMessage(), Not(HasSubstr(c.password))) << c.url;
+        EXPECT_THAT(run({"dump", "--url", c.url}).err, Not(HasSubstr(c.password))) << c.url;
+    }
+}
+
+} // namespace

@@ -6,13 +6,12 @@
 #include "platform/cloudkit/postgres/ServerAddress.h"
 
 #include <cstdlib>
-#include <string>
 
 namespace platform::ck {
 namespace {
 
 constexpr const char* kRefusal =
-    "QUILLMERE_CLOUD_URL is not a postgresql:// or postgres:// address; the cloud is off";
+    "the cloud's address is not a postgresql:// or postgres:// one; the cloud is off";
 
 // A cloud address that names no server: nothing can be done.
 class RefusedBackend final : public Backend {
@@ -35,10 +34,15 @@ std::shared_ptr<Backend> openCloudBackend()
     if (!url || !*url) {
         return openDefaultBackend();
     }
+    return openServerBackend(url, ServerAccess::client);
+}
+
+std::shared_ptr<Backend> openServerBackend(const std::string& url, ServerAccess access)
+{
     if (!isServerUrl(url)) {
         return std::make_shared<RefusedBackend>();
     }
-    return std::make_shared<PostgresBackend>(url);
+    return std::make_shared<PostgresBackend>(url, access);
 }
 
 } // namespace platform::ck

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/cloudkit/Backend.h"
+#include "platform/cloudkit/postgres/PostgresTransaction.h"
 
 #include <memory>
+#include <string>
 
 namespace platform::ck {
 
@@ -14,5 +16,9 @@ inline constexpr const char* kCloudUrlVariable = "QUILLMERE_CLOUD_URL";
 // logged once and fails every operation (internal error); it never falls
 // back to the embedded store.
 std::shared_ptr<Backend> openCloudBackend();
+
+// The server of the address; for an address that is not a server's, a
+// backend that is logged once and fails every operation (internal error).
+std::shared_ptr<Backend> openServerBackend(const std::string& url, ServerAccess access);
 
 } // namespace platform::ck

@@ -40,13 +40,15 @@ Error PostgresBackend::problem(ErrorCode code, const std::string& message)
 
 std::optional<Error> PostgresBackend::checkConnection(pg::PgConnection& connection)
 {
-    if (auto mismatch = pg::checkSchemaVersion(connection)) {
-        return problem(ErrorCode::internalError, *mismatch);
-    }
+    // The role first: a role that may see every user is refused whatever
+    // the schema.
     if (m_access == ServerAccess::client) {
         if (auto refusal = pg::roleRefusal(connection)) {
             return problem(ErrorCode::internalError, "refused: " + *refusal);
         }
+    }
+    if (auto mismatch = pg::checkSchemaVersion(connection)) {
+        return problem(ErrorCode::internalError, *mismatch);
     }
     const auto role = connection.exec("SELECT current_user::text");
     if (!role.ok() || role.rows() != 1) {

@@ -8,7 +8,10 @@
 #include "support/CompletionRecorder.h"
 #include "support/PgTestCluster.h"
 
+#include <atomic>
 #include <functional>
+#include <map>
+#include <thread>
 
 namespace cloudtest {
 namespace {
@@ -191,6 +194,55 @@ TEST_F(ServerBackendTest, TheRoleIsTheUserWhateverTheAccountNames)
     const auto expected = "The account's user \"" + m_bob.role +
                           "\" is ignored: the cloud serves \"" + m_alice.role + "\"";
     EXPECT_EQ(log.count(expected), 1U);
+}
+
+TEST_F(ServerBackendTest, TwoWritersOfOneUserAndAReaderWithTokensSeeEveryChangeOnce)
+{
+    constexpr int kRecordsPerWriter = 1000;
+    constexpr int kBatch = 4;
+    const auto reader = callerOf(m_alice, "reader");
+    CloudServer readerServer(*m_aliceBackend);
+    ASSERT_FALSE(readerServer.modifyZones(reader, {RecordZone{{kZone}}}, {}).error);
+
+    std::atomic<int> writing = 2;
+    std::atomic<int> failures = 0;
+    const auto write = [&](const std::string& prefix) {
+        PostgresBackend backend(m_alice.url);
+        CloudServer server(backend);
+        for (int first = 0; first < kRecordsPerWriter; first += kBatch) {
+            std::vector<Record> batch;
+            for (int index = first; index < first + kBatch; ++index) {
+                batch.push_back(profileRecord(prefix + std::to_string(index)));
+            }
+            if (server.modifyRecords(callerOf(m_alice, prefix), batch, {}).error) {
+                ++failures;
+            }
+        }
+        --writing;
+    };
+    std::thread first(write, "a");
+    std::thread second(write, "b");
+
+    std::map<std::string, int> seen;
+    std::optional<ServerChangeToken> token;
+    bool last = false;
+    while (!last) {
+        last = writing == 0;
+        const auto result = readerServer.fetchZoneChanges(reader, {{{kZone}, token}});
+        ASSERT_FALSE(result.error) << result.error->description();
+        for (const auto& name : changeNames(result.zones.front())) {
+            ++seen[name];
+        }
+        token = result.zones.front().finalToken;
+    }
+    first.join();
+    second.join();
+
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(seen.size(), 2U * kRecordsPerWriter);
+    for (const auto& [name, count] : seen) {
+        EXPECT_EQ(count, 1) << name;
+    }
 }
 
 // What alice's backend shows of bob's data, or does to it.

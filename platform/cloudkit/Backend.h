@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -142,6 +143,13 @@ public:
     virtual void putLimits(const Limits& limits) = 0;
 };
 
+// A backend's doorbell for the pushes of one user: it rings while it lives;
+// once destroyed it rings no more, and its work has ended.
+class PushDoorbell {
+public:
+    virtual ~PushDoorbell() = default;
+};
+
 // Where the cloud keeps its data. Every operation of the cloud is one
 // exclusive transaction: the work sees no other writer, and all of it is
 // kept or none.
@@ -165,6 +173,15 @@ public:
     virtual Expected<std::optional<std::string>> serverUser()
     {
         return std::optional<std::string>();
+    }
+
+    // A doorbell that rings (on a thread of the backend) whenever pushes may
+    // wait for the user's devices; nothing when the backend has none, and
+    // pushes are looked for on a timer instead.
+    virtual std::unique_ptr<PushDoorbell> listenForPushes(std::function<void()> ring)
+    {
+        (void)ring;
+        return nullptr;
     }
 };
 

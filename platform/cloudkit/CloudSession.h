@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,11 @@ public:
     // (9) or cannot be used (1); nothing otherwise (an unreachable server is
     // not the account's fault).
     std::optional<Error> accountRefusal() const;
+    // The backend's doorbell for the user's pushes; nothing without one.
+    std::unique_ptr<PushDoorbell> listenForPushes(std::function<void()> ring) const
+    {
+        return m_backend->listenForPushes(std::move(ring));
+    }
 
 private:
     std::string m_containerIdentifier;

@@ -3,6 +3,7 @@
 #include "platform/cloudkit/CloudLog.h"
 #include "platform/cloudkit/postgres/PgSecrets.h"
 #include "platform/cloudkit/postgres/PgServerSetup.h"
+#include "platform/cloudkit/postgres/PushListener.h"
 #include "platform/cloudkit/postgres/ServerAddress.h"
 
 namespace platform::ck {
@@ -88,6 +89,14 @@ Expected<std::optional<std::string>> PostgresBackend::serverUser()
         return std::move(*error);
     }
     return std::optional<std::string>(m_role);
+}
+
+std::unique_ptr<PushDoorbell> PostgresBackend::listenForPushes(std::function<void()> ring)
+{
+    if (m_access == ServerAccess::administration) {
+        return nullptr;
+    }
+    return std::make_unique<PushListener>(m_url, std::move(ring));
 }
 
 std::optional<Error> PostgresBackend::transact(const Work& work)

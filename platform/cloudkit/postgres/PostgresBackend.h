@@ -34,6 +34,9 @@ public:
     // A client's user is the role it logs in as; the administration serves
     // every user (nothing).
     Expected<std::optional<std::string>> serverUser() override;
+    // A client's doorbell listens on a connection of its own (PushListener);
+    // the administration has none.
+    std::unique_ptr<PushDoorbell> listenForPushes(std::function<void()> ring) override;
 
 private:
     // A usable connection, made when there is none or it was lost; else the

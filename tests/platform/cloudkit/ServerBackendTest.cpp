@@ -1,8 +1,12 @@
 #include "CloudTestSupport.h"
 
+#include "platform/DelayedDispatch.h"
 #include "platform/Log.h"
+#include "platform/MainQueue.h"
 #include "platform/cloudkit/Account.h"
 #include "platform/cloudkit/Container.h"
+#include "platform/cloudkit/PollTimer.h"
+#include "platform/cloudkit/RemoteNotifications.h"
 #include "platform/cloudkit/postgres/PgConnection.h"
 #include "platform/cloudkit/postgres/PostgresBackend.h"
 #include "support/CompletionRecorder.h"
@@ -243,6 +247,50 @@ TEST_F(ServerBackendTest, TwoWritersOfOneUserAndAReaderWithTokensSeeEveryChangeO
     for (const auto& [name, count] : seen) {
         EXPECT_EQ(count, 1) << name;
     }
+}
+
+TEST_F(ServerBackendTest, TheDoorbellBringsPushesToTheOtherDeviceWithoutPolling)
+{
+    // Never advanced until the doorbell's connection is lost: no timer looks for pushes.
+    platform::ManualDispatchClock clock;
+    const qmtest::TempDir homeA;
+    const qmtest::TempDir homeB;
+    Container deviceA(kContainer, m_aliceBackend, homeA.path());
+    Container deviceB(kContainer, std::make_shared<PostgresBackend>(m_alice.url), homeB.path());
+    std::vector<RemoteNotification> received;
+    RemoteNotifications pushes(deviceB.session(),
+                               [&](const RemoteNotification& push) { received.push_back(push); });
+    bool registered = false;
+    pushes.registerForRemoteNotifications([&](const auto&, const auto& error) {
+        EXPECT_FALSE(error);
+        registered = true;
+    });
+    const auto arrived = [&](std::size_t count) {
+        return platform::mainQueue().pumpUntil([&] { return received.size() >= count; }, 10);
+    };
+    ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return registered; }, 10));
+
+    CloudServer server(*m_aliceBackend);
+    const auto mine = deviceA.session()->caller().value();
+    const auto theirs = deviceB.session()->caller().value();
+    ASSERT_FALSE(
+        server.modifySubscriptions(theirs, {Subscription{"databaseChanges-b", {true, ""}}}, {})
+            .error);
+    ASSERT_FALSE(server.modifyZones(mine, {RecordZone{{kZone}}}, {}).error);
+    ASSERT_TRUE(arrived(1));
+    EXPECT_EQ(received.front(), (RemoteNotification{kContainer, "databaseChanges-b"}));
+    EXPECT_EQ(clock.now(), 0);
+
+    // A push whose doorbell rang while nobody listened is read when the
+    // doorbell listens again, after its pause on the clock.
+    cutConnectionsOf(m_alice.role);
+    ASSERT_FALSE(server.modifyRecords(mine, {profileRecord("p1")}, {}).error);
+    for (int pause = 0; pause < 40 && received.size() < 2; ++pause) {
+        clock.advance(kCloudPollSeconds);
+        platform::mainQueue().pumpUntil([&] { return received.size() >= 2; }, 0.25);
+    }
+    ASSERT_EQ(received.size(), 2U);
+    EXPECT_EQ(received.back(), (RemoteNotification{kContainer, "databaseChanges-b"}));
 }
 
 // What alice's backend shows of bob's data, or does to it.

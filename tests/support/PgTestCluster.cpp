@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -178,6 +179,20 @@ bool hasServerPrograms(const fs::path& bin)
            access((bin / "pg_ctl").c_str(), X_OK) == 0;
 }
 
+// Whether the server of the cluster in the folder runs: its process, named
+// by the first line of postmaster.pid, exists.
+bool serverRuns(const fs::path& folder)
+{
+    std::ifstream in(folder / "data" / "postmaster.pid");
+    std::string line;
+    if (!std::getline(in, line)) {
+        return false;
+    }
+    pid_t server = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), server);
+    return error == std::errc() && server > 0 && (kill(server, 0) == 0 || errno == EPERM);
+}
+
 } // namespace
 
 std::optional<fs::path> pgBinDir()
@@ -281,16 +296,30 @@ std::unique_ptr<PgTestCluster> PgTestCluster::start(Lifetime lifetime, std::stri
     return cluster;
 }
 
-std::unique_ptr<PgTestCluster> PgTestCluster::attach(const fs::path& description)
+std::unique_ptr<PgTestCluster> PgTestCluster::described(const fs::path& description)
 {
     std::ifstream in(description);
     std::string folder;
     std::string password;
-    if (!std::getline(in, folder) || !std::getline(in, password) ||
-        !fs::exists(fs::path(folder) / "data" / "postmaster.pid")) {
+    if (!std::getline(in, folder) || !std::getline(in, password) || folder.empty()) {
         return nullptr;
     }
     return std::unique_ptr<PgTestCluster>(new PgTestCluster(folder, password));
+}
+
+std::unique_ptr<PgTestCluster> PgTestCluster::attach(const fs::path& description)
+{
+    auto cluster = described(description);
+    return cluster && serverRuns(cluster->m_folder) ? std::move(cluster) : nullptr;
+}
+
+void PgTestCluster::stopDescribed(const fs::path& description)
+{
+    if (auto cluster = described(description)) {
+        cluster->stop();
+    }
+    std::error_code ignored;
+    fs::remove(description, ignored);
 }
 
 PgTestCluster::~PgTestCluster()

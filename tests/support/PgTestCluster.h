@@ -32,8 +32,12 @@ public:
     static std::unique_ptr<PgTestCluster> start(Lifetime lifetime, std::string& failure);
     // A cluster another process started and described (describe()); not
     // stopped by this object. Nothing when the description cannot be read
-    // or its cluster is gone.
+    // or its server no longer runs.
     static std::unique_ptr<PgTestCluster> attach(const std::filesystem::path& description);
+
+    // Stops the cluster the description names, running or not, removes
+    // its folder and the description.
+    static void stopDescribed(const std::filesystem::path& description);
 
     ~PgTestCluster();
     PgTestCluster(const PgTestCluster&) = delete;
@@ -51,6 +55,7 @@ public:
 
 private:
     PgTestCluster(std::filesystem::path folder, std::string adminPassword);
+    static std::unique_ptr<PgTestCluster> described(const std::filesystem::path& description);
 
     std::filesystem::path m_folder;
     std::string m_adminPassword;

@@ -7,18 +7,6 @@
 #include <iostream>
 #include <string>
 
-namespace {
-
-void stopDescribed(const std::filesystem::path& description)
-{
-    if (auto stale = qmtest::PgTestCluster::attach(description)) {
-        stale->stop();
-    }
-    std::filesystem::remove(description);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     const std::string command = argc == 3 ? argv[1] : "";
@@ -27,7 +15,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path description = argv[2];
-    stopDescribed(description);
+    qmtest::PgTestCluster::stopDescribed(description);
     if (command == "stop") {
         return 0;
     }

@@ -27,8 +27,6 @@
 
 namespace platform::ck {
 
-namespace pg = platform::ck::pg;
-
 const char* const kAdminUsageText = R"(usage: qm-cloud COMMAND [OPTIONS]
 The cloud is the store in $QUILLMERE_CLOUD_DIR (default ~/.local/share/quillmere-cloud),
 or the server of --url URL (postgresql://…), which every command on the cloud takes.
@@ -186,6 +184,7 @@ public:
 
     std::istream& in() { return m_in; }
     std::ostream& out() { return m_out; }
+    std::ostream& err() { return m_err; }
     const std::optional<std::string>& url() const { return m_url; }
 
     CloudServer& server()
@@ -439,17 +438,27 @@ public:
     HiddenTyping(const HiddenTyping&) = delete;
     HiddenTyping& operator=(const HiddenTyping&) = delete;
 
+    // Whether a person types at a terminal.
+    bool active() const { return m_hidden; }
+
 private:
     termios m_saved{};
     bool m_hidden = false;
 };
 
-// The first line of the input, without its line end.
-std::optional<std::string> readPassword(Session& session)
+// The first line of the input, without its line end; asked for on a terminal.
+std::optional<std::string> readPassword(Session& session, const std::string& name)
 {
     const HiddenTyping hidden(session.in());
+    if (hidden.active()) {
+        session.err() << "Password for " << name << ": " << std::flush;
+    }
     std::string password;
-    if (!std::getline(session.in(), password)) {
+    const bool read = static_cast<bool>(std::getline(session.in(), password));
+    if (hidden.active()) {
+        session.err() << "\n";
+    }
+    if (!read) {
         return std::nullopt;
     }
     if (password.ends_with('\r')) {
@@ -462,7 +471,7 @@ int addServerUser(const Arguments& arguments, Session& session)
 {
     const auto& name = arguments.words().back();
     const auto admin = adminConnection(session);
-    const auto password = readPassword(session);
+    const auto password = readPassword(session, name);
     if (!password || password->empty()) {
         return session.fail("no password on the standard input");
     }

@@ -6,6 +6,9 @@ namespace platform::ck::pg {
 namespace {
 
 constexpr const char* kTables = R"sql(
+-- No role may plant functions or operators in a schema that clients search
+-- (a warning only when the admin does not own it).
+REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 CREATE SCHEMA quillmere;
 CREATE TABLE quillmere.schema_version (version integer NOT NULL);
 CREATE TABLE quillmere.databases (

@@ -53,12 +53,9 @@ namespace platform::ck::pg {
 // it quoted with PQescapeIdentifier.
 //
 // Before its first operation a client checks the schema version
-// (checkSchemaVersion) and its role (roleRefusal, PgRoles.h).
+// (checkSchemaVersion) and its role (roleRefusal), both in PgServerSetup.h.
 
 inline constexpr int kSchemaVersion = 1;
-
-// The name of the schema that holds the tables.
-inline constexpr const char* kSchemaName = "quillmere";
 
 // Makes the database's row when it has none, then locks it; $1: container.
 // Two statements: run kMakeDatabase, then kLockDatabase (which answers

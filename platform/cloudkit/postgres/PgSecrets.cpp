@@ -1,5 +1,6 @@
 #include "platform/cloudkit/postgres/PgSecrets.h"
 
+#include <algorithm>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -30,30 +31,38 @@ std::string option(const ConninfoOptions& options, std::string_view keyword)
 }
 
 // The password of "scheme://user:password@host…" as written, percent-encoded
-// or not; found without libpq, so that it goes even from a URL libpq refuses.
-std::string writtenPassword(std::string_view url)
+// or not, found without libpq, so that it goes even from a URL libpq refuses.
+// The user information ends at an "@" before the path, or, when the password
+// holds a "/" or "?" of its own, at the last "@": both are taken.
+std::vector<std::string> writtenPasswords(std::string_view url)
 {
     const auto scheme = url.find("://");
     if (scheme == std::string_view::npos) {
         return {};
     }
     const auto authority = url.substr(scheme + 3);
-    const auto at = authority.rfind('@', authority.find_first_of("/?"));
-    if (at == std::string_view::npos) {
-        return {};
+    std::vector<std::string> passwords;
+    for (const auto at :
+         {authority.rfind('@', authority.find_first_of("/?")), authority.rfind('@')}) {
+        if (at == std::string_view::npos) {
+            continue;
+        }
+        const auto userinfo = authority.substr(0, at);
+        if (const auto colon = userinfo.find(':'); colon != std::string_view::npos) {
+            passwords.emplace_back(userinfo.substr(colon + 1));
+        }
     }
-    const auto userinfo = authority.substr(0, at);
-    const auto colon = userinfo.find(':');
-    return colon == std::string_view::npos ? std::string()
-                                           : std::string(userinfo.substr(colon + 1));
+    return passwords;
 }
 
 } // namespace
 
 std::vector<std::string> connectionPasswords(std::string_view url)
 {
+    auto candidates = writtenPasswords(url);
+    candidates.push_back(option(parse(url), "password"));
     std::vector<std::string> passwords;
-    for (auto password : {writtenPassword(url), option(parse(url), "password")}) {
+    for (auto& password : candidates) {
         if (!password.empty()) {
             passwords.push_back(std::move(password));
         }
@@ -61,9 +70,11 @@ std::vector<std::string> connectionPasswords(std::string_view url)
     return passwords;
 }
 
-std::string withoutSecrets(std::string message, const std::vector<std::string>& secrets)
+std::string withoutSecrets(std::string message, std::vector<std::string> secrets)
 {
     static constexpr std::string_view kMask = "********";
+    std::sort(secrets.begin(), secrets.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const auto& secret : secrets) {
         if (secret.empty()) {
             continue;

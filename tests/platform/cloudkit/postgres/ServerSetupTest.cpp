@@ -1,13 +1,17 @@
 #include "platform/cloudkit/admin/CloudAdmin.h"
 #include "platform/cloudkit/postgres/PgConnection.h"
-#include "platform/cloudkit/postgres/PgSchema.h"
 #include "platform/cloudkit/postgres/PgServerSetup.h"
 #include "support/PgTestCluster.h"
 
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+extern char** environ;
 
 namespace {
 
@@ -15,6 +19,38 @@ using namespace platform::ck;
 using namespace platform::ck::pg;
 using testing::HasSubstr;
 using testing::Not;
+
+// Runs the program with the input on its standard input (a pipe); its exit
+// status, or -1.
+int runWithInput(const std::vector<std::string>& command, const std::string& input)
+{
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    std::vector<char*> arguments;
+    for (const auto& argument : command) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    const bool written = spawned == 0 && write(ends[1], input.data(), input.size()) ==
+                                             static_cast<ssize_t>(input.size());
+    close(ends[1]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !written) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class ServerSetupTest : public testing::Test {
 protected:
@@ -99,6 +135,18 @@ TEST_F(ServerSetupTest, AddUserMakesAnUnprivilegedLoginWithThePasswordOfTheStand
     EXPECT_TRUE(PgConnection(m_database->urlOf(role, "pass word")).ok());
 }
 
+TEST_F(ServerSetupTest, TheProgramReadsThePasswordFromItsStandardInput)
+{
+    const std::string role = "frank_" + m_database->name();
+    m_database->dropWithDatabase(role);
+    ASSERT_EQ(runWithInput({QM_CLOUD_ADMIN_PROGRAM, "server", "add-user", role, "--url",
+                            m_database->adminUrl()},
+                           "typed secret\n"),
+              kAdminSucceeded);
+    PgConnection frank(m_database->urlOf(role, "typed secret"));
+    EXPECT_TRUE(frank.ok()) << frank.errorMessage();
+}
+
 TEST_F(ServerSetupTest, AddUserRefusesBadNamesAndMissingPasswordsAndMakesNoRole)
 {
     const std::string valid = "dave_" + m_database->name();
@@ -154,6 +202,37 @@ TEST_F(ServerSetupTest, ConnectionMessagesNeverCarryThePassword)
         EXPECT_THAT(connection.errorMessage(), Not(HasSubstr(c.password))) << c.url;
         EXPECT_THAT(run({"dump", "--url", c.url}).err, Not(HasSubstr(c.password))) << c.url;
     }
+}
+
+TEST_F(ServerSetupTest, AnAdminWhoIsNoSuperuserOwnsTheTablesSeesEveryRowAndIsNoClient)
+{
+    auto superuser = admin();
+    const std::string owner = "owner_" + m_database->name();
+    const std::string password = qmtest::randomPassword();
+    m_database->dropWithDatabase(owner);
+    ASSERT_TRUE(superuser.execScript("DROP SCHEMA quillmere CASCADE").ok());
+    ASSERT_TRUE(superuser
+                    .exec("CREATE ROLE " + owner + " LOGIN CREATEROLE PASSWORD " +
+                          *superuser.quotedLiteral(password))
+                    .ok());
+    ASSERT_TRUE(
+        superuser.exec("GRANT CREATE ON DATABASE " + m_database->name() + " TO " + owner).ok());
+    const auto ownerUrl = m_database->urlOf(owner, password);
+    ASSERT_EQ(run({"server", "init", "--url", ownerUrl}).code, kAdminSucceeded);
+    const std::string role = "erin_" + m_database->name();
+    m_database->dropWithDatabase(role);
+    ASSERT_EQ(run({"server", "add-user", role, "--url", ownerUrl}, "pw\n").code, kAdminSucceeded);
+
+    PgConnection erin(m_database->urlOf(role, "pw"));
+    ASSERT_TRUE(erin.exec("INSERT INTO quillmere.zones (container, zone, status, epoch, "
+                          "change_number) VALUES ('c', 'z', 1, 1, 1)")
+                    .ok());
+    PgConnection tablesOwner(ownerUrl);
+    const auto seen = tablesOwner.exec("SELECT owner FROM quillmere.zones");
+    ASSERT_EQ(seen.rows(), 1) << tablesOwner.errorText(seen);
+    EXPECT_EQ(seen.text(0, 0), role);
+    EXPECT_THAT(roleRefusal(tablesOwner).value_or("accepted"), HasSubstr("owns"));
+    EXPECT_EQ(roleRefusal(erin), std::nullopt);
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+#include "platform/cloudkit/postgres/PgConnection.h"
+#include "platform/cloudkit/postgres/PgSchema.h"
+#include "support/PgTestCluster.h"
+
+#include <chrono>
+#include <poll.h>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::ck::pg;
+
+// A statement sent without waiting for its answer.
+class PendingStatement {
+public:
+    PendingStatement(PgConnection& connection, const char* sql, const std::string& container)
+        : m_connection(connection)
+    {
+        const char* values[] = {container.c_str()};
+        m_sent = PQsendQueryParams(connection.handle(), sql, 1, nullptr, values, nullptr, nullptr,
+                                   0) == 1;
+    }
+
+    bool sent() const { return m_sent; }
+
+    // Whether the answer came within the time.
+    bool answeredWithin(std::chrono::milliseconds wait)
+    {
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (PQconsumeInput(m_connection.handle()) == 1 && PQisBusy(m_connection.handle())) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            pollfd socket{m_connection.socket(), POLLIN, 0};
+            poll(&socket, 1, 20);
+        }
+        return !PQisBusy(m_connection.handle());
+    }
+
+    // The answer's results, the last one returned.
+    PgResult finish()
+    {
+        PgResult last(nullptr);
+        while (PGresult* result = PQgetResult(m_connection.handle())) {
+            last = PgResult(result);
+        }
+        return last;
+    }
+
+private:
+    PgConnection& m_connection;
+    bool m_sent = false;
+};
+
+class ChangeCounterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_database = qmtest::openTestDatabase();
+        if (!m_database) {
+            return;
+        }
+        auto alice = m_database->addUser("alice");
+        auto bob = m_database->addUser("bob");
+        ASSERT_TRUE(alice && bob) << m_database->failure();
+        m_alice = *alice;
+        m_bob = *bob;
+    }
+
+    // Begins a writing operation: the database's row made and locked.
+    static void beginWriting(PgConnection& connection)
+    {
+        ASSERT_TRUE(connection.exec("BEGIN").ok());
+        ASSERT_TRUE(connection.exec(kMakeDatabase, PgParams().text(kContainer)).ok());
+        const auto locked = connection.exec(kLockDatabase, PgParams().text(kContainer));
+        ASSERT_EQ(locked.rows(), 1) << connection.errorText(locked);
+    }
+
+    static constexpr const char* kContainer = "iCloud.test";
+    std::unique_ptr<qmtest::PgTestDatabase> m_database;
+    qmtest::PgTestDatabase::User m_alice;
+    qmtest::PgTestDatabase::User m_bob;
+};
+
+TEST_F(ChangeCounterTest, AWriterWaitsForTheUsersLastWriterAndReadsItsCounter)
+{
+    PgConnection first(m_alice.url);
+    PgConnection second(m_alice.url);
+    PgConnection bob(m_bob.url);
+    ASSERT_TRUE(first.ok() && second.ok() && bob.ok());
+
+    // The first writer of a database never written makes its row.
+    beginWriting(first);
+    ASSERT_TRUE(second.exec("BEGIN").ok());
+    PendingStatement make(second, kMakeDatabase, kContainer);
+    ASSERT_TRUE(make.sent());
+    EXPECT_FALSE(make.answeredWithin(std::chrono::milliseconds(300)));
+
+    // Another user's writer does not wait.
+    beginWriting(bob);
+    ASSERT_TRUE(bob.exec("COMMIT").ok());
+
+    ASSERT_TRUE(first
+                    .exec("UPDATE quillmere.databases SET change_number = 1 WHERE container = $1",
+                          PgParams().text(kContainer))
+                    .ok());
+    ASSERT_TRUE(first.exec("COMMIT").ok());
+    ASSERT_TRUE(make.answeredWithin(std::chrono::seconds(10)));
+    ASSERT_TRUE(make.finish().ok());
+    const auto locked = second.exec(kLockDatabase, PgParams().text(kContainer));
+    ASSERT_EQ(locked.rows(), 1);
+    EXPECT_EQ(locked.integer(0, 1), 1);
+
+    // And once the row exists, the lock itself makes the next writer wait.
+    PgConnection third(m_alice.url);
+    ASSERT_TRUE(third.exec("BEGIN").ok());
+    PendingStatement lock(third, kLockDatabase, kContainer);
+    EXPECT_FALSE(lock.answeredWithin(std::chrono::milliseconds(300)));
+    ASSERT_TRUE(second
+                    .exec("UPDATE quillmere.databases SET change_number = 2 WHERE container = $1",
+                          PgParams().text(kContainer))
+                    .ok());
+    ASSERT_TRUE(second.exec("COMMIT").ok());
+    ASSERT_TRUE(lock.answeredWithin(std::chrono::seconds(10)));
+    const auto after = lock.finish();
+    ASSERT_EQ(after.rows(), 1);
+    EXPECT_EQ(after.integer(0, 1), 2);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include "SyncDriverClient.h"
 #include "platform/Subprocess.h"
+#include "support/PgTestCluster.h"
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
@@ -25,8 +26,9 @@ using Clock = std::chrono::steady_clock;
 // One driver process, and the commands the test sends it.
 class Driver {
 public:
-    Driver(const std::filesystem::path& home, const std::filesystem::path& cloud)
-        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud)
+    Driver(const std::filesystem::path& home, const std::filesystem::path& cloud,
+           const std::string& cloudUrl = {})
+        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud, cloudUrl)
     {
         EXPECT_TRUE(m_client.started());
     }
@@ -184,6 +186,65 @@ TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
         expectSettled(a);
         expectSettled(b);
     }
+}
+
+TEST_F(TwoDriversTest, OnAServerTwoHomesOfOneRoleKeepInStepAndAnotherRolesDataNeverMixes)
+{
+    const auto database = qmtest::openTestDatabase();
+    if (!database) {
+        return; // skipped or failed
+    }
+    const auto alice = database->addUser("alice");
+    const auto bob = database->addUser("bob");
+    ASSERT_TRUE(alice && bob) << database->failure();
+    const qmtest::TempDir homeC;
+    {
+        Driver a(m_homeA.path(), cloud(), alice->url);
+        Driver b(m_homeB.path(), cloud(), alice->url);
+        Driver c(homeC.path(), cloud(), bob->url);
+        a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
+        a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
+        a.ok({{"command", "sync"}, {"on", true}});
+        a.waitIdle();
+        b.ok({{"command", "sync"}, {"on", true}});
+        b.waitIdle();
+        c.ok({{"command", "addProfile"}, {"id", "Q1"}, {"name", "Bob's"}});
+        c.ok({{"command", "sync"}, {"on", true}});
+        c.waitIdle();
+        ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+
+        // An edit reaches the other home of the role through a push alone.
+        b.ok({{"command", "editRule"}, {"id", "R1"}, {"name", "one, edited"}});
+        ASSERT_TRUE(agree(a, b));
+        EXPECT_EQ(a.dump()["rules"]["R1"]["name"], "one, edited");
+        EXPECT_FALSE(a.dump()["profiles"].contains("Q1"));
+        c.waitIdle();
+        EXPECT_FALSE(c.dump()["profiles"].contains("P1"));
+        EXPECT_FALSE(c.dump()["rules"].contains("R1"));
+        expectSettled(a);
+        expectSettled(b);
+        expectSettled(c);
+    }
+
+    {
+        // Started again with its own login, the first home syncs on.
+        Driver same(m_homeA.path(), cloud(), alice->url);
+        same.waitIdle();
+        EXPECT_EQ(same.dump()["status"], 2);
+    }
+    // Started again with bob's login: another account, so sync goes off.
+    Driver again(m_homeA.path(), cloud(), bob->url);
+    again.waitIdle();
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (again.dump()["status"] != 1 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const auto state = again.dump();
+    EXPECT_EQ(state["status"], 1) << state.dump();
+    EXPECT_EQ(state["preference"], 0) << state.dump();
+    Driver bobsHome(homeC.path(), cloud(), bob->url);
+    bobsHome.waitIdle();
+    EXPECT_FALSE(bobsHome.dump()["profiles"].contains("P1"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/state/AppState.h"
 #include "platform/Bundle.h"
 #include "platform/NoDestructor.h"
+#include "platform/cloudkit/postgres/CloudBackendChoice.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
@@ -20,7 +21,8 @@ CloudController& CloudController::sharedInstance()
         SWSearchDatabase::sharedInstance(),
         SWCloudDatabase::sharedInstance(),
         std::make_unique<platform::ck::Container>(
-            std::string(platform::Bundle::kCloudContainerIdentifier)),
+            std::string(platform::Bundle::kCloudContainerIdentifier),
+            platform::ck::openCloudBackend()),
         platform::defaultCenter(),
     }));
     return *instance.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cloudkit/Error.h"
+#include "platform/cloudkit/Expected.h"
 #include "platform/cloudkit/Fault.h"
 #include "platform/cloudkit/Limits.h"
 #include "platform/cloudkit/RecordZone.h"
@@ -9,6 +10,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,6 +83,11 @@ public:
 
     virtual bool failed() const = 0;
 
+    // Holds the scope's change counter until the transaction ends: writers of
+    // one scope take turns, so their change numbers follow commit order.
+    // Work that may count a change calls it before it reads anything.
+    virtual void lockDatabase(const Scope& scope) = 0;
+
     // Every scope that has a database, by container and user.
     virtual std::vector<Scope> scopes() = 0;
     // A database that was never written is new: epoch 1, no changes.
@@ -136,6 +143,13 @@ public:
     virtual void putLimits(const Limits& limits) = 0;
 };
 
+// A backend's doorbell for the pushes of one user: it rings while it lives;
+// once destroyed it rings no more, and its work has ended.
+class PushDoorbell {
+public:
+    virtual ~PushDoorbell() = default;
+};
+
 // Where the cloud keeps its data. Every operation of the cloud is one
 // exclusive transaction: the work sees no other writer, and all of it is
 // kept or none.
@@ -152,6 +166,23 @@ public:
 
     // Where the data lives, for logs and dumps.
     virtual std::string location() const = 0;
+
+    // The user whose data the backend serves whatever the account names (a
+    // server's login); nothing when the account's user decides. An error
+    // when the backend cannot say (the server refused the login: 9).
+    virtual Expected<std::optional<std::string>> serverUser()
+    {
+        return std::optional<std::string>();
+    }
+
+    // A doorbell that rings (on a thread of the backend) whenever pushes may
+    // wait for the user's devices; nothing when the backend has none, and
+    // pushes are looked for on a timer instead.
+    virtual std::unique_ptr<PushDoorbell> listenForPushes(std::function<void()> ring)
+    {
+        (void)ring;
+        return nullptr;
+    }
 };
 
 } // namespace platform::ck

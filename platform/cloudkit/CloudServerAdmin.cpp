@@ -18,6 +18,7 @@ std::optional<Error> endZone(Backend& backend, const Scope& scope, std::string_v
 {
     std::optional<Error> result;
     auto failure = backend.transact([&](BackendTransaction& tx) {
+        tx.lockDatabase(scope);
         auto zone = tx.zone(scope, zoneName);
         const bool gone = !zone || zone->status == ZoneStatus::removed ||
                           (status == ZoneStatus::deletedByUser && zone->status != ZoneStatus::live);
@@ -156,6 +157,7 @@ std::optional<Error> CloudServer::expireTokens(const std::optional<Scope>& scope
     return m_backend.transact([&](BackendTransaction& tx) {
         const auto scopes = scope ? std::vector<Scope>{*scope} : tx.scopes();
         for (const auto& expiring : scopes) {
+            tx.lockDatabase(expiring);
             auto database = tx.database(expiring);
             ++database.epoch;
             tx.putDatabase(expiring, database);
@@ -171,6 +173,7 @@ std::optional<Error> CloudServer::setQuota(const Scope& scope,
                                            std::optional<std::int64_t> quotaBytes)
 {
     return m_backend.transact([&](BackendTransaction& tx) {
+        tx.lockDatabase(scope);
         auto database = tx.database(scope);
         database.quotaBytes = quotaBytes;
         tx.putDatabase(scope, database);

@@ -29,6 +29,7 @@ public:
 
     ModifyRecordsResult run()
     {
+        m_tx.lockDatabase(m_caller.scope);
         m_fault = takeFault(m_tx, m_caller, OperationKind::modifyRecords);
         if (m_fault && m_fault->scope == FaultScope::operation) {
             return failed(faultError(*m_fault));

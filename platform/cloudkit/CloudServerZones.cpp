@@ -77,6 +77,7 @@ ModifyZonesResult modifyZonesIn(BackendTransaction& tx, const Caller& caller,
                                 const std::vector<RecordZoneID>& remove)
 {
     ModifyZonesResult result;
+    tx.lockDatabase(caller.scope);
     const auto [fault, refusal] = startItemOperation(tx, caller, OperationKind::modifyRecordZones,
                                                      save.size() + remove.size());
     if (refusal) {

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/cloudkit/Account.h"
+#include "platform/cloudkit/CloudLog.h"
 #include "platform/cloudkit/DeviceIdentity.h"
 
 namespace platform::ck {
@@ -30,9 +31,28 @@ Expected<Caller> CloudSession::caller() const
     if (account->status != AccountStatus::available) {
         return Error::make(ErrorCode::notAuthenticated);
     }
+    auto serverUser = m_backend->serverUser();
+    if (!serverUser) {
+        return serverUser.error();
+    }
+    if (serverUser->has_value() && **serverUser != account->user &&
+        !m_accountUserIgnoredLogged.exchange(true)) {
+        cloudLog().info("The account's user \"" + account->user + "\" is ignored: the cloud serves \"" +
+                        **serverUser + "\"");
+    }
     const auto device = deviceIdentity(home);
-    return Caller{{m_containerIdentifier, account->user},
+    return Caller{{m_containerIdentifier, serverUser->value_or(account->user)},
                   device ? device->deviceID : std::string()};
+}
+
+std::optional<Error> CloudSession::accountRefusal() const
+{
+    auto serverUser = m_backend->serverUser();
+    if (serverUser || serverUser.error().code == ErrorCode::networkUnavailable ||
+        serverUser.error().code == ErrorCode::networkFailure) {
+        return std::nullopt;
+    }
+    return serverUser.error();
 }
 
 } // namespace platform::ck

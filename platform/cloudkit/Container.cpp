@@ -41,6 +41,10 @@ void Container::accountStatus(
             cloudLog().error("The account cannot be read: " + account.error().description());
             return completion(AccountStatus::couldNotDetermine, account.error());
         }
+        if (auto refusal = session->accountRefusal()) {
+            cloudLog().error("The cloud refuses the account: " + refusal->description());
+            return completion(AccountStatus::couldNotDetermine, refusal);
+        }
         completion(account->status, std::nullopt);
     });
 }

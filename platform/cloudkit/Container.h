@@ -30,8 +30,8 @@ public:
     const std::string& containerIdentifier() const { return m_session->containerIdentifier(); }
 
     // The account's status, on a global queue (never inside the call); an
-    // account file that cannot be read gives "could not determine" and the
-    // error, which is logged.
+    // account file that cannot be read, or a backend that refuses the login,
+    // gives "could not determine" and the error, which is logged.
     void accountStatus(std::function<void(AccountStatus, const std::optional<Error>&)> completion);
     // The user's record: its name is the account's user, in the zone
     // "_defaultZone"; without an available account, not authenticated (9);

@@ -18,15 +18,20 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
     // Cleared when the owner goes: nothing is handed over or started after.
     std::atomic<bool> open{true};
     std::mutex mutex;
+    // With a doorbell, the timer only watches the network switch.
+    std::unique_ptr<PushDoorbell> doorbell;
     std::unique_ptr<PollTimer> timer;
+    // Of the timer's task, which runs one at a time.
+    bool wasOnline = true;
 
     // Starts receiving unless the owner is gone or it already receives.
     void startReceiving()
     {
         std::lock_guard lock(mutex);
         if (open && !timer) {
-            // The timer lives inside this object, so its task may use it.
-            timer = std::make_unique<PollTimer>([this] { receive(); });
+            // Both live inside this object, so their tasks may use it.
+            doorbell = session->listenForPushes([this] { receive(); });
+            timer = std::make_unique<PollTimer>([this] { poll(); });
         }
     }
 
@@ -34,6 +39,21 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
     {
         std::lock_guard lock(mutex);
         timer.reset();
+        doorbell.reset();
+    }
+
+    // Without a doorbell, looks for pushes; with one, only when the network
+    // comes back, as the doorbell rang in vain meanwhile.
+    void poll()
+    {
+        if (!doorbell) {
+            return receive();
+        }
+        const bool online = isNetworkOnline(session->home());
+        if (online && !wasOnline) {
+            receive();
+        }
+        wasOnline = online;
     }
 
     // Takes the pushes waiting for the device and hands each to the main queue.

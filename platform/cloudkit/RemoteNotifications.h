@@ -23,8 +23,10 @@ struct RemoteNotification {
 // The program's registration for the pushes of a container. Registered, the
 // installation's device receives one push per subscription of the user for
 // changes that other devices commit (at most one waiting per subscription);
-// it looks for them every kCloudPollSeconds on the dispatch clock, only while
-// the network is up, and hands each to the receiver on the main queue.
+// it looks for them when the backend's doorbell rings (and when the network
+// comes back), or without a doorbell every kCloudPollSeconds on the dispatch
+// clock, only while the network is up, and hands each to the receiver on the
+// main queue.
 // Pushes wait in the cloud while the device is offline or not running.
 // Made and destroyed on the main thread.
 class RemoteNotifications {

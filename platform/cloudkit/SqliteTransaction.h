@@ -23,6 +23,9 @@ public:
     bool failed() const override { return !m_failure.empty(); }
     const std::string& failure() const { return m_failure; }
 
+    // Nothing to do: every transaction of the file is exclusive.
+    void lockDatabase(const Scope&) override {}
+
     std::vector<Scope> scopes() override;
     DatabaseState database(const Scope& scope) override;
     void putDatabase(const Scope& scope, const DatabaseState& state) override;

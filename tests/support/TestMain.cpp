@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 // Every test process runs with QUILLMERE_HOME and QUILLMERE_CLOUD_DIR in
-// temporary folders of its own, so nothing a test does reaches the real home
-// or the user's cloud.
+// temporary folders of its own and no cloud server, so nothing a test does
+// reaches the real home or the user's cloud.
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
     qmtest::ScopedHome home;
     const qmtest::TempDir cloud;
     const qmtest::ScopedEnvironment cloudVariable("QUILLMERE_CLOUD_DIR", cloud.path().string());
+    const qmtest::ScopedEnvironment noServer("QUILLMERE_CLOUD_URL", std::nullopt);
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include "platform/cloudkit/SqliteBackend.h"
 #include "platform/cloudkit/postgres/PgSecrets.h"
 #include "platform/cloudkit/postgres/PgServerSetup.h"
+#include "platform/cloudkit/postgres/CloudBackendChoice.h"
 
 #include <algorithm>
 #include <charconv>
@@ -161,33 +162,13 @@ private:
 
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 
-// The server backend is chosen here once it is linked in: until then a
-// command given --url fails every operation, naming the server, never
-// falling back to the embedded store.
-class UnlinkedServerBackend final : public Backend {
-public:
-    explicit UnlinkedServerBackend(std::string url)
-        : m_location(pg::urlForLog(url))
-    {
-    }
-    std::optional<Error> transact(const Work&) override
-    {
-        return Error::make(ErrorCode::internalError,
-                           "this qm-cloud has no server backend for " + m_location);
-    }
-    std::string location() const override { return m_location; }
-
-private:
-    std::string m_location;
-};
-
 // The cloud a command works on: the server of the URL, else the embedded store.
-std::unique_ptr<Backend> openBackend(const std::optional<std::string>& url)
+std::shared_ptr<Backend> openBackend(const std::optional<std::string>& url)
 {
     if (url) {
-        return std::make_unique<UnlinkedServerBackend>(*url);
+        return openServerBackend(*url, ServerAccess::administration);
     }
-    return std::make_unique<SqliteBackend>(cloudDirectory());
+    return std::make_shared<SqliteBackend>(cloudDirectory());
 }
 
 // What a command works with: the streams and, opened on first use, the cloud.
@@ -235,7 +216,7 @@ private:
     std::istream& m_in;
     std::ostream& m_out;
     std::ostream& m_err;
-    std::unique_ptr<Backend> m_backend;
+    std::shared_ptr<Backend> m_backend;
     std::unique_ptr<CloudServer> m_server;
 };
 

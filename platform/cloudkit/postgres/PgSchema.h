@@ -73,6 +73,9 @@ inline constexpr const char* kPushChannelQuery =
 // The doorbell: NOTIFY on the current role's channel, payload empty.
 inline constexpr const char* kNotifyPush =
     "SELECT pg_notify('quillmere_push_' || md5(current_user::text), '')";
+// The same for the role $1: the administration rings a user's doorbell too.
+inline constexpr const char* kNotifyPushOf =
+    "SELECT pg_notify('quillmere_push_' || md5($1::text), '')";
 
 // Makes the schema: fixed text, run by the admin role in one transaction.
 const std::string& schemaScript();

@@ -7,6 +7,8 @@
 #include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
 #include "platform/Subprocess.h"
+#include "platform/cloudkit/postgres/PgConnection.h"
+#include "support/PgTestCluster.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -29,8 +31,9 @@ using Clock = std::chrono::steady_clock;
 // One driver process, and the commands the test sends it.
 class Driver {
 public:
-    Driver(const std::filesystem::path& home, const std::filesystem::path& cloud)
-        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud)
+    Driver(const std::filesystem::path& home, const std::filesystem::path& cloud,
+           const std::string& cloudUrl = {})
+        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud, cloudUrl)
     {
         EXPECT_TRUE(m_client.started());
     }
@@ -265,6 +268,111 @@ TEST_F(TwoDriversTest, AProfileDeletedOnOneSideTakesItsCompiledFilesOnTheOther)
     for (const auto& file : files) {
         EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(file); })) << file;
     }
+    expectSettled(b);
+}
+
+TEST_F(TwoDriversTest, OnAServerTwoHomesOfOneRoleKeepInStepAndAnotherRolesDataNeverMixes)
+{
+    const auto database = qmtest::openTestDatabase();
+    if (!database) {
+        return; // skipped or failed
+    }
+    const auto alice = database->addUser("alice");
+    const auto bob = database->addUser("bob");
+    ASSERT_TRUE(alice && bob) << database->failure();
+    const qmtest::TempDir homeC;
+    {
+        Driver a(m_homeA.path(), cloud(), alice->url);
+        Driver b(m_homeB.path(), cloud(), alice->url);
+        Driver c(homeC.path(), cloud(), bob->url);
+        a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
+        a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
+        a.ok({{"command", "sync"}, {"on", true}});
+        a.waitIdle();
+        b.ok({{"command", "sync"}, {"on", true}});
+        b.waitIdle();
+        c.ok({{"command", "addProfile"}, {"id", "Q1"}, {"name", "Bob's"}});
+        c.ok({{"command", "sync"}, {"on", true}});
+        c.waitIdle();
+        ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+
+        // An edit reaches the other home of the role through a push alone.
+        b.ok({{"command", "editRule"}, {"id", "R1"}, {"name", "one, edited"}});
+        ASSERT_TRUE(agree(a, b));
+        EXPECT_EQ(a.dump()["rules"]["R1"]["name"], "one, edited");
+        EXPECT_FALSE(a.dump()["profiles"].contains("Q1"));
+        c.waitIdle();
+        EXPECT_FALSE(c.dump()["profiles"].contains("P1"));
+        EXPECT_FALSE(c.dump()["rules"].contains("R1"));
+        expectSettled(a);
+        expectSettled(b);
+        expectSettled(c);
+    }
+
+    {
+        // Started again with its own login, the first home syncs on.
+        Driver same(m_homeA.path(), cloud(), alice->url);
+        same.waitIdle();
+        EXPECT_EQ(same.dump()["status"], 2);
+    }
+    // Started again with bob's login: another account, so sync goes off.
+    Driver again(m_homeA.path(), cloud(), bob->url);
+    again.waitIdle();
+    eventually([&] { return again.dump()["status"] == 1; }, 60);
+    const auto state = again.dump();
+    EXPECT_EQ(state["status"], 1) << state.dump();
+    EXPECT_EQ(state["preference"], 0) << state.dump();
+    Driver bobsHome(homeC.path(), cloud(), bob->url);
+    bobsHome.waitIdle();
+    EXPECT_FALSE(bobsHome.dump()["profiles"].contains("P1"));
+}
+
+TEST_F(TwoDriversTest, OnAServerThatTurnsEveryoneAwayAPassKeepsItsJournalUntilTheNetworkReturns)
+{
+    const auto database = qmtest::openTestDatabase();
+    if (!database) {
+        return; // skipped or failed
+    }
+    const auto alice = database->addUser("alice");
+    ASSERT_TRUE(alice) << database->failure();
+    std::string failure;
+    auto* cluster = qmtest::testCluster(failure);
+    ASSERT_TRUE(cluster) << failure;
+    // Outside the test's database, which it closes.
+    platform::ck::pg::PgConnection server(cluster->adminUrl());
+    const auto administer = [&](const std::string& sql) {
+        const auto result = server.exec(sql);
+        ASSERT_TRUE(result.ok()) << sql << ": " << server.errorText(result);
+    };
+    Driver a(m_homeA.path(), cloud(), alice->url);
+    Driver b(m_homeB.path(), cloud(), alice->url);
+    a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
+    a.ok({{"command", "sync"}, {"on", true}});
+    a.waitIdle();
+    b.ok({{"command", "sync"}, {"on", true}});
+    b.waitIdle();
+    ASSERT_TRUE(agree(a, b));
+
+    // As if the server went away: no login is let in, every connection is cut.
+    administer("ALTER DATABASE " + database->name() + " ALLOW_CONNECTIONS false");
+    administer("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '" +
+               alice->role + "'");
+    a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "while away"}});
+    a.waitIdle();
+    expectSettled(a);
+    EXPECT_EQ(a.dump()["journal"]["rules"], 1) << a.dump().dump();
+    EXPECT_FALSE(b.dump()["rules"].contains("R1"));
+
+    // Back, and the network switch tells the first side so.
+    administer("ALTER DATABASE " + database->name() + " ALLOW_CONNECTIONS true");
+    admin(cloud(), {"offline", "--home", m_homeA.path().string()});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    admin(cloud(), {"online", "--home", m_homeA.path().string()});
+    ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+    EXPECT_TRUE(b.dump()["rules"].contains("R1"));
+    a.waitIdle();
+    EXPECT_EQ(a.dump()["journal"]["rules"], 0);
+    expectSettled(a);
     expectSettled(b);
 }
 

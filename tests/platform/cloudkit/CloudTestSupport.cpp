@@ -1,8 +1,44 @@
 #include "CloudTestSupport.h"
 
 #include "platform/cloudkit/SqliteBackend.h"
+#include "platform/cloudkit/postgres/PostgresBackend.h"
+#include "support/PgTestCluster.h"
 
 namespace cloudtest {
+namespace {
+
+// The server backend on a fresh database of the test cluster, as the
+// administration (the suite also adds faults, sets quotas and serves several
+// users through one backend); the database goes with it.
+class PostgresTestBackend final : public Backend {
+public:
+    explicit PostgresTestBackend(std::unique_ptr<qmtest::PgTestDatabase> database)
+        : m_database(std::move(database))
+        , m_backend(m_database->adminUrl(), ServerAccess::administration)
+    {
+    }
+
+    std::optional<Error> transact(const Work& work) override { return m_backend.transact(work); }
+    std::string location() const override { return m_backend.location(); }
+
+private:
+    std::unique_ptr<qmtest::PgTestDatabase> m_database;
+    // Closed before its database is dropped.
+    PostgresBackend m_backend;
+};
+
+std::shared_ptr<Backend> openPostgresTestBackend()
+{
+    auto database = qmtest::openTestDatabase();
+    if (!database) {
+        // The test is skipped or failed already and does not run; a backend
+        // that is never asked stands in.
+        return std::make_shared<PostgresBackend>("postgresql://", ServerAccess::administration);
+    }
+    return std::make_shared<PostgresTestBackend>(std::move(database));
+}
+
+} // namespace
 
 std::vector<BackendFactory> conformanceBackends()
 {
@@ -11,6 +47,7 @@ std::vector<BackendFactory> conformanceBackends()
          [](const std::filesystem::path& folder) {
              return std::make_shared<SqliteBackend>(folder / "cloud");
          }},
+        {"Postgres", [](const std::filesystem::path&) { return openPostgresTestBackend(); }},
     };
 }
 

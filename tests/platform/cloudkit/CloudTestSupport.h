@@ -33,8 +33,8 @@ inline void PrintTo(const BackendFactory& factory, std::ostream* stream)
     *stream << factory.name;
 }
 
-// Every backend of this build: the embedded one, and the server backend
-// when one is configured.
+// Every backend of this build: the embedded one and the server backend (on
+// the test cluster; its tests skip without one unless one is required).
 std::vector<BackendFactory> conformanceBackends();
 std::string backendName(const testing::TestParamInfo<BackendFactory>& info);
 

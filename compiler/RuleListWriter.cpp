@@ -121,7 +121,12 @@ private:
 // cannot be read.
 std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
 {
-    const auto rows = static_cast<std::size_t>(std::max(0, profileDatabase.getProfileRulesCount()));
+    // Also the first read: a store that cannot be read fails here, once.
+    const auto stored = profileDatabase.readProfileRulesCount();
+    if (!stored) {
+        return std::nullopt;
+    }
+    const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(0, *stored));
     RuleListText list((std::min(rows, limit) + 1) * kTextBytesPerRule);
     IdentityKeys keys(rows);
     std::string key;

@@ -74,6 +74,17 @@ void appendPercentEncoded(std::string& text, unsigned char byte)
     text += kHexDigits[byte & 0x0F];
 }
 
+// The text through the IDNA converter: a view of the text itself when it is
+// ASCII (which comes out unchanged), else of `converted`.
+std::string_view idnaAsciiForm(std::string_view text, std::string& converted)
+{
+    if (platform::isAscii(text)) {
+        return text;
+    }
+    converted = platform::idnaToAscii(text);
+    return converted;
+}
+
 } // namespace
 
 std::optional<std::string_view> safariActionType(BlockerAction action)
@@ -130,11 +141,8 @@ std::optional<std::string_view> safariUrlFilterText(BlockerAction action,
     if (!filter || !safariActionType(action)) {
         return std::nullopt;
     }
-    // ASCII text comes out of the converter as it went in.
-    if ((action == BlockerAction::blockContent || action == BlockerAction::blockWebsites) &&
-        !platform::isAscii(*filter)) {
-        converted = platform::idnaToAscii(*filter);
-        return converted;
+    if (action == BlockerAction::blockContent || action == BlockerAction::blockWebsites) {
+        return idnaAsciiForm(*filter, converted);
     }
     return filter;
 }
@@ -250,18 +258,12 @@ std::optional<WebsiteConditionForm> websiteConditionForm(BlockerDomainType domai
 void makeWebsiteValue(std::string_view entry, const WebsiteConditionForm& form, std::string& out)
 {
     out.clear();
-    const auto append = [&](std::string_view ascii) {
-        if (form.asPatterns) {
-            appendTopUrlPattern(out, ascii);
-        } else {
-            out += ascii;
-        }
-    };
-    // ASCII text comes out of the converter as it went in.
-    if (platform::isAscii(entry)) {
-        append(entry);
+    std::string converted;
+    const auto ascii = idnaAsciiForm(entry, converted);
+    if (form.asPatterns) {
+        appendTopUrlPattern(out, ascii);
     } else {
-        append(platform::idnaToAscii(entry));
+        out += ascii;
     }
 }
 

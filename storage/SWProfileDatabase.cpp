@@ -152,6 +152,20 @@ std::int32_t SWProfileDatabase::getProfileRulesCount()
     return static_cast<std::int32_t>(queryCount(*this, "SELECT COUNT(*) FROM ProfileRules"));
 }
 
+std::optional<std::int64_t> SWProfileDatabase::readProfileRulesCount()
+{
+    if (m_identifierRefused) {
+        return 0;
+    }
+    const auto counts =
+        readRows(*this, "SELECT COUNT(*) FROM ProfileRules", kNoParameters,
+                 [](sqlite3_stmt* statement) { return columnInteger(statement, 0); });
+    if (!counts) {
+        return std::nullopt;
+    }
+    return counts->empty() ? 0 : counts->front();
+}
+
 void SWProfileDatabase::updateProfileRules(const std::vector<SWProfileRule>& rules)
 {
     static const std::string update = "UPDATE ProfileRules SET " +

@@ -51,6 +51,8 @@ public:
     // filter; empty for another group.
     std::vector<SWProfileRule> getProfileRulesByGroup(int group);
     std::int32_t getProfileRulesCount();
+    // The same; nothing when the store cannot be read.
+    std::optional<std::int64_t> readProfileRulesCount();
     // For each rule, overwrites every row with its ruleID; in one transaction.
     void updateProfileRules(const std::vector<SWProfileRule>& rules);
     // Deletes the rows of the triple; no transaction.

@@ -97,6 +97,8 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     auto changes = mergeIncomingChanges(fetched.records, fetched.deletedBlockerProfileIDs,
                                         fetched.deletedCustomRuleIDs, pass->conflict,
                                         storeLookups(m_database, m_cloudDatabase));
+    // Sorted: the records go before the stores' writes need their memory.
+    std::vector<platform::ck::Record>().swap(fetched.records);
     auto& details = changes.details;
     details.zonesFetched = fetched.zonesFetched;
     details.activeBlockerProfile = activeProfile;
@@ -107,6 +109,7 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
 
     m_swDataWrapper.processSyncRecordDetails(changes.recordFields, details.deletedBlockerProfileIDs,
                                              details.deletedCustomRuleIDs);
+    std::vector<RecordFieldPtr>().swap(changes.recordFields);
     m_dataWrapper.processSyncDetails(details);
     removeJournalRows(changes.staleProfileRows, changes.staleRuleRows);
     if (pass->conflict) {

@@ -4,6 +4,7 @@
 #include "app/sync/CloudController.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
+#include "platform/GlobalQueue.h"
 #include "platform/cloudkit/FetchDatabaseChangesOperation.h"
 #include "platform/cloudkit/FetchRecordZoneChangesOperation.h"
 #include "platform/cloudkit/FetchSubscriptionsOperation.h"
@@ -168,7 +169,8 @@ void CloudController::fetchZoneChanges(const SyncPassPtr& pass,
             if (error) {
                 fetched->error = zoneFetchError(*error);
             }
-            completion(std::move(*fetched));
+            // On a turn of its own: the operation's pages are gone by the merge.
+            platform::globalQueue().async([fetched, completion] { completion(std::move(*fetched)); });
         };
     runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
 }

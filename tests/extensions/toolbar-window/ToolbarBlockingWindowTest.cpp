@@ -49,7 +49,7 @@ protected:
         // Both profiles listed for the popover, as the sidebar does after an addition.
         m_hub->updateSharedData(qm::AppController::profileLists);
         serveStartReloadRequest();
-        m_window = m_browser.openWindow();
+            m_window = m_browser.openWindow();
         ASSERT_EQ(m_window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
     }
 

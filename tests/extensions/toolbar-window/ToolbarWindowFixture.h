@@ -14,7 +14,13 @@ namespace qmtest {
 
 class ToolbarWindowTest : public HubTest {
 protected:
-    void SetUp() override { startHubAndSettle(); }
+    // The hub's start, whose request for a page reload an earlier window
+    // served: no reload 4 s after the first validation races a test's loads.
+    void SetUp() override
+    {
+        startHubAndSettle();
+        serveStartReloadRequest();
+    }
 
     // The popover's description, once it is open with its page rows
     // settled: named and enabled for a web page, else off.
@@ -22,8 +28,7 @@ protected:
     // Clicks the popover's control and waits until the panel shows.
     void clickThrough(BrowserWindowProcess& window, const std::string& control,
                       const std::string& panel);
-    // The hub's start asks the extension for a page reload; an earlier
-    // window served it, so that no reload of its own comes to a new one.
+    // The stored request for a page reload served (cleared).
     void serveStartReloadRequest();
     // Waits until the popover has closed.
     bool popoverClosed(BrowserWindowProcess& window);

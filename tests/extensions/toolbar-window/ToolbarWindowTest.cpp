@@ -172,7 +172,6 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
 TEST_F(ToolbarWindowTest, APickedThirdPartyImageNeverReachesTheSiteAgain)
 {
     const std::string image = "http://ad.doubleclick.net/banner.gif";
-    serveStartReloadRequest();
     const auto window = m_browser.openWindow();
     ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
     ASSERT_EQ(m_browser.requested({image}).size(), 1u) << "nothing blocks it yet";

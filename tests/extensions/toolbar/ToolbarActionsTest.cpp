@@ -257,6 +257,81 @@ TEST_F(ToolbarActionsTest, AFailedReloadOpensTheApplicationOnlyWhereItMust)
     }
 }
 
+// Each action that reloads the content blocker, pressed in the popover, with
+// the reload failing or not, below services version 2 and from it.
+TEST_F(ToolbarActionsTest, EveryReloadEndsAsItsActionAsks)
+{
+    using Controller = qm::SafariExtensionViewController;
+    constexpr const char* kOn = "Turn Off Content Blocking";
+    const auto confirmed = [](void (Controller::*action)()) {
+        return [action](Controller& controller) {
+            (controller.*action)();
+            controller.websiteDoneAction();
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(Controller&)> press;
+        const char* failedBeforeVersion2;
+        const char* failedFromVersion2;
+        const char* image; // after the ending
+        const char* statusRow;
+    } actions[] = {
+        {"blocking off", [](Controller& controller) { controller.changeStatusAction(); },
+         "quillmere://status", nullptr, "ToolbarItemIconOff", "Turn On Content Blocking"},
+        {"profile change",
+         [this](Controller& controller) {
+             controller.changeActiveProfile();
+             outlets().profilePopupButton->setCurrentIndex(0);
+             controller.profileDoneAction();
+         },
+         "quillmere://activate", nullptr, "ToolbarItemIcon", kOn},
+        {"block website", confirmed(&Controller::blockWebsiteAction), "quillmere://blockwebsite",
+         nullptr, "ToolbarItemIcon", kOn},
+        {"secure website", confirmed(&Controller::secureWebsiteAction),
+         "quillmere://securewebsite", nullptr, "ToolbarItemIcon", kOn},
+        {"allow website", confirmed(&Controller::whitelistWebsiteAction),
+         "quillmere://whitelistwebsite", "quillmere://whitelistwebsite", "ToolbarItemIcon", kOn},
+    };
+    for (const auto& a : actions) {
+        for (const std::int64_t version : {1, 2}) {
+            for (const bool fails : {true, false}) {
+                SCOPED_TRACE(std::string(a.name) + " version " + std::to_string(version) +
+                             (fails ? " failing" : " succeeding"));
+                auto script = FakeSafariHost::Script::withServicesVersion(version);
+                script.properties[3] = {"https://one.example/a", "A page", true};
+                if (fails) {
+                    script.reloadErrors[std::string(platform::Bundle::kContentBlockerIdentifier)] =
+                        platform::Error{"QuillmereBrowserErrorDomain", 4, "Empty extension."};
+                }
+                storeStatus(1, "Default Profile,Work", "defaultProfile,work", "work");
+                startWith(std::move(script));
+                open();
+                a.press(*m_controller);
+
+                const char* url = !fails              ? nullptr
+                                  : version < 2 ? a.failedBeforeVersion2
+                                                : a.failedFromVersion2;
+                // The popover closes with the image set first in every case.
+                ASSERT_TRUE(runUntil([&] {
+                    return count("dismissPopover") == 1 && images().size() == 2 &&
+                           (url ? !m_opener->urls().empty() : count("reloadPage") == 1);
+                }));
+                EXPECT_EQ(images().back(), a.image);
+                EXPECT_EQ(m_opener->urls(),
+                          url ? std::vector<std::string>{url} : std::vector<std::string>{});
+                settle();
+                EXPECT_EQ(count("reloadPage"), url ? 0u : 1u);
+                // Opened again, it shows the main panel with the status the action left.
+                open();
+                EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main);
+                EXPECT_EQ(title(outlets().statusButton), a.statusRow);
+                qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+            }
+        }
+    }
+}
+
 TEST_F(ToolbarActionsTest, TheBadgeRowNeedsVersionFive)
 {
     startWith(FakeSafariHost::Script::withServicesVersion(4));

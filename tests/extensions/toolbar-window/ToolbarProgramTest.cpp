@@ -1,0 +1,111 @@
+// The programs themselves, as a person runs them: Quillmere in a home of its
+// own and the browser window with the toolbar item; a pick taken to the end.
+
+#include "ToolbarWindowFixture.h"
+#include "model/BlockerProfile.h"
+#include "platform/SingleInstanceClient.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSharedDatabase.h"
+
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace qmtest;
+
+// Quillmere of the build's bundle, with this process's environment, ended
+// with SIGTERM (then killed) when the test is over.
+class QuillmereProgram {
+public:
+    QuillmereProgram()
+    {
+        const auto program =
+            std::filesystem::path(QM_BUNDLE_LIBEXEC_DIR).parent_path().parent_path() / "bin" /
+            "Quillmere";
+        std::string path = program.string();
+        char* argv[] = {path.data(), nullptr};
+        EXPECT_EQ(posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    }
+    ~QuillmereProgram()
+    {
+        if (m_pid <= 0) {
+            return;
+        }
+        ::kill(m_pid, SIGTERM);
+        if (!eventually([this] { return ::waitpid(m_pid, nullptr, WNOHANG) == m_pid; }, 30)) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    QuillmereProgram(const QuillmereProgram&) = delete;
+    QuillmereProgram& operator=(const QuillmereProgram&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
+class ToolbarProgramTest : public testing::Test {
+protected:
+    ScopedHome m_home;
+    // A runtime folder of its own: no other running Quillmere makes this one
+    // a second launch.
+    TempDir m_runtime;
+    ScopedEnvironment m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.path().string()};
+    ScopedEnvironment m_platform{"QT_QPA_PLATFORM", "xcb"};
+    ScopedEnvironment m_appearance{"QUILLMERE_APPEARANCE", "light"};
+    ScopedEnvironment m_language{"QUILLMERE_LANGUAGE", "en"};
+    ScopedEnvironment m_noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    ScopedEnvironment m_leaks{"LSAN_OPTIONS", "suppressions=" QM_QT_LEAK_SUPPRESSIONS};
+    BrowserWindowEnvironment m_browser{QM_BUNDLE_LIBEXEC_DIR, std::nullopt};
+};
+
+TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRules)
+{
+    const std::string selector = "html > body:nth-of-type(1) > h1:nth-of-type(1)";
+    const QuillmereProgram quillmere;
+    ASSERT_TRUE(eventually([] { return std::filesystem::exists(platform::singleInstanceSocketPath()); },
+                           60))
+        << "Quillmere is listening";
+    // The program's first start has stored the shared status the popover reads.
+    ASSERT_TRUE(eventually([] { return qm::SWSharedDatabase().getSharedData().has_value(); }, 60));
+
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
+    ASSERT_TRUE(eventually([&] {
+        const auto rect =
+            platform::toolbar_protocol::rectangleFromJson(m_browser.toolbarItem(*window)["rect"]);
+        return rect && rect->width > 10;
+    }));
+    window->command(Json{{"command", "clickButton"}});
+    ASSERT_TRUE(eventually([&] {
+        return m_browser.extensionState(*window)["controls"]["blockButton"]["enabled"] == true;
+    }));
+    popoverClick(*window, "visualBlockButton");
+    ASSERT_TRUE(eventually([&] {
+        return m_browser.extensionState(*window)["controls"]["visualStackView"]["visible"] == true;
+    }));
+    ASSERT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "h1"}})["value"], true);
+    popoverClick(*window, "visualDoneButton");
+
+    EXPECT_TRUE(eventually([&] { return displayed(*window, "h1")["displayed"] == 0; }, 60))
+        << "hidden once the page reloaded";
+    // The program took the rule into the active profile's custom rules.
+    const auto active = qm::SWSharedDatabase().getSharedData()->activeProfileID();
+    EXPECT_EQ(active, qm::BlockerProfile::kDefaultProfileID);
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto rules = qm::SWDataDatabase().getCustomRules(active);
+            return qm::SWSharedDatabase().getSharedCustomRules().empty() && rules.size() == 1 &&
+                   rules[0]->selector() == selector;
+        },
+        60));
+}
+
+} // namespace

@@ -121,6 +121,11 @@ SWSearchDatabase::SWSearchDatabase()
 
 SWSearchDatabase::~SWSearchDatabase()
 {
+    waitForWritesBehind();
+}
+
+void SWSearchDatabase::waitForWritesBehind()
+{
     const std::lock_guard lock(m_writerMutex);
     if (m_writer.joinable()) {
         m_writer.join();

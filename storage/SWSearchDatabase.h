@@ -77,6 +77,8 @@ public:
     // query included, comes after the writes. Large writes leave their
     // caller's turn on another store this way. Not to be called on queue().
     void writeBehind(std::function<void()> writes);
+    // Returns once the writes behind have ended (before the process quits).
+    void waitForWritesBehind();
 
     // A new record from the row the statement is on; NULL reads as "".
     static CustomRuleSearch customRuleSearchFromRow(sqlite3_stmt* statement);

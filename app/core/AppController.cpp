@@ -333,6 +333,9 @@ std::int64_t AppController::getProfileCounter()
 void AppController::performCleanup()
 {
     m_appState->saveData();
+    // The process ends without destroying the store: search rows still
+    // being written would be lost.
+    m_searchDatabase->waitForWritesBehind();
 }
 
 bool AppController::checkBlockerEnabled()

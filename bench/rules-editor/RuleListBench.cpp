@@ -3,7 +3,9 @@
 // that finds about one in a hundred of them or all of them, and the commands
 // on all of them: delete (confirmed) and enable or disable, each from the
 // command to the rows painted. Times are wall clock; CPU is the whole
-// process's (the main thread and the work queue).
+// process's (the main thread and the work queue). The search rows the
+// commands leave to be written behind are awaited untimed between runs;
+// "search_behind_ms" is how long that took after the rows were painted.
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
@@ -22,6 +24,7 @@
 #include "storage/SWSearchDatabase.h"
 
 #include <QCoreApplication>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +63,15 @@ public:
     }
 
     qm::StoreEditorHub::Stores stores() { return {*m_appState, m_data, m_search, m_wrapper}; }
+
+    // Milliseconds until the search store has written what was left behind.
+    double waitForSearch()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        m_search.queue().sync([] {});
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    }
 
     // The large profile's rules, stored again when they were deleted.
     void restoreLargeProfile()
@@ -218,9 +230,11 @@ BENCHMARK(BM_Search)
 void BM_DeleteAllRules(benchmark::State& state)
 {
     Page& shown = page();
+    double behindMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         shown.stores().restoreLargeProfile();
+        shown.stores().waitForSearch();
         const bool ready = shown.showProfile(kLargeProfileID, kRuleCount);
         shown.selectAll();
         state.ResumeTiming();
@@ -228,7 +242,11 @@ void BM_DeleteAllRules(benchmark::State& state)
             state.SkipWithError("the rules were not deleted");
             break;
         }
+        state.PauseTiming();
+        behindMs += shown.stores().waitForSearch();
+        state.ResumeTiming();
     }
+    state.counters["search_behind_ms"] = behindMs / static_cast<double>(state.iterations());
     // Outside the timed loop: the profile has its rules again.
     shown.stores().restoreLargeProfile();
     state.counters["rules"] = kRuleCount;
@@ -247,6 +265,7 @@ void BM_SwitchAllRules(benchmark::State& state)
         return;
     }
     bool enable = false;
+    double behindMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         shown.selectAll();
@@ -256,8 +275,12 @@ void BM_SwitchAllRules(benchmark::State& state)
             state.SkipWithError("the rules were not switched");
             break;
         }
+        state.PauseTiming();
+        behindMs += shown.stores().waitForSearch();
+        state.ResumeTiming();
         enable = !enable;
     }
+    state.counters["search_behind_ms"] = behindMs / static_cast<double>(state.iterations());
     state.counters["rules"] = kRuleCount;
 }
 BENCHMARK(BM_SwitchAllRules)

@@ -3,7 +3,9 @@
 // and deleting a profile of 50,000 custom rules, from the command to the end
 // of the busy state; deleting all of 100 profiles of 1,000 rules each. Times
 // are wall clock; CPU is the whole process's. The copy's compiled store,
-// built on the rule queue after the duplicate, is awaited outside the timing.
+// built on the rule queue after the duplicate, is awaited outside the timing,
+// and so are the search rows written behind the command: "search_behind_ms"
+// is how long they took after the sidebar was idle again.
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
@@ -18,8 +20,10 @@
 #include "platform/NotificationCenter.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
+#include "storage/SWSearchDatabase.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,6 +120,15 @@ public:
         return qmbench::waitFor([done] { return done->load(); }, kWaitMs);
     }
 
+    // Milliseconds until the search store has written what was left behind.
+    double waitForSearch()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        m_hub->searchDatabase().queue().sync([] {});
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    }
+
     bool waitUntilIdle()
     {
         return qmbench::waitFor([this] { return !sidebar().busy(); }, kWaitMs);
@@ -183,17 +196,21 @@ BENCHMARK(BM_LoadSidebar)
 void BM_DuplicateLargeProfile(benchmark::State& state)
 {
     Fixture& shown = fixture();
+    double behindMs = 0;
     for (auto _ : state) {
         if (!duplicateLargeProfile(shown)) {
             state.SkipWithError("the duplicate did not end");
             break;
         }
         state.PauseTiming();
+        behindMs += shown.waitForSearch();
         shown.waitForRuleJobs();
         deleteTopProfile(shown);
         shown.waitForRuleJobs();
+        shown.waitForSearch();
         state.ResumeTiming();
     }
+    state.counters["search_behind_ms"] = behindMs / static_cast<double>(state.iterations());
     state.counters["rules"] = kLargeProfileRules;
 }
 BENCHMARK(BM_DuplicateLargeProfile)
@@ -205,16 +222,22 @@ BENCHMARK(BM_DuplicateLargeProfile)
 void BM_DeleteLargeProfile(benchmark::State& state)
 {
     Fixture& shown = fixture();
+    double behindMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         duplicateLargeProfile(shown);
         shown.waitForRuleJobs();
+        shown.waitForSearch();
         state.ResumeTiming();
         if (!deleteTopProfile(shown)) {
             state.SkipWithError("the deletion did not end");
             break;
         }
+        state.PauseTiming();
+        behindMs += shown.waitForSearch();
+        state.ResumeTiming();
     }
+    state.counters["search_behind_ms"] = behindMs / static_cast<double>(state.iterations());
     state.counters["rules"] = kLargeProfileRules;
 }
 BENCHMARK(BM_DeleteLargeProfile)
@@ -226,6 +249,7 @@ BENCHMARK(BM_DeleteLargeProfile)
 void BM_DeleteAllProfiles(benchmark::State& state)
 {
     Fixture& shown = fixture();
+    double behindMs = 0;
     // The earlier runs' profiles go first, untimed.
     shown.sidebar().deleteAllProfiles();
     shown.waitUntilIdle();
@@ -237,14 +261,19 @@ void BM_DeleteAllProfiles(benchmark::State& state)
                       firstRuleID);
         firstRuleID += std::int64_t{kDeletedProfiles} * kRulesPerDeletedProfile;
         shown.sidebar().restoreSelection();
+        shown.waitForSearch();
         state.ResumeTiming();
         shown.sidebar().deleteAllProfiles();
         if (!shown.waitUntilIdle()) {
             state.SkipWithError("delete all did not end");
             break;
         }
+        state.PauseTiming();
+        behindMs += shown.waitForSearch();
+        state.ResumeTiming();
     }
     state.counters["profiles"] = kDeletedProfiles;
+    state.counters["search_behind_ms"] = behindMs / static_cast<double>(state.iterations());
     state.counters["rules"] = std::int64_t{kDeletedProfiles} * kRulesPerDeletedProfile;
 }
 BENCHMARK(BM_DeleteAllProfiles)

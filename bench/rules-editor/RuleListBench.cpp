@@ -216,6 +216,9 @@ void BM_Search(benchmark::State& state)
             break;
         }
     }
+    // Another profile ends the search: results looking like the whole list
+    // would pass for it when the next benchmark shows the profile again.
+    shown.showProfile(kSmallProfileID, kSmallRuleCount);
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_Search)

@@ -42,7 +42,7 @@ namespace platform::ck::pg {
 //
 // Change numbers: each operation is one transaction (READ COMMITTED). One
 // that writes first makes and locks the database's row, which holds its
-// change counter (kLockDatabase, container as $1), then reads and writes;
+// change counter (kMakeDatabase, kLockDatabase), then reads and writes;
 // so change numbers follow commit order. Quota, limits and faults are read
 // only: a client that tries to write them gets an error.
 //
@@ -57,24 +57,23 @@ namespace platform::ck::pg {
 
 inline constexpr int kSchemaVersion = 1;
 
-// Makes the database's row when it has none, then locks it; $1: container.
-// Two statements: run kMakeDatabase, then kLockDatabase (which answers
-// epoch, change_number, used_bytes).
+// Makes the database's row when it has none, then locks it; $1: the owner
+// (a client: its own role), $2: the container. Two statements: run
+// kMakeDatabase, then kLockDatabase (which answers epoch, change_number,
+// used_bytes).
 inline constexpr const char* kMakeDatabase =
-    "INSERT INTO quillmere.databases (container, epoch, change_number, used_bytes) "
-    "VALUES ($1, 1, 0, 0) ON CONFLICT DO NOTHING";
+    "INSERT INTO quillmere.databases (owner, container, epoch, change_number, used_bytes) "
+    "VALUES ($1, $2, 1, 0, 0) ON CONFLICT DO NOTHING";
 inline constexpr const char* kLockDatabase =
     "SELECT epoch, change_number, used_bytes FROM quillmere.databases "
-    "WHERE owner = current_user AND container = $1 FOR UPDATE";
+    "WHERE owner = $1 AND container = $2 FOR UPDATE";
 
 // The channel of the current role's pushes: one row, one text.
 inline constexpr const char* kPushChannelQuery =
     "SELECT 'quillmere_push_' || md5(current_user::text)";
-// The doorbell: NOTIFY on the current role's channel, payload empty.
+// The doorbell: NOTIFY on the channel of the role $1 (a client: its own;
+// the administration rings a user's), payload empty.
 inline constexpr const char* kNotifyPush =
-    "SELECT pg_notify('quillmere_push_' || md5(current_user::text), '')";
-// The same for the role $1: the administration rings a user's doorbell too.
-inline constexpr const char* kNotifyPushOf =
     "SELECT pg_notify('quillmere_push_' || md5($1::text), '')";
 
 // Makes the schema: fixed text, run by the admin role in one transaction.

@@ -88,11 +88,8 @@ bool PostgresTransaction::run(std::string_view sql, const PgParams& params,
 
 void PostgresTransaction::lockDatabase(const Scope& scope)
 {
-    run("INSERT INTO quillmere.databases (owner, container, epoch, change_number, used_bytes) "
-        "VALUES ($1, $2, 1, 0, 0) ON CONFLICT DO NOTHING",
-        scopeParams(scope));
-    run(std::string("SELECT 1 FROM quillmere.databases WHERE ") + kScope + " FOR UPDATE",
-        scopeParams(scope));
+    run(pg::kMakeDatabase, scopeParams(scope));
+    run(pg::kLockDatabase, scopeParams(scope));
 }
 
 std::vector<Scope> PostgresTransaction::scopes()
@@ -308,7 +305,7 @@ void PostgresTransaction::queuePush(const Scope& scope, std::string_view deviceI
     // Notifications of one transaction with the same channel and payload
     // arrive once.
     PgParams user;
-    run(pg::kNotifyPushOf, user.text(scope.user));
+    run(pg::kNotifyPush, user.text(scope.user));
 }
 
 std::vector<std::string> PostgresTransaction::pushes(const Scope& scope,

@@ -15,11 +15,12 @@ using namespace platform::ck::pg;
 // A statement sent without waiting for its answer.
 class PendingStatement {
 public:
-    PendingStatement(PgConnection& connection, const char* sql, const std::string& container)
+    PendingStatement(PgConnection& connection, const char* sql, const std::string& owner,
+                     const std::string& container)
         : m_connection(connection)
     {
-        const char* values[] = {container.c_str()};
-        m_sent = PQsendQueryParams(connection.handle(), sql, 1, nullptr, values, nullptr, nullptr,
+        const char* values[] = {owner.c_str(), container.c_str()};
+        m_sent = PQsendQueryParams(connection.handle(), sql, 2, nullptr, values, nullptr, nullptr,
                                    0) == 1;
     }
 
@@ -70,11 +71,11 @@ protected:
     }
 
     // Begins a writing operation: the database's row made and locked.
-    static void beginWriting(PgConnection& connection)
+    static void beginWriting(PgConnection& connection, const std::string& role)
     {
         ASSERT_TRUE(connection.exec("BEGIN").ok());
-        ASSERT_TRUE(connection.exec(kMakeDatabase, PgParams().text(kContainer)).ok());
-        const auto locked = connection.exec(kLockDatabase, PgParams().text(kContainer));
+        ASSERT_TRUE(connection.exec(kMakeDatabase, PgParams().text(role).text(kContainer)).ok());
+        const auto locked = connection.exec(kLockDatabase, PgParams().text(role).text(kContainer));
         ASSERT_EQ(locked.rows(), 1) << connection.errorText(locked);
     }
 
@@ -92,14 +93,14 @@ TEST_F(ChangeCounterTest, AWriterWaitsForTheUsersLastWriterAndReadsItsCounter)
     ASSERT_TRUE(first.ok() && second.ok() && bob.ok());
 
     // The first writer of a database never written makes its row.
-    beginWriting(first);
+    beginWriting(first, m_alice.role);
     ASSERT_TRUE(second.exec("BEGIN").ok());
-    PendingStatement make(second, kMakeDatabase, kContainer);
+    PendingStatement make(second, kMakeDatabase, m_alice.role, kContainer);
     ASSERT_TRUE(make.sent());
     EXPECT_FALSE(make.answeredWithin(std::chrono::milliseconds(300)));
 
     // Another user's writer does not wait.
-    beginWriting(bob);
+    beginWriting(bob, m_bob.role);
     ASSERT_TRUE(bob.exec("COMMIT").ok());
 
     ASSERT_TRUE(first
@@ -109,14 +110,14 @@ TEST_F(ChangeCounterTest, AWriterWaitsForTheUsersLastWriterAndReadsItsCounter)
     ASSERT_TRUE(first.exec("COMMIT").ok());
     ASSERT_TRUE(make.answeredWithin(std::chrono::seconds(10)));
     ASSERT_TRUE(make.finish().ok());
-    const auto locked = second.exec(kLockDatabase, PgParams().text(kContainer));
+    const auto locked = second.exec(kLockDatabase, PgParams().text(m_alice.role).text(kContainer));
     ASSERT_EQ(locked.rows(), 1);
     EXPECT_EQ(locked.integer(0, 1), 1);
 
     // And once the row exists, the lock itself makes the next writer wait.
     PgConnection third(m_alice.url);
     ASSERT_TRUE(third.exec("BEGIN").ok());
-    PendingStatement lock(third, kLockDatabase, kContainer);
+    PendingStatement lock(third, kLockDatabase, m_alice.role, kContainer);
     EXPECT_FALSE(lock.answeredWithin(std::chrono::milliseconds(300)));
     ASSERT_TRUE(second
                     .exec("UPDATE quillmere.databases SET change_number = 2 WHERE container = $1",

@@ -268,7 +268,7 @@ TEST_F(IsolationTest, AliceListeningOnBobsChannelHearsOnlyEmptyDoorbells)
     ASSERT_TRUE(bob.exec("INSERT INTO quillmere.pushes (container, device, subscription) "
                          "VALUES ('c', 'device-of-bob', 'secret-subscription')")
                     .ok());
-    ASSERT_TRUE(bob.exec(kNotifyPush).ok());
+    ASSERT_TRUE(bob.exec(kNotifyPush, PgParams().text(m_bob.role)).ok());
     ASSERT_TRUE(bob.exec("COMMIT").ok());
 
     const auto heard = awaitNotifications(alice, std::chrono::seconds(10));

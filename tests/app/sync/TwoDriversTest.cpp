@@ -287,13 +287,10 @@ TEST_F(TwoDriversTest, OnAServerTwoHomesOfOneRoleKeepInStepAndAnotherRolesDataNe
         Driver c(homeC.path(), cloud(), bob->url);
         a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
         a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
-        a.ok({{"command", "sync"}, {"on", true}});
-        a.waitIdle();
-        b.ok({{"command", "sync"}, {"on", true}});
-        b.waitIdle();
+        turnOn(a);
+        turnOn(b);
         c.ok({{"command", "addProfile"}, {"id", "Q1"}, {"name", "Bob's"}});
-        c.ok({{"command", "sync"}, {"on", true}});
-        c.waitIdle();
+        turnOn(c);
         ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
 
         // An edit reaches the other home of the role through a push alone.
@@ -346,12 +343,7 @@ TEST_F(TwoDriversTest, OnAServerThatTurnsEveryoneAwayAPassKeepsItsJournalUntilTh
     };
     Driver a(m_homeA.path(), cloud(), alice->url);
     Driver b(m_homeB.path(), cloud(), alice->url);
-    a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
-    a.ok({{"command", "sync"}, {"on", true}});
-    a.waitIdle();
-    b.ok({{"command", "sync"}, {"on", true}});
-    b.waitIdle();
-    ASSERT_TRUE(agree(a, b));
+    ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
 
     // As if the server went away: no login is let in, every connection is cut.
     administer("ALTER DATABASE " + database->name() + " ALLOW_CONNECTIONS false");

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <poll.h>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -155,6 +156,34 @@ TEST_F(IsolationTest, AliceNeitherSeesNorChangesBobsRowsOfAnyUserTable)
         }
         EXPECT_EQ(bobsRows(admin, table), before);
     }
+}
+
+TEST_F(IsolationTest, TheAdminOwnsEveryTableAndEachWithUsersDataHasForcedRowSecurity)
+{
+    PgConnection admin(m_database->adminUrl());
+    const auto tables = admin.exec(
+        "SELECT c.relname, c.relrowsecurity, c.relforcerowsecurity, "
+        "pg_get_userbyid(c.relowner) = current_user, "
+        "EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attname = 'owner') "
+        "FROM pg_class c WHERE c.relnamespace = 'quillmere'::regnamespace AND c.relkind = 'r' "
+        "ORDER BY c.relname");
+    ASSERT_TRUE(tables.ok()) << admin.errorText(tables);
+    std::set<std::string> secured;
+    for (int row = 0; row < tables.rows(); ++row) {
+        const auto name = tables.text(row, 0);
+        EXPECT_TRUE(tables.boolean(row, 3)) << name;
+        const bool holdsUsersData = tables.boolean(row, 4);
+        EXPECT_EQ(tables.boolean(row, 1), holdsUsersData) << name;
+        EXPECT_EQ(tables.boolean(row, 2), holdsUsersData) << name;
+        if (holdsUsersData) {
+            secured.insert(name);
+        }
+    }
+    std::set<std::string> userTables;
+    for (const auto& table : kUserTables) {
+        userTables.insert(table.table);
+    }
+    EXPECT_EQ(secured, userTables);
 }
 
 TEST_F(IsolationTest, AliceOnlyReadsTheGlobalTablesAndCannotUndoTheRowSecurity)

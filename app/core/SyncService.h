@@ -42,6 +42,9 @@ public:
     // Whether the user's edits are journalled for upload: while sync is on,
     // and while it is being turned on once the whole store was journalled.
     virtual bool journalsLocalChanges() const = 0;
+    // For the quit: no request is taken any more, waiting ones are dropped and
+    // a running pass ends where it stands; returns once none of its steps runs.
+    virtual void stopPasses() = 0;
 };
 
 // The persistence front end's switch: edits are journalled when sync says so.

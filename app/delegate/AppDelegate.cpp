@@ -88,6 +88,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
 bool AppDelegate::applicationWillTerminate()
 {
+    // A pass would go on changing the stores and asking for rule jobs.
+    m_appController->cloudController().stopPasses();
     const bool finished = finishRuleJobs(m_appController->ruleController());
     m_appController->performCleanup();
     return finished;

@@ -99,6 +99,9 @@ public:
     void setSyncNotification(bool syncNotification) override;
     SyncStatus status() const override;
     std::int64_t accountStatus() const override;
+    // Its late callbacks find the pass ended and write nothing; its token
+    // commit and end-of-queue work are not done.
+    void stopPasses() override;
 
     // The failure flags set by getCloudError and cleared by a start, a stop
     // or a returning network; while either is set no pass is admitted.
@@ -135,8 +138,10 @@ public:
     // "networkChanged" ("connection"): checkNetworkStatus on a global queue.
     void networkChangedNotification(const platform::PlistDictionary& userInfo);
     // With sync on, the network back, no pass queued and a failure, a push or
-    // the journal waiting: the flags cleared and a pass with "fetch". Uses
-    // the journal synchronously.
+    // the journal waiting: the flags cleared and a pass with "fetch". With
+    // passes queued the check is made again when the last one ends (they may
+    // set a failure flag that nothing else would clear). Uses the journal
+    // synchronously.
     void checkNetworkStatus(bool connection);
     // "syncStart": status 3, then the zone "DataZone" is saved.
     void startSyncNotification();
@@ -408,6 +413,10 @@ private:
     std::deque<platform::PlistDictionary> m_requests;
     bool m_passRunning = false;
     bool m_passDelayed = false;
+    // Set by stopPasses: nothing is admitted or started any more.
+    bool m_stopped = false;
+    // The network came back while passes were queued.
+    bool m_networkReturned = false;
     std::uint64_t m_generation = 0;
     SyncPassPtr m_currentPass;
     // Held by a pass's step while it runs and by the pass's end.

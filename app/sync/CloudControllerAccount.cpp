@@ -5,6 +5,8 @@
 #include "app/sync/CloudController.h"
 #include "platform/GlobalQueue.h"
 
+#include <mutex>
+
 namespace qm {
 
 using platform::ck::AccountStatus;
@@ -96,8 +98,15 @@ void CloudController::networkChangedNotification(const platform::PlistDictionary
 
 void CloudController::checkNetworkStatus(bool connection)
 {
-    if (!checkCloudStatus() || !connection || queueSize() != 0) {
+    if (!checkCloudStatus() || !connection) {
         return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queueSize != 0) {
+            m_networkReturned = true;
+            return;
+        }
     }
     if (!m_failureFlags.networkFailure && !m_failureFlags.serverFailure && !m_syncNotification &&
         !checkLocalSync()) {

@@ -23,7 +23,7 @@ void CloudController::pendingSyncNotification(const platform::PlistDictionary& u
     bool start = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_queueSize >= kQueueLimit) {
+        if (m_stopped || m_queueSize >= kQueueLimit) {
             return;
         }
         ++m_queueSize;
@@ -39,6 +39,9 @@ void CloudController::pendingSyncNotification(const platform::PlistDictionary& u
 void CloudController::startNextPass()
 {
     std::lock_guard lock(m_mutex);
+    if (m_stopped) {
+        return;
+    }
     const auto pass = makeSyncPass(std::move(m_requests.front()), ++m_generation);
     m_requests.pop_front();
     m_currentPass = pass;
@@ -70,12 +73,18 @@ void CloudController::runPassWork(const SyncPassPtr& pass)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (m_currentPass != pass) {
+            // Timed out or stopped during its delay.
+            return;
+        }
+        // A raised delay lasts the one pass it has delayed; lowered with the
+        // delay's end, so that no one sees the pass working under it.
         m_passDelayed = false;
-    }
-    duringPass(*pass, [&] {
         if (m_rateDelay > kRateDelay) {
             m_rateDelay = kRateDelay;
         }
+    }
+    duringPass(*pass, [&] {
         pass->startTime = platform::currentTimestamp();
         pass->workingTokens = committedTokens();
         syncLocalData(pass, guarded([pass](CloudController& controller,
@@ -182,19 +191,39 @@ void CloudController::timeOutPass(std::uint64_t generation)
     endPass(pass);
 }
 
+void CloudController::stopPasses()
+{
+    // Waits for a step in progress; the pass lock is taken before the
+    // controller's, as everywhere.
+    std::lock_guard passLock(m_passMutex);
+    std::lock_guard lock(m_mutex);
+    m_stopped = true;
+    m_requests.clear();
+    if (m_currentPass) {
+        m_currentPass->ended = true;
+        m_currentPass.reset();
+    }
+    m_queueSize = 0;
+    m_passRunning = false;
+    m_passDelayed = false;
+}
+
 void CloudController::endPass(const SyncPassPtr& pass)
 {
+    // Held to the end, so that a stop waits for the end's work too.
+    std::lock_guard passLock(m_passMutex);
+    if (pass->ended) {
+        return;
+    }
+    pass->ended = true;
     std::int64_t waiting = 0;
+    bool networkReturned = false;
     {
-        std::lock_guard passLock(m_passMutex);
-        if (pass->ended) {
-            return;
-        }
-        pass->ended = true;
         std::lock_guard lock(m_mutex);
         m_currentPass.reset();
         m_queueSize = m_queueSize > 0 ? m_queueSize - 1 : 0;
         waiting = m_queueSize;
+        networkReturned = waiting == 0 && std::exchange(m_networkReturned, false);
         if (pass->outcome == CloudError::none) {
             m_committedTokens = pass->workingTokens;
         }
@@ -206,10 +235,14 @@ void CloudController::endPass(const SyncPassPtr& pass)
     if (pass->activity || waiting == 0) {
         post(notifications::kSyncActivity, {{"status", false}});
     }
+    // Before the queue is seen idle: its pass follows at once.
+    if (networkReturned) {
+        checkNetworkStatus(true);
+    }
     bool next = false;
     {
         std::lock_guard lock(m_mutex);
-        next = !m_requests.empty();
+        next = !m_stopped && !m_requests.empty();
         m_passRunning = next;
     }
     if (next) {

@@ -46,6 +46,7 @@ public:
     qm::SyncStatus status() const override { return qm::SyncStatus::off; }
     std::int64_t accountStatus() const override { return 0; }
     bool journalsLocalChanges() const override { return false; }
+    void stopPasses() override {}
 };
 
 class Services final : public qm::AppServices {

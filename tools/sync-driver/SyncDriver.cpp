@@ -172,6 +172,8 @@ public:
     }
 
     bool quit() const { return m_quit; }
+    // As the program's quit: no pass works on while the process exits.
+    void stopSync() { m_hub->cloudController().stopPasses(); }
 
 private:
     qm::CloudController& controller() { return qm::CloudController::sharedInstance(); }
@@ -278,6 +280,7 @@ int main()
     while (!driver.quit() && !inputEnded) {
         platform::mainQueue().pumpUntil([&] { return driver.quit() || inputEnded; }, 0.1);
     }
+    driver.stopSync();
     platform::mainQueue().pump();
     reader.detach();
     return 0;

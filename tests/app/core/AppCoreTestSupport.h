@@ -32,6 +32,7 @@ public:
     qm::SyncStatus status() const override { return qm::SyncStatus::off; }
     std::int64_t accountStatus() const override { return 0; }
     bool journalsLocalChanges() const override { return turnOnJournalled; }
+    void stopPasses() override {}
 
     std::atomic<bool> turnOnJournalled = false;
 };

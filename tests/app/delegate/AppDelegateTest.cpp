@@ -348,6 +348,7 @@ TEST_F(QuitTest, TheQuitLetsAWaitingReloadFinishThenSavesTheState)
 
     EXPECT_TRUE(m_delegate.applicationWillTerminate());
 
+    EXPECT_TRUE(m_services.sync().passesStopped()) << "no pass works on during the exit";
     EXPECT_EQ(hub().ruleController().queueSize(), 0);
     EXPECT_TRUE(qmtest::appliedList());
     EXPECT_EQ(savedState().exportOption, 7);

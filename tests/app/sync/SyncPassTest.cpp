@@ -3,11 +3,15 @@
 
 #include "SyncTestSupport.h"
 #include "platform/MainQueue.h"
+#include "platform/cloudkit/NetworkStatus.h"
 #include "support/NotificationRecorder.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,49 @@ TEST(SyncPassDelayTest, TheDelayFollowsTheRequestTheRateDelayAndTheQueue)
                   testCase.delay);
     }
 }
+
+// The cloud as the installation reaches it, with the time each of its
+// transactions took (from the call, so waiting for another one counts). Each
+// takes 10 ms at least, so that work running at once meets.
+class TimedBackend final : public platform::ck::Backend {
+public:
+    using Time = std::chrono::steady_clock::time_point;
+    struct Call {
+        Time start;
+        Time end;
+    };
+
+    explicit TimedBackend(std::shared_ptr<platform::ck::Backend> backend)
+        : m_backend(std::move(backend))
+    {
+    }
+
+    std::optional<platform::ck::Error> transact(const Work& work) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto error = m_backend->transact(work);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::lock_guard lock(m_mutex);
+        m_calls.push_back({start, std::chrono::steady_clock::now()});
+        return error;
+    }
+
+    std::string location() const override { return m_backend->location(); }
+
+    // In the order they started.
+    std::vector<Call> calls() const
+    {
+        const std::lock_guard lock(m_mutex);
+        auto calls = m_calls;
+        std::ranges::sort(calls, {}, &Call::start);
+        return calls;
+    }
+
+private:
+    const std::shared_ptr<platform::ck::Backend> m_backend;
+    mutable std::mutex m_mutex;
+    std::vector<Call> m_calls;
+};
 
 class SyncPassTest : public synctest::SyncTest {
 protected:
@@ -137,7 +184,8 @@ protected:
         return made;
     }
 
-    synctest::Installation m_installation{m_backend};
+    const std::shared_ptr<TimedBackend> m_timedBackend = std::make_shared<TimedBackend>(m_backend);
+    synctest::Installation m_installation{m_timedBackend};
     qmtest::NotificationRecorder m_recorder{
         {"syncPending", "syncActivity", "syncStatus", "syncStop", "syncRules"}};
 };
@@ -155,6 +203,25 @@ TEST_F(SyncPassTest, ABurstWhileAPassWaitsAdmitsFiveAtMostAndEveryAdmittedOneRun
     drain();
     EXPECT_EQ(controller().passesRun(), 5);
     EXPECT_EQ(m_recorder.count("syncActivity"), 1U) << "only the pass that empties the queue";
+}
+
+TEST_F(SyncPassTest, TheCloudSeesOnePassAtATime)
+{
+    // Five passes that each reach the cloud: an upload, then fetches.
+    addRules("p1", 1, 1);
+    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    for (int index = 0; index < 4; ++index) {
+        request(kFetch);
+    }
+    const auto before = m_timedBackend->calls().size();
+    drain();
+    EXPECT_EQ(controller().passesRun(), 5);
+
+    const auto calls = m_timedBackend->calls();
+    ASSERT_GE(calls.size(), before + 5);
+    for (auto call = calls.begin() + 1; call != calls.end(); ++call) {
+        EXPECT_LE((call - 1)->end, call->start) << "operation " << call - calls.begin();
+    }
 }
 
 TEST_F(SyncPassTest, RefusedRequestsLeaveNoTrace)
@@ -207,7 +274,7 @@ TEST_F(SyncPassTest, AnEmptyJournalAsksTheServerOnlyForAFetch)
 
 // Off for now: on a busy machine the raised delay was seen still in place after
 // the following pass.
-TEST_F(SyncPassTest, DISABLED_ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
+TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
 {
     auto limited = fault(OperationKind::modifyRecords, ErrorCode::requestRateLimited);
     limited.retryAfterSeconds = 30;
@@ -396,6 +463,80 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
     drain();
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_TRUE(controller().committedTokens().dataZone);
+}
+
+TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
+{
+    addRules("p1", 1, 1);
+    Fault hang = fault(OperationKind::modifyRecords, ErrorCode::internalError);
+    hang.scope = FaultScope::hang;
+    addFault(hang);
+    // The edit's pass hangs in its upload; one more waits behind it.
+    request(kNoUserInfo);
+    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    const auto armed = m_clock.waitingCount();
+    m_clock.advance(2);
+    // The hung upload's next look at the fault takes the delay's place.
+    ASSERT_TRUE(eventually([&] {
+        return !controller().passDelayed() && m_clock.waitingCount() >= armed;
+    }));
+    ASSERT_EQ(controller().queueSize(), 2);
+    const auto activities = m_recorder.count("syncActivity");
+
+    controller().stopPasses();
+    EXPECT_TRUE(controller().syncIdle());
+    EXPECT_EQ(controller().queueSize(), 0);
+    request(kFetch);
+    EXPECT_EQ(controller().queueSize(), 0) << "nothing admitted after the stop";
+
+    // The hung upload's answer, the time-out and the dropped pass's turn
+    // all come after the stop and change nothing.
+    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    poll();
+    ASSERT_TRUE(eventually([&] { return serverCount("CustomRules") == 1; }));
+    m_clock.advance(qm::CloudController::kPassTimeout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    platform::mainQueue().pump();
+    EXPECT_EQ(controller().passesRun(), 0);
+    EXPECT_FALSE(controller().passDelayed());
+    EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the stop";
+    EXPECT_FALSE(controller().committedTokens().dataZone);
+    EXPECT_EQ(m_recorder.count("syncActivity"), activities);
+    EXPECT_EQ(m_recorder.count("syncRules"), 0U);
+}
+
+TEST_F(SyncPassTest, ANetworkBackWhilePassesWaitIsCheckedAgainWhenTheLastOneEnds)
+{
+    // The edit's pass meets the network down; one more waits behind it.
+    ASSERT_TRUE(platform::ck::writeNetworkStatus(m_installation.home(), false));
+    addRules("p1", 1, 1);
+    request(kNoUserInfo);
+    ASSERT_TRUE(advanceDelay(2));
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_TRUE(controller().networkFailure());
+
+    // Back while the second pass waits: it uploads, and the queue's end
+    // clears the flag with a fetch.
+    ASSERT_TRUE(platform::ck::writeNetworkStatus(m_installation.home(), true));
+    controller().checkNetworkStatus(true);
+    drain();
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_FALSE(controller().networkFailure());
+    EXPECT_EQ(m_recorder.last("syncPending")->userInfo, kFetch);
+
+    // So the next push is taken and brings the other device's change.
+    synctest::Installation other(m_backend);
+    const auto rule = synctest::makeRule("s1", "p1");
+    ASSERT_FALSE(m_server
+                     .modifyRecords(other.caller(),
+                                    {*qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save)
+                                          .convertToRecord(kZone)},
+                                    {})
+                     .error);
+    request({{"fetch", true}, {"activity", true}});
+    EXPECT_EQ(controller().queueSize(), 1) << "the push is admitted";
+    drain();
+    EXPECT_EQ(m_installation.database().getCustomRules().size(), 2U);
 }
 
 } // namespace

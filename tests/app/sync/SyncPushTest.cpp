@@ -137,17 +137,30 @@ public:
     void requestReview() override {}
 };
 
+// The delegate's quit, as far as sync goes: a pass left running would go on
+// working while the process exits.
+class QuitStopsSync {
+public:
+    explicit QuitStopsSync(qm::SyncService& sync) : m_sync(sync) {}
+    ~QuitStopsSync() { m_sync.stopPasses(); }
+    QuitStopsSync(const QuitStopsSync&) = delete;
+    QuitStopsSync& operator=(const QuitStopsSync&) = delete;
+
+private:
+    qm::SyncService& m_sync;
+};
+
 // The process's own hub, made on the process's services (a process of its
 // own under CTest): its sync is the real controller. The test plays the
-// application delegate, which hands pushes to the hub while sync is on.
-// Off for now: a sync pass still running when the test process exits can use
-// statics already destroyed.
-TEST(ProcessHubTest, DISABLED_TheProcessHubSyncsThroughTheRealController)
+// application delegate, which hands pushes to the hub while sync is on, and
+// stops sync at its quit.
+TEST(ProcessHubTest, TheProcessHubSyncsThroughTheRealController)
 {
     platform::ManualDispatchClock clock;
     qmtest::NotificationRecorder recorder({"syncCheck", "syncPending", "syncActivity"});
     auto& hub = qm::AppController::sharedInstance(
         {std::make_shared<NoAlerts>(), std::make_shared<NoURLs>(), std::make_shared<NoReviews>()});
+    const QuitStopsSync quit(hub.cloudController());
     auto* controller = dynamic_cast<qm::CloudController*>(&hub.cloudController());
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller, &qm::processAppServices().cloudController());

@@ -3,17 +3,21 @@
 // also across the cloud's failures.
 
 #include "SyncDriverClient.h"
+#include "platform/Bundle.h"
+#include "platform/Paths.h"
+#include "storage/ProfileRuleListFile.h"
 #include "platform/Subprocess.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
-
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,18 @@ void admin(const std::filesystem::path& cloud, std::vector<std::string> argument
     ASSERT_TRUE(result.succeeded()) << result.description();
 }
 
+// A profile's compiled store and rule list in the home.
+std::vector<std::filesystem::path> compiledFiles(const std::filesystem::path& home,
+                                                 const std::string& blockerProfileID)
+{
+    const qmtest::ScopedEnvironment inHome("QUILLMERE_HOME", home.string());
+    const auto profiles =
+        platform::groupContainer(platform::Bundle::kGroupIdentifier).value() /
+        qm::kProfilesFolderName;
+    return {profiles / qm::profileRulesDatabaseFileName(blockerProfileID),
+            profiles / qm::profileRuleListFileName(blockerProfileID)};
+}
+
 class TwoDriversTest : public testing::Test {
 protected:
     TwoDriversTest()
@@ -65,19 +81,42 @@ protected:
 
     std::filesystem::path cloud() const { return m_cloud.path() / "cloud"; }
 
-    // Whether both sides hold the same profiles and rules within the time.
-    static bool agree(Driver& first, Driver& second, double seconds = 90)
+    // Whether the condition holds within the time.
+    static bool eventually(const std::function<bool()>& condition, double seconds = 90)
     {
         const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < deadline) {
-            const auto one = first.dump();
-            const auto two = second.dump();
-            if (one["profiles"] == two["profiles"] && one["rules"] == two["rules"]) {
+            if (condition()) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         return false;
+    }
+
+    // Whether both sides hold the same profiles and rules within the time.
+    static bool agree(Driver& first, Driver& second)
+    {
+        return eventually([&] {
+            const auto one = first.dump();
+            const auto two = second.dump();
+            return one["profiles"] == two["profiles"] && one["rules"] == two["rules"];
+        });
+    }
+
+    // A holds a profile and turns sync on, then B, which receives it.
+    static void startInStep(Driver& a, Driver& b)
+    {
+        a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
+        turnOn(a);
+        turnOn(b);
+        ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+    }
+
+    static void turnOn(Driver& driver)
+    {
+        driver.ok({{"command", "sync"}, {"on", true}});
+        driver.waitIdle();
     }
 
     static void expectSettled(Driver& driver)
@@ -122,12 +161,7 @@ TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
 {
     Driver a(m_homeA.path(), cloud());
     Driver b(m_homeB.path(), cloud());
-    a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
-    a.ok({{"command", "sync"}, {"on", true}});
-    a.waitIdle();
-    b.ok({{"command", "sync"}, {"on", true}});
-    b.waitIdle();
-    ASSERT_TRUE(agree(a, b));
+    ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
 
     struct Fault {
         const char* name;
@@ -184,6 +218,54 @@ TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
         expectSettled(a);
         expectSettled(b);
     }
+}
+
+TEST_F(TwoDriversTest, AZoneTheUserDeletedTurnsSyncOffOnBothSidesUntilTurnedOnAgain)
+{
+    Driver a(m_homeA.path(), cloud());
+    Driver b(m_homeB.path(), cloud());
+    ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
+
+    admin(cloud(), {"zone", "delete", "--zone", "DataZone"});
+    a.ok({{"command", "addRule"}, {"id", "Z1"}, {"profile", "P1"}, {"name", "after the delete"}});
+    b.ok({{"command", "addRule"}, {"id", "Z2"}, {"profile", "P1"}, {"name", "after the delete"}});
+    // Each side's next upload turns its sync off; its data stays.
+    for (auto* driver : {&a, &b}) {
+        EXPECT_TRUE(eventually([&] {
+            const auto dump = driver->dump();
+            return dump["status"] == 1 && dump["preference"] == 0;
+        })) << driver->dump().dump();
+    }
+    EXPECT_TRUE(a.dump()["rules"].contains("Z1"));
+    EXPECT_TRUE(b.dump()["rules"].contains("Z2"));
+
+    turnOn(a);
+    turnOn(b);
+    ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+    const auto rules = a.dump()["rules"];
+    EXPECT_TRUE(rules.contains("Z1"));
+    EXPECT_TRUE(rules.contains("Z2"));
+    expectSettled(a);
+    expectSettled(b);
+}
+
+TEST_F(TwoDriversTest, AProfileDeletedOnOneSideTakesItsCompiledFilesOnTheOther)
+{
+    Driver a(m_homeA.path(), cloud());
+    Driver b(m_homeB.path(), cloud());
+    ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
+    const auto files = compiledFiles(m_homeB.path(), "P1");
+    // A rule from A has B compile the profile.
+    a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(files.front()); }));
+
+    a.ok({{"command", "deleteProfile"}, {"id", "P1"}});
+    ASSERT_TRUE(agree(a, b));
+    EXPECT_FALSE(b.dump()["profiles"].contains("P1"));
+    for (const auto& file : files) {
+        EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(file); })) << file;
+    }
+    expectSettled(b);
 }
 
 } // namespace

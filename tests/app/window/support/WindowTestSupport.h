@@ -27,7 +27,9 @@ public:
     void setStatus(qm::SyncStatus status) { m_status = status; }
     void setAccountStatus(std::int64_t accountStatus) { m_accountStatus = accountStatus; }
     bool journalsLocalChanges() const override { return false; }
+    void stopPasses() override { m_passesStopped = true; }
 
+    bool passesStopped() const { return m_passesStopped; }
     std::vector<bool> registrations() const;
     std::vector<bool> syncNotifications() const;
     // Report as the service would, from a thread of its own.
@@ -41,6 +43,7 @@ private:
     std::vector<bool> m_syncNotifications;
     std::atomic<qm::SyncStatus> m_status = qm::SyncStatus::off;
     std::atomic<std::int64_t> m_accountStatus = 0;
+    std::atomic<bool> m_passesStopped = false;
 };
 
 // The services of a fresh home, with the recording sync service.

@@ -125,6 +125,12 @@ std::vector<std::string> stopCommand(const fs::path& folder)
                          "immediate", "-w", "stop"});
 }
 
+std::vector<std::string> startCommand(const fs::path& folder)
+{
+    return asServerUser({(*pgBinDir() / "pg_ctl").string(), "-D", (folder / "data").string(), "-w",
+                         "-t", "60", "-l", (folder / "server.log").string(), "start"});
+}
+
 // A process in a session of its own that waits until the pipe's other end
 // closes (this process ended or let go of the cluster), then stops the
 // cluster and removes its folder. Its process id, or -1.
@@ -288,9 +294,7 @@ std::unique_ptr<PgTestCluster> PgTestCluster::start(Lifetime lifetime, std::stri
             return fail("cannot start the cluster's watchdog");
         }
     }
-    if (run(asServerUser({(*bin / "pg_ctl").string(), "-D", (folder / "data").string(), "-w", "-t",
-                          "60", "-l", (folder / "server.log").string(), "start"}),
-            log) != 0) {
+    if (run(startCommand(folder), log) != 0) {
         return fail("pg_ctl start failed:" + lastLines(log) + lastLines(folder / "server.log"));
     }
     return cluster;
@@ -344,6 +348,16 @@ void PgTestCluster::stop()
     }
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
+}
+
+bool PgTestCluster::stopServer()
+{
+    return run(stopCommand(m_folder), m_folder / "setup.log") == 0;
+}
+
+bool PgTestCluster::startServer()
+{
+    return run(startCommand(m_folder), m_folder / "setup.log") == 0;
 }
 
 std::string PgTestCluster::adminUrl(std::string_view database) const

@@ -13,16 +13,22 @@ extern char** environ;
 namespace qmsync {
 namespace {
 
-// The environment with the home and the cloud folder replaced.
+// The environment with the home, the cloud folder and the cloud server
+// replaced; no server unless one is given.
 std::vector<std::string> driverEnvironment(const std::filesystem::path& home,
-                                           const std::filesystem::path& cloud)
+                                           const std::filesystem::path& cloud,
+                                           const std::string& serverUrl)
 {
     std::vector<std::string> variables = {"QUILLMERE_HOME=" + home.string(),
                                           "QUILLMERE_CLOUD_DIR=" + cloud.string()};
+    if (!serverUrl.empty()) {
+        variables.push_back("QUILLMERE_CLOUD_URL=" + serverUrl);
+    }
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
         if (!variable.starts_with("QUILLMERE_HOME=") &&
-            !variable.starts_with("QUILLMERE_CLOUD_DIR=")) {
+            !variable.starts_with("QUILLMERE_CLOUD_DIR=") &&
+            !variable.starts_with("QUILLMERE_CLOUD_URL=")) {
             variables.emplace_back(variable);
         }
     }
@@ -33,7 +39,8 @@ std::vector<std::string> driverEnvironment(const std::filesystem::path& home,
 
 SyncDriverClient::SyncDriverClient(const std::filesystem::path& program,
                                    const std::filesystem::path& home,
-                                   const std::filesystem::path& cloud)
+                                   const std::filesystem::path& cloud,
+                                   const std::string& serverUrl)
 {
     int input[2];
     int output[2];
@@ -45,7 +52,7 @@ SyncDriverClient::SyncDriverClient(const std::filesystem::path& program,
         close(input[1]);
         return;
     }
-    auto variables = driverEnvironment(home, cloud);
+    auto variables = driverEnvironment(home, cloud, serverUrl);
     std::vector<char*> envp;
     for (auto& variable : variables) {
         envp.push_back(variable.data());

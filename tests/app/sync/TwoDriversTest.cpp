@@ -1,12 +1,13 @@
 // Two installations in two processes over one cloud, each driven through
 // qm-sync-driver: what one side changes reaches the other through a push,
-// also across the cloud's failures.
+// also across the cloud's failures, on the embedded cloud and on the server.
 
 #include "SyncDriverClient.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
 #include "platform/Subprocess.h"
+#include "support/PgTestCluster.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,11 +28,13 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// One driver process, and the commands the test sends it.
+// One driver process, and the commands the test sends it; on the server of
+// serverUrl when one is given.
 class Driver {
 public:
-    Driver(const std::filesystem::path& home, const std::filesystem::path& cloud)
-        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud)
+    Driver(const std::filesystem::path& home, const std::filesystem::path& cloud,
+           const std::string& serverUrl = {})
+        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud, serverUrl)
     {
         EXPECT_TRUE(m_client.started());
     }
@@ -125,15 +129,49 @@ protected:
         EXPECT_TRUE(status == 1 || status == 2) << status;
     }
 
+    // The cloud is a fresh database of the test cluster, alice's.
+    void useServer()
+    {
+        m_database = qmtest::openTestDatabase();
+        if (!m_database) {
+            return;
+        }
+        const auto alice = m_database->addUser("alice");
+        ASSERT_TRUE(alice) << m_database->failure();
+        m_serverUrl = alice->url;
+    }
+
     qmtest::TempDir m_cloud;
     qmtest::TempDir m_homeA;
     qmtest::TempDir m_homeB;
+    std::unique_ptr<qmtest::PgTestDatabase> m_database;
+    // Alice's address on the server; empty on the embedded cloud.
+    std::string m_serverUrl;
 };
 
-TEST_F(TwoDriversTest, TheSecondSideReceivesTheFirstsDataAndEditsTravelBothWaysByPush)
+enum class Cloud { embedded, server };
+
+class TwoDriversOnEachCloudTest : public TwoDriversTest,
+                                  public testing::WithParamInterface<Cloud> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Cloud::server) {
+            ASSERT_NO_FATAL_FAILURE(useServer());
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Clouds, TwoDriversOnEachCloudTest,
+                         testing::Values(Cloud::embedded, Cloud::server),
+                         [](const testing::TestParamInfo<Cloud>& info) {
+                             return info.param == Cloud::embedded ? "Embedded" : "Server";
+                         });
+
+TEST_P(TwoDriversOnEachCloudTest, TheSecondSideReceivesTheFirstsDataAndEditsTravelBothWaysByPush)
 {
-    Driver a(m_homeA.path(), cloud());
-    Driver b(m_homeB.path(), cloud());
+    Driver a(m_homeA.path(), cloud(), m_serverUrl);
+    Driver b(m_homeB.path(), cloud(), m_serverUrl);
 
     a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
     a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
@@ -249,10 +287,10 @@ TEST_F(TwoDriversTest, AZoneTheUserDeletedTurnsSyncOffOnBothSidesUntilTurnedOnAg
     expectSettled(b);
 }
 
-TEST_F(TwoDriversTest, AProfileDeletedOnOneSideTakesItsCompiledFilesOnTheOther)
+TEST_P(TwoDriversOnEachCloudTest, AProfileDeletedOnOneSideTakesItsCompiledFilesOnTheOther)
 {
-    Driver a(m_homeA.path(), cloud());
-    Driver b(m_homeB.path(), cloud());
+    Driver a(m_homeA.path(), cloud(), m_serverUrl);
+    Driver b(m_homeB.path(), cloud(), m_serverUrl);
     ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
     const auto files = compiledFiles(m_homeB.path(), "P1");
     // A rule from A has B compile the profile.

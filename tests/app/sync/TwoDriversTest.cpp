@@ -306,4 +306,109 @@ TEST_P(TwoDriversOnEachCloudTest, AProfileDeletedOnOneSideTakesItsCompiledFilesO
     expectSettled(b);
 }
 
+
+class TwoDriversOnServerTest : public TwoDriversTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(useServer()); }
+
+    static void expectNone(const json& dump, const std::vector<std::string>& profiles,
+                           const std::vector<std::string>& rules)
+    {
+        for (const auto& id : profiles) {
+            EXPECT_FALSE(dump["profiles"].contains(id)) << id << " in " << dump.dump();
+        }
+        for (const auto& id : rules) {
+            EXPECT_FALSE(dump["rules"].contains(id)) << id << " in " << dump.dump();
+        }
+    }
+};
+
+TEST_F(TwoDriversOnServerTest, AnotherRolesDataNeverMixesAndItsAddressOnAHomeSwitchesSyncOff)
+{
+    const auto bob = m_database->addUser("bob");
+    ASSERT_TRUE(bob) << m_database->failure();
+    qmtest::TempDir homeC;
+    Driver c(homeC.path(), cloud(), bob->url);
+    c.ok({{"command", "addProfile"}, {"id", "PB"}, {"name", "Bob's"}});
+    c.ok({{"command", "addRule"}, {"id", "RB"}, {"profile", "PB"}, {"name", "bob's"}});
+    turnOn(c);
+    {
+        Driver a(m_homeA.path(), cloud(), m_serverUrl);
+        Driver b(m_homeB.path(), cloud(), m_serverUrl);
+        ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
+        a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "alice's"}});
+        c.ok({{"command", "editRule"}, {"id", "RB"}, {"name", "bob's, edited"}});
+        ASSERT_TRUE(agree(a, b));
+        c.waitIdle();
+        for (auto* driver : {&a, &b}) {
+            expectNone(driver->dump(), {"PB"}, {"RB"});
+            expectSettled(*driver);
+        }
+    }
+
+    // A again, logged in as bob: another account, so sync goes off and A's
+    // data stays A's.
+    Driver a(m_homeA.path(), cloud(), bob->url);
+    EXPECT_TRUE(eventually([&] {
+        const auto dump = a.dump();
+        return dump["accountChanges"] == 1 && dump["status"] == 1 && dump["preference"] == 0;
+    })) << a.dump().dump();
+    a.waitIdle();
+    const auto dump = a.dump();
+    EXPECT_TRUE(dump["rules"].contains("R1"));
+    expectNone(dump, {"PB"}, {"RB"});
+    c.waitIdle();
+    const auto bobs = c.dump();
+    EXPECT_EQ(bobs["rules"]["RB"]["name"], "bob's, edited");
+    expectNone(bobs, {"P1"}, {"R1"});
+    expectSettled(c);
+}
+
+// The cloud is a cluster of the test's own, which it stops and starts again.
+TEST_F(TwoDriversTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSidesMeetOnceItIsBack)
+{
+    std::string failure;
+    const auto cluster =
+        qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
+    if (!cluster) {
+        if (qmtest::postgresRequired()) {
+            FAIL() << failure;
+        }
+        GTEST_SKIP() << failure;
+    }
+    qmtest::PgTestDatabase database(*cluster);
+    ASSERT_TRUE(database.ready()) << database.failure();
+    const auto alice = database.addUser("alice");
+    ASSERT_TRUE(alice) << database.failure();
+    Driver a(m_homeA.path(), cloud(), alice->url);
+    Driver b(m_homeB.path(), cloud(), alice->url);
+    ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
+
+    // A batch large enough to keep A's pass busy when the server goes; an
+    // edit after it meets the stopped server in any case.
+    a.ok({{"command", "addRules"}, {"profile", "P1"}, {"prefix", "S"}, {"count", 500}});
+    ASSERT_TRUE(cluster->stopServer());
+    a.ok({{"command", "addRule"}, {"id", "T1"}, {"profile", "P1"}, {"name", "while stopped"}});
+    EXPECT_TRUE(eventually([&] { return a.dump()["networkFailure"] == true; })) << a.dump().dump();
+    a.waitIdle();
+    const auto stopped = a.dump();
+    expectSettled(a);
+    EXPECT_GT(stopped["journal"]["rules"].get<std::int64_t>(), 0) << stopped.dump();
+
+    ASSERT_TRUE(cluster->startServer());
+    for (const auto& state : {"offline", "online"}) {
+        admin(cloud(), {state, "--home", m_homeA.path().string()});
+        admin(cloud(), {state, "--home", m_homeB.path().string()});
+    }
+    ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+    const auto rules = b.dump()["rules"];
+    EXPECT_TRUE(rules.contains("S0"));
+    EXPECT_TRUE(rules.contains("S499"));
+    EXPECT_TRUE(rules.contains("T1"));
+    EXPECT_TRUE(eventually([&] { return a.dump()["journal"]["rules"] == 0; }))
+        << a.dump().dump();
+    expectSettled(a);
+    expectSettled(b);
+}
+
 } // namespace

@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -448,28 +447,6 @@ std::string PgTestDatabase::urlOf(std::string_view role, std::string_view passwo
 void PgTestDatabase::dropWithDatabase(std::string role)
 {
     m_roles.push_back(std::move(role));
-}
-
-std::unique_ptr<PgTestDatabase> openTestDatabase()
-{
-    std::string failure;
-    auto* cluster = testCluster(failure);
-    if (!cluster) {
-        // FAIL and GTEST_SKIP return from the lambda; the test body does not run.
-        [&] {
-            if (postgresRequired()) {
-                FAIL() << "no PostgreSQL cluster, which QM_REQUIRE_POSTGRES requires: " << failure;
-            }
-            GTEST_SKIP() << "no PostgreSQL cluster: " << failure;
-        }();
-        return nullptr;
-    }
-    auto database = std::make_unique<PgTestDatabase>(*cluster);
-    if (!database->ready()) {
-        [&] { FAIL() << database->failure(); }();
-        return nullptr;
-    }
-    return database;
 }
 
 } // namespace qmtest

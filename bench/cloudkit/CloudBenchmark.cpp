@@ -1,12 +1,22 @@
-// The embedded cloud: saving one upload batch of custom-rule records (352,
+// The cloud's backends: saving one upload batch of custom-rule records (352,
 // the sync pass's batch) into a growing zone, and fetching a zone of 10,000
-// records from its beginning.
+// records from its beginning. "embedded": the SQLite store in a home of the
+// benchmark's own; "server": a client of the PostgreSQL server whose admin
+// URL QM_BENCH_CLOUD_URL gives (a throwaway database: the benchmark makes its
+// schema when missing and a user of its own), skipped without it.
 
 #include "BenchmarkHome.h"
 #include "platform/cloudkit/CloudServer.h"
 #include "platform/cloudkit/SqliteBackend.h"
+#include "platform/cloudkit/postgres/PgConnection.h"
+#include "platform/cloudkit/postgres/PgServerSetup.h"
+#include "platform/cloudkit/postgres/PostgresBackend.h"
 
+#include <cstdlib>
+#include <memory>
+#include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -17,7 +27,7 @@ using namespace platform::ck;
 
 constexpr std::size_t kBatchSize = 352;
 constexpr std::size_t kZoneRecords = 10'000;
-const Caller kCaller{{"iCloud.com.kestrelmoor.Quillmere.Cloud", "bench"}, "device"};
+constexpr const char* kContainer = "iCloud.com.kestrelmoor.Quillmere.Cloud";
 
 // A record with the keys of a custom rule.
 Record ruleRecord(const std::string& name)
@@ -36,19 +46,76 @@ Record ruleRecord(const std::string& name)
     return record;
 }
 
-// A fresh cloud with a live zone.
+// The server's client login of this run: a user made on first use; nothing,
+// and why, when there is no server.
+std::optional<std::string> serverLogin(std::string& failure)
+{
+    static const auto login = []() -> std::pair<std::optional<std::string>, std::string> {
+        const char* adminUrl = std::getenv("QM_BENCH_CLOUD_URL");
+        if (!adminUrl || !*adminUrl) {
+            return {std::nullopt, "QM_BENCH_CLOUD_URL names no server"};
+        }
+        pg::PgConnection admin(adminUrl);
+        if (!admin.ok()) {
+            return {std::nullopt, admin.errorMessage()};
+        }
+        if (const auto schema = pg::initSchema(admin); !schema.ok) {
+            return {std::nullopt, schema.message};
+        }
+        std::random_device random;
+        const auto role = "bench_" + std::to_string(getpid());
+        const auto password = std::to_string(random()) + std::to_string(random());
+        if (const auto user = pg::addUser(admin, role, password); !user.ok) {
+            return {std::nullopt, user.message};
+        }
+        return {std::string(adminUrl) + (std::string(adminUrl).find('?') == std::string::npos
+                                             ? "?"
+                                             : "&") +
+                    "user=" + role + "&password=" + password,
+                {}};
+    }();
+    failure = login.second;
+    return login.first;
+}
+
+// A fresh cloud with a live zone, for one user.
 struct Cloud {
+    // The embedded store in a home of its own.
     Cloud()
-        : backend(home.path() / "cloud")
-        , server(backend)
+        : backend(std::make_shared<SqliteBackend>(home.path() / "cloud"))
+        , server(*backend)
+        , caller{{kContainer, "bench"}, "device"}
     {
+    }
+    // A client of the server; a container of its own keeps it fresh.
+    Cloud(const std::string& login, const std::string& role)
+        : backend(std::make_shared<PostgresBackend>(login))
+        , server(*backend)
+        , caller{{kContainer + std::string(".") + std::to_string(++made), role}, "device"}
+    {
+    }
+
+    // The cloud of the benchmark's argument: 0 embedded, 1 server; nothing
+    // (and the benchmark skipped) when there is no server.
+    static std::unique_ptr<Cloud> open(benchmark::State& state)
+    {
+        if (state.range(0) == 0) {
+            return std::make_unique<Cloud>();
+        }
+        std::string failure;
+        const auto login = serverLogin(failure);
+        if (!login) {
+            state.SkipWithError(failure.c_str());
+            return nullptr;
+        }
+        return std::make_unique<Cloud>(*login, "bench_" + std::to_string(getpid()));
     }
 
     // Saves count records named from first on, in batches, into the live
     // zone; false on any failure.
     bool fill(std::size_t first, std::size_t count)
     {
-        if (server.modifyZones(kCaller, {RecordZone{{"DataZone"}}}, {}).error) {
+        if (server.modifyZones(caller, {RecordZone{{"DataZone"}}}, {}).error) {
             return false;
         }
         for (std::size_t done = 0; done < count; done += kBatchSize) {
@@ -56,24 +123,29 @@ struct Cloud {
             for (std::size_t index = done; index < std::min(count, done + kBatchSize); ++index) {
                 batch.push_back(ruleRecord(std::string("r").append(std::to_string(first + index))));
             }
-            if (server.modifyRecords(kCaller, batch, {}).error) {
+            if (server.modifyRecords(caller, batch, {}).error) {
                 return false;
             }
         }
         return true;
     }
 
+    static inline int made = 0;
     qmbench::BenchmarkHome home;
-    SqliteBackend backend;
+    std::shared_ptr<Backend> backend;
     CloudServer server;
+    Caller caller;
 };
 
 void BM_SaveUploadBatch(benchmark::State& state)
 {
-    Cloud cloud;
+    const auto cloud = Cloud::open(state);
+    if (!cloud) {
+        return;
+    }
     std::size_t next = 0;
     for (auto _ : state) {
-        if (!cloud.fill(next, kBatchSize)) {
+        if (!cloud->fill(next, kBatchSize)) {
             state.SkipWithError("the batch failed");
             return;
         }
@@ -81,17 +153,21 @@ void BM_SaveUploadBatch(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(next));
 }
-BENCHMARK(BM_SaveUploadBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveUploadBatch)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FetchZoneFromItsBeginning(benchmark::State& state)
 {
-    Cloud cloud;
-    if (!cloud.fill(0, kZoneRecords)) {
+    const auto cloud = Cloud::open(state);
+    if (!cloud) {
+        return;
+    }
+    if (!cloud->fill(0, kZoneRecords)) {
         state.SkipWithError("the zone could not be filled");
         return;
     }
     for (auto _ : state) {
-        const auto result = cloud.server.fetchZoneChanges(kCaller, {{{"DataZone"}, std::nullopt}});
+        const auto result =
+            cloud->server.fetchZoneChanges(cloud->caller, {{{"DataZone"}, std::nullopt}});
         if (result.error || result.zones.front().pages.size() != kZoneRecords / 200) {
             state.SkipWithError("the fetch failed");
             return;
@@ -100,6 +176,10 @@ void BM_FetchZoneFromItsBeginning(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kZoneRecords));
 }
-BENCHMARK(BM_FetchZoneFromItsBeginning)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchZoneFromItsBeginning)
+    ->ArgName("server")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

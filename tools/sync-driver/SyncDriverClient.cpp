@@ -13,16 +13,15 @@ extern char** environ;
 namespace qmsync {
 namespace {
 
-// The environment with the home, the cloud folder and the cloud server
-// replaced; no server unless one is given.
+// The environment with the home, the cloud folder and the cloud server replaced.
 std::vector<std::string> driverEnvironment(const std::filesystem::path& home,
                                            const std::filesystem::path& cloud,
-                                           const std::string& serverUrl)
+                                           const std::string& cloudUrl)
 {
     std::vector<std::string> variables = {"QUILLMERE_HOME=" + home.string(),
                                           "QUILLMERE_CLOUD_DIR=" + cloud.string()};
-    if (!serverUrl.empty()) {
-        variables.push_back("QUILLMERE_CLOUD_URL=" + serverUrl);
+    if (!cloudUrl.empty()) {
+        variables.push_back("QUILLMERE_CLOUD_URL=" + cloudUrl);
     }
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
@@ -40,7 +39,7 @@ std::vector<std::string> driverEnvironment(const std::filesystem::path& home,
 SyncDriverClient::SyncDriverClient(const std::filesystem::path& program,
                                    const std::filesystem::path& home,
                                    const std::filesystem::path& cloud,
-                                   const std::string& serverUrl)
+                                   const std::string& cloudUrl)
 {
     int input[2];
     int output[2];
@@ -52,7 +51,7 @@ SyncDriverClient::SyncDriverClient(const std::filesystem::path& program,
         close(input[1]);
         return;
     }
-    auto variables = driverEnvironment(home, cloud, serverUrl);
+    auto variables = driverEnvironment(home, cloud, cloudUrl);
     std::vector<char*> envp;
     for (auto& variable : variables) {
         envp.push_back(variable.data());

@@ -11,12 +11,12 @@
 namespace qmsync {
 
 // One qm-sync-driver process over its home and a cloud folder, or the cloud
-// server of serverUrl when one is given (QUILLMERE_CLOUD_URL), spoken to
-// through its standard input and output. Ends it (quit) when destroyed.
+// server of the URL when one is given, spoken to through its standard input
+// and output. Ends it (quit) when destroyed.
 class SyncDriverClient {
 public:
     SyncDriverClient(const std::filesystem::path& program, const std::filesystem::path& home,
-                     const std::filesystem::path& cloud, const std::string& serverUrl = {});
+                     const std::filesystem::path& cloud, const std::string& cloudUrl = {});
     ~SyncDriverClient();
     SyncDriverClient(const SyncDriverClient&) = delete;
     SyncDriverClient& operator=(const SyncDriverClient&) = delete;

@@ -8,8 +8,16 @@
 
 namespace platform::ck {
 
+namespace {
+
+// How long a connection waits for a server that does not answer, unless the
+// address says otherwise.
+constexpr int kConnectTimeoutSeconds = 10;
+
+} // namespace
+
 PostgresBackend::PostgresBackend(std::string url, ServerAccess access)
-    : m_url(std::move(url))
+    : m_url(withConnectTimeout(url, kConnectTimeoutSeconds))
     , m_access(access)
 {
 }

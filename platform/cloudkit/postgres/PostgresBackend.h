@@ -21,7 +21,9 @@ namespace platform::ck {
 // transaction (internal error). Failures: server unreachable 3, the login
 // refused 9, the connection lost during a transaction 4, anything else 1;
 // each is logged once until it changes or the server works again, libpq's message without the
-// password and the address without password or parameters.
+// password and the address without password or parameters. A connection
+// waits at most 10 s for a server that does not answer, unless the address
+// names its own connect_timeout.
 class PostgresBackend final : public Backend {
 public:
     explicit PostgresBackend(std::string url, ServerAccess access = ServerAccess::client);

@@ -1,6 +1,8 @@
 #include "platform/cloudkit/postgres/ServerAddress.h"
 
 #include <array>
+#include <libpq-fe.h>
+#include <memory>
 
 namespace platform::ck {
 namespace {
@@ -13,7 +15,30 @@ constexpr std::array<std::string_view, 5> kLoginRefusals = {
     "role \"",               "password is required",
 };
 
+struct ConninfoFree {
+    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+
 } // namespace
+
+std::string withConnectTimeout(const std::string& url, int seconds)
+{
+    char* error = nullptr;
+    const std::unique_ptr<PQconninfoOption, ConninfoFree> options(
+        PQconninfoParse(url.c_str(), &error));
+    PQfreemem(error);
+    if (!options) {
+        return url; // the connection says why
+    }
+    for (const auto* option = options.get(); option->keyword; ++option) {
+        if (std::string_view(option->keyword) == "connect_timeout" && option->val &&
+            *option->val) {
+            return url;
+        }
+    }
+    return url + (url.find('?') == std::string::npos ? "?" : "&") +
+           "connect_timeout=" + std::to_string(seconds);
+}
 
 bool isServerUrl(std::string_view url)
 {

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
 #include "platform/Subprocess.h"
+#include "platform/cloudkit/postgres/PgConnection.h"
 #include "support/PgTestCluster.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -346,6 +347,14 @@ TEST_F(TwoDriversOnServerTest, AnotherRolesDataNeverMixesAndItsAddressOnAHomeSwi
         }
     }
 
+    {
+        // A again with its own login: the same account, sync stays on.
+        Driver same(m_homeA.path(), cloud(), m_serverUrl);
+        same.waitIdle();
+        const auto dump = same.dump();
+        EXPECT_EQ(dump["status"], 2) << dump.dump();
+        EXPECT_EQ(dump["accountChanges"], 0) << dump.dump();
+    }
     // A again, logged in as bob: another account, so sync goes off and A's
     // data stays A's.
     Driver a(m_homeA.path(), cloud(), bob->url);
@@ -407,6 +416,55 @@ TEST_F(TwoDriversTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSidesMee
     EXPECT_TRUE(rules.contains("T1"));
     EXPECT_TRUE(eventually([&] { return a.dump()["journal"]["rules"] == 0; }))
         << a.dump().dump();
+    expectSettled(a);
+    expectSettled(b);
+}
+
+TEST_F(TwoDriversTest, OnAServerThatTurnsEveryoneAwayAPassKeepsItsJournalUntilTheNetworkReturns)
+{
+    const auto database = qmtest::openTestDatabase();
+    if (!database) {
+        return; // skipped or failed
+    }
+    const auto alice = database->addUser("alice");
+    ASSERT_TRUE(alice) << database->failure();
+    std::string failure;
+    auto* cluster = qmtest::testCluster(failure);
+    ASSERT_TRUE(cluster) << failure;
+    // Outside the test's database, which it closes.
+    platform::ck::pg::PgConnection server(cluster->adminUrl());
+    const auto administer = [&](const std::string& sql) {
+        const auto result = server.exec(sql);
+        ASSERT_TRUE(result.ok()) << sql << ": " << server.errorText(result);
+    };
+    Driver a(m_homeA.path(), cloud(), alice->url);
+    Driver b(m_homeB.path(), cloud(), alice->url);
+    a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
+    a.ok({{"command", "sync"}, {"on", true}});
+    a.waitIdle();
+    b.ok({{"command", "sync"}, {"on", true}});
+    b.waitIdle();
+    ASSERT_TRUE(agree(a, b));
+
+    // As if the server went away: no login is let in, every connection is cut.
+    administer("ALTER DATABASE " + database->name() + " ALLOW_CONNECTIONS false");
+    administer("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '" +
+               alice->role + "'");
+    a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "while away"}});
+    a.waitIdle();
+    expectSettled(a);
+    EXPECT_EQ(a.dump()["journal"]["rules"], 1) << a.dump().dump();
+    EXPECT_FALSE(b.dump()["rules"].contains("R1"));
+
+    // Back, and the network switch tells the first side so.
+    administer("ALTER DATABASE " + database->name() + " ALLOW_CONNECTIONS true");
+    admin(cloud(), {"offline", "--home", m_homeA.path().string()});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    admin(cloud(), {"online", "--home", m_homeA.path().string()});
+    ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+    EXPECT_TRUE(b.dump()["rules"].contains("R1"));
+    a.waitIdle();
+    EXPECT_EQ(a.dump()["journal"]["rules"], 0);
     expectSettled(a);
     expectSettled(b);
 }

@@ -25,6 +25,21 @@ TEST(ServerAddressTest, OnlyPostgresAddressesNameAServer)
     }
 }
 
+TEST(ServerAddressTest, AConnectTimeoutIsAddedUnlessTheAddressNamesOne)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"postgresql://alice@db.example/q", "postgresql://alice@db.example/q?connect_timeout=10"},
+        {"postgresql://alice@db.example/q?sslmode=verify-full",
+         "postgresql://alice@db.example/q?sslmode=verify-full&connect_timeout=10"},
+        {"postgresql://alice@db.example/q?connect_timeout=3",
+         "postgresql://alice@db.example/q?connect_timeout=3"},
+        {"postgresql://alice@[unclosed/q", "postgresql://alice@[unclosed/q"},
+    };
+    for (const auto& [url, withTimeout] : cases) {
+        EXPECT_EQ(withConnectTimeout(url, 10), withTimeout) << url;
+    }
+}
+
 TEST(ServerAddressTest, LogsShowNeitherPasswordNorParameters)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -1,4 +1,5 @@
-// Two installations in two driver processes over one cloud: A holds 50,000
+// Two installations in two driver processes over one cloud, the embedded one
+// (server:0) or a database of a throwaway PostgreSQL cluster (server:1): A holds 50,000
 // custom rules and turns sync on until its journal is empty; then B turns
 // sync on until it holds them. Reported: each side's wall time, passes and
 // seconds of designed delays (2 s between the batches of 352), the work time
@@ -6,11 +7,15 @@
 
 #include "BenchmarkHome.h"
 #include "SyncDriverClient.h"
+#include "support/PgTestCluster.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -28,8 +33,44 @@ bool succeeded(const nlohmann::json& answer)
     return answer.is_object() && answer.contains("ok");
 }
 
+// The cloud's server for one benchmark: a cluster of its own, a database of
+// the cloud's schema and a user.
+struct ServerCloud {
+    std::unique_ptr<qmtest::PgTestCluster> cluster;
+    std::unique_ptr<qmtest::PgTestDatabase> database;
+    std::string url;
+};
+
+// The server, or nothing and the reason.
+std::optional<ServerCloud> startServerCloud(std::string& failure)
+{
+    ServerCloud server;
+    server.cluster = qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
+    if (!server.cluster) {
+        return std::nullopt;
+    }
+    server.database = std::make_unique<qmtest::PgTestDatabase>(*server.cluster);
+    const auto user = server.database->ready() ? server.database->addUser("bench") : std::nullopt;
+    if (!user) {
+        failure = server.database->failure();
+        return std::nullopt;
+    }
+    server.url = user->url;
+    return server;
+}
+
 void BM_TwoDriversTurnOnWith50000Rules(benchmark::State& state)
 {
+    std::optional<ServerCloud> server;
+    if (state.range(0) != 0) {
+        std::string failure;
+        server = startServerCloud(failure);
+        if (!server) {
+            state.SkipWithError(("no PostgreSQL cluster: " + failure).c_str());
+            return;
+        }
+    }
+    const std::string serverUrl = server ? server->url : std::string();
     for (auto _ : state) {
         // Also points the drivers at the build's resources.
         const qmbench::BenchmarkHome folder;
@@ -38,8 +79,8 @@ void BM_TwoDriversTurnOnWith50000Rules(benchmark::State& state)
         std::filesystem::permissions(cloud, std::filesystem::perms::owner_all);
         std::filesystem::create_directory(folder.path() / "a");
         std::filesystem::create_directory(folder.path() / "b");
-        qmsync::SyncDriverClient a(QM_SYNC_DRIVER_PROGRAM, folder.path() / "a", cloud);
-        qmsync::SyncDriverClient b(QM_SYNC_DRIVER_PROGRAM, folder.path() / "b", cloud);
+        qmsync::SyncDriverClient a(QM_SYNC_DRIVER_PROGRAM, folder.path() / "a", cloud, serverUrl);
+        qmsync::SyncDriverClient b(QM_SYNC_DRIVER_PROGRAM, folder.path() / "b", cloud, serverUrl);
         const nlohmann::json waitIdle = {{"command", "waitIdle"}, {"timeout", 3600}};
         if (!succeeded(a.send({{"command", "addProfile"}, {"id", "P1"}, {"name", "Rules"}})) ||
             !succeeded(a.send({{"command", "addRules"},
@@ -83,6 +124,11 @@ void BM_TwoDriversTurnOnWith50000Rules(benchmark::State& state)
         state.counters["B_peak_MiB"] = dumpB["peakResidentKB"].get<double>() / 1024;
     }
 }
-BENCHMARK(BM_TwoDriversTurnOnWith50000Rules)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TwoDriversTurnOnWith50000Rules)
+    ->ArgName("server")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 } // namespace

@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -123,6 +122,12 @@ std::vector<std::string> stopCommand(const fs::path& folder)
 {
     return asServerUser({(*pgBinDir() / "pg_ctl").string(), "-D", (folder / "data").string(), "-m",
                          "immediate", "-w", "stop"});
+}
+
+std::vector<std::string> startCommand(const fs::path& folder)
+{
+    return asServerUser({(*pgBinDir() / "pg_ctl").string(), "-D", (folder / "data").string(), "-w",
+                         "-t", "60", "-l", (folder / "server.log").string(), "start"});
 }
 
 // A process in a session of its own that waits until the pipe's other end
@@ -288,9 +293,7 @@ std::unique_ptr<PgTestCluster> PgTestCluster::start(Lifetime lifetime, std::stri
             return fail("cannot start the cluster's watchdog");
         }
     }
-    if (run(asServerUser({(*bin / "pg_ctl").string(), "-D", (folder / "data").string(), "-w", "-t",
-                          "60", "-l", (folder / "server.log").string(), "start"}),
-            log) != 0) {
+    if (run(startCommand(folder), log) != 0) {
         return fail("pg_ctl start failed:" + lastLines(log) + lastLines(folder / "server.log"));
     }
     return cluster;
@@ -344,6 +347,16 @@ void PgTestCluster::stop()
     }
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
+}
+
+bool PgTestCluster::stopServer()
+{
+    return run(stopCommand(m_folder), m_folder / "setup.log") == 0;
+}
+
+bool PgTestCluster::startServer()
+{
+    return run(startCommand(m_folder), m_folder / "setup.log") == 0;
 }
 
 std::string PgTestCluster::adminUrl(std::string_view database) const
@@ -434,28 +447,6 @@ std::string PgTestDatabase::urlOf(std::string_view role, std::string_view passwo
 void PgTestDatabase::dropWithDatabase(std::string role)
 {
     m_roles.push_back(std::move(role));
-}
-
-std::unique_ptr<PgTestDatabase> openTestDatabase()
-{
-    std::string failure;
-    auto* cluster = testCluster(failure);
-    if (!cluster) {
-        // FAIL and GTEST_SKIP return from the lambda; the test body does not run.
-        [&] {
-            if (postgresRequired()) {
-                FAIL() << "no PostgreSQL cluster, which QM_REQUIRE_POSTGRES requires: " << failure;
-            }
-            GTEST_SKIP() << "no PostgreSQL cluster: " << failure;
-        }();
-        return nullptr;
-    }
-    auto database = std::make_unique<PgTestDatabase>(*cluster);
-    if (!database->ready()) {
-        [&] { FAIL() << database->failure(); }();
-        return nullptr;
-    }
-    return database;
 }
 
 } // namespace qmtest

@@ -47,6 +47,10 @@ public:
     [[nodiscard]] bool describe(const std::filesystem::path& description) const;
     // Stops the cluster and removes its folder, whoever started it.
     void stop();
+    // Stops the server at once (open connections break), keeping its data;
+    // startServer() starts it again. Whether pg_ctl succeeded.
+    [[nodiscard]] bool stopServer();
+    [[nodiscard]] bool startServer();
 
     const std::filesystem::path& folder() const { return m_folder; }
     std::string adminUrl(std::string_view database = "postgres") const;

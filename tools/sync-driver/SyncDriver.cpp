@@ -85,6 +85,9 @@ public:
                                                nullptr, {{"connection", online}});
             });
         })
+        , m_accountObservation(platform::defaultCenter().addObserver(
+              std::string(qm::notifications::kSyncAccount), nullptr,
+              [this](const platform::Notification&) { ++m_accountChanges; }))
     {
         registerForPushes();
     }
@@ -251,12 +254,17 @@ private:
             {"activeProfile", state.activeProfileID},
             {"passes", controller().passesRun()},
             {"delaySeconds", controller().delaySeconds()},
+            {"networkFailure", controller().networkFailure()},
+            {"accountChanges", m_accountChanges.load()},
             {"peakResidentKB", peakResidentKilobytes()},
         };
     }
 
     std::shared_ptr<qm::AppController> m_hub;
     platform::ck::NetworkMonitor m_network;
+    // How often "syncAccount" was posted.
+    std::atomic<std::int64_t> m_accountChanges = 0;
+    platform::Observation m_accountObservation;
     bool m_quit = false;
 };
 

@@ -1,6 +1,6 @@
 // Two installations in two processes over one cloud, each driven through
 // qm-sync-driver: what one side changes reaches the other through a push,
-// also across the cloud's failures.
+// also across the cloud's failures, on the embedded cloud and on the server.
 
 #include "SyncDriverClient.h"
 #include "platform/Bundle.h"
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,12 +29,13 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// One driver process, and the commands the test sends it.
+// One driver process, and the commands the test sends it; on the server of
+// serverUrl when one is given.
 class Driver {
 public:
     Driver(const std::filesystem::path& home, const std::filesystem::path& cloud,
-           const std::string& cloudUrl = {})
-        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud, cloudUrl)
+           const std::string& serverUrl = {})
+        : m_client(QM_SYNC_DRIVER_PROGRAM, home, cloud, serverUrl)
     {
         EXPECT_TRUE(m_client.started());
     }
@@ -128,15 +130,49 @@ protected:
         EXPECT_TRUE(status == 1 || status == 2) << status;
     }
 
+    // The cloud is a fresh database of the test cluster, alice's.
+    void useServer()
+    {
+        m_database = qmtest::openTestDatabase();
+        if (!m_database) {
+            return;
+        }
+        const auto alice = m_database->addUser("alice");
+        ASSERT_TRUE(alice) << m_database->failure();
+        m_serverUrl = alice->url;
+    }
+
     qmtest::TempDir m_cloud;
     qmtest::TempDir m_homeA;
     qmtest::TempDir m_homeB;
+    std::unique_ptr<qmtest::PgTestDatabase> m_database;
+    // Alice's address on the server; empty on the embedded cloud.
+    std::string m_serverUrl;
 };
 
-TEST_F(TwoDriversTest, TheSecondSideReceivesTheFirstsDataAndEditsTravelBothWaysByPush)
+enum class Cloud { embedded, server };
+
+class TwoDriversOnEachCloudTest : public TwoDriversTest,
+                                  public testing::WithParamInterface<Cloud> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Cloud::server) {
+            ASSERT_NO_FATAL_FAILURE(useServer());
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Clouds, TwoDriversOnEachCloudTest,
+                         testing::Values(Cloud::embedded, Cloud::server),
+                         [](const testing::TestParamInfo<Cloud>& info) {
+                             return info.param == Cloud::embedded ? "Embedded" : "Server";
+                         });
+
+TEST_P(TwoDriversOnEachCloudTest, TheSecondSideReceivesTheFirstsDataAndEditsTravelBothWaysByPush)
 {
-    Driver a(m_homeA.path(), cloud());
-    Driver b(m_homeB.path(), cloud());
+    Driver a(m_homeA.path(), cloud(), m_serverUrl);
+    Driver b(m_homeB.path(), cloud(), m_serverUrl);
 
     a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
     a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
@@ -252,10 +288,10 @@ TEST_F(TwoDriversTest, AZoneTheUserDeletedTurnsSyncOffOnBothSidesUntilTurnedOnAg
     expectSettled(b);
 }
 
-TEST_F(TwoDriversTest, AProfileDeletedOnOneSideTakesItsCompiledFilesOnTheOther)
+TEST_P(TwoDriversOnEachCloudTest, AProfileDeletedOnOneSideTakesItsCompiledFilesOnTheOther)
 {
-    Driver a(m_homeA.path(), cloud());
-    Driver b(m_homeB.path(), cloud());
+    Driver a(m_homeA.path(), cloud(), m_serverUrl);
+    Driver b(m_homeB.path(), cloud(), m_serverUrl);
     ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
     const auto files = compiledFiles(m_homeB.path(), "P1");
     // A rule from A has B compile the profile.
@@ -271,57 +307,117 @@ TEST_F(TwoDriversTest, AProfileDeletedOnOneSideTakesItsCompiledFilesOnTheOther)
     expectSettled(b);
 }
 
-TEST_F(TwoDriversTest, OnAServerTwoHomesOfOneRoleKeepInStepAndAnotherRolesDataNeverMixes)
+
+class TwoDriversOnServerTest : public TwoDriversTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(useServer()); }
+
+    static void expectNone(const json& dump, const std::vector<std::string>& profiles,
+                           const std::vector<std::string>& rules)
+    {
+        for (const auto& id : profiles) {
+            EXPECT_FALSE(dump["profiles"].contains(id)) << id << " in " << dump.dump();
+        }
+        for (const auto& id : rules) {
+            EXPECT_FALSE(dump["rules"].contains(id)) << id << " in " << dump.dump();
+        }
+    }
+};
+
+TEST_F(TwoDriversOnServerTest, AnotherRolesDataNeverMixesAndItsAddressOnAHomeSwitchesSyncOff)
 {
-    const auto database = qmtest::openTestDatabase();
-    if (!database) {
-        return; // skipped or failed
-    }
-    const auto alice = database->addUser("alice");
-    const auto bob = database->addUser("bob");
-    ASSERT_TRUE(alice && bob) << database->failure();
-    const qmtest::TempDir homeC;
+    const auto bob = m_database->addUser("bob");
+    ASSERT_TRUE(bob) << m_database->failure();
+    qmtest::TempDir homeC;
+    Driver c(homeC.path(), cloud(), bob->url);
+    c.ok({{"command", "addProfile"}, {"id", "PB"}, {"name", "Bob's"}});
+    c.ok({{"command", "addRule"}, {"id", "RB"}, {"profile", "PB"}, {"name", "bob's"}});
+    turnOn(c);
     {
-        Driver a(m_homeA.path(), cloud(), alice->url);
-        Driver b(m_homeB.path(), cloud(), alice->url);
-        Driver c(homeC.path(), cloud(), bob->url);
-        a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
-        a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
-        turnOn(a);
-        turnOn(b);
-        c.ok({{"command", "addProfile"}, {"id", "Q1"}, {"name", "Bob's"}});
-        turnOn(c);
-        ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
-
-        // An edit reaches the other home of the role through a push alone.
-        b.ok({{"command", "editRule"}, {"id", "R1"}, {"name", "one, edited"}});
+        Driver a(m_homeA.path(), cloud(), m_serverUrl);
+        Driver b(m_homeB.path(), cloud(), m_serverUrl);
+        ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
+        a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "alice's"}});
+        c.ok({{"command", "editRule"}, {"id", "RB"}, {"name", "bob's, edited"}});
         ASSERT_TRUE(agree(a, b));
-        EXPECT_EQ(a.dump()["rules"]["R1"]["name"], "one, edited");
-        EXPECT_FALSE(a.dump()["profiles"].contains("Q1"));
         c.waitIdle();
-        EXPECT_FALSE(c.dump()["profiles"].contains("P1"));
-        EXPECT_FALSE(c.dump()["rules"].contains("R1"));
-        expectSettled(a);
-        expectSettled(b);
-        expectSettled(c);
+        for (auto* driver : {&a, &b}) {
+            expectNone(driver->dump(), {"PB"}, {"RB"});
+            expectSettled(*driver);
+        }
     }
 
     {
-        // Started again with its own login, the first home syncs on.
-        Driver same(m_homeA.path(), cloud(), alice->url);
+        // A again with its own login: the same account, sync stays on.
+        Driver same(m_homeA.path(), cloud(), m_serverUrl);
         same.waitIdle();
-        EXPECT_EQ(same.dump()["status"], 2);
+        const auto dump = same.dump();
+        EXPECT_EQ(dump["status"], 2) << dump.dump();
+        EXPECT_EQ(dump["accountChanges"], 0) << dump.dump();
     }
-    // Started again with bob's login: another account, so sync goes off.
-    Driver again(m_homeA.path(), cloud(), bob->url);
-    again.waitIdle();
-    eventually([&] { return again.dump()["status"] == 1; }, 60);
-    const auto state = again.dump();
-    EXPECT_EQ(state["status"], 1) << state.dump();
-    EXPECT_EQ(state["preference"], 0) << state.dump();
-    Driver bobsHome(homeC.path(), cloud(), bob->url);
-    bobsHome.waitIdle();
-    EXPECT_FALSE(bobsHome.dump()["profiles"].contains("P1"));
+    // A again, logged in as bob: another account, so sync goes off and A's
+    // data stays A's.
+    Driver a(m_homeA.path(), cloud(), bob->url);
+    EXPECT_TRUE(eventually([&] {
+        const auto dump = a.dump();
+        return dump["accountChanges"] == 1 && dump["status"] == 1 && dump["preference"] == 0;
+    })) << a.dump().dump();
+    a.waitIdle();
+    const auto dump = a.dump();
+    EXPECT_TRUE(dump["rules"].contains("R1"));
+    expectNone(dump, {"PB"}, {"RB"});
+    c.waitIdle();
+    const auto bobs = c.dump();
+    EXPECT_EQ(bobs["rules"]["RB"]["name"], "bob's, edited");
+    expectNone(bobs, {"P1"}, {"R1"});
+    expectSettled(c);
+}
+
+// The cloud is a cluster of the test's own, which it stops and starts again.
+TEST_F(TwoDriversTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSidesMeetOnceItIsBack)
+{
+    std::string failure;
+    const auto cluster =
+        qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
+    if (!cluster) {
+        if (qmtest::postgresRequired()) {
+            FAIL() << failure;
+        }
+        GTEST_SKIP() << failure;
+    }
+    qmtest::PgTestDatabase database(*cluster);
+    ASSERT_TRUE(database.ready()) << database.failure();
+    const auto alice = database.addUser("alice");
+    ASSERT_TRUE(alice) << database.failure();
+    Driver a(m_homeA.path(), cloud(), alice->url);
+    Driver b(m_homeB.path(), cloud(), alice->url);
+    ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
+
+    // A batch large enough to keep A's pass busy when the server goes; an
+    // edit after it meets the stopped server in any case.
+    a.ok({{"command", "addRules"}, {"profile", "P1"}, {"prefix", "S"}, {"count", 500}});
+    ASSERT_TRUE(cluster->stopServer());
+    a.ok({{"command", "addRule"}, {"id", "T1"}, {"profile", "P1"}, {"name", "while stopped"}});
+    EXPECT_TRUE(eventually([&] { return a.dump()["networkFailure"] == true; })) << a.dump().dump();
+    a.waitIdle();
+    const auto stopped = a.dump();
+    expectSettled(a);
+    EXPECT_GT(stopped["journal"]["rules"].get<std::int64_t>(), 0) << stopped.dump();
+
+    ASSERT_TRUE(cluster->startServer());
+    for (const auto& state : {"offline", "online"}) {
+        admin(cloud(), {state, "--home", m_homeA.path().string()});
+        admin(cloud(), {state, "--home", m_homeB.path().string()});
+    }
+    ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+    const auto rules = b.dump()["rules"];
+    EXPECT_TRUE(rules.contains("S0"));
+    EXPECT_TRUE(rules.contains("S499"));
+    EXPECT_TRUE(rules.contains("T1"));
+    EXPECT_TRUE(eventually([&] { return a.dump()["journal"]["rules"] == 0; }))
+        << a.dump().dump();
+    expectSettled(a);
+    expectSettled(b);
 }
 
 TEST_F(TwoDriversTest, OnAServerThatTurnsEveryoneAwayAPassKeepsItsJournalUntilTheNetworkReturns)

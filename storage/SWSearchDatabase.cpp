@@ -7,6 +7,7 @@
 #include "storage/StoreStatements.h"
 
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <iterator>
 #include <unordered_map>
@@ -117,6 +118,10 @@ SWSearchDatabase::SWSearchDatabase()
     : SWDatabase("search", dataFolder(), kQueueLabel)
 {
     connect();
+    if (std::filesystem::exists(unfinishedMarker())) {
+        databaseLog().error("Database: search rows written behind were left unfinished");
+        setRestored(true);
+    }
 }
 
 SWSearchDatabase::~SWSearchDatabase()
@@ -139,6 +144,9 @@ void SWSearchDatabase::writeBehind(std::function<void()> writes)
     if (m_writer.joinable()) {
         m_writer.join();
     }
+    if (!std::ofstream(unfinishedMarker())) {
+        databaseLog().error("Database: the mark of search writes behind could not be made");
+    }
     std::promise<void> holding;
     const auto held = holding.get_future();
     m_writer = std::thread([this, writes = std::move(writes), holding = std::move(holding)]() mutable {
@@ -146,10 +154,35 @@ void SWSearchDatabase::writeBehind(std::function<void()> writes)
             holding.set_value();
             beginTransaction();
             writes();
-            commitTransaction();
+            if (commitTransaction()) {
+                removeUnfinishedMarker();
+            }
         });
     });
     held.wait();
+}
+
+void SWSearchDatabase::markRefilled()
+{
+    setRestored(false);
+    removeUnfinishedMarker();
+}
+
+std::filesystem::path SWSearchDatabase::unfinishedMarker() const
+{
+    auto marker = path();
+    marker += "-unfinished";
+    return marker;
+}
+
+void SWSearchDatabase::removeUnfinishedMarker() const
+{
+    std::error_code error;
+    std::filesystem::remove(unfinishedMarker(), error);
+    if (error) {
+        databaseLog().error("Database: the mark of search writes behind could not be removed: " +
+                            error.message());
+    }
 }
 
 void SWSearchDatabase::reportWrite(bool written, std::string_view failure)

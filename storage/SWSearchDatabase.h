@@ -3,6 +3,7 @@
 #include "model/CustomRuleSearch.h"
 #include "storage/SWDatabase.h"
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,7 +37,9 @@ public:
 
     static SWSearchDatabase& sharedInstance();
 
-    // Opens (or makes from the template) Documents/.Data/search.
+    // Opens (or makes from the template) Documents/.Data/search. Writes
+    // behind that an earlier process left unfinished (it was killed) make
+    // the store count as restored, so that the start fills the rows again.
     SWSearchDatabase();
     // Waits for the writes behind.
     ~SWSearchDatabase() override;
@@ -79,11 +82,18 @@ public:
     void writeBehind(std::function<void()> writes);
     // Returns once the writes behind have ended (before the process quits).
     void waitForWritesBehind();
+    // Every profile's rows were filled again: no longer restored, and
+    // unfinished writes behind of earlier processes are forgotten.
+    void markRefilled();
 
     // A new record from the row the statement is on; NULL reads as "".
     static CustomRuleSearch customRuleSearchFromRow(sqlite3_stmt* statement);
 
 private:
+    // Present from the start of writes behind to their commit.
+    std::filesystem::path unfinishedMarker() const;
+    void removeUnfinishedMarker() const;
+
     std::mutex m_writerMutex;
     std::thread m_writer;
 };

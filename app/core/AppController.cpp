@@ -169,7 +169,7 @@ void AppController::refillSearchRows()
     for (const auto& profile : m_database->getBlockerProfiles()) {
         m_dataWrapper->addCurrentCustomRulesSearch(profile->blockerProfileID().value_or(""));
     }
-    m_searchDatabase->setRestored(false);
+    m_searchDatabase->markRefilled();
 }
 
 void AppController::processUpdate()

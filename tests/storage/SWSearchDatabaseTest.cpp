@@ -2,10 +2,14 @@
 
 #include "StorageTestSupport.h"
 #include "platform/Log.h"
+#include "support/ChildTestProcess.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -362,6 +366,38 @@ TEST_F(SWSearchDatabaseTest, AStoreGoesOnlyAfterItsWritesBehind)
     }
     SWSearchDatabase reopened;
     EXPECT_EQ(allRows(reopened), (Strings{"10=kept"}));
+    EXPECT_FALSE(reopened.restored());
+}
+
+// The home of the process that the next test has killed in its writes behind.
+constexpr const char* kKilledHomeVariable = "QM_TEST_KILLED_SEARCH_HOME";
+
+// Run by the next test as a process of its own.
+TEST(SWSearchDatabaseKilledProcess, DISABLED_DiesInItsWritesBehind)
+{
+    const char* home = std::getenv(kKilledHomeVariable);
+    ASSERT_NE(home, nullptr);
+    const qmtest::ScopedEnvironment inHome("QUILLMERE_HOME", std::string(home));
+    SWSearchDatabase store;
+    store.writeBehind([&store] {
+        store.addCustomRulesSearch({row("half written", "p1", "20")});
+        std::raise(SIGKILL);
+    });
+    store.waitForWritesBehind();
+}
+
+TEST_F(SWSearchDatabaseTest, WritesBehindOfAKilledProcessMakeTheNextStartFillTheRowsAgain)
+{
+    const qmtest::ScopedEnvironment home(kKilledHomeVariable, m_home.path().string());
+    qmtest::ChildTestProcess child("SWSearchDatabaseKilledProcess.DISABLED_DiesInItsWritesBehind");
+    ASSERT_TRUE(child.started());
+    EXPECT_FALSE(child.succeeded());
+
+    SWSearchDatabase reopened;
+    EXPECT_TRUE(allRows(reopened).empty());
+    EXPECT_TRUE(reopened.restored());
+    reopened.markRefilled();
+    EXPECT_FALSE(SWSearchDatabase().restored());
 }
 
 TEST_F(SWSearchDatabaseTest, FailedWritesByRuleAreReported)

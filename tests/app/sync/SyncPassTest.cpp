@@ -451,8 +451,7 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
     const auto rulesPosted = m_recorder.count("syncRules");
 
     ASSERT_FALSE(m_server.clearFaults(std::nullopt));
-    poll();
-    ASSERT_TRUE(eventually([&] { return serverCount("CustomRules") == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(m_recorder.count("syncRules"), rulesPosted) << "no merge after the end";
     EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the end";
@@ -492,8 +491,7 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
     // The hung upload's answer, the time-out and the dropped pass's turn
     // all come after the stop and change nothing.
     ASSERT_FALSE(m_server.clearFaults(std::nullopt));
-    poll();
-    ASSERT_TRUE(eventually([&] { return serverCount("CustomRules") == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1; }));
     m_clock.advance(qm::CloudController::kPassTimeout);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     platform::mainQueue().pump();

@@ -7,6 +7,8 @@
 #include "support/CompletionRecorder.h"
 #include "support/ScopedEnvironment.h"
 
+#include <chrono>
+
 namespace synctest {
 
 Installation::Installation(std::shared_ptr<platform::ck::Backend> backend,
@@ -77,6 +79,18 @@ void SyncTest::addFault(platform::ck::Fault fault)
 void SyncTest::poll()
 {
     m_clock.advance(platform::ck::kCloudPollSeconds);
+}
+
+bool SyncTest::pollUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        poll();
+        if (platform::mainQueue().pumpUntil(condition, 0.25)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 qm::SyncPassPtr newPass()

@@ -74,6 +74,10 @@ protected:
     void addFault(platform::ck::Fault fault);
     // Moves the clock on by one poll of the stand-in.
     void poll();
+    // Polls until the condition holds (at most a minute): a hung operation
+    // sets up its next look only after its last one ran, which may come
+    // after a single poll's move of the clock.
+    bool pollUntil(const std::function<bool()>& condition);
 
     qmtest::TempDir m_cloudFolder;
     platform::ManualDispatchClock m_clock;

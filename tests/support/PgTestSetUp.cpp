@@ -1,4 +1,5 @@
 #include "support/PgTestCluster.h"
+#include "support/PgTwoUsersTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,19 @@ std::unique_ptr<PgTestDatabase> openTestDatabase()
         return nullptr;
     }
     return database;
+}
+
+void PgTwoUsersTest::SetUp()
+{
+    m_database = openTestDatabase();
+    if (!m_database) {
+        return;
+    }
+    auto alice = m_database->addUser("alice");
+    auto bob = m_database->addUser("bob");
+    ASSERT_TRUE(alice && bob) << m_database->failure();
+    m_alice = *alice;
+    m_bob = *bob;
 }
 
 } // namespace qmtest

@@ -10,7 +10,7 @@
 #include "platform/cloudkit/postgres/PgConnection.h"
 #include "platform/cloudkit/postgres/PostgresBackend.h"
 #include "support/CompletionRecorder.h"
-#include "support/PgTestCluster.h"
+#include "support/PgTwoUsersTest.h"
 
 #include <atomic>
 #include <functional>
@@ -26,19 +26,14 @@ using User = qmtest::PgTestDatabase::User;
 
 // A fresh database of the test cluster with the users alice and bob, each
 // logged in through a client backend of their own.
-class ServerBackendTest : public testing::Test {
+class ServerBackendTest : public qmtest::PgTwoUsersTest {
 protected:
     void SetUp() override
     {
-        m_database = qmtest::openTestDatabase();
-        if (!m_database) {
+        PgTwoUsersTest::SetUp();
+        if (!m_database || HasFatalFailure()) {
             return; // skipped or failed
         }
-        auto alice = m_database->addUser("alice");
-        auto bob = m_database->addUser("bob");
-        ASSERT_TRUE(alice && bob) << m_database->failure();
-        m_alice = *alice;
-        m_bob = *bob;
         m_aliceBackend = std::make_shared<PostgresBackend>(m_alice.url);
         m_bobBackend = std::make_shared<PostgresBackend>(m_bob.url);
     }
@@ -67,9 +62,6 @@ protected:
         ASSERT_GE(cut.rows(), 1);
     }
 
-    std::unique_ptr<qmtest::PgTestDatabase> m_database;
-    User m_alice;
-    User m_bob;
     std::shared_ptr<PostgresBackend> m_aliceBackend;
     std::shared_ptr<PostgresBackend> m_bobBackend;
 };

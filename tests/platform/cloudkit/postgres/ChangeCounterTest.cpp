@@ -1,6 +1,6 @@
 #include "platform/cloudkit/postgres/PgConnection.h"
 #include "platform/cloudkit/postgres/PgSchema.h"
-#include "support/PgTestCluster.h"
+#include "support/PgTwoUsersTest.h"
 
 #include <chrono>
 #include <poll.h>
@@ -55,21 +55,8 @@ private:
     bool m_sent = false;
 };
 
-class ChangeCounterTest : public testing::Test {
+class ChangeCounterTest : public qmtest::PgTwoUsersTest {
 protected:
-    void SetUp() override
-    {
-        m_database = qmtest::openTestDatabase();
-        if (!m_database) {
-            return;
-        }
-        auto alice = m_database->addUser("alice");
-        auto bob = m_database->addUser("bob");
-        ASSERT_TRUE(alice && bob) << m_database->failure();
-        m_alice = *alice;
-        m_bob = *bob;
-    }
-
     // Begins a writing operation: the database's row made and locked.
     static void beginWriting(PgConnection& connection, const std::string& role)
     {
@@ -80,9 +67,6 @@ protected:
     }
 
     static constexpr const char* kContainer = "iCloud.test";
-    std::unique_ptr<qmtest::PgTestDatabase> m_database;
-    qmtest::PgTestDatabase::User m_alice;
-    qmtest::PgTestDatabase::User m_bob;
 };
 
 TEST_F(ChangeCounterTest, AWriterWaitsForTheUsersLastWriterAndReadsItsCounter)

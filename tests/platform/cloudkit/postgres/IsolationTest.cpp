@@ -1,7 +1,7 @@
 #include "platform/cloudkit/postgres/PgConnection.h"
 #include "platform/cloudkit/postgres/PgSchema.h"
 #include "platform/cloudkit/postgres/PgServerSetup.h"
-#include "support/PgTestCluster.h"
+#include "support/PgTwoUsersTest.h"
 
 #include <chrono>
 #include <poll.h>
@@ -54,21 +54,8 @@ std::string qualified(const UserTable& table)
     return std::string("quillmere.") + table.table;
 }
 
-class IsolationTest : public testing::Test {
+class IsolationTest : public qmtest::PgTwoUsersTest {
 protected:
-    void SetUp() override
-    {
-        m_database = qmtest::openTestDatabase();
-        if (!m_database) {
-            return;
-        }
-        auto alice = m_database->addUser("alice");
-        auto bob = m_database->addUser("bob");
-        ASSERT_TRUE(alice && bob) << m_database->failure();
-        m_alice = *alice;
-        m_bob = *bob;
-    }
-
     // Bob's rows of the table as text, read by the admin, who sees every row.
     std::string bobsRows(PgConnection& admin, const UserTable& table)
     {
@@ -95,9 +82,6 @@ protected:
         ASSERT_TRUE(made.ok()) << table.table << ": " << bob.errorText(made);
     }
 
-    std::unique_ptr<qmtest::PgTestDatabase> m_database;
-    qmtest::PgTestDatabase::User m_alice;
-    qmtest::PgTestDatabase::User m_bob;
 };
 
 TEST_F(IsolationTest, AliceNeitherSeesNorChangesBobsRowsOfAnyUserTable)

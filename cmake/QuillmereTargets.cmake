@@ -157,10 +157,12 @@ function(qm_add_benchmark name)
 endfunction()
 
 # qm_add_fuzzer(<name> SOURCES ... DEPENDS ...)
-# A libFuzzer target; registered as a short CTest run so CI exercises it.
+# A libFuzzer target; registered as a short CTest run so CI exercises it, and
+# built by the qm_fuzzers target.
 function(qm_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  add_dependencies(qm_fuzzers ${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_test(NAME fuzz.${name} COMMAND ${name} -max_total_time=5 -rss_limit_mb=2048)

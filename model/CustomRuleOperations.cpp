@@ -62,9 +62,8 @@ CustomRule::pasteCustomRules(const std::vector<CustomRulePtr>& rules,
 {
     std::vector<CustomRulePtr> placed;
     for (const auto& rule : rules) {
-        auto identified = createNew(rule->action(), blockerProfileID);
-        rule->m_ruleID = std::move(identified.m_ruleID);
-        rule->m_blockerProfileID = std::move(identified.m_blockerProfileID);
+        rule->m_ruleID = Generator::customRuleID(rule->action(), blockerProfileID);
+        rule->m_blockerProfileID = std::string(blockerProfileID);
         if (!isWebsiteListAction(rule->action())) {
             placed.push_back(rule);
             continue;

@@ -28,12 +28,22 @@ std::string hexOf(std::span<const unsigned char> bytes)
     return text;
 }
 
+// SHA-1, fetched once: a digest named at each call is looked up again each
+// time, which costs more than hashing a short seed.
+const EVP_MD* sha1()
+{
+    static const EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    return fetched;
+}
+
 // The first `count` bytes of the SHA-1 digest of the seed, in hex.
 std::string digestText(std::string_view seed, std::size_t count)
 {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (EVP_Digest(seed.data(), seed.size(), digest.data(), &length, EVP_sha1(), nullptr) != 1 ||
+    const auto* digestType = sha1();
+    if (!digestType ||
+        EVP_Digest(seed.data(), seed.size(), digest.data(), &length, digestType, nullptr) != 1 ||
         length < count)
         std::abort(); // SHA-1 of a short text cannot fail short of a broken libcrypto
     return hexOf(std::span(digest.data(), count));

@@ -141,8 +141,7 @@ bool SWDataWrapper::changeCustomRulesDetails(
         m_dataDatabase.updateCustomRules(changes->updated, false);
         m_dataDatabase.commitTransaction();
         if (!changes->added.empty()) {
-            indexAddedCustomRules(changes->added,
-                                  CustomRuleSearch::initWithCustomRules(changes->added));
+            indexHandedOverCustomRules(changes->added);
         }
         if (!changes->updated.empty()) {
             indexUpdatedCustomRules(changes->updated);
@@ -166,6 +165,18 @@ void SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rule
         m_searchDatabase.writeBehind(
             [&search = m_searchDatabase, rows = std::move(rows)] { search.addCustomRulesSearch(rows); });
     }
+    journalSavedCustomRules(rules);
+}
+
+void SWDataWrapper::indexHandedOverCustomRules(const std::vector<CustomRulePtr>& rules)
+{
+    if (rules.size() <= kSearchUpdateLimit) {
+        indexAddedCustomRules(rules, CustomRuleSearch::initWithCustomRules(rules));
+        return;
+    }
+    m_searchDatabase.writeBehind([&search = m_searchDatabase, rules] {
+        search.addCustomRulesSearch(CustomRuleSearch::initWithCustomRules(rules));
+    });
     journalSavedCustomRules(rules);
 }
 

@@ -71,6 +71,9 @@ public:
     // writes its changes in the same turn and transaction, as
     // addCustomRulesDetails() and updateCustomRulesDetails() would. Nothing
     // is written when it decides none. Whether changes were written.
+    // The added rules are handed over: the caller changes none of them after
+    // the call, since the search rows of a large batch are made from them
+    // behind the turn.
     [[nodiscard]] bool
     changeCustomRulesDetails(const std::function<std::optional<CustomRuleChanges>()>& decide);
     // Rebuilds the search rows of the profile from its stored rules.
@@ -102,6 +105,9 @@ private:
     // after changed rules, are written behind the turn (writeBehind).
     void indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
                                std::vector<CustomRuleSearch> rows);
+    // As indexAddedCustomRules(), the rows of a large batch made behind the
+    // turn too, from rules no one changes any more.
+    void indexHandedOverCustomRules(const std::vector<CustomRulePtr>& rules);
     void indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules);
     // Journals the rules as saved (while sync is on).
     void journalSavedCustomRules(const std::vector<CustomRulePtr>& rules);

@@ -111,7 +111,7 @@ private:
                        bool bannerVersion);
     void mergeReply(const std::shared_ptr<ImportConnection>& import, std::int64_t fileType,
                     const BlockerProfile& target, bool ignoreImportSetting,
-                    const std::vector<platform::xpc::Value>& reply);
+                    std::vector<platform::xpc::Value> reply);
     // Ends the import once: the service is let go, then the delegate told.
     void endImport(const std::shared_ptr<ImportConnection>& import, const FileOperationEnd& end);
     void endInvalid(const std::shared_ptr<ImportConnection>& import, bool showAlert);

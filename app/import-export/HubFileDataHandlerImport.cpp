@@ -177,7 +177,7 @@ void HubFileDataHandler::processImport(const std::shared_ptr<ImportConnection>& 
          Value(fileType), Value(bannerVersion)},
         [self = shared_from_this(), import, fileType, target,
          ignoreImportSetting](std::vector<Value> reply) {
-            self->mergeReply(import, fileType, *target, ignoreImportSetting, reply);
+            self->mergeReply(import, fileType, *target, ignoreImportSetting, std::move(reply));
 },
         serviceFailed(import));
 }
@@ -185,9 +185,11 @@ void HubFileDataHandler::processImport(const std::shared_ptr<ImportConnection>& 
 void HubFileDataHandler::mergeReply(const std::shared_ptr<ImportConnection>& import,
                                     std::int64_t fileType, const BlockerProfile& target,
                                     bool ignoreImportSetting,
-                                    const std::vector<platform::xpc::Value>& reply)
+                                    std::vector<platform::xpc::Value> reply)
 {
     auto parsed = importReply(reply, fileType);
+    // The reply's archives are let go before the merge makes its own.
+    reply = {};
     if (!parsed) {
         endInvalid(import, true);
         return;

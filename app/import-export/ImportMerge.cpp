@@ -5,9 +5,11 @@
 #include "app/state/AppState.h"
 #include "model/ExportFile.h"
 #include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 namespace qm {
 namespace {
@@ -35,6 +37,26 @@ std::map<BlockerAction, CustomRulePtr> websiteListRulesInTurn(SWDataDatabase& da
         }
     }
     return found;
+}
+
+// The target's found list rules, all rewritten, and the imported rules
+// placed in the target: merged into a list rule of their action, or added.
+SWDataWrapper::CustomRuleChanges
+placedChanges(const std::vector<CustomRulePtr>& rules,
+              const std::map<BlockerAction, CustomRulePtr>& listRules,
+              std::string_view blockerProfileID)
+{
+    SWDataWrapper::CustomRuleChanges changes;
+    for (const auto& [action, rule] : listRules) {
+        changes.updated.push_back(rule);
+    }
+    for (auto& placed : CustomRule::pasteCustomRules(rules, listRules, blockerProfileID)) {
+        if (std::find(changes.updated.begin(), changes.updated.end(), placed) ==
+            changes.updated.end()) {
+            changes.added.push_back(std::move(placed));
+        }
+    }
+    return changes;
 }
 
 } // namespace
@@ -103,7 +125,7 @@ void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
     m_hub.dataWrapper().addCustomRulesDetails(
         CustomRule::pasteCustomRules(imported, {}, blockerProfileID));
 
-    post(stored, {}, DataImportedInfo::kProfileFile);
+    post(DataImportedInfo{stored, {}, DataImportedInfo::kProfileFile}.userInfo());
     m_hub.ruleController().generateProfileRules(blockerProfileID);
     m_hub.updateSharedData(AppController::profileLists);
 }
@@ -116,29 +138,32 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
     const bool keepNames = keepsImportedNames();
     bool targetFound = false;
     bool countsRules = false;
+    platform::PlistDictionary info;
     // The list rules are read and written in one turn, so that no edit
     // makes a second rule of an action in between.
     auto& database = m_hub.database();
     (void)m_hub.dataWrapper().changeCustomRulesDetails(
         [&]() -> std::optional<SWDataWrapper::CustomRuleChanges> {
             targetFound = database.getBlockerProfileInTurn(blockerProfileID) != nullptr;
-            if (!targetFound || rules.empty()) {
+            if (!targetFound) {
                 return std::nullopt;
             }
-            const auto listRules = websiteListRulesInTurn(database, blockerProfileID);
-            countsRules = keepNames || (listRules.empty() && ignoreImportSetting);
-            if (!countsRules) {
-                renameAll(rules);
-            }
             SWDataWrapper::CustomRuleChanges changes;
-            for (const auto& [action, rule] : listRules) {
-                changes.updated.push_back(rule);
-            }
-            for (auto& placed : CustomRule::pasteCustomRules(rules, listRules, blockerProfileID)) {
-                if (std::find(changes.updated.begin(), changes.updated.end(), placed) ==
-                    changes.updated.end()) {
-                    changes.added.push_back(std::move(placed));
+            if (!rules.empty()) {
+                const auto listRules = websiteListRulesInTurn(database, blockerProfileID);
+                countsRules = keepNames || (listRules.empty() && ignoreImportSetting);
+                if (!countsRules) {
+                    renameAll(rules);
                 }
+                changes = placedChanges(rules, listRules, blockerProfileID);
+            }
+            // The notification's many small archives are made before the
+            // search rows' writer starts beside this queue and slows them.
+            info = DataImportedInfo{std::make_shared<BlockerProfile>(target.copy()), rules,
+                                    DataImportedInfo::kCustomRulesFile}
+                       .userInfo();
+            if (rules.empty()) {
+                return std::nullopt;
             }
             return changes;
         });
@@ -148,23 +173,20 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
     if (countsRules) {
         addToCustomRuleCounter(blockerProfileID, static_cast<std::int64_t>(rules.size()));
     }
-    const auto targetProfile = std::make_shared<BlockerProfile>(target.copy());
     if (!rules.empty()) {
         m_hub.ruleController().generateProfileRules(blockerProfileID);
         if (m_hub.sharedData().activeProfileID() == blockerProfileID) {
             m_hub.updateSharedData(AppController::websitesStatus);
         }
     }
-    post(targetProfile, std::move(rules), DataImportedInfo::kCustomRulesFile);
+    post(std::move(info));
     return true;
 }
 
-void ImportMerge::post(const BlockerProfilePtr& profile, std::vector<CustomRulePtr> rules,
-                       std::int64_t fileType)
+void ImportMerge::post(platform::PlistDictionary userInfo)
 {
-    const DataImportedInfo info{profile, std::move(rules), fileType};
     platform::defaultCenter().post(std::string(notifications::kDataImported), m_sender,
-                                   info.userInfo());
+                                   std::move(userInfo));
 }
 
 } // namespace qm

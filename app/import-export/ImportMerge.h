@@ -3,6 +3,7 @@
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PlistValue.h"
 #include "platform/xpc/Value.h"
 
 #include <cstdint>
@@ -48,8 +49,8 @@ public:
 private:
     bool keepsImportedNames() const;
     void addToCustomRuleCounter(const std::string& blockerProfileID, std::int64_t count);
-    void post(const BlockerProfilePtr& profile, std::vector<CustomRulePtr> rules,
-              std::int64_t fileType);
+    // "dataImported" with the user info of a DataImportedInfo.
+    void post(platform::PlistDictionary userInfo);
 
     AppController& m_hub;
     platform::NotificationSender m_sender;

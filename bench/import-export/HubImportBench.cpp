@@ -114,10 +114,11 @@ public:
         return profile;
     }
 
-    // Until the rule queue has run every job queued so far, the previous
-    // import's recompilation included.
-    void waitForRuleQueue()
+    // Until the work an earlier run left behind has ended: the rule queue's
+    // jobs (an import's recompilation) and the search rows written behind.
+    void waitForEarlierWork()
     {
+        m_hub->searchDatabase().waitForWritesBehind();
         const auto done = std::make_shared<std::atomic<bool>>(false);
         m_hub->ruleController().ruleQueue().async([done] { *done = true; });
         while (!*done) {
@@ -148,7 +149,7 @@ void BM_TypeTwoImportEndToEnd(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const auto profile = setup.freshProfile();
-        setup.waitForRuleQueue();
+        setup.waitForEarlierWork();
         const auto delegate = std::make_shared<EndCounter>();
         const auto handler = qm::HubFileDataHandler::make(setup.hub());
         handler->setDelegate(delegate);
@@ -176,7 +177,7 @@ void BM_FrontEndAddsTheRules(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const auto profile = setup.freshProfile();
-        setup.waitForRuleQueue();
+        setup.waitForEarlierWork();
         auto rules = qmbench::makeCustomRules(kRuleCount, *profile->blockerProfileID());
         state.ResumeTiming();
         setup.hub()->dataWrapper().addCustomRulesDetails(rules);

@@ -415,4 +415,24 @@ TEST_F(SWDataWrapperTest, ChangesDecidedInOneTurnAreWrittenInIt)
     EXPECT_EQ(journalSize(), journaled + 1); // r1's record renewed, r2's added
 }
 
+// A large batch's rows are made behind the turn: a search still finds them all.
+TEST_F(SWDataWrapperTest, ManyRulesDecidedInOneTurnAreAllSearchedAndJournaled)
+{
+    setSync(true);
+    for (const std::size_t count :
+         {SWDataWrapper::kSearchUpdateLimit, SWDataWrapper::kSearchUpdateLimit + 1}) {
+        SCOPED_TRACE(count);
+        const std::string profileID = "p" + std::to_string(count);
+        const auto journaled = journalSize();
+
+        EXPECT_TRUE(m_wrapper.changeCustomRulesDetails([&] {
+            return std::optional(
+                SWDataWrapper::CustomRuleChanges{makeRules(profileID, count, "decided.js"), {}});
+        }));
+
+        EXPECT_EQ(m_search.searchCustomRulesSearch(profileID + " decided.js").size(), count);
+        EXPECT_EQ(journalSize(), journaled + count);
+    }
+}
+
 } // namespace

@@ -129,8 +129,7 @@ public:
 
     // Notification handlers.
     void appDidBecameActiveNotification();
-    void syncRulesNotification(const SyncRulesInfo& info,
-                               const platform::PlistDictionary& userInfo);
+    void syncRulesNotification(SyncRulesInfo info, const platform::PlistDictionary& userInfo);
     void dataImportedNotification(const DataImportedInfo& info);
     void processExtensionUpdateNotification(const std::string& object);
 

@@ -35,8 +35,8 @@ void AppController::addObservers()
             if (!hub) {
                 return;
             }
-            if (const auto info = SyncRulesInfo::fromUserInfo(notification.userInfo)) {
-                hub->syncRulesNotification(*info, notification.userInfo);
+            if (auto info = SyncRulesInfo::fromUserInfo(notification.userInfo)) {
+                hub->syncRulesNotification(std::move(*info), notification.userInfo);
             } else {
                 platform::generalLog().error("AppController ignored unreadable sync changes");
             }
@@ -82,7 +82,7 @@ void AppController::processExtensionUpdateNotification(const std::string& object
     }
 }
 
-void AppController::syncRulesNotification(const SyncRulesInfo& info,
+void AppController::syncRulesNotification(SyncRulesInfo info,
                                           const platform::PlistDictionary& userInfo)
 {
     const auto plan =
@@ -93,6 +93,8 @@ void AppController::syncRulesNotification(const SyncRulesInfo& info,
             }
             return ruleIDs;
         });
+    // Planned: the read records go before the repost copies the user info.
+    info = SyncRulesInfo();
     applySyncRulesPlan(plan, userInfo);
 }
 

@@ -263,8 +263,9 @@ void AppController::post(std::string_view name, platform::PlistDictionary userIn
 
 void AppController::postOnMainQueue(std::string_view name, platform::PlistDictionary userInfo)
 {
-    dispatch(platform::mainQueue(), [name = std::string(name), userInfo = std::move(userInfo)](
-                                        AppController& hub) { hub.post(name, userInfo); });
+    dispatch(platform::mainQueue(),
+             [name = std::string(name), userInfo = std::move(userInfo)](
+                 AppController& hub) mutable { hub.post(name, std::move(userInfo)); });
 }
 
 } // namespace qm

@@ -10,16 +10,17 @@ platform::PlistDictionary SyncRulesInfo::userInfo() const
     for (const auto& ruleID : activeCustomRuleIDs) {
         activeCustomRulesData.set(ruleID, true);
     }
-    platform::PlistDictionary info{
-        {"addedBlockerProfiles", archivedRecords(addedBlockerProfiles)},
-        {"updatedBlockerProfiles", archivedRecords(updatedBlockerProfiles)},
-        {"mergedBlockerProfiles", archivedRecords(mergedBlockerProfiles)},
-        {"addedCustomRules", archivedRecords(addedCustomRules)},
-        {"updatedCustomRules", archivedRecords(updatedCustomRules)},
-        {"mergedCustomRules", archivedRecords(mergedCustomRules)},
-        {"activeCustomRulesData", std::move(activeCustomRulesData)},
-        {"activity", activity},
-    };
+    // Set one by one: a list of entries would be copied, archives and all.
+    platform::PlistDictionary info;
+    info.reserve(11);
+    info.set("addedBlockerProfiles", archivedRecords(addedBlockerProfiles));
+    info.set("updatedBlockerProfiles", archivedRecords(updatedBlockerProfiles));
+    info.set("mergedBlockerProfiles", archivedRecords(mergedBlockerProfiles));
+    info.set("addedCustomRules", archivedRecords(addedCustomRules));
+    info.set("updatedCustomRules", archivedRecords(updatedCustomRules));
+    info.set("mergedCustomRules", archivedRecords(mergedCustomRules));
+    info.set("activeCustomRulesData", std::move(activeCustomRulesData));
+    info.set("activity", activity);
     if (zonesFetched) {
         info.set("deletedBlockerProfileIDs", stringArray(deletedBlockerProfileIDs));
         info.set("deletedCustomRuleIDs", stringArray(deletedCustomRuleIDs));

@@ -120,7 +120,11 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
                                                   details.mergedCustomRules, false);
         }
     }
-    post(notifications::kSyncRules, details.userInfo());
+    auto userInfo = details.userInfo();
+    // Announced: the clean-up needs the updated and deleted items only.
+    std::vector<BlockerProfilePtr>().swap(details.addedBlockerProfiles);
+    std::vector<CustomRulePtr>().swap(details.addedCustomRules);
+    post(notifications::kSyncRules, std::move(userInfo));
     clearLocalData(*pass, details);
     completion(fetched.error);
 }

@@ -19,9 +19,9 @@ void FetchRecordZoneChangesOperation::perform(CloudServer& server, const Caller&
                                         ? std::nullopt
                                         : configuration->second.previousServerChangeToken});
     }
-    const auto result = server.fetchZoneChanges(caller, requests);
-    for (const auto& zone : result.zones) {
-        for (const auto& page : zone.pages) {
+    auto result = server.fetchZoneChanges(caller, requests);
+    for (auto& zone : result.zones) {
+        for (auto& page : zone.pages) {
             deliver(page, zone.zoneID);
         }
         if (recordZoneFetchCompletionBlock) {
@@ -33,19 +33,20 @@ void FetchRecordZoneChangesOperation::perform(CloudServer& server, const Caller&
     }
 }
 
-void FetchRecordZoneChangesOperation::deliver(const ZoneChangesPage& page,
+void FetchRecordZoneChangesOperation::deliver(ZoneChangesPage& page,
                                               const RecordZoneID& zoneID) const
 {
-    for (const auto& change : page.changes) {
-        if (const auto* record = std::get_if<Record>(&change)) {
+    for (auto& change : page.changes) {
+        if (auto* record = std::get_if<Record>(&change)) {
             if (recordChangedBlock) {
-                recordChangedBlock(*record);
+                recordChangedBlock(std::move(*record));
             }
         } else if (recordWithIDWasDeletedBlock) {
             const auto& deletion = std::get<RecordDeletion>(change);
             recordWithIDWasDeletedBlock(deletion.recordID, deletion.recordType);
         }
     }
+    std::vector<RecordChange>().swap(page.changes);
     if (recordZoneChangeTokensUpdatedBlock) {
         recordZoneChangeTokensUpdatedBlock(zoneID, page.token);
     }

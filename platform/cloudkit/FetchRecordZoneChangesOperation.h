@@ -33,7 +33,8 @@ public:
     // Zones without a configuration are fetched from their beginning.
     std::map<RecordZoneID, ZoneConfiguration> configurationsByRecordZoneID;
 
-    std::function<void(const Record&)> recordChangedBlock;
+    // Each record is handed over: the operation keeps no copy.
+    std::function<void(Record)> recordChangedBlock;
     // The deleted record and its type.
     std::function<void(const RecordID&, const std::string&)> recordWithIDWasDeletedBlock;
     // After each page of a zone: the token up to its last change.
@@ -49,7 +50,8 @@ public:
 private:
     void perform(CloudServer& server, const Caller& caller) override;
     void fail(const Error& error) override;
-    void deliver(const ZoneChangesPage& page, const RecordZoneID& zoneID) const;
+    // Hands the page's changes on and frees them.
+    void deliver(ZoneChangesPage& page, const RecordZoneID& zoneID) const;
 };
 
 } // namespace platform::ck

@@ -19,7 +19,9 @@
 #include "app/core/URLOpener.h"
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
+#include "platform/FileContents.h"
 #include "platform/MainQueue.h"
+#include "platform/ProcessMemory.h"
 #include "platform/cloudkit/HexText.h"
 #include "platform/cloudkit/NetworkMonitor.h"
 #include "storage/SWCloudDatabase.h"
@@ -272,6 +274,9 @@ private:
 
 int main()
 {
+    // The process set up as the application's: one heap for every thread.
+    platform::useOneAllocationArena();
+    platform::ignoreFileSizeLimitSignal();
     Driver driver;
     std::atomic<bool> inputEnded = false;
     std::thread reader([&] {

@@ -10,18 +10,13 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "OffscreenBenchmarks.h"
-#include "app/core/AppStateProvider.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/EditorNotifications.h"
+#include "app/rules-editor/EditorStores.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/StoreEditorHub.h"
 #include "app/rules-editor/core/ListMenuValidation.h"
-#include "app/state/AppState.h"
-#include "storage/SWCloudDatabase.h"
-#include "storage/SWDataDatabase.h"
-#include "storage/SWDataWrapper.h"
-#include "storage/SWSearchDatabase.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -55,20 +50,20 @@ qm::BlockerProfilePtr profile(const char* profileID)
 class Stores {
 public:
     Stores()
-        : m_appState(qm::AppState::open(qm::AppState::stateFilePath()))
     {
-        m_wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
-        m_wrapper.addCustomRulesDetails(
+        m_stores.wrapper().addCustomRulesDetails(
+            qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
+        m_stores.wrapper().addCustomRulesDetails(
             qmbench::makeCustomRules(kSmallRuleCount, kSmallProfileID, kSmallFirstRuleID));
     }
 
-    qm::StoreEditorHub::Stores stores() { return {*m_appState, m_data, m_search, m_wrapper}; }
+    qm::StoreEditorHub::Stores stores() { return m_stores.stores(); }
 
     // Milliseconds until the search store has written what was left behind.
     double waitForSearch()
     {
         const auto start = std::chrono::steady_clock::now();
-        m_search.queue().sync([] {});
+        m_stores.search().queue().sync([] {});
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count();
     }
@@ -76,18 +71,14 @@ public:
     // The large profile's rules, stored again when they were deleted.
     void restoreLargeProfile()
     {
-        if (m_data.getCustomRulesCount(kLargeProfileID) == 0) {
-            m_wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
+        if (m_stores.data().getCustomRulesCount(kLargeProfileID) == 0) {
+            m_stores.wrapper().addCustomRulesDetails(
+                qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
         }
     }
 
 private:
-    std::unique_ptr<qm::AppState> m_appState;
-    qm::SWDataDatabase m_data;
-    qm::SWSearchDatabase m_search;
-    qm::SWCloudDatabase m_cloud;
-    qm::AppStateProvider m_stateProvider{*m_appState};
-    qm::SWDataWrapper m_wrapper{m_stateProvider, m_data, m_cloud, m_search};
+    qm::EditorStores m_stores;
 };
 
 // The page's hub: a delete is confirmed.

@@ -157,24 +157,11 @@ private:
     qm::CRViewController m_page;
 };
 
-// Made on first use; main destroys it before the application.
-std::unique_ptr<Page>& pageHolder()
-{
-    static std::unique_ptr<Page> holder;
-    return holder;
-}
-
-Page& page()
-{
-    if (!pageHolder()) {
-        pageHolder() = std::make_unique<Page>();
-    }
-    return *pageHolder();
-}
+using SharedPage = qmbench::SharedFixture<Page>;
 
 void BM_ShowProfileOfManyRules(benchmark::State& state)
 {
-    Page& shown = page();
+    Page& shown = SharedPage::get();
     for (auto _ : state) {
         if (!shown.showProfile(kLargeProfileID, kRuleCount)) {
             state.SkipWithError("the rules were not shown");
@@ -194,7 +181,7 @@ BENCHMARK(BM_ShowProfileOfManyRules)
 
 void BM_Search(benchmark::State& state)
 {
-    Page& shown = page();
+    Page& shown = SharedPage::get();
     const bool selective = state.range(0) != 0;
     const int rows = selective ? kRuleCount / kTrackerEvery : kRuleCount;
     if (!shown.showProfile(kLargeProfileID, kRuleCount)) {
@@ -223,7 +210,7 @@ BENCHMARK(BM_Search)
 
 void BM_DeleteAllRules(benchmark::State& state)
 {
-    Page& shown = page();
+    Page& shown = SharedPage::get();
     double behindMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -253,7 +240,7 @@ BENCHMARK(BM_DeleteAllRules)
 
 void BM_SwitchAllRules(benchmark::State& state)
 {
-    Page& shown = page();
+    Page& shown = SharedPage::get();
     if (!shown.showProfile(kLargeProfileID, kRuleCount)) {
         state.SkipWithError("the rules were not shown");
         return;
@@ -287,5 +274,5 @@ BENCHMARK(BM_SwitchAllRules)
 
 int main(int argc, char** argv)
 {
-    return qmbench::runOffscreenBenchmarks(argc, argv, [] { pageHolder().reset(); });
+    return qmbench::runOffscreenBenchmarks(argc, argv, SharedPage::reset);
 }

@@ -179,8 +179,8 @@ void readRuleSettings(sqlite3_stmt* statement, int firstColumn, CustomRule& rule
     }
 }
 
-void bindSharedRuleSettings(ParameterBinder& binder, const SWSharedCustomRule& rule,
-                            double addDate, double modDate)
+void bindSharedRuleSettings(ParameterBinder& binder, const SWSharedCustomRule& rule, double addDate,
+                            double modDate)
 {
     bindCustomRuleColumns(binder, rule, addDate, modDate);
 }

@@ -61,8 +61,8 @@ void readRuleSettings(sqlite3_stmt* statement, int firstColumn, CustomRule& rule
 
 // The same columns of a rule pending in the shared store, with the dates
 // given; read from `firstColumn` on, NULL reads as "" for texts, 0 for numbers.
-void bindSharedRuleSettings(ParameterBinder& binder, const SWSharedCustomRule& rule,
-                            double addDate, double modDate);
+void bindSharedRuleSettings(ParameterBinder& binder, const SWSharedCustomRule& rule, double addDate,
+                            double modDate);
 void readSharedRuleSettings(sqlite3_stmt* statement, int firstColumn, SWSharedCustomRule& rule);
 
 // "blocker=? AND action IN (?,...)": the rows of the built-in rule group,

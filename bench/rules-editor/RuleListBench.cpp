@@ -10,6 +10,7 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "OffscreenBenchmarks.h"
+#include "StoreWait.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/EditorNotifications.h"
 #include "app/rules-editor/EditorStores.h"
@@ -60,13 +61,7 @@ public:
     qm::StoreEditorHub::Stores stores() { return m_stores.stores(); }
 
     // Milliseconds until the search store has written what was left behind.
-    double waitForSearch()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        m_stores.search().queue().sync([] {});
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    }
+    double waitForSearch() { return qmbench::waitForStoreQueue(m_stores.search()); }
 
     // The large profile's rules, stored again when they were deleted.
     void restoreLargeProfile()

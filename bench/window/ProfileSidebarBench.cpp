@@ -11,6 +11,7 @@
 #include "BenchmarkRules.h"
 #include "HeadlessHub.h"
 #include "OffscreenBenchmarks.h"
+#include "StoreWait.h"
 #include "app/core/AppController.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/ProfileSidebar.h"
@@ -114,13 +115,7 @@ public:
     }
 
     // Milliseconds until the search store has written what was left behind.
-    double waitForSearch()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        m_hub->searchDatabase().queue().sync([] {});
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    }
+    double waitForSearch() { return qmbench::waitForStoreQueue(m_hub->searchDatabase()); }
 
     bool waitUntilIdle()
     {

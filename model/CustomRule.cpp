@@ -224,13 +224,7 @@ CustomRule CustomRule::initWithSharedCustomRule(const SWSharedCustomRule& shared
     rule.m_addDate = shared.addDate();
     rule.m_blockerProfileID = shared.blockerProfileID();
     rule.m_ruleName = shared.ruleName();
-    rule.m_filterSensitive = shared.filterSensitive();
-    rule.m_modDate = shared.modDate();
-    rule.m_regularExpression = shared.regularExpression();
-    rule.m_ruleType = shared.ruleType();
-    rule.m_active = shared.active();
-    rule.m_filterDomain = shared.filterDomain();
-    rule.m_filterInfo = shared.filterInfo();
+    rule.setCustomRuleFields(shared.customRuleFields());
     return rule;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BlockerTypes.h"
+#include "model/CustomRuleFields.h"
 #include "model/FileOption.h"
 #include "model/RuleBody.h"
 #include "model/RuleBookkeeping.h"
@@ -35,7 +36,7 @@ using CustomRuleFileElement = std::variant<Bytes, nlohmann::json>;
 // (CustomRulePtr) where several holders must see one rule change. Copies are
 // explicit: copy() marks the copy as made here (`ruleType` created), which a
 // plain C++ copy would not, so the copy constructor is private.
-class CustomRule : public RuleBody {
+class CustomRule : public RuleBody, public CustomRuleFields {
 public:
     static constexpr std::string_view kArchiveClassName = "CustomRule";
     static constexpr std::string_view kPasteboardType = "com.kestrelmoor.Quillmere.CustomRules";
@@ -198,20 +199,6 @@ public:
     void setBlockerProfileID(OptString value) { m_blockerProfileID = std::move(value); }
     const OptString& ruleName() const { return m_ruleName; }
     void setRuleName(OptString value) { m_ruleName = std::move(value); }
-    std::int64_t filterSensitive() const { return m_filterSensitive; }
-    void setFilterSensitive(std::int64_t value) { m_filterSensitive = value; }
-    double modDate() const { return m_modDate; }
-    void setModDate(double value) { m_modDate = value; }
-    std::int64_t regularExpression() const { return m_regularExpression; }
-    void setRegularExpression(std::int64_t value) { m_regularExpression = value; }
-    CustomRuleType ruleType() const { return m_ruleType; }
-    void setRuleType(CustomRuleType value) { m_ruleType = value; }
-    std::int64_t active() const { return m_active; }
-    void setActive(std::int64_t value) { m_active = value; }
-    const OptString& filterDomain() const { return m_filterDomain; }
-    void setFilterDomain(OptString value) { m_filterDomain = std::move(value); }
-    FilterInfo filterInfo() const { return m_filterInfo; }
-    void setFilterInfo(FilterInfo value) { m_filterInfo = value; }
 
 private:
     CustomRule(const CustomRule&) = default;
@@ -240,13 +227,6 @@ private:
     double m_addDate = 0;
     OptString m_blockerProfileID;
     OptString m_ruleName;
-    std::int64_t m_filterSensitive = 0;
-    double m_modDate = 0;
-    std::int64_t m_regularExpression = 0;
-    CustomRuleType m_ruleType = CustomRuleType::created;
-    std::int64_t m_active = 1;
-    OptString m_filterDomain;
-    FilterInfo m_filterInfo = FilterInfo::contains;
 };
 
 } // namespace qm

@@ -8,6 +8,55 @@ namespace {
 // The columns of kRuleBodyColumns.
 constexpr int kRuleBodyColumnCount = 8;
 
+// A text column; NULL reads as nullText says.
+OptString readText(sqlite3_stmt* statement, int column, NullText nullText)
+{
+    auto value = SWDatabase::columnOptionalText(statement, column);
+    return value || nullText == NullText::absent ? value : OptString("");
+}
+
+// The columns of customRuleColumns() for a custom rule or a pending one; the
+// identifiers and the name are bound as the empty string when absent.
+template <typename Rule>
+void bindCustomRuleColumns(ParameterBinder& binder, const Rule& rule, double addDate,
+                           double modDate)
+{
+    bindRuleBody(binder, rule);
+    binder.real(addDate)
+        .textOrEmpty(rule.blockerProfileID())
+        .textOrEmpty(rule.ruleName())
+        .integer(rule.filterSensitive())
+        .real(modDate)
+        .integer(rule.regularExpression())
+        .integer(rawValue(rule.ruleType()))
+        .integer(rule.active())
+        .textOrNull(rule.filterDomain())
+        .integer(rawValue(rule.filterInfo()));
+}
+
+// Those columns from `firstColumn` on: a NULL text of the body or the filter
+// domain as nullText says, the profile identifier and the name as "", numbers 0.
+template <typename Rule>
+void readCustomRuleColumns(sqlite3_stmt* statement, int firstColumn, Rule& rule, NullText nullText)
+{
+    readRuleBody(statement, firstColumn, rule, nullText);
+    int column = firstColumn + kRuleBodyColumnCount;
+    const auto integer = [&] { return columnInteger(statement, column++); };
+    const auto real = [&] { return columnReal(statement, column++); };
+    const auto optionalText = [&] { return readText(statement, column++, nullText); };
+    const auto text = [&] { return SWDatabase::columnText(statement, column++); };
+    rule.setAddDate(real());
+    rule.setBlockerProfileID(text());
+    rule.setRuleName(text());
+    rule.setFilterSensitive(integer());
+    rule.setModDate(real());
+    rule.setRegularExpression(integer());
+    rule.setRuleType(static_cast<CustomRuleType>(integer()));
+    rule.setActive(integer());
+    rule.setFilterDomain(optionalText());
+    rule.setFilterInfo(static_cast<FilterInfo>(integer()));
+}
+
 } // namespace
 
 std::string columnAssignments(std::string_view columns)
@@ -53,10 +102,7 @@ void readRuleBody(sqlite3_stmt* statement, int firstColumn, RuleBody& body, Null
 {
     int column = firstColumn;
     const auto integer = [&] { return columnInteger(statement, column++); };
-    const auto text = [&]() -> OptString {
-        auto value = SWDatabase::columnOptionalText(statement, column++);
-        return value || nullText == NullText::absent ? value : OptString("");
-    };
+    const auto text = [&] { return readText(statement, column++, nullText); };
     body.setBlocker(static_cast<BlockerType>(integer()));
     body.setAction(static_cast<BlockerAction>(integer()));
     body.setSelector(text());
@@ -121,41 +167,27 @@ void readProfileBanners(sqlite3_stmt* statement, int firstColumn, BlockerProfile
 
 void bindRuleSettings(ParameterBinder& binder, const CustomRule& rule)
 {
-    bindRuleBody(binder, rule);
-    binder.real(rule.addDate())
-        .textOrEmpty(rule.blockerProfileID())
-        .textOrEmpty(rule.ruleName())
-        .integer(rule.filterSensitive())
-        .real(rule.modDate())
-        .integer(rule.regularExpression())
-        .integer(rawValue(rule.ruleType()))
-        .integer(rule.active())
-        .textOrNull(rule.filterDomain())
-        .integer(rawValue(rule.filterInfo()));
+    bindCustomRuleColumns(binder, rule, rule.addDate(), rule.modDate());
 }
 
 void readRuleSettings(sqlite3_stmt* statement, int firstColumn, CustomRule& rule,
                       NullDomains nullDomains)
 {
-    readRuleBody(statement, firstColumn, rule, NullText::absent);
+    readCustomRuleColumns(statement, firstColumn, rule, NullText::absent);
     if (nullDomains == NullDomains::empty && !rule.domains()) {
         rule.setDomains("");
     }
-    int column = firstColumn + kRuleBodyColumnCount;
-    const auto integer = [&] { return columnInteger(statement, column++); };
-    const auto real = [&] { return columnReal(statement, column++); };
-    const auto optionalText = [&] { return SWDatabase::columnOptionalText(statement, column++); };
-    const auto text = [&] { return SWDatabase::columnText(statement, column++); };
-    rule.setAddDate(real());
-    rule.setBlockerProfileID(text());
-    rule.setRuleName(text());
-    rule.setFilterSensitive(integer());
-    rule.setModDate(real());
-    rule.setRegularExpression(integer());
-    rule.setRuleType(static_cast<CustomRuleType>(integer()));
-    rule.setActive(integer());
-    rule.setFilterDomain(optionalText());
-    rule.setFilterInfo(static_cast<FilterInfo>(integer()));
+}
+
+void bindSharedRuleSettings(ParameterBinder& binder, const SWSharedCustomRule& rule, double addDate,
+                            double modDate)
+{
+    bindCustomRuleColumns(binder, rule, addDate, modDate);
+}
+
+void readSharedRuleSettings(sqlite3_stmt* statement, int firstColumn, SWSharedCustomRule& rule)
+{
+    readCustomRuleColumns(statement, firstColumn, rule, NullText::empty);
 }
 
 std::string ruleGroupCondition(const RuleGroup& group)

@@ -4,6 +4,7 @@
 #include "model/CustomRule.h"
 #include "model/RuleBody.h"
 #include "model/RuleGroup.h"
+#include "model/SWSharedCustomRule.h"
 #include "storage/StoreStatements.h"
 
 #include <sqlite3.h>
@@ -57,6 +58,12 @@ enum class NullDomains { empty, absent };
 // identifier and the name, 0 for numbers.
 void readRuleSettings(sqlite3_stmt* statement, int firstColumn, CustomRule& rule,
                       NullDomains nullDomains);
+
+// The same columns of a rule pending in the shared store, with the dates
+// given; read from `firstColumn` on, NULL reads as "" for texts, 0 for numbers.
+void bindSharedRuleSettings(ParameterBinder& binder, const SWSharedCustomRule& rule, double addDate,
+                            double modDate);
+void readSharedRuleSettings(sqlite3_stmt* statement, int firstColumn, SWSharedCustomRule& rule);
 
 // "blocker=? AND action IN (?,...)": the rows of the built-in rule group,
 // with its values bound by bindRuleGroup.

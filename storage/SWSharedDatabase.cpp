@@ -45,18 +45,10 @@ const std::string& sharedCustomRuleColumns()
 // addDate and modDate are stamped now.
 void bindSharedCustomRule(ParameterBinder& binder, const SWSharedCustomRule& rule)
 {
+    const double addDate = platform::currentTimestamp();
+    const double modDate = platform::currentTimestamp();
     binder.text(rule.ruleID());
-    bindRuleBody(binder, rule);
-    binder.real(platform::currentTimestamp())
-        .text(rule.blockerProfileID())
-        .text(rule.ruleName())
-        .integer(rule.filterSensitive())
-        .real(platform::currentTimestamp())
-        .integer(rule.regularExpression())
-        .integer(rawValue(rule.ruleType()))
-        .integer(rule.active())
-        .textOrNull(rule.filterDomain())
-        .integer(rawValue(rule.filterInfo()));
+    bindSharedRuleSettings(binder, rule, addDate, modDate);
 }
 
 } // namespace
@@ -187,17 +179,7 @@ SWSharedCustomRule SWSharedDatabase::sharedCustomRuleFromRow(sqlite3_stmt* state
 {
     SWSharedCustomRule rule;
     rule.setRuleID(columnText(statement, 0));
-    readRuleBody(statement, 1, rule, NullText::empty);
-    rule.setAddDate(columnReal(statement, 9));
-    rule.setBlockerProfileID(columnText(statement, 10));
-    rule.setRuleName(columnText(statement, 11));
-    rule.setFilterSensitive(columnInteger(statement, 12));
-    rule.setModDate(columnReal(statement, 13));
-    rule.setRegularExpression(columnInteger(statement, 14));
-    rule.setRuleType(static_cast<CustomRuleType>(columnInteger(statement, 15)));
-    rule.setActive(columnInteger(statement, 16));
-    rule.setFilterDomain(columnText(statement, 17));
-    rule.setFilterInfo(static_cast<FilterInfo>(columnInteger(statement, 18)));
+    readSharedRuleSettings(statement, 1, rule);
     return rule;
 }
 

@@ -10,18 +10,14 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "OffscreenBenchmarks.h"
-#include "app/core/AppStateProvider.h"
+#include "StoreWait.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/EditorNotifications.h"
+#include "app/rules-editor/EditorStores.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/StoreEditorHub.h"
 #include "app/rules-editor/core/ListMenuValidation.h"
-#include "app/state/AppState.h"
-#include "storage/SWCloudDatabase.h"
-#include "storage/SWDataDatabase.h"
-#include "storage/SWDataWrapper.h"
-#include "storage/SWSearchDatabase.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -55,39 +51,29 @@ qm::BlockerProfilePtr profile(const char* profileID)
 class Stores {
 public:
     Stores()
-        : m_appState(qm::AppState::open(qm::AppState::stateFilePath()))
     {
-        m_wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
-        m_wrapper.addCustomRulesDetails(
+        m_stores.wrapper().addCustomRulesDetails(
+            qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
+        m_stores.wrapper().addCustomRulesDetails(
             qmbench::makeCustomRules(kSmallRuleCount, kSmallProfileID, kSmallFirstRuleID));
     }
 
-    qm::StoreEditorHub::Stores stores() { return {*m_appState, m_data, m_search, m_wrapper}; }
+    qm::StoreEditorHub::Stores stores() { return m_stores.stores(); }
 
     // Milliseconds until the search store has written what was left behind.
-    double waitForSearch()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        m_search.queue().sync([] {});
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    }
+    double waitForSearch() { return qmbench::waitForStoreQueue(m_stores.search()); }
 
     // The large profile's rules, stored again when they were deleted.
     void restoreLargeProfile()
     {
-        if (m_data.getCustomRulesCount(kLargeProfileID) == 0) {
-            m_wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
+        if (m_stores.data().getCustomRulesCount(kLargeProfileID) == 0) {
+            m_stores.wrapper().addCustomRulesDetails(
+                qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
         }
     }
 
 private:
-    std::unique_ptr<qm::AppState> m_appState;
-    qm::SWDataDatabase m_data;
-    qm::SWSearchDatabase m_search;
-    qm::SWCloudDatabase m_cloud;
-    qm::AppStateProvider m_stateProvider{*m_appState};
-    qm::SWDataWrapper m_wrapper{m_stateProvider, m_data, m_cloud, m_search};
+    qm::EditorStores m_stores;
 };
 
 // The page's hub: a delete is confirmed.
@@ -166,24 +152,11 @@ private:
     qm::CRViewController m_page;
 };
 
-// Made on first use; main destroys it before the application.
-std::unique_ptr<Page>& pageHolder()
-{
-    static std::unique_ptr<Page> holder;
-    return holder;
-}
-
-Page& page()
-{
-    if (!pageHolder()) {
-        pageHolder() = std::make_unique<Page>();
-    }
-    return *pageHolder();
-}
+using SharedPage = qmbench::SharedFixture<Page>;
 
 void BM_ShowProfileOfManyRules(benchmark::State& state)
 {
-    Page& shown = page();
+    Page& shown = SharedPage::get();
     for (auto _ : state) {
         if (!shown.showProfile(kLargeProfileID, kRuleCount)) {
             state.SkipWithError("the rules were not shown");
@@ -203,7 +176,7 @@ BENCHMARK(BM_ShowProfileOfManyRules)
 
 void BM_Search(benchmark::State& state)
 {
-    Page& shown = page();
+    Page& shown = SharedPage::get();
     const bool selective = state.range(0) != 0;
     const int rows = selective ? kRuleCount / kTrackerEvery : kRuleCount;
     if (!shown.showProfile(kLargeProfileID, kRuleCount)) {
@@ -232,7 +205,7 @@ BENCHMARK(BM_Search)
 
 void BM_DeleteAllRules(benchmark::State& state)
 {
-    Page& shown = page();
+    Page& shown = SharedPage::get();
     double behindMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -262,7 +235,7 @@ BENCHMARK(BM_DeleteAllRules)
 
 void BM_SwitchAllRules(benchmark::State& state)
 {
-    Page& shown = page();
+    Page& shown = SharedPage::get();
     if (!shown.showProfile(kLargeProfileID, kRuleCount)) {
         state.SkipWithError("the rules were not shown");
         return;
@@ -296,5 +269,5 @@ BENCHMARK(BM_SwitchAllRules)
 
 int main(int argc, char** argv)
 {
-    return qmbench::runOffscreenBenchmarks(argc, argv, [] { pageHolder().reset(); });
+    return qmbench::runOffscreenBenchmarks(argc, argv, SharedPage::reset);
 }

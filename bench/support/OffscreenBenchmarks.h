@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace qmbench {
 
@@ -11,5 +12,27 @@ int runOffscreenBenchmarks(int argc, char** argv, const std::function<void()>& t
 
 // Runs the event loop until the condition holds; false after timeoutMs.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+
+// The one Fixture of a benchmark program: made by the first get(), while the
+// application lives; reset() (the program's tearDown) ends it before the
+// application.
+template <typename Fixture> class SharedFixture {
+public:
+    static Fixture& get()
+    {
+        if (!holder()) {
+            holder() = std::make_unique<Fixture>();
+        }
+        return *holder();
+    }
+    static void reset() { holder().reset(); }
+
+private:
+    static std::unique_ptr<Fixture>& holder()
+    {
+        static std::unique_ptr<Fixture> made;
+        return made;
+    }
+};
 
 } // namespace qmbench

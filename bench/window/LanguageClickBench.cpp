@@ -4,14 +4,12 @@
 // box's click to its return. CPU is the main thread's. The save and the
 // recompilations it queues run between the clicks, outside the timing.
 
-#include "HeadlessHubServices.h"
+#include "HeadlessHub.h"
 #include "OffscreenBenchmarks.h"
 #include "app/core/AppController.h"
-#include "app/core/AppServices.h"
 #include "app/window/PreferenceRulesViewController.h"
 #include "compiler/RuleController.h"
 #include "model/BlockerProfile.h"
-#include "platform/NotificationCenter.h"
 #include "storage/SWDataWrapper.h"
 
 #include <QCheckBox>
@@ -32,14 +30,8 @@ constexpr int kProfilesWithAds = 100;
 class Fixture {
 public:
     Fixture()
+        : m_hub(qmbench::startHeadlessHub(kWaitMs))
     {
-        platform::NotificationCenter::Observation setUp = platform::defaultCenter().addObserver(
-            "syncCheck", nullptr, [this](const platform::Notification&) { m_setUp = true; });
-        m_hub = qm::AppController::make(qm::processAppServices(),
-                                        {std::make_shared<qmbench::ConfirmingAlerts>(),
-                                         std::make_shared<qmbench::NoURLs>(),
-                                         std::make_shared<qmbench::NoReview>()});
-        qmbench::waitFor([this] { return m_setUp.load(); }, kWaitMs);
         std::vector<qm::BlockerProfilePtr> profiles;
         for (int index = 0; index < kStoredProfiles; ++index) {
             auto profile = std::make_shared<qm::BlockerProfile>();
@@ -69,24 +61,15 @@ public:
     }
 
 private:
-    std::atomic<bool> m_setUp{false};
     std::shared_ptr<qm::AppController> m_hub;
     std::unique_ptr<qm::PreferenceRulesViewController> m_page;
 };
 
-// Made on first use; main destroys it before the application.
-std::unique_ptr<Fixture>& fixtureHolder()
-{
-    static std::unique_ptr<Fixture> holder;
-    return holder;
-}
+using BenchFixture = qmbench::SharedFixture<Fixture>;
 
 void BM_LanguageClick(benchmark::State& state)
 {
-    if (!fixtureHolder()) {
-        fixtureHolder() = std::make_unique<Fixture>();
-    }
-    Fixture& shown = *fixtureHolder();
+    Fixture& shown = BenchFixture::get();
     QCheckBox& box = shown.germanBox();
     for (auto _ : state) {
         box.click();
@@ -106,5 +89,5 @@ BENCHMARK(BM_LanguageClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv)
 {
-    return qmbench::runOffscreenBenchmarks(argc, argv, [] { fixtureHolder().reset(); });
+    return qmbench::runOffscreenBenchmarks(argc, argv, BenchFixture::reset);
 }

@@ -9,15 +9,15 @@
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
-#include "HeadlessHubServices.h"
+#include "HeadlessHub.h"
 #include "OffscreenBenchmarks.h"
+#include "StoreWait.h"
 #include "app/core/AppController.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
 #include "compiler/RuleController.h"
 #include "model/BlockerProfile.h"
-#include "platform/NotificationCenter.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWSearchDatabase.h"
@@ -79,14 +79,8 @@ void storeProfiles(qm::AppController& hub, const std::string& prefix, int count,
 class Fixture {
 public:
     Fixture()
+        : m_hub(qmbench::startHeadlessHub(kWaitMs))
     {
-        platform::NotificationCenter::Observation setUp = platform::defaultCenter().addObserver(
-            "syncCheck", nullptr, [this](const platform::Notification&) { m_setUp = true; });
-        m_hub = qm::AppController::make(qm::processAppServices(),
-                                        {std::make_shared<qmbench::ConfirmingAlerts>(),
-                                         std::make_shared<qmbench::NoURLs>(),
-                                         std::make_shared<qmbench::NoReview>()});
-        qmbench::waitFor([this] { return m_setUp.load(); }, kWaitMs);
         storeProfiles(*m_hub, "listed", kListedProfiles, 0, 0);
         m_hub->dataWrapper().addBlockerProfilesDetails({makeProfile(kLargeProfileID)});
         m_hub->dataWrapper().addCustomRulesDetails(
@@ -121,13 +115,7 @@ public:
     }
 
     // Milliseconds until the search store has written what was left behind.
-    double waitForSearch()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        m_hub->searchDatabase().queue().sync([] {});
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    }
+    double waitForSearch() { return qmbench::waitForStoreQueue(m_hub->searchDatabase()); }
 
     bool waitUntilIdle()
     {
@@ -135,25 +123,11 @@ public:
     }
 
 private:
-    std::atomic<bool> m_setUp{false};
     std::shared_ptr<qm::AppController> m_hub;
     std::unique_ptr<qm::ProfileSidebar> m_sidebar;
 };
 
-// Made on first use; main destroys it before the application.
-std::unique_ptr<Fixture>& fixtureHolder()
-{
-    static std::unique_ptr<Fixture> holder;
-    return holder;
-}
-
-Fixture& fixture()
-{
-    if (!fixtureHolder()) {
-        fixtureHolder() = std::make_unique<Fixture>();
-    }
-    return *fixtureHolder();
-}
+using BenchFixture = qmbench::SharedFixture<Fixture>;
 
 // Duplicates the large profile; true once the sidebar is idle again.
 bool duplicateLargeProfile(Fixture& shown)
@@ -174,7 +148,7 @@ bool deleteTopProfile(Fixture& shown)
 
 void BM_LoadSidebar(benchmark::State& state)
 {
-    Fixture& shown = fixture();
+    Fixture& shown = BenchFixture::get();
     for (auto _ : state) {
         auto sidebar = shown.showSidebar();
         benchmark::DoNotOptimize(sidebar.get());
@@ -195,7 +169,7 @@ BENCHMARK(BM_LoadSidebar)
 
 void BM_DuplicateLargeProfile(benchmark::State& state)
 {
-    Fixture& shown = fixture();
+    Fixture& shown = BenchFixture::get();
     double behindMs = 0;
     for (auto _ : state) {
         if (!duplicateLargeProfile(shown)) {
@@ -221,7 +195,7 @@ BENCHMARK(BM_DuplicateLargeProfile)
 
 void BM_DeleteLargeProfile(benchmark::State& state)
 {
-    Fixture& shown = fixture();
+    Fixture& shown = BenchFixture::get();
     double behindMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -248,7 +222,7 @@ BENCHMARK(BM_DeleteLargeProfile)
 
 void BM_DeleteAllProfiles(benchmark::State& state)
 {
-    Fixture& shown = fixture();
+    Fixture& shown = BenchFixture::get();
     double behindMs = 0;
     // The earlier runs' profiles go first, untimed.
     shown.sidebar().deleteAllProfiles();
@@ -286,5 +260,5 @@ BENCHMARK(BM_DeleteAllProfiles)
 
 int main(int argc, char** argv)
 {
-    return qmbench::runOffscreenBenchmarks(argc, argv, [] { fixtureHolder().reset(); });
+    return qmbench::runOffscreenBenchmarks(argc, argv, BenchFixture::reset);
 }

@@ -6,7 +6,8 @@
 namespace qm {
 namespace {
 
-class WorkspaceURLOpener final : public URLOpener {
+// The workspace, with a refused URL logged.
+class LoggingWorkspaceURLOpener final : public URLOpener {
 public:
     void openURL(const std::string& url) override
     {
@@ -20,7 +21,7 @@ public:
 
 std::shared_ptr<URLOpener> workspaceURLOpener()
 {
-    return std::make_shared<WorkspaceURLOpener>();
+    return std::make_shared<LoggingWorkspaceURLOpener>();
 }
 
 } // namespace qm

@@ -2,6 +2,7 @@
 // in for the browser.
 
 #include "CompilerTestSupport.h"
+#include "RecordingReloader.h"
 #include "RuleControllerFixture.h"
 #include "compiler/RuleListWriter.h"
 #include "platform/FileContents.h"
@@ -29,44 +30,6 @@ using testing::ElementsAre;
 using Rows = std::map<std::string, int>;
 
 const auto& kCounts = qm::kBuiltInRuleCounts;
-
-// Answers every reload on the main queue, as the companion does, and
-// remembers which profiles it reloaded.
-class FakeReloader {
-public:
-    qm::RuleController::BlockerReloader reloader() const
-    {
-        return [state = m_state](const std::string& blockerProfileID,
-                                 qm::BlockerReload::ReloadCompletion completion) {
-            std::lock_guard lock(state->mutex);
-            state->reloads.push_back(blockerProfileID);
-            platform::mainQueue().async(
-                [completion = std::move(completion), error = state->error] { completion(error); });
-        };
-    }
-
-    void failWith(platform::Error error)
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->error = std::move(error);
-    }
-
-    std::vector<std::string> reloads() const
-    {
-        std::lock_guard lock(m_state->mutex);
-        return m_state->reloads;
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::vector<std::string> reloads;
-        std::optional<platform::Error> error;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
-
-const platform::Error kRejected{"QuillmereBrowserErrorDomain", 4, "Rejected."};
 
 class RuleControllerTest : public RuleControllerFixture {
 protected:
@@ -110,7 +73,7 @@ protected:
         return failed;
     }
 
-    FakeReloader m_reloader;
+    qmtest::RecordingReloader m_reloader;
     std::promise<void> m_gate;
 };
 
@@ -288,7 +251,7 @@ TEST_F(RuleControllerTest, VerificationRecompilesOnlyOtherProfilesOutOfStep)
 TEST_F(RuleControllerTest, BurstOfEditsOfTheActiveProfileReloadsOnceForAll)
 {
     const auto profile = storeProfile("p1", {});
-    m_reloader.failWith(kRejected);
+    m_reloader.reject();
     const qmtest::ReloadActivityRecorder activity;
     const auto failed = runTogether({{profile, true, ReloadType::wrImages, ReloadOperation::add},
                                      {profile, true, ReloadType::wrMedia, ReloadOperation::add},
@@ -303,7 +266,7 @@ TEST_F(RuleControllerTest, EditOfAnotherProfileAfterTheActiveOneLeavesTheReloadT
 {
     const auto active = storeProfile("p1", {});
     const auto other = storeProfile("p2", {});
-    m_reloader.failWith(kRejected);
+    m_reloader.reject();
     const qmtest::ReloadActivityRecorder activity;
     const auto failed = runTogether({{active, true, ReloadType::wrImages, ReloadOperation::add},
                                      {other, false, ReloadType::wrImages, ReloadOperation::add}});
@@ -355,7 +318,7 @@ TEST_F(RuleControllerTest, FailingReloadIsReportedAsFailing)
     const qmtest::ReloadActivityRecorder activity;
     EXPECT_THAT(runTogether({{profile, true, ReloadType::none, ReloadOperation::refresh}}),
                 ElementsAre(false));
-    m_reloader.failWith(kRejected);
+    m_reloader.reject();
     EXPECT_THAT(runTogether({{profile, true, ReloadType::none, ReloadOperation::refresh}}),
                 ElementsAre(true));
     EXPECT_THAT(activity.statuses(), ElementsAre(true, false, true, false));

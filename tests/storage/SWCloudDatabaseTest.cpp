@@ -109,43 +109,32 @@ TEST_F(SWCloudDatabaseTest, OpensItsFileFromTheTemplate)
 
 TEST_F(SWCloudDatabaseTest, CustomRuleRecordsKeepTheirNullReadings)
 {
-    struct Case {
-        const char* field;
-        std::function<void(CustomRule&)> write;
-        std::function<OptString(const CustomRule&)> read;
-        OptString expected;
-    };
-    const std::vector<Case> cases = {
-        {"selector", [](CustomRule& r) { r.setSelector(std::nullopt); },
-         [](const CustomRule& r) { return r.selector(); }, std::nullopt},
-        {"filter", [](CustomRule& r) { r.setFilter(std::nullopt); },
-         [](const CustomRule& r) { return r.filter(); }, std::nullopt},
-        {"resources", [](CustomRule& r) { r.setResources(std::nullopt); },
-         [](const CustomRule& r) { return r.resources(); }, std::nullopt},
-        {"loads", [](CustomRule& r) { r.setLoads(std::nullopt); },
-         [](const CustomRule& r) { return r.loads(); }, std::nullopt},
-        {"filterDomain", [](CustomRule& r) { r.setFilterDomain(std::nullopt); },
-         [](const CustomRule& r) { return r.filterDomain(); }, std::nullopt},
-        {"domains absent", [](CustomRule& r) { r.setDomains(std::nullopt); },
-         [](const CustomRule& r) { return r.domains(); }, std::nullopt},
-        {"domains empty", [](CustomRule& r) { r.setDomains(""); },
-         [](const CustomRule& r) { return r.domains(); }, ""},
-        {"ruleName", [](CustomRule& r) { r.setRuleName(std::nullopt); },
-         [](const CustomRule& r) { return r.ruleName(); }, ""},
-        {"blockerProfileID", [](CustomRule& r) { r.setBlockerProfileID(std::nullopt); },
-         [](const CustomRule& r) { return r.blockerProfileID(); }, ""},
+    const std::vector<qmtest::RuleTextCase> cases = {
+        {"selector", &CustomRule::setSelector, &CustomRule::selector, {}, {}},
+        {"filter", &CustomRule::setFilter, &CustomRule::filter, {}, {}},
+        {"resources", &CustomRule::setResources, &CustomRule::resources, {}, {}},
+        {"loads", &CustomRule::setLoads, &CustomRule::loads, {}, {}},
+        {"filterDomain", &CustomRule::setFilterDomain, &CustomRule::filterDomain, {}, {}},
+        {"domains absent", &CustomRule::setDomains, &CustomRule::domains, {}, {}},
+        {"domains empty", &CustomRule::setDomains, &CustomRule::domains, "", ""},
+        {"ruleName", &CustomRule::setRuleName, &CustomRule::ruleName, {}, ""},
+        {"blockerProfileID",
+         &CustomRule::setBlockerProfileID,
+         &CustomRule::blockerProfileID,
+         {},
+         ""},
     };
     SWCloudDatabase store;
     for (std::size_t index = 0; index < cases.size(); ++index) {
-        const Case& c = cases[index];
-        SCOPED_TRACE(c.field);
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.name);
         const auto record = ruleRecord("r" + std::to_string(index));
-        c.write(*record->customRule);
+        std::invoke(c.set, *record->customRule, c.written);
         inTransaction(store, [&] { store.addCustomRuleRecords({record}); });
 
         const auto read = store.getCustomRuleRecord(*record->recordID);
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(c.read(*read->customRule), c.expected);
+        EXPECT_EQ(std::invoke(c.get, *read->customRule), c.expected);
         // The item's own identifier has no column: the record's carries it.
         EXPECT_EQ(read->customRule->ruleID(), std::nullopt);
     }

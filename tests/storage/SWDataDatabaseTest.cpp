@@ -19,7 +19,6 @@ using qm::BlockerProfile;
 using qm::BlockerProfilePtr;
 using qm::CustomRule;
 using qm::CustomRulePtr;
-using qm::OptString;
 using qm::SWDataDatabase;
 using qmtest::databaseMessages;
 using qmtest::inTransaction;
@@ -105,45 +104,34 @@ TEST_F(SWDataDatabaseTest, FileWithoutItsTablesIsRebuiltAndReported)
 
 TEST_F(SWDataDatabaseTest, CustomRuleFieldsRoundTripWithTheirNullReadings)
 {
-    struct Case {
-        const char* field;
-        std::function<void(CustomRule&)> write;
-        std::function<OptString(const CustomRule&)> read;
-        OptString expected;
-    };
-    const std::vector<Case> cases = {
-        {"selector absent", [](CustomRule& r) { r.setSelector(std::nullopt); },
-         [](const CustomRule& r) { return r.selector(); }, std::nullopt},
-        {"selector empty", [](CustomRule& r) { r.setSelector(""); },
-         [](const CustomRule& r) { return r.selector(); }, ""},
-        {"filter absent", [](CustomRule& r) { r.setFilter(std::nullopt); },
-         [](const CustomRule& r) { return r.filter(); }, std::nullopt},
-        {"resources absent", [](CustomRule& r) { r.setResources(std::nullopt); },
-         [](const CustomRule& r) { return r.resources(); }, std::nullopt},
-        {"loads absent", [](CustomRule& r) { r.setLoads(std::nullopt); },
-         [](const CustomRule& r) { return r.loads(); }, std::nullopt},
-        {"filterDomain absent", [](CustomRule& r) { r.setFilterDomain(std::nullopt); },
-         [](const CustomRule& r) { return r.filterDomain(); }, std::nullopt},
-        {"domains absent", [](CustomRule& r) { r.setDomains(std::nullopt); },
-         [](const CustomRule& r) { return r.domains(); }, ""},
-        {"domains set", [](CustomRule& r) { r.setDomains("*a.com,b.org"); },
-         [](const CustomRule& r) { return r.domains(); }, "*a.com,b.org"},
-        {"ruleName absent", [](CustomRule& r) { r.setRuleName(std::nullopt); },
-         [](const CustomRule& r) { return r.ruleName(); }, ""},
-        {"blockerProfileID absent", [](CustomRule& r) { r.setBlockerProfileID(std::nullopt); },
-         [](const CustomRule& r) { return r.blockerProfileID(); }, ""},
+    const std::vector<qmtest::RuleTextCase> cases = {
+        {"selector absent", &CustomRule::setSelector, &CustomRule::selector, {}, {}},
+        {"selector empty", &CustomRule::setSelector, &CustomRule::selector, "", ""},
+        {"filter absent", &CustomRule::setFilter, &CustomRule::filter, {}, {}},
+        {"resources absent", &CustomRule::setResources, &CustomRule::resources, {}, {}},
+        {"loads absent", &CustomRule::setLoads, &CustomRule::loads, {}, {}},
+        {"filterDomain absent", &CustomRule::setFilterDomain, &CustomRule::filterDomain, {}, {}},
+        {"domains absent", &CustomRule::setDomains, &CustomRule::domains, {}, ""},
+        {"domains set", &CustomRule::setDomains, &CustomRule::domains, "*a.com,b.org",
+         "*a.com,b.org"},
+        {"ruleName absent", &CustomRule::setRuleName, &CustomRule::ruleName, {}, ""},
+        {"blockerProfileID absent",
+         &CustomRule::setBlockerProfileID,
+         &CustomRule::blockerProfileID,
+         {},
+         ""},
     };
     SWDataDatabase store;
     for (std::size_t index = 0; index < cases.size(); ++index) {
-        const Case& c = cases[index];
-        SCOPED_TRACE(c.field);
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.name);
         auto rule = makeRule("r" + std::to_string(index), "p");
-        c.write(*rule);
+        std::invoke(c.set, *rule, c.written);
         inTransaction(store, [&] { store.addCustomRules({rule}, true); });
 
         const auto read = store.getCustomRule(*rule->ruleID());
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(c.read(*read), c.expected);
+        EXPECT_EQ(std::invoke(c.get, *read), c.expected);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CustomRule.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "storage/SWDatabase.h"
@@ -34,6 +35,16 @@ std::optional<std::int64_t> queryInteger(const std::filesystem::path& file, cons
 
 // The messages of the "database" category, in order.
 std::vector<std::string> databaseMessages(const platform::LogCapture& log);
+
+// A case of a table that writes a value into a text field of a custom rule,
+// stores the rule and reads the field back: what the store gives for it.
+struct RuleTextCase {
+    const char* name;
+    void (qm::CustomRule::*set)(qm::OptString);
+    const qm::OptString& (qm::CustomRule::*get)() const;
+    qm::OptString written;
+    qm::OptString expected;
+};
 
 // Runs store writes as their callers do: in one turn on the store's queue,
 // inside a transaction.

@@ -1,16 +1,12 @@
 #include "tools/screenshots/CustomRulesScreen.h"
 
-#include "app/core/AppStateProvider.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
+#include "app/rules-editor/EditorStores.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/StoreEditorHub.h"
-#include "app/state/AppState.h"
-#include "storage/SWCloudDatabase.h"
-#include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
-#include "storage/SWSearchDatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,12 +31,7 @@ public:
         const std::optional<std::string> restored =
             previousHome ? std::optional<std::string>(previousHome) : std::nullopt;
         setenv("QUILLMERE_HOME", m_home.path().toLocal8Bit().constData(), 1);
-        m_appState = AppState::open(AppState::stateFilePath());
-        m_data = std::make_unique<SWDataDatabase>();
-        m_search = std::make_unique<SWSearchDatabase>();
-        m_cloud = std::make_unique<SWCloudDatabase>();
-        m_stateProvider = std::make_unique<AppStateProvider>(*m_appState);
-        m_wrapper = std::make_unique<SWDataWrapper>(*m_stateProvider, *m_data, *m_cloud, *m_search);
+        m_stores = std::make_unique<EditorStores>();
         if (restored) {
             setenv("QUILLMERE_HOME", restored->c_str(), 1);
         } else {
@@ -48,17 +39,12 @@ public:
         }
     }
 
-    StoreEditorHub::Stores stores() const { return {*m_appState, *m_data, *m_search, *m_wrapper}; }
-    SWDataWrapper& wrapper() const { return *m_wrapper; }
+    StoreEditorHub::Stores stores() const { return m_stores->stores(); }
+    SWDataWrapper& wrapper() const { return m_stores->wrapper(); }
 
 private:
     QTemporaryDir m_home;
-    std::unique_ptr<AppState> m_appState;
-    std::unique_ptr<AppStateProvider> m_stateProvider;
-    std::unique_ptr<SWDataDatabase> m_data;
-    std::unique_ptr<SWSearchDatabase> m_search;
-    std::unique_ptr<SWCloudDatabase> m_cloud;
-    std::unique_ptr<SWDataWrapper> m_wrapper;
+    std::unique_ptr<EditorStores> m_stores;
 };
 
 // The page's hub over the sample stores, which live as long as it.

@@ -3,13 +3,12 @@
 // records what the browser was asked.
 
 #include "HubTestSupport.h"
+#include "RecordingReloader.h"
 #include "app/core/LanguageRebuildPlan.h"
 #include "compiler/RuleController.h"
-#include "platform/MainQueue.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,40 +124,6 @@ TEST(LanguageRebuildPlanTest, ActiveProfilesFamiliesInOrderAndOtherProfilesRegen
     }
 }
 
-// Answers every reload on the main queue, as the browser's completion comes,
-// and remembers which profiles were reloaded.
-class RecordingReloader {
-public:
-    qm::RuleController::BlockerReloader reloader() const
-    {
-        return [state = m_state](const std::string& blockerProfileID,
-                                 qm::BlockerReload::ReloadCompletion completion) {
-            std::lock_guard lock(state->mutex);
-            state->reloads.push_back(blockerProfileID);
-            platform::mainQueue().async(
-                [completion = std::move(completion), error = state->error] { completion(error); });
-        };
-    }
-    void fail()
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->error = platform::Error{"QuillmereBrowserErrorDomain", 4, "Rejected."};
-    }
-    std::vector<std::string> reloads() const
-    {
-        std::lock_guard lock(m_state->mutex);
-        return m_state->reloads;
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::vector<std::string> reloads;
-        std::optional<platform::Error> error;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
-
 // "active" and "other" block ads, "plain" blocks scripts only; all compiled
 // with English before German is switched on.
 class HubLanguageRulesTest : public qmtest::HubTest {
@@ -208,7 +173,7 @@ protected:
         return {all.begin() + static_cast<std::ptrdiff_t>(m_reloadsBefore), all.end()};
     }
 
-    RecordingReloader m_reloader;
+    qmtest::RecordingReloader m_reloader;
     std::int64_t m_englishAds = 0;
     std::size_t m_reloadsBefore = 0;
 };
@@ -248,7 +213,7 @@ TEST_F(HubLanguageRulesTest, ActiveProfilesOwnSwitchesDecideNotTheSelectedOnes)
 
 TEST_F(HubLanguageRulesTest, FailedReloadShowsReloadingFailed)
 {
-    m_reloader.fail();
+    m_reloader.reject();
     m_hub->applyLanguageChange();
     waitForTheRuleQueue();
     ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));

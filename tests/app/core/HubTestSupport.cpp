@@ -55,18 +55,6 @@ std::vector<qm::Alert> RecordingAlerts::alerts() const
     return m_alerts;
 }
 
-void RecordingURLOpener::openURL(const std::string& url)
-{
-    std::lock_guard lock(m_mutex);
-    m_urls.push_back(url);
-}
-
-std::vector<std::string> RecordingURLOpener::urls() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_urls;
-}
-
 HubTest::HubTest()
 {
     qm::Generator::setUpDigest();

@@ -4,12 +4,12 @@
 #include "app/core/AlertPresenter.h"
 #include "app/core/AppController.h"
 #include "app/core/ReviewPrompt.h"
-#include "app/core/URLOpener.h"
 #include "model/SWSharedCustomRule.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "support/NotificationRecorder.h"
+#include "support/RecordingURLOpener.h"
 
 #include <functional>
 #include <memory>
@@ -36,16 +36,6 @@ private:
     bool m_allOnMainThread = true;
     qm::ModalResponse m_response = qm::kAlertFirstButtonReturn;
     std::function<void(const qm::Alert&)> m_onAlert;
-};
-
-class RecordingURLOpener final : public qm::URLOpener {
-public:
-    void openURL(const std::string& url) override;
-    std::vector<std::string> urls() const;
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_urls;
 };
 
 class RecordingReviewPrompt final : public qm::ReviewPrompt {

@@ -8,13 +8,8 @@
 
 namespace qmtest {
 
-EditorStores::EditorStores()
-    : m_appState(qm::AppState::open(qm::AppState::stateFilePath()))
-{
-}
-
-RecordingEditorHub::RecordingEditorHub(EditorStores& stores)
-    : StoreEditorHub({stores.appState(), stores.data(), stores.search(), stores.wrapper()}, nullptr)
+RecordingEditorHub::RecordingEditorHub(qm::EditorStores& stores)
+    : StoreEditorHub(stores.stores(), nullptr)
 {
 }
 

@@ -1,16 +1,11 @@
 #pragma once
 
-#include "app/core/AppStateProvider.h"
 #include "app/core/FileDataHandler.h"
 #include "app/rules-editor/CRViewController.h"
+#include "app/rules-editor/EditorStores.h"
 #include "app/rules-editor/StoreEditorHub.h"
-#include "app/state/AppState.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
-#include "storage/SWCloudDatabase.h"
-#include "storage/SWDataDatabase.h"
-#include "storage/SWDataWrapper.h"
-#include "storage/SWSearchDatabase.h"
 #include "support/TempDir.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -23,26 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace qmtest {
-
-// The state and the stores of a home of their own, with their front end.
-class EditorStores {
-public:
-    EditorStores();
-
-    qm::AppState& appState() const { return *m_appState; }
-    qm::SWDataDatabase& data() { return m_data; }
-    qm::SWSearchDatabase& search() { return m_search; }
-    qm::SWDataWrapper& wrapper() { return m_wrapper; }
-
-private:
-    ScopedHome m_home;
-    std::unique_ptr<qm::AppState> m_appState;
-    qm::SWDataDatabase m_data;
-    qm::SWSearchDatabase m_search;
-    qm::SWCloudDatabase m_cloud;
-    qm::AppStateProvider m_stateProvider{*m_appState};
-    qm::SWDataWrapper m_wrapper{m_stateProvider, m_data, m_cloud, m_search};
-};
 
 // The editor's hub in tests: real stores, the flags in memory; it records
 // the recompilations asked for and the alerts shown (each answered with its
@@ -57,7 +32,7 @@ public:
         friend bool operator==(const Reload&, const Reload&) = default;
     };
 
-    explicit RecordingEditorHub(EditorStores& stores);
+    explicit RecordingEditorHub(qm::EditorStores& stores);
 
     void setBlockerEnabled(bool value) { m_blockerEnabled = value; }
     void setSelectedProfileActive(bool value) { m_selectedProfileActive = value; }
@@ -169,7 +144,8 @@ protected:
     // rule has a date of its own.
     std::atomic<std::int64_t> m_seconds = 1'700'000'000;
     platform::ScopedClockOverride m_clock{[this] { return static_cast<double>(++m_seconds); }};
-    EditorStores m_stores;
+    ScopedHome m_home;
+    qm::EditorStores m_stores;
     std::shared_ptr<RecordingEditorHub> m_hub = std::make_shared<RecordingEditorHub>(m_stores);
     qm::BlockerProfilePtr m_profile;
     qm::BlockerProfilePtr m_otherProfile;

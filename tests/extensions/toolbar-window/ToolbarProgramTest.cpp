@@ -58,11 +58,7 @@ protected:
     // a second launch.
     TempDir m_runtime;
     ScopedEnvironment m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.path().string()};
-    ScopedEnvironment m_platform{"QT_QPA_PLATFORM", "xcb"};
-    ScopedEnvironment m_appearance{"QUILLMERE_APPEARANCE", "light"};
-    ScopedEnvironment m_language{"QUILLMERE_LANGUAGE", "en"};
-    ScopedEnvironment m_noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
-    ScopedEnvironment m_leaks{"LSAN_OPTIONS", "suppressions=" QM_QT_LEAK_SUPPRESSIONS};
+    InterfaceProgramEnvironment m_environment;
     BrowserWindowEnvironment m_browser{QM_BUNDLE_LIBEXEC_DIR, std::nullopt};
 };
 

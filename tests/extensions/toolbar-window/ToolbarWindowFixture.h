@@ -5,12 +5,23 @@
 
 #include "BrowserWindowFixture.h"
 #include "HubTestSupport.h"
+#include "support/ScopedEnvironment.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace qmtest {
+
+// What the interface's programs started by a test inherit: xcb, light
+// English, no session bus, their leaks those of Qt's libraries.
+struct InterfaceProgramEnvironment {
+    ScopedEnvironment platform{"QT_QPA_PLATFORM", "xcb"};
+    ScopedEnvironment appearance{"QUILLMERE_APPEARANCE", "light"};
+    ScopedEnvironment language{"QUILLMERE_LANGUAGE", "en"};
+    ScopedEnvironment noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    ScopedEnvironment leaks{"LSAN_OPTIONS", "suppressions=" QM_QT_LEAK_SUPPRESSIONS};
+};
 
 class ToolbarWindowTest : public HubTest {
 protected:
@@ -33,13 +44,7 @@ protected:
     // Waits until the popover has closed.
     bool popoverClosed(BrowserWindowProcess& window);
 
-    // The extension's popover on xcb, speaking light English, its leaks
-    // those of Qt's libraries.
-    ScopedEnvironment m_platform{"QT_QPA_PLATFORM", "xcb"};
-    ScopedEnvironment m_appearance{"QUILLMERE_APPEARANCE", "light"};
-    ScopedEnvironment m_language{"QUILLMERE_LANGUAGE", "en"};
-    ScopedEnvironment m_noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
-    ScopedEnvironment m_leaks{"LSAN_OPTIONS", "suppressions=" QM_QT_LEAK_SUPPRESSIONS};
+    InterfaceProgramEnvironment m_environment;
     BrowserWindowEnvironment m_browser{QM_BUNDLE_LIBEXEC_DIR, std::nullopt};
     Json m_button;
 };

@@ -28,18 +28,6 @@ void storeStatus(std::int64_t status, const std::string& names, const std::strin
     storeSharedData(sharedData);
 }
 
-void RecordingURLOpener::openURL(const std::string& url)
-{
-    std::lock_guard lock(m_mutex);
-    m_urls.push_back(url);
-}
-
-std::vector<std::string> RecordingURLOpener::urls() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_urls;
-}
-
 void waitForFuture(const std::function<bool()>& ready)
 {
     ASSERT_TRUE(waitUntil(ready));

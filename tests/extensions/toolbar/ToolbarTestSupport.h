@@ -1,14 +1,13 @@
 #pragma once
 
-#include "extensions/toolbar/URLOpener.h"
 #include "model/SWSharedData.h"
 #include "support/FakeSafariHost.h"
+#include "support/RecordingURLOpener.h"
 
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,17 +33,6 @@ template <class Result> Result offMainThread(std::function<Result()> work)
     return future.get();
 }
 void waitForFuture(const std::function<bool()>& ready);
-
-// Records the URLs the extension opens, from any thread.
-class RecordingURLOpener final : public qm::URLOpener {
-public:
-    void openURL(const std::string& url) override;
-    std::vector<std::string> urls() const;
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_urls;
-};
 
 // The commands of the kind the extension sent so far.
 std::vector<Json> commandsOf(const FakeSafariHost& host, std::string_view kind);

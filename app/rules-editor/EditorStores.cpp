@@ -1,0 +1,10 @@
+#include "app/rules-editor/EditorStores.h"
+
+namespace qm {
+
+EditorStores::EditorStores()
+    : m_appState(AppState::open(AppState::stateFilePath()))
+{
+}
+
+} // namespace qm

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/core/AppController.h"
+
+#include <memory>
+
+namespace qmbench {
+
+// The program's hub over the process's services, with the headless ones
+// (ConfirmingAlerts, NoURLs, NoReview), once its start is done ("syncCheck")
+// or timeoutMs have passed.
+std::shared_ptr<qm::AppController> startHeadlessHub(int timeoutMs);
+
+} // namespace qmbench

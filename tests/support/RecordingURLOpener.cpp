@@ -1,0 +1,17 @@
+#include "support/RecordingURLOpener.h"
+
+namespace qmtest {
+
+void RecordingURLOpener::openURL(const std::string& url)
+{
+    std::lock_guard lock(m_mutex);
+    m_urls.push_back(url);
+}
+
+std::vector<std::string> RecordingURLOpener::urls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_urls;
+}
+
+} // namespace qmtest

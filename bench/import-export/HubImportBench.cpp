@@ -6,7 +6,7 @@
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
-#include "HeadlessHubServices.h"
+#include "HeadlessInterfaces.h"
 #include "app/core/AppController.h"
 #include "app/core/AppServices.h"
 #include "app/core/AppStateProvider.h"
@@ -94,9 +94,7 @@ public:
     Bench()
     {
         qm::Generator::setUpDigest();
-        m_hub = qm::AppController::make(m_services, {std::make_shared<qmbench::ConfirmingAlerts>(),
-                                                     std::make_shared<qmbench::NoURLs>(),
-                                                     std::make_shared<qmbench::NoReview>()});
+        m_hub = qm::AppController::make(m_services, qmtools::headlessInterfaces());
         const auto file =
             qm::ExportFile::customRulesFile(qmbench::makeCustomRules(kRuleCount, "x"));
         if (!qm::FileHandler::writeToURL(m_file, file, false)) {

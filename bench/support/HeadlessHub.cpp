@@ -1,6 +1,6 @@
 #include "HeadlessHub.h"
 
-#include "HeadlessHubServices.h"
+#include "HeadlessInterfaces.h"
 #include "OffscreenBenchmarks.h"
 #include "app/core/AppServices.h"
 #include "platform/NotificationCenter.h"
@@ -15,9 +15,7 @@ std::shared_ptr<qm::AppController> startHeadlessHub(int timeoutMs)
     const platform::NotificationCenter::Observation observation =
         platform::defaultCenter().addObserver(
             "syncCheck", nullptr, [started](const platform::Notification&) { *started = true; });
-    auto hub = qm::AppController::make(qm::processAppServices(),
-                                       {std::make_shared<ConfirmingAlerts>(),
-                                        std::make_shared<NoURLs>(), std::make_shared<NoReview>()});
+    auto hub = qm::AppController::make(qm::processAppServices(), qmtools::headlessInterfaces());
     waitFor([started] { return started->load(); }, timeoutMs);
     return hub;
 }

@@ -6,8 +6,8 @@
 
 namespace qmbench {
 
-// The program's hub over the process's services, with the headless ones
-// (ConfirmingAlerts, NoURLs, NoReview), once its start is done ("syncCheck")
+// The program's hub over the process's services, with the headless
+// interfaces, once its start is done ("syncCheck")
 // or timeoutMs have passed.
 std::shared_ptr<qm::AppController> startHeadlessHub(int timeoutMs);
 

@@ -11,12 +11,11 @@
 //   {"command": "quit"}
 // A bad command gets {"error": "..."}.
 
-#include "app/core/AlertPresenter.h"
+#include "HeadlessInterfaces.h"
+
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/AppServices.h"
-#include "app/core/ReviewPrompt.h"
-#include "app/core/URLOpener.h"
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "platform/FileContents.h"
@@ -42,21 +41,6 @@ namespace {
 
 using nlohmann::json;
 
-class ConfirmingAlerts final : public qm::AlertPresenter {
-public:
-    qm::ModalResponse runModal(const qm::Alert&) override { return qm::kAlertFirstButtonReturn; }
-};
-
-class NoURLs final : public qm::URLOpener {
-public:
-    void openURL(const std::string&) override {}
-};
-
-class NoReview final : public qm::ReviewPrompt {
-public:
-    void requestReview() override {}
-};
-
 // The process's peak resident set (VmHWM), 0 when unknown.
 std::int64_t peakResidentKilobytes()
 {
@@ -78,9 +62,7 @@ std::string text(const qm::OptString& value)
 class Driver {
 public:
     Driver()
-        : m_hub(qm::AppController::make(qm::processAppServices(),
-                                        {std::make_shared<ConfirmingAlerts>(),
-                                         std::make_shared<NoURLs>(), std::make_shared<NoReview>()}))
+        : m_hub(qm::AppController::make(qm::processAppServices(), qmtools::headlessInterfaces()))
         , m_network([](bool online) {
             platform::mainQueue().async([online] {
                 platform::defaultCenter().post(std::string(qm::notifications::kNetworkChanged),

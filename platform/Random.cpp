@@ -43,8 +43,10 @@ public:
 private:
     void refill()
     {
-        static const bool forksCounted = (::pthread_atfork(nullptr, nullptr, countFork), true);
-        (void)forksCounted;
+        static const bool forksCounted = ::pthread_atfork(nullptr, nullptr, countFork) == 0;
+        if (!forksCounted) {
+            std::abort(); // a child would draw its parent's numbers again
+        }
         m_drawnAtFork = forkCount.load(std::memory_order_relaxed);
         auto* bytes = reinterpret_cast<unsigned char*>(m_values.data());
         std::size_t filled = 0;

@@ -7,8 +7,7 @@
 namespace qm {
 namespace {
 
-KnownExtension bundled(std::string executableName, ExtensionKind kind,
-                       std::string pageScript = {})
+KnownExtension bundled(std::string executableName, ExtensionKind kind, std::string pageScript = {})
 {
     return KnownExtension{std::string(platform::build_info::kMainBundleIdentifier) + "." +
                               executableName,

@@ -104,8 +104,8 @@ void RuleController::reloadProfileRules(const BlockerProfile& profile, bool sele
 void RuleController::activateInTurn(const std::string& blockerProfileID,
                                     Completion completionHandler)
 {
-    const Job job{blockerProfileID, true, ReloadType::profile, ReloadOperation::activate, {},
-                  std::move(completionHandler)};
+    const Job job{blockerProfileID,          true, ReloadType::profile,
+                  ReloadOperation::activate, {},   std::move(completionHandler)};
     countQueuedJob(job);
     runJob(job);
 }

@@ -2,7 +2,6 @@
 // switches and custom rules.
 
 #include "compiler/RuleController.h"
-
 #include "compiler/RuleFamily.h"
 #include "compiler/RuleListWriter.h"
 #include "platform/FileContents.h"

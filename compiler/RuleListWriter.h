@@ -41,8 +41,8 @@ public:
         std::string text;
         std::size_t count = 0;
     };
-    [[nodiscard]] static std::optional<RuleList> makeRuleList(SWProfileDatabase& profileDatabase,
-                                                              std::size_t limit = blockerRulesLimit());
+    [[nodiscard]] static std::optional<RuleList>
+    makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit = blockerRulesLimit());
     // The list of a store without rules: the placeholder.
     static RuleList emptyRuleList();
 

@@ -323,9 +323,9 @@ std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesByType(std::string_view
 std::vector<CustomRulePtr>
 SWDataDatabase::getCustomRulesByTypeInTurn(std::string_view blockerProfileID, BlockerAction action)
 {
-    return queryRows(*this,
-                     selectCustomRules("WHERE blockerProfileID=? AND action=? ORDER BY addDate DESC"),
-                     bindIdentifierAndAction(blockerProfileID, action), customRuleFromRow);
+    return queryRows(
+        *this, selectCustomRules("WHERE blockerProfileID=? AND action=? ORDER BY addDate DESC"),
+        bindIdentifierAndAction(blockerProfileID, action), customRuleFromRow);
 }
 
 std::int64_t SWDataDatabase::getCustomRulesCountByAction(std::string_view blockerProfileID,

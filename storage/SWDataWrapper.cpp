@@ -162,8 +162,9 @@ void SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rule
     if (rows.size() <= kSearchUpdateLimit) {
         transactionTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
     } else {
-        m_searchDatabase.writeBehind(
-            [&search = m_searchDatabase, rows = std::move(rows)] { search.addCustomRulesSearch(rows); });
+        m_searchDatabase.writeBehind([&search = m_searchDatabase, rows = std::move(rows)] {
+            search.addCustomRulesSearch(rows);
+        });
     }
     journalSavedCustomRules(rules);
 }
@@ -197,12 +198,13 @@ void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& ru
         // This turn holds the profile store: read in it, not through its queue.
         // The rules read are this turn's own, so their rows can be made behind it.
         std::string blockerProfileID = rules.front()->blockerProfileID().value_or("");
-        m_searchDatabase.writeBehind([&search = m_searchDatabase,
-                                      stored = m_dataDatabase.getCustomRulesInTurn(blockerProfileID),
-                                      blockerProfileID = std::move(blockerProfileID)] {
-            replaceSearchRows(search, blockerProfileID, stored);
-            platform::generalLog().debug("Finished updating search");
-        });
+        m_searchDatabase.writeBehind(
+            [&search = m_searchDatabase,
+             stored = m_dataDatabase.getCustomRulesInTurn(blockerProfileID),
+             blockerProfileID = std::move(blockerProfileID)] {
+                replaceSearchRows(search, blockerProfileID, stored);
+                platform::generalLog().debug("Finished updating search");
+            });
     }
     journalSavedCustomRules(rules);
 }

@@ -31,8 +31,8 @@ public:
     std::vector<std::shared_ptr<SWRule>> getLanguageRules(int group, std::string_view langaugeSet);
     // The same for a writer of what it reads: nothing when the query fails or
     // the set is refused, never taken for "no rules".
-    std::optional<std::vector<std::shared_ptr<SWRule>>> readLanguageRules(int group,
-                                                                          std::string_view langaugeSet);
+    std::optional<std::vector<std::shared_ptr<SWRule>>>
+    readLanguageRules(int group, std::string_view langaugeSet);
 
     // The resource unpacked into the store's folder.
     void addDatabase() override;

@@ -37,9 +37,8 @@ constexpr const char* kUpdateStagedRows =
     "AND content IS NOT (SELECT staged.content FROM temp.SearchRuleStage "
     "AS staged WHERE staged.ruleID=CustomRulesSearch.ruleID)";
 
-constexpr const char* kProfileRows =
-    "SELECT docid, content, ruleID FROM CustomRulesSearch "
-    "WHERE blockerProfileID MATCH ? AND blockerProfileID=?";
+constexpr const char* kProfileRows = "SELECT docid, content, ruleID FROM CustomRulesSearch "
+                                     "WHERE blockerProfileID MATCH ? AND blockerProfileID=?";
 constexpr const char* kRemoveRow = "DELETE FROM CustomRulesSearch WHERE docid=?";
 constexpr const char* kAddRow = "INSERT INTO CustomRulesSearch VALUES (?,?,?)";
 
@@ -149,16 +148,17 @@ void SWSearchDatabase::writeBehind(std::function<void()> writes)
     }
     std::promise<void> holding;
     const auto held = holding.get_future();
-    m_writer = std::thread([this, writes = std::move(writes), holding = std::move(holding)]() mutable {
-        queue().sync([&] {
-            holding.set_value();
-            beginTransaction();
-            writes();
-            if (commitTransaction()) {
-                removeUnfinishedMarker();
-            }
+    m_writer =
+        std::thread([this, writes = std::move(writes), holding = std::move(holding)]() mutable {
+            queue().sync([&] {
+                holding.set_value();
+                beginTransaction();
+                writes();
+                if (commitTransaction()) {
+                    removeUnfinishedMarker();
+                }
+            });
         });
-    });
     held.wait();
 }
 
@@ -234,12 +234,11 @@ SWSearchDatabase::getCustomRulesSearch(std::string_view blockerProfileID)
 
 void SWSearchDatabase::addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
 {
-    runBatch(*this, kAddRow, rows,
-             [](ParameterBinder& binder, const CustomRuleSearch& row) {
-                 binder.textOrEmpty(row.content())
-                     .textOrEmpty(row.blockerProfileID())
-                     .textOrEmpty(row.ruleID());
-             });
+    runBatch(*this, kAddRow, rows, [](ParameterBinder& binder, const CustomRuleSearch& row) {
+        binder.textOrEmpty(row.content())
+            .textOrEmpty(row.blockerProfileID())
+            .textOrEmpty(row.ruleID());
+    });
 }
 
 bool SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
@@ -264,15 +263,15 @@ bool SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::st
 }
 
 bool SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerProfileID,
-                                               const std::vector<CustomRuleSearch>& rows)
+                                                const std::vector<CustomRuleSearch>& rows)
 {
     const auto stored = readRows(
         *this, kProfileRows,
         [&](ParameterBinder& binder) { bindIdentifierMatch(binder, blockerProfileID); },
         [&](sqlite3_stmt* statement) {
-            return StoredRow{sqlite3_column_int64(statement, 0),
-                             rowKey(columnText(statement, 1), blockerProfileID,
-                                    columnText(statement, 2))};
+            return StoredRow{
+                sqlite3_column_int64(statement, 0),
+                rowKey(columnText(statement, 1), blockerProfileID, columnText(statement, 2))};
         });
     if (!stored) {
         removeCustomRulesSearchByBlockerProfileIDs({std::string(blockerProfileID)});
@@ -302,9 +301,9 @@ bool SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerProfileI
             added.push_back(row);
         }
     }
-    const bool removedAll = runBatch(
-        *this, kRemoveRow, removed,
-        [](ParameterBinder& binder, sqlite3_int64 docid) { binder.integer64(docid); });
+    const bool removedAll =
+        runBatch(*this, kRemoveRow, removed,
+                 [](ParameterBinder& binder, sqlite3_int64 docid) { binder.integer64(docid); });
     addCustomRulesSearch(added);
     return removedAll;
 }

@@ -20,9 +20,8 @@ std::optional<DataImportedInfo>
 DataImportedInfo::fromUserInfo(const platform::PlistDictionary& userInfo, Rules read)
 {
     auto profile = unarchivedRecord<BlockerProfile>(userInfo.find("blockerProfile"));
-    auto rules = read == Rules::read
-                     ? unarchivedRecords<CustomRule>(userInfo.find("customRules"))
-                     : std::vector<CustomRulePtr>{};
+    auto rules = read == Rules::read ? unarchivedRecords<CustomRule>(userInfo.find("customRules"))
+                                     : std::vector<CustomRulePtr>{};
     const auto* fileType = userInfo.find("fileType");
     if (!profile || !rules || !fileType || !fileType->is<std::int64_t>()) {
         return std::nullopt;

@@ -343,7 +343,8 @@ private:
     // The sync pass (CloudControllerPass.cpp).
     void startNextPass();
     void runPassWork(const SyncPassPtr& pass);
-    void processUpload(const SyncPassPtr& pass, bool sent, const std::optional<platform::ck::Error>& error);
+    void processUpload(const SyncPassPtr& pass, bool sent,
+                       const std::optional<platform::ck::Error>& error);
     void processFetch(const SyncPassPtr& pass, const std::optional<platform::ck::Error>& error);
     void processConflictFetch(const SyncPassPtr& pass,
                               const std::optional<platform::ck::Error>& error);

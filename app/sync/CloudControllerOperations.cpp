@@ -170,7 +170,8 @@ void CloudController::fetchZoneChanges(const SyncPassPtr& pass,
                 fetched->error = zoneFetchError(*error);
             }
             // On a turn of its own: the operation's pages are gone by the merge.
-            platform::globalQueue().async([fetched, completion] { completion(std::move(*fetched)); });
+            platform::globalQueue().async(
+                [fetched, completion] { completion(std::move(*fetched)); });
         };
     runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
 }

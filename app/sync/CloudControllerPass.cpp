@@ -87,10 +87,11 @@ void CloudController::runPassWork(const SyncPassPtr& pass)
     duringPass(*pass, [&] {
         pass->startTime = platform::currentTimestamp();
         pass->workingTokens = committedTokens();
-        syncLocalData(pass, guarded([pass](CloudController& controller,
-                                           const std::vector<platform::ck::Record>& recordsToSave,
-                                           const std::vector<platform::ck::RecordID>& recordIDsToDelete,
-                                           const std::optional<platform::ck::Error>& error) {
+        syncLocalData(pass,
+                      guarded([pass](CloudController& controller,
+                                     const std::vector<platform::ck::Record>& recordsToSave,
+                                     const std::vector<platform::ck::RecordID>& recordIDsToDelete,
+                                     const std::optional<platform::ck::Error>& error) {
                           controller.processUpload(
                               pass, !recordsToSave.empty() || !recordIDsToDelete.empty(), error);
                       }));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controls/MainViewController.h"
 #include "app/controls/ActivityIndicator.h"
+#include "app/controls/MainViewController.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCheckBox>

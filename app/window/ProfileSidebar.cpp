@@ -15,10 +15,10 @@
 #include "app/core/ProfileDuplicate.h"
 #include "app/core/SyncService.h"
 #include "app/import-export/HubFileDataHandler.h"
-#include "app/shell/QtLayoutDirection.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/shell/QtFilePanels.h"
+#include "app/shell/QtLayoutDirection.h"
 #include "app/shell/SharingServicePicker.h"
 #include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
@@ -465,7 +465,9 @@ void ProfileSidebar::duplicateProfile()
     auto copy = std::make_shared<BlockerProfile>(source->duplicate(m_hub.ruleBookkeeping()));
     const auto sourceID = identifierOf(source);
     auto hub = m_hub.shared_from_this();
-    const auto store = [hub, sourceID, copy] { return storeProfileDuplicate(*hub, sourceID, copy); };
+    const auto store = [hub, sourceID, copy] {
+        return storeProfileDuplicate(*hub, sourceID, copy);
+    };
     if (m_hub.database().getCustomRulesCount(sourceID) <= kLargeProfileRules) {
         m_busy = true;
         if (store()) {

@@ -68,9 +68,8 @@ std::optional<std::string> serverLogin(std::string& failure)
         if (const auto user = pg::addUser(admin, role, password); !user.ok) {
             return {std::nullopt, user.message};
         }
-        return {std::string(adminUrl) + (std::string(adminUrl).find('?') == std::string::npos
-                                             ? "?"
-                                             : "&") +
+        return {std::string(adminUrl) +
+                    (std::string(adminUrl).find('?') == std::string::npos ? "?" : "&") +
                     "user=" + role + "&password=" + password,
                 {}};
     }();

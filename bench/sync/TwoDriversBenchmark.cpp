@@ -9,13 +9,13 @@
 #include "SyncDriverClient.h"
 #include "support/PgTestCluster.h"
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -45,7 +45,8 @@ struct ServerCloud {
 std::optional<ServerCloud> startServerCloud(std::string& failure)
 {
     ServerCloud server;
-    server.cluster = qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
+    server.cluster =
+        qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
     if (!server.cluster) {
         return std::nullopt;
     }

@@ -80,8 +80,8 @@ void SafariExtensionHandler::messageReceivedWithName(const std::string& messageN
                                                      const platform::SFSafariPage& page,
                                                      const platform::PlistDictionary& userInfo)
 {
-    auto self = std::make_shared<SafariExtensionHandler>(m_safariExtensionViewController,
-                                                         m_ruleChecker);
+    auto self =
+        std::make_shared<SafariExtensionHandler>(m_safariExtensionViewController, m_ruleChecker);
     page.getPropertiesWithCompletionHandler(
         [self, messageName, page,
          userInfo](std::optional<platform::SFSafariPageProperties> properties) {
@@ -129,15 +129,15 @@ void SafariExtensionHandler::makeVisualRules(std::vector<SWDataElement> elements
             // A companion of its own, held until its reload completed.
             auto companion = std::make_shared<SWCompanionController>();
             controller->changeToolbarImage(ToolbarImageState::reloading);
-            companion->createVisualCustomRules(kept, [controller,
-                                                      companion](std::optional<platform::Error>) {
-                BlockerReload::reloadBlockerRules(
-                    companion->sharedData()->activeProfileID(), companion->activeDatabase(),
-                    [controller, companion](std::optional<platform::Error> error) {
-                        controller->processCompletedAction();
-                        controller->endAfterReload(ReloadedAction::visualRules, error);
-                    });
-            });
+            companion->createVisualCustomRules(
+                kept, [controller, companion](std::optional<platform::Error>) {
+                    BlockerReload::reloadBlockerRules(
+                        companion->sharedData()->activeProfileID(), companion->activeDatabase(),
+                        [controller, companion](std::optional<platform::Error> error) {
+                            controller->processCompletedAction();
+                            controller->endAfterReload(ReloadedAction::visualRules, error);
+                        });
+                });
         });
     });
 }
@@ -145,26 +145,26 @@ void SafariExtensionHandler::makeVisualRules(std::vector<SWDataElement> elements
 void SafariExtensionHandler::validateToolbarItemInWindow(const platform::SFSafariWindow&,
                                                          ValidationHandler validationHandler)
 {
-    platform::mainQueue().async([controller = m_safariExtensionViewController,
-                                 answer = std::move(validationHandler)] {
-        consumeReloadRequest(*controller);
-        if (!ExtensionState::isSafariVersionAvailable(kBadgeServicesVersion)) {
-            answer(true, std::nullopt);
-            return;
-        }
-        const bool badgeOn = controller->extensionState().blockingCounter();
-        controller->blockingStatController().cleanupPages(badgeOn);
-        if (!badgeOn) {
-            answer(true, std::nullopt);
-            return;
-        }
-        SafariExtensionViewController::withActivePage(
-            [controller, answer](const platform::SFSafariPage& page) {
-                const auto count = controller->blockingStatController().URLsCountForPage(page);
-                answer(true, badgeText(static_cast<std::int64_t>(count)));
-            },
-            [answer] { answer(true, std::nullopt); });
-    });
+    platform::mainQueue().async(
+        [controller = m_safariExtensionViewController, answer = std::move(validationHandler)] {
+            consumeReloadRequest(*controller);
+            if (!ExtensionState::isSafariVersionAvailable(kBadgeServicesVersion)) {
+                answer(true, std::nullopt);
+                return;
+            }
+            const bool badgeOn = controller->extensionState().blockingCounter();
+            controller->blockingStatController().cleanupPages(badgeOn);
+            if (!badgeOn) {
+                answer(true, std::nullopt);
+                return;
+            }
+            SafariExtensionViewController::withActivePage(
+                [controller, answer](const platform::SFSafariPage& page) {
+                    const auto count = controller->blockingStatController().URLsCountForPage(page);
+                    answer(true, badgeText(static_cast<std::int64_t>(count)));
+                },
+                [answer] { answer(true, std::nullopt); });
+        });
 }
 
 void SafariExtensionHandler::popoverWillShowInWindow(const platform::SFSafariWindow&)
@@ -245,8 +245,7 @@ void SafariExtensionHandler::updateBlockingCounter()
                                 platform::mainQueue().async([controller, page, item] {
                                     const auto count =
                                         controller->blockingStatController().URLsCountForPage(page);
-                                    item.setBadgeText(
-                                        badgeText(static_cast<std::int64_t>(count)));
+                                    item.setBadgeText(badgeText(static_cast<std::int64_t>(count)));
                                 });
                             });
                     });

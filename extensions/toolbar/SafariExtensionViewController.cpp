@@ -337,13 +337,15 @@ void SafariExtensionViewController::withActivePage(
                 return;
             }
             window->getActiveTabWithCompletionHandler(
-                [onPage = std::move(onPage), none](std::optional<platform::SFSafariTab> tab) mutable {
+                [onPage = std::move(onPage),
+                 none](std::optional<platform::SFSafariTab> tab) mutable {
                     if (!tab) {
                         none();
                         return;
                     }
                     tab->getActivePageWithCompletionHandler(
-                        [onPage = std::move(onPage), none](std::optional<platform::SFSafariPage> page) {
+                        [onPage = std::move(onPage),
+                         none](std::optional<platform::SFSafariPage> page) {
                             if (page && onPage) {
                                 onPage(*page);
                             } else {

@@ -2,8 +2,8 @@
 
 #include "compiler/SWCompanionController.h"
 #include "extensions/toolbar/ActionEndings.h"
-#include "extensions/toolbar/URLOpener.h"
 #include "extensions/toolbar/ProfileNames.h"
+#include "extensions/toolbar/URLOpener.h"
 #include "extensions/toolbar/state/BlockingStatController.h"
 #include "extensions/toolbar/state/ExtensionState.h"
 #include "platform/safari/SFSafariExtensionViewController.h"
@@ -247,8 +247,8 @@ private:
     std::int64_t m_websiteAction = 1;
     std::int64_t m_visualAction = 1;
     std::string m_website;
-    std::string m_asciiHost;      // the active page's host as rules hold it
-    std::string m_confirmedHost;  // m_asciiHost when the website question was asked
+    std::string m_asciiHost;     // the active page's host as rules hold it
+    std::string m_confirmedHost; // m_asciiHost when the website question was asked
     std::string m_activeProfileID;
     std::string m_activeProfileName;
     SharedProfiles m_profiles;

@@ -347,14 +347,14 @@ void SafariExtensionViewController::websiteDoneAction()
             return;
         }
         auto& companion = *m_companionController;
-        (companion.*question->createRule)(
-            *url, [this, &companion, question](std::optional<platform::Error>) {
-                reloadActiveRules(companion.sharedData()->activeProfileID(),
-                                  [this, question](std::optional<platform::Error> error) {
-                                      processCompletedAction();
-                                      endAfterReload(question->reloaded, error);
-                                  });
-            });
+        (companion.*
+         question->createRule)(*url, [this, &companion, question](std::optional<platform::Error>) {
+            reloadActiveRules(companion.sharedData()->activeProfileID(),
+                              [this, question](std::optional<platform::Error> error) {
+                                  processCompletedAction();
+                                  endAfterReload(question->reloaded, error);
+                              });
+        });
     });
 }
 
@@ -406,7 +406,8 @@ void SafariExtensionViewController::endAfterReload(ReloadedAction action,
                                                    const std::optional<platform::Error>& error)
 {
     if (error) {
-        platform::generalLog().error("The content blocker's reload failed: " + error->description());
+        platform::generalLog().error("The content blocker's reload failed: " +
+                                     error->description());
     }
     const auto url = endingURL(action, error.has_value(),
                                !ExtensionState::isSafariVersionAvailable(kReloadServicesVersion));

@@ -9,15 +9,13 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto json =
-        nlohmann::json::parse(std::string_view(reinterpret_cast<const char*>(data), size), nullptr,
-                              false);
+    const auto json = nlohmann::json::parse(
+        std::string_view(reinterpret_cast<const char*>(data), size), nullptr, false);
     if (!json.is_object()) {
         return 0;
     }

@@ -37,8 +37,8 @@ Expected<Caller> CloudSession::caller() const
     }
     if (serverUser->has_value() && **serverUser != account->user &&
         !m_accountUserIgnoredLogged.exchange(true)) {
-        cloudLog().info("The account's user \"" + account->user + "\" is ignored: the cloud serves \"" +
-                        **serverUser + "\"");
+        cloudLog().info("The account's user \"" + account->user +
+                        "\" is ignored: the cloud serves \"" + **serverUser + "\"");
     }
     const auto device = deviceIdentity(home);
     return Caller{{m_containerIdentifier, serverUser->value_or(account->user)},

@@ -138,9 +138,9 @@ std::optional<std::vector<RuleCheck>> checkRulesAlone(const std::vector<std::str
         generalLog().error("The rules to check could not be written.");
         return std::nullopt;
     }
-    const auto run = runSubprocess({Bundle::helperExecutable(kExecutableName).string(),
-                                    std::string(kCheck), file->string()},
-                                   {.timeout = kCheckTimeout});
+    const auto run = runSubprocess(
+        {Bundle::helperExecutable(kExecutableName).string(), std::string(kCheck), file->string()},
+        {.timeout = kCheckTimeout});
     std::error_code ignored;
     std::filesystem::remove(*file, ignored);
     auto checks = run.succeeded() ? parseCheckLines(run.output, rules.size()) : std::nullopt;

@@ -100,8 +100,7 @@ TEST_F(CheckCommandTest, TheClientGetsWebKitsJudgementPerRule)
         << "the rules' file is removed";
 
     setEnvironment("QUILLMERE_LIBEXEC", m_scratch.path().string());
-    EXPECT_EQ(platform::browser_host::checkRulesAlone(rules), std::nullopt)
-        << "no browser to ask";
+    EXPECT_EQ(platform::browser_host::checkRulesAlone(rules), std::nullopt) << "no browser to ask";
 }
 
 } // namespace

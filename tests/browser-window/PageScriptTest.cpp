@@ -95,8 +95,8 @@ TEST_F(PageScriptTest, PicksGiveTheirExactStringsAndLinksDoNotNavigate)
     });
     const Json expected{{"data", data}};
     EXPECT_EQ(answer(3), "VisualData " + expected.dump());
-    EXPECT_EQ(m_window->command(Json{{"command", "isDisplayed"}, {"selector", "#linked"}})["value"]
-                  ["matches"],
+    EXPECT_EQ(m_window->command(
+                  Json{{"command", "isDisplayed"}, {"selector", "#linked"}})["value"]["matches"],
               1)
         << "the link's click was swallowed";
 
@@ -111,8 +111,7 @@ TEST_F(PageScriptTest, PicksGiveTheirExactStringsAndLinksDoNotNavigate)
     }
     const TempDir folder;
     std::ofstream(folder.path() / "rules.json") << rules.dump();
-    EXPECT_EQ(m_browser.host({"check", (folder.path() / "rules.json").string()}),
-              "OK\nOK\nOK\nOK");
+    EXPECT_EQ(m_browser.host({"check", (folder.path() / "rules.json").string()}), "OK\nOK\nOK\nOK");
 }
 
 TEST_F(PageScriptTest, CancelSendsNothingAndDoneWithoutPicksSendsAnEmptyList)

@@ -373,13 +373,13 @@ TEST_F(RuleControllerTest, ReloadWithoutAnAnswerFailsAfterTheWait)
 // What a quit that dropped rule jobs may leave for the next start.
 enum class Left {
     settled,
-    addedRule,       // an added custom rule, its job dropped
-    editedRule,      // an edited custom rule: the same number of rows
-    switchedFamily,  // a family switched on
-    otherProfile,    // another profile's list served: an activation dropped
-    staleList,       // the rows edited, the reload that would write the list dropped
+    addedRule,      // an added custom rule, its job dropped
+    editedRule,     // an edited custom rule: the same number of rows
+    switchedFamily, // a family switched on
+    otherProfile,   // another profile's list served: an activation dropped
+    staleList,      // the rows edited, the reload that would write the list dropped
     staleListBlockingOff,
-    unappliedList,   // the list written and asked for, the browser's last answer not come
+    unappliedList, // the list written and asked for, the browser's last answer not come
     unappliedListBlockingOff,
 };
 
@@ -403,7 +403,8 @@ protected:
     RuleControllerStartCheckTest()
     {
         storeProfile("p1", {ReloadType::wrMedia});
-        storeCustomRules({customRule("c1", "p1", "one", true), customRule("c2", "p1", "two", false)});
+        storeCustomRules(
+            {customRule("c1", "p1", "one", true), customRule("c2", "p1", "two", false)});
         controller().generateProfileRules("p1");
         waitForJobs();
         qm::SWProfileDatabase store("p1");
@@ -498,11 +499,15 @@ INSTANTIATE_TEST_SUITE_P(
     Quits, RuleControllerStartCheckTest,
     testing::Values(
         StartCheckCase{"Settled", Left::settled, false, kSettledRows},
-        StartCheckCase{"AddedRule", Left::addedRule, true,
+        StartCheckCase{"AddedRule",
+                       Left::addedRule,
+                       true,
                        {{"5/wr_media/block", 1}, {"4/c1/one", 1}, {"4/c3/three", 1}}},
-        StartCheckCase{"EditedRule", Left::editedRule, true,
-                       {{"5/wr_media/block", 1}, {"4/c1/uno", 1}}},
-        StartCheckCase{"SwitchedFamily", Left::switchedFamily, true,
+        StartCheckCase{
+            "EditedRule", Left::editedRule, true, {{"5/wr_media/block", 1}, {"4/c1/uno", 1}}},
+        StartCheckCase{"SwitchedFamily",
+                       Left::switchedFamily,
+                       true,
                        {{"5/wr_images/block", 1}, {"5/wr_media/block", 1}, {"4/c1/one", 1}}},
         StartCheckCase{"OtherProfileServed", Left::otherProfile, true, kSettledRows},
         StartCheckCase{"StaleList", Left::staleList, true, kSettledRows},

@@ -111,8 +111,7 @@ TEST_F(SingleInstanceClientTest, AnAnswerOtherThanTheAcknowledgementFails)
         {"closed without answer", [](int, const std::string&) {}},
         {"another answer",
          [](int peer, const std::string&) { ::send(peer, "NO", 2, MSG_NOSIGNAL); }},
-        {"no answer in time",
-         [](int, const std::string&) { std::this_thread::sleep_for(600ms); }},
+        {"no answer in time", [](int, const std::string&) { std::this_thread::sleep_for(600ms); }},
     };
     for (const auto& entry : cases) {
         fs::remove(socket());

@@ -292,14 +292,15 @@ TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)
     const std::vector<Case> cases = {
         {"update, same texts",
          [](SWSearchDatabase& store) {
-             return store.updateCustomRulesSearch({row("one", "p1", "10"), row("four", "p2", "12")});
+             return store.updateCustomRulesSearch(
+                 {row("one", "p1", "10"), row("four", "p2", "12")});
          },
          false},
         {"replace, same rows",
          [](SWSearchDatabase& store) {
              return store.replaceCustomRulesSearch(
-                 "p1", {row("three", "p1", "11 10"), row("one", "p1", "10"),
-                        row("two", "p1", "10-11")});
+                 "p1",
+                 {row("three", "p1", "11 10"), row("one", "p1", "10"), row("two", "p1", "10-11")});
          },
          false},
         {"update, one text changed",
@@ -310,8 +311,8 @@ TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)
         {"replace, one row changed",
          [](SWSearchDatabase& store) {
              return store.replaceCustomRulesSearch(
-                 "p1", {row("three", "p1", "11 10"), row("1", "p1", "10"),
-                        row("two", "p1", "10-11")});
+                 "p1",
+                 {row("three", "p1", "11 10"), row("1", "p1", "10"), row("two", "p1", "10-11")});
          },
          true},
     };

@@ -39,7 +39,8 @@ public:
     // {"error": ...} when none comes or it is not JSON.
     Json command(const Json& command, double timeoutSeconds = kAnswerSeconds);
     // Sends bytes as they are and reads one answer line.
-    std::optional<std::string> raw(const std::string& bytes, double timeoutSeconds = kAnswerSeconds);
+    std::optional<std::string> raw(const std::string& bytes,
+                                   double timeoutSeconds = kAnswerSeconds);
 
     // Asks the window to close and waits up to 60 s for it to end, then
     // kills it. Whether it ended by itself (also when it had ended before).

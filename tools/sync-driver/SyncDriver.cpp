@@ -12,7 +12,6 @@
 // A bad command gets {"error": "..."}.
 
 #include "HeadlessInterfaces.h"
-
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/AppServices.h"
@@ -27,13 +26,12 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
@@ -96,7 +94,8 @@ public:
                 std::string(on ? qm::notifications::kSyncStart : qm::notifications::kSyncStop));
         } else if (name == "addProfile" || name == "editProfile") {
             auto profile = std::make_shared<qm::BlockerProfile>();
-            if (auto existing = qm::SWDataDatabase::sharedInstance().getBlockerProfile(field("id"))) {
+            if (auto existing =
+                    qm::SWDataDatabase::sharedInstance().getBlockerProfile(field("id"))) {
                 profile = existing;
             } else if (name == "editProfile") {
                 answer({{"error", "no such profile"}});
@@ -265,9 +264,8 @@ int main()
         std::string line;
         while (std::getline(std::cin, line)) {
             platform::mainQueue().async([&driver, line] {
-                driver.handle(line, [](const json& answer) {
-                    std::cout << answer.dump() << std::endl;
-                });
+                driver.handle(line,
+                              [](const json& answer) { std::cout << answer.dump() << std::endl; });
             });
         }
         inputEnded = true;

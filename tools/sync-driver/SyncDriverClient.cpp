@@ -1,12 +1,11 @@
 #include "SyncDriverClient.h"
 
 #include <cstdlib>
-#include <string_view>
-#include <vector>
-
 #include <fcntl.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -38,8 +37,7 @@ std::vector<std::string> driverEnvironment(const std::filesystem::path& home,
 
 SyncDriverClient::SyncDriverClient(const std::filesystem::path& program,
                                    const std::filesystem::path& home,
-                                   const std::filesystem::path& cloud,
-                                   const std::string& cloudUrl)
+                                   const std::filesystem::path& cloud, const std::string& cloudUrl)
 {
     int input[2];
     int output[2];
@@ -102,8 +100,8 @@ nlohmann::json SyncDriverClient::send(const nlohmann::json& command)
     char* line = nullptr;
     std::size_t size = 0;
     const auto length = getline(&line, &size, m_output);
-    const std::string answer = length > 0 ? std::string(line, static_cast<std::size_t>(length))
-                                          : std::string();
+    const std::string answer =
+        length > 0 ? std::string(line, static_cast<std::size_t>(length)) : std::string();
     std::free(line);
     return nlohmann::json::parse(answer, nullptr, false);
 }

@@ -29,9 +29,9 @@ std::vector<qm::SWDataElement> picks()
     }
     for (int index = 1; index <= kMedia; ++index) {
         const std::string source = "https://cdn.example.net/ad" + std::to_string(index) + ".png";
-        elements.emplace_back(std::vector<std::string>{
-            "news.example.com", "img", "#ad" + std::to_string(index), source, source, "div",
-            "#box", "", ""});
+        elements.emplace_back(std::vector<std::string>{"news.example.com", "img",
+                                                       "#ad" + std::to_string(index), source,
+                                                       source, "div", "#box", "", ""});
     }
     return elements;
 }

@@ -8,9 +8,9 @@
 #include "platform/cloudkit/DeviceIdentity.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "platform/cloudkit/SqliteBackend.h"
+#include "platform/cloudkit/postgres/CloudBackendChoice.h"
 #include "platform/cloudkit/postgres/PgSecrets.h"
 #include "platform/cloudkit/postgres/PgServerSetup.h"
-#include "platform/cloudkit/postgres/CloudBackendChoice.h"
 
 #include <algorithm>
 #include <charconv>

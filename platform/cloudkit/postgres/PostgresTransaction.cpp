@@ -33,9 +33,8 @@ ZoneState zoneRow(const PgResult& result, int row)
 
 StoredRecord recordRow(const PgResult& result, int row, RecordID recordID)
 {
-    return StoredRecord{std::move(recordID),       result.text(row, 0),
-                        result.text(row, 1),       result.integer(row, 2),
-                        result.integer(row, 3),    result.boolean(row, 4)};
+    return StoredRecord{std::move(recordID),    result.text(row, 0),    result.text(row, 1),
+                        result.integer(row, 2), result.integer(row, 3), result.boolean(row, 4)};
 }
 
 // NULL for a fault of every operation.
@@ -65,8 +64,7 @@ constexpr const char* kScope = "owner = $1 AND container = $2";
 
 } // namespace
 
-bool PostgresTransaction::run(std::string_view sql, const PgParams& params,
-                              const RowReader& reader)
+bool PostgresTransaction::run(std::string_view sql, const PgParams& params, const RowReader& reader)
 {
     if (failed()) {
         return false;
@@ -131,8 +129,10 @@ void PostgresTransaction::putDatabase(const Scope& scope, const DatabaseState& s
         "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (owner, container) DO UPDATE SET "
         "epoch = EXCLUDED.epoch, change_number = EXCLUDED.change_number, "
         "used_bytes = EXCLUDED.used_bytes",
-        scopeParams(scope).integer(state.epoch).integer(state.changeNumber).integer(
-            state.usedBytes));
+        scopeParams(scope)
+            .integer(state.epoch)
+            .integer(state.changeNumber)
+            .integer(state.usedBytes));
     // The quota is the administration's: written only when it changes.
     if (database(scope).quotaBytes == state.quotaBytes) {
         return;
@@ -308,8 +308,7 @@ void PostgresTransaction::queuePush(const Scope& scope, std::string_view deviceI
     run(pg::kNotifyPush, user.text(scope.user));
 }
 
-std::vector<std::string> PostgresTransaction::pushes(const Scope& scope,
-                                                     std::string_view deviceID)
+std::vector<std::string> PostgresTransaction::pushes(const Scope& scope, std::string_view deviceID)
 {
     std::vector<std::string> pushes;
     run(std::string("SELECT subscription FROM quillmere.pushes WHERE ") + kScope +
@@ -406,8 +405,8 @@ Limits PostgresTransaction::limits()
     run("SELECT items, request_bytes, record_bytes, default_quota_bytes FROM quillmere.limits "
         "WHERE id = 1",
         {}, [&](const PgResult& result, int row) {
-            limits = Limits{result.integer(row, 0), result.integer(row, 1),
-                            result.integer(row, 2), result.integer(row, 3)};
+            limits = Limits{result.integer(row, 0), result.integer(row, 1), result.integer(row, 2),
+                            result.integer(row, 3)};
         });
     return limits;
 }

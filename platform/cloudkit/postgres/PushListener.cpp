@@ -113,7 +113,8 @@ bool PushListener::listen(pg::PgConnection& connection)
 void PushListener::serve(pg::PgConnection& connection)
 {
     while (!m_wakeup->stopping()) {
-        std::array<pollfd, 2> sources{{{connection.socket(), POLLIN, 0}, {m_wakeup->fd(), POLLIN, 0}}};
+        std::array<pollfd, 2> sources{
+            {{connection.socket(), POLLIN, 0}, {m_wakeup->fd(), POLLIN, 0}}};
         if (::poll(sources.data(), sources.size(), -1) < 0) {
             continue; // interrupted
         }

@@ -11,8 +11,8 @@ constexpr std::array<std::string_view, 2> kSchemes = {"postgresql://", "postgres
 
 // Login refusals as the server and libpq word them.
 constexpr std::array<std::string_view, 5> kLoginRefusals = {
-    "authentication failed", "no password supplied", "pg_hba.conf",
-    "role \"",               "password is required",
+    "authentication failed", "no password supplied", "pg_hba.conf", "role \"",
+    "password is required",
 };
 
 struct ConninfoFree {
@@ -31,8 +31,7 @@ std::string withConnectTimeout(const std::string& url, int seconds)
         return url; // the connection says why
     }
     for (const auto* option = options.get(); option->keyword; ++option) {
-        if (std::string_view(option->keyword) == "connect_timeout" && option->val &&
-            *option->val) {
+        if (std::string_view(option->keyword) == "connect_timeout" && option->val && *option->val) {
             return url;
         }
     }

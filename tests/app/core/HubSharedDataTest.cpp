@@ -267,7 +267,8 @@ TEST_F(HubSharedDataTest, AListThatCannotBeSavedShowsReloadingFailedAndKeepsTheA
     m_main.pump();
 
     expectOneReloadingFailedAlert(*m_alerts);
-    EXPECT_EQ(platform::readFileText(listFile, platform::kMaxRuleListFileSize), std::string(kOlderList));
+    EXPECT_EQ(platform::readFileText(listFile, platform::kMaxRuleListFileSize),
+              std::string(kOlderList));
     EXPECT_EQ(appliedList(), applied);
 }
 

@@ -1,9 +1,10 @@
 // A profile's copy: stored with copies of its rules, or, when the source's
 // rules cannot be read, not at all.
 
+#include "app/core/ProfileDuplicate.h"
+
 #include "CompilerTestSupport.h"
 #include "HubTestSupport.h"
-#include "app/core/ProfileDuplicate.h"
 #include "storage/SWDataDatabase.h"
 
 #include <gtest/gtest.h>

@@ -425,9 +425,10 @@ TEST_F(ListCommandsTest, ThePanesShareButtonSharesTheShownRuleFromAMenuUnderIt)
     showPage();
     selectRows({1});
     ASSERT_EQ(shownDetail(), "r1");
-    QToolButton* share =
-        m_page->splitViewController()->containerViewController()->crDetailViewController()
-            ->shareButton();
+    QToolButton* share = m_page->splitViewController()
+                             ->containerViewController()
+                             ->crDetailViewController()
+                             ->shareButton();
     ASSERT_TRUE(share->isVisible() && share->isEnabled());
     const qmtest::TempDir saved;
     m_panels.chosen = QString::fromStdString((saved.path() / "copy.quillmere").string());

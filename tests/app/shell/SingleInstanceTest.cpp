@@ -67,7 +67,7 @@ TEST_F(SingleInstanceTest, TheFirstLaunchListensAndLaterOnesHandItTheirMessages)
     SingleInstance first(socket(), lock());
     ASSERT_EQ(first.claim({Kind::reopen, {}}), SingleInstance::Role::first);
     EXPECT_TRUE(first.isListening());
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(socket().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0077, 0u) << "the socket is the user's alone";
     QSignalSpy received(&first, &SingleInstance::messageReceived);

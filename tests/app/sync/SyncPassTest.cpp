@@ -377,7 +377,8 @@ TEST_F(SyncPassTest, AThousandProfilesGoOutInBatchesWithinTheRequestLimit)
     std::vector<qm::CustomRulePtr> rules;
     for (int index = 0; index < 1000; ++index) {
         profiles.push_back(synctest::makeProfile("p" + std::to_string(index)));
-        rules.push_back(synctest::makeRule("r" + std::to_string(index), "p" + std::to_string(index)));
+        rules.push_back(
+            synctest::makeRule("r" + std::to_string(index), "p" + std::to_string(index)));
     }
     controller().swDataWrapper().addBlockerProfilesDetails(profiles);
     controller().swDataWrapper().addCustomRulesDetails(rules);
@@ -412,7 +413,8 @@ TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
 
         platform::defaultCenter().post("syncStart");
         ASSERT_TRUE(eventually([&] {
-            return home.controller().passDelayed() || home.controller().status() != SyncStatus::turningOn;
+            return home.controller().passDelayed() ||
+                   home.controller().status() != SyncStatus::turningOn;
         }));
         m_clock.advance(0);
         ASSERT_TRUE(eventually([&] { return home.controller().status() == SyncStatus::off; }));
@@ -476,9 +478,8 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
     const auto armed = m_clock.waitingCount();
     m_clock.advance(2);
     // The hung upload's next look at the fault takes the delay's place.
-    ASSERT_TRUE(eventually([&] {
-        return !controller().passDelayed() && m_clock.waitingCount() >= armed;
-    }));
+    ASSERT_TRUE(
+        eventually([&] { return !controller().passDelayed() && m_clock.waitingCount() >= armed; }));
     ASSERT_EQ(controller().queueSize(), 2);
     const auto activities = m_recorder.count("syncActivity");
 

@@ -141,7 +141,10 @@ public:
 // working while the process exits.
 class QuitStopsSync {
 public:
-    explicit QuitStopsSync(qm::SyncService& sync) : m_sync(sync) {}
+    explicit QuitStopsSync(qm::SyncService& sync)
+        : m_sync(sync)
+    {
+    }
     ~QuitStopsSync() { m_sync.stopPasses(); }
     QuitStopsSync(const QuitStopsSync&) = delete;
     QuitStopsSync& operator=(const QuitStopsSync&) = delete;

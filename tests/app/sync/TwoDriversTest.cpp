@@ -5,19 +5,18 @@
 #include "SyncDriverClient.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
-#include "storage/ProfileRuleListFile.h"
 #include "platform/Subprocess.h"
 #include "platform/cloudkit/postgres/PgConnection.h"
+#include "storage/ProfileRuleListFile.h"
 #include "support/PgTestCluster.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,9 +68,8 @@ std::vector<std::filesystem::path> compiledFiles(const std::filesystem::path& ho
                                                  const std::string& blockerProfileID)
 {
     const qmtest::ScopedEnvironment inHome("QUILLMERE_HOME", home.string());
-    const auto profiles =
-        platform::groupContainer(platform::Bundle::kGroupIdentifier).value() /
-        qm::kProfilesFolderName;
+    const auto profiles = platform::groupContainer(platform::Bundle::kGroupIdentifier).value() /
+                          qm::kProfilesFolderName;
     return {profiles / qm::profileRulesDatabaseFileName(blockerProfileID),
             profiles / qm::profileRuleListFileName(blockerProfileID)};
 }
@@ -152,8 +150,7 @@ protected:
 
 enum class Cloud { embedded, server };
 
-class TwoDriversOnEachCloudTest : public TwoDriversTest,
-                                  public testing::WithParamInterface<Cloud> {
+class TwoDriversOnEachCloudTest : public TwoDriversTest, public testing::WithParamInterface<Cloud> {
 protected:
     void SetUp() override
     {
@@ -245,7 +242,8 @@ TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
             admin(cloud(), {"online", "--home", m_homeB.path().string()});
         }
         // A later edit on each side carries whatever a failed pass left.
-        a.ok({{"command", "editProfile"}, {"id", "P1"}, {"name", "First " + std::to_string(index)}});
+        a.ok(
+            {{"command", "editProfile"}, {"id", "P1"}, {"name", "First " + std::to_string(index)}});
         b.ok({{"command", "addRule"},
               {"id", "H" + std::to_string(index)},
               {"profile", "P1"},
@@ -306,7 +304,6 @@ TEST_P(TwoDriversOnEachCloudTest, AProfileDeletedOnOneSideTakesItsCompiledFilesO
     }
     expectSettled(b);
 }
-
 
 class TwoDriversOnServerTest : public TwoDriversTest {
 protected:
@@ -414,8 +411,7 @@ TEST_F(TwoDriversTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSidesMee
     EXPECT_TRUE(rules.contains("S0"));
     EXPECT_TRUE(rules.contains("S499"));
     EXPECT_TRUE(rules.contains("T1"));
-    EXPECT_TRUE(eventually([&] { return a.dump()["journal"]["rules"] == 0; }))
-        << a.dump().dump();
+    EXPECT_TRUE(eventually([&] { return a.dump()["journal"]["rules"] == 0; })) << a.dump().dump();
     expectSettled(a);
     expectSettled(b);
 }

@@ -8,10 +8,10 @@
 #include "WindowTestSupport.h"
 #include "app/controls/ApplicationAppearance.h"
 #include "app/core/SyncService.h"
-#include "app/sync/CloudController.h"
-#include "app/sync/CloudState.h"
 #include "app/shell/PaneNotifications.h"
 #include "app/state/AppState.h"
+#include "app/sync/CloudController.h"
+#include "app/sync/CloudState.h"
 #include "app/window/PreferenceCustomRuleViewController.h"
 #include "app/window/PreferenceExtensionViewController.h"
 #include "app/window/PreferenceGeneralViewController.h"
@@ -21,11 +21,11 @@
 #include "compiler/RuleController.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "platform/cloudkit/Account.h"
 #include "platform/cloudkit/CloudServer.h"
 #include "platform/cloudkit/Fault.h"
 #include "platform/cloudkit/SqliteBackend.h"
-#include "platform/System.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -319,8 +319,8 @@ protected:
     // The page over a controller that starts from the stored status.
     qm::PreferenceSyncViewController& syncPage(qm::SyncStatus stored)
     {
-        EXPECT_TRUE(platform::ck::writeAccount(
-            platform::dataRoot(), {platform::ck::AccountStatus::available, "alice"}));
+        EXPECT_TRUE(platform::ck::writeAccount(platform::dataRoot(),
+                                               {platform::ck::AccountStatus::available, "alice"}));
         m_services.appState().update([stored](qm::AppStateData& data) {
             qm::cloud_state::setStatus(data, stored);
             qm::cloud_state::setSyncSwitch(data, stored == qm::SyncStatus::on);

@@ -1,11 +1,11 @@
 #include "app/window/ProfileSidebar.h"
 
 #include "WindowTestSupport.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/SystemPalette.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/NotificationRecords.h"
 #include "app/state/AppState.h"
-#include "app/controls/CustomColor.h"
-#include "app/controls/SystemPalette.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/WindowNotifications.h"
@@ -461,8 +461,7 @@ TEST_F(ProfileSidebarTest, NamesAndSelectionsAreDrawnInTheListsOwnColours)
         const QColor unfocusedFill = dark ? darkFill : lightFill;
         const Case cases[] = {
             {1, true, selection, white, dark ? listWhite : listBlack},
-            {1, false, unfocusedFill, dark ? listWhite : listBlack,
-             dark ? listWhite : listBlack},
+            {1, false, unfocusedFill, dark ? listWhite : listBlack, dark ? listWhite : listBlack},
             {2, true, selection, white, listWhite},
             // A dark sidebar keeps its white names on a dark fill in a light window.
             {2, false, darkFill, listWhite, listWhite},

@@ -48,12 +48,9 @@ struct Record {
             }
             return PlistValue(array);
         };
-        return {{"events", strings(events)},
-                {"blocked", strings(blocked)},
-                {"rectangles", strings(rectangles)},
-                {"messages", strings(messages)},
-                {"payloads", strings(payloads)},
-                {"popoverOpen", PlistValue(popoverOpen)}};
+        return {{"events", strings(events)},         {"blocked", strings(blocked)},
+                {"rectangles", strings(rectangles)}, {"messages", strings(messages)},
+                {"payloads", strings(payloads)},     {"popoverOpen", PlistValue(popoverOpen)}};
     }
 
     std::size_t blockedCount()

@@ -1,8 +1,8 @@
 #include "extensions/toolbar/state/BlockingStatController.h"
 
-#include "support/FakeSafariHost.h"
 #include "platform/safari/SFSafariApplication.h"
 #include "support/CompletionRecorder.h"
+#include "support/FakeSafariHost.h"
 
 #include <atomic>
 #include <thread>

@@ -1,8 +1,8 @@
 #include "extensions/toolbar/state/ExtensionState.h"
 
-#include "support/FakeSafariHost.h"
 #include "platform/Log.h"
 #include "platform/PlistValue.h"
+#include "support/FakeSafariHost.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -42,7 +42,8 @@ TEST(ExtensionStateTest, AFirstRunWritesTheDefaultsOfTheServicesVersion)
         bool blockingCounter;
     } cases[] = {{std::nullopt, false}, {4, false}, {5, true}, {6, true}};
     for (const auto& c : cases) {
-        const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(c.version));
+        const FakeSafariHost host(FakeSafariHost::plainHandlers(),
+                                  FakeSafariHost::Script::withServicesVersion(c.version));
         const qmtest::TempDir directory;
         const ExtensionState state(folderIn(directory));
         EXPECT_FALSE(state.statusUpdated());
@@ -74,7 +75,8 @@ TEST(ExtensionStateTest, SavedSettingsAreReadBackByTheNextRun)
 
 TEST(ExtensionStateTest, AnUnreadableArchiveGivesTheDefaultsAndIsWrittenAgain)
 {
-    const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(5));
+    const FakeSafariHost host(FakeSafariHost::plainHandlers(),
+                              FakeSafariHost::Script::withServicesVersion(5));
     const ExtensionSettings defaults{false, true};
     const struct {
         const char* name;
@@ -104,7 +106,8 @@ TEST(ExtensionStateTest, AnUnreadableArchiveGivesTheDefaultsAndIsWrittenAgain)
 
 TEST(ExtensionStateTest, AnArchiveMissingAFlagReadsItOff)
 {
-    const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(5));
+    const FakeSafariHost host(FakeSafariHost::plainHandlers(),
+                              FakeSafariHost::Script::withServicesVersion(5));
     const qmtest::TempDir directory;
     writeBytes(directory.path() / "state",
                binaryPlist(platform::PlistDictionary{{"$class", "ExtensionState"},
@@ -133,7 +136,8 @@ TEST(ExtensionStateTest, AFailedWriteIsReportedAndKeepsTheStoredSettings)
 
 TEST(ExtensionStateTest, AFolderThatCannotHoldTheFileIsReportedAndTheDefaultsHold)
 {
-    const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(5));
+    const FakeSafariHost host(FakeSafariHost::plainHandlers(),
+                              FakeSafariHost::Script::withServicesVersion(5));
     const qmtest::TempDir directory;
     SWFileHandler missing;
     missing.setPath(directory.path() / "missing");
@@ -164,7 +168,8 @@ TEST(ExtensionStateTest, ServicesVersionAvailability)
         {5, 5, true},
     };
     for (const auto& c : cases) {
-        const FakeSafariHost host(FakeSafariHost::plainHandlers(), FakeSafariHost::Script::withServicesVersion(c.told));
+        const FakeSafariHost host(FakeSafariHost::plainHandlers(),
+                                  FakeSafariHost::Script::withServicesVersion(c.told));
         EXPECT_EQ(ExtensionState::isSafariVersionAvailable(c.asked), c.available)
             << "told " << c.told.value_or(-1) << ", asked " << c.asked;
     }

@@ -49,7 +49,7 @@ protected:
         // Both profiles listed for the popover, as the sidebar does after an addition.
         m_hub->updateSharedData(qm::AppController::profileLists);
         serveStartReloadRequest();
-            m_window = m_browser.openWindow();
+        m_window = m_browser.openWindow();
         ASSERT_EQ(m_window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
     }
 
@@ -145,18 +145,17 @@ TEST_P(ToolbarUnblockingTest, TheAdImageLoadsOnceThePageReloads)
 
 INSTANTIATE_TEST_SUITE_P(
     Popover, ToolbarUnblockingTest,
-    testing::Values(
-        UnblockingCase{"BlockingOff", {{"statusButton"}}, 2, "ToolbarItemIconOff"},
-        UnblockingCase{"WebsiteAllowed",
-                       {{"whitelistButton", "websiteStackView"}, {"websiteDoneButton"}},
-                       0,
-                       "ToolbarItemIcon"},
-        UnblockingCase{"ProfileWithoutAds",
-                       {{"profileButton", "profileStackView"},
-                        {"profilePopupButton", nullptr, "Reading"},
-                        {"profileDoneButton"}},
-                       0,
-                       "ToolbarItemIcon"}),
+    testing::Values(UnblockingCase{"BlockingOff", {{"statusButton"}}, 2, "ToolbarItemIconOff"},
+                    UnblockingCase{"WebsiteAllowed",
+                                   {{"whitelistButton", "websiteStackView"}, {"websiteDoneButton"}},
+                                   0,
+                                   "ToolbarItemIcon"},
+                    UnblockingCase{"ProfileWithoutAds",
+                                   {{"profileButton", "profileStackView"},
+                                    {"profilePopupButton", nullptr, "Reading"},
+                                    {"profileDoneButton"}},
+                                   0,
+                                   "ToolbarItemIcon"}),
     [](const testing::TestParamInfo<UnblockingCase>& info) { return info.param.name; });
 
 TEST_F(ToolbarBlockingTest, TheBadgeCountsWhatTheWindowRecordsAsBlocked)
@@ -169,7 +168,8 @@ TEST_F(ToolbarBlockingTest, TheBadgeCountsWhatTheWindowRecordsAsBlocked)
         blocked = m_window->command(Json{{"command", "blockedLoads"}})["urls"];
         badge = m_browser.toolbarItem(*m_window)["badge"];
         return blocked.size() >= adAddresses().size() && badge == std::to_string(blocked.size());
-    })) << blocked.dump() << " badge " << badge.dump();
+    })) << blocked.dump()
+        << " badge " << badge.dump();
     EXPECT_NE(std::find(blocked.begin(), blocked.end(), Json(kAdImage)), blocked.end());
 
     // A page without blocked loads shows none.
@@ -220,15 +220,15 @@ TEST_F(ToolbarBlockingTest, EachPickedSelectorFormIsHiddenAfterDone)
         {"#box > p:nth-of-type(2)", "#box > p:nth-of-type(2)"},                    // under an id
         {R"([id="1abc"])", R"(#\\31 abc)"},                                        // escaped id
         {"div:nth-of-type(3)", "html > body:nth-of-type(1) > div:nth-of-type(3)"}, // structural
-        {"#to-ad", "#to-ad"},                                                       // plain id
+        {"#to-ad", "#to-ad"},                                                      // plain id
     };
     ASSERT_EQ(m_window->command(Json{{"command", "open"}, {"url", kPicksPage}})["ok"], true);
     ASSERT_EQ(openPopover(*m_window, "Block first.test", true).value("open", false), true);
     clickThrough(*m_window, "visualBlockButton", "visualStackView");
     for (const auto& pick : picks) {
-        ASSERT_EQ(
-            m_window->command(Json{{"command", "clickElement"}, {"selector", pick.clicked}})["value"],
-            true)
+        ASSERT_EQ(m_window->command(
+                      Json{{"command", "clickElement"}, {"selector", pick.clicked}})["value"],
+                  true)
             << pick.clicked;
     }
     m_browser.proxy().clearRequests();
@@ -236,8 +236,9 @@ TEST_F(ToolbarBlockingTest, EachPickedSelectorFormIsHiddenAfterDone)
     ASSERT_TRUE(pageReloaded(kPicksPage));
 
     for (const auto& pick : picks) {
-        EXPECT_TRUE(eventually([&] { return displayed(*m_window, pick.clicked)["displayed"] == 0; }))
-            << pick.clicked;
+        EXPECT_TRUE(eventually([&] {
+            return displayed(*m_window, pick.clicked)["displayed"] == 0;
+        })) << pick.clicked;
         EXPECT_NE(appliedContentBlockerList(m_browser).find(pick.rule), std::string::npos)
             << pick.rule;
     }

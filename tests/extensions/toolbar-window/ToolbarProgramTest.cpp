@@ -66,8 +66,8 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
 {
     const std::string selector = "html > body:nth-of-type(1) > h1:nth-of-type(1)";
     const QuillmereProgram quillmere;
-    ASSERT_TRUE(eventually([] { return std::filesystem::exists(platform::singleInstanceSocketPath()); },
-                           60))
+    ASSERT_TRUE(eventually(
+        [] { return std::filesystem::exists(platform::singleInstanceSocketPath()); }, 60))
         << "Quillmere is listening";
     // The program's first start has stored the shared status the popover reads.
     ASSERT_TRUE(eventually([] { return qm::SWSharedDatabase().getSharedData().has_value(); }, 60));
@@ -87,7 +87,8 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
     ASSERT_TRUE(eventually([&] {
         return m_browser.extensionState(*window)["controls"]["visualStackView"]["visible"] == true;
     }));
-    ASSERT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "h1"}})["value"], true);
+    ASSERT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "h1"}})["value"],
+              true);
     popoverClick(*window, "visualDoneButton");
 
     EXPECT_TRUE(eventually([&] { return displayed(*window, "h1")["displayed"] == 0; }, 60))

@@ -32,7 +32,8 @@ void ToolbarWindowTest::clickThrough(BrowserWindowProcess& window, const std::st
     popoverClick(window, control);
     EXPECT_TRUE(eventually([&] {
         return m_browser.extensionState(window)["controls"][panel]["visible"] == true;
-    })) << control << " did not show " << panel;
+    })) << control
+        << " did not show " << panel;
 }
 
 void ToolbarWindowTest::serveStartReloadRequest()

@@ -142,8 +142,9 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
     }));
     // A synthetic click picks as a person's does; a second one lets go.
     for (const char* selector : {"h1", "#report", "#report"}) {
-        ASSERT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", selector}})["value"],
-                  true);
+        ASSERT_EQ(
+            window->command(Json{{"command", "clickElement"}, {"selector", selector}})["value"],
+            true);
     }
     popoverClick(*window, "visualDoneButton");
 
@@ -177,8 +178,9 @@ TEST_F(ToolbarWindowTest, APickedThirdPartyImageNeverReachesTheSiteAgain)
     ASSERT_EQ(m_browser.requested({image}).size(), 1u) << "nothing blocks it yet";
     ASSERT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
     clickThrough(*window, "visualBlockButton", "visualStackView");
-    ASSERT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "#ad-image"}})["value"],
-              true);
+    ASSERT_EQ(
+        window->command(Json{{"command", "clickElement"}, {"selector", "#ad-image"}})["value"],
+        true);
     m_browser.proxy().clearRequests();
     popoverClick(*window, "visualDoneButton");
 
@@ -218,15 +220,15 @@ TEST_F(ToolbarWindowTest, AConfirmedBlockOfTheWebsiteReachesTheBrowserAndTheHub)
 
     EXPECT_TRUE(eventually(
         [&] {
-            const auto applied =
-                m_browser.host({"applied-list", std::string(platform::Bundle::kContentBlockerIdentifier)});
+            const auto applied = m_browser.host(
+                {"applied-list", std::string(platform::Bundle::kContentBlockerIdentifier)});
             return applied.find(R"(first\\.test)") != std::string::npos;
         },
         60))
         << "the website rule is applied";
-    EXPECT_TRUE(
-        eventually([&] { return m_browser.extensionState(*window).value("open", true) == false; }))
-        << "the popover closed";
+    EXPECT_TRUE(eventually([&] {
+        return m_browser.extensionState(*window).value("open", true) == false;
+    })) << "the popover closed";
 
     ASSERT_EQ(pendingRuleCount(), 1u);
     m_hub->processExtensionUpdateNotification("QuillmereExtension");

@@ -14,9 +14,9 @@
 namespace {
 
 namespace PopoverPanel = qm::PopoverPanel;
+using qmtest::commandsOf;
 using qmtest::FakeSafariHost;
 using qmtest::Json;
-using qmtest::commandsOf;
 using qmtest::storeStatus;
 using qmtest::waitUntil;
 
@@ -186,8 +186,8 @@ TEST_F(SafariExtensionHandlerTest, PicksBecomeRulesOnlyWhenWebKitTakesThem)
         std::size_t dropped;
     } cases[] = {
         {"a hidden element and a blocked image",
-         Json::array({entry("div", "#ad"), entry("img", "#photo", "https://cdn.example/a.png")}),
-         2, 0},
+         Json::array({entry("div", "#ad"), entry("img", "#photo", "https://cdn.example/a.png")}), 2,
+         0},
         {"one selector WebKit cannot parse among good ones",
          Json::array({entry("div", "div["), entry("div", "#ad")}), 1, 1},
         {"a media address outside ASCII, escaped so that WebKit takes it",
@@ -196,7 +196,8 @@ TEST_F(SafariExtensionHandlerTest, PicksBecomeRulesOnlyWhenWebKitTakesThem)
          Json::array({entry("div", ""), entry("img", "#photo", "")}), 0, 2},
         {"a selector too long", Json::array({entry("div", "#" + std::string(1025, 'x'))}), 0, 1},
         {"entries not of nine strings",
-         Json::array({Json::array({"example.com", "div"}), Json::array({1, 2, 3, 4, 5, 6, 7, 8, 9})}),
+         Json::array(
+             {Json::array({"example.com", "div"}), Json::array({1, 2, 3, 4, 5, 6, 7, 8, 9})}),
          0, 0},
         {"no entries", Json::array(), 0, 0},
     };
@@ -219,8 +220,8 @@ TEST_F(SafariExtensionHandlerTest, PicksBecomeRulesOnlyWhenWebKitTakesThem)
                    drops(log) == c.dropped;
         }));
         if (c.rules > 0) {
-            ASSERT_TRUE(waitUntil(
-                [&] { return count("reloadPage") == 1 && count("setImage") == 2; }));
+            ASSERT_TRUE(
+                waitUntil([&] { return count("reloadPage") == 1 && count("setImage") == 2; }));
             const auto images = commandsOf(*m_host, "setImage");
             ASSERT_EQ(images.size(), 2u);
             EXPECT_EQ(images[0]["image"], nullptr) << "reloading";

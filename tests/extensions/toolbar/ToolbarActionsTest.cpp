@@ -21,9 +21,9 @@ namespace {
 
 namespace PopoverPanel = qm::PopoverPanel;
 using qm::ReloadedAction;
+using qmtest::commandsOf;
 using qmtest::FakeSafariHost;
 using qmtest::Json;
-using qmtest::commandsOf;
 using qmtest::storeStatus;
 using qmtest::waitUntil;
 
@@ -213,12 +213,13 @@ TEST_F(ToolbarActionsTest, TurningBlockingOffReloadsAndThenThePageAfterTheSystem
 
         ASSERT_TRUE(waitUntil([&] { return m_clock->waitingCount() == 1; }));
         m_clock->advance(c.repeatDelay);
-        ASSERT_TRUE(waitUntil([&] { return count("dismissPopover") == 1 && images().size() == 2; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return count("dismissPopover") == 1 && images().size() == 2; }));
         EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedData()->status(), 0);
         EXPECT_FALSE(m_controller->extensionState().loadData()->statusUpdated) << "saved";
         EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIconOff"}));
-        EXPECT_EQ(m_controller->blockingStatController().URLsCountForPage(platform::SFSafariPage(3)),
-                  0u);
+        EXPECT_EQ(
+            m_controller->blockingStatController().URLsCountForPage(platform::SFSafariPage(3)), 0u);
         EXPECT_EQ(count("toolbarItemsNeedUpdate"), c.badge ? 1u : 0u);
         if (c.pageDelay > 0) {
             ASSERT_TRUE(waitUntil([&] { return m_clock->waitingCount() == 1; }));
@@ -288,8 +289,8 @@ TEST_F(ToolbarActionsTest, EveryReloadEndsAsItsActionAsks)
          "quillmere://activate", nullptr, "ToolbarItemIcon", kOn},
         {"block website", confirmed(&Controller::blockWebsiteAction), "quillmere://blockwebsite",
          nullptr, "ToolbarItemIcon", kOn},
-        {"secure website", confirmed(&Controller::secureWebsiteAction),
-         "quillmere://securewebsite", nullptr, "ToolbarItemIcon", kOn},
+        {"secure website", confirmed(&Controller::secureWebsiteAction), "quillmere://securewebsite",
+         nullptr, "ToolbarItemIcon", kOn},
         {"allow website", confirmed(&Controller::whitelistWebsiteAction),
          "quillmere://whitelistwebsite", "quillmere://whitelistwebsite", "ToolbarItemIcon", kOn},
     };
@@ -309,7 +310,7 @@ TEST_F(ToolbarActionsTest, EveryReloadEndsAsItsActionAsks)
                 open();
                 a.press(*m_controller);
 
-                const char* url = !fails              ? nullptr
+                const char* url = !fails        ? nullptr
                                   : version < 2 ? a.failedBeforeVersion2
                                                 : a.failedFromVersion2;
                 // The popover closes with the image set first in every case.
@@ -410,8 +411,8 @@ TEST_F(ToolbarActionsTest, AWebsiteRuleIsMadeOnlyForTheConfirmedHost)
         } else {
             ASSERT_TRUE(runUntil([&] { return images().size() == 2; }));
             EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIcon"}));
-            ASSERT_TRUE(waitUntil(
-                [&] { return m_controller->visiblePanel() == PopoverPanel::main; }));
+            ASSERT_TRUE(
+                waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::main; }));
             EXPECT_EQ(count("dismissPopover"), 0u);
         }
         EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(),

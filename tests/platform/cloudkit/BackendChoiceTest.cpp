@@ -37,7 +37,8 @@ TEST(BackendChoiceTest, TheCloudUrlPicksTheBackendAndNeverFallsBackToTheFile)
         const auto backend = openCloudBackend();
         EXPECT_EQ(backend->location(), location) << name;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const auto error = CloudServer(*backend).modifyZones(kAlice, {RecordZone{{"Z"}}}, {}).error;
+            const auto error =
+                CloudServer(*backend).modifyZones(kAlice, {RecordZone{{"Z"}}}, {}).error;
             EXPECT_EQ(error ? std::optional(error->code) : std::nullopt, code) << name;
         }
         EXPECT_EQ(log.messages().size(), logLines) << name;

@@ -1,5 +1,6 @@
-#include "platform/cloudkit/postgres/PgSecrets.h"
 #include "platform/cloudkit/postgres/ServerAddress.h"
+
+#include "platform/cloudkit/postgres/PgSecrets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "CloudTestSupport.h"
-
 #include "platform/DelayedDispatch.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -55,9 +54,9 @@ protected:
     void cutConnectionsOf(const std::string& role)
     {
         PgConnection admin(m_database->adminUrl());
-        const auto cut = admin.exec(
-            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = $1",
-            PgParams().text(role));
+        const auto cut =
+            admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = $1",
+                       PgParams().text(role));
         ASSERT_TRUE(cut.ok()) << admin.errorText(cut);
         ASSERT_GE(cut.rows(), 1);
     }
@@ -384,8 +383,7 @@ TEST_F(ServerBackendTest, ABackendSeesAndChangesNothingOfAnotherUser)
         {"take the pushes of bob's device",
          [&](CloudServer& alice) {
              const auto pushes = alice.takePushes(Caller{bobA.scope, "bob-b"});
-             return pushes ? std::to_string(pushes->size()) + " pushes"
-                           : outcomeOf(pushes.error());
+             return pushes ? std::to_string(pushes->size()) + " pushes" : outcomeOf(pushes.error());
          },
          "0 pushes"},
         {"set bob's quota",
@@ -397,7 +395,7 @@ TEST_F(ServerBackendTest, ABackendSeesAndChangesNothingOfAnotherUser)
          [&](CloudServer& alice) {
              const auto dump = alice.dump();
              return dump && dump->find(m_bob.role) == std::string::npos ? "nothing"
-                                                                         : "bob is shown";
+                                                                        : "bob is shown";
          },
          "nothing"},
     };

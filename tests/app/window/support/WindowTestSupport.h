@@ -55,10 +55,7 @@ public:
     qm::SWCloudDatabase& cloudDatabase() override { return m_fresh.cloudDatabase(); }
     qm::SWSharedDatabase& sharedDatabase() override { return m_fresh.sharedDatabase(); }
     qm::RuleController& ruleController() override { return m_fresh.ruleController(); }
-    qm::SyncService& cloudController() override
-    {
-        return m_syncService ? *m_syncService : m_sync;
-    }
+    qm::SyncService& cloudController() override { return m_syncService ? *m_syncService : m_sync; }
     platform::DistributedNotificationCenter& distributedCenter() override
     {
         return m_fresh.distributedCenter();

@@ -81,7 +81,6 @@ protected:
                            table.values + ")");
         ASSERT_TRUE(made.ok()) << table.table << ": " << bob.errorText(made);
     }
-
 };
 
 TEST_F(IsolationTest, AliceNeitherSeesNorChangesBobsRowsOfAnyUserTable)

@@ -9,6 +9,7 @@
 #include "app/window/MainSplitViewController.h"
 #include "app/window/PreferencesWindow.h"
 #include "app/window/ProfileSidebar.h"
+#include "platform/BuildInfo.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -27,8 +28,8 @@
 #include <gtest/gtest.h>
 
 // Walks every window, menu and alert of the program in Arabic: no text a
-// person sees may still read in English. Names stay Latin: the program's, the
-// platform services' and host names.
+// person sees may still read in English. Names stay Latin: the program's and
+// its maker's, the platform services' and host names.
 namespace {
 
 using qm::SplitViewAction;
@@ -88,6 +89,7 @@ public:
         for (const char* name : kLatinNames) {
             text.remove(QLatin1String(name));
         }
+        text.remove(QLatin1String(platform::build_info::kMakerName));
         static const QRegularExpression host(QStringLiteral("[a-z0-9-]+(\\.[a-z0-9-]+)+"));
         static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
         text.remove(host);

@@ -332,7 +332,7 @@ bool pressKeys(const Json& window, const char* keys)
         return false;
     }
     const auto xid = std::to_string(window["xid"].get<std::uint64_t>());
-    return platform::runSubprocess({"xdotool", "windowfocus", "--sync", xid, "key", keys})
+    return platform::runSubprocess({"/usr/bin/xdotool", "windowfocus", xid, "key", keys})
         .succeeded();
 }
 
@@ -340,14 +340,18 @@ TEST_F(BrowserWindowTest, F5AndControlRReloadThePage)
 {
     const auto window = m_browser.openWindow();
     ASSERT_EQ(open(*window)["ok"], true);
+    Json shown;
+    ASSERT_TRUE(eventually([&] {
+        shown = window->command(Json{{"command", "toolbarState"}})["window"];
+        return shown.is_object() && shown.contains("xid");
+    }));
     const auto loadsOfThePage = [this] {
         const auto requests = m_browser.proxy().requests();
         return std::count(requests.begin(), requests.end(), std::string(kPage));
     };
     for (const char* keys : {"F5", "ctrl+r"}) {
         const auto before = loadsOfThePage();
-        ASSERT_TRUE(pressKeys(window->command(Json{{"command", "toolbarState"}})["window"], keys))
-            << keys;
+        ASSERT_TRUE(pressKeys(shown, keys)) << keys;
         EXPECT_TRUE(eventually([&] { return loadsOfThePage() > before; })) << keys;
     }
 }

@@ -515,8 +515,8 @@ void CRAddViewController::setupColors()
          {m_ruleNameTextField.data(), m_urlFilterTextField.data(), m_selectorTextField.data()}) {
         setTextColor(field, CustomColor::currentLabelColor());
     }
-    setTextColor(m_urlFilterErrorTextField, CustomColor::currentRedColor());
-    setTextColor(m_selectorErrorTextField, CustomColor::currentRedColor());
+    setTextColor(m_urlFilterErrorTextField, CustomColor::currentErrorTextColor());
+    setTextColor(m_selectorErrorTextField, CustomColor::currentErrorTextColor());
     for (const auto& cells : {&m_resourceCells, &m_loadCells}) {
         for (const auto& cell : *cells) {
             setTextColor(cell, CustomColor::currentLabelColor());

@@ -47,6 +47,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -114,7 +115,6 @@ ProfileSidebar::ProfileSidebar(AppController& hub, Services services, QWidget* p
 {
     setAppController(&hub);
     setObjectName(QStringLiteral("profileViewController"));
-    setMinimumWidth(kSidebarMinimumWidth);
     if (!m_services.makeFileDataHandler) {
         m_services.makeFileDataHandler = [hub = hub.shared_from_this()] {
             // The examples follow the interface's layout direction.
@@ -130,6 +130,8 @@ ProfileSidebar::ProfileSidebar(AppController& hub, Services services, QWidget* p
         m_services.runListMenu = [](QMenu& menu, QPoint position) { menu.exec(position); };
     }
     buildViews();
+    // Never so narrow that the header ("BLOCKER PROFILES") is cut.
+    setMinimumWidth(std::max(kSidebarMinimumWidth, minimumSizeHint().width()));
     buildListMenu();
     loadProfiles();
     setupAccessibility();

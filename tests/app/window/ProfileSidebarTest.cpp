@@ -5,6 +5,7 @@
 #include "app/controls/SystemPalette.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/NotificationRecords.h"
+#include "app/shell/ApplicationLanguage.h"
 #include "app/state/AppState.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
@@ -19,6 +20,7 @@
 #include "storage/SWSharedDatabase.h"
 #include "support/ScopedEnvironment.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -161,6 +163,21 @@ protected:
     ScriptedFilePanels m_panels;
     std::function<void(QMenu&)> m_chooseInMenu;
 };
+
+TEST_F(ProfileSidebarTest, AtItsNarrowestTheSidebarStillShowsItsWholeHeader)
+{
+    for (const char* language : {"en", "ar"}) {
+        const qm::ApplicationLanguage interface(language);
+        openWindow();
+        auto* title = sidebar().findChild<QLabel*>(QStringLiteral("tableHeaderLabel"));
+        ASSERT_NE(title, nullptr);
+        // The layout's own minimum holds the whole header, and the sidebar
+        // never goes below it.
+        EXPECT_GE(sidebar().minimumWidth(), sidebar().minimumSizeHint().width()) << language;
+        EXPECT_GE(sidebar().minimumSizeHint().width(), title->sizeHint().width()) << language;
+        closeWindow();
+    }
+}
 
 TEST_F(ProfileSidebarTest, ANewProfileGoesToTheTopUnselectedAndIsStored)
 {

@@ -372,10 +372,11 @@ TEST_F(SafariExtensionViewControllerTest, FontsAndTextsOfEachLanguage)
         double title;
         double message;
         const char* statusHeader;
+        const char* reloading;
         Qt::LayoutDirection direction;
     } cases[] = {
-        {"en", 13, 13, 15, 13, "Status", Qt::LeftToRight},
-        {"ar", 12, 13.5, 14, 13.5, "الحالة", Qt::RightToLeft},
+        {"en", 13, 13, 15, 13, "Status", "Reloading ...", Qt::LeftToRight},
+        {"ar", 12, 13.5, 14, 13.5, "الحالة", "جارٍ إعادة التحميل…", Qt::RightToLeft},
     };
     for (const auto& c : cases) {
         platform::SystemFacts facts;
@@ -391,6 +392,7 @@ TEST_F(SafariExtensionViewControllerTest, FontsAndTextsOfEachLanguage)
         EXPECT_DOUBLE_EQ(o.reloadTitleLabel->font().pointSizeF(), c.title * 0.75);
         EXPECT_DOUBLE_EQ(o.visualMessageLabel->font().pointSizeF(), c.message * 0.75);
         EXPECT_EQ(o.statusHeaderLabel->text().toStdString(), c.statusHeader);
+        EXPECT_EQ(o.reloadTitleLabel->text().toStdString(), c.reloading);
         EXPECT_EQ(o.statusHeaderLabel->palette().color(QPalette::WindowText),
                   qm::CustomColor::extensionHeaderColor());
         EXPECT_EQ(o.reloadTitleLabel->palette().color(QPalette::WindowText),

@@ -132,7 +132,7 @@ AboutWindow::AboutWindow(AppController& hub, QWidget* parent)
     , m_page(new AboutViewController(hub))
 {
     setObjectName(QStringLiteral("aboutWindow"));
-    setWindowTitle(localized("About Quillmere"));
+    setWindowTitle(localized("About"));
     // Closable only: no maximise or minimise button, and no resizing.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);

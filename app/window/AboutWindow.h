@@ -45,7 +45,7 @@ private:
     QPointer<CustomLinkTextField> m_contactLinkField;
 };
 
-// The About window, "About Quillmere": the About page in a dialog of a fixed
+// The About window, titled "About": the About page in a dialog of a fixed
 // size that can be neither resized, maximised nor minimised.
 class AboutWindow final : public QDialog {
     Q_OBJECT

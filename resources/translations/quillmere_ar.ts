@@ -1240,10 +1240,6 @@
         <translation>حول</translation>
     </message>
     <message>
-        <source>About Quillmere</source>
-        <translation>حول Quillmere</translation>
-    </message>
-    <message>
         <source>Preferences…</source>
         <translation>التفضيلات…</translation>
     </message>

@@ -111,31 +111,21 @@ TEST(ListSelectionTest, TheListRestoresOnAppearingOnlyWithoutFormOrSearch)
 TEST(ListSelectionTest, SyncChangesReloadOnlyForTheProfileOrTheShownRules)
 {
     const auto shown = rows({"r1", "r2"});
-    // Changes with one list filled (designated initializers that leave members
-    // out warn under -Wextra).
-    const auto changes = [](auto member, auto value) {
-        qm::SyncRulesInfo info;
-        info.*member = std::move(value);
-        return info;
-    };
-    using Info = qm::SyncRulesInfo;
-    using Rules = std::vector<qm::CustomRulePtr>;
-    using IDs = std::vector<std::string>;
     const struct {
         const char* name;
         qm::SyncRulesInfo changes;
         bool reloads;
     } cases[] = {
-        {"nothing", Info(), false},
-        {"added here", changes(&Info::addedCustomRules, Rules{rule("x", "p1")}), true},
-        {"added elsewhere", changes(&Info::addedCustomRules, Rules{rule("x", "p2")}), false},
-        {"updated here", changes(&Info::updatedCustomRules, Rules{rule("r1", "p1")}), true},
-        {"updated elsewhere", changes(&Info::updatedCustomRules, Rules{rule("y", "p2")}), false},
-        {"merged here", changes(&Info::mergedCustomRules, Rules{rule("r2", "p1")}), true},
-        {"merged elsewhere", changes(&Info::mergedCustomRules, Rules{rule("y", "p1-b")}), false},
-        {"shown rule deleted", changes(&Info::deletedCustomRuleIDs, IDs{"zz", "r2"}), true},
-        {"other rules deleted", changes(&Info::deletedCustomRuleIDs, IDs{"zz", "r3"}), false},
-        {"profile deleted", changes(&Info::deletedBlockerProfileIDs, IDs{"p1"}), false},
+        {"nothing", {}, false},
+        {"added here", {.addedCustomRules = {rule("x", "p1")}}, true},
+        {"added elsewhere", {.addedCustomRules = {rule("x", "p2")}}, false},
+        {"updated here", {.updatedCustomRules = {rule("r1", "p1")}}, true},
+        {"updated elsewhere", {.updatedCustomRules = {rule("y", "p2")}}, false},
+        {"merged here", {.mergedCustomRules = {rule("r2", "p1")}}, true},
+        {"merged elsewhere", {.mergedCustomRules = {rule("y", "p1-b")}}, false},
+        {"shown rule deleted", {.deletedCustomRuleIDs = {"zz", "r2"}}, true},
+        {"other rules deleted", {.deletedCustomRuleIDs = {"zz", "r3"}}, false},
+        {"profile deleted", {.deletedBlockerProfileIDs = {"p1"}}, false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -147,9 +147,8 @@ TEST_F(RuleListTest, ARememberedRuleThatVanishedGivesTheFirstRow)
     list().tableView()->selectRow(2);
     m_page->hide();
     m_stores.wrapper().removeCustomRulesDetails({"r2"});
-    qm::SyncRulesInfo deleted;
-    deleted.deletedCustomRuleIDs = {"r2"};
-    post(qm::notifications::kSyncChanges, deleted.userInfo());
+    post(qm::notifications::kSyncChanges,
+         qm::SyncRulesInfo{.deletedCustomRuleIDs = {"r2"}}.userInfo());
     settle();
     m_page->show();
     EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r1"}));
@@ -217,17 +216,14 @@ TEST_F(RuleListTest, SyncChangesReloadOnlyWhenTheyTouchTheShownProfile)
     const int uses = m_hub->databaseUses();
 
     auto elsewhere = addRules(kOtherProfileID, {{"x", "Elsewhere"}});
-    qm::SyncRulesInfo untouched;
-    untouched.addedCustomRules = elsewhere;
-    untouched.deletedCustomRuleIDs = {"gone"};
-    post(qm::notifications::kSyncChanges, untouched.userInfo());
+    post(qm::notifications::kSyncChanges,
+         qm::SyncRulesInfo{.addedCustomRules = elsewhere, .deletedCustomRuleIDs = {"gone"}}
+             .userInfo());
     settle();
     EXPECT_EQ(m_hub->databaseUses(), uses) << "no store read";
 
     auto added = addRules(kProfileID, {{"new", "New"}});
-    qm::SyncRulesInfo touched;
-    touched.addedCustomRules = added;
-    post(qm::notifications::kSyncChanges, touched.userInfo());
+    post(qm::notifications::kSyncChanges, qm::SyncRulesInfo{.addedCustomRules = added}.userInfo());
     settle();
     EXPECT_GT(m_hub->databaseUses(), uses);
     EXPECT_EQ(shownRuleIDs().front(), "new");

@@ -12,10 +12,10 @@ namespace {
 
 class AboutWindowTest : public qmtest::WindowTest {};
 
-TEST_F(AboutWindowTest, AFixedWindowNamedForTheProgramThatCanOnlyBeClosed)
+TEST_F(AboutWindowTest, AFixedWindowTitledAboutThatCanOnlyBeClosed)
 {
     qm::AboutWindow window(startHub());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("About Quillmere"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     const Qt::WindowFlags flags = window.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));

@@ -72,13 +72,17 @@ void fillStore(std::int64_t ruleCount)
     if (store.getProfileRulesCount() == ruleCount) {
         return;
     }
-    store.removeAllProfileRules();
+    if (!store.removeAllProfileRules()) {
+        std::abort();
+    }
     std::vector<SWProfileRule> rules;
     rules.reserve(static_cast<std::size_t>(ruleCount));
     for (std::int64_t i = 0; i < ruleCount; ++i) {
         rules.push_back(compiledRule(i));
     }
-    store.addProfileRules(rules);
+    if (!store.addProfileRules(rules)) {
+        std::abort();
+    }
 }
 
 void writeList(std::int64_t ruleCount)

@@ -18,6 +18,7 @@
 #include "storage/SWDataDatabase.h"
 #include "support/ExportFileSamples.h"
 #include "support/ScopedEnvironment.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 #include "support/XpcCall.h"
 
@@ -179,13 +180,13 @@ protected:
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->setBlockerProfileID(id);
         profile->setName(id);
-        m_hub->dataWrapper().addBlockerProfilesDetails({profile});
+        EXPECT_STORED(m_hub->dataWrapper().addBlockerProfilesDetails({profile}));
         auto rules = makeRules(rows);
         for (const auto& rule : rules) {
             rule->setBlockerProfileID(id);
             rule->setRuleID(qm::Generator::customRuleID(rule->action(), id));
         }
-        m_hub->dataWrapper().addCustomRulesDetails(rules);
+        EXPECT_STORED(m_hub->dataWrapper().addCustomRulesDetails(rules));
         select(id);
         m_delegate = std::make_shared<qmtest::RecordingDelegate>();
         m_alertsSeen = m_alerts->alerts().size();

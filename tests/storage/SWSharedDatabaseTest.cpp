@@ -303,6 +303,23 @@ TEST_F(SWSharedDatabaseTest, TakingOverDeletesExactlyTheRulesHandedOver)
     EXPECT_THAT(takenOver(store), IsEmpty());
 }
 
+// The save of the rules handed over fails: they stay pending, and the next
+// turn hands them over again.
+TEST_F(SWSharedDatabaseTest, RulesWhoseSaveFailsStayPending)
+{
+    SWSharedDatabase store;
+    ASSERT_TRUE(store.addSharedCustomRulesDetails({pending("a")}));
+    const qm::StoreResult full(qm::StoreError::full, SQLITE_FULL);
+
+    const auto taken =
+        store.takeOverSharedCustomRules([&](std::vector<qm::SWSharedCustomRule>) { return full; });
+
+    EXPECT_EQ(taken.error(), qm::make_error_code(qm::StoreError::full));
+    EXPECT_THAT(ruleIDs(store.getSharedCustomRules()), ElementsAre("a"));
+    EXPECT_THAT(takenOver(store), ElementsAre("a"));
+    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
+}
+
 // Another program holds the write lock past the busy time-out: the rules are
 // neither handed over nor deleted, and the next turn takes them once.
 TEST_F(SWSharedDatabaseTest, TakingOverABusyStoreHandsNothingOverAndKeepsTheRules)

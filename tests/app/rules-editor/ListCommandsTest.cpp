@@ -129,7 +129,8 @@ protected:
     Strings stored(const std::string& profileID = kProfileID)
     {
         Strings ids;
-        for (const auto& rule : m_stores.data().getCustomRules(profileID)) {
+        const auto rules = m_stores.data().getCustomRules(profileID).value();
+        for (const auto& rule : rules) {
             ids.push_back(rule->ruleID().value_or(""));
         }
         return ids;

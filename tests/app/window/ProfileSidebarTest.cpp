@@ -234,7 +234,7 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     const auto copyID = copy->blockerProfileID().value_or("");
     EXPECT_NE(copyID, "source");
     EXPECT_EQ(selectedID(), "source") << "the copy is not selected";
-    const auto copies = qm::SWDataDatabase().getCustomRules(copyID);
+    const auto copies = qm::SWDataDatabase().getCustomRules(copyID).value();
     ASSERT_EQ(copies.size(), 20001u);
     const auto sourceRules = qm::SWDataDatabase().getCustomRules("source").value();
     std::set<std::string> sourceIDs;

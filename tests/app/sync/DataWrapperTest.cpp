@@ -203,8 +203,9 @@ TEST_F(DataWrapperTest, JournallingAgainRewritesTheOneRowOfTheItem)
         m_wrapper.addBlockerProfileRecordsDetails({profile}, SyncRecordOperation::save, false));
     auto record = m_installation.journal().getBlockerProfileRecord("p1");
     record->processing = 1;
-    m_installation.journal().queue().sync(
-        [&] { m_installation.journal().updateBlockerProfileRecords({record}, false); });
+    m_installation.journal().queue().sync([&] {
+        EXPECT_STORED(m_installation.journal().updateBlockerProfileRecords({record}, false));
+    });
 
     const platform::ScopedClockOverride later([] { return kNow + 60; });
     EXPECT_STORED(

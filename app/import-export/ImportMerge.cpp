@@ -2,6 +2,7 @@
 
 #include "app/core/AppController.h"
 #include "app/core/DataImportedInfo.h"
+#include "app/core/UnusableRules.h"
 #include "app/state/AppState.h"
 #include "model/ExportFile.h"
 #include "storage/SWDataDatabase.h"
@@ -76,9 +77,10 @@ std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& 
     return ImportReply{std::move(profile), std::move(*rules)};
 }
 
-ImportMerge::ImportMerge(AppController& hub, platform::NotificationSender sender)
+ImportMerge::ImportMerge(AppController& hub, platform::NotificationSender sender, RuleChecker check)
     : m_hub(hub)
     , m_sender(sender)
+    , m_check(std::move(check))
 {
 }
 
@@ -102,6 +104,8 @@ void ImportMerge::addToCustomRuleCounter(const std::string& blockerProfileID, st
 void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
 {
     const auto& blockerProfileID = *target.blockerProfileID();
+    const auto imported = CustomRule::withKnownActions(std::move(reply.customRules));
+    const auto unusable = turnOffUnusableRules(imported, m_check);
     (void)m_hub.getProfileCounter();
     const bool keepNames = keepsImportedNames();
     auto stored = std::make_shared<BlockerProfile>(reply.profile->copy());
@@ -113,7 +117,6 @@ void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
     }
     m_hub.dataWrapper().addBlockerProfilesDetails({stored});
 
-    const auto imported = CustomRule::withKnownActions(std::move(reply.customRules));
     m_hub.appState().update([&](AppStateData& data) {
         data.customRuleSelection().set(blockerProfileID, "");
         data.crCounter.set(blockerProfileID, static_cast<std::int64_t>(imported.size()) + 1);
@@ -122,8 +125,9 @@ void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
     if (!keepNames) {
         renameAll(imported);
     }
-    m_hub.dataWrapper().addCustomRulesDetails(
-        CustomRule::pasteCustomRules(imported, {}, blockerProfileID));
+    const auto added = CustomRule::pasteCustomRules(imported, {}, blockerProfileID);
+    m_rulesTurnedOff = addedAlone(unusable, added);
+    m_hub.dataWrapper().addCustomRulesDetails(added);
 
     post(DataImportedInfo{stored, {}, DataImportedInfo::kProfileFile}.userInfo());
     m_hub.ruleController().generateProfileRules(blockerProfileID);
@@ -135,6 +139,7 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
 {
     const auto& blockerProfileID = *target.blockerProfileID();
     rules = CustomRule::withKnownActions(std::move(rules));
+    const auto unusable = turnOffUnusableRules(rules, m_check);
     const bool keepNames = keepsImportedNames();
     bool targetFound = false;
     bool countsRules = false;
@@ -156,6 +161,7 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
                     renameAll(rules);
                 }
                 changes = placedChanges(rules, listRules, blockerProfileID);
+                m_rulesTurnedOff = addedAlone(unusable, changes.added);
             }
             // The notification's many small archives are made before the
             // search rows' writer starts beside this queue and slows them.

@@ -1283,5 +1283,9 @@
         <source>You will not be able to undo or restore any of the deleted custom rules.</source>
         <translation>لن تتمكن من التراجع عن حذف أي من القواعد المخصصة المحذوفة أو استعادتها.</translation>
     </message>
+    <message>
+        <source>%ld rules the browser can't use were added turned off: %@</source>
+        <translation>أُضيفت %ld قواعد لا يستطيع المتصفح استخدامها وهي معطّلة: %@</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// Judges rules (each one JSON object as text) one by one, in order: per rule
+// none when WebKit takes it alone, else its message. Nothing when they could
+// not be judged.
+using RuleChecker = std::function<std::optional<std::vector<std::optional<std::string>>>(
+    const std::vector<std::string>& rules)>;
+
+// The browser's own judgement (quillmere-browser-host check): one run for all
+// the rules. Blocks.
+RuleChecker browserRuleChecker();
+
+} // namespace qm

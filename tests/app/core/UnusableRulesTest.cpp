@@ -11,6 +11,7 @@ using Checks = std::vector<std::optional<std::string>>;
 CustomRulePtr rule(const std::string& name, const std::string& filter, bool active = true)
 {
     auto made = std::make_shared<qm::CustomRule>();
+    made->setAction(qm::BlockerAction::blockContent);
     made->setRuleName(name);
     made->setFilter(filter);
     made->setActive(active ? 1 : 0);

@@ -69,6 +69,10 @@ qm::CustomRulePtr makeRule(const RuleRow& row)
     rule->setAction(row.action);
     rule->setRuleName(row.name);
     rule->setFilter(qm::isWebsiteListAction(row.action) ? ".*" : "ads");
+    // A hide rule the browser can use.
+    if (row.action == BlockerAction::hideContent) {
+        rule->setSelector(".ad");
+    }
     rule->setDomainType(row.domains.empty() ? qm::BlockerDomainType::allWebsites
                                             : qm::BlockerDomainType::specifiedWebsites);
     if (!row.domains.empty()) {

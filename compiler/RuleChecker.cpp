@@ -11,4 +11,14 @@ RuleChecker browserRuleChecker()
     };
 }
 
+RuleChecker browserBatchRuleChecker()
+{
+    return [](const std::vector<std::string>& rules) {
+        if (platform::browser_host::compilesAsOneList(rules)) {
+            return std::optional(std::vector<std::optional<std::string>>(rules.size()));
+        }
+        return platform::browser_host::checkRulesAlone(rules);
+    };
+}
+
 } // namespace qm

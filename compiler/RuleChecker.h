@@ -17,4 +17,10 @@ using RuleChecker = std::function<std::optional<std::vector<std::optional<std::s
 // the rules. Blocks.
 RuleChecker browserRuleChecker();
 
+// The same for a batch of rules that go into a list: when the browser
+// compiles the batch as one list (one run), none of its rules can fail a list
+// and each counts as taken; otherwise each is judged alone (a second run).
+// Judging thousands of rules alone takes WebKit minutes; a list, seconds.
+RuleChecker browserBatchRuleChecker();
+
 } // namespace qm

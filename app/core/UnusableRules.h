@@ -17,7 +17,8 @@ inline constexpr std::string_view kRulesTurnedOffFormat =
 
 // Turns off the enabled rules of a batch, before it is stored, that the
 // browser cannot use: those with a resource or load type it does not know,
-// and those it refuses when it judges the others, each alone, all in one run.
+// and those it refuses when it judges the others (`check`: in one go for the
+// whole batch).
 // The rules turned off, in the batch's order. When the browser cannot judge
 // them, the others are kept as they are (logged), as the rule form saves a
 // rule it could not have checked. Blocks while the browser judges.

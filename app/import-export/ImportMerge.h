@@ -37,7 +37,7 @@ std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& 
 class ImportMerge {
 public:
     ImportMerge(AppController& hub, platform::NotificationSender sender,
-                RuleChecker check = browserRuleChecker());
+                RuleChecker check = browserBatchRuleChecker());
 
     // A profile file: `target` is the new profile ("New Profile" with a fresh
     // identifier), stored with the imported switches (and name, unless the

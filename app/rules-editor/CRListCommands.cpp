@@ -463,7 +463,7 @@ void CRListViewController::paste()
          bytes = std::vector<std::uint8_t>(payload->begin(), payload->end())] {
             const std::string profileID = profile->blockerProfileID().value_or("");
             const auto pasted = customRulesFromPasteboardData(bytes);
-            const auto unusable = turnOffUnusableRules(pasted, browserRuleChecker());
+            const auto unusable = turnOffUnusableRules(pasted, browserBatchRuleChecker());
             const PastePlan plan =
                 planPaste(pasted, storedWebsiteRules(hub->database(), profileID), profileID);
             hub->dataWrapper().addCustomRulesDetails(plan.added);

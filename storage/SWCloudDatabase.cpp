@@ -179,6 +179,9 @@ SWCloudDatabase::SWCloudDatabase()
     : SWDatabase("sync", dataFolder(), kQueueLabel)
 {
     connect();
+    // A file of an earlier layout, whichever build wrote it, gets the columns
+    // every journal write of this one binds.
+    processMigration();
 }
 
 bool SWCloudDatabase::checkTables()

@@ -33,12 +33,14 @@ class SWCloudDatabase : public SWDatabase {
 public:
     static SWCloudDatabase& sharedInstance();
 
-    // Opens (or makes from the template) Documents/.Data/sync.
+    // Opens (or makes from the template) Documents/.Data/sync and brings a
+    // file of an earlier layout to this one (processMigration).
     SWCloudDatabase();
 
     bool checkTables() override;
     // Adds smBanner and smBannerHide to a BlockerProfileRecords table without
-    // them, then `failures` to both record tables without it.
+    // them, then `failures` to both record tables without it; a file that has
+    // them is left as it is.
     void processMigration();
 
     // At most `limit` records, newest addDate first; as SQLite reads LIMIT:

@@ -2,6 +2,7 @@
 // lists through the import service.
 
 #include "app/core/AppController.h"
+#include "app/core/UnusableRules.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/import-export/ImportConnection.h"
 #include "app/import-export/ImportMerge.h"
@@ -204,6 +205,11 @@ void HubFileDataHandler::mergeReply(const std::shared_ptr<ImportConnection>& imp
             : merge.mergeCustomRules(target, std::move(parsed->customRules), ignoreImportSetting);
     switch (outcome) {
     case ImportMerge::Outcome::merged:
+        if (auto message = rulesTurnedOffMessage(merge.rulesTurnedOff())) {
+            platform::mainQueue().async([hub = m_hub, message = std::move(*message)] {
+                hub->showOkayAlert(message, std::nullopt, nullptr);
+            });
+        }
         endImport(import, FileOperationEnd::succeeded());
         break;
     case ImportMerge::Outcome::profileGone:

@@ -2,6 +2,7 @@
 
 #include "app/core/AppController.h"
 #include "app/core/DataImportedInfo.h"
+#include "app/core/UnusableRules.h"
 #include "app/state/AppState.h"
 #include "model/ExportFile.h"
 #include "platform/Log.h"
@@ -77,9 +78,10 @@ std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& 
     return ImportReply{std::move(profile), std::move(*rules)};
 }
 
-ImportMerge::ImportMerge(AppController& hub, platform::NotificationSender sender)
+ImportMerge::ImportMerge(AppController& hub, platform::NotificationSender sender, RuleChecker check)
     : m_hub(hub)
     , m_sender(sender)
+    , m_check(std::move(check))
 {
 }
 
@@ -103,6 +105,8 @@ void ImportMerge::addToCustomRuleCounter(const std::string& blockerProfileID, st
 ImportMerge::Outcome ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
 {
     const auto& blockerProfileID = *target.blockerProfileID();
+    const auto imported = CustomRule::withKnownActions(std::move(reply.customRules));
+    const auto unusable = turnOffUnusableRules(imported, m_check);
     (void)m_hub.getProfileCounter();
     const bool keepNames = keepsImportedNames();
     auto stored = std::make_shared<BlockerProfile>(reply.profile->copy());
@@ -116,7 +120,6 @@ ImportMerge::Outcome ImportMerge::mergeProfile(const BlockerProfile& target, Imp
         return storeFailed(added);
     }
 
-    const auto imported = CustomRule::withKnownActions(std::move(reply.customRules));
     m_hub.appState().update([&](AppStateData& data) {
         data.customRuleSelection().set(blockerProfileID, "");
         data.crCounter.set(blockerProfileID, static_cast<std::int64_t>(imported.size()) + 1);
@@ -125,8 +128,9 @@ ImportMerge::Outcome ImportMerge::mergeProfile(const BlockerProfile& target, Imp
     if (!keepNames) {
         renameAll(imported);
     }
-    const auto rulesAdded = m_hub.dataWrapper().addCustomRulesDetails(
-        CustomRule::pasteCustomRules(imported, {}, blockerProfileID));
+    const auto added = CustomRule::pasteCustomRules(imported, {}, blockerProfileID);
+    m_rulesTurnedOff = addedAlone(unusable, added);
+    const auto rulesAdded = m_hub.dataWrapper().addCustomRulesDetails(added);
 
     post(DataImportedInfo{stored, {}, DataImportedInfo::kProfileFile}.userInfo());
     m_hub.ruleController().generateProfileRules(blockerProfileID);
@@ -140,6 +144,7 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
 {
     const auto& blockerProfileID = *target.blockerProfileID();
     rules = CustomRule::withKnownActions(std::move(rules));
+    const auto unusable = turnOffUnusableRules(rules, m_check);
     const bool keepNames = keepsImportedNames();
     bool targetFound = false;
     bool countsRules = false;
@@ -161,6 +166,7 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
                     renameAll(rules);
                 }
                 changes = placedChanges(rules, listRules, blockerProfileID);
+                m_rulesTurnedOff = addedAlone(unusable, changes.added);
             }
             // The notification's many small archives are made before the
             // search rows' writer starts beside this queue and slows them.

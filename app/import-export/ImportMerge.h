@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compiler/RuleChecker.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "platform/NotificationCenter.h"
@@ -30,8 +31,10 @@ std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& 
 // Stores what an import brought into the hub's stores and state, announces
 // it with "dataImported" (object: the sender) and has the target recompiled.
 // Nothing of the reply is trusted: rules of an action outside 1 to 8 are left
-// out, every rule belongs to the target and is identified there afresh, and
-// two website-list rules of one action become one.
+// out, every rule belongs to the target and is identified there afresh, two
+// website-list rules of one action become one, and enabled rules the browser
+// cannot use (judged by `check`, in one run before anything is stored) are
+// stored turned off.
 class ImportMerge {
 public:
     enum class Outcome {
@@ -42,7 +45,8 @@ public:
         storeFailed,
     };
 
-    ImportMerge(AppController& hub, platform::NotificationSender sender);
+    ImportMerge(AppController& hub, platform::NotificationSender sender,
+                RuleChecker check = browserBatchRuleChecker());
 
     // A profile file: `target` is the new profile ("New Profile" with a fresh
     // identifier), stored with the imported switches (and name, unless the
@@ -55,6 +59,9 @@ public:
     [[nodiscard]] Outcome mergeCustomRules(const BlockerProfile& target,
                                            std::vector<CustomRulePtr> rules,
                                            bool ignoreImportSetting);
+    // The rules the merge added turned off because the browser cannot use
+    // them, as stored.
+    const std::vector<CustomRulePtr>& rulesTurnedOff() const { return m_rulesTurnedOff; }
 
 private:
     // Logs the failure.
@@ -66,6 +73,8 @@ private:
 
     AppController& m_hub;
     platform::NotificationSender m_sender;
+    RuleChecker m_check;
+    std::vector<CustomRulePtr> m_rulesTurnedOff;
 };
 
 } // namespace qm

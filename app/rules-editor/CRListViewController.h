@@ -244,7 +244,10 @@ private:
     void showListAfterDelete();
     void changeOneStatus(int row);
     void changeSelectedStatus(bool active);
-    void finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan, bool wasEmpty);
+    // `turnedOff`: the added rules the browser cannot use, stored off and
+    // named in an alert.
+    void finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan,
+                     const std::vector<CustomRulePtr>& turnedOff, bool wasEmpty);
     void focusTableLater();
 
     std::shared_ptr<EditorHub> m_hub;

@@ -1383,5 +1383,9 @@
         <source>The mail could not be written.</source>
         <translation>تعذّرت كتابة الرسالة.</translation>
     </message>
+    <message>
+        <source>%ld rules the browser can't use were added turned off: %@</source>
+        <translation>أُضيفت %ld قواعد لا يستطيع المتصفح استخدامها وهي معطّلة: %@</translation>
+    </message>
 </context>
 </TS>

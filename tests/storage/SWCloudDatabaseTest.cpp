@@ -472,6 +472,77 @@ TEST_F(SWCloudDatabaseTest, FailingElementDoesNotStopItsBatch)
     EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)).size(), 2U);
 }
 
+// A journal of the layout before the failure counts: both record tables
+// without their last column, one pending row in each.
+void writeJournalWithoutFailureCounts()
+{
+    fs::create_directories(syncFile().parent_path());
+    ASSERT_EQ(
+        qmtest::runSql(
+            syncFile(),
+            "CREATE TABLE BlockerProfileRecords (recordID TEXT, operation INTEGER, addDate REAL, "
+            "modDate REAL, name TEXT, atAds INTEGER, atTracking INTEGER, atAdHide INTEGER, "
+            "wrSVGs INTEGER, wrImages INTEGER, wrMedia INTEGER, wrScripts INTEGER, "
+            "wrStylesheets INTEGER, smMedia INTEGER, smMediaHide INTEGER, active INTEGER, "
+            "type INTEGER, rAddDate REAL, rModDate REAL, processing INTEGER, smBanner INTEGER, "
+            "smBannerHide INTEGER);"
+            "CREATE TABLE CustomRuleRecords (recordID TEXT, operation INTEGER, addDate REAL, "
+            "modDate REAL, blocker INTEGER, action INTEGER, selector TEXT, filter TEXT, "
+            "resources TEXT, loads TEXT, domainType INTEGER, rAddDate REAL, "
+            "blockerProfileID TEXT, ruleName TEXT, filterSensitive INTEGER, rModDate REAL, "
+            "regularExpression INTEGER, ruleType INTEGER, active INTEGER, filterDomain TEXT, "
+            "filterInfo INTEGER, domains TEXT, processing INTEGER);"
+            "CREATE TABLE RecordFields (recordID TEXT PRIMARY KEY, data BLOB);"
+            "INSERT INTO BlockerProfileRecords VALUES ('old-p', 1, 1.0, 2.0, 'Old', "
+            "1,1,1,1,1,1,1,1,1,1,1,1, 3.0, 4.0, 0, 1, 1);"
+            "INSERT INTO CustomRuleRecords VALUES ('old-r', 1, 1.0, 2.0, 4, 1, NULL, 'ads', "
+            "NULL, NULL, 0, 3.0, 'p1', 'Old', 0, 4.0, 0, 1, 1, NULL, 1, NULL, 0);"),
+        std::nullopt);
+}
+
+// Such a file is opened, not replaced, and takes every journal write at once:
+// no migration of a build range is needed for it.
+TEST_F(SWCloudDatabaseTest, AJournalWithoutFailureCountsTakesWritesFromItsFirstOpen)
+{
+    writeJournalWithoutFailureCounts();
+    platform::LogCapture log;
+    SWCloudDatabase store;
+    EXPECT_FALSE(store.restored());
+
+    inTransaction(store, [&] {
+        store.addBlockerProfileRecords({profileRecord("new-p")});
+        store.addCustomRuleRecords({ruleRecord("new-r")});
+    });
+    auto oldProfile = store.getBlockerProfileRecord("old-p");
+    auto oldRule = store.getCustomRuleRecord("old-r");
+    ASSERT_TRUE(oldProfile && oldRule);
+    oldProfile->failures = 2;
+    oldRule->failures = 3;
+    inTransaction(store, [&] {
+        store.updateBlockerProfileRecords({oldProfile}, false);
+        store.updateCustomRuleRecords({oldRule}, false);
+    });
+
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)), (Messages{"new-p", "old-p"}));
+    EXPECT_EQ(recordIDs(store.getCustomRuleRecords(-1)), (Messages{"new-r", "old-r"}));
+    EXPECT_EQ(store.getBlockerProfileRecord("old-p")->failures, 2);
+    EXPECT_EQ(store.getBlockerProfileRecord("old-p")->blockerProfile->smBannerHide(), 1);
+    EXPECT_EQ(store.getCustomRuleRecord("old-r")->failures, 3);
+    EXPECT_EQ(store.getCustomRuleRecord("old-r")->customRule->filter(), "ads");
+    EXPECT_EQ(store.getCustomRuleRecord("new-r")->failures, 0);
+    EXPECT_TRUE(databaseMessages(log).empty());
+
+    // Opened again, the file is left as it is.
+    const SWCloudDatabase reopened;
+    EXPECT_EQ(qmtest::queryInteger(
+                  syncFile(), "SELECT COUNT(*) FROM pragma_table_info('BlockerProfileRecords')"),
+              23);
+    EXPECT_EQ(qmtest::queryInteger(syncFile(),
+                                   "SELECT COUNT(*) FROM pragma_table_info('CustomRuleRecords')"),
+              24);
+    EXPECT_TRUE(databaseMessages(log).empty());
+}
+
 TEST_F(SWCloudDatabaseTest, MigrationAddsTheBannerAndFailureColumnsOnce)
 {
     fs::create_directories(syncFile().parent_path());

@@ -30,6 +30,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -72,6 +73,10 @@ qm::CustomRulePtr makeRule(const RuleRow& row)
     rule->setAction(row.action);
     rule->setRuleName(row.name);
     rule->setFilter(qm::isWebsiteListAction(row.action) ? ".*" : "ads");
+    // A hide rule the browser can use.
+    if (row.action == BlockerAction::hideContent) {
+        rule->setSelector(".ad");
+    }
     rule->setDomainType(row.domains.empty() ? qm::BlockerDomainType::allWebsites
                                             : qm::BlockerDomainType::specifiedWebsites);
     if (!row.domains.empty()) {
@@ -364,6 +369,34 @@ TEST_F(ImportTest, RuleFilesMergeIntoTheSelectedProfile)
         EXPECT_EQ(info->fileType, 2);
         EXPECT_EQ(info->blockerProfile->blockerProfileID(), target);
         EXPECT_EQ(info->customRules.size(), c.posted);
+    }
+}
+
+// The secure actions need browser services above version 2: at 2 the import
+// leaves them out, from 3 on it keeps them.
+TEST_F(ImportTest, SecureRulesComeInFromBrowserServicesVersionThree)
+{
+    const std::vector<RuleRow> rows = {{BlockerAction::blockContent, "Block", ""},
+                                       {BlockerAction::secureWebsites, "Sites", "a.example"},
+                                       {BlockerAction::secureContent, "Secure", ""}};
+    const struct {
+        std::int64_t version;
+        std::vector<RuleRow> stored;
+    } cases[] = {
+        {2, {rows[0]}},
+        {3, rows},
+    };
+    start();
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.version);
+        const auto target = caseProfile(index, {});
+        m_hub->setSafariServices(c.version);
+
+        EXPECT_EQ(import(fileOf(qm::ExportFile::customRulesFile(makeRules(rows)))),
+                  FileOperationEnd::succeeded());
+
+        EXPECT_EQ(rowsOf(customRules(target)), c.stored);
     }
 }
 
@@ -688,6 +721,58 @@ TEST_F(ImportTest, AnImportIntoTheActiveProfileReachesTheBrowser)
         const auto list = appliedList();
         return list && list->find("quillmere-import-probe") != std::string::npos;
     }));
+}
+
+// Enabled rules the browser cannot use (an expression WebKit refuses, a type
+// it does not know) are stored turned off and named as the import ends, in one
+// run of the browser; the profile's list is one the browser applies, also
+// after the profile's next change.
+TEST_F(ImportTest, RulesTheBrowserCannotUseAreAddedTurnedOffAndNamed)
+{
+    start({}, kWork);
+    const auto withFilter = [](const char* name, const char* filter) {
+        auto rule = makeRule({BlockerAction::blockContent, name, ""});
+        rule->setFilter(filter);
+        return rule;
+    };
+    auto badType = withFilter("Bad type", "quillmere-import-bad-type");
+    badType->setResources("image,scr\"ipt");
+    auto alreadyOff = withFilter("Already off", "ads{3}");
+    alreadyOff->setActive(0);
+    const std::vector<qm::CustomRulePtr> rules = {withFilter("Good", "quillmere-import-good"),
+                                                  withFilter("Bad expression", "ads{2}"), badType,
+                                                  alreadyOff};
+
+    EXPECT_EQ(import(fileOf(qm::ExportFile::customRulesFile(rules))),
+              FileOperationEnd::succeeded());
+
+    EXPECT_EQ(alertTitles(),
+              (std::vector<std::string>{kConfirmRules,
+                                        "2 rules the browser can't use were added turned off: "
+                                        "Bad expression, Bad type"}));
+    std::map<std::string, std::int64_t> active;
+    for (const auto& rule : customRules(kWork)) {
+        active[rule->ruleName().value_or("")] = rule->active();
+    }
+    EXPECT_EQ(active,
+              (std::map<std::string, std::int64_t>{
+                  {"Already off", 0}, {"Bad expression", 0}, {"Bad type", 0}, {"Good", 1}}));
+    EXPECT_TRUE(settle([] {
+        const auto list = appliedList();
+        return list && list->find("quillmere-import-good") != std::string::npos;
+    }));
+
+    auto next = withFilter("Next", "quillmere-import-next");
+    next->setBlockerProfileID(std::string(kWork));
+    next->setRuleID(qm::Generator::customRuleID(next->action(), kWork));
+    m_hub->dataWrapper().addCustomRulesDetails({next});
+    m_hub->reloadProfileRules(m_hub->database().getBlockerProfile(kWork),
+                              qm::ReloadType::customRules, qm::ReloadOperation::add, false, {next});
+    EXPECT_TRUE(settle([] {
+        const auto list = appliedList();
+        return list && list->find("quillmere-import-next") != std::string::npos;
+    }));
+    EXPECT_EQ(alertTitles().size(), 2u) << "no \"Reloading Failed.\"";
 }
 
 TEST_F(ImportTest, TheExamplesReachTheBrowserAndRightToLeftPicksTheArabicFile)

@@ -77,7 +77,9 @@ protected:
     synctest::Installation m_other{m_backend};
 };
 
-TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnTheServer)
+// The server and then the other installation, which made the rejected
+// change's rival, end with both sides' websites.
+TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnBothSides)
 {
     EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails(
         {rule("w", BlockerAction::blockWebsites, "shared.example"),
@@ -103,6 +105,13 @@ TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnTh
     EXPECT_EQ(serverRecord("o")->stringForKey("domains"), "local.example");
     EXPECT_GT(*serverRecord("o")->doubleForKey("modData"), otherDate);
     EXPECT_EQ(m_local.journalCount(), 0);
+
+    ASSERT_EQ(synctest::syncChanges(other(), synctest::newPass()), std::nullopt);
+    const auto received = m_other.database().getCustomRule("w");
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->domains(), "a.example,b.example,shared.example");
+    EXPECT_EQ(m_other.database().getCustomRule("o")->domains(), "local.example");
+    EXPECT_EQ(m_other.journalCount(), 0);
 }
 
 TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)

@@ -57,6 +57,37 @@ TEST(SyncPassDelayTest, TheDelayFollowsTheRequestTheRateDelayAndTheQueue)
     }
 }
 
+TEST(SyncPassContextTest, FetchAndActivityAreReadFromTheirOwnKeys)
+{
+    struct Case {
+        const char* name;
+        PlistDictionary request;
+        bool fetch;
+        bool activity;
+    };
+    const Case cases[] = {
+        {"no user info", kNoUserInfo, false, false},
+        {"fetch alone", kFetch, true, false},
+        {"activity alone", {{"activity", true}}, false, true},
+        {"both", {{"fetch", true}, {"activity", true}}, true, true},
+        {"fetch NO, activity YES", {{"fetch", false}, {"activity", true}}, false, true},
+        {"fetch YES, activity NO", {{"fetch", true}, {"activity", false}}, true, false},
+        {"numbers count as flags",
+         {{"fetch", std::int64_t{0}}, {"activity", std::int64_t{1}}},
+         false,
+         true},
+        {"other keys are no flags", {{"fetched", true}, {"activities", true}}, false, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto pass = qm::makeSyncPass(testCase.request, 7);
+        EXPECT_EQ(pass->fetch, testCase.fetch);
+        EXPECT_EQ(pass->activity, testCase.activity);
+        EXPECT_EQ(pass->request, testCase.request);
+        EXPECT_EQ(pass->generation, 7U);
+    }
+}
+
 // The cloud as the installation reaches it, with the time each of its
 // transactions took (from the call, so waiting for another one counts). Each
 // takes 10 ms at least, so that work running at once meets.
@@ -390,6 +421,37 @@ TEST_F(SyncPassTest, AThousandProfilesGoOutInBatchesWithinTheRequestLimit)
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_GE(serverCount("Profiles"), 1000U);
     EXPECT_EQ(serverCount("CustomRules"), 1000U);
+}
+
+// A request over the limits as a whole says nothing about its rows: each
+// refusal halves the batch and asks for the next pass, none counts against a
+// row, so five in a row (the drop limit of a refused row) lose nothing.
+TEST_F(SyncPassTest, FiveWholeRequestsOverTheLimitsHalveTheBatchEachTimeAndKeepTheJournal)
+{
+    auto limits = fault(OperationKind::modifyRecords, ErrorCode::limitExceeded);
+    limits.remaining = qm::CloudController::kFailureLimit;
+    addFault(limits);
+    addRules("p1", 1, 20);
+    const auto ruleRows = [&] { return m_installation.journal().getCustomRuleRecords(-1); };
+    ASSERT_EQ(ruleRows().size(), 20U);
+
+    for (std::int64_t refusal = 1; refusal <= qm::CloudController::kFailureLimit; ++refusal) {
+        SCOPED_TRACE(refusal);
+        ASSERT_TRUE(advanceDelay(2));
+        ASSERT_TRUE(waitForPasses(refusal));
+        EXPECT_EQ(controller().batchSize(), qm::CloudController::kBatchSize >> refusal);
+        const auto rows = ruleRows();
+        EXPECT_EQ(rows.size(), 20U);
+        for (const auto& row : rows) {
+            EXPECT_EQ(row->failures, 0) << *row->recordID;
+        }
+    }
+
+    drain();
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_EQ(serverCount("CustomRules"), 20U);
+    EXPECT_EQ(controller().batchSize(),
+              qm::CloudController::kBatchSize >> qm::CloudController::kFailureLimit);
 }
 
 TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)

@@ -150,6 +150,25 @@ TEST(VisualPicksTest, OnlyPicksWhoseRulesWebKitTakesAreKept)
     EXPECT_TRUE(qm::checkedPicks(elements, miscounting).empty());
 }
 
+TEST(VisualPicksTest, ASelectorOfTheLongestLengthIsKeptOneLongerIsNot)
+{
+    const auto selector = [](std::size_t length) { return "#" + std::string(length - 1, 'x'); };
+    const std::vector<qm::SWDataElement> elements{
+        pick("div", selector(qm::kMaxPickSelectorLength)),
+        pick("div", selector(qm::kMaxPickSelectorLength + 1)),
+    };
+    std::size_t judged = 0;
+    const qm::RuleChecker takesAll = [&](const std::vector<std::string>& rules) {
+        judged = rules.size();
+        return std::optional(std::vector<std::optional<std::string>>(rules.size()));
+    };
+    const platform::LogCapture log;
+    const auto kept = qm::checkedPicks(elements, takesAll);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].selector().size(), 1024u);
+    EXPECT_EQ(judged, 1u);
+}
+
 // The popover hosted by the fake browser, its URL commands recorded and its
 // delays on a manual clock.
 class ToolbarActionsTest : public qmtest::ToolbarPopoverTest {

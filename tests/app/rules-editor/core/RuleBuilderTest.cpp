@@ -176,6 +176,82 @@ TEST(RuleBuilderTest, TheFirstFaultInTheFixedOrderWins)
     }
 }
 
+// Each input meets two checks that follow each other for its kind of filter
+// (with the regular-expression flag, without it, without a filter): the
+// earlier one's message is the one shown.
+TEST(RuleBuilderTest, OfTwoFaultsTheEarlierCheckSpeaks)
+{
+    const struct {
+        const char* pair;
+        BlockerAction action;
+        std::string text;
+        std::string selector;
+        bool regex;
+        RuleFault fault;
+    } cases[] = {
+        {"empty filter, then the selector",
+         BlockerAction::blockContent,
+         "",
+         "dïv",
+         false,
+         {FormSection::urlFilter, messages::kEmptyFilter}},
+        {"spaces, then a regular expression's characters",
+         BlockerAction::blockContent,
+         "a b*",
+         "",
+         false,
+         {FormSection::urlFilter, messages::kSpaces}},
+        {"spaces, then non-ASCII (flag on)",
+         BlockerAction::blockContent,
+         "é x",
+         "",
+         true,
+         {FormSection::urlFilter, messages::kSpaces}},
+        {"a regular expression's characters, then non-ASCII",
+         BlockerAction::blockContent,
+         "bü*",
+         "",
+         false,
+         {FormSection::urlFilter, messages::kUseRegularExpression}},
+        {"non-ASCII, then the pipe",
+         BlockerAction::blockContent,
+         "é|x",
+         "",
+         true,
+         {FormSection::urlFilter, messages::kNonAsciiFilter}},
+        {"non-ASCII, then compiling (flag off)",
+         BlockerAction::blockContent,
+         "bü\\",
+         "",
+         false,
+         {FormSection::urlFilter, messages::kNonAsciiFilter}},
+        {"the pipe, then compiling",
+         BlockerAction::blockContent,
+         "a|(",
+         "",
+         true,
+         {FormSection::urlFilter, messages::kPipe}},
+        {"compiling, then the selector",
+         BlockerAction::hideContent,
+         "a(",
+         "dïv",
+         true,
+         {FormSection::urlFilter, messages::kInvalidRegularExpression}},
+        {"compiling, then the selector (flag off)",
+         BlockerAction::hideContent,
+         "foo\\",
+         "dïv",
+         false,
+         {FormSection::urlFilter, messages::kInvalidRegularExpression}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pair);
+        auto in = input(c.action, c.text, c.selector);
+        in.regularExpression = c.regex;
+        EXPECT_EQ(faultOf(in), c.fault);
+    }
+}
+
 TEST(RuleBuilderTest, TypesAreStoredOnlyWhenTheyRestrict)
 {
     const std::vector<std::string> nine = {"Document", "Font",   "Image",       "Media", "Pop-up",

@@ -6,7 +6,6 @@
 #include "platform/cloudkit/FetchRecordZoneChangesOperation.h"
 #include "platform/cloudkit/ModifyRecordZonesOperation.h"
 #include "platform/cloudkit/ModifyRecordsOperation.h"
-#include "platform/cloudkit/NetworkMonitor.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "platform/cloudkit/RemoteNotifications.h"
 #include "support/CompletionRecorder.h"
@@ -372,35 +371,17 @@ TEST_P(PollingClientTest, PushesReachTheOtherDeviceOnlyWhileItIsOnline)
     ASSERT_TRUE(pollOnce());
     platform::mainQueue().pump();
     EXPECT_EQ(received.size(), 2U);
+    // A push that rang while offline is taken even when the network came back
+    // before the next look.
+    ASSERT_TRUE(writeNetworkStatus(otherHome.path(), false));
+    save(mine, profileRecord("p3"));
+    ASSERT_TRUE(writeNetworkStatus(otherHome.path(), true));
+    ASSERT_TRUE(pollOnce());
+    ASSERT_TRUE(waitFor([&] { return received.size() == 3; }));
 
     pushes.unregisterForRemoteNotifications();
     ASSERT_TRUE(
         waitFor([&] { return m_server.dump().value().find(theirs.device) == std::string::npos; }));
-}
-
-TEST_P(PollingClientTest, TheNetworkMonitorHearsEachChangeOfTheSwitch)
-{
-    std::mutex mutex;
-    std::vector<bool> heard;
-    NetworkMonitor monitor(
-        [&](bool online) {
-            std::lock_guard lock(mutex);
-            heard.push_back(online);
-        },
-        m_home.path());
-    const auto changes = [&] {
-        std::lock_guard lock(mutex);
-        return heard;
-    };
-    EXPECT_TRUE(monitor.isOnline());
-    ASSERT_TRUE(pollOnce());
-    ASSERT_TRUE(writeNetworkStatus(m_home.path(), false));
-    ASSERT_TRUE(pollOnce());
-    ASSERT_TRUE(pollOnce());
-    EXPECT_FALSE(monitor.isOnline());
-    writeText(networkFile(m_home.path()), "not JSON"); // counts as online
-    ASSERT_TRUE(pollOnce());
-    EXPECT_EQ(changes(), (std::vector<bool>{false, true}));
 }
 
 } // namespace

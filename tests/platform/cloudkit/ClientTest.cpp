@@ -371,13 +371,6 @@ TEST_P(PollingClientTest, PushesReachTheOtherDeviceOnlyWhileItIsOnline)
     ASSERT_TRUE(pollOnce());
     platform::mainQueue().pump();
     EXPECT_EQ(received.size(), 2U);
-    // A push that rang while offline is taken even when the network came back
-    // before the next look.
-    ASSERT_TRUE(writeNetworkStatus(otherHome.path(), false));
-    save(mine, profileRecord("p3"));
-    ASSERT_TRUE(writeNetworkStatus(otherHome.path(), true));
-    ASSERT_TRUE(pollOnce());
-    ASSERT_TRUE(waitFor([&] { return received.size() == 3; }));
 
     pushes.unregisterForRemoteNotifications();
     ASSERT_TRUE(

@@ -11,11 +11,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,19 @@ bool eventually(const std::function<bool()>& condition)
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The same, looking again at once.
+bool eventuallyAtOnce(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::yield();
     }
     return true;
 }
@@ -64,6 +80,7 @@ struct Places {
     {
         return root / ("round-" + std::to_string(index));
     }
+    std::filesystem::path startingLine() const { return root / "starting-line"; }
 
     std::filesystem::path root;
 };
@@ -139,15 +156,65 @@ TEST(StoreLockProcess, DISABLED_HoldsANewStoreUntilReleased)
     EXPECT_EQ(sqlite3_exec(database.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
+// Two counters that the test and its child map from one file: the rounds the
+// child is ready for and the rounds the test has started, so that both begin
+// a round's set-up within moments of each other.
+class StartingLine {
+public:
+    explicit StartingLine(const std::filesystem::path& file)
+    {
+        const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (descriptor < 0 || ::ftruncate(descriptor, sizeof(Counters)) != 0) {
+            ADD_FAILURE() << "the starting line cannot be made: " << file;
+        } else if (void* mapped = ::mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE,
+                                         MAP_SHARED, descriptor, 0);
+                   mapped != MAP_FAILED) {
+            m_counters = static_cast<Counters*>(mapped);
+        }
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+    ~StartingLine()
+    {
+        if (m_counters) {
+            ::munmap(m_counters, sizeof(Counters));
+        }
+    }
+    StartingLine(const StartingLine&) = delete;
+    StartingLine& operator=(const StartingLine&) = delete;
+
+    bool mapped() const { return m_counters != nullptr; }
+    void markReady(int round) { std::atomic_ref(m_counters->ready).store(round); }
+    void start(int round) { std::atomic_ref(m_counters->started).store(round); }
+    bool waitUntilReady(int round) { return reached(m_counters->ready, round); }
+    bool waitForStart(int round) { return reached(m_counters->started, round); }
+
+private:
+    struct Counters {
+        alignas(std::atomic_ref<int>::required_alignment) int ready;
+        alignas(std::atomic_ref<int>::required_alignment) int started;
+    };
+
+    // Yields rather than sleeps, so that the wait ends as soon as it may.
+    static bool reached(int& counter, int round)
+    {
+        return eventuallyAtOnce([&] { return std::atomic_ref(counter).load() >= round; });
+    }
+
+    Counters* m_counters = nullptr;
+};
+
 // Runs only as the child of the test below: in each round, once ready, sets
 // up the round's new store as soon as the round starts.
 TEST(StoreOpeningProcess, DISABLED_SetsUpEachRoundsStore)
 {
     const auto places = childPlaces();
-    for (int round = 0; round < kOpeningRounds; ++round) {
-        std::filesystem::create_directories(places.round(round));
-        touch(places.round(round) / "ready");
-        ASSERT_TRUE(waitForFile(places.round(round) / "start")) << round;
+    StartingLine line(places.startingLine());
+    ASSERT_TRUE(line.mapped());
+    for (int round = 1; round <= kOpeningRounds; ++round) {
+        line.markReady(round);
+        ASSERT_TRUE(line.waitForStart(round)) << round;
         const SqliteBackend backend(places.round(round) / "cloud");
         EXPECT_FALSE(backend.refusal()) << round << ": " << *backend.refusal();
     }
@@ -204,12 +271,14 @@ TEST(SqliteBackendTest, TwoProcessesSettingUpANewStoreAtOnceBothSucceed)
 {
     const qmtest::TempDir root;
     const Places places(root.path());
+    StartingLine line(places.startingLine());
+    ASSERT_TRUE(line.mapped());
     const qmtest::ScopedEnvironment folder(kFolderVariable, root.path().string());
     qmtest::ChildTestProcess child("StoreOpeningProcess.DISABLED_SetsUpEachRoundsStore");
     ASSERT_TRUE(child.started());
-    for (int round = 0; round < kOpeningRounds; ++round) {
-        ASSERT_TRUE(waitForFile(places.round(round) / "ready")) << round;
-        touch(places.round(round) / "start");
+    for (int round = 1; round <= kOpeningRounds; ++round) {
+        ASSERT_TRUE(line.waitUntilReady(round)) << round;
+        line.start(round);
         const SqliteBackend backend(places.round(round) / "cloud");
         EXPECT_FALSE(backend.refusal()) << round << ": " << *backend.refusal();
     }

@@ -164,12 +164,15 @@ TEST_F(SafariExtensionHandlerTest, NavigationClearsThePagesListBeforeTheNewLoads
     EXPECT_TRUE(waitUntil(
         [&] { return m_controller->blockingStatController().URLsCountForPage(page) == 0; }));
 
-    // The new load's reports may follow the navigation at once: each counts.
+    // The new load's reports may come before any answer about the page:
+    // each counts.
     m_controller->extensionState().setBlockingCounter(true);
+    m_host->holdAnswers(platform::toolbar_protocol::kRequestPageProperties);
     m_host->willNavigate(kPage, "https://example.com/third");
     m_host->blocked(kPage, {"https://ads.example/b.js", "https://ads.example/c.js"});
     ASSERT_TRUE(waitUntil(
         [&] { return m_controller->blockingStatController().URLsCountForPage(page) == 2; }));
+    m_host->releaseAnswers();
     settle();
     EXPECT_EQ(m_controller->blockingStatController().URLsCountForPage(page), 2u);
     const auto validation = validate();

@@ -8,6 +8,7 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/SelectionMemory.h"
+#include "support/Stored.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -146,7 +147,7 @@ TEST_F(RuleListTest, ARememberedRuleThatVanishedGivesTheFirstRow)
     showPage();
     list().tableView()->selectRow(2);
     m_page->hide();
-    m_stores.wrapper().removeCustomRulesDetails({"r2"});
+    EXPECT_STORED(m_stores.wrapper().removeCustomRulesDetails({"r2"}));
     post(qm::notifications::kSyncChanges,
          qm::SyncRulesInfo{.deletedCustomRuleIDs = {"r2"}}.userInfo());
     settle();

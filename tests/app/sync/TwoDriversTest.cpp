@@ -252,16 +252,18 @@ TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
               {"id", "G" + std::to_string(index)},
               {"profile", "P1"},
               {"name", fault.name}});
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Each side's passes meet the fault and end.
+        a.waitIdle();
+        b.waitIdle();
         if (!fault.clear.empty()) {
             admin(cloud(), fault.clear);
         }
         if (std::string(fault.name).starts_with("zone busy")) {
-            admin(cloud(), {"offline", "--home", m_homeA.path().string()});
-            admin(cloud(), {"offline", "--home", m_homeB.path().string()});
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            admin(cloud(), {"online", "--home", m_homeA.path().string()});
-            admin(cloud(), {"online", "--home", m_homeB.path().string()});
+            // Off and on again at once: each side's monitor still hears both.
+            for (const auto& state : {"offline", "online"}) {
+                admin(cloud(), {state, "--home", m_homeA.path().string()});
+                admin(cloud(), {state, "--home", m_homeB.path().string()});
+            }
         }
         // A later edit on each side carries whatever a failed pass left.
         a.ok(
@@ -472,7 +474,6 @@ TEST_F(TwoDriversTest, OnAServerThatTurnsEveryoneAwayAPassKeepsItsJournalUntilTh
     // Back, and the network switch tells the first side so.
     administer("ALTER DATABASE " + database->name() + " ALLOW_CONNECTIONS true");
     admin(cloud(), {"offline", "--home", m_homeA.path().string()});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     admin(cloud(), {"online", "--home", m_homeA.path().string()});
     ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
     EXPECT_TRUE(b.dump()["rules"].contains("R1"));

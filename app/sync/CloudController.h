@@ -200,6 +200,10 @@ public:
     bool passDelayed() const;
     // No pass runs or waits, and the last one's end is done.
     bool syncIdle() const;
+    // The pass that runs or waits for its delay, if any. Held weakly, it is
+    // gone once the pass has ended and every late answer of its steps has
+    // been taken.
+    std::weak_ptr<const SyncPassContext> runningPass() const;
 
     // The sync queue. A pass is admitted while fewer than kQueueLimit are
     // admitted and unfinished (false: refused, nothing counted); a finished

@@ -164,7 +164,8 @@ protected:
         return true;
     }
 
-    // Steps the clock through every delay until no pass is admitted.
+    // Moves the clock through each pass's delay, and waits for its work to
+    // begin, until no pass is admitted.
     void drain()
     {
         while (true) {
@@ -173,8 +174,12 @@ protected:
             if (controller().syncIdle()) {
                 return;
             }
-            m_clock.advance(0.5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const auto delayed = controller().runningPass().lock();
+            ASSERT_TRUE(delayed);
+            m_clock.advance(delayed->delay);
+            ASSERT_TRUE(eventually([&] {
+                return !controller().passDelayed() || controller().runningPass().lock() != delayed;
+            }));
         }
     }
 
@@ -304,8 +309,6 @@ TEST_F(SyncPassTest, AnEmptyJournalAsksTheServerOnlyForAFetch)
     EXPECT_TRUE(controller().serverFailure());
 }
 
-// Off for now: on a busy machine the raised delay was seen still in place after
-// the following pass.
 TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
 {
     auto limited = fault(OperationKind::modifyRecords, ErrorCode::requestRateLimited);
@@ -319,9 +322,15 @@ TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
     ASSERT_EQ(m_recorder.last("syncPending")->userInfo, kNoUserInfo) << "the same request again";
     EXPECT_EQ(controller().rateDelay(), 32);
 
+    // The clock fires a delay's work only when it is due: short of it, the
+    // pass still waits.
+    const auto delayOfTheWaitingPass = [&] {
+        const auto pass = controller().runningPass().lock();
+        return pass ? pass->delay : -1;
+    };
     ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    EXPECT_EQ(delayOfTheWaitingPass(), 32);
     m_clock.advance(31.9);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(controller().passDelayed());
     m_clock.advance(0.1);
     ASSERT_TRUE(eventually([&] { return !controller().passDelayed(); }));
@@ -331,8 +340,8 @@ TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
 
     request(kNoUserInfo);
     ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    EXPECT_EQ(delayOfTheWaitingPass(), 2);
     m_clock.advance(1.9);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(controller().passDelayed());
     m_clock.advance(0.1);
     ASSERT_TRUE(waitForPasses(3));
@@ -501,6 +510,7 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
     request(kNoUserInfo);
     ASSERT_TRUE(advanceDelay(2));
     ASSERT_TRUE(eventually([&] { return !controller().passDelayed(); }));
+    const auto hungPass = controller().runningPass();
     m_clock.advance(qm::CloudController::kPassTimeout - 2 - 0.5);
     EXPECT_EQ(controller().passesRun(), 0) << "the pass has not run out yet";
     EXPECT_FALSE(controller().passDelayed()) << "and the next one waits for it";
@@ -510,14 +520,17 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
 
     // The second pass hangs in its turn and runs out too.
     ASSERT_TRUE(advanceDelay(2));
+    const auto secondPass = controller().runningPass();
     m_clock.advance(qm::CloudController::kPassTimeout);
     ASSERT_TRUE(waitForPasses(2));
     EXPECT_EQ(controller().queueSize(), 0);
     const auto rulesPosted = m_recorder.count("syncRules");
 
+    // The late answers land, and are taken once both passes are gone.
     ASSERT_FALSE(m_server.clearFaults(std::nullopt));
-    ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pollUntil([&] {
+        return serverCount("CustomRules") == 1 && hungPass.expired() && secondPass.expired();
+    }));
     EXPECT_EQ(m_recorder.count("syncRules"), rulesPosted) << "no merge after the end";
     EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the end";
     EXPECT_FALSE(controller().committedTokens().dataZone);
@@ -544,6 +557,7 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
     ASSERT_TRUE(
         eventually([&] { return !controller().passDelayed() && m_clock.waitingCount() >= armed; }));
     ASSERT_EQ(controller().queueSize(), 2);
+    const auto hungPass = controller().runningPass();
     const auto activities = m_recorder.count("syncActivity");
 
     controller().stopPasses();
@@ -554,10 +568,9 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
 
     // The hung upload's answer, the time-out and the dropped pass's turn
     // all come after the stop and change nothing.
-    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
-    ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1; }));
     m_clock.advance(qm::CloudController::kPassTimeout);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1 && hungPass.expired(); }));
     platform::mainQueue().pump();
     EXPECT_EQ(controller().passesRun(), 0);
     EXPECT_FALSE(controller().passDelayed());

@@ -151,9 +151,9 @@ TEST_F(SafariExtensionHandlerTest, AValidationWithoutAWindowIsStillAnswered)
     EXPECT_EQ(validation->badge, std::nullopt);
 }
 
-TEST_F(SafariExtensionHandlerTest, NavigationClearsThePagesList)
+TEST_F(SafariExtensionHandlerTest, NavigationClearsThePagesListBeforeTheNewLoadsReports)
 {
-    startWith();
+    startWith(FakeSafariHost::Script::withServicesVersion(5));
     m_host->blocked(kPage, {"https://ads.example/a.js"});
     const platform::SFSafariPage page(kPage);
     ASSERT_TRUE(waitUntil(
@@ -164,6 +164,21 @@ TEST_F(SafariExtensionHandlerTest, NavigationClearsThePagesList)
     m_host->willNavigate(kPage, "https://example.com/next");
     EXPECT_TRUE(waitUntil(
         [&] { return m_controller->blockingStatController().URLsCountForPage(page) == 0; }));
+
+    // The new load's reports may come before any answer about the page:
+    // each counts.
+    m_controller->extensionState().setBlockingCounter(true);
+    m_host->holdAnswers(platform::toolbar_protocol::kRequestPageProperties);
+    m_host->willNavigate(kPage, "https://example.com/third");
+    m_host->blocked(kPage, {"https://ads.example/b.js", "https://ads.example/c.js"});
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_controller->blockingStatController().URLsCountForPage(page) == 2; }));
+    m_host->releaseAnswers();
+    settle();
+    EXPECT_EQ(m_controller->blockingStatController().URLsCountForPage(page), 2u);
+    const auto validation = validate();
+    ASSERT_TRUE(validation);
+    EXPECT_EQ(validation->badge, "2");
 }
 
 TEST_F(SafariExtensionHandlerTest, ARunningSelectionOpensTheVisualPanelAfterTheMainOne)

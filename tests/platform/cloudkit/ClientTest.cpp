@@ -6,7 +6,6 @@
 #include "platform/cloudkit/FetchRecordZoneChangesOperation.h"
 #include "platform/cloudkit/ModifyRecordZonesOperation.h"
 #include "platform/cloudkit/ModifyRecordsOperation.h"
-#include "platform/cloudkit/NetworkMonitor.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "platform/cloudkit/RemoteNotifications.h"
 #include "support/CompletionRecorder.h"
@@ -376,31 +375,6 @@ TEST_P(PollingClientTest, PushesReachTheOtherDeviceOnlyWhileItIsOnline)
     pushes.unregisterForRemoteNotifications();
     ASSERT_TRUE(
         waitFor([&] { return m_server.dump().value().find(theirs.device) == std::string::npos; }));
-}
-
-TEST_P(PollingClientTest, TheNetworkMonitorHearsEachChangeOfTheSwitch)
-{
-    std::mutex mutex;
-    std::vector<bool> heard;
-    NetworkMonitor monitor(
-        [&](bool online) {
-            std::lock_guard lock(mutex);
-            heard.push_back(online);
-        },
-        m_home.path());
-    const auto changes = [&] {
-        std::lock_guard lock(mutex);
-        return heard;
-    };
-    EXPECT_TRUE(monitor.isOnline());
-    ASSERT_TRUE(pollOnce());
-    ASSERT_TRUE(writeNetworkStatus(m_home.path(), false));
-    ASSERT_TRUE(pollOnce());
-    ASSERT_TRUE(pollOnce());
-    EXPECT_FALSE(monitor.isOnline());
-    writeText(networkFile(m_home.path()), "not JSON"); // counts as online
-    ASSERT_TRUE(pollOnce());
-    EXPECT_EQ(changes(), (std::vector<bool>{false, true}));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ class SWSharedDatabase;
 class SyncJournalSwitch;
 class SyncService;
 struct DataImportedInfo;
-struct SyncRulesInfo;
+struct SWCloudSync;
 struct SyncRulesPlan;
 
 // The hub of the main application: it owns the state, the stores, the
@@ -129,7 +129,7 @@ public:
 
     // Notification handlers.
     void appDidBecameActiveNotification();
-    void syncRulesNotification(SyncRulesInfo info, const platform::PlistDictionary& userInfo);
+    void syncRulesNotification(SWCloudSync info, const platform::PlistDictionary& userInfo);
     void dataImportedNotification(const DataImportedInfo& info);
     void processExtensionUpdateNotification(const std::string& object);
 

@@ -35,7 +35,7 @@ void AppController::addObservers()
             if (!hub) {
                 return;
             }
-            if (auto info = SyncRulesInfo::fromUserInfo(notification.userInfo)) {
+            if (auto info = SWCloudSync::fromUserInfo(notification.userInfo)) {
                 hub->syncRulesNotification(std::move(*info), notification.userInfo);
             } else {
                 platform::generalLog().error("AppController ignored unreadable sync changes");
@@ -82,7 +82,7 @@ void AppController::processExtensionUpdateNotification(const std::string& object
     }
 }
 
-void AppController::syncRulesNotification(SyncRulesInfo info,
+void AppController::syncRulesNotification(SWCloudSync info,
                                           const platform::PlistDictionary& userInfo)
 {
     const auto plan =
@@ -94,7 +94,7 @@ void AppController::syncRulesNotification(SyncRulesInfo info,
             return ruleIDs;
         });
     // Planned: the read records go before the repost copies the user info.
-    info = SyncRulesInfo();
+    info = SWCloudSync();
     applySyncRulesPlan(plan, userInfo);
 }
 

@@ -307,7 +307,7 @@ public:
     // upload read, while still marked and older than the pass. Conflict
     // pass: only the rows of the updated and deleted items, on the same
     // terms. Record fields stay. Rows left: "syncPending" without user info.
-    void clearLocalData(const SyncPassContext& pass, const SyncRulesInfo& details);
+    void clearLocalData(const SyncPassContext& pass, const SWCloudSync& details);
     // Resolves the per-item errors of an upload's partial failure: a changed
     // record (14) takes the server's version (resolveConflicts) with its
     // system fields; a limit (27) halves the batch size, never below 1; a

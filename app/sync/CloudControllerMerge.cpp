@@ -129,7 +129,7 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     completion(fetched.error);
 }
 
-void CloudController::clearLocalData(const SyncPassContext& pass, const SyncRulesInfo& details)
+void CloudController::clearLocalData(const SyncPassContext& pass, const SWCloudSync& details)
 {
     if (pass.conflict) {
         m_swDataWrapper.removeSpecificRecordDetails(

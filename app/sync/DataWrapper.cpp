@@ -19,7 +19,7 @@ DataWrapper::DataWrapper(AppState& appState, SWDataDatabase& database,
 {
 }
 
-void DataWrapper::processSyncDetails(const SyncRulesInfo& details)
+void DataWrapper::processSyncDetails(const SWCloudSync& details)
 {
     const auto addedRows = CustomRuleSearch::initWithCustomRules(details.addedCustomRules);
     const auto updatedRows = CustomRuleSearch::initWithCustomRules(details.updatedCustomRules);

@@ -46,7 +46,7 @@ public:
     // one search-store transaction adds and updates the rows of the added and
     // updated rules (in list order) and removes those of the deleted rules.
     // Nothing is journalled or posted.
-    void processSyncDetails(const SyncRulesInfo& details);
+    void processSyncDetails(const SWCloudSync& details);
     // Rewrites the profiles and rules in one transaction (with `sync` false
     // the store stamps them now; true keeps their dates) and their search
     // rows, then journals both lists as saves, forced.

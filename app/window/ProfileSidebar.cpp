@@ -872,7 +872,7 @@ void ProfileSidebar::reloadSelecting(const std::string& blockerProfileID, bool s
 
 void ProfileSidebar::syncChanges(const platform::Notification& notification)
 {
-    const auto info = SyncRulesInfo::fromUserInfo(notification.userInfo);
+    const auto info = SWCloudSync::fromUserInfo(notification.userInfo);
     if (!info) {
         return;
     }

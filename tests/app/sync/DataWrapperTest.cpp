@@ -73,7 +73,7 @@ protected:
     void store(const std::vector<qm::BlockerProfilePtr>& profiles,
                const std::vector<qm::CustomRulePtr>& rules)
     {
-        qm::SyncRulesInfo details;
+        qm::SWCloudSync details;
         details.addedBlockerProfiles = profiles;
         details.addedCustomRules = rules;
         m_wrapper.processSyncDetails(details);
@@ -98,7 +98,7 @@ TEST_F(DataWrapperTest, EmptyDetailsWriteTwoEmptyProfileTransactionsAndOneSearch
     const synctest::StatementTrace search(m_installation.searchDatabase());
     const synctest::StatementTrace journal(m_installation.journal());
 
-    m_wrapper.processSyncDetails(qm::SyncRulesInfo());
+    m_wrapper.processSyncDetails(qm::SWCloudSync());
 
     Strings twice = kTransaction;
     twice.insert(twice.end(), kTransaction.begin(), kTransaction.end());
@@ -139,7 +139,7 @@ TEST_F(DataWrapperTest, UpdatesKeepTheCloudsDatesAndDeletionsTakeOnlyWhatIsListe
     edited->setFilter("tracker\\.example");
     edited->setModDate(200);
 
-    qm::SyncRulesInfo details;
+    qm::SWCloudSync details;
     details.updatedBlockerProfiles = {renamed};
     details.updatedCustomRules = {edited};
     details.deletedBlockerProfileIDs = {"p1", "unknown"};
@@ -186,7 +186,7 @@ TEST_F(DataWrapperTest, MergedItemsAreStampedNowUnlessTheirDatesAreKept)
         EXPECT_EQ(postsOfTheWrapper(), posts + 2);
 
         m_wrapper.processSyncDetails([] {
-            qm::SyncRulesInfo details;
+            qm::SWCloudSync details;
             details.deletedBlockerProfileIDs = {"p1"};
             details.deletedCustomRuleIDs = {"r1"};
             return details;

@@ -526,7 +526,7 @@ TEST_F(ProfileSidebarTest, NotificationsChangeTheListOnlyForWhatItHolds)
     auto stranger = std::make_shared<qm::BlockerProfile>();
     stranger->setBlockerProfileID("stranger");
     center.post("profileUpdate", nullptr, {{"blockerProfile", qm::archivedRecord(*stranger)}});
-    qm::SyncRulesInfo sync;
+    qm::SWCloudSync sync;
     sync.deletedBlockerProfileIDs = {"stranger"};
     center.post("syncChanges", nullptr, sync.userInfo());
     EXPECT_EQ(heldIDs(), (std::vector<std::string>{"imported", "a", "defaultProfile"}));

@@ -226,6 +226,20 @@ public:
     platform::ck::Subscription addDatabaseSubscription() const;
 
     using ErrorCompletion = std::function<void(const std::optional<platform::ck::Error>&)>;
+    using QueryCompletion = std::function<void(std::vector<platform::ck::Record> records,
+                                               const std::optional<platform::ck::Error>& error)>;
+
+    // The container's public database: kept, never used (every operation of
+    // sync runs on the private one).
+    platform::ck::Database& publicDatabase() { return m_container->publicCloudDatabase(); }
+    // Every record of the type in the zone "DataZone" (a query of all the
+    // type's records, user initiated); the completion gets them and the
+    // operation's error on the stand-in's thread.
+    void queryRecords(std::string_view recordType, QueryCompletion completion);
+    // Queries every "Profiles" record, then every "CustomRules" record, and
+    // changes nothing. The completion is called once: with the first query's
+    // error when it failed, else with the second's or none.
+    void removeData(ErrorCompletion completion);
     // One operation each on the private database (user initiated); the
     // completion gets the operation's error on the stand-in's thread.
     void modifySubscriptions(std::vector<platform::ck::Subscription> subscriptionsToSave,

@@ -132,6 +132,10 @@ public:
     void syncRulesNotification(SWCloudSync info, const platform::PlistDictionary& userInfo);
     void dataImportedNotification(const DataImportedInfo& info);
     void processExtensionUpdateNotification(const std::string& object);
+    // "blockerStatus" (the browser's answer about the content blocker and the
+    // toolbar extension): nothing; the pages read the rule controller's
+    // flags when they need them.
+    void blockerStatusNotification();
 
     // Adopts a changed shared status and takes over the custom rules the
     // toolbar extension left pending, on a global queue. The completion runs

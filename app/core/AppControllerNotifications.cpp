@@ -1,11 +1,13 @@
 // The notifications the hub observes: sync changes, imports, the
-// application's activation and the toolbar extension's signal.
+// application's activation, the browser's status answer and the toolbar
+// extension's signal.
 
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/SyncRulesPlan.h"
 #include "app/core/SyncService.h"
+#include "compiler/RuleController.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -63,6 +65,13 @@ void AppController::addObservers()
                 platform::generalLog().error("AppController ignored an unreadable import");
             }
         }));
+    m_observations.push_back(
+        center.addObserver(std::string(RuleController::kBlockerStatusNotification), nullptr,
+                           [weak](const platform::Notification&) {
+                               if (const auto hub = weak.lock()) {
+                                   hub->blockerStatusNotification();
+                               }
+                           }));
 }
 
 void AppController::removeObservers()
@@ -74,6 +83,8 @@ void AppController::appDidBecameActiveNotification()
 {
     post(notifications::kNetworkChanged, {{"connection", internetConnection()}});
 }
+
+void AppController::blockerStatusNotification() {}
 
 void AppController::processExtensionUpdateNotification(const std::string& object)
 {

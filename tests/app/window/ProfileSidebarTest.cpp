@@ -396,7 +396,24 @@ TEST_F(ProfileSidebarTest, ActivationSwitchesTheBrowsersListAndKeepsTheSelection
     EXPECT_TRUE(model()
                     .data(model().index(model().rowOf("a")), qm::ProfileListModel::kActiveRole)
                     .toBool());
+    // The marker moved, and screen readers tell it on its row only.
+    const auto marker = [&](const char* blockerProfileID) {
+        return model()
+            .data(model().index(model().rowOf(blockerProfileID)), Qt::AccessibleDescriptionRole)
+            .toString();
+    };
+    EXPECT_EQ(marker("a"), "Active");
+    EXPECT_EQ(marker("defaultProfile"), "");
     EXPECT_TRUE(m_alerts->shown().empty());
+}
+
+TEST_F(ProfileSidebarTest, FullScreenWidensTheSidebarAndLeavingItSetsTheWindowedWidth)
+{
+    openWindow();
+    window().window()->showFullScreen();
+    EXPECT_TRUE(waitUntil([&] { return sidebar().width() == 330; }));
+    window().window()->showNormal();
+    EXPECT_TRUE(waitUntil([&] { return sidebar().width() == 250; }));
 }
 
 TEST_F(ProfileSidebarTest, ActivationWhileTheBlockerIsDisabledOnlyAlerts)

@@ -99,7 +99,9 @@ void AppController::syncRulesNotification(SWCloudSync info,
     const auto plan =
         planSyncRules(info, m_sharedStatus->activeProfileID(), [this](const std::string& id) {
             std::vector<std::string> ruleIDs;
-            for (const auto& rule : m_database->getCustomRules(id)) {
+            // Unread rules count as none: their compiled rows are then kept.
+            for (const auto& rule :
+                 m_database->getCustomRules(id).value_or(std::vector<CustomRulePtr>())) {
                 ruleIDs.push_back(rule->ruleID().value_or(""));
             }
             return ruleIDs;

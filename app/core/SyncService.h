@@ -77,22 +77,22 @@ inline constexpr std::string_view kSyncAccount = "syncAccount";
 // What a sync pass merged into the stores: the user info of "syncRules",
 // typed.
 struct SWCloudSync {
-    std::vector<BlockerProfilePtr> addedBlockerProfiles;
-    std::vector<BlockerProfilePtr> updatedBlockerProfiles;
-    std::vector<BlockerProfilePtr> mergedBlockerProfiles;
-    std::vector<CustomRulePtr> addedCustomRules;
-    std::vector<CustomRulePtr> updatedCustomRules;
-    std::vector<CustomRulePtr> mergedCustomRules;
-    std::vector<std::string> deletedBlockerProfileIDs;
-    std::vector<std::string> deletedCustomRuleIDs;
+    std::vector<BlockerProfilePtr> addedBlockerProfiles{};
+    std::vector<BlockerProfilePtr> updatedBlockerProfiles{};
+    std::vector<BlockerProfilePtr> mergedBlockerProfiles{};
+    std::vector<CustomRulePtr> addedCustomRules{};
+    std::vector<CustomRulePtr> updatedCustomRules{};
+    std::vector<CustomRulePtr> mergedCustomRules{};
+    std::vector<std::string> deletedBlockerProfileIDs{};
+    std::vector<std::string> deletedCustomRuleIDs{};
     // Whether the pass fetched a zone: without, both deletion lists are empty
     // and their keys absent from the user info (read back as empty).
     bool zonesFetched = true;
     // The active profile as the store held it before the merge.
-    BlockerProfilePtr activeBlockerProfile;
+    BlockerProfilePtr activeBlockerProfile{};
     // The identifiers of the active profile's custom rules before the merge
     // ("activeCustomRulesData": each identifier with true).
-    std::vector<std::string> activeCustomRuleIDs;
+    std::vector<std::string> activeCustomRuleIDs{};
     bool activity = false;
 
     platform::PlistDictionary userInfo() const;

@@ -4,6 +4,7 @@
 #include "app/core/DataImportedInfo.h"
 #include "app/state/AppState.h"
 #include "model/ExportFile.h"
+#include "platform/Log.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 
@@ -99,7 +100,7 @@ void ImportMerge::addToCustomRuleCounter(const std::string& blockerProfileID, st
     });
 }
 
-void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
+ImportMerge::Outcome ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
 {
     const auto& blockerProfileID = *target.blockerProfileID();
     (void)m_hub.getProfileCounter();
@@ -111,7 +112,9 @@ void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
     if (!keepNames) {
         stored->setName(target.name());
     }
-    m_hub.dataWrapper().addBlockerProfilesDetails({stored});
+    if (const auto added = m_hub.dataWrapper().addBlockerProfilesDetails({stored}); !added) {
+        return storeFailed(added);
+    }
 
     const auto imported = CustomRule::withKnownActions(std::move(reply.customRules));
     m_hub.appState().update([&](AppStateData& data) {
@@ -122,16 +125,18 @@ void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
     if (!keepNames) {
         renameAll(imported);
     }
-    m_hub.dataWrapper().addCustomRulesDetails(
+    const auto rulesAdded = m_hub.dataWrapper().addCustomRulesDetails(
         CustomRule::pasteCustomRules(imported, {}, blockerProfileID));
 
     post(DataImportedInfo{stored, {}, DataImportedInfo::kProfileFile}.userInfo());
     m_hub.ruleController().generateProfileRules(blockerProfileID);
     m_hub.updateSharedData(AppController::profileLists);
+    return rulesAdded ? Outcome::merged : storeFailed(rulesAdded);
 }
 
-bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<CustomRulePtr> rules,
-                                   bool ignoreImportSetting)
+ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
+                                                   std::vector<CustomRulePtr> rules,
+                                                   bool ignoreImportSetting)
 {
     const auto& blockerProfileID = *target.blockerProfileID();
     rules = CustomRule::withKnownActions(std::move(rules));
@@ -142,7 +147,7 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
     // The list rules are read and written in one turn, so that no edit
     // makes a second rule of an action in between.
     auto& database = m_hub.database();
-    (void)m_hub.dataWrapper().changeCustomRulesDetails(
+    const auto changed = m_hub.dataWrapper().changeCustomRulesDetails(
         [&]() -> std::optional<SWDataWrapper::CustomRuleChanges> {
             targetFound = database.getBlockerProfileInTurn(blockerProfileID) != nullptr;
             if (!targetFound) {
@@ -168,7 +173,12 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
             return changes;
         });
     if (!targetFound) {
-        return false;
+        return Outcome::profileGone;
+    }
+    if (!changed) {
+        // The profile is compiled from what its store holds.
+        m_hub.ruleController().generateProfileRules(blockerProfileID);
+        return storeFailed(changed);
     }
     if (countsRules) {
         addToCustomRuleCounter(blockerProfileID, static_cast<std::int64_t>(rules.size()));
@@ -180,7 +190,14 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
         }
     }
     post(std::move(info));
-    return true;
+    return Outcome::merged;
+}
+
+ImportMerge::Outcome ImportMerge::storeFailed(const StoreResult& result)
+{
+    platform::generalLog().error("Import error: the imported data could not be stored: " +
+                                 result.message());
+    return Outcome::storeFailed;
 }
 
 void ImportMerge::post(platform::PlistDictionary userInfo)

@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PlistValue.h"
 #include "platform/xpc/Value.h"
+#include "storage/StoreError.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,20 +34,31 @@ std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& 
 // two website-list rules of one action become one.
 class ImportMerge {
 public:
+    enum class Outcome {
+        merged,
+        // The target profile was deleted meanwhile: nothing is stored.
+        profileGone,
+        // A store write failed (logged): what its turn wrote is rolled back.
+        storeFailed,
+    };
+
     ImportMerge(AppController& hub, platform::NotificationSender sender);
 
     // A profile file: `target` is the new profile ("New Profile" with a fresh
     // identifier), stored with the imported switches (and name, unless the
-    // preference "importNames" is 0), its rules and its counters.
-    void mergeProfile(const BlockerProfile& target, ImportReply reply);
+    // preference "importNames" is 0), its rules and its counters. The rules
+    // are not stored when the profile could not be.
+    [[nodiscard]] Outcome mergeProfile(const BlockerProfile& target, ImportReply reply);
     // Rules into the stored profile `target`: website-list rules into its own
     // rule of their action, the rest added. `ignoreImportSetting` keeps the
-    // rules' names where the profile has no website-list rule. False, with
-    // nothing stored, when the profile is gone.
-    [[nodiscard]] bool mergeCustomRules(const BlockerProfile& target,
-                                        std::vector<CustomRulePtr> rules, bool ignoreImportSetting);
+    // rules' names where the profile has no website-list rule.
+    [[nodiscard]] Outcome mergeCustomRules(const BlockerProfile& target,
+                                           std::vector<CustomRulePtr> rules,
+                                           bool ignoreImportSetting);
 
 private:
+    // Logs the failure.
+    static Outcome storeFailed(const StoreResult& result);
     bool keepsImportedNames() const;
     void addToCustomRuleCounter(const std::string& blockerProfileID, std::int64_t count);
     // "dataImported" with the user info of a DataImportedInfo.

@@ -521,8 +521,8 @@ void CRAddViewController::setupColors()
          {m_ruleNameTextField.data(), m_urlFilterTextField.data(), m_selectorTextField.data()}) {
         setTextColor(field, CustomColor::currentLabelColor());
     }
-    setTextColor(m_urlFilterErrorTextField, CustomColor::currentRedColor());
-    setTextColor(m_selectorErrorTextField, CustomColor::currentRedColor());
+    setTextColor(m_urlFilterErrorTextField, CustomColor::currentErrorTextColor());
+    setTextColor(m_selectorErrorTextField, CustomColor::currentErrorTextColor());
     for (const auto& cells : {&m_resourceCells, &m_loadCells}) {
         for (const auto& cell : *cells) {
             setTextColor(cell, CustomColor::currentLabelColor());
@@ -1160,7 +1160,8 @@ void CRAddViewController::save(const CustomRulePtr& rule)
             auto written = std::make_shared<CustomRule>(rule->copy());
             written->setRuleType(rule->ruleType());
             platform::globalQueue().async([&wrapper = m_hub.dataWrapper(), written] {
-                wrapper.updateCustomRulesDetails({written});
+                // Only logged, as every edit of the form: the list shows the rule as edited.
+                static_cast<void>(wrapper.updateCustomRulesDetails({written}));
             });
             if (isActive(*m_customRule) && !m_customRule->checkSameHash(*rule)) {
                 reload = ReloadOperation::update;
@@ -1172,7 +1173,8 @@ void CRAddViewController::save(const CustomRulePtr& rule)
             }
         });
     } else {
-        m_hub.dataWrapper().addCustomRulesDetails({rule});
+        // Only logged, as every edit of the form: the list shows the rule as made.
+        static_cast<void>(m_hub.dataWrapper().addCustomRulesDetails({rule}));
         platform::mainQueue().async([self = QPointer(this), rule] {
             if (self && self->m_delegate) {
                 self->m_delegate->customRuleAdded(rule);

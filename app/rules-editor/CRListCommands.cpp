@@ -263,7 +263,8 @@ void CRListViewController::duplicateCustomRule()
             .toStdString());
     duplicate->setRuleID(Generator::customRuleID(duplicate->action(), selectedProfileID()));
     m_model->insertRuleAtTop(duplicate);
-    m_hub->dataWrapper().addCustomRulesDetails({duplicate});
+    // Only logged, as every list command: the list shows the copy.
+    static_cast<void>(m_hub->dataWrapper().addCustomRulesDetails({duplicate}));
 }
 
 // Delete.
@@ -307,7 +308,8 @@ void CRListViewController::deleteOneRule(int row)
 {
     const bool selected = row == m_tableView->selectedRow();
     const auto removed = m_model->removeRows({row});
-    m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed));
+    // Only logged, as every list command.
+    static_cast<void>(m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed)));
     recompile(ReloadOperation::remove, copiesOf(removed));
     if (!selected) {
         return;
@@ -346,7 +348,8 @@ void CRListViewController::deleteSelectedRules()
     }
     beginProgress(m_model->rules().size() > m_options.deleteProgress);
     const auto removed = m_model->removeRows(rows);
-    m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed));
+    // Only logged, as every list command.
+    static_cast<void>(m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed)));
     if (!m_model->isEmpty()) {
         unLoadEmptyView();
         selectTableIndex(std::min(rows.first(), m_model->rowCount() - 1), false);
@@ -380,7 +383,8 @@ void CRListViewController::changeOneStatus(int row)
         return;
     }
     rule->setActive(rule->active() == 1 ? 0 : 1);
-    m_hub->dataWrapper().updateCustomRulesDetails({rule});
+    // Only logged, as every list command.
+    static_cast<void>(m_hub->dataWrapper().updateCustomRulesDetails({rule}));
     m_model->refreshRows(row, row);
     if (auto* cell = qobject_cast<CustomRuleCell*>(m_tableView->itemDelegate())) {
         cell->fadeStateImage(m_model->index(row, 0));
@@ -403,7 +407,8 @@ void CRListViewController::changeSelectedStatus(bool active)
             changed.push_back(rule);
         }
     }
-    m_hub->dataWrapper().updateCustomRulesDetails(changed);
+    // Only logged, as every list command.
+    static_cast<void>(m_hub->dataWrapper().updateCustomRulesDetails(changed));
     recompile(active ? ReloadOperation::add : ReloadOperation::remove, changed);
     m_model->refreshRows(0, m_model->rowCount() - 1);
     if (!rows.isEmpty()) {
@@ -456,8 +461,9 @@ void CRListViewController::paste()
             const auto pasted = customRulesFromPasteboardData(bytes);
             const PastePlan plan =
                 planPaste(pasted, storedWebsiteRules(hub->database(), profileID), profileID);
-            hub->dataWrapper().addCustomRulesDetails(plan.added);
-            hub->dataWrapper().updateCustomRulesDetails(plan.merged);
+            // Only logged, as every list command.
+            static_cast<void>(hub->dataWrapper().addCustomRulesDetails(plan.added));
+            static_cast<void>(hub->dataWrapper().updateCustomRulesDetails(plan.merged));
             platform::mainQueue().async([self, profile, plan, wasEmpty] {
                 if (self) {
                     self->finishPaste(profile, plan, wasEmpty);

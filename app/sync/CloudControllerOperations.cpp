@@ -6,6 +6,7 @@
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 #include "platform/GlobalQueue.h"
+#include "platform/Log.h"
 #include "platform/cloudkit/FetchDatabaseChangesOperation.h"
 #include "platform/cloudkit/FetchRecordZoneChangesOperation.h"
 #include "platform/cloudkit/FetchSubscriptionsOperation.h"
@@ -227,7 +228,12 @@ void CloudController::createLocalData(const std::function<void()>& completion)
             ruleRecords.push_back(
                 std::make_shared<CustomRuleRecord>(*rule, SyncRecordOperation::save));
         }
-        m_swDataWrapper.addRecordsDetails(profileRecords, ruleRecords);
+        if (const auto journalled = m_swDataWrapper.addRecordsDetails(profileRecords, ruleRecords);
+            !journalled) {
+            platform::generalLog().error("Sync: the local data could not be journalled: " +
+                                         journalled.message());
+            return;
+        }
         m_turnOnJournalled = true;
     });
     completion();

@@ -50,6 +50,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -117,7 +118,6 @@ ProfileSidebar::ProfileSidebar(AppController& hub, Services services, QWidget* p
 {
     setAppController(&hub);
     setObjectName(QStringLiteral("profileViewController"));
-    setMinimumWidth(kSidebarMinimumWidth);
     if (!m_services.makeFileDataHandler) {
         m_services.makeFileDataHandler = [hub = hub.shared_from_this()] {
             // The examples follow the interface's layout direction.
@@ -133,6 +133,8 @@ ProfileSidebar::ProfileSidebar(AppController& hub, Services services, QWidget* p
         m_services.runListMenu = [](QMenu& menu, QPoint position) { menu.exec(position); };
     }
     buildViews();
+    // Never so narrow that the header ("BLOCKER PROFILES") is cut.
+    setMinimumWidth(std::max(kSidebarMinimumWidth, minimumSizeHint().width()));
     buildListMenu();
     loadProfiles();
     setupAccessibility();
@@ -476,7 +478,8 @@ void ProfileSidebar::newProfile()
     auto profile =
         std::make_shared<BlockerProfile>(BlockerProfile::createNew(m_hub.ruleBookkeeping()));
     m_model->insertAtTop(profile);
-    m_hub.dataWrapper().addBlockerProfilesDetails({profile});
+    // Only logged, as every profile edit of the sidebar.
+    static_cast<void>(m_hub.dataWrapper().addBlockerProfilesDetails({profile}));
     m_hub.updateSharedData(AppController::profileLists);
 }
 
@@ -563,7 +566,8 @@ void ProfileSidebar::renameEnded(QWidget* editor)
     if (identifierOf(m_hub.activeProfile()) == id) {
         m_hub.setActiveProfile(std::make_shared<BlockerProfile>(profile->copy()));
     }
-    m_hub.dataWrapper().updateBlockerProfilesDetails({profile});
+    // Only logged, as every profile edit of the sidebar.
+    static_cast<void>(m_hub.dataWrapper().updateBlockerProfilesDetails({profile}));
     m_hub.updateSharedData(AppController::profileLists);
 }
 
@@ -631,14 +635,15 @@ void ProfileSidebar::deleteProfile(int row)
                         });
     }
     removeProfileFiles(id);
+    // Only logged, as every profile edit of the sidebar.
     if (!large) {
-        m_hub.dataWrapper().removeBlockerProfilesDetails({id});
+        static_cast<void>(m_hub.dataWrapper().removeBlockerProfilesDetails({id}));
         finishDeletion(profile);
         return;
     }
     platform::globalQueue().async(
         [hub = m_hub.shared_from_this(), id, profile, self = QPointer(this)] {
-            hub->dataWrapper().removeBlockerProfilesDetails({id});
+            static_cast<void>(hub->dataWrapper().removeBlockerProfilesDetails({id}));
             platform::mainQueue().async([profile, self] {
                 if (self) {
                     self->finishDeletion(profile);
@@ -700,7 +705,8 @@ void ProfileSidebar::deleteAllProfiles()
             const auto keep = identifierOf(self->m_hub.selectedProfile());
             platform::globalQueue().async([hub = self->m_hub.shared_from_this(), victims, keep,
                                            self] {
-                hub->dataWrapper().removeBlockerProfilesDetails(victims);
+                // Only logged, as every profile edit of the sidebar.
+                static_cast<void>(hub->dataWrapper().removeBlockerProfilesDetails(victims));
                 hub->appState().update([&](AppStateData& data) {
                     for (const auto& id : victims) {
                         data.crCounter.remove(id);

@@ -11,6 +11,7 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "HeapPeak.h"
+#include "StoreSetUp.h"
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "app/sync/DataWrapper.h"
@@ -223,7 +224,7 @@ void BM_UploadBatch(benchmark::State& state)
         rows.push_back(
             std::make_shared<qm::CustomRuleRecord>(*rule, qm::SyncRecordOperation::save));
     }
-    installation.controller->swDataWrapper().addRecordsDetails({}, rows);
+    qmbench::stored(installation.controller->swDataWrapper().addRecordsDetails({}, rows));
     for (auto _ : state) {
         state.PauseTiming();
         installation.renewZone();

@@ -40,7 +40,8 @@ void consumeReloadRequest(SafariExtensionViewController& controller)
     const bool reloadRequested = sharedData && sharedData->reload() == 1;
     if (reloadRequested) {
         sharedData->setReload(0);
-        store.updateSharedDataDetails(*sharedData);
+        // Only logged: a request left standing reloads the page once more.
+        static_cast<void>(store.updateSharedDataDetails(*sharedData));
     }
     companion.setSharedData(std::move(sharedData));
     if (!companion.sharedData()) {

@@ -4,9 +4,6 @@
 
 #include <stdexcept>
 
-// The tables name only the fields a case needs; GCC 12 warns about the others.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace qmtest {
 
 qm::CustomRule makeRule(const SafariRuleFields& fields)

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "storage/SWDatabase.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/Stored.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -74,9 +75,9 @@ struct RuleTextCase {
 template <typename Write> void inTransaction(qm::SWDatabase& store, Write&& write)
 {
     store.queue().sync([&] {
-        store.beginTransaction();
+        EXPECT_STORED(store.beginTransaction());
         write();
-        store.commitTransaction();
+        EXPECT_STORED(store.commitTransaction());
     });
 }
 

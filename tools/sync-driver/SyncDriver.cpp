@@ -88,6 +88,8 @@ public:
         const auto name = command["command"].get<std::string>();
         const auto field = [&](const char* key) { return command.value(key, std::string()); };
         auto& wrapper = m_hub->dataWrapper();
+        // What a command's store write did; a failure is the answer.
+        qm::StoreResult written;
         if (name == "sync") {
             const bool on = command.value("on", false);
             platform::defaultCenter().post(
@@ -105,8 +107,8 @@ public:
                 profile->setBlockerProfileID(field("id"));
             }
             profile->setName(field("name"));
-            name == "addProfile" ? wrapper.addBlockerProfilesDetails({profile})
-                                 : wrapper.updateBlockerProfilesDetails({profile});
+            written = name == "addProfile" ? wrapper.addBlockerProfilesDetails({profile})
+                                           : wrapper.updateBlockerProfilesDetails({profile});
         } else if (name == "addRule" || name == "editRule") {
             auto rule = qm::SWDataDatabase::sharedInstance().getCustomRule(field("id"));
             if (!rule && name == "editRule") {
@@ -120,8 +122,8 @@ public:
                 rule->setAction(qm::BlockerAction::blockContent);
             }
             rule->setRuleName(field("name"));
-            name == "addRule" ? wrapper.addCustomRulesDetails({rule})
-                              : wrapper.updateCustomRulesDetails({rule});
+            written = name == "addRule" ? wrapper.addCustomRulesDetails({rule})
+                                        : wrapper.updateCustomRulesDetails({rule});
         } else if (name == "addRules") {
             std::vector<qm::CustomRulePtr> rules;
             for (std::int64_t index = 0; index < command.value("count", std::int64_t{0}); ++index) {
@@ -132,11 +134,11 @@ public:
                 rule->setAction(qm::BlockerAction::blockContent);
                 rules.push_back(std::move(rule));
             }
-            wrapper.addCustomRulesDetails(rules);
+            written = wrapper.addCustomRulesDetails(rules);
         } else if (name == "deleteProfile") {
-            wrapper.removeBlockerProfilesDetails({field("id")});
+            written = wrapper.removeBlockerProfilesDetails({field("id")});
         } else if (name == "deleteRule") {
-            wrapper.removeCustomRulesDetails({field("id")});
+            written = wrapper.removeCustomRulesDetails({field("id")});
         } else if (name == "activate") {
             m_hub->storeActiveProfileID(field("id"));
         } else if (name == "waitIdle") {
@@ -152,6 +154,10 @@ public:
             m_quit = true;
         } else {
             answer({{"error", "unknown command " + name}});
+            return;
+        }
+        if (!written) {
+            answer({{"error", written.message()}});
             return;
         }
         answer({{"ok", true}});

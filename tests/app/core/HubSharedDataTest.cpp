@@ -12,9 +12,12 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "storage/ProfileRuleListFile.h"
+#include "storage/SWProfileDatabase.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/StoreFaults.h"
 
 #include <atomic>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,31 @@ TEST_F(HubSharedDataTest, ABusyProfileStoreKeepsTheListAndShowsReloadingFailed)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
     EXPECT_EQ(platform::readFileText(listFile, platform::kMaxRuleListFileSize), before);
+}
+
+// The compiled rules cannot be written (the disk is full): the user is told
+// the reload failed, and the compiled store keeps its rows.
+TEST_F(HubSharedDataTest, AFailedCompileStepShowsReloadingFailedAndKeepsTheCompiledRules)
+{
+    // Before the job opens the profile's store, so that its writes pass through the seam.
+    qmtest::installStoreFaultSeam();
+    auto& hub = *m_hubUnderTest;
+    const auto rowsBefore = qm::SWProfileDatabase("p1").getProfileRulesCount();
+    ASSERT_TRUE(rowsBefore);
+    {
+        const qmtest::ScopedStoreFault full(qm::profileRulesDatabaseFileName("p1") + "-journal",
+                                            qmtest::FileOperation::write, 1, SQLITE_FULL);
+        hub.reloadProfileRules(hub.activeProfile(), ReloadType::wrImages, ReloadOperation::add,
+                               false, {});
+        ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+        EXPECT_TRUE(full.struck());
+    }
+    m_main.pump();
+
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
+    EXPECT_EQ(qm::SWProfileDatabase("p1").getProfileRulesCount(), rowsBefore);
 }
 
 TEST_F(HubSharedDataTest, AFailedReloadShowsOneAlertOnTheMainThread)

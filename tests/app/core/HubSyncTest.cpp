@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 
 #include <filesystem>
 #include <fstream>
@@ -158,8 +159,8 @@ TEST_F(HubSyncTest, ADeletedRuleOfTheActiveProfileReloadsTheContentBlocker)
 
 TEST_F(HubSyncTest, AChangeOfAnotherProfileRecompilesOnlyThatOne)
 {
-    // A row that a recompilation of "p1" would drop.
-    qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()});
+    EXPECT_STORED( // A row that a recompilation of "p1" would drop.
+        qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()}));
     qm::SWCloudSync info;
     info.updatedBlockerProfiles = {m_p2};
     info.activeBlockerProfile = m_p1;
@@ -235,7 +236,7 @@ TEST_F(HubJournalTest, TheFrontEndJournalsEditsWhenSyncSaysSo)
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->setBlockerProfileID(blockerProfileID);
 
-        hub->dataWrapper().addBlockerProfilesDetails({profile});
+        EXPECT_STORED(hub->dataWrapper().addBlockerProfilesDetails({profile}));
 
         EXPECT_TRUE(hub->database().getBlockerProfile(blockerProfileID));
         EXPECT_EQ(m_services.cloudDatabase().getBlockerProfileRecord(blockerProfileID) != nullptr,

@@ -16,8 +16,11 @@
 #include "platform/System.h"
 #include "services/archive-reader/ArchiveReaderProtocol.h"
 #include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
 #include "support/ExportFileSamples.h"
 #include "support/ScopedEnvironment.h"
+#include "support/StoreFaults.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 #include "support/XpcCall.h"
 
@@ -27,6 +30,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -179,13 +183,13 @@ protected:
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->setBlockerProfileID(id);
         profile->setName(id);
-        m_hub->dataWrapper().addBlockerProfilesDetails({profile});
+        EXPECT_STORED(m_hub->dataWrapper().addBlockerProfilesDetails({profile}));
         auto rules = makeRules(rows);
         for (const auto& rule : rules) {
             rule->setBlockerProfileID(id);
             rule->setRuleID(qm::Generator::customRuleID(rule->action(), id));
         }
-        m_hub->dataWrapper().addCustomRulesDetails(rules);
+        EXPECT_STORED(m_hub->dataWrapper().addCustomRulesDetails(rules));
         select(id);
         m_delegate = std::make_shared<qmtest::RecordingDelegate>();
         m_alertsSeen = m_alerts->alerts().size();
@@ -565,6 +569,34 @@ TEST_F(ImportTest, AServiceThatEndsWithoutReplyingEndsTheImportWithAnAlert)
     EXPECT_EQ(waitForEnd().outcome, FileOperationEnd::Outcome::failed);
     ASSERT_TRUE(lines);
     EXPECT_FALSE(*lines);
+}
+
+// The disk fails when the import's rules commit: the profile keeps its old
+// rules, no search rows are left for rules that are not there, nothing is
+// announced, and the import ends as failed with its alert.
+TEST_F(ImportTest, AnImportWhoseCommitFailsEndsWithItsAlertAndKeepsTheOldRules)
+{
+    // Before the stores open, so that their writes pass through the seam.
+    qmtest::installStoreFaultSeam();
+    start({{BlockerAction::hideContent, "Kept", ""}});
+    const auto rulesBefore = rowsOf(customRules(kWork));
+    const auto searchBefore = m_services.searchDatabase().getCustomRulesSearch(kWork).size();
+    const qmtest::NotificationRecorder recorder({std::string(qm::notifications::kDataImported)});
+
+    FileOperationEnd end = FileOperationEnd::succeeded();
+    {
+        const qmtest::ScopedStoreFault failing("data-journal", qmtest::FileOperation::sync, 1,
+                                               SQLITE_IOERR_FSYNC);
+        end = import(fileOf(qm::ExportFile::customRulesFile(makeRules(
+            {{BlockerAction::hideContent, "A", ""}, {BlockerAction::hideContent, "B", ""}}))));
+        EXPECT_TRUE(failing.struck());
+    }
+
+    EXPECT_EQ(end.outcome, FileOperationEnd::Outcome::failed);
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{kConfirmRules, kFailed}));
+    EXPECT_EQ(rowsOf(customRules(kWork)), rulesBefore);
+    EXPECT_EQ(m_services.searchDatabase().getCustomRulesSearch(kWork).size(), searchBefore);
+    EXPECT_EQ(recorder.count(std::string(qm::notifications::kDataImported)), 0u);
 }
 
 TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)

@@ -11,6 +11,7 @@
 #include "platform/DelayedDispatch.h"
 #include "storage/SWDataDatabase.h"
 #include "support/NotificationRecorder.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -128,7 +129,8 @@ protected:
     Strings stored(const std::string& profileID = kProfileID)
     {
         Strings ids;
-        for (const auto& rule : m_stores.data().getCustomRules(profileID)) {
+        const auto rules = m_stores.data().getCustomRules(profileID).value();
+        for (const auto& rule : rules) {
             ids.push_back(rule->ruleID().value_or(""));
         }
         return ids;
@@ -187,7 +189,7 @@ TEST_F(ListCommandsTest, OneSelectedRuleIsDeletedByEitherKeyAndItsSuccessorSelec
         EXPECT_TRUE(posted.names().empty());
 
         m_page.reset();
-        m_stores.wrapper().removeCustomRulesDetails(stored());
+        EXPECT_STORED(m_stores.wrapper().removeCustomRulesDetails(stored()));
         m_hub = std::make_shared<qmtest::RecordingEditorHub>(m_stores);
         m_hub->setSelectedProfile(m_profile);
     }
@@ -303,18 +305,18 @@ TEST_F(ListCommandsTest, RulesPastedIntoAnotherProfileGetItsIdentifiersAndWebsit
     const auto otherWebsitesID =
         qm::Generator::customRuleID(BlockerAction::blockWebsites, kOtherProfileID);
     addRules(kProfileID, {{"plain", "Plain"}, {websitesID, "Sites", BlockerAction::blockWebsites}});
-    m_stores.wrapper().updateCustomRulesDetails({[&] {
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails({[&] {
         auto rule = storedRule(websitesID);
         rule->setDomains("a.example");
         return rule;
-    }()});
+    }()}));
     addRules(kOtherProfileID, {{otherWebsitesID, "Their sites", BlockerAction::blockWebsites},
                                {"theirs", "Theirs"}});
-    m_stores.wrapper().updateCustomRulesDetails({[&] {
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails({[&] {
         auto rule = storedRule(otherWebsitesID);
         rule->setDomains("b.example");
         return rule;
-    }()});
+    }()}));
     showPage();
     selectRows({0, 1});
     run(ListCommand::copy);

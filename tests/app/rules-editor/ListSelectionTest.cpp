@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-// The tables name only the fields a case needs; GCC 12 warns about the others.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace {
 
 using qm::BlockerAction;

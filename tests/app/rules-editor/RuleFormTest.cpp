@@ -16,6 +16,7 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "support/ScopedEnvironment.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <QComboBox>
@@ -175,7 +176,7 @@ TEST_F(RuleFormTest, EditsStoreOnlyChangesAndRecompileOnlyCompiledFields)
     const auto rules =
         addRules(kProfileID, {{"r1", "One", BlockerAction::blockContent, "ads\\.js"}});
     rules.front()->setDomainType(BlockerDomainType::allWebsites);
-    m_stores.wrapper().updateCustomRulesDetails(rules);
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails(rules));
     showPage();
 
     // Unchanged: nothing written, yet the list hears of it.

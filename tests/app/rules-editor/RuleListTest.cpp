@@ -8,6 +8,7 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/SelectionMemory.h"
+#include "support/Stored.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,9 +18,6 @@
 #include <mutex>
 
 #include <gtest/gtest.h>
-
-// The tables name only the fields a case needs; GCC 12 warns about the others.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
@@ -149,7 +147,7 @@ TEST_F(RuleListTest, ARememberedRuleThatVanishedGivesTheFirstRow)
     showPage();
     list().tableView()->selectRow(2);
     m_page->hide();
-    m_stores.wrapper().removeCustomRulesDetails({"r2"});
+    EXPECT_STORED(m_stores.wrapper().removeCustomRulesDetails({"r2"}));
     post(qm::notifications::kSyncChanges,
          qm::SWCloudSync{.deletedCustomRuleIDs = {"r2"}}.userInfo());
     settle();

@@ -5,6 +5,7 @@
 #include "model/DateUtilities.h"
 #include "platform/Log.h"
 #include "support/NotificationRecorder.h"
+#include "support/Stored.h"
 
 #include <algorithm>
 
@@ -78,20 +79,20 @@ protected:
 
 TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnTheServer)
 {
-    local().swDataWrapper().addCustomRulesDetails(
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails(
         {rule("w", BlockerAction::blockWebsites, "shared.example"),
-         rule("o", BlockerAction::blockContent, "")});
+         rule("o", BlockerAction::blockContent, "")}));
     ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
     ASSERT_EQ(synctest::syncChanges(other(), synctest::newPass()), std::nullopt);
     // The other installation edits both first, then this one.
-    other().swDataWrapper().updateCustomRulesDetails(
+    EXPECT_STORED(other().swDataWrapper().updateCustomRulesDetails(
         {rule("w", BlockerAction::blockWebsites, "b.example,shared.example"),
-         rule("o", BlockerAction::blockContent, "other.example")});
+         rule("o", BlockerAction::blockContent, "other.example")}));
     ASSERT_EQ(synctest::runPass(other()).error, std::nullopt);
     const double otherDate = *serverRecord("o")->doubleForKey("modData");
-    local().swDataWrapper().updateCustomRulesDetails(
+    EXPECT_STORED(local().swDataWrapper().updateCustomRulesDetails(
         {rule("w", BlockerAction::blockWebsites, "a.example,shared.example"),
-         rule("o", BlockerAction::blockContent, "local.example")});
+         rule("o", BlockerAction::blockContent, "local.example")}));
 
     const auto rejected = synctest::upload(local(), synctest::newPass());
     ASSERT_TRUE(rejected.error);
@@ -108,12 +109,12 @@ TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)
 {
     auto theirs = synctest::makeProfile("p1");
     theirs->setName("Theirs");
-    other().swDataWrapper().addBlockerProfilesDetails({theirs});
+    EXPECT_STORED(other().swDataWrapper().addBlockerProfilesDetails({theirs}));
     ASSERT_EQ(synctest::runPass(other()).error, std::nullopt);
     const auto server = *serverRecord("p1");
     auto ours = synctest::makeProfile("p1");
     ours->setName("Ours");
-    local().swDataWrapper().addBlockerProfilesDetails({ours});
+    EXPECT_STORED(local().swDataWrapper().addBlockerProfilesDetails({ours}));
     const auto rejected = synctest::upload(local(), synctest::newPass());
     ASSERT_TRUE(rejected.error);
 
@@ -184,13 +185,14 @@ TEST_F(FetchMergeTest, ChangesBeforeAZoneFailureAreMergedAndTheErrorReturned)
     const auto error = synctest::syncChanges(local(), synctest::newPass());
 
     EXPECT_TRUE(error);
-    EXPECT_EQ(m_local.database().getCustomRules("p1").size(), platform::ck::CloudServer::kPageSize);
+    EXPECT_EQ(m_local.database().getCustomRules("p1").value().size(),
+              platform::ck::CloudServer::kPageSize);
     EXPECT_EQ(synctest::namesFrom(recorder, &local()), std::vector<std::string>{"syncRules"});
 }
 
 TEST_F(FetchMergeTest, WithoutAChangedZoneSyncRulesHasNoDeletionKeysAndTheJournalIsCleaned)
 {
-    local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")}));
     const auto pass = synctest::newPass();
     pass->activity = true;
     ASSERT_EQ(synctest::upload(local(), pass).error, std::nullopt);
@@ -214,7 +216,7 @@ TEST_F(FetchMergeTest, WithoutAChangedZoneSyncRulesHasNoDeletionKeysAndTheJourna
 
 TEST_F(FetchMergeTest, AnUpdateFromTheServerDropsTheStaleJournalRowBehindIt)
 {
-    local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")}));
     auto newer = synctest::makeRule("r1", "p1");
     newer->setRuleName("Newer on the server");
     newer->setModDate(qm::currentTimestamp() + 100);
@@ -228,8 +230,8 @@ TEST_F(FetchMergeTest, AnUpdateFromTheServerDropsTheStaleJournalRowBehindIt)
 
 TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
 {
-    local().swDataWrapper().addCustomRulesDetails(
-        {synctest::makeRule("r1", "p1"), synctest::makeRule("r2", "p1")});
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails(
+        {synctest::makeRule("r1", "p1"), synctest::makeRule("r2", "p1")}));
     auto odd = synctest::makeRule("x* OR *", "p1");
     saveOnServer({odd, synctest::makeRule("r3", "p1")});
     ASSERT_FALSE(m_server.modifyRecords(m_other.caller(), {}, {{"x* OR *", kZone}}).error);
@@ -238,7 +240,7 @@ TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
     EXPECT_EQ(synctest::syncChanges(local(), synctest::newPass()), std::nullopt);
 
     EXPECT_EQ(m_local.searchDatabase().getCustomRulesSearch("p1").size(), 3U);
-    EXPECT_EQ(m_local.database().getCustomRules("p1").size(), 3U);
+    EXPECT_EQ(m_local.database().getCustomRules("p1").value().size(), 3U);
     EXPECT_TRUE(
         log.contains("Sync skipped the rule deletion \"x* OR *\": not a usable identifier"));
 }
@@ -246,8 +248,8 @@ TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
 TEST_F(FetchMergeTest, TheActiveRulesAreThoseBeforeTheMergeAndOtherZonesStartFromTheBeginning)
 {
     m_local.appState().update([](qm::AppStateData& data) { data.activeProfileID = "p1"; });
-    local().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")});
-    local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    EXPECT_STORED(local().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")}));
     ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
     const auto pass = synctest::newPass();
     pass->workingTokens.dataZone =

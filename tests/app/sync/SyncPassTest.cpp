@@ -5,6 +5,7 @@
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "support/NotificationRecorder.h"
+#include "support/Stored.h"
 
 #include <algorithm>
 #include <chrono>
@@ -157,7 +158,7 @@ protected:
         for (int index = first; index < first + count; ++index) {
             rules.push_back(synctest::makeRule("r" + std::to_string(index), blockerProfileID));
         }
-        controller().swDataWrapper().addCustomRulesDetails(rules);
+        EXPECT_STORED(controller().swDataWrapper().addCustomRulesDetails(rules));
     }
 
     // The zone's records of the type.
@@ -380,8 +381,8 @@ TEST_F(SyncPassTest, AThousandProfilesGoOutInBatchesWithinTheRequestLimit)
         rules.push_back(
             synctest::makeRule("r" + std::to_string(index), "p" + std::to_string(index)));
     }
-    controller().swDataWrapper().addBlockerProfilesDetails(profiles);
-    controller().swDataWrapper().addCustomRulesDetails(rules);
+    EXPECT_STORED(controller().swDataWrapper().addBlockerProfilesDetails(profiles));
+    EXPECT_STORED(controller().swDataWrapper().addCustomRulesDetails(rules));
 
     request(kNoUserInfo);
     drain();

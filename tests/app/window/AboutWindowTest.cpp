@@ -1,55 +1,64 @@
+// The About window over a hub of real stores: its title and frame, its
+// version line and links, and its copyright line and contact page in a
+// right-to-left interface.
+
 #include "app/window/AboutWindow.h"
 
 #include "WindowTestSupport.h"
+#include "app/shell/ApplicationLanguage.h"
 #include "platform/BuildInfo.h"
 #include "platform/Bundle.h"
-
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class AboutWindowTest : public qmtest::WindowTest {
-protected:
-    AboutWindowTest() { startHub(); }
-};
+class AboutWindowTest : public qmtest::WindowTest {};
 
-// Sets the application's layout direction for its lifetime, then restores it.
-class ScopedLayoutDirection {
-public:
-    explicit ScopedLayoutDirection(Qt::LayoutDirection direction)
-        : m_previous(QGuiApplication::layoutDirection())
-    {
-        QGuiApplication::setLayoutDirection(direction);
-    }
-    ~ScopedLayoutDirection() { QGuiApplication::setLayoutDirection(m_previous); }
-    ScopedLayoutDirection(const ScopedLayoutDirection&) = delete;
-    ScopedLayoutDirection& operator=(const ScopedLayoutDirection&) = delete;
+TEST_F(AboutWindowTest, AFixedWindowTitledAboutThatCanOnlyBeClosed)
+{
+    qm::AboutWindow window(startHub());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+}
 
-private:
-    Qt::LayoutDirection m_previous;
-};
+TEST_F(AboutWindowTest, TheCopyrightLineReadsRightToLeftInArabic)
+{
+    const qm::ApplicationLanguage arabic("ar");
+    ASSERT_TRUE(arabic.hasTranslation());
+    qm::AboutWindow window(startHub());
+    const QString copyright = window.aboutViewController()->copyrightTextField()->text();
+    EXPECT_TRUE(copyright.contains(QStringLiteral("جميع الحقوق محفوظة")))
+        << copyright.toStdString();
+    // The maker's Latin name comes first in the line, but the line reads
+    // right to left.
+    EXPECT_TRUE(copyright.isRightToLeft());
+}
 
 TEST_F(AboutWindowTest, TheVersionLineNamesTheBundlesShortVersion)
 {
     const auto version = platform::Bundle::infoDictionaryValue("CFBundleShortVersionString");
     ASSERT_TRUE(version);
     ASSERT_FALSE(version->empty());
-    const qm::AboutWindow window(hub());
+    const qm::AboutWindow window(startHub());
     EXPECT_EQ(window.aboutViewController()->quillmereVersionTextField()->text(),
               QString::fromStdString("Version " + *version));
 }
 
 TEST_F(AboutWindowTest, TheRateLinkIsHiddenWithItsStoreAddressSetAndRatesThroughTheHub)
 {
-    qm::AboutWindow window(hub());
+    qm::AboutWindow window(startHub());
     window.showWindow();
     auto* page = window.aboutViewController();
     const auto* rate = page->rateLinkField();
     EXPECT_TRUE(rate->isHidden());
-    EXPECT_EQ(rate->text(), "Rate on the App Store");
-    EXPECT_EQ(rate->url(), "macappstore://apps.apple.com/app/id1590324768?action=write-review");
+    EXPECT_EQ(rate->text(), QStringLiteral("Rate on the App Store"));
+    EXPECT_EQ(rate->url(),
+              QStringLiteral("macappstore://apps.apple.com/app/id1590324768?action=write-review"));
     EXPECT_TRUE(page->contactLinkField()->isVisible());
 
     page->rateAction();
@@ -60,29 +69,28 @@ TEST_F(AboutWindowTest, TheRateLinkIsHiddenWithItsStoreAddressSetAndRatesThrough
 
 TEST_F(AboutWindowTest, TheContactLinkOpensTheArabicPageRightToLeft)
 {
-    const struct {
-        Qt::LayoutDirection direction;
-        const char* path;
-    } cases[] = {
-        {Qt::LeftToRight, "app/contact/"},
-        {Qt::RightToLeft, "ar/app/contact/"},
-    };
-    for (const auto& c : cases) {
-        const ScopedLayoutDirection direction(c.direction);
-        const qm::AboutWindow window(hub());
-        const auto* contact = window.aboutViewController()->contactLinkField();
-        EXPECT_EQ(contact->text(), "Contact");
-        EXPECT_EQ(contact->url(), QString::fromLatin1(platform::build_info::kMakerSite) + c.path);
+    const QString site = QString::fromLatin1(platform::build_info::kMakerSite);
+    {
+        const qm::AboutWindow window(startHub());
+        EXPECT_EQ(window.aboutViewController()->contactLinkField()->url(),
+                  site + QStringLiteral("app/contact/"));
     }
+    const qm::ApplicationLanguage arabic("ar");
+    const qm::AboutWindow window(hub());
+    EXPECT_EQ(window.aboutViewController()->contactLinkField()->url(),
+              site + QStringLiteral("ar/app/contact/"));
 }
 
-TEST_F(AboutWindowTest, TheWindowIsTitledAboutAndCanBeNeitherResizedNorMinimised)
+TEST(InterfaceDirectionTest, ALineOfTheOtherDirectionStartsWithTheInterfacesMark)
 {
-    const qm::AboutWindow window(hub());
-    EXPECT_EQ(window.windowTitle(), "About");
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    const QString latinFirst = QStringLiteral("© 2024 Maker. جميع الحقوق محفوظة.");
+    EXPECT_EQ(qm::inInterfaceDirection(latinFirst), latinFirst);
+    {
+        const qm::ApplicationLanguage arabic("ar");
+        EXPECT_TRUE(qm::inInterfaceDirection(latinFirst).isRightToLeft());
+        EXPECT_EQ(qm::inInterfaceDirection(QStringLiteral("حول")), QStringLiteral("حول"));
+    }
+    EXPECT_EQ(qm::inInterfaceDirection(QString()), QString());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 
 #include <atomic>
 #include <filesystem>
@@ -61,12 +62,12 @@ protected:
         if (const auto stored = storedProfile(blockerProfileID)) {
             profile = std::make_shared<qm::BlockerProfile>(stored->copy());
             profile->setAtAds(1);
-            hub().dataWrapper().updateBlockerProfilesDetails({profile});
+            EXPECT_STORED(hub().dataWrapper().updateBlockerProfilesDetails({profile}));
         } else {
             profile->setBlockerProfileID(blockerProfileID);
             profile->setName(blockerProfileID);
             profile->setAtAds(1);
-            hub().dataWrapper().addBlockerProfilesDetails({profile});
+            EXPECT_STORED(hub().dataWrapper().addBlockerProfilesDetails({profile}));
         }
         static_cast<void>(hub().ruleController().generateProfileRules(blockerProfileID));
     }

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWSharedDatabase.h"
+#include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ void requestReload(std::int64_t status)
     ASSERT_TRUE(sharedData);
     sharedData->setStatus(status);
     sharedData->setReload(1);
-    store.updateSharedDataDetails(*sharedData);
+    EXPECT_STORED(store.updateSharedDataDetails(*sharedData));
 }
 
 Json entry(const std::string& tag, const std::string& selector, const std::string& source = "")
@@ -232,7 +233,7 @@ TEST_F(SafariExtensionHandlerTest, PicksBecomeRulesOnlyWhenWebKitTakesThem)
             EXPECT_EQ(count("reloadPage"), 0u);
         }
         EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(), c.rules);
-        qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+        EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
     }
 }
 
@@ -249,7 +250,7 @@ TEST_F(SafariExtensionHandlerTest, AFailedReloadOfPicksOpensTheApplicationBefore
     EXPECT_EQ(count("reloadPage"), 0u);
     EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(), 1u)
         << "kept for the application";
-    qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+    EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWSharedDatabase.h"
+#include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QComboBox>
@@ -327,7 +328,8 @@ TEST_F(ToolbarActionsTest, EveryReloadEndsAsItsActionAsks)
                 open();
                 EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main);
                 EXPECT_EQ(title(outlets().statusButton), a.statusRow);
-                qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+                EXPECT_STORED(
+                    qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
             }
         }
     }
@@ -417,7 +419,7 @@ TEST_F(ToolbarActionsTest, AWebsiteRuleIsMadeOnlyForTheConfirmedHost)
         }
         EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(),
                   c.made ? 1u : 0u);
-        qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+        EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
     }
 }
 

@@ -32,7 +32,7 @@ namespace qm {
 class CRSplitViewController;
 class EditorHub;
 class SharingServicePicker;
-struct SyncRulesInfo;
+struct SWCloudSync;
 
 // What the list's work depends on; tests lower the counts and give a queue
 // they can wait for.
@@ -126,7 +126,7 @@ public:
     // Reloads the whole list for the selected profile, the newest rule
     // selected.
     void profileChanged();
-    void syncChanges(const SyncRulesInfo& changes);
+    void syncChanges(const SWCloudSync& changes);
     void extensionUpdate(const std::optional<std::string>& command, bool select);
     void willEnterFullScreen();
     void willExitFullScreen();

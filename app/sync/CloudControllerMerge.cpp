@@ -149,7 +149,7 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     completion(fetched.error);
 }
 
-void CloudController::clearLocalData(const SyncPassContext& pass, const SyncRulesInfo& details)
+void CloudController::clearLocalData(const SyncPassContext& pass, const SWCloudSync& details)
 {
     // Only logged: records left behind go up again with a later pass.
     if (pass.conflict) {

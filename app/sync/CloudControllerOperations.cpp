@@ -1,4 +1,5 @@
-// The cloud operations of turning sync on and off, and the first journal.
+// The cloud operations of turning sync on and off, the queries, and the
+// first journal.
 
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
@@ -175,6 +176,41 @@ void CloudController::fetchZoneChanges(const SyncPassPtr& pass,
                 [fetched, completion] { completion(std::move(*fetched)); });
         };
     runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
+}
+
+void CloudController::queryRecords(std::string_view recordType, QueryCompletion completion)
+{
+    auto operation = std::make_shared<platform::ck::FetchRecordZoneChangesOperation>(
+        std::vector<platform::ck::RecordZoneID>{m_dataRecordZoneID},
+        std::map<platform::ck::RecordZoneID, platform::ck::ZoneConfiguration>{});
+    auto records = std::make_shared<std::vector<platform::ck::Record>>();
+    operation->recordChangedBlock = [records,
+                                     type = std::string(recordType)](platform::ck::Record record) {
+        if (record.recordType() == type) {
+            records->push_back(std::move(record));
+        }
+    };
+    operation->fetchRecordZoneChangesCompletionBlock =
+        [records,
+         completion = std::move(completion)](const std::optional<platform::ck::Error>& error) {
+            completion(std::move(*records), error);
+        };
+    runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
+}
+
+void CloudController::removeData(ErrorCompletion completion)
+{
+    queryRecords(BlockerProfileRecord::kRecordType,
+                 guarded([completion = std::move(completion)](
+                             CloudController& self, std::vector<platform::ck::Record>,
+                             const std::optional<platform::ck::Error>& profilesError) {
+                     self.queryRecords(CustomRuleRecord::kRecordType,
+                                       [profilesError, completion](
+                                           std::vector<platform::ck::Record>,
+                                           const std::optional<platform::ck::Error>& rulesError) {
+                                           completion(profilesError ? profilesError : rulesError);
+                                       });
+                 }));
 }
 
 void CloudController::createLocalData(const std::function<void()>& completion)

@@ -20,7 +20,7 @@ DataWrapper::DataWrapper(AppState& appState, SWDataDatabase& database,
 {
 }
 
-StoreResult DataWrapper::processSyncDetails(const SyncRulesInfo& details)
+StoreResult DataWrapper::processSyncDetails(const SWCloudSync& details)
 {
     const auto addedRows = CustomRuleSearch::initWithCustomRules(details.addedCustomRules);
     const auto updatedRows = CustomRuleSearch::initWithCustomRules(details.updatedCustomRules);

@@ -47,7 +47,7 @@ public:
     // updated rules (in list order) and removes those of the deleted rules.
     // Nothing is journalled or posted. A failed transaction is rolled back
     // and ends the turn with its error: the later ones do not run.
-    StoreResult processSyncDetails(const SyncRulesInfo& details);
+    StoreResult processSyncDetails(const SWCloudSync& details);
     // Rewrites the profiles and rules in one transaction (with `sync` false
     // the store stamps them now; true keeps their dates) and their search
     // rows, then journals both lists as saves, forced. A failed rewrite is

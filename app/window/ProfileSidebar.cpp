@@ -16,10 +16,12 @@
 #include "app/core/SyncService.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "app/shell/FullScreenObserver.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/shell/QtFilePanels.h"
 #include "app/shell/QtLayoutDirection.h"
 #include "app/shell/SharingServicePicker.h"
+#include "app/shell/TextCleansing.h"
 #include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/ProfileDelegate.h"
@@ -44,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -261,6 +264,12 @@ void ProfileSidebar::addObservers()
     observe(notifications::kBlockerAlert, [this](const auto&) { showBlockerAlert(); });
     observe(notifications::kSyncChanges, [this](const auto& n) { syncChanges(n); });
     observe(notifications::kSidebarChange, [this](const auto&) { sidebarChange(); });
+    auto* fullScreen = new FullScreenObserver(this);
+    connect(fullScreen, &FullScreenObserver::willEnterFullScreen, this,
+            [this] { setWidthConstraint(kFullScreenWidth); });
+    connect(fullScreen, &FullScreenObserver::willExitFullScreen, this,
+            [this] { setWidthConstraint(kWindowedWidth); });
+    new TextCleansing(this);
     m_observations.push_back(platform::defaultCenter().addObserver(
         std::string(notifications::kSyncActivity), nullptr,
         [this, self = QPointer(this)](const platform::Notification& notification) {
@@ -273,6 +282,21 @@ void ProfileSidebar::addObservers()
                 stopProgressIndicator();
             }
         }));
+}
+
+void ProfileSidebar::setWidthConstraint(int width)
+{
+    auto* splitView = qobject_cast<QSplitter*>(parentWidget());
+    const int index = splitView ? splitView->indexOf(this) : -1;
+    if (index < 0 || splitView->count() < 2) {
+        return;
+    }
+    // The item beside the sidebar gives or takes the difference.
+    auto sizes = splitView->sizes();
+    const int neighbour = index == 0 ? 1 : index - 1;
+    sizes[neighbour] += sizes[index] - width;
+    sizes[index] = width;
+    splitView->setSizes(sizes);
 }
 
 void ProfileSidebar::showEvent(QShowEvent* event)
@@ -878,7 +902,7 @@ void ProfileSidebar::reloadSelecting(const std::string& blockerProfileID, bool s
 
 void ProfileSidebar::syncChanges(const platform::Notification& notification)
 {
-    const auto info = SyncRulesInfo::fromUserInfo(notification.userInfo);
+    const auto info = SWCloudSync::fromUserInfo(notification.userInfo);
     if (!info) {
         return;
     }

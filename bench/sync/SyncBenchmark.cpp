@@ -58,9 +58,9 @@ std::vector<qm::BlockerProfilePtr> makeProfiles()
 }
 
 // Every profile with its rules, as a pass would fetch them.
-qm::SyncRulesInfo wholeStore()
+qm::SWCloudSync wholeStore()
 {
-    qm::SyncRulesInfo details;
+    qm::SWCloudSync details;
     details.addedBlockerProfiles = makeProfiles();
     for (int index = 0; index < kProfiles; ++index) {
         const auto rules = qmbench::makeCustomRules(kRulesPerProfile, profileID(index),
@@ -158,7 +158,7 @@ void BM_ApplyFetchedRules(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto installation = std::make_unique<Installation>();
-        qm::SyncRulesInfo details;
+        qm::SWCloudSync details;
         if (count == kRules) {
             details = wholeStore();
         } else {

@@ -372,6 +372,10 @@
         <translation>إعادة تسمية الملف…</translation>
     </message>
     <message>
+        <source>Active</source>
+        <translation>نشط</translation>
+    </message>
+    <message>
         <source>Activate Profile</source>
         <translation>تفعيل الملف</translation>
     </message>
@@ -874,6 +878,14 @@
     <message>
         <source>Subdomains</source>
         <translation>النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>Subdomains excluded</source>
+        <translation>لا يتضمن النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>Subdomains included</source>
+        <translation>يتضمن النطاقات الفرعية</translation>
     </message>
     <message>
         <source>URL contains the filter</source>

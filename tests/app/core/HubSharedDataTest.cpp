@@ -331,6 +331,19 @@ TEST_F(HubSharedDataTest, BecomingActiveTellsSyncTheConnection)
     EXPECT_EQ(changed->userInfo, (platform::PlistDictionary{{"connection", true}}));
 }
 
+TEST_F(HubSharedDataTest, TheBrowsersStatusAnswerIsObservedAndChangesNothing)
+{
+    const auto before = storedSharedData();
+    NotificationRecorder recorder(
+        {"statusUpdate", "sharedDataUpdate", kReloadActivity, "networkChanged", "profileUpdate"});
+
+    platform::defaultCenter().post(std::string(qm::RuleController::kBlockerStatusNotification));
+
+    EXPECT_TRUE(recorder.posted().empty());
+    EXPECT_EQ(qm::sharedDataValue(storedSharedData()), qm::sharedDataValue(before));
+    EXPECT_TRUE(m_alerts->alerts().empty());
+}
+
 TEST_F(HubSharedDataTest, TheProfileCounterAdvancesAndIsSaved)
 {
     EXPECT_EQ(m_hubUnderTest->getProfileCounter(), 2);

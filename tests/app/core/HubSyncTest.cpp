@@ -50,7 +50,7 @@ protected:
 
     // Posts "syncRules" from another thread, as a sync pass does, and waits
     // until the hub has passed it on and the rule queue has run dry.
-    void postSyncRules(const qm::SyncRulesInfo& info)
+    void postSyncRules(const qm::SWCloudSync& info)
     {
         std::thread([userInfo = info.userInfo()] {
             platform::defaultCenter().post(std::string(qm::notifications::kSyncRules), nullptr,
@@ -104,7 +104,7 @@ TEST_F(HubSyncTest, DeletingTheActiveProfileActivatesTheDefaultProfile)
     std::ofstream(profilesFolder() / "profile_p1_data") << "compiled";
     std::ofstream(profilesFolder() / qm::profileRuleListFileName("p1")) << "[]";
     removeProfile("p1");
-    qm::SyncRulesInfo info;
+    qm::SWCloudSync info;
     info.deletedBlockerProfileIDs = {"p1", "../p2"};
     info.activeBlockerProfile = m_p1;
 
@@ -132,7 +132,7 @@ TEST_F(HubSyncTest, ASwitchedOffRuleOfTheActiveProfileIsCompiledWithoutAReload)
 {
     const auto added = rule("r1", "p1", 0);
     addCustomRules({added});
-    qm::SyncRulesInfo info;
+    qm::SWCloudSync info;
     info.addedCustomRules = {added};
     info.activeBlockerProfile = m_p1;
 
@@ -145,7 +145,7 @@ TEST_F(HubSyncTest, ASwitchedOffRuleOfTheActiveProfileIsCompiledWithoutAReload)
 
 TEST_F(HubSyncTest, ADeletedRuleOfTheActiveProfileReloadsTheContentBlocker)
 {
-    qm::SyncRulesInfo info;
+    qm::SWCloudSync info;
     info.deletedCustomRuleIDs = {"r1"};
     info.activeBlockerProfile = m_p1;
     info.activeCustomRuleIDs = {"r1", "r2"};
@@ -161,7 +161,7 @@ TEST_F(HubSyncTest, AChangeOfAnotherProfileRecompilesOnlyThatOne)
 {
     EXPECT_STORED( // A row that a recompilation of "p1" would drop.
         qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()}));
-    qm::SyncRulesInfo info;
+    qm::SWCloudSync info;
     info.updatedBlockerProfiles = {m_p2};
     info.activeBlockerProfile = m_p1;
 

@@ -74,7 +74,7 @@ protected:
     void store(const std::vector<qm::BlockerProfilePtr>& profiles,
                const std::vector<qm::CustomRulePtr>& rules)
     {
-        qm::SyncRulesInfo details;
+        qm::SWCloudSync details;
         details.addedBlockerProfiles = profiles;
         details.addedCustomRules = rules;
         EXPECT_STORED(m_wrapper.processSyncDetails(details));
@@ -99,7 +99,7 @@ TEST_F(DataWrapperTest, EmptyDetailsWriteTwoEmptyProfileTransactionsAndOneSearch
     const synctest::StatementTrace search(m_installation.searchDatabase());
     const synctest::StatementTrace journal(m_installation.journal());
 
-    EXPECT_STORED(m_wrapper.processSyncDetails(qm::SyncRulesInfo()));
+    EXPECT_STORED(m_wrapper.processSyncDetails(qm::SWCloudSync()));
 
     Strings twice = kTransaction;
     twice.insert(twice.end(), kTransaction.begin(), kTransaction.end());
@@ -140,7 +140,7 @@ TEST_F(DataWrapperTest, UpdatesKeepTheCloudsDatesAndDeletionsTakeOnlyWhatIsListe
     edited->setFilter("tracker\\.example");
     edited->setModDate(200);
 
-    qm::SyncRulesInfo details;
+    qm::SWCloudSync details;
     details.updatedBlockerProfiles = {renamed};
     details.updatedCustomRules = {edited};
     details.deletedBlockerProfileIDs = {"p1", "unknown"};
@@ -187,7 +187,7 @@ TEST_F(DataWrapperTest, MergedItemsAreStampedNowUnlessTheirDatesAreKept)
         EXPECT_EQ(postsOfTheWrapper(), posts + 2);
 
         EXPECT_STORED(m_wrapper.processSyncDetails([] {
-            qm::SyncRulesInfo details;
+            qm::SWCloudSync details;
             details.deletedBlockerProfileIDs = {"p1"};
             details.deletedCustomRuleIDs = {"r1"};
             return details;

@@ -215,7 +215,7 @@ TEST_F(FetchMergeTest, WithoutAChangedZoneSyncRulesHasNoDeletionKeysAndTheJourna
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->userInfo.find("deletedBlockerProfileIDs"), nullptr);
     EXPECT_EQ(posted->userInfo.find("deletedCustomRuleIDs"), nullptr);
-    const auto info = qm::SyncRulesInfo::fromUserInfo(posted->userInfo);
+    const auto info = qm::SWCloudSync::fromUserInfo(posted->userInfo);
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->addedCustomRules.empty());
     EXPECT_TRUE(info->updatedCustomRules.empty());
@@ -279,7 +279,7 @@ TEST_F(FetchMergeTest, TheActiveRulesAreThoseBeforeTheMergeAndOtherZonesStartFro
 
     const auto posted = recorder.last("syncRules");
     ASSERT_TRUE(posted);
-    const auto info = qm::SyncRulesInfo::fromUserInfo(posted->userInfo);
+    const auto info = qm::SWCloudSync::fromUserInfo(posted->userInfo);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->activeCustomRuleIDs, std::vector<std::string>{"r1"});
     EXPECT_EQ(info->deletedCustomRuleIDs, std::vector<std::string>{"r1"});

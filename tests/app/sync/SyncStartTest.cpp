@@ -47,7 +47,7 @@ protected:
         EXPECT_TRUE(platform::ck::writeAccount(installation->home(),
                                                {platform::ck::AccountStatus::available, "alice"}));
         auto& controller = installation->controller();
-        qm::SyncRulesInfo stored;
+        qm::SWCloudSync stored;
         stored.addedBlockerProfiles = {synctest::makeProfile("p1")};
         stored.addedCustomRules = {synctest::makeRule("r1", "p1")};
         EXPECT_STORED(controller.dataWrapper().processSyncDetails(stored));

@@ -58,7 +58,7 @@ protected:
     {
         const auto result = m_server.fetchZoneChanges(installation.caller(), {{{kZone}, m_token}});
         ASSERT_FALSE(result.error);
-        qm::SyncRulesInfo details;
+        qm::SWCloudSync details;
         for (const auto& page : result.zones.front().pages) {
             for (const auto& change : page.changes) {
                 if (const auto* deletion = std::get_if<RecordDeletion>(&change)) {

@@ -247,6 +247,33 @@ TEST_F(EditorInWindowTest, TheEditMenuReachesTheFocusedListOrTextField)
     EXPECT_EQ(shownRuleIDs().size(), 3u);
 }
 
+TEST_F(EditorInWindowTest, EveryTextFieldCleansWhatIsPastedIntoIt)
+{
+    detail().showCRView();
+    ASSERT_TRUE(showsRulesWithSelected(3, 0));
+    const auto pasteInto = [](QLineEdit* field) {
+        ASSERT_TRUE(waitUntil([field] { return field->isVisible(); }))
+            << field->objectName().toStdString();
+        field->clear();
+        field->insert(QString::fromUtf8("a\u2028b"));
+        EXPECT_EQ(field->text(), "a b") << field->objectName().toStdString();
+        EXPECT_EQ(field->cursorPosition(), 3) << field->objectName().toStdString();
+    };
+    pasteInto(list().searchField());
+    list().searchField()->clear();
+
+    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::hideContent));
+    auto* form = page()->findChild<qm::CRAddViewController*>();
+    ASSERT_NE(form, nullptr);
+    for (QLineEdit* field :
+         {form->ruleNameTextField(), form->urlFilterTextField(), form->selectorTextField()}) {
+        pasteInto(field);
+    }
+    // What the program puts into a field stays as it is.
+    form->ruleNameTextField()->setText(QString::fromUtf8("x\u2028y"));
+    EXPECT_EQ(form->ruleNameTextField()->text(), QString::fromUtf8("x\u2028y"));
+}
+
 // The page on the program's own file operations, over an empty default
 // profile: the examples and website lists go through the import service.
 class EditorImportsInWindowTest : public qmtest::WindowTest {

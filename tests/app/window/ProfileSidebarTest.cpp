@@ -415,7 +415,24 @@ TEST_F(ProfileSidebarTest, ActivationSwitchesTheBrowsersListAndKeepsTheSelection
     EXPECT_TRUE(model()
                     .data(model().index(model().rowOf("a")), qm::ProfileListModel::kActiveRole)
                     .toBool());
+    // The marker moved, and screen readers tell it on its row only.
+    const auto marker = [&](const char* blockerProfileID) {
+        return model()
+            .data(model().index(model().rowOf(blockerProfileID)), Qt::AccessibleDescriptionRole)
+            .toString();
+    };
+    EXPECT_EQ(marker("a"), "Active");
+    EXPECT_EQ(marker("defaultProfile"), "");
     EXPECT_TRUE(m_alerts->shown().empty());
+}
+
+TEST_F(ProfileSidebarTest, FullScreenWidensTheSidebarAndLeavingItSetsTheWindowedWidth)
+{
+    openWindow();
+    window().window()->showFullScreen();
+    EXPECT_TRUE(waitUntil([&] { return sidebar().width() == 330; }));
+    window().window()->showNormal();
+    EXPECT_TRUE(waitUntil([&] { return sidebar().width() == 250; }));
 }
 
 TEST_F(ProfileSidebarTest, ActivationWhileTheBlockerIsDisabledOnlyAlerts)
@@ -545,7 +562,7 @@ TEST_F(ProfileSidebarTest, NotificationsChangeTheListOnlyForWhatItHolds)
     auto stranger = std::make_shared<qm::BlockerProfile>();
     stranger->setBlockerProfileID("stranger");
     center.post("profileUpdate", nullptr, {{"blockerProfile", qm::archivedRecord(*stranger)}});
-    qm::SyncRulesInfo sync;
+    qm::SWCloudSync sync;
     sync.deletedBlockerProfileIDs = {"stranger"};
     center.post("syncChanges", nullptr, sync.userInfo());
     EXPECT_EQ(heldIDs(), (std::vector<std::string>{"imported", "a", "defaultProfile"}));

@@ -116,6 +116,26 @@ protected:
 
 QM_CLOUD_CONFORMANCE(ClientTest);
 
+TEST_P(ClientTest, ThePublicDatabaseRefusesEveryOperationWithoutAskingTheCloud)
+{
+    ASSERT_FALSE(modifyZones({RecordZone{{kZone}}}));
+    EXPECT_EQ(m_container.publicCloudDatabase().databaseScope(), DatabaseScope::publicScope);
+    EXPECT_EQ(database().databaseScope(), DatabaseScope::privateScope);
+
+    qmtest::CompletionRecorder<std::optional<Error>> done;
+    auto operation = std::make_shared<ModifyRecordsOperation>(
+        std::vector<Record>{profileRecord("shared")}, std::vector<RecordID>{});
+    operation->modifyRecordsCompletionBlock =
+        [handler = done.handler()](const auto&, const auto&, const auto& error) { handler(error); };
+    m_container.publicCloudDatabase().add(operation);
+    ASSERT_TRUE(done.waitForCall());
+
+    const auto error = std::get<0>(done.arguments());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::permissionFailure);
+    EXPECT_TRUE(changeNames(fetchZone(caller())).empty());
+}
+
 TEST_P(ClientTest, CallbacksComeOnOtherThreadsItemByItemThenOneCompletion)
 {
     ASSERT_FALSE(modifyZones({RecordZone{{kZone}}}));

@@ -348,4 +348,35 @@ TEST(RuleBuilderTest, TheArabicDefaultNameIsStoredInEnglishRightToLeftOnly)
     EXPECT_EQ(built(in)->ruleName(), "قاعدتي");
 }
 
+TEST(RuleBuilderTest, OnlyARuleForEveryAddressAndTypeAsksForConfirmation)
+{
+    struct Case {
+        const char* name;
+        BlockerAction action;
+        const char* filter;
+        std::int64_t regularExpression;
+        qm::OptString resources;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"block everything", BlockerAction::blockContent, ".*", 0, std::nullopt, true},
+        {"hide everywhere", BlockerAction::hideContent, ".*", 0, std::nullopt, true},
+        {"strip every cookie", BlockerAction::stripCookies, ".*", 0, std::nullopt, true},
+        {"allow everything, empty list", BlockerAction::allowContent, ".*", 0, "", true},
+        {"one resource type", BlockerAction::blockContent, ".*", 0, "image", false},
+        {"a regular expression", BlockerAction::blockContent, ".*", 1, std::nullopt, false},
+        {"a filter", BlockerAction::blockContent, "ads", 0, std::nullopt, false},
+        {"secure content", BlockerAction::secureContent, ".*", 0, std::nullopt, false},
+        {"block websites", BlockerAction::blockWebsites, ".*", 0, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        qm::CustomRule rule = qm::CustomRule::createNew(c.action, "p1");
+        rule.setAction(c.action);
+        rule.setFilter(c.filter);
+        rule.setRegularExpression(c.regularExpression);
+        rule.setResources(c.resources);
+        EXPECT_EQ(qm::asksRuleAlert(rule), c.asks) << c.name;
+    }
+}
+
 } // namespace

@@ -9,7 +9,7 @@
 namespace platform::lzfse {
 namespace {
 
-constexpr int kMostHashBits = 15; // fewer for short data, which then starts faster
+constexpr int kMostHashBits = 15;
 constexpr std::size_t kMinMatch = 4;
 constexpr std::size_t kGoodEnoughLength = 128; // stop searching
 constexpr std::size_t kLazyLength = 64;        // a shorter match looks one byte on
@@ -35,11 +35,20 @@ template <std::size_t N> void pushFront(std::array<std::uint32_t, N>& ways, std:
     }
 }
 
+// A bucket for every 8 bytes of short data, up to 2^13 buckets; then one
+// for every 256 bytes, up to 2^kMostHashBits. A smaller table is cleared
+// sooner and stays in nearer caches.
+int hashBitsFor(std::size_t size)
+{
+    const int bits = static_cast<int>(std::bit_width(size));
+    return std::clamp(std::max(std::min(bits - 3, 13), bits - 8), 6, kMostHashBits);
+}
+
 } // namespace
 
 MatchFinder::MatchFinder(std::span<const std::uint8_t> data)
     : m_data(data)
-    , m_hashBits(std::clamp(static_cast<int>(std::bit_width(data.size())) - 3, 6, kMostHashBits))
+    , m_hashBits(hashBitsFor(data.size()))
     , m_buckets(std::size_t{1} << m_hashBits, Bucket{})
 {
 }
@@ -97,11 +106,21 @@ std::size_t MatchFinder::matchLength(std::size_t position, std::size_t candidate
 
 MatchFinder::Match MatchFinder::findAndInsert(std::size_t position)
 {
+    const std::uint32_t prefix = prefixAt(m_data.data() + position);
+    // The table is larger than the nearer caches: the bucket the search two
+    // bytes on reads is fetched ahead.
+    if (position + 2 + kMinMatch <= m_data.size()) {
+        __builtin_prefetch(&bucketOf(prefixAt(m_data.data() + position + 2)));
+    }
     Match repeat;
     if (m_lastDistance != 0 && m_lastDistance <= position) {
-        repeat = {matchLength(position, position - m_lastDistance), m_lastDistance};
+        // Only a repeat of three bytes or more counts; fewer are passed over
+        // without measuring.
+        const std::uint32_t earlier = prefixAt(m_data.data() + position - m_lastDistance);
+        if (((prefix ^ earlier) & 0xFFFFFFu) == 0) {
+            repeat = {matchLength(position, position - m_lastDistance), m_lastDistance};
+        }
     }
-    const std::uint32_t prefix = prefixAt(m_data.data() + position);
     Bucket& bucket = bucketOf(prefix);
     unsigned same = 0;
     for (std::size_t way = 0; way < kWays; ++way) {

@@ -372,6 +372,10 @@
         <translation>إعادة تسمية الملف…</translation>
     </message>
     <message>
+        <source>Active</source>
+        <translation>نشط</translation>
+    </message>
+    <message>
         <source>Activate Profile</source>
         <translation>تفعيل الملف</translation>
     </message>
@@ -874,6 +878,14 @@
     <message>
         <source>Subdomains</source>
         <translation>النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>Subdomains excluded</source>
+        <translation>لا يتضمن النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>Subdomains included</source>
+        <translation>يتضمن النطاقات الفرعية</translation>
     </message>
     <message>
         <source>URL contains the filter</source>
@@ -1382,6 +1394,10 @@
     <message>
         <source>The mail could not be written.</source>
         <translation>تعذّرت كتابة الرسالة.</translation>
+    </message>
+    <message>
+        <source>%ld rules the browser can't use were added turned off: %@</source>
+        <translation>أُضيفت %ld قواعد لا يستطيع المتصفح استخدامها وهي معطّلة: %@</translation>
     </message>
 </context>
 </TS>

@@ -1,10 +1,13 @@
-// The About window over a hub of real stores: its title and frame, and its
-// copyright line in a right-to-left interface.
+// The About window over a hub of real stores: its title and frame, its
+// version line and links, and its copyright line and contact page in a
+// right-to-left interface.
 
 #include "app/window/AboutWindow.h"
 
 #include "WindowTestSupport.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "platform/BuildInfo.h"
+#include "platform/Bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,48 @@ TEST_F(AboutWindowTest, TheCopyrightLineReadsRightToLeftInArabic)
     // The maker's Latin name comes first in the line, but the line reads
     // right to left.
     EXPECT_TRUE(copyright.isRightToLeft());
+}
+
+TEST_F(AboutWindowTest, TheVersionLineNamesTheBundlesShortVersion)
+{
+    const auto version = platform::Bundle::infoDictionaryValue("CFBundleShortVersionString");
+    ASSERT_TRUE(version);
+    ASSERT_FALSE(version->empty());
+    const qm::AboutWindow window(startHub());
+    EXPECT_EQ(window.aboutViewController()->quillmereVersionTextField()->text(),
+              QString::fromStdString("Version " + *version));
+}
+
+TEST_F(AboutWindowTest, TheRateLinkIsHiddenWithItsStoreAddressSetAndRatesThroughTheHub)
+{
+    qm::AboutWindow window(startHub());
+    window.showWindow();
+    auto* page = window.aboutViewController();
+    const auto* rate = page->rateLinkField();
+    EXPECT_TRUE(rate->isHidden());
+    EXPECT_EQ(rate->text(), QStringLiteral("Rate on the App Store"));
+    EXPECT_EQ(rate->url(),
+              QStringLiteral("macappstore://apps.apple.com/app/id1590324768?action=write-review"));
+    EXPECT_TRUE(page->contactLinkField()->isVisible());
+
+    page->rateAction();
+    EXPECT_EQ(
+        m_urlOpener->urls(),
+        std::vector<std::string>{"https://apps.apple.com/app/id1590324768?action=write-review"});
+}
+
+TEST_F(AboutWindowTest, TheContactLinkOpensTheArabicPageRightToLeft)
+{
+    const QString site = QString::fromLatin1(platform::build_info::kMakerSite);
+    {
+        const qm::AboutWindow window(startHub());
+        EXPECT_EQ(window.aboutViewController()->contactLinkField()->url(),
+                  site + QStringLiteral("app/contact/"));
+    }
+    const qm::ApplicationLanguage arabic("ar");
+    const qm::AboutWindow window(hub());
+    EXPECT_EQ(window.aboutViewController()->contactLinkField()->url(),
+              site + QStringLiteral("ar/app/contact/"));
 }
 
 TEST(InterfaceDirectionTest, ALineOfTheOtherDirectionStartsWithTheInterfacesMark)

@@ -368,6 +368,14 @@ protected:
 
 TEST_F(PreferenceCloudSyncTest, TurningOnReadiesTheCloudAndWaitsForTheFirstPass)
 {
+    // The first pass (its upload or its fetch) is held, so that turning on lasts.
+    for (const auto operation : {platform::ck::OperationKind::modifyRecords,
+                                 platform::ck::OperationKind::fetchDatabaseChanges}) {
+        platform::ck::Fault hang;
+        hang.operation = operation;
+        hang.scope = platform::ck::FaultScope::hang;
+        ASSERT_TRUE(m_server.addFault(hang));
+    }
     auto& page = syncPage(qm::SyncStatus::off);
     ASSERT_FALSE(page.syncButton()->isChecked());
 
@@ -381,6 +389,10 @@ TEST_F(PreferenceCloudSyncTest, TurningOnReadiesTheCloudAndWaitsForTheFirstPass)
     EXPECT_TRUE(page.syncActivityIndicator()->isAnimating());
     EXPECT_TRUE(m_alerts->shown().empty());
     EXPECT_EQ(m_recorder.names(), std::vector<std::string>{kSyncStart});
+
+    // Let go, the pass ends turning on.
+    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return m_controller->status() == qm::SyncStatus::on; }, 60s));
 }
 
 TEST_F(PreferenceCloudSyncTest, TurningOffStopsSyncAndGivesTheBoxBack)

@@ -19,6 +19,7 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSharedDatabase.h"
 #include "support/ScopedEnvironment.h"
+#include "support/Stored.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -123,7 +124,7 @@ protected:
             auto profile = std::make_shared<qm::BlockerProfile>();
             profile->setBlockerProfileID(id);
             profile->setName("Profile " + id);
-            hub().dataWrapper().addBlockerProfilesDetails({profile});
+            EXPECT_STORED(hub().dataWrapper().addBlockerProfilesDetails({profile}));
         }
     }
 
@@ -139,9 +140,9 @@ protected:
         }
         qm::SWDataDatabase store;
         store.queue().sync([&] {
-            store.beginTransaction();
-            store.addCustomRules(rules, true);
-            store.commitTransaction();
+            EXPECT_STORED(store.beginTransaction());
+            EXPECT_STORED(store.addCustomRules(rules, true));
+            EXPECT_STORED(store.commitTransaction());
         });
     }
 
@@ -236,7 +237,8 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     auto website = std::make_shared<qm::CustomRule>(
         qm::CustomRule::createNew(qm::BlockerAction::blockWebsites, "source"));
     website->setAction(qm::BlockerAction::blockWebsites);
-    hub().dataWrapper().addCustomRulesDetails(std::vector<qm::CustomRulePtr>{website});
+    EXPECT_STORED(
+        hub().dataWrapper().addCustomRulesDetails(std::vector<qm::CustomRulePtr>{website}));
     openWindow();
 
     // 20,001 rules with the website rule: the full busy state.
@@ -249,9 +251,9 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     const auto copyID = copy->blockerProfileID().value_or("");
     EXPECT_NE(copyID, "source");
     EXPECT_EQ(selectedID(), "source") << "the copy is not selected";
-    const auto copies = qm::SWDataDatabase().getCustomRules(copyID);
+    const auto copies = qm::SWDataDatabase().getCustomRules(copyID).value();
     ASSERT_EQ(copies.size(), 20001u);
-    const auto sourceRules = qm::SWDataDatabase().getCustomRules("source");
+    const auto sourceRules = qm::SWDataDatabase().getCustomRules("source").value();
     std::set<std::string> sourceIDs;
     for (const auto& rule : sourceRules) {
         sourceIDs.insert(rule->ruleID().value_or(""));
@@ -268,9 +270,9 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     EXPECT_TRUE(std::filesystem::exists(profilesFolder() / ("profile_" + copyID + "_data")));
 
     // 20,000 rules: only the flag, yet the end still posts.
-    hub().dataWrapper().removeBlockerProfilesDetails({copyID});
-    hub().dataWrapper().removeCustomRulesDetails(
-        std::vector<std::string>{website->ruleID().value_or("")});
+    EXPECT_STORED(hub().dataWrapper().removeBlockerProfilesDetails({copyID}));
+    EXPECT_STORED(hub().dataWrapper().removeCustomRulesDetails(
+        std::vector<std::string>{website->ruleID().value_or("")}));
     NotificationRecorder small({"beginProgress", "endProgress"});
     select("source");
     sidebar().duplicateProfile();
@@ -413,7 +415,24 @@ TEST_F(ProfileSidebarTest, ActivationSwitchesTheBrowsersListAndKeepsTheSelection
     EXPECT_TRUE(model()
                     .data(model().index(model().rowOf("a")), qm::ProfileListModel::kActiveRole)
                     .toBool());
+    // The marker moved, and screen readers tell it on its row only.
+    const auto marker = [&](const char* blockerProfileID) {
+        return model()
+            .data(model().index(model().rowOf(blockerProfileID)), Qt::AccessibleDescriptionRole)
+            .toString();
+    };
+    EXPECT_EQ(marker("a"), "Active");
+    EXPECT_EQ(marker("defaultProfile"), "");
     EXPECT_TRUE(m_alerts->shown().empty());
+}
+
+TEST_F(ProfileSidebarTest, FullScreenWidensTheSidebarAndLeavingItSetsTheWindowedWidth)
+{
+    openWindow();
+    window().window()->showFullScreen();
+    EXPECT_TRUE(waitUntil([&] { return sidebar().width() == 330; }));
+    window().window()->showNormal();
+    EXPECT_TRUE(waitUntil([&] { return sidebar().width() == 250; }));
 }
 
 TEST_F(ProfileSidebarTest, ActivationWhileTheBlockerIsDisabledOnlyAlerts)
@@ -440,7 +459,7 @@ TEST_F(ProfileSidebarTest, HeldRowsBeyondAHundredResolve)
         profile->setName("P" + std::to_string(i));
         profiles.push_back(profile);
     }
-    hub().dataWrapper().addBlockerProfilesDetails(profiles);
+    EXPECT_STORED(hub().dataWrapper().addBlockerProfilesDetails(profiles));
     openWindow();
     EXPECT_EQ(model().rowCount(), 151);
     for (int row = 100; row < 151; ++row) {
@@ -543,7 +562,7 @@ TEST_F(ProfileSidebarTest, NotificationsChangeTheListOnlyForWhatItHolds)
     auto stranger = std::make_shared<qm::BlockerProfile>();
     stranger->setBlockerProfileID("stranger");
     center.post("profileUpdate", nullptr, {{"blockerProfile", qm::archivedRecord(*stranger)}});
-    qm::SyncRulesInfo sync;
+    qm::SWCloudSync sync;
     sync.deletedBlockerProfileIDs = {"stranger"};
     center.post("syncChanges", nullptr, sync.userInfo());
     EXPECT_EQ(heldIDs(), (std::vector<std::string>{"imported", "a", "defaultProfile"}));

@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ void compileWebsiteRule(qm::BlockerAction action, const std::string& hosts)
     rule.setAction(action);
     rule.setFilter(".*");
     rule.setDomains(hosts);
-    qm::SWProfileDatabase("defaultProfile").addProfileRules({rule});
+    EXPECT_STORED(qm::SWProfileDatabase("defaultProfile").addProfileRules({rule}));
 }
 
 class SafariExtensionViewControllerTest : public ToolbarPopoverTest {};
@@ -291,7 +292,7 @@ TEST_F(SafariExtensionViewControllerTest, AHostAlreadyListedDisablesOnlyItsOwnRo
     EXPECT_TRUE(outlets().secureButton->isEnabled());
     EXPECT_TRUE(outlets().whitelistButton->isEnabled());
     EXPECT_TRUE(outlets().visualBlockButton->isEnabled());
-    qm::SWProfileDatabase("defaultProfile").removeAllProfileRules();
+    EXPECT_STORED(qm::SWProfileDatabase("defaultProfile").removeAllProfileRules());
 }
 
 TEST_F(SafariExtensionViewControllerTest, TheProfileRowNamesTheActiveProfile)

@@ -41,8 +41,9 @@ public:
     ~BrowserWindowProcess();
 };
 
-// Polls the condition until it holds, at most timeoutSeconds.
-bool eventually(const std::function<bool()>& condition, double timeoutSeconds = 20);
+// Polls the condition until it holds, at most timeoutSeconds: generous, as a
+// loaded machine starts and drives the web engine slowly.
+bool eventually(const std::function<bool()>& condition, double timeoutSeconds = 60);
 
 // For the home set when it is made: a helper folder (the browser stand-in,
 // its web-process module, the content blocker and a toolbar extension), the

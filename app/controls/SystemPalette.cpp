@@ -115,6 +115,7 @@ QColor systemColor(SystemColor color, bool dark)
         return palette.color(QPalette::Mid);
     case SystemColor::controlAccent:
     case SystemColor::selectedContentBackground:
+    case SystemColor::keyboardFocusIndicator:
         return palette.color(QPalette::Highlight);
     case SystemColor::selectedMenuItemText:
         return palette.color(QPalette::HighlightedText);

@@ -21,6 +21,9 @@ enum class SystemColor {
     selectedMenuItemText,
     disabledControlText,
     yellow,
+    // The ring around the control that has the keyboard focus: the accent,
+    // opaque, so that it stands out in either appearance.
+    keyboardFocusIndicator,
 };
 
 // Our palette of the light or the dark appearance: what the application is

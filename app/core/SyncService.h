@@ -75,24 +75,25 @@ inline constexpr std::string_view kSyncAccount = "syncAccount";
 } // namespace notifications
 
 // The user info of "syncRules", posted by a sync pass after it merged incoming
-// records into the stores.
+// records into the stores. Every member has an initializer, so that a
+// designated initializer may name only some.
 struct SyncRulesInfo {
-    std::vector<BlockerProfilePtr> addedBlockerProfiles;
-    std::vector<BlockerProfilePtr> updatedBlockerProfiles;
-    std::vector<BlockerProfilePtr> mergedBlockerProfiles;
-    std::vector<CustomRulePtr> addedCustomRules;
-    std::vector<CustomRulePtr> updatedCustomRules;
-    std::vector<CustomRulePtr> mergedCustomRules;
-    std::vector<std::string> deletedBlockerProfileIDs;
-    std::vector<std::string> deletedCustomRuleIDs;
+    std::vector<BlockerProfilePtr> addedBlockerProfiles{};
+    std::vector<BlockerProfilePtr> updatedBlockerProfiles{};
+    std::vector<BlockerProfilePtr> mergedBlockerProfiles{};
+    std::vector<CustomRulePtr> addedCustomRules{};
+    std::vector<CustomRulePtr> updatedCustomRules{};
+    std::vector<CustomRulePtr> mergedCustomRules{};
+    std::vector<std::string> deletedBlockerProfileIDs{};
+    std::vector<std::string> deletedCustomRuleIDs{};
     // Whether the pass fetched a zone: without, both deletion lists are empty
     // and their keys absent from the user info (read back as empty).
     bool zonesFetched = true;
     // The active profile as the store held it before the merge.
-    BlockerProfilePtr activeBlockerProfile;
+    BlockerProfilePtr activeBlockerProfile{};
     // The identifiers of the active profile's custom rules before the merge
     // ("activeCustomRulesData": each identifier with true).
-    std::vector<std::string> activeCustomRuleIDs;
+    std::vector<std::string> activeCustomRuleIDs{};
     bool activity = false;
 
     platform::PlistDictionary userInfo() const;

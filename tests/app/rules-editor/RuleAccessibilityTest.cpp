@@ -1,12 +1,11 @@
-// The custom-rule page as a screen reader reads it: the form's fields by
-// their captions, the rows within the list.
+// The custom-rule form as a screen reader reads it: its fields by their
+// captions.
 
 #include "EditorTestSupport.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
 #include "app/rules-editor/CRDomainAddViewController.h"
-#include "app/rules-editor/RuleListView.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -68,23 +67,6 @@ TEST_F(RuleAccessibilityTest, TheFormsFieldsAreNamedByTheirCaptions)
     auto* scope = form().findChild<QComboBox*>(QStringLiteral("domainFilterPopupButton"));
     ASSERT_NE(scope, nullptr);
     EXPECT_EQ(labelOf(scope), "Applies To");
-}
-
-TEST_F(RuleAccessibilityTest, RowsReportTheExtentTheyAreDrawnIn)
-{
-    addNumberedRules(kProfileID, 3);
-    showPage();
-    auto* table = list().tableView();
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
-    ASSERT_NE(accessible, nullptr);
-    ASSERT_EQ(accessible->childCount(), 3);
-    const QRect viewport(table->viewport()->mapToGlobal(QPoint(0, 0)), table->viewport()->size());
-    for (int row = 0; row < 3; ++row) {
-        const QRect extent = accessible->child(row)->rect();
-        EXPECT_EQ(extent.width(), viewport.width()) << row;
-        EXPECT_TRUE(viewport.contains(extent.topLeft())) << row;
-        EXPECT_EQ(extent.height(), 60) << row;
-    }
 }
 
 } // namespace

@@ -20,8 +20,9 @@ namespace qm {
 // Queries run synchronously on queue() and must not be called from inside
 // it. Writes run on the caller's thread: call them inside a block on
 // queue(), between beginTransaction() and commitTransaction(). Failures are
-// logged; a batch goes on after an element that fails. The writes by rule
-// run as one statement over all the rules and return whether it ran.
+// logged and returned (the first of a batch, which goes on after an element
+// that fails); the caller's transaction rolls back on them. The writes by
+// rule run as one statement over all the rules.
 //
 // One identifier is matched with the full-text index, as a quoted phrase so
 // that no identifier acts as query syntax, and then compared exactly; the
@@ -33,7 +34,7 @@ public:
     static constexpr std::string_view kUpdateFailed = "Updating search failed";
     static constexpr std::string_view kRemovalFailed = "Removing from search failed";
     // Logs `failure` to the general log unless the write went through.
-    static void reportWrite(bool written, std::string_view failure);
+    static void reportWrite(const StoreResult& written, std::string_view failure);
 
     static SWSearchDatabase& sharedInstance();
 
@@ -56,30 +57,31 @@ public:
     std::vector<CustomRuleSearch> getCustomRulesSearch(std::string_view blockerProfileID);
 
     // One new row per record; absent texts are written as the empty string.
-    void addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
+    StoreResult addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
     // Each record's content into the rows of its ruleID (the last record of
     // a rule wins). A record without a ruleID changes nothing.
-    [[nodiscard]] bool updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
+    StoreResult updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
     // Leaves the profile's rows as removing them and adding `rows` would, but
     // writes only the rows that differ (a row already as given keeps its
-    // place). When the rows cannot be read it removes and adds them all and
-    // says so; also false when a removal failed (logged).
-    [[nodiscard]] bool replaceCustomRulesSearch(std::string_view blockerProfileID,
-                                                const std::vector<CustomRuleSearch>& rows);
+    // place). When the rows cannot be read it removes and adds them all.
+    StoreResult replaceCustomRulesSearch(std::string_view blockerProfileID,
+                                         const std::vector<CustomRuleSearch>& rows);
     // The rows of the rules; an empty identifier names none.
-    [[nodiscard]] bool removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs);
+    StoreResult removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs);
     // The rows of one rule, in one statement.
-    void removeCustomRuleSearch(std::string_view ruleID);
-    void
+    StoreResult removeCustomRuleSearch(std::string_view ruleID);
+    StoreResult
     removeCustomRulesSearchByBlockerProfileIDs(const std::vector<std::string>& blockerProfileIDs);
     // Empties the table.
-    void removeAllCustomRulesSearch();
+    StoreResult removeAllCustomRulesSearch();
 
     // Runs `writes` in one transaction on a thread of its own and returns
     // once that thread holds queue(): whatever uses the store afterwards, a
     // query included, comes after the writes. Large writes leave their
     // caller's turn on another store this way. Not to be called on queue().
-    void writeBehind(std::function<void()> writes);
+    // Writes that fail are rolled back and logged, and the mark of unfinished
+    // writes stays, so that the next start fills the rows again.
+    void writeBehind(std::function<StoreResult()> writes);
     // Returns once the writes behind have ended (before the process quits).
     void waitForWritesBehind();
     // Every profile's rows were filled again: no longer restored, and

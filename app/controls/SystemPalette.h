@@ -21,6 +21,8 @@ enum class SystemColor {
     selectedMenuItemText,
     disabledControlText,
     yellow,
+    // The face of a push button: white, or the dark grey of the dark palette.
+    buttonFace,
     // The ring around the control that has the keyboard focus: the accent,
     // opaque, so that it stands out in either appearance.
     keyboardFocusIndicator,

@@ -157,7 +157,11 @@ bool AppController::ensureDefaultProfile()
     profile->setBlockerProfileID(std::string(BlockerProfile::kDefaultProfileID));
     profile->setName(std::string(BlockerProfile::kDefaultProfileName));
     profile->setActive(1);
-    m_dataWrapper->addBlockerProfilesDetails({profile});
+    if (const auto added = m_dataWrapper->addBlockerProfilesDetails({profile}); !added) {
+        // The next start tries again; until then the hub runs without it.
+        platform::generalLog().error("The default profile could not be stored: " + added.message());
+        return false;
+    }
     return true;
 }
 
@@ -166,10 +170,16 @@ void AppController::refillSearchRows()
     if (!m_searchDatabase->restored()) {
         return;
     }
+    bool refilled = true;
     for (const auto& profile : m_database->getBlockerProfiles()) {
-        m_dataWrapper->addCurrentCustomRulesSearch(profile->blockerProfileID().value_or(""));
+        const auto rows =
+            m_dataWrapper->addCurrentCustomRulesSearch(profile->blockerProfileID().value_or(""));
+        refilled = rows.ok() && refilled;
     }
-    m_searchDatabase->markRefilled();
+    // Rows missing still count as restored: the next start fills them again.
+    if (refilled) {
+        m_searchDatabase->markRefilled();
+    }
 }
 
 void AppController::processUpdate()

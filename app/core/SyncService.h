@@ -74,10 +74,9 @@ inline constexpr std::string_view kSyncStatus = "syncStatus";
 inline constexpr std::string_view kSyncAccount = "syncAccount";
 } // namespace notifications
 
-// The user info of "syncRules", posted by a sync pass after it merged incoming
-// records into the stores. Every member has an initializer, so that a
-// designated initializer may name only some.
-struct SyncRulesInfo {
+// What a sync pass merged into the stores: the user info of "syncRules",
+// typed.
+struct SWCloudSync {
     std::vector<BlockerProfilePtr> addedBlockerProfiles{};
     std::vector<BlockerProfilePtr> updatedBlockerProfiles{};
     std::vector<BlockerProfilePtr> mergedBlockerProfiles{};
@@ -97,8 +96,13 @@ struct SyncRulesInfo {
     bool activity = false;
 
     platform::PlistDictionary userInfo() const;
+    // One line per list, a label and its count: the added and updated
+    // profiles, the deleted ones when the zone was fetched, the same three
+    // for custom rules, then after "Conflict found" the merged lists that are
+    // not empty, when any is.
+    std::string description() const;
     // Nothing when a value has the wrong kind or a record cannot be read.
-    static std::optional<SyncRulesInfo> fromUserInfo(const platform::PlistDictionary& userInfo);
+    static std::optional<SWCloudSync> fromUserInfo(const platform::PlistDictionary& userInfo);
 };
 
 } // namespace qm

@@ -11,6 +11,7 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "HeapPeak.h"
+#include "StoreSetUp.h"
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "app/sync/DataWrapper.h"
@@ -57,9 +58,9 @@ std::vector<qm::BlockerProfilePtr> makeProfiles()
 }
 
 // Every profile with its rules, as a pass would fetch them.
-qm::SyncRulesInfo wholeStore()
+qm::SWCloudSync wholeStore()
 {
-    qm::SyncRulesInfo details;
+    qm::SWCloudSync details;
     details.addedBlockerProfiles = makeProfiles();
     for (int index = 0; index < kProfiles; ++index) {
         const auto rules = qmbench::makeCustomRules(kRulesPerProfile, profileID(index),
@@ -157,7 +158,7 @@ void BM_ApplyFetchedRules(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto installation = std::make_unique<Installation>();
-        qm::SyncRulesInfo details;
+        qm::SWCloudSync details;
         if (count == kRules) {
             details = wholeStore();
         } else {
@@ -223,7 +224,7 @@ void BM_UploadBatch(benchmark::State& state)
         rows.push_back(
             std::make_shared<qm::CustomRuleRecord>(*rule, qm::SyncRecordOperation::save));
     }
-    installation.controller->swDataWrapper().addRecordsDetails({}, rows);
+    qmbench::stored(installation.controller->swDataWrapper().addRecordsDetails({}, rows));
     for (auto _ : state) {
         state.PauseTiming();
         installation.renewZone();

@@ -135,7 +135,7 @@ void BM_RemoveProfileSearch(benchmark::State& state)
     for (auto _ : state) {
         stores.search.queue().sync([&] {
             qmbench::stored(stores.search.beginTransaction());
-            stores.search.removeCustomRulesSearchByBlockerProfileIDs(profileIDs);
+            qmbench::stored(stores.search.removeCustomRulesSearchByBlockerProfileIDs(profileIDs));
             qmbench::stored(stores.search.commitTransaction());
         });
         state.PauseTiming();

@@ -128,7 +128,7 @@ void reportPeak(benchmark::State& state, std::size_t peak)
 void BM_CreateLocalData(benchmark::State& state)
 {
     Installation installation;
-    installation.controller->dataWrapper().processSyncDetails(wholeStore());
+    qmbench::stored(installation.controller->dataWrapper().processSyncDetails(wholeStore()));
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
     for (auto _ : state) {
@@ -168,7 +168,7 @@ void BM_ApplyFetchedRules(benchmark::State& state)
         heap.reset();
         state.ResumeTiming();
 
-        installation->controller->dataWrapper().processSyncDetails(details);
+        qmbench::stored(installation->controller->dataWrapper().processSyncDetails(details));
 
         state.PauseTiming();
         peak = std::max(peak, heap.bytesAboveStart());
@@ -197,11 +197,12 @@ void BM_MergeBatch(benchmark::State& state)
 {
     Installation installation;
     auto details = wholeStore();
-    installation.controller->dataWrapper().processSyncDetails(details);
+    qmbench::stored(installation.controller->dataWrapper().processSyncDetails(details));
     const std::vector<qm::CustomRulePtr> batch(details.addedCustomRules.begin(),
                                                details.addedCustomRules.begin() + kBatchSize);
     for (auto _ : state) {
-        installation.controller->dataWrapper().processSyncMergeDetails({}, batch, false);
+        qmbench::stored(
+            installation.controller->dataWrapper().processSyncMergeDetails({}, batch, false));
 
         state.PauseTiming();
         if (installation.journalCount() != kBatchSize) {

@@ -510,8 +510,8 @@ TEST_F(SWCloudDatabaseTest, AJournalWithoutFailureCountsTakesWritesFromItsFirstO
     EXPECT_FALSE(store.restored());
 
     inTransaction(store, [&] {
-        store.addBlockerProfileRecords({profileRecord("new-p")});
-        store.addCustomRuleRecords({ruleRecord("new-r")});
+        EXPECT_STORED(store.addBlockerProfileRecords({profileRecord("new-p")}));
+        EXPECT_STORED(store.addCustomRuleRecords({ruleRecord("new-r")}));
     });
     auto oldProfile = store.getBlockerProfileRecord("old-p");
     auto oldRule = store.getCustomRuleRecord("old-r");
@@ -519,8 +519,8 @@ TEST_F(SWCloudDatabaseTest, AJournalWithoutFailureCountsTakesWritesFromItsFirstO
     oldProfile->failures = 2;
     oldRule->failures = 3;
     inTransaction(store, [&] {
-        store.updateBlockerProfileRecords({oldProfile}, false);
-        store.updateCustomRuleRecords({oldRule}, false);
+        EXPECT_STORED(store.updateBlockerProfileRecords({oldProfile}, false));
+        EXPECT_STORED(store.updateCustomRuleRecords({oldRule}, false));
     });
 
     EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)), (Messages{"new-p", "old-p"}));

@@ -765,7 +765,7 @@ TEST_F(ImportTest, RulesTheBrowserCannotUseAreAddedTurnedOffAndNamed)
     auto next = withFilter("Next", "quillmere-import-next");
     next->setBlockerProfileID(std::string(kWork));
     next->setRuleID(qm::Generator::customRuleID(next->action(), kWork));
-    m_hub->dataWrapper().addCustomRulesDetails({next});
+    EXPECT_STORED(m_hub->dataWrapper().addCustomRulesDetails({next}));
     m_hub->reloadProfileRules(m_hub->database().getBlockerProfile(kWork),
                               qm::ReloadType::customRules, qm::ReloadOperation::add, false, {next});
     EXPECT_TRUE(settle([] {

@@ -354,11 +354,11 @@ TEST_F(ListCommandsTest, PastedRulesTheBrowserCannotUseAreAddedTurnedOffAndNamed
                           {"refused", "Refused", BlockerAction::blockContent, "ads{2}"},
                           {"typed", "Typed"},
                           {"off", "Off", BlockerAction::blockContent, "ads{3}", false}});
-    m_stores.wrapper().updateCustomRulesDetails({[&] {
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails({[&] {
         auto rule = storedRule("typed");
         rule->setResources("popup,bogus");
         return rule;
-    }()});
+    }()}));
     showPage();
     selectRows({0, 1, 2, 3});
     run(ListCommand::copy);
@@ -368,8 +368,10 @@ TEST_F(ListCommandsTest, PastedRulesTheBrowserCannotUseAreAddedTurnedOffAndNamed
 
     run(ListCommand::paste);
 
+    const auto pasted = m_stores.data().getCustomRules(kOtherProfileID);
+    ASSERT_TRUE(pasted);
     std::map<std::string, std::int64_t> active;
-    for (const auto& rule : m_stores.data().getCustomRules(kOtherProfileID)) {
+    for (const auto& rule : *pasted) {
         active[rule->ruleName().value_or("")] = rule->active();
     }
     EXPECT_EQ(active, (std::map<std::string, std::int64_t>{

@@ -100,8 +100,8 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
     EXPECT_TRUE(eventually(
         [&] {
             const auto rules = qm::SWDataDatabase().getCustomRules(active);
-            return qm::SWSharedDatabase().getSharedCustomRules().empty() && rules.size() == 1 &&
-                   rules[0]->selector() == selector;
+            return qm::SWSharedDatabase().getSharedCustomRules().empty() && rules &&
+                   rules->size() == 1 && rules->front()->selector() == selector;
         },
         60));
 }

@@ -17,6 +17,7 @@
 #include "app/window/ProfileSidebar.h"
 #include "model/CustomRule.h"
 #include "platform/Clock.h"
+#include "support/Stored.h"
 #include "support/qt/AccessibilityWalker.h"
 
 #include <QAbstractScrollArea>
@@ -95,7 +96,7 @@ protected:
             if (websites > 0) {
                 rule->setDomains(domains);
             }
-            hub().dataWrapper().addCustomRulesDetails({rule});
+            EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({rule}));
         }
     }
 

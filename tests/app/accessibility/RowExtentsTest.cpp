@@ -11,6 +11,7 @@
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
 #include "model/CustomRule.h"
+#include "support/Stored.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -33,7 +34,7 @@ protected:
             rule->setBlockerProfileID(*hub().selectedProfile()->blockerProfileID());
             rule->setRuleName(ruleID);
             rule->setFilter("ads");
-            hub().dataWrapper().addCustomRulesDetails({rule});
+            EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({rule}));
         }
         openWindow(&qm::makeCustomRulesPage);
         window().showWindow();

@@ -15,6 +15,7 @@
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
 #include "model/CustomRule.h"
+#include "support/Stored.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ protected:
         rule->setBlockerProfileID(*hub().selectedProfile()->blockerProfileID());
         rule->setRuleName("Rule");
         rule->setFilter("ads");
-        hub().dataWrapper().addCustomRulesDetails({rule});
+        EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({rule}));
         openWindow(&qm::makeCustomRulesPage);
         window().window()->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window().window()));

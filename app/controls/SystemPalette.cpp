@@ -119,9 +119,9 @@ QColor systemColor(SystemColor color, bool dark)
     case SystemColor::separator:
         return palette.color(QPalette::Mid);
     case SystemColor::controlAccent:
+    case SystemColor::keyboardFocusIndicator:
         return appearanceColors(dark).accent;
     case SystemColor::selectedContentBackground:
-    case SystemColor::keyboardFocusIndicator:
         return palette.color(QPalette::Highlight);
     case SystemColor::buttonFace:
         return palette.color(QPalette::Button);

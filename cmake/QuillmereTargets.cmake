@@ -103,7 +103,7 @@ endfunction()
 # The same for interface code: the Qt test main (offscreen, the application,
 # the main queue on its event loop, appearance and language from the variables).
 function(qm_add_qt_test_suite name)
-  qm_add_test_executable(${name} MAIN qm_qt_test_support ${ARGN})
+  qm_add_test_executable(${name} MAIN qm_qt_test_main ${ARGN})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 

@@ -29,7 +29,8 @@ std::optional<OperatingSystemVersion> parseOperatingSystemVersion(std::string_vi
 struct SystemFacts {
     OperatingSystemVersion operatingSystemVersion{14, 0, 0};
     std::int64_t safariServicesLevel = 5;
-    bool fullKeyboardAccess = false;
+    // Tab reaches every control, as on the Linux desktops.
+    bool fullKeyboardAccess = true;
     // The language code of the user's first preferred language ("ar").
     std::string firstPreferredLanguage = "en";
 };

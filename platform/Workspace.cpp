@@ -39,23 +39,36 @@ bool isApplicationURL(std::string_view url)
            lowercased(*components->scheme) == Workspace::kApplicationScheme;
 }
 
-// To the running program, or a new one started with the URL.
-void openApplicationURL(const std::filesystem::path& application, const std::string& url)
+// To the running program, or a new one started with the URL; whether it
+// reached one.
+bool openApplicationURL(const std::filesystem::path& application, const std::string& url)
 {
     switch (sendToRunningInstance({SingleInstanceMessage::Kind::url, url})) {
     case InstanceDelivery::delivered:
-        return;
+        return true;
     case InstanceDelivery::failed:
         generalLog().error("Workspace could not hand a URL to the running application");
-        return;
+        return false;
     case InstanceDelivery::noInstance:
         break;
     }
     const auto program = application.empty() ? Bundle::applicationExecutable() : application;
-    if (const auto start = startDetached({program.string(), url}); !start.started) {
+    const auto start = startDetached({program.string(), url});
+    if (!start.started) {
         generalLog().error("Workspace could not start the application: " +
                            std::generic_category().message(start.error));
     }
+    return start.started;
+}
+
+// With the opener; whether it reported success.
+bool openWebAddress(const std::filesystem::path& opener, const std::string& url)
+{
+    const auto result = runSubprocess({opener.string(), url});
+    if (!result.succeeded()) {
+        generalLog().error("Workspace could not open a URL: the opener " + result.description());
+    }
+    return result.succeeded();
 }
 
 } // namespace
@@ -113,24 +126,26 @@ void Workspace::dispatchToHandler(const std::shared_ptr<Handling>& handling, std
     });
 }
 
-bool Workspace::openURL(std::string_view url)
+bool Workspace::openURL(std::string_view url, OpenedHandler opened)
 {
+    const auto finish = [opened = std::move(opened)](bool result) {
+        if (opened) {
+            opened(result);
+        }
+    };
     if (isApplicationURL(url)) {
-        globalQueue().async([application = m_application, url = std::string(url)] {
-            openApplicationURL(application, url);
+        globalQueue().async([application = m_application, url = std::string(url), finish] {
+            finish(openApplicationURL(application, url));
         });
         return true;
     }
     if (!isWebAddress(url)) {
         generalLog().error("Workspace refused to open a URL that is no web address");
+        globalQueue().async([finish] { finish(false); });
         return false;
     }
-    globalQueue().async([opener = m_opener, url = std::string(url)] {
-        const auto result = runSubprocess({opener.string(), url});
-        if (!result.succeeded()) {
-            generalLog().error("Workspace could not open a URL: the opener " +
-                               result.description());
-        }
+    globalQueue().async([opener = m_opener, url = std::string(url), finish] {
+        finish(openWebAddress(opener, url));
     });
     return true;
 }

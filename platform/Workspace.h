@@ -17,6 +17,8 @@ namespace platform {
 class Workspace {
 public:
     using URLHandler = std::function<void(const std::string& url)>;
+    // Whether a URL was opened; runs once, on a global queue.
+    using OpenedHandler = std::function<void(bool opened)>;
 
     static constexpr std::string_view kDefaultOpener = "/usr/bin/xdg-open";
     static constexpr std::string_view kApplicationScheme = "quillmere";
@@ -44,8 +46,9 @@ public:
     // On a global queue: hands a URL of the application's scheme to the
     // running program, or starts it with the URL; opens an "http" or "https"
     // address with the opener. Any other text is refused and logged. Whether
-    // it was accepted.
-    bool openURL(std::string_view url);
+    // it was accepted; `opened`, when given, then learns whether it was
+    // opened (a refused URL was not).
+    bool openURL(std::string_view url, OpenedHandler opened = {});
 
 private:
     struct Handling {

@@ -1,5 +1,6 @@
 #include "app/controls/ControlAccessibility.h"
 
+#include "app/controls/AccessibleStructure.h"
 #include "app/controls/CustomSwitch.h"
 
 #include <QAccessibleWidget>
@@ -100,6 +101,7 @@ void installControlAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(controlAccessible);
+        announceStructureChanges();
         return true;
     }();
     (void)installed;

@@ -88,12 +88,10 @@ void PaletteButton::paintEvent(QPaintEvent*)
         painter.strokePath(shape, QPen(m_colors.borderColor(), m_colors.borderWidth));
     }
     if (hasFocus()) {
-        QColor ring = systemColor(SystemColor::controlAccent);
-        ring.setAlpha(128);
         QPainterPath focus;
         focus.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_colors.cornerRadius,
                              m_colors.cornerRadius);
-        painter.strokePath(focus, QPen(ring, 2));
+        painter.strokePath(focus, QPen(systemColor(SystemColor::keyboardFocusIndicator), 2));
     }
 
     painter.setPen(titleColor(fill));

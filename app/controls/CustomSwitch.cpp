@@ -190,10 +190,14 @@ void CustomSwitch::paintLayers(QPainter& painter) const
 
 void CustomSwitch::paintFocusRing(QPainter& painter) const
 {
-    QColor ring = systemColor(SystemColor::controlAccent);
-    ring.setAlpha(128);
+    // The ring at the edge, and a line of the page's colour inside it, so
+    // that it stands apart from an accent-coloured track too.
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(pill(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5)), QPen(ring, 3));
+    const QRectF bounds(rect());
+    painter.strokePath(pill(bounds.adjusted(1, 1, -1, -1)),
+                       QPen(systemColor(SystemColor::keyboardFocusIndicator), 2));
+    painter.strokePath(pill(bounds.adjusted(2.5, 2.5, -2.5, -2.5)),
+                       QPen(CustomColor::backgroundColor(), 1));
 }
 
 void CustomSwitch::paintEvent(QPaintEvent*)

@@ -71,10 +71,8 @@ void LayerView::paintEvent(QPaintEvent*)
     if (hasFocus()) {
         const QPainterPath ring = focusRingMask();
         if (!ring.isEmpty()) {
-            QColor color = systemColor(SystemColor::controlAccent);
-            color.setAlpha(128);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.strokePath(ring, QPen(color, 3));
+            painter.strokePath(ring, QPen(systemColor(SystemColor::keyboardFocusIndicator), 3));
         }
     }
 }

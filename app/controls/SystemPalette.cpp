@@ -119,6 +119,7 @@ QColor systemColor(SystemColor color, bool dark)
     case SystemColor::separator:
         return palette.color(QPalette::Mid);
     case SystemColor::controlAccent:
+    case SystemColor::keyboardFocusIndicator:
         return appearanceColors(dark).accent;
     case SystemColor::selectedContentBackground:
         return palette.color(QPalette::Highlight);

@@ -23,6 +23,9 @@ enum class SystemColor {
     yellow,
     // The face of a push button: white, or the dark grey of the dark palette.
     buttonFace,
+    // The ring around the control that has the keyboard focus: the accent,
+    // opaque, so that it stands out in either appearance.
+    keyboardFocusIndicator,
 };
 
 // Our palette of the light or the dark appearance: what the application is

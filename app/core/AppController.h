@@ -159,7 +159,11 @@ public:
     void showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler);
     // "Reloading Failed.", for a recompilation whose content-blocker reload failed.
     void showReloadingFailed();
+    // "The link could not be opened.", naming the URL.
+    void showOpenFailure(const std::string& url);
 
+    // Opens the URL outside the application; one that fails to open is told
+    // in an alert on the main thread.
     void openURL(const std::string& url);
     // Opens the store's page for writing a review of the application.
     void rateApp();

@@ -2,6 +2,7 @@
 
 #include "app/core/AppController.h"
 #include "model/Localization.h"
+#include "platform/MainQueue.h"
 #include "platform/System.h"
 
 namespace qm {
@@ -57,7 +58,21 @@ void AppController::showExtensionAlert(const std::function<void(ModalResponse)>&
 
 void AppController::openURL(const std::string& url)
 {
-    m_interfaces.urlOpener->openURL(url);
+    m_interfaces.urlOpener->openURL(url, [self = shared_from_this(), url](bool opened) {
+        if (!opened) {
+            self->dispatch(platform::mainQueue(),
+                           [url](AppController& hub) { hub.showOpenFailure(url); });
+        }
+    });
+}
+
+void AppController::showOpenFailure(const std::string& url)
+{
+    std::string information = localizedString("%@ could not be opened.");
+    if (const auto place = information.find("%@"); place != std::string::npos) {
+        information.replace(place, 2, url);
+    }
+    showOkayAlert(localizedString("The link could not be opened."), information, nullptr);
 }
 
 void AppController::rateApp()

@@ -4,9 +4,9 @@
 
 namespace qm {
 
-void WorkspaceURLOpener::openURL(const std::string& url)
+void WorkspaceURLOpener::openURL(const std::string& url, OpenedHandler opened)
 {
-    platform::Workspace::sharedWorkspace().openURL(url);
+    platform::Workspace::sharedWorkspace().openURL(url, std::move(opened));
 }
 
 } // namespace qm

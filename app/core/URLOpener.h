@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace qm {
@@ -8,14 +9,17 @@ namespace qm {
 // of the URL's scheme).
 class URLOpener {
 public:
+    // Whether the URL was opened; called once, from any thread.
+    using OpenedHandler = std::function<void(bool opened)>;
+
     virtual ~URLOpener() = default;
-    virtual void openURL(const std::string& url) = 0;
+    virtual void openURL(const std::string& url, OpenedHandler opened) = 0;
 };
 
 // Opens web addresses through the desktop's workspace.
 class WorkspaceURLOpener final : public URLOpener {
 public:
-    void openURL(const std::string& url) override;
+    void openURL(const std::string& url, OpenedHandler opened) override;
 };
 
 } // namespace qm

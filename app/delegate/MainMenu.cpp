@@ -25,7 +25,7 @@ const std::vector<MainMenuItem>& mainMenuItems()
         {kApplication, "Preferences…", ApplicationWindow::preferences, "Ctrl+,"},
         {kFile, "New Profile", A::newProfile, "Ctrl+N"},
         {kFile, "Duplicate Profile", A::duplicateProfile, "Ctrl+D"},
-        {kFile, "Rename Profile…", A::renameProfile, ""},
+        {kFile, "Rename Profile…", A::renameProfile, "F2"},
         {kFile, "Activate Profile", A::activateProfile, ""},
         {kFile, "Import…", A::importData, "Ctrl+O"},
         {kFile, "Export…", A::exportData, "Ctrl+E"},

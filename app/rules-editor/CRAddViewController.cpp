@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace qm {
 namespace {
@@ -208,16 +209,20 @@ void CRAddViewController::buildView()
         return label;
     };
 
+    // Each field is named by its caption, for screen readers.
     auto* name = addSection("nameStackView");
-    name->addWidget(caption("ruleNameNameTextField", "Name"));
+    auto* nameCaption = caption("ruleNameNameTextField", "Name");
+    name->addWidget(nameCaption);
     m_ruleNameTextField = makeEntry("ruleNameTextField");
+    nameCaption->setBuddy(m_ruleNameTextField);
     name->addWidget(m_ruleNameTextField);
     m_nameTextLine = makeLine("nameTextLine");
     name->addWidget(m_nameTextLine);
 
     auto* filter = addSection("filterStackView");
     auto* filterHeader = new QHBoxLayout;
-    filterHeader->addWidget(caption("urlFilterNameTextField", "URL Filter"), 1);
+    auto* filterCaption = caption("urlFilterNameTextField", "URL Filter");
+    filterHeader->addWidget(filterCaption, 1);
     m_filterInfoButton = new QToolButton;
     m_filterInfoButton->setObjectName(QStringLiteral("filterInfoButton"));
     m_filterInfoButton->setText(QStringLiteral("…"));
@@ -225,6 +230,7 @@ void CRAddViewController::buildView()
     filterHeader->addWidget(m_filterInfoButton);
     filter->addLayout(filterHeader);
     m_urlFilterTextField = makeEntry("urlFilterTextField");
+    filterCaption->setBuddy(m_urlFilterTextField);
     filter->addWidget(m_urlFilterTextField);
     m_filterTextLine = makeLine("filterTextLine");
     filter->addWidget(m_filterTextLine);
@@ -232,8 +238,10 @@ void CRAddViewController::buildView()
     filter->addWidget(m_urlFilterErrorTextField);
 
     auto* selector = addSection("selectorStackView");
-    selector->addWidget(caption("selectorNameTextField", "Selector"));
+    auto* selectorCaption = caption("selectorNameTextField", "Selector");
+    selector->addWidget(selectorCaption);
     m_selectorTextField = makeEntry("selectorTextField");
+    selectorCaption->setBuddy(m_selectorTextField);
     selector->addWidget(m_selectorTextField);
     m_selectorTextLine = makeLine("selectorTextLine");
     selector->addWidget(m_selectorTextLine);
@@ -257,8 +265,10 @@ void CRAddViewController::buildView()
     sections->addWidget(buildWebsites());
 
     auto* scope = addSection("domainFilterStackView");
-    scope->addWidget(caption("domainFilterNameTextField", "Applies To"));
+    auto* scopeCaption = caption("domainFilterNameTextField", "Applies To");
+    scope->addWidget(scopeCaption);
     m_domainFilterPopupButton = new QComboBox;
+    scopeCaption->setBuddy(m_domainFilterPopupButton);
     m_domainFilterPopupButton->setObjectName(QStringLiteral("domainFilterPopupButton"));
     m_domainFilterPopupButton->setFont(
         CustomFont::fontWithSizeAndWeight(kTextFontSize, FontWeight::regular));
@@ -292,16 +302,20 @@ void CRAddViewController::buildView()
     setTabOrder(m_ruleNameTextField, m_urlFilterTextField);
     setTabOrder(m_urlFilterTextField, m_selectorTextField);
     connect(qApp, &QApplication::focusChanged, this, &CRAddViewController::changeLineColors);
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    const auto addShortcut = [this](Qt::Key key, std::function<void()> work) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
-        m_saveShortcuts.emplace_back(shortcut);
+        m_formShortcuts.emplace_back(shortcut);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
+        connect(shortcut, &QShortcut::activated, this, std::move(work));
+    };
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        addShortcut(key, [this] {
             if (m_createButton->isEnabled()) {
                 addRule();
             }
         });
     }
+    addShortcut(Qt::Key_Escape, [this] { cancel(); });
 }
 
 QWidget* CRAddViewController::buildTypes(const char* name, const char* caption,
@@ -800,9 +814,9 @@ void CRAddViewController::showPopover(MainViewController* content, QWidget* anch
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setContentView(content);
     m_popover = popover;
-    // The popover is the form's child: its Return is its own, not a save.
-    setSaveShortcutsEnabled(false);
-    connect(popover, &QObject::destroyed, this, [this] { setSaveShortcutsEnabled(true); });
+    // The popover is the form's child: its Return and Escape are its own.
+    setFormShortcutsEnabled(false);
+    connect(popover, &QObject::destroyed, this, [this] { setFormShortcutsEnabled(true); });
     popover->showRelativeToRect(rect, anchor, edge);
     // Typing goes to the popover's entry field, if it has one.
     if (auto* entry = content->findChild<QLineEdit*>()) {
@@ -810,9 +824,9 @@ void CRAddViewController::showPopover(MainViewController* content, QWidget* anch
     }
 }
 
-void CRAddViewController::setSaveShortcutsEnabled(bool enabled)
+void CRAddViewController::setFormShortcutsEnabled(bool enabled)
 {
-    for (const auto& shortcut : m_saveShortcuts) {
+    for (const auto& shortcut : m_formShortcuts) {
         shortcut->setEnabled(enabled);
     }
 }

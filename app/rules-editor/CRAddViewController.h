@@ -163,7 +163,7 @@ private:
     void showPopover(MainViewController* content, QWidget* anchor, const QRect& rect,
                      Qt::Edge edge);
     void dismissPopover();
-    void setSaveShortcutsEnabled(bool enabled);
+    void setFormShortcutsEnabled(bool enabled);
     // Drops a running check's answer.
     void dropCheck();
 
@@ -216,8 +216,8 @@ private:
     QPointer<QToolButton> m_filterInfoButton;
     std::unique_ptr<QMenu> m_domainMenu;
     QPointer<Popover> m_popover;
-    // Return and Enter save; off while a popover takes the keys.
-    std::vector<QPointer<QShortcut>> m_saveShortcuts;
+    // Return and Enter save, Escape cancels; off while a popover takes the keys.
+    std::vector<QPointer<QShortcut>> m_formShortcuts;
     QPointer<QWidget> m_subdomainsPanelView;
     QPointer<QComboBox> m_subdomainsPopupButton;
     std::vector<QPointer<QLabel>> m_captions;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -45,6 +46,7 @@ CRDomainAddViewController::CRDomainAddViewController(std::string domain, int ind
 
     m_domainTextField = new QLineEdit;
     m_domainTextField->setObjectName(QStringLiteral("domainTextField"));
+    m_domainNameTextField->setBuddy(m_domainTextField);
     m_domainTextField->setFont(text);
     m_domainTextField->setFrame(false);
     m_domainTextField->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -88,7 +90,12 @@ CRDomainAddViewController::CRDomainAddViewController(std::string domain, int ind
 
     connect(m_domainTextField, &QLineEdit::textEdited, this,
             &CRDomainAddViewController::controlTextDidChange);
-    connect(m_domainTextField, &QLineEdit::returnPressed, this, &CRDomainAddViewController::add);
+    // Return adds, whichever control has the focus.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &CRDomainAddViewController::add);
+    }
     connect(m_addButton, &QPushButton::clicked, this, &CRDomainAddViewController::add);
     connect(m_cancelButton, &QPushButton::clicked, this, &CRDomainAddViewController::cancel);
     connect(qApp, &QApplication::focusChanged, this, &CRDomainAddViewController::changeLineColor);

@@ -29,8 +29,10 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -134,12 +136,16 @@ void CRListViewController::buildView()
 
     connect(searchField, &QLineEdit::returnPressed, this, &CRListViewController::searchFieldAction);
     if (auto* clear = searchField->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
-        connect(clear, &QAction::triggered, this, [this] {
-            m_searchField->setFocus(Qt::OtherFocusReason);
-            searchFieldAction();
-        });
+        connect(clear, &QAction::triggered, this, &CRListViewController::clearSearchField);
     }
     searchField->installEventFilter(this);
+    // Ctrl+F anywhere in the window, while the field can be used.
+    auto* find = new QShortcut(QKeySequence::Find, searchField);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CRListViewController::tableViewSelectionDidChange);
 }
@@ -470,6 +476,15 @@ void CRListViewController::searchFieldEnded()
     profileChanged();
 }
 
+void CRListViewController::clearSearchField()
+{
+    m_searchField->clear();
+    searchFieldEnded();
+    // The reload disables the table for a while: the focus is given up
+    // rather than handed to it.
+    m_searchField->clearFocus();
+}
+
 void CRListViewController::profileChanged()
 {
     endProgress();
@@ -562,6 +577,11 @@ bool CRListViewController::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_searchField && event->type() == QEvent::FocusOut &&
         endsSearch(static_cast<QFocusEvent*>(event)->reason())) {
         searchFieldEnded();
+    }
+    if (watched == m_searchField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        clearSearchField();
+        return true;
     }
     return MainViewController::eventFilter(watched, event);
 }

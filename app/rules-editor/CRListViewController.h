@@ -223,6 +223,10 @@ private:
     void showSearchResults(std::vector<CustomRulePtr> rules);
     void tableViewSelectionDidChange();
     void searchFieldEnded();
+    // The field's clear button and Escape: the text goes and the editing
+    // ends (the field gives up the focus), so a search's results give way to
+    // the whole list at once.
+    void clearSearchField();
     void startProgress();
     void finishProgress();
     void setWidthConstraint(int width);

@@ -166,9 +166,11 @@ double CustomRuleCell::fadeProgress(const QModelIndex& index) const
     return m_fade->currentValue().toDouble();
 }
 
-QSize CustomRuleCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize CustomRuleCell::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {option.rect.width(), kRowHeight};
+    // No width of its own: the list makes every row as wide as its viewport,
+    // so a row reports the extent it is drawn in.
+    return {0, kRowHeight};
 }
 
 } // namespace qm

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 
 namespace qm {
 
@@ -39,10 +40,16 @@ bool CustomWindow::makeFirstResponder(QWidget* responder)
     return true;
 }
 
+bool CustomWindow::focusNextPrevChild(bool next)
+{
+    const QScopedValueRollback moving(m_movingByKeyboard, true);
+    return QMainWindow::focusNextPrevChild(next);
+}
+
 void CustomWindow::focusChanged(QWidget* old, QWidget* now)
 {
-    if (m_handingBack || !old || !now || old->window() != this || now->window() != this ||
-        !refuses(now, old)) {
+    if (m_handingBack || m_movingByKeyboard || !old || !now || old->window() != this ||
+        now->window() != this || !refuses(now, old)) {
         return;
     }
     m_handingBack = true;

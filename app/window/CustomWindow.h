@@ -9,7 +9,8 @@ class AppController;
 // The main window. It refuses the focus changes of the focus rule
 // (refuseFocus), so that clicks on page items, switches and lists keep the
 // keyboard focus in the profile list: Qt gives a click's focus before any
-// filter could refuse it, so a refused change is handed back at once.
+// filter could refuse it, so a refused change is handed back at once. Tab and
+// Backtab move the focus along the window's chain past the rule.
 // Main thread only.
 class CustomWindow final : public QMainWindow {
     Q_OBJECT
@@ -29,6 +30,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool refuses(const QWidget* responder, const QWidget* current) const;
@@ -36,6 +38,7 @@ private:
 
     AppController& m_hub;
     bool m_handingBack = false;
+    bool m_movingByKeyboard = false;
 };
 
 } // namespace qm

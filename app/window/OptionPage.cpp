@@ -217,11 +217,12 @@ void OptionPage::setupAccessiblity()
 {
     for (const auto& row : m_rows) {
         const bool on = row.control->checked();
-        const QString label = localized(on ? "Disable" : "Enable");
-        row.control->setToolTip(label);
-        row.control->setAccessibleName(label);
-        row.control->setAccessibleDescription(
-            localized(on ? row.option->helpOn : row.option->helpOff));
+        row.control->setToolTip(localized(on ? "Disable" : "Enable"));
+        // A screen reader announces the switch by the title beside it and
+        // describes it by the text under the title; its state says on or off.
+        row.control->setAccessibleName(localized(row.option->name));
+        row.control->setAccessibleDescription(localized(row.option->description));
+        row.control->setWhatsThis(localized(on ? row.option->helpOn : row.option->helpOff));
     }
 }
 

@@ -33,9 +33,11 @@ RowStyle ProfileDelegate::rowStyle(const QStyleOptionViewItem& option)
     return selected && focused ? RowStyle::emphasized : RowStyle::normal;
 }
 
-QSize ProfileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ProfileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {option.rect.width(), kRowHeight};
+    // No width of its own: the list makes every row as wide as its viewport,
+    // so a row reports the extent it is drawn in.
+    return {0, kRowHeight};
 }
 
 QRectF ProfileDelegate::selectionRect(const QStyleOptionViewItem& option)

@@ -24,6 +24,7 @@
 #include "app/shell/TextCleansing.h"
 #include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
+#include "app/window/PageLayout.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/ProfileTableView.h"
@@ -176,6 +177,12 @@ void ProfileSidebar::buildViews()
             [this] { tableViewSelectionDidChange(); });
     connect(m_delegate, &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget* editor) { renameEnded(editor); });
+    // A double-click renames, where the menu's "Rename Profile" may.
+    connect(table, &QAbstractItemView::doubleClicked, this, [this] {
+        if (validateSidebarItem(sidebar_action::kRenameProfile, menuState())) {
+            renameProfile();
+        }
+    });
     layout->addWidget(table, 1);
 
     auto* bar = new QHBoxLayout;
@@ -186,7 +193,7 @@ void ProfileSidebar::buildViews()
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoRaise(true);
         button->setIcon(QIcon(imageNamed(QString::fromLatin1(image), 2, QSize(14, 14))));
-        button->setFocusPolicy(Qt::NoFocus);
+        takeTabFocusOnly(*button);
         return button;
     };
     m_addButton = makeButton("addButton", "add");

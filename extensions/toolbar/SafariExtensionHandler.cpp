@@ -30,6 +30,17 @@ void logMessage(const std::string& messageName, const std::string& host,
                                  std::to_string(userInfo.size()) + " entries");
 }
 
+// Picks that make no rule end the picking as Cancel does: the main panel
+// comes back.
+void endPickingWithoutRules(Controller controller)
+{
+    platform::mainQueue().async([controller = std::move(controller)] {
+        if (controller->visiblePanel() == PopoverPanel::visual) {
+            controller->showExtensionView(PopoverPanel::main, true);
+        }
+    });
+}
+
 // Validation up to the badge (main thread): the shared status read afresh,
 // the main application's reload request consumed, and the image set.
 void consumeReloadRequest(SafariExtensionViewController& controller)
@@ -111,7 +122,9 @@ void SafariExtensionHandler::handleMessage(const std::string& messageName,
         const auto* data = userInfo.find("data");
         auto elements = data ? SWDataElement::elementsFromMessageData(*data, host)
                              : std::vector<SWDataElement>{};
-        if (!elements.empty()) {
+        if (elements.empty()) {
+            endPickingWithoutRules(m_safariExtensionViewController);
+        } else {
             makeVisualRules(std::move(elements));
         }
     }
@@ -124,6 +137,7 @@ void SafariExtensionHandler::makeVisualRules(std::vector<SWDataElement> elements
                                    check = m_ruleChecker, elements = std::move(elements)] {
         auto kept = checkedPicks(elements, check);
         if (kept.empty()) {
+            endPickingWithoutRules(controller);
             return;
         }
         platform::mainQueue().async([controller, kept = std::move(kept)] {

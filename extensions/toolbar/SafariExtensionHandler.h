@@ -20,7 +20,8 @@ public:
                                     RuleChecker ruleChecker = browserRuleChecker());
 
     // "VisualStatus" opens the visual panel (status 1) or the popover's own
-    // panel; "VisualData" turns the picks into rules, each checked first.
+    // panel; "VisualData" turns the picks into rules, each checked first
+    // (picks that make none end the picking as Cancel does).
     void messageReceivedWithName(const std::string& messageName, const platform::SFSafariPage& page,
                                  const platform::PlistDictionary& userInfo) override;
     // Consumes the main application's reload request, sets the image of the

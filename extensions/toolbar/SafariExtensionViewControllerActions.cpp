@@ -368,7 +368,7 @@ void SafariExtensionViewController::errorDoneAction()
 void SafariExtensionViewController::openAppAction()
 {
     // The workspace hands the URL on from a global queue.
-    m_urlOpener->openURL(kOpenAppURL);
+    m_urlOpener->openURL(kOpenAppURL, nullptr);
 }
 
 void SafariExtensionViewController::processCompletedAction()
@@ -412,7 +412,7 @@ void SafariExtensionViewController::endAfterReload(ReloadedAction action,
     const auto url = endingURL(action, error.has_value(),
                                !ExtensionState::isSafariVersionAvailable(kReloadServicesVersion));
     if (url) {
-        m_urlOpener->openURL(*url);
+        m_urlOpener->openURL(*url, nullptr);
     } else {
         reloadPage();
     }

@@ -6,14 +6,20 @@
 namespace qm {
 namespace {
 
-// The workspace, with a refused URL logged.
+// The workspace, with a URL that was not opened logged.
 class LoggingWorkspaceURLOpener final : public URLOpener {
 public:
-    void openURL(const std::string& url) override
+    void openURL(const std::string& url, OpenedHandler opened) override
     {
-        if (!platform::Workspace::sharedWorkspace().openURL(url)) {
-            platform::generalLog().error("The extension could not open " + url + ".");
-        }
+        platform::Workspace::sharedWorkspace().openURL(
+            url, [url, opened = std::move(opened)](bool result) {
+                if (!result) {
+                    platform::generalLog().error("The extension could not open " + url + ".");
+                }
+                if (opened) {
+                    opened(result);
+                }
+            });
     }
 };
 

@@ -8,7 +8,7 @@ namespace qm {
 
 // Where the extension's URL commands go, from any thread: the desktop's
 // workspace (the running main application, or the program started with the
-// URL), or a recorder in tests. A refused URL is logged.
+// URL), or a recorder in tests. A URL that was not opened is logged.
 std::shared_ptr<URLOpener> workspaceURLOpener();
 
 } // namespace qm

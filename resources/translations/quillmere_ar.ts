@@ -4,6 +4,10 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%@ could not be opened.</source>
+        <translation>تعذّر فتح %@.</translation>
+    </message>
+    <message>
         <source>A folder with the same name is in the way.</source>
         <translation>يعترض مجلد بالاسم نفسه مكان الملف.</translation>
     </message>
@@ -178,6 +182,10 @@
     <message>
         <source>The file could not be written.</source>
         <translation>تعذّرت كتابة الملف.</translation>
+    </message>
+    <message>
+        <source>The link could not be opened.</source>
+        <translation>تعذّر فتح الرابط.</translation>
     </message>
     <message>
         <source>The rules could not be read.</source>

@@ -113,7 +113,7 @@ TEST(SystemTest, InterfaceLanguageVariableComesBeforeTheLocale)
 TEST(SystemTest, DefaultsOfTheOtherFacts)
 {
     EXPECT_EQ(platform::safariServicesLevel(), 5);
-    EXPECT_FALSE(platform::fullKeyboardAccess());
+    EXPECT_TRUE(platform::fullKeyboardAccess());
 }
 
 TEST(SystemTest, OverrideReplacesEveryFactAndIsRestored)
@@ -123,12 +123,12 @@ TEST(SystemTest, OverrideReplacesEveryFactAndIsRestored)
         SystemFacts facts;
         facts.operatingSystemVersion = {11, 5, 0};
         facts.safariServicesLevel = 2;
-        facts.fullKeyboardAccess = true;
+        facts.fullKeyboardAccess = false;
         facts.firstPreferredLanguage = "ar";
         platform::ScopedSystemOverride override(facts);
         EXPECT_TRUE(platform::operatingSystemVersion() == (OperatingSystemVersion{11, 5, 0}));
         EXPECT_EQ(platform::safariServicesLevel(), 2);
-        EXPECT_TRUE(platform::fullKeyboardAccess());
+        EXPECT_FALSE(platform::fullKeyboardAccess());
         EXPECT_EQ(platform::firstPreferredLanguage(), "ar");
     }
     EXPECT_TRUE(platform::operatingSystemVersion() == (OperatingSystemVersion{12, 0, 0}));

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -109,6 +110,32 @@ TEST_F(WorkspaceOpenerTest, RefusesEverythingButWebAddresses)
     }
     EXPECT_TRUE(workspace.openURL("HTTP://example.com"));
     EXPECT_EQ(waitForOpened(), "HTTP://example.com");
+}
+
+TEST_F(WorkspaceOpenerTest, TellsWhetherTheURLWasOpened)
+{
+    const auto failing = m_folder.path() / "failing";
+    std::ofstream(failing) << "#!/bin/sh\nexit 1\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    const struct {
+        fs::path opener;
+        const char* url;
+        bool opened;
+    } cases[] = {
+        {opener(), "https://example.com/", true},
+        {failing, "https://example.com/", false},
+        {"/nonexistent/opener", "https://example.com/", false},
+        {opener(), "file:///etc/passwd", false},
+    };
+    for (const auto& c : cases) {
+        Workspace workspace(c.opener);
+        std::promise<bool> answer;
+        auto future = answer.get_future();
+        workspace.openURL(c.url, [&answer](bool opened) { answer.set_value(opened); });
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+            << c.opener << " " << c.url;
+        EXPECT_EQ(future.get(), c.opened) << c.opener << " " << c.url;
+    }
 }
 
 // A URL of the application's scheme, when the program does not run, starts

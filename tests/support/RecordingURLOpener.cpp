@@ -2,10 +2,15 @@
 
 namespace qmtest {
 
-void RecordingURLOpener::openURL(const std::string& url)
+void RecordingURLOpener::openURL(const std::string& url, OpenedHandler opened)
 {
-    std::lock_guard lock(m_mutex);
-    m_urls.push_back(url);
+    {
+        std::lock_guard lock(m_mutex);
+        m_urls.push_back(url);
+    }
+    if (opened) {
+        opened(!m_fails);
+    }
 }
 
 std::vector<std::string> RecordingURLOpener::urls() const

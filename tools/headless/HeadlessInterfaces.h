@@ -23,7 +23,12 @@ inline qm::AppController::Interfaces headlessInterfaces()
     };
     class NoURLs final : public qm::URLOpener {
     public:
-        void openURL(const std::string&) override {}
+        void openURL(const std::string&, OpenedHandler opened) override
+        {
+            if (opened) {
+                opened(false);
+            }
+        }
     };
     class NoReview final : public qm::ReviewPrompt {
     public:

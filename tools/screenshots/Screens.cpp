@@ -31,6 +31,7 @@ std::vector<Screen> screens()
          [](ProbeRecorder& probes) { return makeWindowScreen(CurrentScene::wr, probes); }},
         {QStringLiteral("window-cr"),
          [](ProbeRecorder& probes) { return makeWindowScreen(CurrentScene::cr, probes); }},
+        {QStringLiteral("window-keyboard"), &makeWindowKeyboardScreen},
         {QStringLiteral("window-banners"), &makeWindowBannersScreen},
         {QStringLiteral("window-vibrant"), &makeVibrantSidebarScreen},
         {QStringLiteral("custom-rules"),

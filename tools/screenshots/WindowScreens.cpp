@@ -10,8 +10,10 @@
 #include "app/state/AppState.h"
 #include "app/window/AboutWindow.h"
 #include "app/window/CustomWindow.h"
+#include "app/window/DetailViewController.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
+#include "app/window/OptionPage.h"
 #include "app/window/PreferencesWindow.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
@@ -158,6 +160,20 @@ ScreenView makeWindowScreen(CurrentScene scene, ProbeRecorder& probes)
 ScreenView makeVibrantSidebarScreen(ProbeRecorder& probes)
 {
     return windowView(makeWindow(CurrentScene::at, probes, 2));
+}
+
+ScreenView makeWindowKeyboardScreen(ProbeRecorder& probes)
+{
+    auto controller = makeWindow(CurrentScene::at, probes);
+    QWidget* control =
+        controller->detailViewController()->atViewController()->switchNamed(u"atHideSwitch");
+    // After the list took the focus: Tab has moved it on to a switch.
+    QTimer::singleShot(0, control, [control] { control->setFocus(Qt::TabFocusReason); });
+    // The ring at the track's leading end.
+    probes.add(QStringLiteral("focus-ring"), control, [control] {
+        return QPoint(control->isRightToLeft() ? control->width() - 2 : 1, control->height() / 2);
+    });
+    return windowView(std::move(controller));
 }
 
 ScreenView makeWindowBannersScreen(ProbeRecorder& probes)

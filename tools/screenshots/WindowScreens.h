@@ -14,6 +14,10 @@ ScreenView makeWindowScreen(CurrentScene scene, ProbeRecorder& probes);
 // 2 (dark in a light window).
 ScreenView makeVibrantSidebarScreen(ProbeRecorder& probes);
 
+// The main window on Ads and Trackers as used from the keyboard: the focus on
+// a switch, which draws its ring.
+ScreenView makeWindowKeyboardScreen(ProbeRecorder& probes);
+
 // The main window with its three banners shown: blocking off, the upgrade's
 // wait and the reloading indicator.
 ScreenView makeWindowBannersScreen(ProbeRecorder& probes);

@@ -135,6 +135,10 @@ const ContrastCase kCases[] = {
      &CustomColor::backgroundColor, kControl},
     {"border of a push button", &CustomColor::tableFooterColor, &CustomColor::backgroundColor,
      kControl},
+    {"focus ring", [] { return system(SystemColor::keyboardFocusIndicator); },
+     &CustomColor::backgroundColor, kControl},
+    {"focus ring in the sidebar", [] { return system(SystemColor::keyboardFocusIndicator); },
+     &sidebarMaterial, kControl},
     // The filled buttons and the selected rows are told by their white text on
     // the fill (above), which is as dark as that text needs.
 };

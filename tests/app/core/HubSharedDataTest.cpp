@@ -394,6 +394,24 @@ TEST_F(HubSharedDataTest, OpensTheReviewPageAndOtherURLs)
                                   "https://apps.apple.com/app/id1590324768?action=write-review"}));
 }
 
+TEST_F(HubSharedDataTest, AURLThatFailsToOpenIsToldInAnAlert)
+{
+    const std::string faq = "https://example.com/support/quillmere/mac/faq/";
+    m_hubUnderTest->openURL(faq);
+    platform::mainQueue().pump();
+    EXPECT_TRUE(m_alerts->alerts().empty()) << "an opened URL tells nothing";
+
+    m_urlOpener->setOpeningFails(true);
+    m_hubUnderTest->openURL(faq);
+    platform::mainQueue().pump();
+
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "The link could not be opened.");
+    EXPECT_EQ(alerts[0].informativeText, faq + " could not be opened.");
+    EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+}
+
 // A browser that never answers: the job gives up after its wait and the user
 // hears of it, as of any failed reload.
 class HubReloadWaitTest : public qmtest::HubTest {};

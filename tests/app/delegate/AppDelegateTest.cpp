@@ -15,6 +15,9 @@
 #include "storage/SWDataDatabase.h"
 #include "support/ExportFileSamples.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
@@ -245,6 +248,39 @@ TEST_F(AppDelegateTest, TheMenuOffersPagesAndHelpAndValidatesAgainWhenChosen)
     EXPECT_EQ(m_urlOpener->urls().size(), 1u);
     menu.action(SplitViewAction::showAT)->trigger();
     EXPECT_EQ(detail().currentScene(), 1);
+}
+
+TEST_F(AppDelegateTest, F2RenamesTheSelectedProfileWhereTheMenuMay)
+{
+    launch();
+    auto& menu = *m_delegate.mainMenu();
+    EXPECT_EQ(menu.action(SplitViewAction::renameProfile)->shortcut(), QKeySequence(Qt::Key_F2));
+    auto* main = window().window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    auto* list = window().sidebar()->tableView();
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_FALSE(hub().renameProfile()) << "the default profile keeps its name";
+
+    window().sidebar()->newProfile();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    ASSERT_NE(hub().selectedProfile()->blockerProfileID(),
+              std::optional<std::string>("defaultProfile"));
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_TRUE(hub().renameProfile());
+    EXPECT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+}
+
+TEST_F(AppDelegateTest, AHelpPageThatFailsToOpenIsToldInAnAlert)
+{
+    launch();
+    m_urlOpener->setOpeningFails(true);
+    m_delegate.mainMenu()->action(HelpPage::faq)->trigger();
+    EXPECT_TRUE(waitUntil([this] { return !m_alerts->shown().empty(); }));
+    ASSERT_EQ(m_alerts->shown().size(), 1u);
+    EXPECT_EQ(m_alerts->shown()[0].messageText, "The link could not be opened.");
 }
 
 TEST_F(AppDelegateTest, TheEditMenuStandsBetweenFileAndViewWithCopyPasteAndDelete)

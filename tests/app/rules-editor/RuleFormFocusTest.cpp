@@ -199,6 +199,53 @@ TEST_F(RuleFormFocusTest, TheWebsitePopoverTakesTypingAndReturn)
     EXPECT_TRUE(focusIs(form().ruleNameTextField()));
 }
 
+TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFocus)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    for (const char* control : {"subdomainButton", "cancelButton", "addButton"}) {
+        SCOPED_TRACE(control);
+        QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
+        auto* entry = form().popover()->findChild<qm::CRDomainAddViewController*>();
+        ASSERT_NE(entry, nullptr);
+        QTest::keyClicks(entry->domainTextField(), QStringLiteral("%1.example").arg(control));
+        auto* focused = entry->findChild<QWidget*>(QString::fromLatin1(control));
+        ASSERT_NE(focused, nullptr);
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focusIs(focused));
+        QTest::keyClick(focused, Qt::Key_Return);
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+        m_page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    }
+    EXPECT_EQ(form().domains().size(), 3u);
+    EXPECT_TRUE(m_hub->crAdd()) << "Return in the popover saves no rule";
+}
+
+TEST_F(RuleFormFocusTest, EscapeCancelsTheFormAndGivesTheFocusBackToTheList)
+{
+    start();
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        if (editing) {
+            pane().editCustomRule();
+            settle();
+        } else {
+            openAdd(BlockerAction::blockContent);
+        }
+        ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+        QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" Changed"));
+        form().urlFilterTextField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form().urlFilterTextField(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(m_hub->crAdd());
+        EXPECT_TRUE(focusIs(listTable()));
+        EXPECT_EQ(m_hub->dataWrapperUses(), 0) << "nothing saved";
+    }
+}
+
 TEST_F(RuleFormFocusTest, AClickBesideTheControlsLeavesTheFocusInItsField)
 {
     start();

@@ -10,11 +10,13 @@
 #include "app/rules-editor/SelectionMemory.h"
 #include "support/Stored.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -206,6 +208,38 @@ TEST_F(RuleListTest, AnEmptySearchKeepsTheRowsAndLeavingTheClearedFieldBringsThe
     EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r1", "r2"}));
     EXPECT_EQ(selectedRow(), 0) << "the newest rule";
     EXPECT_EQ(rememberedRuleID(), "r0");
+}
+
+TEST_F(RuleListTest, TheClearButtonAndEscapeBringEveryRuleBackAtOnce)
+{
+    addRules(kProfileID, {{"r0", "Newest", BlockerAction::hideContent},
+                          {"r1", "Block", BlockerAction::blockContent, "tracker.js"}});
+    showPage();
+    m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    auto* field = list().searchField();
+    const std::function<void()> clearings[] = {
+        [field] {
+            auto* button = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+            ASSERT_NE(button, nullptr);
+            button->trigger();
+        },
+        [field] { QTest::keyClick(field, Qt::Key_Escape); },
+    };
+    for (const auto& clear : clearings) {
+        field->setFocus(Qt::MouseFocusReason);
+        search("tracker.js");
+        ASSERT_EQ(shownRuleIDs(), (Strings{"r1"}));
+        ASSERT_TRUE(field->hasFocus());
+
+        clear();
+        settle();
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_FALSE(field->hasFocus()) << "the editing ended";
+        EXPECT_FALSE(m_hub->crSearch());
+        EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r1"}));
+        EXPECT_EQ(selectedRow(), 0);
+    }
 }
 
 TEST_F(RuleListTest, SyncChangesReloadOnlyWhenTheyTouchTheShownProfile)

@@ -129,7 +129,7 @@ public:
 
 class NoURLs final : public qm::URLOpener {
 public:
-    void openURL(const std::string&) override {}
+    void openURL(const std::string&, OpenedHandler) override {}
 };
 
 class NoReviews final : public qm::ReviewPrompt {

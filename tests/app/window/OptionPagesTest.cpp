@@ -5,6 +5,7 @@
 #include "app/window/OptionSwitches.h"
 #include "storage/SWProfileDatabase.h"
 
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST_F(OptionPagesTest, EachSwitchSavesItsFieldAndRecompilesItsFamily)
                   hub().ruleController().expectedTotalProfileRules(*hub().selectedProfile()));
         EXPECT_GT(compiledRows(id), 0);
         EXPECT_EQ(control(option).toolTip(), "Disable");
-        EXPECT_EQ(control(option).accessibleDescription(), QString::fromLatin1(option.helpOn));
+        EXPECT_EQ(control(option).whatsThis(), QString::fromLatin1(option.helpOn));
 
         flip(option);
         EXPECT_FALSE(control(option).checked());
@@ -116,7 +117,7 @@ TEST_F(OptionPagesTest, EachSwitchSavesItsFieldAndRecompilesItsFamily)
         ASSERT_TRUE(waitForRuleJobs());
         EXPECT_EQ(compiledRows(id), 0);
         EXPECT_EQ(control(option).toolTip(), "Enable");
-        EXPECT_EQ(control(option).accessibleDescription(), QString::fromLatin1(option.helpOff));
+        EXPECT_EQ(control(option).whatsThis(), QString::fromLatin1(option.helpOff));
     }
     EXPECT_EQ(updates.count("profileUpdate"), 24u);
     EXPECT_TRUE(m_alerts->shown().empty());
@@ -201,8 +202,28 @@ TEST_F(OptionPagesTest, SwitchesFollowTheSelectedProfileAfterSyncChanges)
 
     EXPECT_TRUE(control(banners).checked());
     EXPECT_EQ(control(banners).toolTip(), "Disable");
-    EXPECT_EQ(control(banners).accessibleName(), "Disable");
-    EXPECT_EQ(control(banners).accessibleDescription(), "Disables block privacy banners");
+    EXPECT_EQ(control(banners).whatsThis(), "Disables block privacy banners");
+}
+
+TEST_F(OptionPagesTest, AScreenReaderHearsEachSwitchByTheTextsBesideIt)
+{
+    selectOtherProfile();
+    for (const auto& option : qm::optionSwitches()) {
+        SCOPED_TRACE(option.switchOutlet);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&control(option));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(option.name));
+        EXPECT_EQ(accessible->text(QAccessible::Description),
+                  QString::fromLatin1(option.description));
+        EXPECT_FALSE(accessible->state().checked);
+    }
+    const auto& ads = qm::optionSwitches()[0];
+    flip(ads);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&control(ads));
+    EXPECT_TRUE(accessible->state().checked);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Block Ads") << "the name stays when it is on";
+    ASSERT_TRUE(waitForRuleJobs());
 }
 
 TEST_F(OptionPagesTest, QuickFlipsOnAndOffSaveTwiceAndCompileInOrder)

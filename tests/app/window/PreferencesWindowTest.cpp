@@ -33,7 +33,10 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -124,6 +127,29 @@ TEST_F(PreferencesWindowTest, EveryCheckBoxWritesSavesAndPostsItsNotification)
         // Set from code (as a flip back is), the box sends nothing.
         c.checkBox->setChecked(!c.checkBox->isChecked());
         EXPECT_EQ(recorder.names().size(), posted) << c.outlet;
+    }
+}
+
+TEST_F(PreferencesWindowTest, TabReachesEveryControlOfEachTab)
+{
+    auto& window = openPreferences();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tabs = window.tabView();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(tab);
+        tabs->setCurrentIndex(tab);
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([tabs] { return tabs->tabBar()->hasFocus(); }));
+        const auto chain = qmtest::focusChain();
+        std::vector<QWidget*> missed;
+        for (QWidget* stop : qmtest::tabStops(window)) {
+            if (stop != tabs->tabBar() && std::ranges::find(chain, stop) == chain.end()) {
+                missed.push_back(stop);
+            }
+        }
+        EXPECT_EQ(qmtest::namesOf(missed), std::vector<std::string>{});
+        EXPECT_GE(chain.size(), 1u) << "Tab leaves the tab bar for the page";
     }
 }
 

@@ -252,6 +252,42 @@ TEST_F(SafariExtensionHandlerTest, PicksBecomeRulesOnlyWhenWebKitTakesThem)
     }
 }
 
+TEST_F(SafariExtensionHandlerTest, DoneWithNothingPickedEndsThePickingLikeCancel)
+{
+    const struct {
+        const char* name;
+        Json data;
+    } cases[] = {
+        {"nothing picked", Json::array()},
+        {"a pick that makes no rule", Json::array({entry("div", "")})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeStatus(1);
+        startWith();
+        open();
+        m_controller->visualBlockAction();
+        ASSERT_TRUE(
+            waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::visual; }));
+        m_controller->visualDoneAction();
+        sendPicks(c.data);
+        EXPECT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::main; }));
+        EXPECT_EQ(count("setImage"), 0u) << "nothing to reload";
+    }
+}
+
+TEST_F(SafariExtensionHandlerTest, PicksWithoutRulesLeaveOtherPanelsAlone)
+{
+    storeStatus(1);
+    startWith();
+    open();
+    m_controller->changeActiveProfile();
+    ASSERT_EQ(m_controller->visiblePanel(), PopoverPanel::profile);
+    sendPicks(Json::array());
+    settle();
+    EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::profile);
+}
+
 TEST_F(SafariExtensionHandlerTest, AFailedReloadOfPicksOpensTheApplicationBeforeVersionTwo)
 {
     storeStatus(1);

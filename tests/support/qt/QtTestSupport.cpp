@@ -3,6 +3,7 @@
 #include "app/controls/ApplicationAppearance.h"
 #include "platform/MainQueue.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -35,6 +36,43 @@ namespace qmtest {
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+}
+
+std::vector<QWidget*> focusChain(Qt::Key key, int limit)
+{
+    QWidget* start = QApplication::focusWidget();
+    std::vector<QWidget*> chain;
+    for (int step = 0; start && step < limit; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == start) {
+            break;
+        }
+        chain.push_back(now);
+    }
+    return chain;
+}
+
+std::vector<QWidget*> tabStops(QWidget& window)
+{
+    std::vector<QWidget*> stops;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->window() == &window && widget->isVisible() && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy()) {
+            stops.push_back(widget);
+        }
+    }
+    return stops;
+}
+
+std::vector<std::string> namesOf(const std::vector<QWidget*>& widgets)
+{
+    std::vector<std::string> names;
+    for (const QWidget* widget : widgets) {
+        names.push_back(widget->objectName().isEmpty() ? widget->metaObject()->className()
+                                                       : widget->objectName().toStdString());
+    }
+    return names;
 }
 
 QColor pixelAt(QWidget& widget, QPoint point)

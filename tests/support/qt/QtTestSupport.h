@@ -32,6 +32,16 @@ namespace qmtest {
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// The widgets Tab (or Backtab) gives the focus to, one key at a time to the
+// focus widget, until the focus comes back to where it was (or nowhere, or
+// after `limit` keys).
+std::vector<QWidget*> focusChain(Qt::Key key = Qt::Key_Tab, int limit = 200);
+// The widgets of the window that a person reaches by Tab: shown, enabled and
+// taking the focus from Tab.
+std::vector<QWidget*> tabStops(QWidget& window);
+// The widgets' object names (their class where they have none), for messages.
+std::vector<std::string> namesOf(const std::vector<QWidget*>& widgets);
+
 // The colour of one pixel of the widget as drawn now (point in the widget's
 // coordinates).
 QColor pixelAt(QWidget& widget, QPoint point);

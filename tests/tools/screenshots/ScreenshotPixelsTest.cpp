@@ -26,7 +26,8 @@ struct Probe {
 // What each picture must show at its named points: the track of an "on"
 // switch, its knob, the main divider, the page and sidebar backgrounds, the
 // popover's background, the toolbar popover's background and status dot, the
-// main window's pane, sidebar and "Blocking is Off" bar, and the profile names
+// main window's pane, sidebar and "Blocking is Off" bar, the ring of the
+// switch that has the keyboard focus, and the profile names
 // where their text is solid: white in the selected row of the focused list;
 // else black in a light sidebar, white in a dark one ("sidebarAppearance" 2 in
 // a light window), the label's white over the dark material in the dark
@@ -61,6 +62,9 @@ const Probe kProbes[] = {
     {"window-wr-dark", "sidebar-material", QColor(38, 38, 40)},
     {"window-cr-ar", "detail-background", QColor(252, 252, 254)},
     {"window-cr-ar", "sidebar-material", QColor(232, 232, 234)},
+    {"window-keyboard-light", "focus-ring", QColor(0, 122, 255)},
+    {"window-keyboard-dark", "focus-ring", QColor(10, 132, 255)},
+    {"window-keyboard-ar", "focus-ring", QColor(0, 122, 255)},
     {"window-banners-light", "status-banner", QColor(180, 50, 48)},
     {"window-banners-dark", "status-banner", QColor(180, 50, 48)},
     {"window-at-light", "name-selected", QColor(255, 255, 255)},

@@ -1,0 +1,240 @@
+// A screen reader walks the main window while its rows, panes and popovers
+// change: every change of a node's children is told before the reader asks
+// for them again (the accessibility cache then never hands out a child that
+// is gone), and every node can be read at any time.
+
+#include "WindowTestSupport.h"
+#include "app/controls/Popover.h"
+#include "app/rules-editor/CRAddViewController.h"
+#include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/CRListViewController.h"
+#include "app/rules-editor/CRSplitViewController.h"
+#include "app/rules-editor/CRViewController.h"
+#include "app/rules-editor/CustomRulesPage.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/window/DetailViewController.h"
+#include "app/window/ProfileSidebar.h"
+#include "model/CustomRule.h"
+#include "platform/Clock.h"
+#include "support/Stored.h"
+#include "support/qt/AccessibilityWalker.h"
+
+#include <QAbstractScrollArea>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::BlockerAction;
+using qmtest::AccessibilityWalker;
+using qmtest::waitUntil;
+using Untold = std::vector<std::string>;
+
+// Runs what is posted now and what that posts, as a reader's next look
+// would come after.
+void settle()
+{
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        platform::mainQueue().pump();
+    }
+}
+
+class AccessibilityWalkTest : public qmtest::WindowTest {
+protected:
+    AccessibilityWalkTest()
+    {
+        EXPECT_TRUE(m_walker.active()) << "the bridge to the screen readers is on";
+        startHub();
+        openWindow(&qm::makeCustomRulesPage);
+        m_walker.watch(window().window());
+    }
+
+    // The reader's next look, once the window settled.
+    Untold look()
+    {
+        settle();
+        return m_walker.walk();
+    }
+
+    qm::CRListViewController& list()
+    {
+        return *window().window()->findChild<qm::CRViewController*>()->listViewController();
+    }
+    qm::CRContainerViewController& container()
+    {
+        return *window()
+                    .window()
+                    ->findChild<qm::CRViewController*>()
+                    ->splitViewController()
+                    ->containerViewController();
+    }
+
+    // Rules with as many websites as asked, each stored a second after the last.
+    void addRules(int count, int websites)
+    {
+        for (int index = 0; index < count; ++index) {
+            auto rule = std::make_shared<qm::CustomRule>();
+            rule->setRuleID("rule" + std::to_string(m_rules++));
+            rule->setBlockerProfileID(*hub().selectedProfile()->blockerProfileID());
+            rule->setRuleName("Rule " + std::to_string(m_rules));
+            rule->setAction(BlockerAction::blockContent);
+            rule->setFilter("ads");
+            std::string domains;
+            for (int site = 0; site < websites; ++site) {
+                domains += (site ? "," : "") + std::string("site") + std::to_string(site) + ".test";
+            }
+            if (websites > 0) {
+                rule->setDomains(domains);
+            }
+            EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({rule}));
+        }
+    }
+
+    AccessibilityWalker m_walker;
+    int m_rules = 0;
+    std::atomic<std::int64_t> m_seconds = 1'700'000'000;
+    platform::ScopedClockOverride m_clock{[this] { return static_cast<double>(++m_seconds); }};
+};
+
+TEST_F(AccessibilityWalkTest, ProfileRowsAddedRenamedDeletedAndReloaded)
+{
+    ASSERT_EQ(look(), Untold{});
+    EXPECT_GT(m_walker.nodesRead(), 50u);
+    auto& sidebar = *window().sidebar();
+    for (int index = 0; index < 15; ++index) {
+        sidebar.newProfile();
+        ASSERT_EQ(look(), Untold{}) << "profile " << index;
+    }
+    sidebar.renameProfile();
+    ASSERT_EQ(look(), Untold{}) << "the name's field open";
+    if (auto* field = sidebar.tableView()->findChild<QLineEdit*>()) {
+        field->setText(QStringLiteral("Renamed"));
+    }
+    sidebar.tableView()->setFocus();
+    ASSERT_EQ(look(), Untold{}) << "the name's field closed";
+    for (int row = 0; row < 5; ++row) {
+        sidebar.deleteProfile(0);
+        ASSERT_EQ(look(), Untold{}) << "deletion " << row;
+    }
+    platform::defaultCenter().post("sharedDataUpdate");
+    EXPECT_EQ(look(), Untold{}) << "the full reload";
+}
+
+TEST_F(AccessibilityWalkTest, RuleRowsAndTheirDetailsFormAndWebsitePopover)
+{
+    detail().showCRView();
+    ASSERT_EQ(look(), Untold{});
+    addRules(30, 0);
+    addRules(1, 40);
+    platform::defaultCenter().post("profileChanged");
+    ASSERT_TRUE(waitUntil([&] { return list().model()->rowCount() == 31; }));
+    ASSERT_EQ(look(), Untold{}) << "rows loaded";
+
+    // The window gets small and large: scroll bars come and go.
+    auto* main = window().window();
+    for (const QSize size : {QSize(700, 420), QSize(1100, 900), QSize(700, 420)}) {
+        main->resize(size);
+        ASSERT_EQ(look(), Untold{}) << size.width();
+        // A rule with many websites and one without, in the detail pane.
+        for (const int row : {0, 1, 0}) {
+            list().tableView()->selectRow(row);
+            ASSERT_EQ(look(), Untold{}) << "row " << row << " at " << size.width();
+        }
+    }
+
+    auto& form = *container().crAddViewController();
+    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
+    ASSERT_EQ(look(), Untold{}) << "the form open";
+    form.addDomainButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return form.popover() && form.popover()->isVisible(); }));
+    m_walker.watch(form.popover());
+    ASSERT_EQ(look(), Untold{}) << "the website popover open";
+    form.popover()->close();
+    ASSERT_TRUE(waitUntil([&] { return !form.popover(); }));
+    ASSERT_EQ(look(), Untold{}) << "the website popover gone";
+    form.cancelButton()->click();
+    ASSERT_EQ(look(), Untold{}) << "the form closed";
+
+    list().searchField()->setText(QStringLiteral("Rule"));
+    list().searchFieldAction();
+    ASSERT_TRUE(waitUntil([&] { return !list().customRules().empty(); }));
+    ASSERT_EQ(look(), Untold{}) << "search results";
+    QTest::keyClick(list().searchField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return list().model()->rowCount() == 31; }));
+    ASSERT_EQ(look(), Untold{}) << "the whole list again";
+    for (int row = 0; row < 3; ++row) {
+        list().deleteCustomRule(0);
+        ASSERT_EQ(look(), Untold{}) << "deletion " << row;
+    }
+}
+
+// A view of children the walker knows only by asking: they change with the
+// count it is given, told or untold.
+class CountedChildren final : public QWidget {
+    Q_OBJECT
+
+public:
+    int count = 1;
+};
+
+class CountedChildrenAccessible final : public QAccessibleWidget {
+public:
+    explicit CountedChildrenAccessible(CountedChildren* view)
+        : QAccessibleWidget(view)
+    {
+    }
+    int childCount() const override { return static_cast<CountedChildren*>(widget())->count; }
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto labels = widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        return index >= 0 && index < childCount() && index < labels.size()
+                   ? QAccessible::queryAccessibleInterface(labels[index])
+                   : nullptr;
+    }
+};
+
+QAccessibleInterface* countedChildrenFactory(const QString&, QObject* object)
+{
+    auto* view = qobject_cast<CountedChildren*>(object);
+    return view ? new CountedChildrenAccessible(view) : nullptr;
+}
+
+TEST(AccessibilityWalkerTest, ReportsChildrenThatChangedUntoldAndNotThoseTold)
+{
+    QAccessible::installFactory(countedChildrenFactory);
+    CountedChildren view;
+    for (int index = 0; index < 3; ++index) {
+        new QLabel(QStringLiteral("child"), &view);
+    }
+    view.show();
+    AccessibilityWalker walker;
+    ASSERT_TRUE(walker.active());
+    walker.watch(&view);
+    settle();
+    ASSERT_EQ(walker.walk(), Untold{});
+
+    view.count = 3;
+    const auto untold = walker.walk();
+    ASSERT_EQ(untold.size(), 1u);
+    EXPECT_NE(untold[0].find("1 children became 3 untold"), std::string::npos) << untold[0];
+
+    view.count = 2;
+    QAccessibleEvent reordered(&view, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reordered);
+    EXPECT_EQ(walker.walk(), Untold{});
+    QAccessible::removeFactory(countedChildrenFactory);
+}
+
+} // namespace
+
+#include "AccessibilityWalkTest.moc"

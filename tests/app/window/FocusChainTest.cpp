@@ -1,0 +1,198 @@
+// The main window from the keyboard: Tab reaches every control of each page
+// in an order a person can follow, and the keys act where the focus is.
+
+#include "WindowTestSupport.h"
+#include "app/controls/CustomSwitch.h"
+#include "app/rules-editor/CRAddViewController.h"
+#include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRListViewController.h"
+#include "app/rules-editor/CRSplitViewController.h"
+#include "app/rules-editor/CRViewController.h"
+#include "app/rules-editor/CustomRulesPage.h"
+#include "app/rules-editor/RuleListModel.h"
+#include "app/window/DetailViewController.h"
+#include "app/window/OptionPage.h"
+#include "app/window/ProfileSidebar.h"
+#include "app/window/ProfileTableView.h"
+#include "model/CustomRule.h"
+#include "support/Stored.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qmtest::focusChain;
+using qmtest::namesOf;
+using qmtest::tabStops;
+using qmtest::waitUntil;
+using Names = std::vector<std::string>;
+
+// Whether the names occur in the chain in this order (others between).
+bool inOrder(const Names& chain, const Names& names)
+{
+    auto at = chain.begin();
+    for (const auto& name : names) {
+        at = std::find(at, chain.end(), name);
+        if (at == chain.end()) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+class FocusChainTest : public qmtest::WindowTest {
+protected:
+    FocusChainTest()
+    {
+        startHub();
+        auto rule = std::make_shared<qm::CustomRule>();
+        rule->setRuleID("rule");
+        rule->setBlockerProfileID(*hub().selectedProfile()->blockerProfileID());
+        rule->setRuleName("Rule");
+        rule->setFilter("ads");
+        EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({rule}));
+        openWindow(&qm::makeCustomRulesPage);
+        window().window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window().window()));
+    }
+
+    QWidget* profileList() { return window().sidebar()->tableView(); }
+    qm::CRListViewController& ruleList()
+    {
+        return *window().window()->findChild<qm::CRViewController*>()->listViewController();
+    }
+    qm::CRAddViewController& form()
+    {
+        return *window()
+                    .window()
+                    ->findChild<qm::CRViewController*>()
+                    ->splitViewController()
+                    ->containerViewController()
+                    ->crAddViewController();
+    }
+    void focusProfileList()
+    {
+        profileList()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([this] { return profileList()->hasFocus(); }));
+    }
+    // Every control Tab should reach from the start that the chain missed.
+    Names missed(const QWidget* start, const std::vector<QWidget*>& chain)
+    {
+        std::vector<QWidget*> missing;
+        for (QWidget* stop : tabStops(*window().window())) {
+            if (stop != start && std::ranges::find(chain, stop) == chain.end()) {
+                missing.push_back(stop);
+            }
+        }
+        return namesOf(missing);
+    }
+};
+
+TEST_F(FocusChainTest, TabReachesEveryControlOfEachPageFromTheProfileList)
+{
+    using Pane = qm::DetailViewController;
+    const struct {
+        void (Pane::*show)();
+        Names controls;
+    } cases[] = {
+        {&Pane::showATView, {"atSwitch", "atHideSwitch", "atTrackingSwitch"}},
+        {&Pane::showSMView, {"smSwitch", "smHideSwitch", "bannerSwitch", "hideBannerSwitch"}},
+        {&Pane::showWRView,
+         {"SVGsSwitch", "imagesSwitch", "mediaSwitch", "scriptsSwitch", "stylesheetsSwitch"}},
+        {&Pane::showCRView, {"searchField", "tableView", "addButton", "editButton"}},
+    };
+    for (const auto& c : cases) {
+        (detail().*c.show)();
+        SCOPED_TRACE(detail().currentScene());
+        focusProfileList();
+        const auto chain = focusChain();
+        const Names names = namesOf(chain);
+        EXPECT_TRUE(inOrder(
+            names, {"addButton", "shareButton", "atButton", "smButton", "wrButton", "crButton"}))
+            << ::testing::PrintToString(names);
+        EXPECT_TRUE(inOrder(names, c.controls)) << ::testing::PrintToString(names);
+        EXPECT_EQ(missed(profileList(), chain), Names{});
+        EXPECT_TRUE(profileList()->hasFocus()) << "the chain comes round to the list";
+
+        const auto back = focusChain(Qt::Key_Backtab);
+        EXPECT_EQ(back.size(), chain.size());
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), chain.rbegin()))
+            << "Backtab goes the same way back";
+    }
+}
+
+TEST_F(FocusChainTest, SpaceTogglesTheFocusedSwitch)
+{
+    selectOtherProfile();
+    detail().showWRView();
+    auto* images = detail().wrViewController()->switchNamed(u"imagesSwitch");
+    focusProfileList();
+    while (QApplication::focusWidget() != images) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), profileList()) << "Tab passed the switch";
+    }
+    QTest::keyClick(images, Qt::Key_Space);
+    EXPECT_TRUE(images->checked());
+    EXPECT_EQ(hub().selectedProfile()->wrImages(), 1);
+    QTest::keyClick(images, Qt::Key_Space);
+    EXPECT_FALSE(images->checked());
+    EXPECT_TRUE(waitForRuleJobs());
+}
+
+TEST_F(FocusChainTest, TabGoesThroughEveryFieldOfTheRuleForm)
+{
+    detail().showCRView();
+    ASSERT_TRUE(waitUntil([this] { return ruleList().model()->rowCount() == 1; }));
+    ruleList().showAddView(nullptr, 1, static_cast<std::int64_t>(qm::BlockerAction::hideContent));
+    ASSERT_TRUE(waitUntil([this] { return form().ruleNameTextField()->hasFocus(); }));
+    const auto chain = focusChain();
+    const Names names = namesOf(chain);
+    EXPECT_TRUE(inOrder(names, {"urlFilterTextField", "selectorTextField", "filterInfoButton",
+                                "domainTableView", "addDomainButton", "importWebsitesButton",
+                                "domainFilterPopupButton", "cancelButton"}))
+        << ::testing::PrintToString(names);
+    EXPECT_EQ(missed(form().ruleNameTextField(), chain), Names{});
+}
+
+TEST_F(FocusChainTest, CtrlFTakesTheFocusToTheRuleSearch)
+{
+    detail().showCRView();
+    ASSERT_TRUE(waitUntil([this] { return ruleList().model()->rowCount() == 1; }));
+    focusProfileList();
+    QTest::keyClick(profileList(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(ruleList().searchField()->hasFocus());
+
+    // Not while the field cannot be used: the form is open.
+    ruleList().showAddView(nullptr, 1, static_cast<std::int64_t>(qm::BlockerAction::hideContent));
+    ASSERT_TRUE(waitUntil([this] { return form().ruleNameTextField()->hasFocus(); }));
+    QTest::keyClick(form().ruleNameTextField(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(form().ruleNameTextField()->hasFocus());
+}
+
+TEST_F(FocusChainTest, ADoubleClickRenamesTheProfileTheMenuMayRename)
+{
+    auto* list = window().sidebar()->tableView();
+    window().sidebar()->newProfile();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QPoint point = list->visualRect(list->model()->index(row, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
+        const bool isDefault = hub().selectedProfile()->blockerProfileID() ==
+                               std::optional<std::string>("defaultProfile");
+        EXPECT_EQ(hub().renameProfile(), !isDefault) << row;
+        if (hub().renameProfile()) {
+            EXPECT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(waitUntil([this] { return !hub().renameProfile(); }));
+        }
+    }
+}
+
+} // namespace

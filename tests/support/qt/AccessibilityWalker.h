@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAccessible>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qmtest {
+
+// A screen reader in the test's process. It walks the accessible trees of the
+// windows it watches, reading every node (name, description, value, help,
+// role, state, frame) and, of lists and tables, every row, and keeps each
+// other node's children as it last saw them. It forgets a node's children
+// only when told: the node's children reordered, an object created or
+// destroyed under it, a table's model changed. Each walk reports the nodes
+// whose children changed untold: there a reader would ask for a child by an
+// index that no longer holds one. It takes the events in place of Qt's bridge
+// to the screen readers, which must be active for Qt to send any. One walker
+// at a time; main thread only.
+class AccessibilityWalker {
+public:
+    // Waits (processing events) until the bridge is active, at most a while.
+    AccessibilityWalker();
+    ~AccessibilityWalker();
+    AccessibilityWalker(const AccessibilityWalker&) = delete;
+    AccessibilityWalker& operator=(const AccessibilityWalker&) = delete;
+
+    // Whether Qt's bridge to the screen readers is active: without, the
+    // walker is told nothing.
+    bool active() const;
+    void watch(QWidget* window);
+    // Walks every watched window now; the untold changes since the last walk,
+    // each as the path of the node and its children before and after.
+    std::vector<std::string> walk();
+    // How many nodes the last walk read.
+    std::size_t nodesRead() const { return m_nodesRead; }
+
+private:
+    struct Node {
+        std::vector<QAccessible::Id> children;
+        bool told = false;
+    };
+
+    static void handleUpdate(QAccessibleEvent* event);
+    void told(QAccessibleEvent& event);
+    void tell(QAccessible::Id id);
+    void visit(QAccessibleInterface& node, const std::string& path, int depth,
+               std::vector<std::string>& untold, std::map<QAccessible::Id, Node>& seen);
+
+    std::vector<QPointer<QWidget>> m_windows;
+    std::map<QAccessible::Id, Node> m_nodes;
+    // The object of each node seen, and the node whose child it was.
+    std::map<const QObject*, QAccessible::Id> m_idOfObject;
+    std::map<QAccessible::Id, QAccessible::Id> m_parentOf;
+    std::size_t m_nodesRead = 0;
+    QAccessible::UpdateHandler m_previousHandler = nullptr;
+};
+
+} // namespace qmtest

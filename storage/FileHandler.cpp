@@ -1,6 +1,7 @@
 #include "storage/FileHandler.h"
 
 #include "platform/FileContents.h"
+#include "platform/Paths.h"
 #include "storage/FileReplacement.h"
 
 #include <fcntl.h>
@@ -19,6 +20,15 @@ bool itemExists(const fs::path& path)
     return fs::exists(path, ignored);
 }
 
+// The folder, made private with the folders from the home down to it; the
+// empty path, in which nothing is made, when another user may have changed
+// one of them.
+fs::path privateFolder(fs::path folder)
+{
+    const auto refusal = platform::prepareHomeFolder(folder);
+    return refusal && refusal->unsafe ? fs::path() : folder;
+}
+
 std::optional<fs::path> baseFolder(Location location)
 {
     switch (location) {
@@ -26,12 +36,8 @@ std::optional<fs::path> baseFolder(Location location)
         return SWFileHandler::documentsDirectory();
     case Location::caches:
         return SWFileHandler::cachesDirectory();
-    case Location::applicationSupport: {
-        auto folder = SWFileHandler::applicationSupportDirectory() / kApplicationFolder;
-        std::error_code ignored;
-        fs::create_directories(folder, ignored);
-        return folder;
-    }
+    case Location::applicationSupport:
+        return privateFolder(SWFileHandler::applicationSupportDirectory() / kApplicationFolder);
     }
     return std::nullopt;
 }
@@ -45,16 +51,10 @@ FileHandler::FileHandler(Location location)
 
 FileHandler::FileHandler(std::string_view name, Location fileLocation)
 {
-    const auto base = baseFolder(fileLocation);
-    m_path = base ? *base / std::string(name) : fs::path();
-    if (!base || itemExists(*m_path)) {
-        return;
-    }
     // The platform's standard directories always exist; here they are made
-    // on first use. The named folder itself is made without parents.
-    std::error_code ignored;
-    fs::create_directories(*base, ignored);
-    fs::create_directory(*m_path, ignored);
+    // on first use, with the named folder.
+    const auto base = baseFolder(fileLocation);
+    m_path = base && !base->empty() ? privateFolder(*base / std::string(name)) : fs::path();
 }
 
 std::optional<fs::path> FileHandler::fileURL(std::string_view name) const

@@ -17,15 +17,17 @@ namespace qm {
 // component; anything else names no file). Unlike SWFileHandler it logs
 // nothing; outcomes show only in the results. Its base folders are those of
 // SWFileHandler's locations, except that Application Support stands for the
-// application's own folder in it, "Quillmere", created when it is looked up;
-// any other value names none.
+// application's own folder in it, "Quillmere", created (private) when it is
+// looked up; any other value names none.
 class FileHandler {
 public:
     // The base folder itself; no folder for another code.
     explicit FileHandler(Location location);
-    // The folder `name` inside the base folder, created (without missing
-    // parents) when it is not there. For another code the folder is the empty
-    // path, in which nothing exists and nothing is made.
+    // The folder `name` inside the base folder, created with mode 0700 (the
+    // base folder too) when it is not there. For another code, or when a
+    // folder from the home down to it is refused as another user's place
+    // (platform::prepareHomeFolder), the folder is the empty path, in which
+    // nothing exists and nothing is made.
     FileHandler(std::string_view name, Location fileLocation);
 
     const std::optional<std::filesystem::path>& path() const { return m_path; }

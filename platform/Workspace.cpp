@@ -45,6 +45,10 @@ void openApplicationURL(const std::filesystem::path& application, const std::str
     switch (sendToRunningInstance({SingleInstanceMessage::Kind::url, url})) {
     case InstanceDelivery::delivered:
         return;
+    case InstanceDelivery::tooLong:
+        generalLog().error("Workspace could not hand a URL to the running application: "
+                           "it is too long");
+        return;
     case InstanceDelivery::failed:
         generalLog().error("Workspace could not hand a URL to the running application");
         return;

@@ -26,13 +26,25 @@ template <typename Writes> void transactionTurn(SWDatabase& database, const Writ
     transactionTurn(database, writes, [] {});
 }
 
-// A search turn of one write that says whether it ran; a failed one is logged
-// with what it left undone.
+// A turn on the search store whose rows follow a commit of the profile
+// store: its caller took the store's unfinished mark before that commit.
+template <typename Writes>
+void followingSearchTurn(SWSearchDatabase& database, const Writes& writes)
+{
+    database.queue().sync([&] {
+        database.beginTransaction();
+        writes();
+        database.commitFollowingTransaction();
+    });
+}
+
+// A following search turn of one write that says whether it ran; a failed
+// one is logged with what it left undone.
 template <typename Write>
 void searchWriteTurn(SWSearchDatabase& database, std::string_view failure, const Write& write)
 {
     bool written = false;
-    transactionTurn(database, [&] { written = write(); });
+    followingSearchTurn(database, [&] { written = write(); });
     SWSearchDatabase::reportWrite(written, failure);
 }
 
@@ -88,6 +100,7 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
     // are read in the same turn, and only for the sync journal (asked inside
     // the turn, as the journal itself asks).
     std::vector<std::string> ruleIDs;
+    const auto unfinished = m_searchDatabase.markUnfinished();
     transactionTurn(
         m_dataDatabase,
         [&] {
@@ -116,6 +129,7 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
 void SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
     auto rows = CustomRuleSearch::initWithCustomRules(rules);
+    const auto unfinished = m_searchDatabase.markUnfinished();
     transactionTurn(
         m_dataDatabase, [&] { insertCustomRules(rules); },
         [&] { indexAddedCustomRules(rules, std::move(rows)); });
@@ -123,6 +137,7 @@ void SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rule
 
 void SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
+    const auto unfinished = m_searchDatabase.markUnfinished();
     transactionTurn(
         m_dataDatabase, [&] { m_dataDatabase.updateCustomRules(rules, false); },
         [&] { indexUpdatedCustomRules(rules); });
@@ -131,6 +146,7 @@ void SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRulePtr>& r
 bool SWDataWrapper::changeCustomRulesDetails(
     const std::function<std::optional<CustomRuleChanges>()>& decide)
 {
+    const auto unfinished = m_searchDatabase.markUnfinished();
     return m_dataDatabase.queue().sync([&] {
         const auto changes = decide();
         if (!changes) {
@@ -160,7 +176,7 @@ void SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rule
                                           std::vector<CustomRuleSearch> rows)
 {
     if (rows.size() <= kSearchUpdateLimit) {
-        transactionTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
+        followingSearchTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
     } else {
         m_searchDatabase.writeBehind([&search = m_searchDatabase, rows = std::move(rows)] {
             search.addCustomRulesSearch(rows);
@@ -211,6 +227,7 @@ void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& ru
 
 void SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& ruleIDs)
 {
+    const auto unfinished = m_searchDatabase.markUnfinished();
     transactionTurn(
         m_dataDatabase, [&] { m_dataDatabase.removeCustomRules(ruleIDs); },
         [&] {

@@ -166,9 +166,18 @@ void AppController::refillSearchRows()
     if (!m_searchDatabase->restored()) {
         return;
     }
+    std::vector<std::string> blockerProfileIDs;
     for (const auto& profile : m_database->getBlockerProfiles()) {
-        m_dataWrapper->addCurrentCustomRulesSearch(profile->blockerProfileID().value_or(""));
+        blockerProfileIDs.push_back(profile->blockerProfileID().value_or(""));
+        m_dataWrapper->addCurrentCustomRulesSearch(blockerProfileIDs.back());
     }
+    m_searchDatabase->queue().sync([&] {
+        m_searchDatabase->beginTransaction();
+        SWSearchDatabase::reportWrite(
+            m_searchDatabase->removeCustomRulesSearchOfOtherBlockerProfiles(blockerProfileIDs),
+            SWSearchDatabase::kRemovalFailed);
+        m_searchDatabase->commitTransaction();
+    });
     m_searchDatabase->markRefilled();
 }
 

@@ -26,6 +26,9 @@ void DataWrapper::processSyncDetails(const SyncRulesInfo& details)
     // The first rule of the list is inserted last and so lists first.
     const std::vector<CustomRulePtr> addedNewestFirst(details.addedCustomRules.rbegin(),
                                                       details.addedCustomRules.rend());
+    // The rows follow the profile store's commits: a process killed in
+    // between has the next start fill them again.
+    const auto unfinished = m_searchDatabase.markUnfinished();
     m_database.queue().sync([&] {
         m_database.beginTransaction();
         m_database.addBlockerProfiles(details.addedBlockerProfiles, true);
@@ -47,7 +50,7 @@ void DataWrapper::processSyncDetails(const SyncRulesInfo& details)
             SWSearchDatabase::reportWrite(
                 m_searchDatabase.removeSpecificCustomRulesSearch(details.deletedCustomRuleIDs),
                 SWSearchDatabase::kRemovalFailed);
-            m_searchDatabase.commitTransaction();
+            m_searchDatabase.commitFollowingTransaction();
         });
     });
 }
@@ -56,6 +59,7 @@ void DataWrapper::processSyncMergeDetails(const std::vector<BlockerProfilePtr>& 
                                           const std::vector<CustomRulePtr>& rules, bool sync)
 {
     const auto rows = CustomRuleSearch::initWithCustomRules(rules);
+    const auto unfinished = m_searchDatabase.markUnfinished();
     m_database.queue().sync([&] {
         m_database.beginTransaction();
         m_database.updateBlockerProfiles(profiles, sync);
@@ -66,7 +70,7 @@ void DataWrapper::processSyncMergeDetails(const std::vector<BlockerProfilePtr>& 
             m_searchDatabase.beginTransaction();
             SWSearchDatabase::reportWrite(m_searchDatabase.updateCustomRulesSearch(rows),
                                           SWSearchDatabase::kUpdateFailed);
-            m_searchDatabase.commitTransaction();
+            m_searchDatabase.commitFollowingTransaction();
         });
 
         addBlockerProfileRecordsDetails(profiles, SyncRecordOperation::save, true);

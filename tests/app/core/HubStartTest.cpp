@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,36 @@ TEST_F(HubStartTest, ARebuiltSearchStoreGetsEveryProfilesRowsBack)
     auto hub = startHub();
 
     EXPECT_EQ(hub->searchDatabase().getCustomRulesSearch("p1").size(), 1u);
+    EXPECT_FALSE(hub->searchDatabase().restored());
+}
+
+// A process killed while it removed the profile "gone" committed the profile
+// store and left the search rows with their unfinished mark: the start
+// fills every stored profile's rows again and drops those of "gone".
+TEST_F(HubStartTest, UnfinishedSearchWritesAreRepairedFromTheProfileStore)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile");
+    for (const std::string profileID : {"p1", "gone"}) {
+        addProfile(profileID);
+        auto rule = std::make_shared<qm::CustomRule>(
+            qm::CustomRule::createNew(BlockerAction::blockContent, profileID));
+        rule->setFilter("tracker");
+        addCustomRules({rule});
+    }
+    qm::SWDataDatabase data;
+    data.queue().sync([&] {
+        data.beginTransaction();
+        data.removeBlockerProfile("gone");
+        data.removeCustomRulesByBlockerProfileIDs({"gone"});
+        data.commitTransaction();
+    });
+    std::ofstream(qm::AppState::stateFilePath().parent_path() / "search-unfinished");
+
+    auto hub = startHub();
+
+    EXPECT_TRUE(hub->searchDatabase().getCustomRulesSearch("gone").empty());
+    EXPECT_EQ(hub->searchDatabase().searchCustomRulesSearch("p1 tracker").size(), 1u);
     EXPECT_FALSE(hub->searchDatabase().restored());
 }
 

@@ -275,7 +275,7 @@ TEST_F(HubStartTest, UnfinishedSearchWritesAreRepairedFromTheProfileStore)
     auto hub = startHub();
 
     EXPECT_TRUE(hub->searchDatabase().getCustomRulesSearch("gone").empty());
-    EXPECT_EQ(hub->searchDatabase().searchCustomRulesSearch("p1 tracker").size(), 1u);
+    EXPECT_EQ(hub->searchDatabase().getCustomRulesSearch("p1").size(), 1u);
     EXPECT_FALSE(hub->searchDatabase().restored());
 }
 

@@ -204,13 +204,15 @@ int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& o
     return answer(out, kAnswerOK);
 }
 
-int showPreferencesCommand(std::string_view identifier, std::ostream& out)
+int showPreferencesCommand(std::string_view identifier,
+                           const std::optional<platform::toolbar_protocol::Rectangle>& centredOn,
+                           std::ostream& out)
 {
     const auto extension = findKnownExtension(identifier);
     if (!extension) {
         return answer(out, unknownExtension(identifier, "extension"));
     }
-    return runPreferencesWindow(*extension);
+    return runPreferencesWindow(*extension, centredOn);
 }
 
 int appliedListCommand(std::string_view identifier, std::ostream& out, std::ostream& err)

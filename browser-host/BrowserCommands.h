@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser-host/HostFailure.h"
+#include "platform/safari/ToolbarProtocol.h"
 
 #include <filesystem>
 #include <optional>
@@ -26,9 +27,12 @@ int extensionStateCommand(std::string_view identifier, std::ostream& out);
 // open windows are not told.
 std::optional<HostFailure> storeExtensionEnabled(std::string_view identifier, bool enabled);
 int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& out);
-// The extension's settings window until it is closed; an unknown identifier
-// is answered with an error line and 1, and so is a missing display (1).
-int showPreferencesCommand(std::string_view identifier, std::ostream& out);
+// The extension's settings window until it is closed, centred on the
+// rectangle when one is given; an unknown identifier is answered with an
+// error line and 1, and so is a missing display (1).
+int showPreferencesCommand(std::string_view identifier,
+                           const std::optional<platform::toolbar_protocol::Rectangle>& centredOn,
+                           std::ostream& out);
 // Writes the applied rule list itself; a missing one is reported on err.
 int appliedListCommand(std::string_view identifier, std::ostream& out, std::ostream& err);
 

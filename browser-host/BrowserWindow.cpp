@@ -29,6 +29,8 @@ constexpr auto kBlockedBatchInterval = std::chrono::milliseconds(100);
 // A batch of blocked loads stays well under the frame limit; more go in the next frame.
 constexpr std::size_t kBlockedBatchBytes = kMaxFrameBytes / 2;
 constexpr const char* kWindowTitle = "Quillmere Browser";
+// As in the browsers people know: F5 and Control-R reload the page.
+constexpr const char* kReloadShortcuts = "F5|<Control>r";
 
 const platform::Logger& windowLog()
 {
@@ -192,6 +194,7 @@ void BrowserWindow::buildWidgets()
     g_signal_connect_swapped(m_back, "clicked", G_CALLBACK(webkit_web_view_go_back), m_view);
     g_signal_connect_swapped(m_forward, "clicked", G_CALLBACK(webkit_web_view_go_forward), m_view);
     g_signal_connect_swapped(reload, "clicked", G_CALLBACK(webkit_web_view_reload), m_view);
+    addReloadShortcuts();
     g_signal_connect_swapped(m_address, "activate", G_CALLBACK(+[](BrowserWindow* window) {
                                  window->load(
                                      gtk_editable_get_text(GTK_EDITABLE(window->m_address)));
@@ -209,6 +212,23 @@ void BrowserWindow::buildWidgets()
                              this);
     gtk_widget_set_sensitive(m_back, FALSE);
     gtk_widget_set_sensitive(m_forward, FALSE);
+}
+
+void BrowserWindow::addReloadShortcuts()
+{
+    GtkEventController* controller = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(controller),
+                                      GTK_SHORTCUT_SCOPE_GLOBAL);
+    GtkShortcutAction* reload = gtk_callback_action_new(
+        +[](GtkWidget*, GVariant*, gpointer view) {
+            webkit_web_view_reload(WEBKIT_WEB_VIEW(view));
+            return gboolean(TRUE);
+        },
+        m_view, nullptr);
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(controller),
+        gtk_shortcut_new(gtk_shortcut_trigger_parse_string(kReloadShortcuts), reload));
+    gtk_widget_add_controller(m_window, controller);
 }
 
 void BrowserWindow::applyStoredState(std::function<void()> done)

@@ -56,6 +56,8 @@ private:
     };
 
     void buildWidgets();
+    // F5 and Control-R reload the page, wherever the focus is in the window.
+    void addReloadShortcuts();
     void applyStoredState(std::function<void()> done);
     void updateToolbarExtensions();
     void load(const std::string& address);

@@ -22,10 +22,15 @@ std::optional<std::string> textField(const Json& command, const char* key)
 }
 
 // How long a load may take: the command's "timeout" seconds, else 30.
+// How long a load is waited for unless the command says: a first load starts
+// the web engine's processes, which a busy machine can take long over.
+constexpr double kDefaultLoadSeconds = 100;
+
 double loadTimeout(const Json& command)
 {
     const auto field = command.find("timeout");
-    return field != command.end() && field->is_number() ? field->get<double>() : 30.0;
+    return field != command.end() && field->is_number() ? field->get<double>()
+                                                        : kDefaultLoadSeconds;
 }
 
 Json error(const std::string& message)

@@ -3,6 +3,7 @@
 #include "browser-host/BrowserCommands.h"
 #include "browser-host/BrowserFiles.h"
 #include "browser-host/ExtensionStates.h"
+#include "browser-host/ScreenRectangle.h"
 #include "browser-host/WindowLoop.h"
 #include "browser-host/WindowNotifier.h"
 #include "platform/Log.h"
@@ -19,10 +20,8 @@ const platform::Logger& preferencesLog()
     return log;
 }
 
-std::string kindText(ExtensionKind kind)
-{
-    return kind == ExtensionKind::contentBlocker ? "Content Blocker" : "Safari Extension";
-}
+constexpr int kWindowWidth = 460;
+constexpr int kMargin = 18;
 
 } // namespace
 
@@ -31,8 +30,11 @@ std::filesystem::path preferencesControlSocket(int pid)
     return platform::browserDirectory() / ("preferences-" + std::to_string(pid) + ".sock");
 }
 
-PreferencesWindow::PreferencesWindow(KnownExtension extension, std::function<void()> closed)
+PreferencesWindow::PreferencesWindow(KnownExtension extension,
+                                     std::optional<platform::toolbar_protocol::Rectangle> centredOn,
+                                     std::function<void()> closed)
     : m_extension(std::move(extension))
+    , m_centredOn(centredOn)
     , m_closed(std::move(closed))
 {
     buildWidgets();
@@ -60,33 +62,40 @@ PreferencesWindow::~PreferencesWindow()
 void PreferencesWindow::buildWidgets()
 {
     m_window = gtk_window_new();
-    gtk_window_set_title(GTK_WINDOW(m_window), "Extensions");
-    gtk_window_set_default_size(GTK_WINDOW(m_window), 420, -1);
+    gtk_window_set_title(GTK_WINDOW(m_window), m_extension.displayName.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(m_window), kWindowWidth, -1);
     gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
+    if (m_centredOn) {
+        // Once the window has its size on the screen.
+        g_signal_connect_swapped(m_window, "map", G_CALLBACK(+[](PreferencesWindow* window) {
+                                     centreWindowOn(window->m_window, *window->m_centredOn);
+                                 }),
+                                 this);
+    }
     g_signal_connect_swapped(m_window, "close-request", G_CALLBACK(+[](PreferencesWindow* window) {
                                  window->m_closed();
                                  return TRUE;
                              }),
                              this);
 
-    GtkWidget* names = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-    GtkWidget* name = gtk_label_new(m_extension.executableName.c_str());
+    GtkWidget* names = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    GtkWidget* name = gtk_label_new(m_extension.displayName.c_str());
     gtk_widget_add_css_class(name, "heading");
     gtk_label_set_xalign(GTK_LABEL(name), 0);
-    const auto detail = kindText(m_extension.kind) + " · " + m_extension.identifier;
-    GtkWidget* identifier = gtk_label_new(detail.c_str());
-    gtk_widget_add_css_class(identifier, "dim-label");
-    gtk_label_set_xalign(GTK_LABEL(identifier), 0);
-    gtk_label_set_selectable(GTK_LABEL(identifier), TRUE);
+    GtkWidget* summary = gtk_label_new(m_extension.summary.c_str());
+    gtk_widget_add_css_class(summary, "dim-label");
+    gtk_label_set_xalign(GTK_LABEL(summary), 0);
+    gtk_label_set_wrap(GTK_LABEL(summary), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(summary), 40);
     gtk_box_append(GTK_BOX(names), name);
-    gtk_box_append(GTK_BOX(names), identifier);
+    gtk_box_append(GTK_BOX(names), summary);
     gtk_widget_set_hexpand(names, TRUE);
 
     m_switch = gtk_switch_new();
     gtk_switch_set_active(GTK_SWITCH(m_switch), storedEnabled());
     gtk_widget_set_valign(m_switch, GTK_ALIGN_CENTER);
     gtk_accessible_update_property(GTK_ACCESSIBLE(m_switch), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   ("Enable " + m_extension.executableName).c_str(), -1);
+                                   ("Enable " + m_extension.displayName).c_str(), -1);
     g_signal_connect_swapped(
         m_switch, "notify::active",
         G_CALLBACK(+[](PreferencesWindow* window) { window->switchFlipped(); }), this);
@@ -94,7 +103,7 @@ void PreferencesWindow::buildWidgets()
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     for (auto* margin : {gtk_widget_set_margin_top, gtk_widget_set_margin_bottom,
                          gtk_widget_set_margin_start, gtk_widget_set_margin_end}) {
-        margin(row, 18);
+        margin(row, kMargin);
     }
     gtk_box_append(GTK_BOX(row), names);
     gtk_box_append(GTK_BOX(row), m_switch);
@@ -136,6 +145,11 @@ void PreferencesWindow::handleControlCommand(const Json& command, ControlSocket:
                    {"stored", storedEnabled()}});
         return;
     }
+    if (name == "window") {
+        reply(Json{{"title", gtk_window_get_title(GTK_WINDOW(m_window))},
+                   {"rect", windowScreenRectangleJson(m_window)}});
+        return;
+    }
     if (name == "close") {
         reply(Json{{"ok", true}});
         g_idle_add_once([](gpointer self) { static_cast<PreferencesWindow*>(self)->m_closed(); },
@@ -145,12 +159,12 @@ void PreferencesWindow::handleControlCommand(const Json& command, ControlSocket:
     reply(Json{{"error", "unknown command " + name}});
 }
 
-int runPreferencesWindow(const KnownExtension& extension)
+int runPreferencesWindow(const KnownExtension& extension,
+                         const std::optional<platform::toolbar_protocol::Rectangle>& centredOn)
 {
-    return runWindowUntilClosed(
-        "the preferences window", [&extension](std::function<void()> closed) {
-            return std::make_shared<PreferencesWindow>(extension, std::move(closed));
-        });
+    return runWindowUntilClosed("the preferences window", [&](std::function<void()> closed) {
+        return std::make_shared<PreferencesWindow>(extension, centredOn, std::move(closed));
+    });
 }
 
 } // namespace qm

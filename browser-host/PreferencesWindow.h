@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtk/gtk.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qm {
@@ -16,15 +17,20 @@ namespace qm {
 // windows told to apply a change never ask it).
 std::filesystem::path preferencesControlSocket(int pid);
 
-// The browser's settings of one extension: a small window with its name and
-// one switch that enables or disables it. A flip is stored at once and the
-// open browser windows apply it before the switch takes another; a flip that
-// cannot be stored goes back. Tests drive it through its control socket:
-// {"command":"state"} (the switch and the stored state), {"command":"toggle"}
-// (flips the switch as a click does), {"command":"close"}.
+// The browser's settings of one extension: a window titled with its name,
+// showing what it does and one switch that enables or disables it, centred on
+// the window that asked when its rectangle is given. A flip is stored at once
+// and the open browser windows apply it before the switch takes another; a
+// flip that cannot be stored goes back. Tests drive it through its control
+// socket: {"command":"state"} (the switch and the stored state),
+// {"command":"toggle"} (flips the switch as a click does),
+// {"command":"window"} (its title and rectangle on the screen),
+// {"command":"close"}.
 class PreferencesWindow final {
 public:
-    PreferencesWindow(KnownExtension extension, std::function<void()> closed);
+    PreferencesWindow(KnownExtension extension,
+                      std::optional<platform::toolbar_protocol::Rectangle> centredOn,
+                      std::function<void()> closed);
     ~PreferencesWindow();
     PreferencesWindow(const PreferencesWindow&) = delete;
     PreferencesWindow& operator=(const PreferencesWindow&) = delete;
@@ -38,6 +44,7 @@ private:
     void handleControlCommand(const Json& command, ControlSocket::Reply reply);
 
     KnownExtension m_extension;
+    std::optional<platform::toolbar_protocol::Rectangle> m_centredOn;
     std::function<void()> m_closed;
     GtkWidget* m_window = nullptr;
     GtkWidget* m_switch = nullptr;
@@ -47,6 +54,7 @@ private:
 };
 
 // The window of the extension until it is closed; 1 without a display.
-int runPreferencesWindow(const KnownExtension& extension);
+int runPreferencesWindow(const KnownExtension& extension,
+                         const std::optional<platform::toolbar_protocol::Rectangle>& centredOn);
 
 } // namespace qm

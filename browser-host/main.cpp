@@ -38,8 +38,6 @@ const std::map<std::string_view, Command>& commands()
         {kEnable, [](const std::string& id) { return qm::setEnabledCommand(id, true, std::cout); }},
         {kDisable,
          [](const std::string& id) { return qm::setEnabledCommand(id, false, std::cout); }},
-        {kShowPreferences,
-         [](const std::string& id) { return qm::showPreferencesCommand(id, std::cout); }},
         {kAppliedList,
          [](const std::string& id) { return qm::appliedListCommand(id, std::cout, std::cerr); }},
     };
@@ -49,7 +47,8 @@ const std::map<std::string_view, Command>& commands()
 int usage(const char* program)
 {
     std::cerr << "usage: " << program << " COMMAND ARGUMENT | " << kBrowse
-              << " [--proxy URL] [URL]\ncommands:";
+              << " [--proxy URL] [URL] | " << kShowPreferences
+              << " ID [X,Y,WIDTH,HEIGHT]\ncommands:";
     for (const auto& [name, command] : commands()) {
         std::cerr << ' ' << name;
     }
@@ -83,6 +82,14 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::string_view(argv[1]) == kBrowse) {
         const qm::GLibTemporaryDirectory temporaryDirectory;
         return qm::browseCommand(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    if ((argc == 3 || argc == 4) && std::string_view(argv[1]) == kShowPreferences) {
+        std::optional<platform::toolbar_protocol::Rectangle> centredOn;
+        if (argc == 4 && !(centredOn = parseRectangleArgument(argv[3]))) {
+            return usage(argv[0]);
+        }
+        const qm::GLibTemporaryDirectory temporaryDirectory;
+        return qm::showPreferencesCommand(argv[2], centredOn, std::cout);
     }
     if (argc != 3) {
         return usage(argv[0]);

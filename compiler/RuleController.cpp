@@ -152,34 +152,44 @@ bool RuleController::editProfileRules(SWProfileDatabase& store, const Job& job)
                                          " could not be read");
             return false;
         }
-        store.addProfileRules(*rules);
-        break;
+        return reportStoreStep(job, store.addProfileRules(*rules));
     }
     case ReloadOperation::update:
         if (job.reloadType == ReloadType::customRules) {
-            store.updateProfileRules(job.customRules);
+            return reportStoreStep(job, store.updateProfileRules(job.customRules));
         }
-        break;
+        return true;
     case ReloadOperation::remove:
-        removeProfileRules(store, job);
-        break;
+        return reportStoreStep(job, removeProfileRules(store, job));
     default:
-        break;
+        return true;
     }
-    return true;
 }
 
-void RuleController::removeProfileRules(SWProfileDatabase& store, const Job& job)
+bool RuleController::reportStoreStep(const Job& job, const StoreResult& result)
+{
+    if (!result) {
+        platform::generalLog().error("The compiled rules of " + job.blockerProfileID +
+                                     " could not be changed: " + result.message());
+    }
+    return result.ok();
+}
+
+StoreResult RuleController::removeProfileRules(SWProfileDatabase& store, const Job& job)
 {
     if (job.reloadType == ReloadType::customRules) {
-        store.removeProfileRulesCustom(job.customRules);
-        return;
+        return store.removeProfileRulesCustom(job.customRules);
     }
     if (const auto* family = ruleFamily(job.reloadType)) {
         for (const auto action : family->actions) {
-            store.removeProfileRules(family->blocker, action, familyRuleID(job.reloadType));
+            auto removed =
+                store.removeProfileRules(family->blocker, action, familyRuleID(job.reloadType));
+            if (!removed) {
+                return removed;
+            }
         }
     }
+    return {};
 }
 
 std::optional<std::vector<SWProfileRule>> RuleController::addedProfileRules(const Job& job)
@@ -203,7 +213,7 @@ bool RuleController::appendFamilyRules(ReloadType reloadType, std::string_view l
         processResourceRules(reloadType, profileRules);
         return true;
     }
-    const auto rules = m_ruleDatabase.readLanguageRules(*group, languageSet);
+    const auto rules = m_ruleDatabase.getLanguageRules(*group, languageSet);
     if (!rules) {
         return false;
     }
@@ -306,7 +316,12 @@ void RuleController::regenerate(const std::string& blockerProfileID)
                                      " could not be read; their compiled rules are kept");
         return;
     }
-    SWProfileDatabase(blockerProfileID).replaceAllProfileRules(*rules);
+    const auto replaced = SWProfileDatabase(blockerProfileID).replaceAllProfileRules(*rules);
+    if (!replaced) {
+        platform::generalLog().error(
+            "The compiled rules of " + blockerProfileID +
+            " could not be replaced; the old ones are kept: " + replaced.message());
+    }
 }
 
 std::optional<std::vector<SWProfileRule>>
@@ -319,7 +334,7 @@ RuleController::expectedProfileRules(const BlockerProfile& profile)
             return std::nullopt;
         }
     }
-    const auto customRules = m_database.readCustomRules(profile.blockerProfileID().value_or(""));
+    const auto customRules = m_database.getCustomRules(profile.blockerProfileID().value_or(""));
     if (!customRules) {
         return std::nullopt;
     }

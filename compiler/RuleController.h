@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SerialQueue.h"
 #include "storage/SWFileHandler.h"
+#include "storage/StoreError.h"
 
 #include <atomic>
 #include <cstdint>
@@ -158,9 +159,14 @@ private:
     void runJob(const Job& job);
     // Runs an activation job of the profile here, on the rule queue.
     void activateInTurn(const std::string& blockerProfileID, Completion completionHandler);
-    // False when the rows to add could not be read: nothing is changed.
+    // False when the rows to add could not be read (nothing is changed) or
+    // the store's step failed (rolled back, logged): the job then ends as
+    // failed.
     bool editProfileRules(SWProfileDatabase& store, const Job& job);
-    void removeProfileRules(SWProfileDatabase& store, const Job& job);
+    // Logs a failed store step of the job; whether it succeeded.
+    static bool reportStoreStep(const Job& job, const StoreResult& result);
+    // The first removal that fails stops the others.
+    StoreResult removeProfileRules(SWProfileDatabase& store, const Job& job);
     std::optional<std::vector<SWProfileRule>> addedProfileRules(const Job& job);
     // The family's compiled rules: its built-in group in the language set, or
     // its web-resource rule; false when the group could not be read.

@@ -135,7 +135,12 @@ bool RuleController::bringActiveProfileInStep(const BlockerProfile& profile)
     if (!sameRows(*expected, *stored)) {
         log.info("The compiled rules of " + profileID +
                  " disagree with its switches and custom rules; they are compiled again");
-        store.replaceAllProfileRules(*expected);
+        const auto replaced = store.replaceAllProfileRules(*expected);
+        if (!replaced) {
+            log.error("The compiled rules of " + profileID +
+                      " could not be compiled again: " + replaced.message());
+            return false;
+        }
         return true;
     }
     const auto list = RuleListWriter::makeRuleList(store);

@@ -122,7 +122,7 @@ private:
 std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
 {
     // Also the first read: a store that cannot be read fails here, once.
-    const auto stored = profileDatabase.readProfileRulesCount();
+    const auto stored = profileDatabase.getProfileRulesCount();
     if (!stored) {
         return std::nullopt;
     }

@@ -163,8 +163,13 @@ void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> r
         log.error("The custom rules could not be handed to the application");
         return;
     }
-    if (m_activeDatabase) {
-        m_activeDatabase->addProfileRules(compiledRules);
+    if (!m_activeDatabase) {
+        return;
+    }
+    // The application takes the rules over all the same; only the browser
+    // waits for them until the profile is compiled again.
+    if (const auto added = m_activeDatabase->addProfileRules(compiledRules); !added) {
+        log.error("The custom rules could not be compiled: " + added.message());
     }
 }
 
@@ -174,12 +179,17 @@ bool SWCompanionController::mergeIntoCompiledRule(const SWSharedCustomRule& rule
         return false;
     }
     auto existing = m_activeDatabase->getProfileRulesByAction(rule.action());
-    if (existing.empty()) {
+    if (!existing || existing->empty()) {
         return false;
     }
-    auto& first = existing.front();
+    auto& first = existing->front();
     first.mergeProfileRuleDomains(SWProfileRule::initWithSharedCustomRule(rule));
-    m_activeDatabase->updateProfileRules({first});
+    // A second compiled rule of the action would not help: the failure is
+    // only told, and the rule waits for the profile's next compilation.
+    if (const auto updated = m_activeDatabase->updateProfileRules({first}); !updated) {
+        platform::generalLog().error("The compiled website rule could not be updated: " +
+                                     updated.message());
+    }
     return true;
 }
 
@@ -202,10 +212,10 @@ bool SWCompanionController::checkWebsiteExists(std::string_view host, BlockerAct
         return false;
     }
     const auto rules = m_activeDatabase->getProfileRulesByAction(action);
-    if (rules.empty()) {
+    if (!rules || rules->empty()) {
         return false;
     }
-    const auto& domains = rules.front().domains();
+    const auto& domains = rules->front().domains();
     platform::generalLog().debug("Domains: " + domains.value_or(""));
     for (const auto& domain : splitList(domains)) {
         if (!domain.starts_with('*') && domain == host) {

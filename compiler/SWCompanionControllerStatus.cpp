@@ -56,7 +56,8 @@ void SWCompanionController::changeStatus(Completion completionHandler)
     }
     const std::int64_t status = m_sharedData->status() == 1 ? 0 : 1;
     m_sharedData->setStatus(status);
-    m_sharedDatabase.updateSharedDataDetails(*m_sharedData);
+    // Only logged: the blocking status itself is the group default below.
+    static_cast<void>(m_sharedDatabase.updateSharedDataDetails(*m_sharedData));
     postExtensionUpdate();
     log.debug("Shared: " + std::to_string(status));
     writeBlockingStatus(status == 1);
@@ -71,7 +72,8 @@ void SWCompanionController::activateProfile(const std::string& blockerProfileID,
     }
     platform::generalLog().debug("Activating profile ... " + blockerProfileID);
     m_sharedData->setActiveProfileID(blockerProfileID);
-    m_sharedDatabase.updateSharedDataDetails(*m_sharedData);
+    // Only logged: the companion holds the choice and writes it with the next change.
+    static_cast<void>(m_sharedDatabase.updateSharedDataDetails(*m_sharedData));
     postExtensionUpdate();
     completionHandler(std::nullopt);
 }

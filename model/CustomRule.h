@@ -113,6 +113,10 @@ public:
     convertResourcesFromDataToUI(const std::vector<std::string>& names);
     static std::vector<std::string> convertLoadsFromUIToData(const std::vector<std::string>& names);
     static std::vector<std::string> convertLoadsFromDataToUI(const std::vector<std::string>& names);
+    // Whether every piece of `resources` and of `loads` is the stored name of
+    // a resource or load kind (as in the browser's format); an unset or empty
+    // list is.
+    bool hasKnownTypes() const;
 
     // The rules as elements of a file's rule list, one per rule in order: a
     // data block of the rule record (customRules) or the top-URL rule object

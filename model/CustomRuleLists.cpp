@@ -4,6 +4,7 @@
 #include "model/RuleKinds.h"
 #include "model/SafariRuleText.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
@@ -198,6 +199,17 @@ std::vector<std::string> CustomRule::convertLoadsFromUIToData(const std::vector<
 std::vector<std::string> CustomRule::convertLoadsFromDataToUI(const std::vector<std::string>& names)
 {
     return interfaceNames(names, kLoadKinds);
+}
+
+bool CustomRule::hasKnownTypes() const
+{
+    const auto allKnown = [](const OptString& list, const auto& kinds) {
+        return std::ranges::all_of(splitList(list), [&](const std::string& piece) {
+            return std::ranges::any_of(kinds,
+                                       [&](const RuleKind& kind) { return kind.stored == piece; });
+        });
+    };
+    return allKnown(m_resources, kResourceKinds) && allKnown(m_loads, kLoadKinds);
 }
 
 std::vector<CustomRuleFileElement>

@@ -1,11 +1,15 @@
 #include "storage/FileHandler.h"
 
+#include "platform/Bundle.h"
 #include "platform/FileContents.h"
+#include "platform/MimeTypes.h"
 #include "platform/Paths.h"
-#include "storage/FileReplacement.h"
+#include "storage/BackupExclusion.h"
+#include "storage/FileCompression.h"
 
+#include <cerrno>
 #include <fcntl.h>
-#include <system_error>
+#include <sys/stat.h>
 
 namespace qm {
 namespace {
@@ -42,6 +46,24 @@ std::optional<fs::path> baseFolder(Location location)
     return std::nullopt;
 }
 
+// The folder `name` in the base folder, made private (0700) with the folders
+// from the home down to it; the empty path without a base folder or when
+// one of them is refused.
+fs::path namedFolder(const std::optional<fs::path>& base, std::string_view name)
+{
+    if (!base || base->empty()) {
+        return fs::path();
+    }
+    // The platform's standard directories and group containers always
+    // exist; here they are made on first use, with the named folder.
+    return privateFolder(*base / std::string(name));
+}
+
+std::error_code lastError()
+{
+    return std::error_code(errno, std::generic_category());
+}
+
 } // namespace
 
 FileHandler::FileHandler(Location location)
@@ -50,12 +72,16 @@ FileHandler::FileHandler(Location location)
 }
 
 FileHandler::FileHandler(std::string_view name, Location fileLocation)
+    : m_path(namedFolder(baseFolder(fileLocation), name))
 {
-    // The platform's standard directories always exist; here they are made
-    // on first use, with the named folder.
-    const auto base = baseFolder(fileLocation);
-    m_path = base && !base->empty() ? privateFolder(*base / std::string(name)) : fs::path();
 }
+
+FileHandler::FileHandler(std::string_view name, std::string_view groupName)
+    : m_path(namedFolder(platform::groupContainer(groupName), name))
+{
+}
+
+void FileHandler::logError([[maybe_unused]] const std::error_code& error) const {}
 
 std::optional<fs::path> FileHandler::fileURL(std::string_view name) const
 {
@@ -67,6 +93,21 @@ std::optional<fs::path> FileHandler::fileURL(std::string_view name) const
     folder.setPath(*m_path);
     const std::string file = folder.getFilePath(name);
     return file.empty() ? std::nullopt : std::optional<fs::path>(file);
+}
+
+bool FileHandler::replaced(Replacement outcome) const
+{
+    switch (outcome) {
+    case Replacement::done:
+        return true;
+    case Replacement::obstacleKept:
+        logError(std::make_error_code(std::errc::directory_not_empty));
+        return false;
+    case Replacement::failed:
+        logError(std::make_error_code(std::errc::io_error));
+        return false;
+    }
+    return false;
 }
 
 std::string FileHandler::getFilePath(std::string_view name) const
@@ -81,6 +122,22 @@ bool FileHandler::fileExists(std::string_view name) const
     return file && itemExists(*file);
 }
 
+std::optional<std::uint64_t> FileHandler::fileSize(std::optional<std::string_view> name) const
+{
+    const auto item = name ? fileURL(*name) : m_path;
+    struct stat attributes {};
+    if (!item || ::stat(item->c_str(), &attributes) != 0) {
+        logError(lastError());
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(attributes.st_size);
+}
+
+std::optional<std::string> FileHandler::fileMIMEType(std::string_view name) const
+{
+    return platform::mimeTypeForFileName(name);
+}
+
 void FileHandler::createFile(std::string_view name)
 {
     if (const auto file = fileURL(name)) {
@@ -88,12 +145,157 @@ void FileHandler::createFile(std::string_view name)
     }
 }
 
+bool FileHandler::createDirectory(std::string_view name)
+{
+    const auto folder = fileURL(name);
+    if (!folder) {
+        logError(std::make_error_code(std::errc::invalid_argument));
+        return false;
+    }
+    if (::mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST) {
+        logError(lastError());
+        return false;
+    }
+    std::error_code error;
+    return fs::is_directory(*folder, error);
+}
+
 void FileHandler::removeFile(std::string_view name)
 {
-    if (const auto file = fileURL(name)) {
-        std::error_code ignored;
-        fs::remove_all(*file, ignored);
+    const auto file = fileURL(name);
+    if (!file || !itemExists(*file)) {
+        return;
     }
+    std::error_code error;
+    fs::remove_all(*file, error);
+    if (error) {
+        logError(error);
+    }
+}
+
+bool FileHandler::remove()
+{
+    if (!m_path || !itemExists(*m_path)) {
+        return true;
+    }
+    std::error_code error;
+    fs::remove_all(*m_path, error);
+    if (error) {
+        logError(error);
+        return false;
+    }
+    return true;
+}
+
+bool FileHandler::writeToFile(std::string_view name, std::span<const std::uint8_t> data)
+{
+    const auto file = fileURL(name);
+    return replaced(file ? writeReplacing(*file, data) : Replacement::failed);
+}
+
+bool FileHandler::writeToURL(std::string_view name, std::span<const std::uint8_t> data)
+{
+    return writeToFile(name, data);
+}
+
+std::optional<Bytes> FileHandler::readFromFile(std::string_view name) const
+{
+    const auto file = fileURL(name);
+    return file ? readFromFilePath(*file) : std::nullopt;
+}
+
+std::optional<Bytes> FileHandler::readFromFilePath(const fs::path& path) const
+{
+    return readFromURL(path);
+}
+
+bool FileHandler::copyFile(std::string_view name, const fs::path& fromPath)
+{
+    const auto file = fileURL(name);
+    return replaced(file ? copyReplacing(fromPath, *file) : Replacement::failed);
+}
+
+bool FileHandler::archiveValue(std::string_view name, const platform::PlistValue& archive)
+{
+    if (!fileExists(name)) {
+        createFile(name);
+    }
+    const auto bytes = archive.toBinary();
+    if (!bytes) {
+        logError(std::make_error_code(std::errc::invalid_argument));
+        return false;
+    }
+    return writeToFile(name, *bytes);
+}
+
+std::optional<platform::PlistValue> FileHandler::unarchiveValue(std::string_view name) const
+{
+    const auto file = fileURL(name);
+    const auto bytes =
+        file ? platform::readFileContents(*file, platform::kMaxSmallFileSize) : std::nullopt;
+    return bytes ? platform::PlistValue::fromBinary(*bytes) : std::nullopt;
+}
+
+bool FileHandler::addSkipBackupAttributeToPath(std::string_view name)
+{
+    const auto file = fileURL(name);
+    if (!file || !excludeFromBackup(*file)) {
+        logError(file ? lastError() : std::make_error_code(std::errc::invalid_argument));
+        return false;
+    }
+    return true;
+}
+
+bool FileHandler::compressionEncodeFile(std::string_view source, std::string_view destination,
+                                        std::int32_t compression)
+{
+    const auto input = readFromFile(source);
+    const auto output = input ? compressedBytes(*input, compression) : std::nullopt;
+    if (!output || output->empty()) {
+        logError(std::make_error_code(std::errc::invalid_argument));
+        return false;
+    }
+    return writeToFile(destination, *output);
+}
+
+bool FileHandler::compressionDecodeFile(std::string_view source, std::string_view destination,
+                                        std::int32_t compression)
+{
+    const auto input = readFromFile(source);
+    const auto output =
+        input ? decompressedBytes(*input, compression, platform::kMaxStoreFileSize) : std::nullopt;
+    if (!output || output->empty()) {
+        logError(std::make_error_code(std::errc::invalid_argument));
+        return false;
+    }
+    return writeToFile(destination, *output);
+}
+
+bool FileHandler::decodeRulesFile()
+{
+    const auto packed =
+        readFromURL(platform::Bundle::resourceDirectory() / std::string(kRulesResource));
+    if (!packed || !writeToFile(kPackedRulesFile, *packed)) {
+        return false;
+    }
+    const bool unpacked = compressionDecodeFile(kPackedRulesFile, kRulesFile, kCompressionLZFSE);
+    removeFile(kPackedRulesFile);
+    return unpacked;
+}
+
+bool FileHandler::moveFileFromURL(const fs::path& source, const fs::path& destination)
+{
+    return moveReplacing(source, destination) == Replacement::done;
+}
+
+bool FileHandler::copyFileFromURL(const fs::path& source, const fs::path& destination)
+{
+    return copyReplacing(source, destination) == Replacement::done;
+}
+
+std::optional<Bytes> FileHandler::readFromURL(const fs::path& url)
+{
+    return platform::readFileContents(url, platform::kMaxStoreFileSize);
 }
 
 std::optional<std::ifstream> FileHandler::fileHandleForReadingURL(const fs::path& url)

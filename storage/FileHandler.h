@@ -1,24 +1,34 @@
 #pragma once
 
 #include "platform/FileDescriptor.h"
+#include "platform/KeyedArchive.h"
 #include "storage/SWFileHandler.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
+#include <variant>
 
 namespace qm {
 
 // The main application's small file service: one handler stands for one
 // folder, and its operations take a plain file name inside it (one path
 // component; anything else names no file). Unlike SWFileHandler it logs
-// nothing; outcomes show only in the results. Its base folders are those of
+// nothing: every failure goes to the error hook `logError`, which does
+// nothing, and shows in the results. Its base folders are those of
 // SWFileHandler's locations, except that Application Support stands for the
 // application's own folder in it, "Quillmere", created (private) when it is
 // looked up; any other value names none.
+//
+// Writes, copies and moves that land on an existing name replace it through a
+// temporary item and a rename, so a failure keeps the old content and says so.
+// Whole-file reads are bounded as SWFileHandler's are.
 class FileHandler {
 public:
     // The base folder itself; no folder for another code.
@@ -29,6 +39,13 @@ public:
     // (platform::prepareHomeFolder), the folder is the empty path, in which
     // nothing exists and nothing is made.
     FileHandler(std::string_view name, Location fileLocation);
+    // The folder `name` inside the application group's container, created as
+    // above. A group without a container, or a refused folder, gives the
+    // empty path.
+    FileHandler(std::string_view name, std::string_view groupName);
+    virtual ~FileHandler() = default;
+    FileHandler(const FileHandler&) = default;
+    FileHandler& operator=(const FileHandler&) = default;
 
     const std::optional<std::filesystem::path>& path() const { return m_path; }
     void setPath(std::optional<std::filesystem::path> path) { m_path = std::move(path); }
@@ -37,11 +54,79 @@ public:
     // handler has no folder or the name is not a plain file name.
     std::string getFilePath(std::string_view name) const;
     bool fileExists(std::string_view name) const;
+    // Size in bytes of the named item, or of the folder itself without a
+    // name; nothing when its attributes cannot be read.
+    std::optional<std::uint64_t> fileSize(std::optional<std::string_view> name) const;
+    // The MIME type that the shared MIME database gives the name's glob
+    // (platform/MimeTypes.h); the file itself is not looked at.
+    std::optional<std::string> fileMIMEType(std::string_view name) const;
     // An empty file at the name; an existing file is emptied.
     void createFile(std::string_view name);
+    // The sub-folder, made (mode 0700) without missing parents; whether it
+    // is there.
+    [[nodiscard]] bool createDirectory(std::string_view name);
     // Removes the item at the name when there is one.
     void removeFile(std::string_view name);
+    // Removes the handler's folder with everything in it; whether it is gone.
+    bool remove();
 
+    // Whether the data are now at the name; on a failure the old file stays.
+    [[nodiscard]] bool writeToFile(std::string_view name, std::span<const std::uint8_t> data);
+    // The same write, through the name's file URL.
+    [[nodiscard]] bool writeToURL(std::string_view name, std::span<const std::uint8_t> data);
+    // The contents of the named file, or of any path; nothing when it is
+    // missing, unreadable or larger than a store file may be.
+    std::optional<Bytes> readFromFile(std::string_view name) const;
+    std::optional<Bytes> readFromFilePath(const std::filesystem::path& path) const;
+    // Copies the item at `fromPath` to the name; whether the copy is there.
+    [[nodiscard]] bool copyFile(std::string_view name, const std::filesystem::path& fromPath);
+
+    // Keyed archives with secure coding: the file is made when missing, then
+    // the archive written; whether it was.
+    template <platform::Archivable T>
+    [[nodiscard]] bool archiveData(std::string_view name, const T& object)
+    {
+        return archiveValue(name, platform::KeyedArchiver::archivedValue(object));
+    }
+    // The archived object when it is of one of the allowed classes and
+    // decodes whole; nothing otherwise, or when the file is missing.
+    template <platform::Archivable... Allowed>
+    std::optional<std::variant<Allowed...>> unarchiveData(std::string_view name) const
+    {
+        static_assert(sizeof...(Allowed) > 0, "name the classes the archive may hold");
+        const auto archive = unarchiveValue(name);
+        std::optional<std::variant<Allowed...>> object;
+        if (archive) {
+            (decodeAs<Allowed>(*archive, object) || ...);
+        }
+        return object;
+    }
+
+    // Marks the named item as one that backups leave out (the freedesktop.org
+    // attribute "user.xdg.robots.backup"); whether the mark is set.
+    bool addSkipBackupAttributeToPath(std::string_view name);
+
+    // Compresses or decompresses the whole source file into the destination
+    // file with the algorithm (only kCompressionLZFSE is known). Packing that
+    // does not shrink writes nothing. Whether the destination was written.
+    [[nodiscard]] bool compressionEncodeFile(std::string_view source, std::string_view destination,
+                                             std::int32_t compression);
+    [[nodiscard]] bool compressionDecodeFile(std::string_view source, std::string_view destination,
+                                             std::int32_t compression);
+    // The bundle resource "rules" unpacked into the file "rules" of the
+    // folder, through "rules_enc", which is removed again; whether "rules" was
+    // written.
+    [[nodiscard]] bool decodeRulesFile();
+
+    // Whether the item is now at the destination; a failed move or copy keeps
+    // what was there.
+    [[nodiscard]] static bool moveFileFromURL(const std::filesystem::path& source,
+                                              const std::filesystem::path& destination);
+    [[nodiscard]] static bool copyFileFromURL(const std::filesystem::path& source,
+                                              const std::filesystem::path& destination);
+    // The contents at the URL; nothing when nothing is there, it is unreadable
+    // or larger than a store file may be.
+    static std::optional<Bytes> readFromURL(const std::filesystem::path& url);
     // A stream reading the file; nothing when it cannot be opened or is not a
     // regular file (a FIFO is refused at once, without waiting for a writer).
     static std::optional<std::ifstream> fileHandleForReadingURL(const std::filesystem::path& url);
@@ -57,8 +142,28 @@ public:
     static bool writeToURL(const std::filesystem::path& url, std::span<const std::uint8_t> data,
                            bool extensionHidden);
 
+protected:
+    // The error hook of every operation of the handler. Failures are told by
+    // the results; here nothing is logged.
+    virtual void logError(const std::error_code& error) const;
+
 private:
     std::optional<std::filesystem::path> fileURL(std::string_view name) const;
+    // Reports a failed replacement to the error hook; whether it was done.
+    bool replaced(Replacement outcome) const;
+
+    bool archiveValue(std::string_view name, const platform::PlistValue& archive);
+    std::optional<platform::PlistValue> unarchiveValue(std::string_view name) const;
+
+    template <platform::Archivable T, class Variant>
+    static bool decodeAs(const platform::PlistValue& archive, std::optional<Variant>& object)
+    {
+        auto decoded = platform::KeyedUnarchiver::unarchivedObject<T>(archive);
+        if (decoded) {
+            object.emplace(std::in_place_type<T>, std::move(*decoded));
+        }
+        return decoded.has_value();
+    }
 
     std::optional<std::filesystem::path> m_path;
 };

@@ -115,29 +115,29 @@ auto bindIdentifier(std::string_view identifier)
     return [identifier](ParameterBinder& binder) { binder.text(identifier); };
 }
 
-void removeMarked(SWDatabase& database, std::string_view table,
-                  const std::vector<std::string>& recordIDs, double time)
+StoreResult removeMarked(SWDatabase& database, std::string_view table,
+                         const std::vector<std::string>& recordIDs, double time)
 {
-    runBatch(database, removeMarkedRecord(table), recordIDs,
-             [time](ParameterBinder& binder, const std::string& recordID) {
-                 binder.text(recordID).real(time);
-             });
+    return runBatch(database, removeMarkedRecord(table), recordIDs,
+                    [time](ParameterBinder& binder, const std::string& recordID) {
+                        binder.text(recordID).real(time);
+                    });
 }
 
 template <typename Record>
-void removeUnchanged(SWDatabase& database, std::string_view table,
-                     const std::vector<std::shared_ptr<Record>>& records)
+StoreResult removeUnchanged(SWDatabase& database, std::string_view table,
+                            const std::vector<std::shared_ptr<Record>>& records)
 {
-    runBatch(database, removeUnchangedRecord(table), records,
-             [](ParameterBinder& binder, const std::shared_ptr<Record>& record) {
-                 binder.textOrEmpty(record->recordID).real(record->modDate);
-             });
+    return runBatch(database, removeUnchangedRecord(table), records,
+                    [](ParameterBinder& binder, const std::shared_ptr<Record>& record) {
+                        binder.textOrEmpty(record->recordID).real(record->modDate);
+                    });
 }
 
-void removeMarkedBefore(SWDatabase& database, std::string_view table, double time)
+StoreResult removeMarkedBefore(SWDatabase& database, std::string_view table, double time)
 {
-    runStatement(database, removeMarkedRecords(table),
-                 [time](ParameterBinder& binder) { binder.real(time); });
+    return runStatement(database, removeMarkedRecords(table),
+                        [time](ParameterBinder& binder) { binder.real(time); });
 }
 
 // The journal's own fields at the start of every record row.
@@ -179,6 +179,9 @@ SWCloudDatabase::SWCloudDatabase()
     : SWDatabase("sync", dataFolder(), kQueueLabel)
 {
     connect();
+    // A file of an earlier layout, whichever build wrote it, gets the columns
+    // every journal write of this one binds.
+    processMigration();
 }
 
 bool SWCloudDatabase::checkTables()
@@ -240,80 +243,83 @@ BlockerProfileRecordPtr SWCloudDatabase::getBlockerProfileRecord(std::string_vie
     });
 }
 
-void SWCloudDatabase::addBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records)
+StoreResult
+SWCloudDatabase::addBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records)
 {
-    runBatch(*this,
-             "INSERT INTO BlockerProfileRecords VALUES "
-             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-             records, [](ParameterBinder& binder, const BlockerProfileRecordPtr& record) {
-                 if (!record->blockerProfile) {
-                     binder.refuse(std::string(kRecordWithoutItem));
-                     return;
-                 }
-                 stampAdded(*record);
-                 const BlockerProfile& profile = *record->blockerProfile;
-                 bindRecordHead(binder, *record);
-                 bindProfileSettings(binder, profile);
-                 binder.real(profile.addDate())
-                     .real(profile.modDate())
-                     .integer(record->processing)
-                     .integer(profile.smBanner())
-                     .integer(profile.smBannerHide())
-                     .integer(record->failures);
-             });
+    return runBatch(*this,
+                    "INSERT INTO BlockerProfileRecords VALUES "
+                    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                    records, [](ParameterBinder& binder, const BlockerProfileRecordPtr& record) {
+                        if (!record->blockerProfile) {
+                            binder.refuse(std::string(kRecordWithoutItem));
+                            return;
+                        }
+                        stampAdded(*record);
+                        const BlockerProfile& profile = *record->blockerProfile;
+                        bindRecordHead(binder, *record);
+                        bindProfileSettings(binder, profile);
+                        binder.real(profile.addDate())
+                            .real(profile.modDate())
+                            .integer(record->processing)
+                            .integer(profile.smBanner())
+                            .integer(profile.smBannerHide())
+                            .integer(record->failures);
+                    });
 }
 
-void SWCloudDatabase::updateBlockerProfileRecords(
-    const std::vector<BlockerProfileRecordPtr>& records, bool timestamp)
+StoreResult
+SWCloudDatabase::updateBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records,
+                                             bool timestamp)
 {
-    runBatch(*this,
-             "UPDATE BlockerProfileRecords SET operation=?, name=?, atAds=?, atTracking=?, "
-             "atAdHide=?, wrSVGs=?, wrImages=?, wrMedia=?, wrScripts=?, wrStylesheets=?, "
-             "smMedia=?, smMediaHide=?, active=?, type=?, rModDate=?, rAddDate=?, modDate=?, "
-             "processing=?, smBanner=?, smBannerHide=?, failures=?" +
-                 updateCondition(timestamp),
-             records, [timestamp](ParameterBinder& binder, const BlockerProfileRecordPtr& record) {
-                 if (!record->blockerProfile) {
-                     binder.refuse(std::string(kRecordWithoutItem));
-                     return;
-                 }
-                 if (timestamp) {
-                     stampChanged(*record);
-                 }
-                 const BlockerProfile& profile = *record->blockerProfile;
-                 binder.integer(rawValue(record->operation));
-                 bindProfileSettings(binder, profile);
-                 binder.real(profile.modDate())
-                     .real(profile.addDate())
-                     .real(record->modDate)
-                     .integer(record->processing)
-                     .integer(profile.smBanner())
-                     .integer(profile.smBannerHide())
-                     .integer(record->failures);
-                 bindUpdateKey(binder, *record, timestamp);
-             });
+    return runBatch(
+        *this,
+        "UPDATE BlockerProfileRecords SET operation=?, name=?, atAds=?, atTracking=?, "
+        "atAdHide=?, wrSVGs=?, wrImages=?, wrMedia=?, wrScripts=?, wrStylesheets=?, "
+        "smMedia=?, smMediaHide=?, active=?, type=?, rModDate=?, rAddDate=?, modDate=?, "
+        "processing=?, smBanner=?, smBannerHide=?, failures=?" +
+            updateCondition(timestamp),
+        records, [timestamp](ParameterBinder& binder, const BlockerProfileRecordPtr& record) {
+            if (!record->blockerProfile) {
+                binder.refuse(std::string(kRecordWithoutItem));
+                return;
+            }
+            if (timestamp) {
+                stampChanged(*record);
+            }
+            const BlockerProfile& profile = *record->blockerProfile;
+            binder.integer(rawValue(record->operation));
+            bindProfileSettings(binder, profile);
+            binder.real(profile.modDate())
+                .real(profile.addDate())
+                .real(record->modDate)
+                .integer(record->processing)
+                .integer(profile.smBanner())
+                .integer(profile.smBannerHide())
+                .integer(record->failures);
+            bindUpdateKey(binder, *record, timestamp);
+        });
 }
 
-void SWCloudDatabase::removeBlockerProfileRecords(const std::vector<std::string>& recordIDs,
-                                                  double time)
+StoreResult SWCloudDatabase::removeBlockerProfileRecords(const std::vector<std::string>& recordIDs,
+                                                         double time)
 {
-    removeMarked(*this, kProfileRecords, recordIDs, time);
+    return removeMarked(*this, kProfileRecords, recordIDs, time);
 }
 
-void SWCloudDatabase::removeUnchangedBlockerProfileRecords(
+StoreResult SWCloudDatabase::removeUnchangedBlockerProfileRecords(
     const std::vector<BlockerProfileRecordPtr>& records)
 {
-    removeUnchanged(*this, kProfileRecords, records);
+    return removeUnchanged(*this, kProfileRecords, records);
 }
 
-void SWCloudDatabase::removeBlockerProfileRecordsBefore(double time)
+StoreResult SWCloudDatabase::removeBlockerProfileRecordsBefore(double time)
 {
-    removeMarkedBefore(*this, kProfileRecords, time);
+    return removeMarkedBefore(*this, kProfileRecords, time);
 }
 
-void SWCloudDatabase::removeAllBlockerProfileRecords()
+StoreResult SWCloudDatabase::removeAllBlockerProfileRecords()
 {
-    runStatement(*this, removeAll(kProfileRecords));
+    return runStatement(*this, removeAll(kProfileRecords));
 }
 
 // Custom-rule records.
@@ -351,67 +357,69 @@ CustomRuleRecordPtr SWCloudDatabase::getCustomRuleRecord(std::string_view record
     });
 }
 
-void SWCloudDatabase::addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records)
+StoreResult SWCloudDatabase::addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records)
 {
     static const std::string insert = "INSERT INTO CustomRuleRecords (" + ruleRecordColumns() +
                                       ") VALUES (" + columnPlaceholders(ruleRecordColumns()) + ")";
-    runBatch(*this, insert, records,
-             [](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
-                 if (!record->customRule) {
-                     binder.refuse(std::string(kRecordWithoutItem));
-                     return;
-                 }
-                 stampAdded(*record);
-                 const CustomRule& rule = *record->customRule;
-                 bindRecordHead(binder, *record);
-                 bindRuleSettings(binder, rule);
-                 binder.integer(record->processing).integer(record->failures);
-             });
+    return runBatch(*this, insert, records,
+                    [](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
+                        if (!record->customRule) {
+                            binder.refuse(std::string(kRecordWithoutItem));
+                            return;
+                        }
+                        stampAdded(*record);
+                        const CustomRule& rule = *record->customRule;
+                        bindRecordHead(binder, *record);
+                        bindRuleSettings(binder, rule);
+                        binder.integer(record->processing).integer(record->failures);
+                    });
 }
 
-void SWCloudDatabase::updateCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records,
-                                              bool timestamp)
+StoreResult
+SWCloudDatabase::updateCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records,
+                                         bool timestamp)
 {
-    runBatch(*this,
-             "UPDATE CustomRuleRecords SET operation=?, " +
-                 columnAssignments(customRuleColumns("rAddDate", "rModDate")) +
-                 ", modDate=?, processing=?, failures=?" + updateCondition(timestamp),
-             records, [timestamp](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
-                 if (!record->customRule) {
-                     binder.refuse(std::string(kRecordWithoutItem));
-                     return;
-                 }
-                 if (timestamp) {
-                     stampChanged(*record);
-                 }
-                 const CustomRule& rule = *record->customRule;
-                 binder.integer(rawValue(record->operation));
-                 bindRuleSettings(binder, rule);
-                 binder.real(record->modDate).integer(record->processing).integer(record->failures);
-                 bindUpdateKey(binder, *record, timestamp);
-             });
+    return runBatch(
+        *this,
+        "UPDATE CustomRuleRecords SET operation=?, " +
+            columnAssignments(customRuleColumns("rAddDate", "rModDate")) +
+            ", modDate=?, processing=?, failures=?" + updateCondition(timestamp),
+        records, [timestamp](ParameterBinder& binder, const CustomRuleRecordPtr& record) {
+            if (!record->customRule) {
+                binder.refuse(std::string(kRecordWithoutItem));
+                return;
+            }
+            if (timestamp) {
+                stampChanged(*record);
+            }
+            const CustomRule& rule = *record->customRule;
+            binder.integer(rawValue(record->operation));
+            bindRuleSettings(binder, rule);
+            binder.real(record->modDate).integer(record->processing).integer(record->failures);
+            bindUpdateKey(binder, *record, timestamp);
+        });
 }
 
-void SWCloudDatabase::removeCustomRuleRecords(const std::vector<std::string>& recordIDs,
-                                              double time)
+StoreResult SWCloudDatabase::removeCustomRuleRecords(const std::vector<std::string>& recordIDs,
+                                                     double time)
 {
-    removeMarked(*this, kRuleRecords, recordIDs, time);
+    return removeMarked(*this, kRuleRecords, recordIDs, time);
 }
 
-void SWCloudDatabase::removeUnchangedCustomRuleRecords(
-    const std::vector<CustomRuleRecordPtr>& records)
+StoreResult
+SWCloudDatabase::removeUnchangedCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records)
 {
-    removeUnchanged(*this, kRuleRecords, records);
+    return removeUnchanged(*this, kRuleRecords, records);
 }
 
-void SWCloudDatabase::removeCustomRuleRecordsBefore(double time)
+StoreResult SWCloudDatabase::removeCustomRuleRecordsBefore(double time)
 {
-    removeMarkedBefore(*this, kRuleRecords, time);
+    return removeMarkedBefore(*this, kRuleRecords, time);
 }
 
-void SWCloudDatabase::removeAllCustomRuleRecords()
+StoreResult SWCloudDatabase::removeAllCustomRuleRecords()
 {
-    runStatement(*this, removeAll(kRuleRecords));
+    return runStatement(*this, removeAll(kRuleRecords));
 }
 
 // Record fields.
@@ -424,21 +432,22 @@ RecordFieldPtr SWCloudDatabase::recordFieldFromRow(sqlite3_stmt* statement)
     return field;
 }
 
-void SWCloudDatabase::addRecordFields(const std::vector<RecordFieldPtr>& recordFields)
+StoreResult SWCloudDatabase::addRecordFields(const std::vector<RecordFieldPtr>& recordFields)
 {
-    runBatch(*this, "INSERT OR REPLACE INTO RecordFields (recordID, data) VALUES (?,?)",
-             fieldsWithData(recordFields),
-             [](ParameterBinder& binder, const RecordFieldPtr& field) {
-                 binder.textOrEmpty(field->recordID).blob(*field->data);
-             });
+    return runBatch(*this, "INSERT OR REPLACE INTO RecordFields (recordID, data) VALUES (?,?)",
+                    fieldsWithData(recordFields),
+                    [](ParameterBinder& binder, const RecordFieldPtr& field) {
+                        binder.textOrEmpty(field->recordID).blob(*field->data);
+                    });
 }
 
-void SWCloudDatabase::updateRecordFields(const std::vector<RecordFieldPtr>& recordFields)
+StoreResult SWCloudDatabase::updateRecordFields(const std::vector<RecordFieldPtr>& recordFields)
 {
-    runBatch(*this, "UPDATE RecordFields SET data=? WHERE recordID=?", fieldsWithData(recordFields),
-             [](ParameterBinder& binder, const RecordFieldPtr& field) {
-                 binder.blob(*field->data).textOrEmpty(field->recordID);
-             });
+    return runBatch(*this, "UPDATE RecordFields SET data=? WHERE recordID=?",
+                    fieldsWithData(recordFields),
+                    [](ParameterBinder& binder, const RecordFieldPtr& field) {
+                        binder.blob(*field->data).textOrEmpty(field->recordID);
+                    });
 }
 
 RecordFieldPtr SWCloudDatabase::getRecordField(std::string_view recordID)
@@ -449,15 +458,16 @@ RecordFieldPtr SWCloudDatabase::getRecordField(std::string_view recordID)
     });
 }
 
-void SWCloudDatabase::removeRecordFields(const std::vector<std::string>& recordIDs)
+StoreResult SWCloudDatabase::removeRecordFields(const std::vector<std::string>& recordIDs)
 {
-    runBatch(*this, "DELETE FROM RecordFields WHERE recordID=?", recordIDs,
-             [](ParameterBinder& binder, const std::string& recordID) { binder.text(recordID); });
+    return runBatch(
+        *this, "DELETE FROM RecordFields WHERE recordID=?", recordIDs,
+        [](ParameterBinder& binder, const std::string& recordID) { binder.text(recordID); });
 }
 
-void SWCloudDatabase::removeAllRecordFields()
+StoreResult SWCloudDatabase::removeAllRecordFields()
 {
-    runStatement(*this, removeAll("RecordFields"));
+    return runStatement(*this, removeAll("RecordFields"));
 }
 
 } // namespace qm

@@ -20,8 +20,8 @@ namespace qm {
 // Queries and the migration run synchronously on queue() and must not be
 // called from inside it. Writes run on the caller's thread: call them inside
 // a block on queue(), between beginTransaction() and commitTransaction().
-// Failures are logged and swallowed; a batch goes on after an element that
-// fails.
+// Failures are logged and returned (the first of a batch, which goes on after
+// an element that fails); the caller's transaction rolls back on them.
 //
 // Life of a record: added (addDate and modDate stamped now, processing as
 // held, normally 0); changed again (update with timestamp: modDate now,
@@ -33,12 +33,14 @@ class SWCloudDatabase : public SWDatabase {
 public:
     static SWCloudDatabase& sharedInstance();
 
-    // Opens (or makes from the template) Documents/.Data/sync.
+    // Opens (or makes from the template) Documents/.Data/sync and brings a
+    // file of an earlier layout to this one (processMigration).
     SWCloudDatabase();
 
     bool checkTables() override;
     // Adds smBanner and smBannerHide to a BlockerProfileRecords table without
-    // them, then `failures` to both record tables without it.
+    // them, then `failures` to both record tables without it; a file that has
+    // them is left as it is.
     void processMigration();
 
     // At most `limit` records, newest addDate first; as SQLite reads LIMIT:
@@ -48,40 +50,42 @@ public:
     // Null when there is none.
     BlockerProfileRecordPtr getBlockerProfileRecord(std::string_view recordID);
     // Stamps each record's addDate and modDate with the current time.
-    void addBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records);
+    StoreResult addBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records);
     // With `timestamp`, sets each record's modDate to now and processing to 0
     // and writes it. Without, writes the record only while the stored modDate
     // is still the record's: a record changed since it was read is left alone.
-    void updateBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records,
-                                     bool timestamp);
+    StoreResult updateBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records,
+                                            bool timestamp);
     // The marked records of the identifiers whose modDate is earlier than `time`.
-    void removeBlockerProfileRecords(const std::vector<std::string>& recordIDs, double time);
+    StoreResult removeBlockerProfileRecords(const std::vector<std::string>& recordIDs, double time);
     // Each record while the stored modDate is still the record's.
-    void removeUnchangedBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records);
+    StoreResult
+    removeUnchangedBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records);
     // Every marked record whose modDate is earlier than `time`.
-    void removeBlockerProfileRecordsBefore(double time);
-    void removeAllBlockerProfileRecords();
+    StoreResult removeBlockerProfileRecordsBefore(double time);
+    StoreResult removeAllBlockerProfileRecords();
 
     std::vector<CustomRuleRecordPtr> getCustomRuleRecords(std::int64_t limit);
     std::int64_t getCustomRuleRecordsCount();
     CustomRuleRecordPtr getCustomRuleRecord(std::string_view recordID);
-    void addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
-    void updateCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records, bool timestamp);
-    void removeCustomRuleRecords(const std::vector<std::string>& recordIDs, double time);
-    void removeUnchangedCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
-    void removeCustomRuleRecordsBefore(double time);
-    void removeAllCustomRuleRecords();
+    StoreResult addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
+    StoreResult updateCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records,
+                                        bool timestamp);
+    StoreResult removeCustomRuleRecords(const std::vector<std::string>& recordIDs, double time);
+    StoreResult removeUnchangedCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
+    StoreResult removeCustomRuleRecordsBefore(double time);
+    StoreResult removeAllCustomRuleRecords();
 
     // Inserts or replaces the fields of each record; a field without data
     // is passed over.
-    void addRecordFields(const std::vector<RecordFieldPtr>& recordFields);
+    StoreResult addRecordFields(const std::vector<RecordFieldPtr>& recordFields);
     // Sets the data of each record's row; a record without a row gets none,
     // a field without data is passed over.
-    void updateRecordFields(const std::vector<RecordFieldPtr>& recordFields);
+    StoreResult updateRecordFields(const std::vector<RecordFieldPtr>& recordFields);
     // Null when there is none; an empty blob reads as no data.
     RecordFieldPtr getRecordField(std::string_view recordID);
-    void removeRecordFields(const std::vector<std::string>& recordIDs);
-    void removeAllRecordFields();
+    StoreResult removeRecordFields(const std::vector<std::string>& recordIDs);
+    StoreResult removeAllRecordFields();
 
     // Row readers: a new record from the row the statement is on.
     static BlockerProfileRecordPtr blockerProfileRecordFromRow(sqlite3_stmt* statement);

@@ -51,10 +51,10 @@ auto bindIdentifierAndAction(std::string_view identifier, BlockerAction action)
     };
 }
 
-void removeByIdentifier(SWDatabase& database, std::string_view sql,
-                        const std::vector<std::string>& identifiers)
+StoreResult removeByIdentifier(SWDatabase& database, std::string_view sql,
+                               const std::vector<std::string>& identifiers)
 {
-    runBatch(
+    return runBatch(
         database, sql, identifiers,
         [](ParameterBinder& binder, const std::string& identifier) { binder.text(identifier); });
 }
@@ -181,54 +181,57 @@ bool SWDataDatabase::checkBlockerProfileNameExists(std::string_view name)
     });
 }
 
-void SWDataDatabase::addBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync)
+StoreResult SWDataDatabase::addBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
+                                               bool sync)
 {
-    runBatch(*this, "INSERT INTO BlockerProfiles VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-             profiles, [sync](ParameterBinder& binder, const BlockerProfilePtr& profile) {
-                 if (!sync) {
-                     profile->setAddDate(currentTimestamp());
-                     profile->setModDate(currentTimestamp());
-                 }
-                 binder.textOrEmpty(profile->blockerProfileID());
-                 bindProfileSettings(binder, *profile);
-                 binder.real(profile->addDate())
-                     .real(profile->modDate())
-                     .integer(profile->smBanner())
-                     .integer(profile->smBannerHide());
-             });
+    return runBatch(*this,
+                    "INSERT INTO BlockerProfiles VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                    profiles, [sync](ParameterBinder& binder, const BlockerProfilePtr& profile) {
+                        if (!sync) {
+                            profile->setAddDate(currentTimestamp());
+                            profile->setModDate(currentTimestamp());
+                        }
+                        binder.textOrEmpty(profile->blockerProfileID());
+                        bindProfileSettings(binder, *profile);
+                        binder.real(profile->addDate())
+                            .real(profile->modDate())
+                            .integer(profile->smBanner())
+                            .integer(profile->smBannerHide());
+                    });
 }
 
-void SWDataDatabase::updateBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
-                                           bool sync)
+StoreResult SWDataDatabase::updateBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
+                                                  bool sync)
 {
-    runBatch(*this,
-             "UPDATE BlockerProfiles SET name=?, atAds=?, atTracking=?, atAdHide=?, wrSVGs=?, "
-             "wrImages=?, wrMedia=?, wrScripts=?, wrStylesheets=?, smMedia=?, smMediaHide=?, "
-             "active=?, type=?, addDate=?, modDate=?, smBanner=?, smBannerHide=? "
-             "WHERE blockerProfileID=?",
-             profiles, [sync](ParameterBinder& binder, const BlockerProfilePtr& profile) {
-                 if (!sync) {
-                     profile->setModDate(currentTimestamp());
-                 }
-                 bindProfileSettings(binder, *profile);
-                 binder.real(profile->addDate())
-                     .real(profile->modDate())
-                     .integer(profile->smBanner())
-                     .integer(profile->smBannerHide())
-                     .textOrEmpty(profile->blockerProfileID());
-             });
+    return runBatch(
+        *this,
+        "UPDATE BlockerProfiles SET name=?, atAds=?, atTracking=?, atAdHide=?, wrSVGs=?, "
+        "wrImages=?, wrMedia=?, wrScripts=?, wrStylesheets=?, smMedia=?, smMediaHide=?, "
+        "active=?, type=?, addDate=?, modDate=?, smBanner=?, smBannerHide=? "
+        "WHERE blockerProfileID=?",
+        profiles, [sync](ParameterBinder& binder, const BlockerProfilePtr& profile) {
+            if (!sync) {
+                profile->setModDate(currentTimestamp());
+            }
+            bindProfileSettings(binder, *profile);
+            binder.real(profile->addDate())
+                .real(profile->modDate())
+                .integer(profile->smBanner())
+                .integer(profile->smBannerHide())
+                .textOrEmpty(profile->blockerProfileID());
+        });
 }
 
-void SWDataDatabase::removeBlockerProfiles(const std::vector<std::string>& blockerProfileIDs)
+StoreResult SWDataDatabase::removeBlockerProfiles(const std::vector<std::string>& blockerProfileIDs)
 {
-    removeByIdentifier(*this, "DELETE FROM BlockerProfiles WHERE blockerProfileID=?",
-                       blockerProfileIDs);
+    return removeByIdentifier(*this, "DELETE FROM BlockerProfiles WHERE blockerProfileID=?",
+                              blockerProfileIDs);
 }
 
-void SWDataDatabase::removeBlockerProfile(std::string_view blockerProfileID)
+StoreResult SWDataDatabase::removeBlockerProfile(std::string_view blockerProfileID)
 {
-    runStatement(*this, "DELETE FROM BlockerProfiles WHERE blockerProfileID=?",
-                 bindIdentifier(blockerProfileID));
+    return runStatement(*this, "DELETE FROM BlockerProfiles WHERE blockerProfileID=?",
+                        bindIdentifier(blockerProfileID));
 }
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRules()
@@ -240,11 +243,6 @@ std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesInTurn()
 {
     return queryRows(*this, selectCustomRules("ORDER BY addDate DESC"), kNoParameters,
                      customRuleFromRow);
-}
-
-std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view blockerProfileID)
-{
-    return queue().sync([&] { return getCustomRulesInTurn(blockerProfileID); });
 }
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesInTurn(std::string_view blockerProfileID)
@@ -261,7 +259,7 @@ std::vector<std::string> SWDataDatabase::getCustomRuleIDsInTurn(std::string_view
 }
 
 std::optional<std::vector<CustomRulePtr>>
-SWDataDatabase::readCustomRules(std::string_view blockerProfileID)
+SWDataDatabase::getCustomRules(std::string_view blockerProfileID)
 {
     return queue().sync([&] {
         return readRows(*this, selectProfileCustomRules(), bindIdentifier(blockerProfileID),
@@ -304,12 +302,13 @@ SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
 {
     return queue().sync([&] {
         // One read transaction: the file is locked once, not once a rule.
-        beginTransaction();
+        // A read that cannot begin or end it reads all the same (logged).
+        static_cast<void>(beginTransaction());
         auto rules = queryRowsForEach(
             *this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
             [](ParameterBinder& binder, const std::string& ruleID) { binder.text(ruleID); },
             customRuleFromRow);
-        commitTransaction();
+        static_cast<void>(commitTransaction());
         return rules;
     });
 }
@@ -347,44 +346,46 @@ std::int64_t SWDataDatabase::getCustomRulesCountActive(std::string_view blockerP
     });
 }
 
-void SWDataDatabase::addCustomRules(const std::vector<CustomRulePtr>& rules, bool sync)
+StoreResult SWDataDatabase::addCustomRules(const std::vector<CustomRulePtr>& rules, bool sync)
 {
     static const std::string insert = "INSERT INTO CustomRules (" + customRuleColumnList() +
                                       ") VALUES (" + columnPlaceholders(customRuleColumnList()) +
                                       ")";
-    runBatch(*this, insert, rules, [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
-        if (!sync) {
-            rule->setModDate(currentTimestamp());
-            rule->setAddDate(currentTimestamp());
-        }
-        binder.textOrEmpty(rule->ruleID());
-        bindRuleSettings(binder, *rule);
-    });
+    return runBatch(*this, insert, rules,
+                    [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
+                        if (!sync) {
+                            rule->setModDate(currentTimestamp());
+                            rule->setAddDate(currentTimestamp());
+                        }
+                        binder.textOrEmpty(rule->ruleID());
+                        bindRuleSettings(binder, *rule);
+                    });
 }
 
-void SWDataDatabase::updateCustomRules(const std::vector<CustomRulePtr>& rules, bool sync)
+StoreResult SWDataDatabase::updateCustomRules(const std::vector<CustomRulePtr>& rules, bool sync)
 {
     static const std::string update =
         "UPDATE CustomRules SET " + columnAssignments(customRuleColumns()) + " WHERE ruleID=?";
-    runBatch(*this, update, rules, [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
-        if (!sync) {
-            rule->setModDate(currentTimestamp());
-        }
-        bindRuleSettings(binder, *rule);
-        binder.textOrEmpty(rule->ruleID());
-    });
+    return runBatch(*this, update, rules,
+                    [sync](ParameterBinder& binder, const CustomRulePtr& rule) {
+                        if (!sync) {
+                            rule->setModDate(currentTimestamp());
+                        }
+                        bindRuleSettings(binder, *rule);
+                        binder.textOrEmpty(rule->ruleID());
+                    });
 }
 
-void SWDataDatabase::removeCustomRules(const std::vector<std::string>& ruleIDs)
+StoreResult SWDataDatabase::removeCustomRules(const std::vector<std::string>& ruleIDs)
 {
-    removeByIdentifier(*this, "DELETE FROM CustomRules WHERE ruleID=?", ruleIDs);
+    return removeByIdentifier(*this, "DELETE FROM CustomRules WHERE ruleID=?", ruleIDs);
 }
 
-void SWDataDatabase::removeCustomRulesByBlockerProfileIDs(
+StoreResult SWDataDatabase::removeCustomRulesByBlockerProfileIDs(
     const std::vector<std::string>& blockerProfileIDs)
 {
-    removeByIdentifier(*this, "DELETE FROM CustomRules WHERE blockerProfileID=?",
-                       blockerProfileIDs);
+    return removeByIdentifier(*this, "DELETE FROM CustomRules WHERE blockerProfileID=?",
+                              blockerProfileIDs);
 }
 
 } // namespace qm

@@ -19,8 +19,9 @@ namespace qm {
 // Queries and the migration run synchronously on queue() and must not be
 // called from inside it. Batch writes and the *InTurn reads run on the
 // caller's thread: call them inside a block on queue(), between
-// beginTransaction() and commitTransaction(). Failures are logged and
-// swallowed; a batch goes on after an element that fails.
+// beginTransaction() and commitTransaction(). Failures are logged; a batch
+// goes on after an element that fails and returns the first failure, and the
+// caller's transaction rolls back on it.
 //
 // `sync` false marks a local change: the store stamps the given objects
 // (shared, so the caller sees the dates). An add sets addDate and modDate
@@ -55,25 +56,24 @@ public:
     BlockerProfilePtr getActiveBlockerProfile();
     // Whether a profile has this name, ASCII letters compared without case.
     bool checkBlockerProfileNameExists(std::string_view name);
-    void addBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync);
-    void updateBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync);
+    StoreResult addBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync);
+    StoreResult updateBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles, bool sync);
     // Leaves the profiles' custom rules in place.
-    void removeBlockerProfiles(const std::vector<std::string>& blockerProfileIDs);
+    StoreResult removeBlockerProfiles(const std::vector<std::string>& blockerProfileIDs);
     // One profile, in one statement; leaves its custom rules in place.
-    void removeBlockerProfile(std::string_view blockerProfileID);
+    StoreResult removeBlockerProfile(std::string_view blockerProfileID);
 
     std::vector<CustomRulePtr> getCustomRules();
     // getCustomRules() for a caller that holds queue().
     std::vector<CustomRulePtr> getCustomRulesInTurn();
-    std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID);
     // getCustomRules(blockerProfileID) for a caller that holds queue().
     std::vector<CustomRulePtr> getCustomRulesInTurn(std::string_view blockerProfileID);
     // The identifiers of the profile's custom rules, for a caller that holds
     // queue().
     std::vector<std::string> getCustomRuleIDsInTurn(std::string_view blockerProfileID);
-    // The same for a writer of what it reads: nothing when the store cannot be
-    // read (busy past its time-out, damaged), never taken for "no rules".
-    std::optional<std::vector<CustomRulePtr>> readCustomRules(std::string_view blockerProfileID);
+    // The profile's rules; nothing when the store cannot be read (busy past
+    // its time-out, damaged), never taken for "no rules".
+    std::optional<std::vector<CustomRulePtr>> getCustomRules(std::string_view blockerProfileID);
     // A page of the profile's rules.
     std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID, std::int32_t limit,
                                               std::int32_t offset);
@@ -91,11 +91,12 @@ public:
     std::int64_t getCustomRulesCountByAction(std::string_view blockerProfileID,
                                              BlockerAction action);
     std::int64_t getCustomRulesCountActive(std::string_view blockerProfileID);
-    void addCustomRules(const std::vector<CustomRulePtr>& rules, bool sync);
-    void updateCustomRules(const std::vector<CustomRulePtr>& rules, bool sync);
-    void removeCustomRules(const std::vector<std::string>& ruleIDs);
+    StoreResult addCustomRules(const std::vector<CustomRulePtr>& rules, bool sync);
+    StoreResult updateCustomRules(const std::vector<CustomRulePtr>& rules, bool sync);
+    StoreResult removeCustomRules(const std::vector<std::string>& ruleIDs);
     // Every custom rule of each profile.
-    void removeCustomRulesByBlockerProfileIDs(const std::vector<std::string>& blockerProfileIDs);
+    StoreResult
+    removeCustomRulesByBlockerProfileIDs(const std::vector<std::string>& blockerProfileIDs);
 
     // Row readers: a new record from the row the statement is on.
     static BlockerProfilePtr blockerProfileFromRow(sqlite3_stmt* statement);

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "storage/StoreStatements.h"
 
 #include <iterator>
 
@@ -9,54 +10,63 @@ namespace qm {
 namespace {
 
 // A turn on a store: one block on its queue running `writes` in one
-// transaction, then `afterCommit` while the queue is still held.
+// transaction (rolled back when they fail), then, once it committed,
+// `afterCommit` while the queue is still held. A failed write or commit ends
+// the turn with its error and nothing after it runs; otherwise the turn ends
+// with afterCommit's result.
 template <typename Writes, typename AfterCommit>
-void transactionTurn(SWDatabase& database, const Writes& writes, const AfterCommit& afterCommit)
+StoreResult transactionTurn(SWDatabase& database, const Writes& writes,
+                            const AfterCommit& afterCommit)
 {
-    database.queue().sync([&] {
-        database.beginTransaction();
-        writes();
-        database.commitTransaction();
-        afterCommit();
+    return database.queue().sync([&] {
+        auto committed = runTransaction(database, writes);
+        if (!committed) {
+            return committed;
+        }
+        return afterCommit();
     });
 }
 
-template <typename Writes> void transactionTurn(SWDatabase& database, const Writes& writes)
+template <typename Writes> StoreResult transactionTurn(SWDatabase& database, const Writes& writes)
 {
-    transactionTurn(database, writes, [] {});
+    return transactionTurn(database, writes, [] { return StoreResult(); });
 }
 
 // A turn on the search store whose rows follow a commit of the profile
 // store: its caller took the store's unfinished mark before that commit.
 template <typename Writes>
-void followingSearchTurn(SWSearchDatabase& database, const Writes& writes)
+StoreResult followingSearchTurn(SWSearchDatabase& database, const Writes& writes)
 {
-    database.queue().sync([&] {
-        database.beginTransaction();
-        writes();
-        database.commitFollowingTransaction();
-    });
+    return database.queue().sync([&] { return database.runFollowingTransaction(writes); });
 }
 
-// A following search turn of one write that says whether it ran; a failed
-// one is logged with what it left undone.
-template <typename Write>
-void searchWriteTurn(SWSearchDatabase& database, std::string_view failure, const Write& write)
+// Both results were asked for (the second ran whatever became of the first):
+// the first failure.
+StoreResult firstFailure(StoreResult first, StoreResult second)
 {
-    bool written = false;
-    followingSearchTurn(database, [&] { written = write(); });
+    return first ? second : first;
+}
+
+// A following search turn of one write; a failure is logged with what it
+// left undone.
+template <typename Write>
+StoreResult searchWriteTurn(SWSearchDatabase& database, std::string_view failure,
+                            const Write& write)
+{
+    auto written = followingSearchTurn(database, write);
     SWSearchDatabase::reportWrite(written, failure);
+    return written;
 }
 
 // Inside a turn on the search store: the profile's rows become those of the
 // rules; a failure is logged.
-void replaceSearchRows(SWSearchDatabase& search, std::string_view blockerProfileID,
-                       const std::vector<CustomRulePtr>& rules)
+StoreResult replaceSearchRows(SWSearchDatabase& search, std::string_view blockerProfileID,
+                              const std::vector<CustomRulePtr>& rules)
 {
-    SWSearchDatabase::reportWrite(
-        search.replaceCustomRulesSearch(blockerProfileID,
-                                        CustomRuleSearch::initWithCustomRules(rules)),
-        SWSearchDatabase::kUpdateFailed);
+    auto replaced = search.replaceCustomRulesSearch(blockerProfileID,
+                                                    CustomRuleSearch::initWithCustomRules(rules));
+    SWSearchDatabase::reportWrite(replaced, SWSearchDatabase::kUpdateFailed);
+    return replaced;
 }
 
 } // namespace
@@ -71,29 +81,31 @@ SWDataWrapper::SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataD
 {
 }
 
-void SWDataWrapper::addBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles)
+StoreResult SWDataWrapper::addBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles)
 {
-    transactionTurn(
-        m_dataDatabase, [&] { m_dataDatabase.addBlockerProfiles(profiles, false); },
+    return transactionTurn(
+        m_dataDatabase, [&] { return m_dataDatabase.addBlockerProfiles(profiles, false); },
         [&] {
-            journal([&](SyncJournalWriter& writer) {
-                writer.journalBlockerProfiles(profiles, SyncRecordOperation::save);
+            return journal([&](SyncJournalWriter& writer) {
+                return writer.journalBlockerProfiles(profiles, SyncRecordOperation::save);
             });
         });
 }
 
-void SWDataWrapper::updateBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles)
+StoreResult
+SWDataWrapper::updateBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles)
 {
-    transactionTurn(
-        m_dataDatabase, [&] { m_dataDatabase.updateBlockerProfiles(profiles, false); },
+    return transactionTurn(
+        m_dataDatabase, [&] { return m_dataDatabase.updateBlockerProfiles(profiles, false); },
         [&] {
-            journal([&](SyncJournalWriter& writer) {
-                writer.journalBlockerProfiles(profiles, SyncRecordOperation::save);
+            return journal([&](SyncJournalWriter& writer) {
+                return writer.journalBlockerProfiles(profiles, SyncRecordOperation::save);
             });
         });
 }
 
-void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& blockerProfileIDs)
+StoreResult
+SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& blockerProfileIDs)
 {
     // The rules go by their profile in the transaction that removes it, so a
     // rule added meanwhile is not left without its profile; their identifiers
@@ -101,7 +113,7 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
     // the turn, as the journal itself asks).
     std::vector<std::string> ruleIDs;
     const auto unfinished = m_searchDatabase.markUnfinished();
-    transactionTurn(
+    return transactionTurn(
         m_dataDatabase,
         [&] {
             const bool journalled = m_syncSwitch.checkCloudStatus();
@@ -111,105 +123,116 @@ void SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>&
                     ruleIDs.insert(ruleIDs.end(), std::make_move_iterator(ids.begin()),
                                    std::make_move_iterator(ids.end()));
                 }
-                m_dataDatabase.removeBlockerProfile(blockerProfileID);
+                if (auto removed = m_dataDatabase.removeBlockerProfile(blockerProfileID);
+                    !removed) {
+                    return removed;
+                }
             }
-            m_dataDatabase.removeCustomRulesByBlockerProfileIDs(blockerProfileIDs);
+            return m_dataDatabase.removeCustomRulesByBlockerProfileIDs(blockerProfileIDs);
         },
         [&] {
             m_searchDatabase.writeBehind([&search = m_searchDatabase, blockerProfileIDs] {
-                search.removeCustomRulesSearchByBlockerProfileIDs(blockerProfileIDs);
+                return search.removeCustomRulesSearchByBlockerProfileIDs(blockerProfileIDs);
             });
-            journal([&](SyncJournalWriter& writer) {
-                writer.journalBlockerProfileDeletions(blockerProfileIDs);
-            });
-            journal([&](SyncJournalWriter& writer) { writer.journalCustomRuleDeletions(ruleIDs); });
+            return firstFailure(journal([&](SyncJournalWriter& writer) {
+                                    return writer.journalBlockerProfileDeletions(blockerProfileIDs);
+                                }),
+                                journal([&](SyncJournalWriter& writer) {
+                                    return writer.journalCustomRuleDeletions(ruleIDs);
+                                }));
         });
 }
 
-void SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
     auto rows = CustomRuleSearch::initWithCustomRules(rules);
     const auto unfinished = m_searchDatabase.markUnfinished();
-    transactionTurn(
-        m_dataDatabase, [&] { insertCustomRules(rules); },
-        [&] { indexAddedCustomRules(rules, std::move(rows)); });
+    return transactionTurn(
+        m_dataDatabase, [&] { return insertCustomRules(rules); },
+        [&] { return indexAddedCustomRules(rules, std::move(rows)); });
 }
 
-void SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
     const auto unfinished = m_searchDatabase.markUnfinished();
-    transactionTurn(
-        m_dataDatabase, [&] { m_dataDatabase.updateCustomRules(rules, false); },
-        [&] { indexUpdatedCustomRules(rules); });
+    return transactionTurn(
+        m_dataDatabase, [&] { return m_dataDatabase.updateCustomRules(rules, false); },
+        [&] { return indexUpdatedCustomRules(rules); });
 }
 
-bool SWDataWrapper::changeCustomRulesDetails(
+StoreResult SWDataWrapper::changeCustomRulesDetails(
     const std::function<std::optional<CustomRuleChanges>()>& decide)
 {
     const auto unfinished = m_searchDatabase.markUnfinished();
     return m_dataDatabase.queue().sync([&] {
         const auto changes = decide();
         if (!changes) {
-            return false;
+            return StoreResult();
         }
-        m_dataDatabase.beginTransaction();
-        insertCustomRules(changes->added);
-        m_dataDatabase.updateCustomRules(changes->updated, false);
-        m_dataDatabase.commitTransaction();
+        auto committed = runTransaction(m_dataDatabase, [&] {
+            return allOf([&] { return insertCustomRules(changes->added); },
+                         [&] { return m_dataDatabase.updateCustomRules(changes->updated, false); });
+        });
+        if (!committed) {
+            return committed;
+        }
+        StoreResult indexed;
         if (!changes->added.empty()) {
-            indexHandedOverCustomRules(changes->added);
+            indexed = indexHandedOverCustomRules(changes->added);
         }
         if (!changes->updated.empty()) {
-            indexUpdatedCustomRules(changes->updated);
+            indexed = firstFailure(indexed, indexUpdatedCustomRules(changes->updated));
         }
-        return true;
+        return indexed;
     });
 }
 
-void SWDataWrapper::insertCustomRules(const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::insertCustomRules(const std::vector<CustomRulePtr>& rules)
 {
     const std::vector<CustomRulePtr> newestFirst(rules.rbegin(), rules.rend());
-    m_dataDatabase.addCustomRules(newestFirst, false);
+    return m_dataDatabase.addCustomRules(newestFirst, false);
 }
 
-void SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
-                                          std::vector<CustomRuleSearch> rows)
+StoreResult SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
+                                                 std::vector<CustomRuleSearch> rows)
 {
+    StoreResult indexed;
     if (rows.size() <= kSearchUpdateLimit) {
-        followingSearchTurn(m_searchDatabase, [&] { m_searchDatabase.addCustomRulesSearch(rows); });
+        indexed = followingSearchTurn(m_searchDatabase,
+                                      [&] { return m_searchDatabase.addCustomRulesSearch(rows); });
     } else {
         m_searchDatabase.writeBehind([&search = m_searchDatabase, rows = std::move(rows)] {
-            search.addCustomRulesSearch(rows);
+            return search.addCustomRulesSearch(rows);
         });
     }
-    journalSavedCustomRules(rules);
+    return firstFailure(indexed, journalSavedCustomRules(rules));
 }
 
-void SWDataWrapper::indexHandedOverCustomRules(const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::indexHandedOverCustomRules(const std::vector<CustomRulePtr>& rules)
 {
     if (rules.size() <= kSearchUpdateLimit) {
-        indexAddedCustomRules(rules, CustomRuleSearch::initWithCustomRules(rules));
-        return;
+        return indexAddedCustomRules(rules, CustomRuleSearch::initWithCustomRules(rules));
     }
     m_searchDatabase.writeBehind([&search = m_searchDatabase, rules] {
-        search.addCustomRulesSearch(CustomRuleSearch::initWithCustomRules(rules));
+        return search.addCustomRulesSearch(CustomRuleSearch::initWithCustomRules(rules));
     });
-    journalSavedCustomRules(rules);
+    return journalSavedCustomRules(rules);
 }
 
-void SWDataWrapper::journalSavedCustomRules(const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::journalSavedCustomRules(const std::vector<CustomRulePtr>& rules)
 {
-    journal([&](SyncJournalWriter& writer) {
-        writer.journalCustomRules(rules, SyncRecordOperation::save);
+    return journal([&](SyncJournalWriter& writer) {
+        return writer.journalCustomRules(rules, SyncRecordOperation::save);
     });
 }
 
-void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules)
 {
+    StoreResult indexed;
     if (rules.size() <= kSearchUpdateLimit) {
         const auto rows = CustomRuleSearch::initWithCustomRules(rules);
-        searchWriteTurn(m_searchDatabase, SWSearchDatabase::kUpdateFailed,
-                        [&] { return m_searchDatabase.updateCustomRulesSearch(rows); });
+        indexed = searchWriteTurn(m_searchDatabase, SWSearchDatabase::kUpdateFailed,
+                                  [&] { return m_searchDatabase.updateCustomRulesSearch(rows); });
     } else {
         // This turn holds the profile store: read in it, not through its queue.
         // The rules read are this turn's own, so their rows can be made behind it.
@@ -218,111 +241,131 @@ void SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& ru
             [&search = m_searchDatabase,
              stored = m_dataDatabase.getCustomRulesInTurn(blockerProfileID),
              blockerProfileID = std::move(blockerProfileID)] {
-                replaceSearchRows(search, blockerProfileID, stored);
+                auto replaced = replaceSearchRows(search, blockerProfileID, stored);
                 platform::generalLog().debug("Finished updating search");
+                return replaced;
             });
     }
-    journalSavedCustomRules(rules);
+    return firstFailure(indexed, journalSavedCustomRules(rules));
 }
 
-void SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& ruleIDs)
+StoreResult SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& ruleIDs)
 {
     const auto unfinished = m_searchDatabase.markUnfinished();
-    transactionTurn(
-        m_dataDatabase, [&] { m_dataDatabase.removeCustomRules(ruleIDs); },
+    return transactionTurn(
+        m_dataDatabase, [&] { return m_dataDatabase.removeCustomRules(ruleIDs); },
         [&] {
-            searchWriteTurn(m_searchDatabase, SWSearchDatabase::kRemovalFailed, [&] {
-                return m_searchDatabase.removeSpecificCustomRulesSearch(ruleIDs);
-            });
-            journal([&](SyncJournalWriter& writer) { writer.journalCustomRuleDeletions(ruleIDs); });
+            return firstFailure(
+                searchWriteTurn(
+                    m_searchDatabase, SWSearchDatabase::kRemovalFailed,
+                    [&] { return m_searchDatabase.removeSpecificCustomRulesSearch(ruleIDs); }),
+                journal([&](SyncJournalWriter& writer) {
+                    return writer.journalCustomRuleDeletions(ruleIDs);
+                }));
         });
 }
 
-void SWDataWrapper::addCurrentCustomRulesSearch(std::string_view blockerProfileID)
+StoreResult SWDataWrapper::addCurrentCustomRulesSearch(std::string_view blockerProfileID)
 {
-    replaceProfileSearch(blockerProfileID, m_dataDatabase.getCustomRules(blockerProfileID));
+    const auto rules = m_dataDatabase.getCustomRules(blockerProfileID);
+    if (!rules) {
+        return StoreResult::readFailed();
+    }
+    return replaceProfileSearch(blockerProfileID, *rules);
 }
 
-void SWDataWrapper::replaceProfileSearch(std::string_view blockerProfileID,
-                                         const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::replaceProfileSearch(std::string_view blockerProfileID,
+                                                const std::vector<CustomRulePtr>& rules)
 {
-    transactionTurn(m_searchDatabase,
-                    [&] { replaceSearchRows(m_searchDatabase, blockerProfileID, rules); });
+    return transactionTurn(m_searchDatabase, [&] {
+        return replaceSearchRows(m_searchDatabase, blockerProfileID, rules);
+    });
 }
 
-void SWDataWrapper::addRecordsDetails(
+StoreResult
+SWDataWrapper::addRecordsDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+                                 const std::vector<CustomRuleRecordPtr>& customRuleRecords)
+{
+    return transactionTurn(m_cloudDatabase, [&] {
+        return allOf(
+            [&] { return m_cloudDatabase.addBlockerProfileRecords(blockerProfileRecords); },
+            [&] { return m_cloudDatabase.addCustomRuleRecords(customRuleRecords); });
+    });
+}
+
+StoreResult SWDataWrapper::removeRecordsDetails(double time)
+{
+    return transactionTurn(m_cloudDatabase, [&] {
+        return allOf([&] { return m_cloudDatabase.removeBlockerProfileRecordsBefore(time); },
+                     [&] { return m_cloudDatabase.removeCustomRuleRecordsBefore(time); });
+    });
+}
+
+StoreResult
+SWDataWrapper::removeSpecificRecordDetails(double time,
+                                           const std::vector<std::string>& blockerProfileIDs,
+                                           const std::vector<std::string>& customRuleIDs)
+{
+    return transactionTurn(m_cloudDatabase, [&] {
+        return allOf(
+            [&] { return m_cloudDatabase.removeBlockerProfileRecords(blockerProfileIDs, time); },
+            [&] { return m_cloudDatabase.removeCustomRuleRecords(customRuleIDs, time); });
+    });
+}
+
+StoreResult
+SWDataWrapper::processSyncRecordDetails(const std::vector<RecordFieldPtr>& recordFields,
+                                        const std::vector<std::string>& deletedBlockerProfileIDs,
+                                        const std::vector<std::string>& deletedCustomRuleIDs)
+{
+    return transactionTurn(m_cloudDatabase, [&] {
+        return allOf([&] { return m_cloudDatabase.addRecordFields(recordFields); },
+                     [&] { return m_cloudDatabase.removeRecordFields(deletedBlockerProfileIDs); },
+                     [&] { return m_cloudDatabase.removeRecordFields(deletedCustomRuleIDs); });
+    });
+}
+
+StoreResult SWDataWrapper::removeAllDetails()
+{
+    return transactionTurn(m_cloudDatabase, [&] {
+        return allOf([&] { return m_cloudDatabase.removeAllBlockerProfileRecords(); },
+                     [&] { return m_cloudDatabase.removeAllCustomRuleRecords(); },
+                     [&] { return m_cloudDatabase.removeAllRecordFields(); });
+    });
+}
+
+StoreResult SWDataWrapper::updateRecordProcessingDetails(
     const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
     const std::vector<CustomRuleRecordPtr>& customRuleRecords)
 {
-    transactionTurn(m_cloudDatabase, [&] {
-        m_cloudDatabase.addBlockerProfileRecords(blockerProfileRecords);
-        m_cloudDatabase.addCustomRuleRecords(customRuleRecords);
-    });
-}
-
-void SWDataWrapper::removeRecordsDetails(double time)
-{
-    transactionTurn(m_cloudDatabase, [&] {
-        m_cloudDatabase.removeBlockerProfileRecordsBefore(time);
-        m_cloudDatabase.removeCustomRuleRecordsBefore(time);
-    });
-}
-
-void SWDataWrapper::removeSpecificRecordDetails(double time,
-                                                const std::vector<std::string>& blockerProfileIDs,
-                                                const std::vector<std::string>& customRuleIDs)
-{
-    transactionTurn(m_cloudDatabase, [&] {
-        m_cloudDatabase.removeBlockerProfileRecords(blockerProfileIDs, time);
-        m_cloudDatabase.removeCustomRuleRecords(customRuleIDs, time);
-    });
-}
-
-void SWDataWrapper::processSyncRecordDetails(
-    const std::vector<RecordFieldPtr>& recordFields,
-    const std::vector<std::string>& deletedBlockerProfileIDs,
-    const std::vector<std::string>& deletedCustomRuleIDs)
-{
-    transactionTurn(m_cloudDatabase, [&] {
-        m_cloudDatabase.addRecordFields(recordFields);
-        m_cloudDatabase.removeRecordFields(deletedBlockerProfileIDs);
-        m_cloudDatabase.removeRecordFields(deletedCustomRuleIDs);
-    });
-}
-
-void SWDataWrapper::removeAllDetails()
-{
-    transactionTurn(m_cloudDatabase, [&] {
-        m_cloudDatabase.removeAllBlockerProfileRecords();
-        m_cloudDatabase.removeAllCustomRuleRecords();
-        m_cloudDatabase.removeAllRecordFields();
-    });
-}
-
-void SWDataWrapper::updateRecordProcessingDetails(
-    const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
-    const std::vector<CustomRuleRecordPtr>& customRuleRecords)
-{
-    m_cloudDatabase.queue().sync([&] {
+    return m_cloudDatabase.queue().sync([&] {
         for (const auto& record : blockerProfileRecords) {
             record->processing = 1;
         }
         for (const auto& record : customRuleRecords) {
             record->processing = 1;
         }
-        m_cloudDatabase.beginTransaction();
-        m_cloudDatabase.updateBlockerProfileRecords(blockerProfileRecords, false);
-        m_cloudDatabase.updateCustomRuleRecords(customRuleRecords, false);
-        m_cloudDatabase.commitTransaction();
+        return runTransaction(m_cloudDatabase, [&] {
+            return allOf(
+                [&] {
+                    return m_cloudDatabase.updateBlockerProfileRecords(blockerProfileRecords,
+                                                                       false);
+                },
+                [&] { return m_cloudDatabase.updateCustomRuleRecords(customRuleRecords, false); });
+        });
     });
 }
 
-template <typename Journaling> void SWDataWrapper::journal(const Journaling& journaling)
+template <typename Journaling> StoreResult SWDataWrapper::journal(const Journaling& journaling)
 {
-    if (m_syncSwitch.checkCloudStatus()) {
-        journaling(m_journalWriter);
+    if (!m_syncSwitch.checkCloudStatus()) {
+        return {};
+    }
+    auto journaled = journaling(m_journalWriter);
+    if (journaled) {
         postSyncPending();
     }
+    return journaled;
 }
 
 void SWDataWrapper::postSyncPending()

@@ -26,8 +26,10 @@ namespace qm {
 // edit's profile-store turn), journals one record per item and posts
 // "syncPending" (object: this front end) on the default notification centre.
 // It also carries the journal maintenance of the sync engine. Every call
-// returns when all stores are written; failures are logged by the stores and
-// not reported.
+// returns when all stores are written, with the first failure: a write or
+// commit of a turn that fails rolls that turn back, and nothing that follows
+// it (search rows, journal) runs. Search rows written behind the turn report
+// their failures to the log only.
 //
 // Stores are used in turns (one synchronous block on a store's queue, with
 // the writes in one transaction): the profile store's turn is the outer one,
@@ -38,7 +40,7 @@ namespace qm {
 // The search rows of a custom-rule change are committed after the profile
 // store's: every such call holds the search store's unfinished mark from
 // before the profile commit until the rows are committed, so that a process
-// killed in between has the next start fill the rows again.
+// killed in between, or rows that fail, have the next start fill them again.
 class SWDataWrapper {
 public:
     static constexpr std::string_view kSyncPending = "syncPending";
@@ -54,17 +56,17 @@ public:
 
     // The profile store stamps the given objects (an add sets addDate and
     // modDate, an update modDate); the journal records carry the stamps.
-    void addBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles);
-    void updateBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles);
+    StoreResult addBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles);
+    StoreResult updateBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles);
     // Removes the profiles, all their custom rules and search rows, and
     // journals the deletion of each (profiles first, then their rules).
-    void removeBlockerProfilesDetails(const std::vector<std::string>& blockerProfileIDs);
+    StoreResult removeBlockerProfilesDetails(const std::vector<std::string>& blockerProfileIDs);
 
     // Rules are inserted in reverse order, so the first of the list gets the
     // latest addDate and lists first.
-    void addCustomRulesDetails(const std::vector<CustomRulePtr>& rules);
-    void updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules);
-    void removeCustomRulesDetails(const std::vector<std::string>& ruleIDs);
+    StoreResult addCustomRulesDetails(const std::vector<CustomRulePtr>& rules);
+    StoreResult updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules);
+    StoreResult removeCustomRulesDetails(const std::vector<std::string>& ruleIDs);
     // Rules to add and stored rules to rewrite, decided in one turn of the
     // profile store.
     struct CustomRuleChanges {
@@ -75,52 +77,54 @@ public:
     // the store's *InTurn reads, so nothing else writes in between), then
     // writes its changes in the same turn and transaction, as
     // addCustomRulesDetails() and updateCustomRulesDetails() would. Nothing
-    // is written when it decides none. Whether changes were written.
+    // is written when it decides none (success).
     // The added rules are handed over: the caller changes none of them after
     // the call, since the search rows of a large batch are made from them
     // behind the turn.
-    [[nodiscard]] bool
+    StoreResult
     changeCustomRulesDetails(const std::function<std::optional<CustomRuleChanges>()>& decide);
     // Rebuilds the search rows of the profile from its stored rules.
-    void addCurrentCustomRulesSearch(std::string_view blockerProfileID);
+    StoreResult addCurrentCustomRulesSearch(std::string_view blockerProfileID);
 
     // Journal maintenance for the sync engine: one journal transaction each,
     // no sync test, no notification.
-    void addRecordsDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
-                           const std::vector<CustomRuleRecordPtr>& customRuleRecords);
+    StoreResult addRecordsDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+                                  const std::vector<CustomRuleRecordPtr>& customRuleRecords);
     // Removes the marked records changed before `time`.
-    void removeRecordsDetails(double time);
-    void removeSpecificRecordDetails(double time, const std::vector<std::string>& blockerProfileIDs,
-                                     const std::vector<std::string>& customRuleIDs);
-    void processSyncRecordDetails(const std::vector<RecordFieldPtr>& recordFields,
-                                  const std::vector<std::string>& deletedBlockerProfileIDs,
-                                  const std::vector<std::string>& deletedCustomRuleIDs);
-    void removeAllDetails();
+    StoreResult removeRecordsDetails(double time);
+    StoreResult removeSpecificRecordDetails(double time,
+                                            const std::vector<std::string>& blockerProfileIDs,
+                                            const std::vector<std::string>& customRuleIDs);
+    StoreResult processSyncRecordDetails(const std::vector<RecordFieldPtr>& recordFields,
+                                         const std::vector<std::string>& deletedBlockerProfileIDs,
+                                         const std::vector<std::string>& deletedCustomRuleIDs);
+    StoreResult removeAllDetails();
     // Marks the records as part of the upload (processing 1, the caller's
     // objects too) and writes them back; a record changed since it was read
     // is left to the next pass.
-    void
+    StoreResult
     updateRecordProcessingDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
                                   const std::vector<CustomRuleRecordPtr>& customRuleRecords);
 
 private:
     // The writes of a custom-rule turn and what follows them in it.
-    void insertCustomRules(const std::vector<CustomRulePtr>& rules);
+    StoreResult insertCustomRules(const std::vector<CustomRulePtr>& rules);
     // More rows than kSearchUpdateLimit, and a profile's removal or rebuild
     // after changed rules, are written behind the turn (writeBehind).
-    void indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
-                               std::vector<CustomRuleSearch> rows);
+    StoreResult indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
+                                      std::vector<CustomRuleSearch> rows);
     // As indexAddedCustomRules(), the rows of a large batch made behind the
     // turn too, from rules no one changes any more.
-    void indexHandedOverCustomRules(const std::vector<CustomRulePtr>& rules);
-    void indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules);
+    StoreResult indexHandedOverCustomRules(const std::vector<CustomRulePtr>& rules);
+    StoreResult indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules);
     // Journals the rules as saved (while sync is on).
-    void journalSavedCustomRules(const std::vector<CustomRulePtr>& rules);
-    // While the sync switch is on, journals through the writer, then posts "syncPending".
-    template <typename Journaling> void journal(const Journaling& journaling);
+    StoreResult journalSavedCustomRules(const std::vector<CustomRulePtr>& rules);
+    // While the sync switch is on, journals through the writer, then posts
+    // "syncPending" once the journal committed.
+    template <typename Journaling> StoreResult journal(const Journaling& journaling);
     // Replaces the profile's search rows with rows of the given rules.
-    void replaceProfileSearch(std::string_view blockerProfileID,
-                              const std::vector<CustomRulePtr>& rules);
+    StoreResult replaceProfileSearch(std::string_view blockerProfileID,
+                                     const std::vector<CustomRulePtr>& rules);
     void postSyncPending();
 
     const SyncSwitch& m_syncSwitch;

@@ -197,30 +197,40 @@ std::optional<Bytes> SWDatabase::columnBlob(sqlite3_stmt* statement, int column)
     return Bytes(bytes, bytes + size);
 }
 
-void SWDatabase::beginTransaction()
+StoreResult SWDatabase::lastError() const
 {
-    if (execute("BEGIN TRANSACTION") != SQLITE_OK) {
-        logDatabaseError();
+    if (!m_connection) {
+        return {StoreError::closed, SQLITE_OK};
     }
+    return StoreResult::fromSQLiteCode(sqlite3_extended_errcode(m_connection));
 }
 
-bool SWDatabase::beginImmediateTransaction()
+StoreResult SWDatabase::runTransactionStatement(const char* sql)
 {
-    if (execute("BEGIN IMMEDIATE TRANSACTION") != SQLITE_OK) {
-        logDatabaseError();
-        return false;
-    }
-    return true;
-}
-
-bool SWDatabase::commitTransaction()
-{
-    if (execute("COMMIT TRANSACTION") == SQLITE_OK) {
-        return true;
+    if (execute(sql) == SQLITE_OK) {
+        return {};
     }
     logDatabaseError();
-    rollbackTransaction();
-    return false;
+    return lastError();
+}
+
+StoreResult SWDatabase::beginTransaction()
+{
+    return runTransactionStatement("BEGIN TRANSACTION");
+}
+
+StoreResult SWDatabase::beginImmediateTransaction()
+{
+    return runTransactionStatement("BEGIN IMMEDIATE TRANSACTION");
+}
+
+StoreResult SWDatabase::commitTransaction()
+{
+    auto committed = runTransactionStatement("COMMIT TRANSACTION");
+    if (!committed) {
+        rollbackTransaction();
+    }
+    return committed;
 }
 
 void SWDatabase::rollbackTransaction()

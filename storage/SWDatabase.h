@@ -4,6 +4,7 @@
 #include "platform/StoreQueue.h"
 #include "storage/SQLiteStatement.h"
 #include "storage/SWFileHandler.h"
+#include "storage/StoreError.h"
 
 #include <atomic>
 #include <filesystem>
@@ -19,8 +20,8 @@ namespace qm {
 // store queue, all given to the constructor. A store's constructor then calls
 // connect(), which puts the bundle's template in place when the file is
 // missing and rebuilds it once when it fails checkTables() or the integrity
-// check. Failures are logged to the "database" category with fixed texts and
-// swallowed.
+// check. Failures are logged to the "database" category with fixed texts;
+// every write returns a StoreResult that says what happened.
 //
 // Every connection waits up to kBusyTimeoutMilliseconds for a lock held by
 // another connection (the group stores are opened by two processes).
@@ -69,18 +70,23 @@ public:
     static std::optional<Bytes> columnBlob(sqlite3_stmt* statement,
                                            int column); // NULL or empty: nothing
 
-    void beginTransaction();
+    // The connection's last failure (SQLite's extended result code); closed
+    // when there is no connection.
+    StoreResult lastError() const;
+
+    // A failure is logged.
+    StoreResult beginTransaction();
     // BEGIN IMMEDIATE: the write lock is taken at once (within the busy
     // time-out), so what the transaction reads nobody else changes before it
-    // ends. Whether it began; a failure is logged.
-    [[nodiscard]] bool beginImmediateTransaction();
-    // A COMMIT that fails is rolled back, so the connection gives up its
-    // locks. Whether it committed.
-    bool commitTransaction();
+    // ends. A failure is logged.
+    StoreResult beginImmediateTransaction();
+    // A COMMIT that fails is logged and rolled back, so the connection gives
+    // up its locks and the store keeps its old rows.
+    StoreResult commitTransaction();
     // Undoes the open transaction, if any.
     void rollbackTransaction();
-    void beginTransactionDatabase() { beginTransaction(); }
-    void commitTransactionDatabase() { commitTransaction(); }
+    StoreResult beginTransactionDatabase() { return beginTransaction(); }
+    StoreResult commitTransactionDatabase() { return commitTransaction(); }
 
     bool integrityCheck();
     // False, and nothing run, while a transaction is open.
@@ -112,6 +118,8 @@ protected:
 private:
     int open();
     int execute(const char* sql);
+    // Runs a transaction statement; a failure is logged and returned.
+    StoreResult runTransactionStatement(const char* sql);
     bool failedOnAnotherConnectionsLock() const;
     void keepDamagedFile();
 

@@ -4,20 +4,16 @@
 #include "platform/FileContents.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
+#include "storage/BackupExclusion.h"
 #include "storage/StorageLog.h"
 
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <system_error>
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The freedesktop.org attribute that asks backup tools to leave a file out.
-constexpr const char* kSkipBackupAttribute = "user.xdg.robots.backup";
-constexpr std::string_view kSkipBackupValue = "false";
 
 platform::StandardDirectory standardDirectory(Location location)
 {
@@ -209,8 +205,7 @@ void SWFileHandler::addSkipBackupAttibute(std::string_view name)
     if (!file || !itemExists(*file)) {
         return;
     }
-    if (::setxattr(file->c_str(), kSkipBackupAttribute, kSkipBackupValue.data(),
-                   kSkipBackupValue.size(), 0) != 0) {
+    if (!excludeFromBackup(*file)) {
         fileLog().error("FileHandler addSkipBackupAttribute error");
     }
 }

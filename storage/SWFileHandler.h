@@ -2,6 +2,7 @@
 
 #include "model/BlockerTypes.h"
 #include "platform/KeyedArchive.h"
+#include "storage/FileCompression.h"
 #include "storage/FileReplacement.h"
 
 #include <cstdint>
@@ -20,9 +21,6 @@ enum class Location : int {
     caches = 1,
     applicationSupport = 2,
 };
-
-// The LZFSE algorithm code of the platform's buffer compression.
-inline constexpr std::int32_t kCompressionLZFSE = 2049;
 
 // The file service: one handler stands for one folder, and every instance
 // operation takes a plain file name inside it (one path component; anything

@@ -2,7 +2,7 @@
 // resource and whole-file LZFSE packing and unpacking.
 
 #include "platform/Bundle.h"
-#include "platform/compression/Lzfse.h"
+#include "storage/FileCompression.h"
 #include "storage/SWFileHandler.h"
 #include "storage/StorageLog.h"
 
@@ -10,33 +10,6 @@
 #include <system_error>
 
 namespace qm {
-namespace {
-
-constexpr std::string_view kRulesResource = "rules";
-constexpr std::string_view kRulesFile = "rules";
-constexpr std::string_view kPackedRulesFile = "rules_enc";
-
-std::optional<Bytes> decoded(std::span<const std::uint8_t> input, std::int32_t compression)
-{
-    // The output is sized from the stream's block headers, so a stream that
-    // unpacks to many times its size is not cut short.
-    return compression == kCompressionLZFSE ? platform::lzfseDecode(input) : std::nullopt;
-}
-
-std::optional<Bytes> encoded(std::span<const std::uint8_t> input, std::int32_t compression)
-{
-    if (compression != kCompressionLZFSE) {
-        return std::nullopt;
-    }
-    auto output = platform::lzfseEncode(input);
-    // As with an output buffer of the input's size: what does not shrink does not fit.
-    if (output.size() > input.size()) {
-        return std::nullopt;
-    }
-    return output;
-}
-
-} // namespace
 
 void SWFileHandler::decodeRulesFile()
 {
@@ -70,7 +43,7 @@ bool SWFileHandler::compressionDecodeFile(std::string_view source, std::string_v
         fileLog().error("FileHandler compressionDecodeFile invalid source data");
         return false;
     }
-    const auto output = decoded(*input, compression);
+    const auto output = decompressedBytes(*input, compression);
     if (!output || output->empty()) {
         fileLog().error("FileHandler compressionDecodefile decoding failed size is 0");
         return false;
@@ -87,7 +60,7 @@ bool SWFileHandler::compressionEncodeFile(std::string_view source, std::string_v
         fileLog().error("FileHandler compressionEncodefile invalid source data");
         return false;
     }
-    const auto output = encoded(*input, compression);
+    const auto output = compressedBytes(*input, compression);
     if (!output || output->empty()) {
         fileLog().error("FileHandler compressionEncodefile encoding failed size is 0");
         return false;

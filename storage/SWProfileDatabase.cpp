@@ -54,28 +54,22 @@ SWProfileDatabase::SWProfileDatabase(std::string_view blockerProfileID)
     connect();
 }
 
-void SWProfileDatabase::addProfileRules(const std::vector<SWProfileRule>& rules)
+StoreResult SWProfileDatabase::addProfileRules(const std::vector<SWProfileRule>& rules)
 {
-    runInTransaction(kInsertRule, rules, bindRow);
+    return runInTransaction(kInsertRule, rules, bindRow);
 }
 
-void SWProfileDatabase::replaceAllProfileRules(const std::vector<SWProfileRule>& rules)
+StoreResult SWProfileDatabase::replaceAllProfileRules(const std::vector<SWProfileRule>& rules)
 {
-    beginTransaction();
     // Without the old rows gone the new ones would come on top of them.
-    if (runStatement(*this, kDeleteAllRules)) {
-        runBatch(*this, kInsertRule, rules, bindRow);
-    }
-    commitTransaction();
-}
-
-std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByAction(BlockerAction action)
-{
-    return readProfileRulesByAction(action).value_or(std::vector<SWProfileRule>());
+    return runTransaction(*this, [&] {
+        return allOf([&] { return runStatement(*this, kDeleteAllRules); },
+                     [&] { return runBatch(*this, kInsertRule, rules, bindRow); });
+    });
 }
 
 std::optional<std::vector<SWProfileRule>>
-SWProfileDatabase::readProfileRulesByAction(BlockerAction action)
+SWProfileDatabase::getProfileRulesByAction(BlockerAction action)
 {
     if (m_identifierRefused) {
         return std::vector<SWProfileRule>();
@@ -147,12 +141,7 @@ std::vector<SWProfileRule> SWProfileDatabase::getProfileRulesByGroup(int group)
         [&](ParameterBinder& binder) { bindRuleGroup(binder, *rules); }, profileRuleFromRow);
 }
 
-std::int32_t SWProfileDatabase::getProfileRulesCount()
-{
-    return static_cast<std::int32_t>(queryCount(*this, "SELECT COUNT(*) FROM ProfileRules"));
-}
-
-std::optional<std::int64_t> SWProfileDatabase::readProfileRulesCount()
+std::optional<std::int64_t> SWProfileDatabase::getProfileRulesCount()
 {
     if (m_identifierRefused) {
         return 0;
@@ -166,33 +155,33 @@ std::optional<std::int64_t> SWProfileDatabase::readProfileRulesCount()
     return counts->empty() ? 0 : counts->front();
 }
 
-void SWProfileDatabase::updateProfileRules(const std::vector<SWProfileRule>& rules)
+StoreResult SWProfileDatabase::updateProfileRules(const std::vector<SWProfileRule>& rules)
 {
     static const std::string update = "UPDATE ProfileRules SET " +
                                       columnAssignments(kRuleBodyColumns) +
                                       ", filterSensitive=? WHERE ruleID=?";
-    runInTransaction(update, rules, [](ParameterBinder& binder, const SWProfileRule& rule) {
+    return runInTransaction(update, rules, [](ParameterBinder& binder, const SWProfileRule& rule) {
         bindRuleBody(binder, rule);
         binder.integer(rule.filterSensitive()).text(rule.ruleID());
     });
 }
 
-void SWProfileDatabase::removeProfileRules(BlockerType blocker, BlockerAction blockerAction,
-                                           std::string_view ruleID)
+StoreResult SWProfileDatabase::removeProfileRules(BlockerType blocker, BlockerAction blockerAction,
+                                                  std::string_view ruleID)
 {
-    runStatement(*this, kDeleteTriple, [&](ParameterBinder& binder) {
+    return runStatement(*this, kDeleteTriple, [&](ParameterBinder& binder) {
         binder.integer(rawValue(blocker)).integer(rawValue(blockerAction)).text(ruleID);
     });
 }
 
-void SWProfileDatabase::removeProfileRulesCustom(const std::vector<SWProfileRule>& rules)
+StoreResult SWProfileDatabase::removeProfileRulesCustom(const std::vector<SWProfileRule>& rules)
 {
-    runInTransaction(kDeleteTriple, rules, bindTriple);
+    return runInTransaction(kDeleteTriple, rules, bindTriple);
 }
 
-void SWProfileDatabase::removeAllProfileRules()
+StoreResult SWProfileDatabase::removeAllProfileRules()
 {
-    runStatement(*this, kDeleteAllRules);
+    return runStatement(*this, kDeleteAllRules);
 }
 
 bool SWProfileDatabase::checkTables()
@@ -226,12 +215,11 @@ SWProfileRule SWProfileDatabase::profileRuleFromRow(sqlite3_stmt* statement)
 }
 
 template <typename Bind>
-void SWProfileDatabase::runInTransaction(std::string_view sql,
-                                         const std::vector<SWProfileRule>& rules, const Bind& bind)
+StoreResult SWProfileDatabase::runInTransaction(std::string_view sql,
+                                                const std::vector<SWProfileRule>& rules,
+                                                const Bind& bind)
 {
-    beginTransaction();
-    runBatch(*this, sql, rules, bind);
-    commitTransaction();
+    return runTransaction(*this, [&] { return runBatch(*this, sql, rules, bind); });
 }
 
 } // namespace qm

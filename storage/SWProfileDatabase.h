@@ -26,17 +26,20 @@ public:
     // statement fails.
     explicit SWProfileDatabase(std::string_view blockerProfileID);
 
+    // Writes run in one transaction (removeProfileRules and
+    // removeAllProfileRules are one statement): a failure rolls it back, so
+    // the store keeps its old rows, and is returned.
+
     // Inserts one row per rule, in order, in one transaction.
-    void addProfileRules(const std::vector<SWProfileRule>& rules);
+    StoreResult addProfileRules(const std::vector<SWProfileRule>& rules);
     // Deletes every row and inserts one per rule, in one transaction, so a
     // reader sees the old rows or the new ones. When the delete fails nothing
     // is inserted.
-    void replaceAllProfileRules(const std::vector<SWProfileRule>& rules);
-    // The rows of the action, ordered by filter (NULL first).
-    std::vector<SWProfileRule> getProfileRulesByAction(BlockerAction action);
-    // The same; nothing when the store cannot be read (busy, damaged), so
-    // that a writer never takes a failed read for an empty one.
-    std::optional<std::vector<SWProfileRule>> readProfileRulesByAction(BlockerAction action);
+    StoreResult replaceAllProfileRules(const std::vector<SWProfileRule>& rules);
+    // The rows of the action, ordered by filter (NULL first); nothing when
+    // the store cannot be read (busy, damaged), so that a writer never takes
+    // a failed read for an empty one.
+    std::optional<std::vector<SWProfileRule>> getProfileRulesByAction(BlockerAction action);
     // Calls `visit` with each row of the action in the same order, as views
     // that last until it returns. Whether every row was read: false when the
     // store cannot be read.
@@ -50,17 +53,16 @@ public:
     // The rows of a built-in rule group (1 to 7), ordered by action and
     // filter; empty for another group.
     std::vector<SWProfileRule> getProfileRulesByGroup(int group);
-    std::int32_t getProfileRulesCount();
-    // The same; nothing when the store cannot be read.
-    std::optional<std::int64_t> readProfileRulesCount();
+    // The number of rows; nothing when the store cannot be read.
+    std::optional<std::int64_t> getProfileRulesCount();
     // For each rule, overwrites every row with its ruleID; in one transaction.
-    void updateProfileRules(const std::vector<SWProfileRule>& rules);
+    StoreResult updateProfileRules(const std::vector<SWProfileRule>& rules);
     // Deletes the rows of the triple; no transaction.
-    void removeProfileRules(BlockerType blocker, BlockerAction blockerAction,
-                            std::string_view ruleID);
+    StoreResult removeProfileRules(BlockerType blocker, BlockerAction blockerAction,
+                                   std::string_view ruleID);
     // Deletes the rows of each rule's triple, in one transaction.
-    void removeProfileRulesCustom(const std::vector<SWProfileRule>& rules);
-    void removeAllProfileRules();
+    StoreResult removeProfileRulesCustom(const std::vector<SWProfileRule>& rules);
+    StoreResult removeAllProfileRules();
 
     // Whether the table ProfileRules is there.
     bool checkTables() override;
@@ -70,10 +72,11 @@ public:
     static SWProfileRule profileRuleFromRow(sqlite3_stmt* statement);
 
 private:
-    // The statement prepared once and run for each rule, in one transaction.
+    // The statement prepared once and run for each rule, in one transaction
+    // that a failed step rolls back.
     template <typename Bind>
-    void runInTransaction(std::string_view sql, const std::vector<SWProfileRule>& rules,
-                          const Bind& bind);
+    StoreResult runInTransaction(std::string_view sql, const std::vector<SWProfileRule>& rules,
+                                 const Bind& bind);
 
     // A refused identifier has no store: reading it finds nothing, not a failure.
     bool m_identifierRefused = false;

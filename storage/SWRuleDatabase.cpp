@@ -51,14 +51,8 @@ SWRuleDatabase::SWRuleDatabase()
     connect();
 }
 
-std::vector<std::shared_ptr<SWRule>> SWRuleDatabase::getLanguageRules(int group,
-                                                                      std::string_view langaugeSet)
-{
-    return readLanguageRules(group, langaugeSet).value_or(std::vector<std::shared_ptr<SWRule>>{});
-}
-
 std::optional<std::vector<std::shared_ptr<SWRule>>>
-SWRuleDatabase::readLanguageRules(int group, std::string_view langaugeSet)
+SWRuleDatabase::getLanguageRules(int group, std::string_view langaugeSet)
 {
     const auto rules = ruleGroup(group);
     if (!rules) {

@@ -25,14 +25,12 @@ public:
     // The rules of the group (1 ads, 2 ad hiding, 3 tracking, 4 social
     // widgets, 5 social-widget hiding, 6 privacy banners, 7 banner hiding)
     // whose language is in the set, ordered by action, then filter (NULL
-    // first). The set is "(" decimal numbers joined by "," ")", e.g. "(1,2,5)";
-    // any other text is logged and gives no rules. Below macOS 11.5 only
-    // version 1 rules. Empty for another group or a failed query.
-    std::vector<std::shared_ptr<SWRule>> getLanguageRules(int group, std::string_view langaugeSet);
-    // The same for a writer of what it reads: nothing when the query fails or
-    // the set is refused, never taken for "no rules".
+    // first). The set is "(" decimal numbers joined by "," ")", e.g. "(1,2,5)".
+    // Below macOS 11.5 only version 1 rules. Empty for another group; nothing
+    // when the query fails or the set is refused (logged), never taken for
+    // "no rules".
     std::optional<std::vector<std::shared_ptr<SWRule>>>
-    readLanguageRules(int group, std::string_view langaugeSet);
+    getLanguageRules(int group, std::string_view langaugeSet);
 
     // The resource unpacked into the store's folder.
     void addDatabase() override;

@@ -75,35 +75,40 @@ void bindIdentifierMatch(ParameterBinder& binder, std::string_view identifier)
     binder.text(identifierPhrase(identifier)).text(identifier);
 }
 
-void removeByIdentifier(SWDatabase& database, std::string_view sql,
-                        const std::vector<std::string>& identifiers)
+StoreResult removeByIdentifier(SWDatabase& database, std::string_view sql,
+                               const std::vector<std::string>& identifiers)
 {
-    runBatch(database, sql, identifiers,
-             [](ParameterBinder& binder, const std::string& identifier) {
-                 bindIdentifierMatch(binder, identifier);
-             });
+    return runBatch(database, sql, identifiers,
+                    [](ParameterBinder& binder, const std::string& identifier) {
+                        bindIdentifierMatch(binder, identifier);
+                    });
 }
 
 // Runs `sql` once over the staged rules. An empty identifier names no rule
 // and is left out. Nothing is written when the rules cannot all be staged.
-// Whether every statement ran to its end.
-bool writeStagedRules(SWDatabase& database, const std::vector<StagedRule>& rules,
-                      std::string_view sql)
+// The first failure; the stage is cleared in any case.
+StoreResult writeStagedRules(SWDatabase& database, const std::vector<StagedRule>& rules,
+                             std::string_view sql)
 {
     std::vector<StagedRule> named;
     named.reserve(rules.size());
     std::copy_if(rules.begin(), rules.end(), std::back_inserter(named),
                  [](const StagedRule& rule) { return !rule.ruleID.empty(); });
     if (named.empty()) {
-        return true;
+        return {};
     }
-    const bool staged =
-        runStatement(database, kCreateStage) && runStatement(database, kClearStage) &&
-        runBatch(database, kStageRule, named, [](ParameterBinder& binder, const StagedRule& rule) {
-            binder.text(rule.ruleID).text(rule.content);
-        });
-    const bool written = staged && runStatement(database, sql);
-    return runStatement(database, kClearStage) && written;
+    const auto written =
+        allOf([&] { return runStatement(database, kCreateStage); },
+              [&] { return runStatement(database, kClearStage); },
+              [&] {
+                  return runBatch(database, kStageRule, named,
+                                  [](ParameterBinder& binder, const StagedRule& rule) {
+                                      binder.text(rule.ruleID).text(rule.content);
+                                  });
+              },
+              [&] { return runStatement(database, sql); });
+    auto cleared = runStatement(database, kClearStage);
+    return written ? cleared : written;
 }
 
 } // namespace
@@ -169,14 +174,14 @@ void SWSearchDatabase::releaseMark()
     }
 }
 
-bool SWSearchDatabase::commitFollowingTransaction()
+StoreResult SWSearchDatabase::runFollowingTransaction(const std::function<StoreResult()>& writes)
 {
-    if (commitTransaction()) {
-        return true;
+    auto written = runTransaction(*this, writes);
+    if (!written) {
+        const std::lock_guard lock(m_markMutex);
+        m_markKept = true;
     }
-    const std::lock_guard lock(m_markMutex);
-    m_markKept = true;
-    return false;
+    return written;
 }
 
 void SWSearchDatabase::waitForWritesBehind()
@@ -187,7 +192,7 @@ void SWSearchDatabase::waitForWritesBehind()
     }
 }
 
-void SWSearchDatabase::writeBehind(std::function<void()> writes)
+void SWSearchDatabase::writeBehind(std::function<StoreResult()> writes)
 {
     const std::lock_guard lock(m_writerMutex);
     // The previous writer holds queue() already and needs nothing else.
@@ -200,9 +205,10 @@ void SWSearchDatabase::writeBehind(std::function<void()> writes)
                             holding = std::move(holding)]() mutable {
         queue().sync([&] {
             holding.set_value();
-            beginTransaction();
-            writes();
-            commitFollowingTransaction();
+            if (const auto written = runFollowingTransaction(writes); !written) {
+                databaseLog().error("Database: search rows written behind failed: " +
+                                    written.message());
+            }
         });
     });
     held.wait();
@@ -236,9 +242,10 @@ void SWSearchDatabase::removeUnfinishedMarker() const
     }
 }
 
-void SWSearchDatabase::reportWrite(bool written, std::string_view failure)
+void SWSearchDatabase::reportWrite(const StoreResult& written, std::string_view failure)
 {
     if (!written) {
+        // The store logged the error itself.
         platform::generalLog().error(std::string(failure));
     }
 }
@@ -283,16 +290,16 @@ SWSearchDatabase::getCustomRulesSearch(std::string_view blockerProfileID)
     });
 }
 
-void SWSearchDatabase::addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
+StoreResult SWSearchDatabase::addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
 {
-    runBatch(*this, kAddRow, rows, [](ParameterBinder& binder, const CustomRuleSearch& row) {
+    return runBatch(*this, kAddRow, rows, [](ParameterBinder& binder, const CustomRuleSearch& row) {
         binder.textOrEmpty(row.content())
             .textOrEmpty(row.blockerProfileID())
             .textOrEmpty(row.ruleID());
     });
 }
 
-bool SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
+StoreResult SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
 {
     std::vector<StagedRule> rules;
     rules.reserve(rows.size());
@@ -303,7 +310,8 @@ bool SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRuleSearc
     return writeStagedRules(*this, rules, kUpdateStagedRows);
 }
 
-bool SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs)
+StoreResult
+SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs)
 {
     std::vector<StagedRule> rules;
     rules.reserve(ruleIDs.size());
@@ -313,8 +321,8 @@ bool SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::st
     return writeStagedRules(*this, rules, kRemoveStagedRows);
 }
 
-bool SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerProfileID,
-                                                const std::vector<CustomRuleSearch>& rows)
+StoreResult SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerProfileID,
+                                                       const std::vector<CustomRuleSearch>& rows)
 {
     const auto stored = readRows(
         *this, kProfileRows,
@@ -325,9 +333,11 @@ bool SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerProfileI
                 rowKey(columnText(statement, 1), blockerProfileID, columnText(statement, 2))};
         });
     if (!stored) {
-        removeCustomRulesSearchByBlockerProfileIDs({std::string(blockerProfileID)});
-        addCustomRulesSearch(rows);
-        return false;
+        return allOf(
+            [&] {
+                return removeCustomRulesSearchByBlockerProfileIDs({std::string(blockerProfileID)});
+            },
+            [&] { return addCustomRulesSearch(rows); });
     }
     // How many rows of each kind are wanted and not yet there.
     std::unordered_map<std::string, std::size_t> wanted;
@@ -352,29 +362,31 @@ bool SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerProfileI
             added.push_back(row);
         }
     }
-    const bool removedAll =
-        runBatch(*this, kRemoveRow, removed,
-                 [](ParameterBinder& binder, sqlite3_int64 docid) { binder.integer64(docid); });
-    addCustomRulesSearch(added);
-    return removedAll;
+    return allOf(
+        [&] {
+            return runBatch(
+                *this, kRemoveRow, removed,
+                [](ParameterBinder& binder, sqlite3_int64 docid) { binder.integer64(docid); });
+        },
+        [&] { return addCustomRulesSearch(added); });
 }
 
-void SWSearchDatabase::removeCustomRuleSearch(std::string_view ruleID)
+StoreResult SWSearchDatabase::removeCustomRuleSearch(std::string_view ruleID)
 {
-    runStatement(*this, kRemoveRuleRows,
-                 [&](ParameterBinder& binder) { bindIdentifierMatch(binder, ruleID); });
+    return runStatement(*this, kRemoveRuleRows,
+                        [&](ParameterBinder& binder) { bindIdentifierMatch(binder, ruleID); });
 }
 
-void SWSearchDatabase::removeCustomRulesSearchByBlockerProfileIDs(
+StoreResult SWSearchDatabase::removeCustomRulesSearchByBlockerProfileIDs(
     const std::vector<std::string>& blockerProfileIDs)
 {
-    removeByIdentifier(
+    return removeByIdentifier(
         *this,
         "DELETE FROM CustomRulesSearch WHERE blockerProfileID MATCH ? AND blockerProfileID=?",
         blockerProfileIDs);
 }
 
-bool SWSearchDatabase::removeCustomRulesSearchOfOtherBlockerProfiles(
+StoreResult SWSearchDatabase::removeCustomRulesSearchOfOtherBlockerProfiles(
     const std::vector<std::string>& blockerProfileIDs)
 {
     // One parameter per profile kept: there are at most a few thousand.
@@ -390,9 +402,9 @@ bool SWSearchDatabase::removeCustomRulesSearchOfOtherBlockerProfiles(
     });
 }
 
-void SWSearchDatabase::removeAllCustomRulesSearch()
+StoreResult SWSearchDatabase::removeAllCustomRulesSearch()
 {
-    runStatement(*this, "DELETE FROM CustomRulesSearch");
+    return runStatement(*this, "DELETE FROM CustomRulesSearch");
 }
 
 } // namespace qm

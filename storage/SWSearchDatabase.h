@@ -20,8 +20,9 @@ namespace qm {
 // Queries run synchronously on queue() and must not be called from inside
 // it. Writes run on the caller's thread: call them inside a block on
 // queue(), between beginTransaction() and commitTransaction(). Failures are
-// logged; a batch goes on after an element that fails. The writes by rule
-// run as one statement over all the rules and return whether it ran.
+// logged and returned (the first of a batch, which goes on after an element
+// that fails); the caller's transaction rolls back on them. The writes by
+// rule run as one statement over all the rules.
 //
 // One identifier is matched with the full-text index, as a quoted phrase so
 // that no identifier acts as query syntax, and then compared exactly; the
@@ -33,7 +34,7 @@ public:
     static constexpr std::string_view kUpdateFailed = "Updating search failed";
     static constexpr std::string_view kRemovalFailed = "Removing from search failed";
     // Logs `failure` to the general log unless the write went through.
-    static void reportWrite(bool written, std::string_view failure);
+    static void reportWrite(const StoreResult& written, std::string_view failure);
 
     static SWSearchDatabase& sharedInstance();
 
@@ -56,35 +57,34 @@ public:
     std::vector<CustomRuleSearch> getCustomRulesSearch(std::string_view blockerProfileID);
 
     // One new row per record; absent texts are written as the empty string.
-    void addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
+    StoreResult addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
     // Each record's content into the rows of its ruleID (the last record of
     // a rule wins). A record without a ruleID changes nothing.
-    [[nodiscard]] bool updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
+    StoreResult updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows);
     // Leaves the profile's rows as removing them and adding `rows` would, but
     // writes only the rows that differ (a row already as given keeps its
-    // place). When the rows cannot be read it removes and adds them all and
-    // says so; also false when a removal failed (logged).
-    [[nodiscard]] bool replaceCustomRulesSearch(std::string_view blockerProfileID,
-                                                const std::vector<CustomRuleSearch>& rows);
+    // place). When the rows cannot be read it removes and adds them all.
+    StoreResult replaceCustomRulesSearch(std::string_view blockerProfileID,
+                                         const std::vector<CustomRuleSearch>& rows);
     // The rows of the rules; an empty identifier names none.
-    [[nodiscard]] bool removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs);
+    StoreResult removeSpecificCustomRulesSearch(const std::vector<std::string>& ruleIDs);
     // The rows of one rule, in one statement.
-    void removeCustomRuleSearch(std::string_view ruleID);
-    void
+    StoreResult removeCustomRuleSearch(std::string_view ruleID);
+    StoreResult
     removeCustomRulesSearchByBlockerProfileIDs(const std::vector<std::string>& blockerProfileIDs);
     // The rows of every profile but these (left by profiles removed while
-    // their rows were being removed). Whether the statement ran.
-    [[nodiscard]] bool removeCustomRulesSearchOfOtherBlockerProfiles(
+    // their rows were being removed).
+    StoreResult removeCustomRulesSearchOfOtherBlockerProfiles(
         const std::vector<std::string>& blockerProfileIDs);
     // Empties the table.
-    void removeAllCustomRulesSearch();
+    StoreResult removeAllCustomRulesSearch();
 
     // The mark that the rows may lag the profile store: the file
     // "search-unfinished" beside the store. A store opened while it is there
     // counts as restored, so that the start fills the rows again. Whoever
     // writes rows in step with a profile-store commit of another transaction
     // takes it before that commit and holds it until the rows are committed
-    // (commitFollowingTransaction()): a process killed in between leaves it.
+    // (runFollowingTransaction()): a process killed in between leaves it.
     // Marks are counted; the file goes with the last one, unless a marked
     // write did not commit.
     class UnfinishedMark {
@@ -100,17 +100,19 @@ public:
         SWSearchDatabase* m_store;
     };
     [[nodiscard]] UnfinishedMark markUnfinished();
-    // Commits the open transaction of rows that follow a profile-store
-    // commit; when it does not commit, the rows stay marked unfinished until
-    // markRefilled(). Whether it committed.
-    bool commitFollowingTransaction();
+    // Runs `writes` of rows that follow a profile-store commit in one
+    // transaction, as runTransaction() does, on the caller's thread inside a
+    // block on queue(). When they fail (rolled back) or do not commit, the
+    // rows stay marked unfinished until markRefilled().
+    StoreResult runFollowingTransaction(const std::function<StoreResult()>& writes);
 
     // Runs `writes` in one transaction on a thread of its own, under a mark,
     // and returns once that thread holds queue(): whatever uses the store
     // afterwards, a query included, comes after the writes. Large writes
     // leave their caller's turn on another store this way. Not to be called
-    // on queue().
-    void writeBehind(std::function<void()> writes);
+    // on queue(). Writes that fail are rolled back and logged, and the mark
+    // stays, so that the next start fills the rows again.
+    void writeBehind(std::function<StoreResult()> writes);
     // Returns once the writes behind have ended (before the process quits).
     void waitForWritesBehind();
     // Every profile's rows were filled again: no longer restored, and marks

@@ -5,7 +5,6 @@
 #include "storage/ModelColumns.h"
 #include "storage/StoreStatements.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -73,18 +72,19 @@ void SWSharedDatabase::reconnectDatabase()
     connect();
 }
 
-void SWSharedDatabase::addSharedDataDetails(const SWSharedData& data)
+StoreResult SWSharedDatabase::addSharedDataDetails(const SWSharedData& data)
 {
-    write("INSERT INTO SharedData VALUES (?,?,?,?,?,?,?,?,?,?,?)", [&](ParameterBinder& binder) {
-        bindSharedData(binder, data, std::trunc(platform::currentTimestamp()));
-    });
+    return write("INSERT INTO SharedData VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+                 [&](ParameterBinder& binder) {
+                     bindSharedData(binder, data, std::trunc(platform::currentTimestamp()));
+                 });
 }
 
-void SWSharedDatabase::updateSharedDataDetails(const SWSharedData& data)
+StoreResult SWSharedDatabase::updateSharedDataDetails(const SWSharedData& data)
 {
-    write("UPDATE SharedData SET activeProfileID=?, timestamps=?, profiles=?, profileIDs=?, "
-          "profileUpdates=?, status=?, appVersion=?, extVersion=?, domainStatus=?, reload=?",
-          [&](ParameterBinder& binder) { bindSharedData(binder, data, std::nullopt); });
+    return write("UPDATE SharedData SET activeProfileID=?, timestamps=?, profiles=?, profileIDs=?, "
+                 "profileUpdates=?, status=?, appVersion=?, extVersion=?, domainStatus=?, reload=?",
+                 [&](ParameterBinder& binder) { bindSharedData(binder, data, std::nullopt); });
 }
 
 std::optional<SWSharedData> SWSharedDatabase::getSharedData()
@@ -100,20 +100,21 @@ std::optional<SWSharedData> SWSharedDatabase::getSharedData()
     return std::move(rows.back());
 }
 
-bool SWSharedDatabase::addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules)
+StoreResult
+SWSharedDatabase::addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules)
 {
     return queue().sync([&] {
-        if (!beginImmediateTransaction()) {
-            return false;
+        if (auto begun = beginImmediateTransaction(); !begun) {
+            return begun;
         }
-        const bool inserted =
+        auto inserted =
             runBatch(*this,
                      "INSERT INTO SharedCustomRules (" + sharedCustomRuleColumns() + ") VALUES (" +
                          columnPlaceholders(sharedCustomRuleColumns()) + ")",
                      rules, bindSharedCustomRule);
         if (!inserted) {
             rollbackTransaction();
-            return false;
+            return inserted;
         }
         return commitTransaction();
     });
@@ -124,32 +125,46 @@ std::vector<SWSharedCustomRule> SWSharedDatabase::getSharedCustomRules()
     return queue().sync([&] { return readPendingRules().rules; });
 }
 
-void SWSharedDatabase::removeSharedCustomRulesDetails()
+StoreResult SWSharedDatabase::removeSharedCustomRulesDetails()
 {
-    write("DELETE FROM SharedCustomRules", kNoParameters);
+    return write("DELETE FROM SharedCustomRules", kNoParameters);
 }
 
-std::vector<SWSharedCustomRule> SWSharedDatabase::takeOverSharedCustomRules()
+StoreResult SWSharedDatabase::takeOverSharedCustomRules(const SavePendingRules& save)
 {
-    return queue().sync([&]() -> std::vector<SWSharedCustomRule> {
-        if (!beginImmediateTransaction()) {
-            return {};
+    return queue().sync([&]() -> StoreResult {
+        if (auto begun = beginImmediateTransaction(); !begun) {
+            return begun;
         }
         auto pending = readPendingRules();
-        if (!pending.complete || !deleteRows(pending.rowIDs) || !commitTransaction()) {
+        if (!pending.complete) {
             rollbackTransaction();
-            return {};
+            return lastError();
         }
-        return std::move(pending.rules);
+        if (pending.rules.empty()) {
+            return commitTransaction();
+        }
+        // The rows go only once their save has committed elsewhere.
+        auto taken = allOf([&] { return save(std::move(pending.rules)); },
+                           [&] { return deleteRows(pending.rowIDs); });
+        if (!taken) {
+            rollbackTransaction();
+            return taken;
+        }
+        return commitTransaction();
     });
 }
 
-bool SWSharedDatabase::deleteRows(const std::vector<std::int64_t>& rowIDs)
+StoreResult SWSharedDatabase::deleteRows(const std::vector<std::int64_t>& rowIDs)
 {
-    return std::ranges::all_of(rowIDs, [this](std::int64_t rowID) {
-        return runStatement(*this, "DELETE FROM SharedCustomRules WHERE rowid=?",
-                            [rowID](ParameterBinder& binder) { binder.integer64(rowID); });
-    });
+    for (const std::int64_t rowID : rowIDs) {
+        auto deleted = runStatement(*this, "DELETE FROM SharedCustomRules WHERE rowid=?",
+                                    [rowID](ParameterBinder& binder) { binder.integer64(rowID); });
+        if (!deleted) {
+            return deleted;
+        }
+    }
+    return {};
 }
 
 SWSharedData SWSharedDatabase::sharedDataFromRow(sqlite3_stmt* statement)
@@ -204,14 +219,11 @@ SWSharedDatabase::PendingRules SWSharedDatabase::readPendingRules()
     return pending;
 }
 
-void SWSharedDatabase::write(std::string_view sql,
-                             const std::function<void(ParameterBinder&)>& bind)
+StoreResult SWSharedDatabase::write(std::string_view sql,
+                                    const std::function<void(ParameterBinder&)>& bind)
 {
-    queue().sync([&] {
-        beginTransaction();
-        runStatement(*this, sql, bind);
-        commitTransaction();
-    });
+    return queue().sync(
+        [&] { return runTransaction(*this, [&] { return runStatement(*this, sql, bind); }); });
 }
 
 } // namespace qm

@@ -17,7 +17,8 @@ class ParameterBinder;
 // bundle template of that name. The table SharedData holds the one status
 // row; SharedCustomRules the custom rules that the toolbar extension made and
 // the main application has not taken over yet. Reads and writes run on the
-// store's queue, each write in a transaction of its own.
+// store's queue, each write in a transaction of its own that a failure rolls
+// back.
 class SWSharedDatabase : public SWDatabase {
 public:
     // The process's store, made on first use.
@@ -31,27 +32,32 @@ public:
     void reconnectDatabase();
 
     // Inserts a status row, its addDate the current whole second.
-    void addSharedDataDetails(const SWSharedData& data);
+    StoreResult addSharedDataDetails(const SWSharedData& data);
     // Writes the record over the status row; addDate stays.
-    void updateSharedDataDetails(const SWSharedData& data);
+    StoreResult updateSharedDataDetails(const SWSharedData& data);
     // The status row (the last one read); nothing when there is none or the
     // query fails. A table of the older nine-column layout leaves
     // domainStatus and reload at their defaults.
     std::optional<SWSharedData> getSharedData();
 
     // Appends the rules, in order, in one transaction; addDate and modDate of
-    // each row are the time of the call. Whether they were all stored (a
+    // each row are the time of the call. Either all are stored or none (a
     // store busy past its time-out stores none).
-    [[nodiscard]] bool addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules);
+    StoreResult addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules);
     // The pending rules, newest first. Absent texts read as empty ones.
     std::vector<SWSharedCustomRule> getSharedCustomRules();
     // Deletes every pending rule.
-    void removeSharedCustomRulesDetails();
-    // Takes the pending rules over: reads and deletes them in one transaction
-    // and returns, newest first, exactly the rules it deleted. When the store
-    // is busy past its time-out or a step fails, nothing is taken and the
-    // rules stay pending for the next turn; two takers never get one rule.
-    std::vector<SWSharedCustomRule> takeOverSharedCustomRules();
+    StoreResult removeSharedCustomRulesDetails();
+    // Saves the pending rules elsewhere and only then lets them go.
+    using SavePendingRules = std::function<StoreResult(std::vector<SWSharedCustomRule>)>;
+    // Takes the pending rules over: in one transaction that holds the
+    // store's write lock, reads them, hands them to `save` (newest first; not
+    // called when there are none) and deletes exactly those rows once `save`
+    // succeeded. When the store is busy past its time-out, a step fails or
+    // `save` fails, nothing is deleted and the rules stay pending for the
+    // next turn; two takers never get one rule. `save` must not use this
+    // store. Save's failure, the store's, or success.
+    StoreResult takeOverSharedCustomRules(const SavePendingRules& save);
 
     static SWSharedData sharedDataFromRow(sqlite3_stmt* statement);
     static SWSharedCustomRule sharedCustomRuleFromRow(sqlite3_stmt* statement);
@@ -64,10 +70,10 @@ private:
         bool complete = false;
     };
     PendingRules readPendingRules();
-    // Deletes the rows; whether every deletion ran.
-    bool deleteRows(const std::vector<std::int64_t>& rowIDs);
+    // Deletes the rows; the first failure stops it.
+    StoreResult deleteRows(const std::vector<std::int64_t>& rowIDs);
     // The statement run once inside a transaction of its own, on the queue.
-    void write(std::string_view sql, const std::function<void(ParameterBinder&)>& bind);
+    StoreResult write(std::string_view sql, const std::function<void(ParameterBinder&)>& bind);
 };
 
 } // namespace qm

@@ -73,17 +73,18 @@ bool hasColumn(sqlite3_stmt* statement, int column)
     return column < sqlite3_column_count(statement);
 }
 
-bool stepElement(SWDatabase& database, SQLiteStatement& statement, const ParameterBinder& binder)
+StoreResult stepElement(SWDatabase& database, SQLiteStatement& statement,
+                        const ParameterBinder& binder)
 {
     if (binder.refusal()) {
         logRefusedElement(database, *binder.refusal());
-        return false;
+        return {StoreError::refused, SQLITE_OK};
     }
     if (statement.step() != SQLITE_DONE) {
         database.logDatabaseError();
-        return false;
+        return database.lastError();
     }
-    return true;
+    return {};
 }
 
 void runQuietly(SWDatabase& database, const char* sql)

@@ -56,47 +56,86 @@ bool hasColumn(sqlite3_stmt* statement, int column);
 void logRefusedElement(const SWDatabase& database, std::string_view reason);
 
 // Steps the bound statement once unless the element was refused; logs a
-// refusal or a step that does not finish. Whether the step finished.
-bool stepElement(SWDatabase& database, SQLiteStatement& statement, const ParameterBinder& binder);
+// refusal or a step that does not finish, and returns it (a refusal as
+// StoreError::refused).
+StoreResult stepElement(SWDatabase& database, SQLiteStatement& statement,
+                        const ParameterBinder& binder);
 
 // A batch on the caller's thread: one statement, prepared once, bound (and
 // stamped) by `bind` for each element in order, stepped once and reset. An
 // element that is refused or whose step fails is logged and the batch goes
 // on. Nothing is written when the statement cannot be prepared (logged).
-// Whether the statement was prepared and no step failed (refused elements
-// are left out and do not count).
+// The first failure: a statement that cannot be prepared or a step that
+// fails (refused elements are left out and do not count). The caller's
+// transaction decides what becomes of the elements written; a failure after
+// which SQLite rolled that transaction back itself (a full disk, an I/O
+// error) ends the batch, since what followed would commit on its own.
 template <typename Elements, typename Bind>
-bool runBatch(SWDatabase& database, std::string_view sql, const Elements& elements,
-              const Bind& bind)
+StoreResult runBatch(SWDatabase& database, std::string_view sql, const Elements& elements,
+                     const Bind& bind)
 {
     SQLiteStatement statement = database.prepare(sql);
     if (!statement) {
-        return false;
+        return database.lastError();
     }
-    bool stepsFinished = true;
+    const bool inTransaction = !sqlite3_get_autocommit(database.connection());
+    StoreResult firstFailure;
     for (const auto& element : elements) {
         ParameterBinder binder(statement);
         bind(binder, element);
-        if (!stepElement(database, statement, binder) && !binder.refusal()) {
-            stepsFinished = false;
-        }
+        auto stepped = stepElement(database, statement, binder);
         statement.reset();
+        if (stepped || stepped.error() == StoreError::refused) {
+            continue;
+        }
+        if (firstFailure) {
+            firstFailure = stepped;
+        }
+        if (inTransaction && sqlite3_get_autocommit(database.connection())) {
+            break;
+        }
     }
-    return stepsFinished;
+    return firstFailure;
 }
 
-// One statement on the caller's thread, stepped once; a failure is logged.
-// Whether it ran to its end.
+// One statement on the caller's thread, stepped once; a failure is logged
+// and returned.
 template <typename Bind = decltype(kNoParameters)>
-bool runStatement(SWDatabase& database, std::string_view sql, const Bind& bind = kNoParameters)
+StoreResult runStatement(SWDatabase& database, std::string_view sql,
+                         const Bind& bind = kNoParameters)
 {
     SQLiteStatement statement = database.prepare(sql);
     if (!statement) {
-        return false;
+        return database.lastError();
     }
     ParameterBinder binder(statement);
     bind(binder);
     return stepElement(database, statement, binder);
+}
+
+// Runs `writes` (which returns a StoreResult) on the caller's thread between
+// BEGIN and COMMIT. When the writes fail the transaction is rolled back and
+// their error returned; otherwise the commit's result. Nothing runs when the
+// transaction cannot begin.
+template <typename Writes> StoreResult runTransaction(SWDatabase& database, const Writes& writes)
+{
+    if (auto begun = database.beginTransaction(); !begun) {
+        return begun;
+    }
+    if (auto written = writes(); !written) {
+        database.rollbackTransaction();
+        return written;
+    }
+    return database.commitTransaction();
+}
+
+// The first failure of writes run one after another: each runs only while
+// the ones before it succeeded.
+template <typename... Writes> StoreResult allOf(const Writes&... writes)
+{
+    StoreResult result;
+    static_cast<void>(((result = writes(), result.ok()) && ...));
+    return result;
 }
 
 // Runs a statement on the caller's thread until it yields no more rows;

@@ -1,5 +1,7 @@
 #include "storage/SyncJournalWriter.h"
 
+#include "storage/StoreStatements.h"
+
 namespace qm {
 namespace {
 
@@ -21,13 +23,13 @@ struct ProfileJournal {
     {
         return journal.getBlockerProfileRecord(identifier) != nullptr;
     }
-    static void add(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
+    static StoreResult add(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
     {
-        journal.addBlockerProfileRecords(records);
+        return journal.addBlockerProfileRecords(records);
     }
-    static void renew(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
+    static StoreResult renew(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
     {
-        journal.updateBlockerProfileRecords(records, true);
+        return journal.updateBlockerProfileRecords(records, true);
     }
 };
 
@@ -48,13 +50,13 @@ struct RuleJournal {
     {
         return journal.getCustomRuleRecord(identifier) != nullptr;
     }
-    static void add(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
+    static StoreResult add(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
     {
-        journal.addCustomRuleRecords(records);
+        return journal.addCustomRuleRecords(records);
     }
-    static void renew(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
+    static StoreResult renew(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
     {
-        journal.updateCustomRuleRecords(records, true);
+        return journal.updateCustomRuleRecords(records, true);
     }
 };
 
@@ -65,32 +67,33 @@ SyncJournalWriter::SyncJournalWriter(SWCloudDatabase& journal)
 {
 }
 
-void SyncJournalWriter::journalBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
-                                               SyncRecordOperation operation)
+StoreResult
+SyncJournalWriter::journalBlockerProfiles(const std::vector<BlockerProfilePtr>& profiles,
+                                          SyncRecordOperation operation)
 {
-    journalItems<ProfileJournal>(profiles, operation);
+    return journalItems<ProfileJournal>(profiles, operation);
 }
 
-void SyncJournalWriter::journalCustomRules(const std::vector<CustomRulePtr>& rules,
-                                           SyncRecordOperation operation)
+StoreResult SyncJournalWriter::journalCustomRules(const std::vector<CustomRulePtr>& rules,
+                                                  SyncRecordOperation operation)
 {
-    journalItems<RuleJournal>(rules, operation);
+    return journalItems<RuleJournal>(rules, operation);
 }
 
-void SyncJournalWriter::journalBlockerProfileDeletions(
-    const std::vector<std::string>& blockerProfileIDs)
+StoreResult
+SyncJournalWriter::journalBlockerProfileDeletions(const std::vector<std::string>& blockerProfileIDs)
 {
-    journalDeletions<ProfileJournal>(blockerProfileIDs);
+    return journalDeletions<ProfileJournal>(blockerProfileIDs);
 }
 
-void SyncJournalWriter::journalCustomRuleDeletions(const std::vector<std::string>& ruleIDs)
+StoreResult SyncJournalWriter::journalCustomRuleDeletions(const std::vector<std::string>& ruleIDs)
 {
-    journalDeletions<RuleJournal>(ruleIDs);
+    return journalDeletions<RuleJournal>(ruleIDs);
 }
 
 template <typename Journal>
-void SyncJournalWriter::journalItems(const std::vector<typename Journal::ItemPtr>& items,
-                                     SyncRecordOperation operation)
+StoreResult SyncJournalWriter::journalItems(const std::vector<typename Journal::ItemPtr>& items,
+                                            SyncRecordOperation operation)
 {
     std::vector<typename Journal::RecordPtr> added;
     std::vector<typename Journal::RecordPtr> renewed;
@@ -100,27 +103,26 @@ void SyncJournalWriter::journalItems(const std::vector<typename Journal::ItemPtr
         (Journal::isJournaled(m_journal, identifier) ? renewed : added)
             .push_back(std::move(record));
     }
-    m_journal.queue().sync([&] {
-        m_journal.beginTransaction();
-        if (!added.empty()) {
-            Journal::add(m_journal, added);
-        }
-        if (!renewed.empty()) {
-            Journal::renew(m_journal, renewed);
-        }
-        m_journal.commitTransaction();
+    return m_journal.queue().sync([&] {
+        return runTransaction(m_journal, [&] {
+            return allOf(
+                [&] { return added.empty() ? StoreResult() : Journal::add(m_journal, added); },
+                [&] {
+                    return renewed.empty() ? StoreResult() : Journal::renew(m_journal, renewed);
+                });
+        });
     });
 }
 
 template <typename Journal>
-void SyncJournalWriter::journalDeletions(const std::vector<std::string>& identifiers)
+StoreResult SyncJournalWriter::journalDeletions(const std::vector<std::string>& identifiers)
 {
     std::vector<typename Journal::ItemPtr> placeholders;
     placeholders.reserve(identifiers.size());
     for (const auto& identifier : identifiers) {
         placeholders.push_back(Journal::placeholder(identifier));
     }
-    journalItems<Journal>(placeholders, SyncRecordOperation::delete_);
+    return journalItems<Journal>(placeholders, SyncRecordOperation::delete_);
 }
 
 } // namespace qm

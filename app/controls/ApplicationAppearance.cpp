@@ -1,5 +1,6 @@
 #include "app/controls/ApplicationAppearance.h"
 
+#include "app/controls/InterfaceStyle.h"
 #include "app/controls/SystemPalette.h"
 
 #include <QApplication>
@@ -20,8 +21,9 @@ QString ApplicationAppearance::name() const
 
 void ApplicationAppearance::apply(bool dark)
 {
-    if (QApplication::style()->name() != QLatin1String("fusion")) {
-        QApplication::setStyle(QStringLiteral("Fusion"));
+    if (!qobject_cast<InterfaceStyle*>(QApplication::style())) {
+        // The application owns and deletes the style.
+        QApplication::setStyle(new InterfaceStyle);
     }
     QApplication::setPalette(systemPalette(dark));
     if (dark == m_dark) {

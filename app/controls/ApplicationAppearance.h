@@ -25,8 +25,9 @@ public:
     QString name() const;
     bool isDark() const { return m_dark; }
 
-    // Installs our palette of the appearance on the application (Fusion
-    // style), then emits changed() when the appearance differs from before.
+    // Installs our palette of the appearance on the application (with our
+    // style over Fusion), then emits changed() when the appearance differs
+    // from before.
     void apply(bool dark);
 
 signals:

@@ -20,13 +20,20 @@ QColor systemDarkGray()
     return systemColor(SystemColor::darkGray);
 }
 
+// White in the light appearance; in the dark one the dark palette's button
+// face, under light text, as the other push buttons of the dark palette.
+QColor plainFill()
+{
+    return systemColor(SystemColor::buttonFace);
+}
+
 QColor noBorder()
 {
     return {};
 }
 
-const PushButtonColors kPlainColors{&CustomColor::currentWhiteColor, &systemLightGray, 1,
-                                    &CustomColor::tableFooterColor, 5};
+const PushButtonColors kPlainColors{&plainFill, &systemLightGray, 1, &CustomColor::tableFooterColor,
+                                    5};
 const PushButtonColors kDefaultColors{&CustomColor::defaultColor, &systemLightGray, 0, &noBorder,
                                       5};
 const PushButtonColors kProfileColors{&CustomColor::lightColor, &systemDarkGray, 0, &noBorder, 5};

@@ -35,8 +35,8 @@ private:
     const PushButtonColors& m_colors;
 };
 
-// White (in the dark appearance the label colour) with a footer-coloured
-// border; light grey while pressed.
+// White (in the dark appearance the dark palette's button face) with a
+// footer-coloured border; light grey while pressed.
 class CustomButton final : public PaletteButton {
     Q_OBJECT
 public:

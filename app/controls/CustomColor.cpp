@@ -60,7 +60,7 @@ QColor CustomColor::currentMainSeperatorColor()
 
 QColor CustomColor::currentSeperatorColor()
 {
-    return lightOrDark(rgb255(227, 227, 229), rgb255(70, 70, 70));
+    return lightOrDark(rgb255(143, 143, 145), rgb255(131, 131, 131));
 }
 
 QColor CustomColor::currentResponderLineColor()
@@ -105,7 +105,7 @@ QColor CustomColor::onSwitchBackgroundColor()
 
 QColor CustomColor::offSwitchBorderColor()
 {
-    return lightOrDark(rgb255(220, 220, 220), rgb255(122, 122, 122));
+    return lightOrDark(rgb255(143, 143, 143), rgb255(131, 131, 131));
 }
 
 QColor CustomColor::unemphasizedCellBackgroundColor()
@@ -135,12 +135,12 @@ QColor CustomColor::titleLabelColor()
 
 QColor CustomColor::tableHeaderColor()
 {
-    return lightOrDark(QColor::fromRgbF(128 / 255.0f, 140 / 255.0f, 0.6f), rgb255(155, 162, 167));
+    return lightOrDark(rgb255(95, 104, 113), rgb255(155, 162, 167));
 }
 
 QColor CustomColor::tableFooterColor()
 {
-    return lightOrDark(rgbF(0.4, 0.45, 0.5), rgbF(0.6, 0.6, 0.6));
+    return lightOrDark(rgbF(0.4, 0.45, 0.5), rgbF(0.68, 0.68, 0.68));
 }
 
 QColor CustomColor::lightFooterColor()
@@ -150,7 +150,7 @@ QColor CustomColor::lightFooterColor()
 
 QColor CustomColor::defaultColor()
 {
-    return rgbF(0.1098, 0.5176, 0.9843);
+    return rgb255(0, 100, 220);
 }
 
 QColor CustomColor::lightColor()
@@ -160,39 +160,42 @@ QColor CustomColor::lightColor()
 
 QColor CustomColor::darkLightColor()
 {
-    return lightOrDark(rgb255(125, 131, 138), rgb255(161, 166, 171));
+    return lightOrDark(rgb255(99, 103, 109), rgb255(161, 166, 171));
 }
 
 QColor CustomColor::blockColor()
 {
-    return lightOrDark(QColor::fromRgbF(184 / 255.0f, 0.2f, 161 / 255.0f),
-                       QColor::fromRgbF(1.0f, 122 / 255.0f, 178 / 255.0f));
+    return lightOrDark(rgb255(175, 48, 153), rgb255(255, 149, 193));
 }
 
 QColor CustomColor::hideColor()
 {
-    return lightOrDark(rgb255(138, 77, 207), rgb255(167, 157, 247));
+    return lightOrDark(rgb255(131, 73, 197), rgb255(181, 173, 248));
 }
 
 QColor CustomColor::allowColor()
 {
-    return lightOrDark(QColor::fromRgbF(128 / 255.0f, 0.4f, 0.0f),
-                       QColor::fromRgbF(1.0f, 161 / 255.0f, 78 / 255.0f));
+    return lightOrDark(rgb255(125, 100, 0), rgb255(255, 161, 78));
 }
 
 QColor CustomColor::stripColor()
 {
-    return lightOrDark(rgb255(196, 87, 30), rgb255(254, 146, 130));
+    return lightOrDark(rgb255(169, 75, 26), rgb255(254, 155, 140));
 }
 
 QColor CustomColor::secureColor()
 {
-    return lightOrDark(rgb255(39, 134, 126), rgb255(138, 209, 195));
+    return lightOrDark(rgb255(33, 114, 107), rgb255(138, 209, 195));
 }
 
 QColor CustomColor::currentRedColor()
 {
-    return rgbF(0.9804, 0.2941, 0.2863);
+    return rgb255(180, 50, 48);
+}
+
+QColor CustomColor::currentErrorTextColor()
+{
+    return lightOrDark(rgb255(180, 50, 48), rgb255(255, 125, 118));
 }
 
 QColor CustomColor::urlColor()
@@ -202,7 +205,7 @@ QColor CustomColor::urlColor()
 
 QColor CustomColor::currentSecondaryLabelColor()
 {
-    return rgbF(0.9, 0.9, 0.9);
+    return rgbF(0.93, 0.93, 0.93);
 }
 
 QColor CustomColor::currentWhiteColor()

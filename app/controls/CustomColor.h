@@ -7,7 +7,9 @@ namespace qm {
 
 // The interface's colours. Each decides between its light and its dark value
 // when it is called, from the application's appearance (never the appearance
-// of the view that asks), and builds a new colour every time. Main thread only.
+// of the view that asks), and builds a new colour every time. Text keeps 4.5:1
+// and the lines of controls 3:1 on what they are drawn on, in both
+// appearances. Main thread only.
 class CustomColor {
 public:
     CustomColor() = delete;
@@ -44,7 +46,10 @@ public:
     static QColor allowColor();
     static QColor stripColor();
     static QColor secureColor();
+    // The fill of the red bars, under white text.
     static QColor currentRedColor();
+    // Error messages on the background: a red as legible as text must be.
+    static QColor currentErrorTextColor();
     static QColor urlColor();
     static QColor currentSecondaryLabelColor();
     static QColor currentWhiteColor();

@@ -20,7 +20,12 @@ void MainViewController::viewDidLoad()
 
 void MainViewController::setupColors()
 {
-    m_backgroundColor = CustomColor::backgroundColor();
+    setLayerBackgroundColor(CustomColor::backgroundColor());
+}
+
+void MainViewController::setLayerBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
     update();
 }
 

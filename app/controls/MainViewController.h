@@ -30,6 +30,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // For a page that takes an appearance of its own.
+    void setLayerBackgroundColor(const QColor& color);
 
 private:
     // The hub outlives every page.

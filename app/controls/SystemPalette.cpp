@@ -14,6 +14,8 @@ struct AppearanceColors {
     QColor button;
     QColor separator;
     QColor accent;
+    // Selected rows and filled buttons, dark enough for white text on them.
+    QColor selection;
     QColor link;
     QColor bevelLight;
     QColor bevelMidlight;
@@ -39,6 +41,7 @@ const AppearanceColors& appearanceColors(bool dark)
         .button = QColor(255, 255, 255),
         .separator = QColor(212, 212, 212),
         .accent = QColor(0, 122, 255),
+        .selection = QColor(0, 100, 220),
         .link = QColor(0, 104, 218),
         .bevelLight = QColor(255, 255, 255),
         .bevelMidlight = QColor(246, 246, 246),
@@ -55,7 +58,8 @@ const AppearanceColors& appearanceColors(bool dark)
         .button = QColor(75, 75, 75),
         .separator = QColor(70, 70, 70),
         .accent = QColor(10, 132, 255),
-        .link = QColor(65, 156, 255),
+        .selection = QColor(0, 92, 210),
+        .link = QColor(122, 186, 255),
         .bevelLight = QColor(95, 95, 95),
         .bevelMidlight = QColor(80, 80, 80),
         .bevelDark = QColor(30, 30, 30),
@@ -90,7 +94,7 @@ QPalette systemPalette(bool dark)
         palette.setColor(group, QPalette::Mid, colors.separator);
         palette.setColor(group, QPalette::Dark, colors.bevelDark);
         palette.setColor(group, QPalette::Shadow, colors.bevelShadow);
-        palette.setColor(group, QPalette::Highlight, colors.accent);
+        palette.setColor(group, QPalette::Highlight, colors.selection);
         palette.setColor(group, QPalette::HighlightedText, Qt::white);
         palette.setColor(group, QPalette::Link, colors.link);
         palette.setColor(group, QPalette::LinkVisited, colors.link);
@@ -110,12 +114,16 @@ QColor systemColor(SystemColor color, bool dark)
     case SystemColor::label:
         return palette.color(QPalette::WindowText);
     case SystemColor::secondaryLabel:
-        return withAlpha(palette.color(QPalette::WindowText), 0.5);
+        // Still 4.5:1 on the window's background.
+        return withAlpha(palette.color(QPalette::WindowText), 0.6);
     case SystemColor::separator:
         return palette.color(QPalette::Mid);
     case SystemColor::controlAccent:
+        return appearanceColors(dark).accent;
     case SystemColor::selectedContentBackground:
         return palette.color(QPalette::Highlight);
+    case SystemColor::buttonFace:
+        return palette.color(QPalette::Button);
     case SystemColor::selectedMenuItemText:
         return palette.color(QPalette::HighlightedText);
     case SystemColor::link:

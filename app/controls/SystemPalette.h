@@ -21,6 +21,8 @@ enum class SystemColor {
     selectedMenuItemText,
     disabledControlText,
     yellow,
+    // The face of a push button: white, or the dark grey of the dark palette.
+    buttonFace,
 };
 
 // Our palette of the light or the dark appearance: what the application is

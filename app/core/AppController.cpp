@@ -16,6 +16,7 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "storage/SWSharedDatabase.h"
+#include "storage/StoreStatements.h"
 
 #include <cstdlib>
 
@@ -157,7 +158,11 @@ bool AppController::ensureDefaultProfile()
     profile->setBlockerProfileID(std::string(BlockerProfile::kDefaultProfileID));
     profile->setName(std::string(BlockerProfile::kDefaultProfileName));
     profile->setActive(1);
-    m_dataWrapper->addBlockerProfilesDetails({profile});
+    if (const auto added = m_dataWrapper->addBlockerProfilesDetails({profile}); !added) {
+        // The next start tries again; until then the hub runs without it.
+        platform::generalLog().error("The default profile could not be stored: " + added.message());
+        return false;
+    }
     return true;
 }
 
@@ -167,18 +172,24 @@ void AppController::refillSearchRows()
         return;
     }
     std::vector<std::string> blockerProfileIDs;
+    bool refilled = true;
     for (const auto& profile : m_database->getBlockerProfiles()) {
         blockerProfileIDs.push_back(profile->blockerProfileID().value_or(""));
-        m_dataWrapper->addCurrentCustomRulesSearch(blockerProfileIDs.back());
+        const auto rows = m_dataWrapper->addCurrentCustomRulesSearch(blockerProfileIDs.back());
+        refilled = rows.ok() && refilled;
     }
-    m_searchDatabase->queue().sync([&] {
-        m_searchDatabase->beginTransaction();
-        SWSearchDatabase::reportWrite(
-            m_searchDatabase->removeCustomRulesSearchOfOtherBlockerProfiles(blockerProfileIDs),
-            SWSearchDatabase::kRemovalFailed);
-        m_searchDatabase->commitTransaction();
+    const auto others = m_searchDatabase->queue().sync([&] {
+        return runTransaction(*m_searchDatabase, [&] {
+            return m_searchDatabase->removeCustomRulesSearchOfOtherBlockerProfiles(
+                blockerProfileIDs);
+        });
     });
-    m_searchDatabase->markRefilled();
+    SWSearchDatabase::reportWrite(others, SWSearchDatabase::kRemovalFailed);
+    // Rows missing or left over still count as restored: the next start
+    // fills them again.
+    if (refilled && others.ok()) {
+        m_searchDatabase->markRefilled();
+    }
 }
 
 void AppController::processUpdate()

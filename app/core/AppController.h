@@ -35,7 +35,7 @@ class SWSharedDatabase;
 class SyncJournalSwitch;
 class SyncService;
 struct DataImportedInfo;
-struct SyncRulesInfo;
+struct SWCloudSync;
 struct SyncRulesPlan;
 
 // The hub of the main application: it owns the state, the stores, the
@@ -129,9 +129,13 @@ public:
 
     // Notification handlers.
     void appDidBecameActiveNotification();
-    void syncRulesNotification(SyncRulesInfo info, const platform::PlistDictionary& userInfo);
+    void syncRulesNotification(SWCloudSync info, const platform::PlistDictionary& userInfo);
     void dataImportedNotification(const DataImportedInfo& info);
     void processExtensionUpdateNotification(const std::string& object);
+    // "blockerStatus" (the browser's answer about the content blocker and the
+    // toolbar extension): nothing; the pages read the rule controller's
+    // flags when they need them.
+    void blockerStatusNotification();
 
     // Adopts a changed shared status and takes over the custom rules the
     // toolbar extension left pending, on a global queue. The completion runs

@@ -8,8 +8,10 @@
 #include "app/state/AppState.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/GlobalQueue.h"
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
 #include "storage/SWSharedDatabase.h"
 
 namespace qm {
@@ -60,18 +62,30 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
             postSharedDataUpdate(*current, 0);
         }
 
-        const auto rows = m_sharedDatabase->takeOverSharedCustomRules();
-        if (!rows.empty()) {
+        // The pending rows leave the shared store only once their rules are saved.
+        SharedRuleTakeover taken;
+        const auto takenOver = m_sharedDatabase->takeOverSharedCustomRules([&](std::vector<
+                                                                               SWSharedCustomRule>
+                                                                                   rows) {
             rowsFound = true;
-            const auto taken = takeOverSharedRules(rows, *m_database);
-            if (!taken.added.empty()) {
-                m_dataWrapper->addCustomRulesDetails(taken.added);
+            auto decided = takeOverSharedRules(rows, *m_database);
+            if (!decided) {
+                return StoreResult::readFailed();
             }
-            if (!taken.updated.empty()) {
-                m_dataWrapper->updateCustomRulesDetails(taken.updated);
+            taken = std::move(*decided);
+            if (taken.empty()) {
+                return StoreResult();
             }
-            rulesSaved = !taken.empty();
+            return m_dataWrapper->changeCustomRulesDetails([&] {
+                return std::optional(SWDataWrapper::CustomRuleChanges{taken.added, taken.updated});
+            });
+        });
+        if (!takenOver) {
+            platform::generalLog().error(
+                "The toolbar's custom rules could not be taken over; they stay pending: " +
+                takenOver.message());
         }
+        rulesSaved = takenOver.ok() && !taken.empty();
     }
     if (completionHandler) {
         completionHandler(changed || rowsFound);

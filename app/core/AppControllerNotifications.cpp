@@ -1,11 +1,13 @@
 // The notifications the hub observes: sync changes, imports, the
-// application's activation and the toolbar extension's signal.
+// application's activation, the browser's status answer and the toolbar
+// extension's signal.
 
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/SyncRulesPlan.h"
 #include "app/core/SyncService.h"
+#include "compiler/RuleController.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -35,7 +37,7 @@ void AppController::addObservers()
             if (!hub) {
                 return;
             }
-            if (auto info = SyncRulesInfo::fromUserInfo(notification.userInfo)) {
+            if (auto info = SWCloudSync::fromUserInfo(notification.userInfo)) {
                 hub->syncRulesNotification(std::move(*info), notification.userInfo);
             } else {
                 platform::generalLog().error("AppController ignored unreadable sync changes");
@@ -63,6 +65,13 @@ void AppController::addObservers()
                 platform::generalLog().error("AppController ignored an unreadable import");
             }
         }));
+    m_observations.push_back(
+        center.addObserver(std::string(RuleController::kBlockerStatusNotification), nullptr,
+                           [weak](const platform::Notification&) {
+                               if (const auto hub = weak.lock()) {
+                                   hub->blockerStatusNotification();
+                               }
+                           }));
 }
 
 void AppController::removeObservers()
@@ -75,6 +84,8 @@ void AppController::appDidBecameActiveNotification()
     post(notifications::kNetworkChanged, {{"connection", internetConnection()}});
 }
 
+void AppController::blockerStatusNotification() {}
+
 void AppController::processExtensionUpdateNotification(const std::string& object)
 {
     if (object == kExtensionUpdateObject) {
@@ -82,19 +93,21 @@ void AppController::processExtensionUpdateNotification(const std::string& object
     }
 }
 
-void AppController::syncRulesNotification(SyncRulesInfo info,
+void AppController::syncRulesNotification(SWCloudSync info,
                                           const platform::PlistDictionary& userInfo)
 {
     const auto plan =
         planSyncRules(info, m_sharedStatus->activeProfileID(), [this](const std::string& id) {
             std::vector<std::string> ruleIDs;
-            for (const auto& rule : m_database->getCustomRules(id)) {
+            // Unread rules count as none: their compiled rows are then kept.
+            for (const auto& rule :
+                 m_database->getCustomRules(id).value_or(std::vector<CustomRulePtr>())) {
                 ruleIDs.push_back(rule->ruleID().value_or(""));
             }
             return ruleIDs;
         });
     // Planned: the read records go before the repost copies the user info.
-    info = SyncRulesInfo();
+    info = SWCloudSync();
     applySyncRulesPlan(plan, userInfo);
 }
 

@@ -19,7 +19,7 @@ bool storeProfileDuplicate(AppController& hub, const std::string& sourceID,
                            const BlockerProfilePtr& copy)
 {
     const auto copyID = copy->blockerProfileID().value_or("");
-    const auto rules = hub.database().readCustomRules(sourceID);
+    const auto rules = hub.database().getCustomRules(sourceID);
     if (!rules) {
         platform::generalLog().error("The rules of " + sourceID +
                                      " could not be read; the profile is not duplicated");
@@ -28,8 +28,14 @@ bool storeProfileDuplicate(AppController& hub, const std::string& sourceID,
         });
         return false;
     }
-    hub.dataWrapper().addBlockerProfilesDetails({copy});
-    hub.dataWrapper().addCustomRulesDetails(CustomRule::duplicateCustomRules(*rules, copyID));
+    if (const auto added = hub.dataWrapper().addBlockerProfilesDetails({copy}); !added) {
+        platform::generalLog().error("The duplicate of " + sourceID +
+                                     " could not be stored: " + added.message());
+        return false;
+    }
+    // Only logged: the copy is compiled from the rules that were stored.
+    static_cast<void>(
+        hub.dataWrapper().addCustomRulesDetails(CustomRule::duplicateCustomRules(*rules, copyID)));
     hub.ruleController().generateProfileRules(copyID);
     hub.updateSharedData(AppController::profileLists);
     return true;

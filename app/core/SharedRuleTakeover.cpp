@@ -59,14 +59,20 @@ private:
 
 } // namespace
 
-SharedRuleTakeover takeOverSharedRules(const std::vector<SWSharedCustomRule>& rows,
-                                       SWDataDatabase& database)
+std::optional<SharedRuleTakeover> takeOverSharedRules(const std::vector<SWSharedCustomRule>& rows,
+                                                      SWDataDatabase& database)
 {
     RulesByID added;
     RulesByID updated;
     for (const auto& row : rows) {
-        if (row.blockerProfileID().empty() || !isComplete(row) ||
-            !database.getBlockerProfile(row.blockerProfileID())) {
+        if (row.blockerProfileID().empty() || !isComplete(row)) {
+            continue;
+        }
+        const auto profile = database.readBlockerProfile(row.blockerProfileID());
+        if (!profile) {
+            return std::nullopt;
+        }
+        if (!*profile) {
             continue;
         }
         auto rule = std::make_shared<CustomRule>(CustomRule::initWithSharedCustomRule(row));

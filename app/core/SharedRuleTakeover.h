@@ -3,6 +3,7 @@
 #include "model/CustomRule.h"
 #include "model/SWSharedCustomRule.h"
 
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -25,8 +26,9 @@ struct SharedRuleTakeover {
 // (actions 3, 5, 7) adds its websites to the one rule of that action in its
 // profile: the stored one (updated) or a new one. Rows of a profile the store
 // lacks, rows without the text their action needs (filter, selector,
-// websites) and rows of other actions are left out.
-SharedRuleTakeover takeOverSharedRules(const std::vector<SWSharedCustomRule>& rows,
-                                       SWDataDatabase& database);
+// websites) and rows of other actions are left out. Nothing when a profile
+// could not be read: no row is taken for one of a missing profile.
+std::optional<SharedRuleTakeover> takeOverSharedRules(const std::vector<SWSharedCustomRule>& rows,
+                                                      SWDataDatabase& database);
 
 } // namespace qm

@@ -45,7 +45,8 @@ SWSharedData SharedStatusKeeper::readStored()
         return std::move(*stored);
     }
     auto sharedData = this->sharedData();
-    m_store.addSharedDataDetails(sharedData);
+    // Only logged: the keeper's record serves until the store takes one.
+    static_cast<void>(m_store.addSharedDataDetails(sharedData));
     return sharedData;
 }
 
@@ -65,7 +66,8 @@ void SharedStatusKeeper::modify(const std::function<void(SWSharedData&)>& change
     std::lock_guard writing(m_writeMutex);
     auto sharedData = readStored();
     change(sharedData);
-    m_store.updateSharedDataDetails(sharedData);
+    // Only logged: the keeper holds the change and the next write carries it.
+    static_cast<void>(m_store.updateSharedDataDetails(sharedData));
     setSharedData(sharedData);
 }
 

@@ -7,7 +7,7 @@
 
 namespace qm {
 
-SyncRulesPlan planSyncRules(const SyncRulesInfo& info, const std::string& activeProfileID,
+SyncRulesPlan planSyncRules(const SWCloudSync& info, const std::string& activeProfileID,
                             const StoredRuleIDs& storedRuleIDs)
 {
     SyncRulesPlan plan;

@@ -38,7 +38,7 @@ using StoredRuleIDs = std::function<std::vector<std::string>(const std::string& 
 // The plan for the changes, with `activeProfileID` the shared status's active
 // profile; the active profile's stored rules are asked for only when no
 // other change decides the reload.
-SyncRulesPlan planSyncRules(const SyncRulesInfo& info, const std::string& activeProfileID,
+SyncRulesPlan planSyncRules(const SWCloudSync& info, const std::string& activeProfileID,
                             const StoredRuleIDs& storedRuleIDs);
 
 } // namespace qm

@@ -4,7 +4,7 @@
 
 namespace qm {
 
-platform::PlistDictionary SyncRulesInfo::userInfo() const
+platform::PlistDictionary SWCloudSync::userInfo() const
 {
     platform::PlistDictionary activeCustomRulesData;
     for (const auto& ruleID : activeCustomRuleIDs) {
@@ -31,9 +31,37 @@ platform::PlistDictionary SyncRulesInfo::userInfo() const
     return info;
 }
 
-std::optional<SyncRulesInfo> SyncRulesInfo::fromUserInfo(const platform::PlistDictionary& userInfo)
+std::string SWCloudSync::description() const
 {
-    SyncRulesInfo info;
+    std::string text;
+    const auto line = [&text](std::string_view label, std::size_t count) {
+        text.append(label).append(std::to_string(count)).push_back('\n');
+    };
+    line("Added blocker profiles: ", addedBlockerProfiles.size());
+    line("Updated blocker profiles: ", updatedBlockerProfiles.size());
+    if (zonesFetched) {
+        line("Deleted blocker profiles: ", deletedBlockerProfileIDs.size());
+    }
+    line("Added custom rules: ", addedCustomRules.size());
+    line("Updated custom rules: ", updatedCustomRules.size());
+    if (zonesFetched) {
+        line("Deleted custom rules: ", deletedCustomRuleIDs.size());
+    }
+    if (!mergedBlockerProfiles.empty() || !mergedCustomRules.empty()) {
+        text += "Conflict found\n";
+        if (!mergedBlockerProfiles.empty()) {
+            line("Merged blocker profiles: ", mergedBlockerProfiles.size());
+        }
+        if (!mergedCustomRules.empty()) {
+            line("Merged custom rules: ", mergedCustomRules.size());
+        }
+    }
+    return text;
+}
+
+std::optional<SWCloudSync> SWCloudSync::fromUserInfo(const platform::PlistDictionary& userInfo)
+{
+    SWCloudSync info;
     auto addedProfiles = unarchivedRecords<BlockerProfile>(userInfo.find("addedBlockerProfiles"));
     auto updatedProfiles =
         unarchivedRecords<BlockerProfile>(userInfo.find("updatedBlockerProfiles"));

@@ -74,30 +74,35 @@ inline constexpr std::string_view kSyncStatus = "syncStatus";
 inline constexpr std::string_view kSyncAccount = "syncAccount";
 } // namespace notifications
 
-// The user info of "syncRules", posted by a sync pass after it merged incoming
-// records into the stores.
-struct SyncRulesInfo {
-    std::vector<BlockerProfilePtr> addedBlockerProfiles;
-    std::vector<BlockerProfilePtr> updatedBlockerProfiles;
-    std::vector<BlockerProfilePtr> mergedBlockerProfiles;
-    std::vector<CustomRulePtr> addedCustomRules;
-    std::vector<CustomRulePtr> updatedCustomRules;
-    std::vector<CustomRulePtr> mergedCustomRules;
-    std::vector<std::string> deletedBlockerProfileIDs;
-    std::vector<std::string> deletedCustomRuleIDs;
+// What a sync pass merged into the stores: the user info of "syncRules",
+// typed.
+struct SWCloudSync {
+    std::vector<BlockerProfilePtr> addedBlockerProfiles{};
+    std::vector<BlockerProfilePtr> updatedBlockerProfiles{};
+    std::vector<BlockerProfilePtr> mergedBlockerProfiles{};
+    std::vector<CustomRulePtr> addedCustomRules{};
+    std::vector<CustomRulePtr> updatedCustomRules{};
+    std::vector<CustomRulePtr> mergedCustomRules{};
+    std::vector<std::string> deletedBlockerProfileIDs{};
+    std::vector<std::string> deletedCustomRuleIDs{};
     // Whether the pass fetched a zone: without, both deletion lists are empty
     // and their keys absent from the user info (read back as empty).
     bool zonesFetched = true;
     // The active profile as the store held it before the merge.
-    BlockerProfilePtr activeBlockerProfile;
+    BlockerProfilePtr activeBlockerProfile{};
     // The identifiers of the active profile's custom rules before the merge
     // ("activeCustomRulesData": each identifier with true).
-    std::vector<std::string> activeCustomRuleIDs;
+    std::vector<std::string> activeCustomRuleIDs{};
     bool activity = false;
 
     platform::PlistDictionary userInfo() const;
+    // One line per list, a label and its count: the added and updated
+    // profiles, the deleted ones when the zone was fetched, the same three
+    // for custom rules, then after "Conflict found" the merged lists that are
+    // not empty, when any is.
+    std::string description() const;
     // Nothing when a value has the wrong kind or a record cannot be read.
-    static std::optional<SyncRulesInfo> fromUserInfo(const platform::PlistDictionary& userInfo);
+    static std::optional<SWCloudSync> fromUserInfo(const platform::PlistDictionary& userInfo);
 };
 
 } // namespace qm

@@ -79,7 +79,7 @@ HubFileDataHandler::profileContent(const BlockerProfilePtr& profile, FileOption 
         return kNoProfileReason;
     }
     // A busy or damaged store must not end as a file without the rules.
-    const auto rules = m_hub->database().readCustomRules(*profile->blockerProfileID());
+    const auto rules = m_hub->database().getCustomRules(*profile->blockerProfileID());
     if (!rules) {
         return kRulesUnreadableReason;
     }

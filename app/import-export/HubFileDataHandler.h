@@ -114,6 +114,9 @@ private:
                     std::vector<platform::xpc::Value> reply);
     // Ends the import once: the service is let go, then the delegate told.
     void endImport(const std::shared_ptr<ImportConnection>& import, const FileOperationEnd& end);
+    // Ends the import as failed with the alert "Import Failed" (the import
+    // service failed, or its data could not be stored).
+    void endFailed(const std::shared_ptr<ImportConnection>& import);
     void endInvalid(const std::shared_ptr<ImportConnection>& import, bool showAlert);
     // For a connection error: the import ends failed, with the alert.
     std::function<void(platform::xpc::ConnectionError)>

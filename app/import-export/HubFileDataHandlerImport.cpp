@@ -2,6 +2,7 @@
 // lists through the import service.
 
 #include "app/core/AppController.h"
+#include "app/core/UnusableRules.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/import-export/ImportConnection.h"
 #include "app/import-export/ImportMerge.h"
@@ -198,15 +199,27 @@ void HubFileDataHandler::mergeReply(const std::shared_ptr<ImportConnection>& imp
         return;
     }
     ImportMerge merge(*m_hub, this);
-    if (fileType == rawValue(ImportFileType::profile)) {
-        merge.mergeProfile(target, std::move(*parsed));
-    } else if (!merge.mergeCustomRules(target, std::move(parsed->customRules),
-                                       ignoreImportSetting)) {
+    const auto outcome =
+        fileType == rawValue(ImportFileType::profile)
+            ? merge.mergeProfile(target, std::move(*parsed))
+            : merge.mergeCustomRules(target, std::move(parsed->customRules), ignoreImportSetting);
+    switch (outcome) {
+    case ImportMerge::Outcome::merged:
+        if (auto message = rulesTurnedOffMessage(merge.rulesTurnedOff())) {
+            platform::mainQueue().async([hub = m_hub, message = std::move(*message)] {
+                hub->showOkayAlert(message, std::nullopt, nullptr);
+            });
+        }
+        endImport(import, FileOperationEnd::succeeded());
+        break;
+    case ImportMerge::Outcome::profileGone:
         platform::generalLog().error("Import error: the profile is gone");
         endImport(import, FileOperationEnd::failed(localizedString(kProfileGoneReason)));
-        return;
+        break;
+    case ImportMerge::Outcome::storeFailed:
+        endFailed(import);
+        break;
     }
-    endImport(import, FileOperationEnd::succeeded());
 }
 
 void HubFileDataHandler::endImport(const std::shared_ptr<ImportConnection>& import,
@@ -240,11 +253,16 @@ HubFileDataHandler::serviceFailed(const std::shared_ptr<ImportConnection>& impor
             return;
         }
         platform::generalLog().error("Import error: " + std::string(platform::xpc::message(error)));
-        platform::mainQueue().async([self] {
-            self->m_hub->showOkayAlert(localizedString(kImportFailedTitle), std::nullopt, nullptr);
-        });
-        self->endImport(import, FileOperationEnd::failed(localizedString(kImportFailedTitle)));
+        self->endFailed(import);
     };
+}
+
+void HubFileDataHandler::endFailed(const std::shared_ptr<ImportConnection>& import)
+{
+    platform::mainQueue().async([self = shared_from_this()] {
+        self->m_hub->showOkayAlert(localizedString(kImportFailedTitle), std::nullopt, nullptr);
+    });
+    endImport(import, FileOperationEnd::failed(localizedString(kImportFailedTitle)));
 }
 
 void HubFileDataHandler::showInvalidMessage()

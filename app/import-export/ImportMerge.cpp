@@ -2,8 +2,10 @@
 
 #include "app/core/AppController.h"
 #include "app/core/DataImportedInfo.h"
+#include "app/core/UnusableRules.h"
 #include "app/state/AppState.h"
 #include "model/ExportFile.h"
+#include "platform/Log.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 
@@ -76,9 +78,10 @@ std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& 
     return ImportReply{std::move(profile), std::move(*rules)};
 }
 
-ImportMerge::ImportMerge(AppController& hub, platform::NotificationSender sender)
+ImportMerge::ImportMerge(AppController& hub, platform::NotificationSender sender, RuleChecker check)
     : m_hub(hub)
     , m_sender(sender)
+    , m_check(std::move(check))
 {
 }
 
@@ -99,9 +102,11 @@ void ImportMerge::addToCustomRuleCounter(const std::string& blockerProfileID, st
     });
 }
 
-void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
+ImportMerge::Outcome ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
 {
     const auto& blockerProfileID = *target.blockerProfileID();
+    const auto imported = CustomRule::withKnownActions(std::move(reply.customRules));
+    const auto unusable = turnOffUnusableRules(imported, m_check);
     (void)m_hub.getProfileCounter();
     const bool keepNames = keepsImportedNames();
     auto stored = std::make_shared<BlockerProfile>(reply.profile->copy());
@@ -111,9 +116,10 @@ void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
     if (!keepNames) {
         stored->setName(target.name());
     }
-    m_hub.dataWrapper().addBlockerProfilesDetails({stored});
+    if (const auto added = m_hub.dataWrapper().addBlockerProfilesDetails({stored}); !added) {
+        return storeFailed(added);
+    }
 
-    const auto imported = CustomRule::withKnownActions(std::move(reply.customRules));
     m_hub.appState().update([&](AppStateData& data) {
         data.customRuleSelection().set(blockerProfileID, "");
         data.crCounter.set(blockerProfileID, static_cast<std::int64_t>(imported.size()) + 1);
@@ -122,19 +128,23 @@ void ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
     if (!keepNames) {
         renameAll(imported);
     }
-    m_hub.dataWrapper().addCustomRulesDetails(
-        CustomRule::pasteCustomRules(imported, {}, blockerProfileID));
+    const auto added = CustomRule::pasteCustomRules(imported, {}, blockerProfileID);
+    m_rulesTurnedOff = addedAlone(unusable, added);
+    const auto rulesAdded = m_hub.dataWrapper().addCustomRulesDetails(added);
 
     post(DataImportedInfo{stored, {}, DataImportedInfo::kProfileFile}.userInfo());
     m_hub.ruleController().generateProfileRules(blockerProfileID);
     m_hub.updateSharedData(AppController::profileLists);
+    return rulesAdded ? Outcome::merged : storeFailed(rulesAdded);
 }
 
-bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<CustomRulePtr> rules,
-                                   bool ignoreImportSetting)
+ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
+                                                   std::vector<CustomRulePtr> rules,
+                                                   bool ignoreImportSetting)
 {
     const auto& blockerProfileID = *target.blockerProfileID();
     rules = CustomRule::withKnownActions(std::move(rules));
+    const auto unusable = turnOffUnusableRules(rules, m_check);
     const bool keepNames = keepsImportedNames();
     bool targetFound = false;
     bool countsRules = false;
@@ -142,7 +152,7 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
     // The list rules are read and written in one turn, so that no edit
     // makes a second rule of an action in between.
     auto& database = m_hub.database();
-    (void)m_hub.dataWrapper().changeCustomRulesDetails(
+    const auto changed = m_hub.dataWrapper().changeCustomRulesDetails(
         [&]() -> std::optional<SWDataWrapper::CustomRuleChanges> {
             targetFound = database.getBlockerProfileInTurn(blockerProfileID) != nullptr;
             if (!targetFound) {
@@ -156,6 +166,7 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
                     renameAll(rules);
                 }
                 changes = placedChanges(rules, listRules, blockerProfileID);
+                m_rulesTurnedOff = addedAlone(unusable, changes.added);
             }
             // The notification's many small archives are made before the
             // search rows' writer starts beside this queue and slows them.
@@ -168,7 +179,12 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
             return changes;
         });
     if (!targetFound) {
-        return false;
+        return Outcome::profileGone;
+    }
+    if (!changed) {
+        // The profile is compiled from what its store holds.
+        m_hub.ruleController().generateProfileRules(blockerProfileID);
+        return storeFailed(changed);
     }
     if (countsRules) {
         addToCustomRuleCounter(blockerProfileID, static_cast<std::int64_t>(rules.size()));
@@ -180,7 +196,14 @@ bool ImportMerge::mergeCustomRules(const BlockerProfile& target, std::vector<Cus
         }
     }
     post(std::move(info));
-    return true;
+    return Outcome::merged;
+}
+
+ImportMerge::Outcome ImportMerge::storeFailed(const StoreResult& result)
+{
+    platform::generalLog().error("Import error: the imported data could not be stored: " +
+                                 result.message());
+    return Outcome::storeFailed;
 }
 
 void ImportMerge::post(platform::PlistDictionary userInfo)

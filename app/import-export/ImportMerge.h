@@ -1,10 +1,12 @@
 #pragma once
 
+#include "compiler/RuleChecker.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlistValue.h"
 #include "platform/xpc/Value.h"
+#include "storage/StoreError.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,24 +31,41 @@ std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& 
 // Stores what an import brought into the hub's stores and state, announces
 // it with "dataImported" (object: the sender) and has the target recompiled.
 // Nothing of the reply is trusted: rules of an action outside 1 to 8 are left
-// out, every rule belongs to the target and is identified there afresh, and
-// two website-list rules of one action become one.
+// out, every rule belongs to the target and is identified there afresh, two
+// website-list rules of one action become one, and enabled rules the browser
+// cannot use (judged by `check`, in one run before anything is stored) are
+// stored turned off.
 class ImportMerge {
 public:
-    ImportMerge(AppController& hub, platform::NotificationSender sender);
+    enum class Outcome {
+        merged,
+        // The target profile was deleted meanwhile: nothing is stored.
+        profileGone,
+        // A store write failed (logged): what its turn wrote is rolled back.
+        storeFailed,
+    };
+
+    ImportMerge(AppController& hub, platform::NotificationSender sender,
+                RuleChecker check = browserBatchRuleChecker());
 
     // A profile file: `target` is the new profile ("New Profile" with a fresh
     // identifier), stored with the imported switches (and name, unless the
-    // preference "importNames" is 0), its rules and its counters.
-    void mergeProfile(const BlockerProfile& target, ImportReply reply);
+    // preference "importNames" is 0), its rules and its counters. The rules
+    // are not stored when the profile could not be.
+    [[nodiscard]] Outcome mergeProfile(const BlockerProfile& target, ImportReply reply);
     // Rules into the stored profile `target`: website-list rules into its own
     // rule of their action, the rest added. `ignoreImportSetting` keeps the
-    // rules' names where the profile has no website-list rule. False, with
-    // nothing stored, when the profile is gone.
-    [[nodiscard]] bool mergeCustomRules(const BlockerProfile& target,
-                                        std::vector<CustomRulePtr> rules, bool ignoreImportSetting);
+    // rules' names where the profile has no website-list rule.
+    [[nodiscard]] Outcome mergeCustomRules(const BlockerProfile& target,
+                                           std::vector<CustomRulePtr> rules,
+                                           bool ignoreImportSetting);
+    // The rules the merge added turned off because the browser cannot use
+    // them, as stored.
+    const std::vector<CustomRulePtr>& rulesTurnedOff() const { return m_rulesTurnedOff; }
 
 private:
+    // Logs the failure.
+    static Outcome storeFailed(const StoreResult& result);
     bool keepsImportedNames() const;
     void addToCustomRuleCounter(const std::string& blockerProfileID, std::int64_t count);
     // "dataImported" with the user info of a DataImportedInfo.
@@ -54,6 +73,8 @@ private:
 
     AppController& m_hub;
     platform::NotificationSender m_sender;
+    RuleChecker m_check;
+    std::vector<CustomRulePtr> m_rulesTurnedOff;
 };
 
 } // namespace qm

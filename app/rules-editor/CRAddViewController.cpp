@@ -151,7 +151,13 @@ CRAddViewController::CRAddViewController(EditorHub& hub, QWidget* parent)
 CRAddViewController::~CRAddViewController()
 {
     m_observations.clear();
-    dismissPopover();
+    // The children outlive this body: their end (a popover's, and the focus
+    // it gives back) must not reach the form any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    if (m_popover) {
+        disconnect(m_popover, nullptr, this, nullptr);
+        m_popover->close();
+    }
 }
 
 void CRAddViewController::setFilePanels(FilePanels* panels)
@@ -379,7 +385,7 @@ QWidget* CRAddViewController::buildWebsites()
     table->setUniformItemSizes(true);
     table->viewport()->setAutoFillBackground(false);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_domainModel = new DomainListModel(table);
+    m_domainModel = new DomainListModel(DomainListModel::SubdomainTexts::told, table);
     table->setModel(m_domainModel);
     table->setItemDelegate(new DomainCell(m_hub, table));
     table->installEventFilter(this);
@@ -515,8 +521,8 @@ void CRAddViewController::setupColors()
          {m_ruleNameTextField.data(), m_urlFilterTextField.data(), m_selectorTextField.data()}) {
         setTextColor(field, CustomColor::currentLabelColor());
     }
-    setTextColor(m_urlFilterErrorTextField, CustomColor::currentRedColor());
-    setTextColor(m_selectorErrorTextField, CustomColor::currentRedColor());
+    setTextColor(m_urlFilterErrorTextField, CustomColor::currentErrorTextColor());
+    setTextColor(m_selectorErrorTextField, CustomColor::currentErrorTextColor());
     for (const auto& cells : {&m_resourceCells, &m_loadCells}) {
         for (const auto& cell : *cells) {
             setTextColor(cell, CustomColor::currentLabelColor());
@@ -988,6 +994,19 @@ bool CRAddViewController::eventFilter(QObject* watched, QEvent* event)
     return MainViewController::eventFilter(watched, event);
 }
 
+bool CRAddViewController::validateEditCommand(EditCommand command) const
+{
+    return command == EditCommand::remove && m_domainTableView->hasFocus() &&
+           !selectedDomainRows().empty();
+}
+
+void CRAddViewController::performEditCommand(EditCommand command)
+{
+    if (validateEditCommand(command)) {
+        deleteDomain();
+    }
+}
+
 // ---------------------------------------------------------------- format
 
 void CRAddViewController::filterFormatAction()
@@ -1074,7 +1093,24 @@ void CRAddViewController::addRule()
         platform::defaultCenter().post(std::string(notifications::kBlockerAlert), this);
         return;
     }
-    compileAndSave(std::get<CustomRulePtr>(std::move(built)));
+    auto rule = std::get<CustomRulePtr>(std::move(built));
+    if (m_mode == 1 && asksRuleAlert(*rule)) {
+        showRuleAlert(rule->action(), [this, rule](bool confirmed) {
+            if (confirmed) {
+                compileAndSave(rule);
+            }
+        });
+        return;
+    }
+    compileAndSave(std::move(rule));
+}
+
+void CRAddViewController::showRuleAlert([[maybe_unused]] BlockerAction action,
+                                        const std::function<void(bool)>& completionHandler)
+{
+    if (completionHandler) {
+        completionHandler(true);
+    }
 }
 
 void CRAddViewController::compileAndSave(CustomRulePtr rule)
@@ -1124,7 +1160,8 @@ void CRAddViewController::save(const CustomRulePtr& rule)
             auto written = std::make_shared<CustomRule>(rule->copy());
             written->setRuleType(rule->ruleType());
             platform::globalQueue().async([&wrapper = m_hub.dataWrapper(), written] {
-                wrapper.updateCustomRulesDetails({written});
+                // Only logged, as every edit of the form: the list shows the rule as edited.
+                static_cast<void>(wrapper.updateCustomRulesDetails({written}));
             });
             if (isActive(*m_customRule) && !m_customRule->checkSameHash(*rule)) {
                 reload = ReloadOperation::update;
@@ -1136,7 +1173,8 @@ void CRAddViewController::save(const CustomRulePtr& rule)
             }
         });
     } else {
-        m_hub.dataWrapper().addCustomRulesDetails({rule});
+        // Only logged, as every edit of the form: the list shows the rule as made.
+        static_cast<void>(m_hub.dataWrapper().addCustomRulesDetails({rule}));
         platform::mainQueue().async([self = QPointer(this), rule] {
             if (self && self->m_delegate) {
                 self->m_delegate->customRuleAdded(rule);

@@ -5,6 +5,7 @@
 #include "app/rules-editor/CRDomainAddViewController.h"
 #include "app/rules-editor/CRFilterDetailViewController.h"
 #include "app/rules-editor/core/RuleFault.h"
+#include "app/shell/EditTarget.h"
 #include "model/CustomRule.h"
 #include "platform/NotificationCenter.h"
 
@@ -21,6 +22,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +42,8 @@ class FilePanels;
 // recompilation. Main thread only.
 class CRAddViewController final : public MainViewController,
                                   public CRDomainAddViewControllerDelegate,
-                                  public CRFilterDetailViewControllerDelegate {
+                                  public CRFilterDetailViewControllerDelegate,
+                                  public EditTarget {
     Q_OBJECT
 
 public:
@@ -67,6 +70,10 @@ public:
 
     // The button's action: build, check, compile, store.
     void addRule();
+    // The confirmation of a new rule for every address and resource type
+    // (asksRuleAlert): it confirms at once and shows nothing. Without a
+    // completion it does nothing.
+    void showRuleAlert(BlockerAction action, const std::function<void(bool)>& completionHandler);
     void cancel();
     void addDomainAction();
     void editDomainAction(int row);
@@ -84,6 +91,11 @@ public:
     void urlInfoChanged(FilterInfo filterInfo) override;
     void formatRegularExpressionChanged(bool value) override;
     void formatCaseSensitiveChanged(bool value) override;
+
+    // The Edit menu: Delete removes the selected websites while the website
+    // table has the focus; the form takes no other command.
+    bool validateEditCommand(EditCommand command) const override;
+    void performEditCommand(EditCommand command) override;
 
     FilterInfo filterInfo() const { return m_filterInfo; }
     bool filterRegularExpression() const { return m_filterRegularExpression; }

@@ -221,7 +221,7 @@ QWidget* CRDetailViewController::buildSections()
     table->viewport()->setAutoFillBackground(false);
     table->setAutoFillBackground(false);
     table->setMouseTracking(true);
-    m_domainModel = new DomainListModel(table);
+    m_domainModel = new DomainListModel(DomainListModel::SubdomainTexts::untold, table);
     table->setModel(m_domainModel);
     table->setItemDelegate(new DomainCell(m_hub, table));
     m_domainTableView = table;

@@ -163,7 +163,7 @@ void CRDomainAddViewController::setupColors()
     MainViewController::setupColors();
     setTextColor(m_domainNameTextField, CustomColor::tableFooterColor());
     setTextColor(m_domainTextField, CustomColor::currentLabelColor());
-    setTextColor(m_domainErrorTextField, CustomColor::currentRedColor());
+    setTextColor(m_domainErrorTextField, CustomColor::currentErrorTextColor());
     setTextColor(m_subdomainButton, CustomColor::currentLabelColor());
     changeLineColor();
 }

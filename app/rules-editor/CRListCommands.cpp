@@ -2,6 +2,7 @@
 // disable, copy and paste, export and share, and their menu.
 
 #include "app/core/FileDataHandler.h"
+#include "app/core/UnusableRules.h"
 #include "app/rules-editor/CRListViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
 #include "app/rules-editor/EditorHub.h"
@@ -256,6 +257,11 @@ void CRListViewController::duplicateCustomRule()
     if (!rule || isWebsiteListAction(rule->action())) {
         return;
     }
+    // An enabled copy is compiled as a new rule, so it waits like every
+    // change the browser would apply.
+    if (rule->active() == 1 && !blockerAllowsChanges()) {
+        return;
+    }
     auto duplicate = std::make_shared<CustomRule>(rule->copy());
     duplicate->setRuleName(
         localized("%@ Duplicate")
@@ -263,7 +269,12 @@ void CRListViewController::duplicateCustomRule()
             .toStdString());
     duplicate->setRuleID(Generator::customRuleID(duplicate->action(), selectedProfileID()));
     m_model->insertRuleAtTop(duplicate);
-    m_hub->dataWrapper().addCustomRulesDetails({duplicate});
+    // A failed write is only logged, as by every list command (the list
+    // shows the copy); only a stored copy is compiled.
+    const auto added = m_hub->dataWrapper().addCustomRulesDetails({duplicate});
+    if (added && duplicate->active() == 1) {
+        recompile(ReloadOperation::add, {duplicate});
+    }
 }
 
 // Delete.
@@ -307,7 +318,8 @@ void CRListViewController::deleteOneRule(int row)
 {
     const bool selected = row == m_tableView->selectedRow();
     const auto removed = m_model->removeRows({row});
-    m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed));
+    // Only logged, as every list command.
+    static_cast<void>(m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed)));
     recompile(ReloadOperation::remove, copiesOf(removed));
     if (!selected) {
         return;
@@ -346,7 +358,8 @@ void CRListViewController::deleteSelectedRules()
     }
     beginProgress(m_model->rules().size() > m_options.deleteProgress);
     const auto removed = m_model->removeRows(rows);
-    m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed));
+    // Only logged, as every list command.
+    static_cast<void>(m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed)));
     if (!m_model->isEmpty()) {
         unLoadEmptyView();
         selectTableIndex(std::min(rows.first(), m_model->rowCount() - 1), false);
@@ -380,7 +393,8 @@ void CRListViewController::changeOneStatus(int row)
         return;
     }
     rule->setActive(rule->active() == 1 ? 0 : 1);
-    m_hub->dataWrapper().updateCustomRulesDetails({rule});
+    // Only logged, as every list command.
+    static_cast<void>(m_hub->dataWrapper().updateCustomRulesDetails({rule}));
     m_model->refreshRows(row, row);
     if (auto* cell = qobject_cast<CustomRuleCell*>(m_tableView->itemDelegate())) {
         cell->fadeStateImage(m_model->index(row, 0));
@@ -403,7 +417,8 @@ void CRListViewController::changeSelectedStatus(bool active)
             changed.push_back(rule);
         }
     }
-    m_hub->dataWrapper().updateCustomRulesDetails(changed);
+    // Only logged, as every list command.
+    static_cast<void>(m_hub->dataWrapper().updateCustomRulesDetails(changed));
     recompile(active ? ReloadOperation::add : ReloadOperation::remove, changed);
     m_model->refreshRows(0, m_model->rowCount() - 1);
     if (!rows.isEmpty()) {
@@ -454,20 +469,23 @@ void CRListViewController::paste()
          bytes = std::vector<std::uint8_t>(payload->begin(), payload->end())] {
             const std::string profileID = profile->blockerProfileID().value_or("");
             const auto pasted = customRulesFromPasteboardData(bytes);
+            const auto unusable = turnOffUnusableRules(pasted, browserBatchRuleChecker());
             const PastePlan plan =
                 planPaste(pasted, storedWebsiteRules(hub->database(), profileID), profileID);
-            hub->dataWrapper().addCustomRulesDetails(plan.added);
-            hub->dataWrapper().updateCustomRulesDetails(plan.merged);
-            platform::mainQueue().async([self, profile, plan, wasEmpty] {
-                if (self) {
-                    self->finishPaste(profile, plan, wasEmpty);
-                }
-            });
+            // Only logged, as every list command.
+            static_cast<void>(hub->dataWrapper().addCustomRulesDetails(plan.added));
+            static_cast<void>(hub->dataWrapper().updateCustomRulesDetails(plan.merged));
+            platform::mainQueue().async(
+                [self, profile, plan, turnedOff = addedAlone(unusable, plan.added), wasEmpty] {
+                    if (self) {
+                        self->finishPaste(profile, plan, turnedOff, wasEmpty);
+                    }
+                });
         });
 }
 
 void CRListViewController::finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan,
-                                       bool wasEmpty)
+                                       const std::vector<CustomRulePtr>& turnedOff, bool wasEmpty)
 {
     // A profile chosen meanwhile reloaded the list, rows included.
     if (selectedProfileID() == profile->blockerProfileID().value_or("")) {
@@ -492,6 +510,9 @@ void CRListViewController::finishPaste(const BlockerProfilePtr& profile, const P
     m_hub->reloadProfileRules(profile, ReloadType::customRules, ReloadOperation::update, false,
                               plan.merged);
     endProgress();
+    if (const auto message = rulesTurnedOffMessage(turnedOff)) {
+        m_hub->showOkayAlert(*message, std::nullopt, nullptr);
+    }
 }
 
 // Export and share.

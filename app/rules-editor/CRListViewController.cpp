@@ -184,7 +184,7 @@ void CRListViewController::addObservers()
     observe(notifications::kProfileChanged, [this](const auto&) { profileChanged(); });
     observe(notifications::kDataImported, [this](const auto&) { profileChanged(); });
     observe(notifications::kSyncChanges, [this](const platform::Notification& posted) {
-        if (const auto changes = SyncRulesInfo::fromUserInfo(posted.userInfo)) {
+        if (const auto changes = SWCloudSync::fromUserInfo(posted.userInfo)) {
             syncChanges(*changes);
         }
     });
@@ -484,7 +484,7 @@ void CRListViewController::profileChanged()
     m_searchField->clear();
 }
 
-void CRListViewController::syncChanges(const SyncRulesInfo& changes)
+void CRListViewController::syncChanges(const SWCloudSync& changes)
 {
     if (!syncChangesTouchList(changes, selectedProfileID(), m_model->rules())) {
         return;

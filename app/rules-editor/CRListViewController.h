@@ -32,7 +32,7 @@ namespace qm {
 class CRSplitViewController;
 class EditorHub;
 class SharingServicePicker;
-struct SyncRulesInfo;
+struct SWCloudSync;
 
 // What the list's work depends on; tests lower the counts and give a queue
 // they can wait for.
@@ -126,7 +126,7 @@ public:
     // Reloads the whole list for the selected profile, the newest rule
     // selected.
     void profileChanged();
-    void syncChanges(const SyncRulesInfo& changes);
+    void syncChanges(const SWCloudSync& changes);
     void extensionUpdate(const std::optional<std::string>& command, bool select);
     void willEnterFullScreen();
     void willExitFullScreen();
@@ -244,7 +244,10 @@ private:
     void showListAfterDelete();
     void changeOneStatus(int row);
     void changeSelectedStatus(bool active);
-    void finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan, bool wasEmpty);
+    // `turnedOff`: the added rules the browser cannot use, stored off and
+    // named in an alert.
+    void finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan,
+                     const std::vector<CustomRulePtr>& turnedOff, bool wasEmpty);
     void focusTableLater();
 
     std::shared_ptr<EditorHub> m_hub;

@@ -4,6 +4,7 @@
 #include "app/controls/ControlAnimations.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
+#include "app/rules-editor/FittedText.h"
 #include "app/rules-editor/RowViews.h"
 #include "app/rules-editor/RuleKind.h"
 #include "app/rules-editor/RuleListModel.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -91,10 +93,10 @@ void CustomRuleCell::paint(QPainter* painter, const QStyleOptionViewItem& option
     drawState(!active, 1 - progress);
     drawState(active, progress);
 
-    const QFont font = CustomFont::fontWithSizeAndWeight(kNameFontSize, FontWeight::medium);
+    const QFont font = nameFont();
     const QFontMetrics metrics(font);
     const int lineHeight = metrics.height();
-    const int textWidth = bounds.width() - kTextLeading - kTextTrailing;
+    const int textWidth = textRoom(option);
     const int top = bounds.top() + (bounds.height() - 2 * lineHeight - kLineSpacing) / 2;
     const QRect nameRect(bounds.left() + kTextLeading, top, textWidth, lineHeight);
     const QRect kindRect = nameRect.translated(0, lineHeight + kLineSpacing);
@@ -104,15 +106,37 @@ void CustomRuleCell::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->save();
     painter->setFont(font);
     painter->setPen(rowColors.name);
-    painter->drawText(
-        visual(nameRect), static_cast<int>(alignment),
-        metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    const int flags = static_cast<int>(alignment) | Qt::TextSingleLine;
+    painter->drawText(visual(nameRect), flags,
+                      fitText(index.data(Qt::DisplayRole).toString(), font, textWidth).shown);
     if (const auto kind = ruleKindTitle(action)) {
         painter->setPen(rowColors.kind.value_or(rowColors.name));
-        painter->drawText(visual(kindRect), static_cast<int>(alignment),
-                          metrics.elidedText(*kind, Qt::ElideRight, textWidth));
+        painter->drawText(visual(kindRect), flags, fitText(*kind, font, textWidth).shown);
     }
     painter->restore();
+}
+
+QFont CustomRuleCell::nameFont()
+{
+    return CustomFont::fontWithSizeAndWeight(kNameFontSize, FontWeight::medium);
+}
+
+int CustomRuleCell::textRoom(const QStyleOptionViewItem& option)
+{
+    return std::max(option.rect.width() - kTextLeading - kTextTrailing, 0);
+}
+
+std::optional<QString> CustomRuleCell::toolTip(const QStyleOptionViewItem& option,
+                                               const QModelIndex& index)
+{
+    return wholeTextTip(index.data(Qt::DisplayRole).toString(), nameFont(), textRoom(option));
+}
+
+bool CustomRuleCell::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                               const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    return showTextTip(event, view, toolTip(option, index)) ||
+           QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void CustomRuleCell::fadeStateImage(const QModelIndex& index)

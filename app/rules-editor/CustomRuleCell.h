@@ -47,11 +47,22 @@ public:
     // present one (at once while controls do not animate).
     void fadeStateImage(const QModelIndex& index);
 
+    // The whole rule name as the row's tool tip when the row cuts it (the name
+    // is cut only when it does not fit).
+    static std::optional<QString> toolTip(const QStyleOptionViewItem& option,
+                                          const QModelIndex& index);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
+    static QFont nameFont();
+    // The width of the name and kind lines.
+    static int textRoom(const QStyleOptionViewItem& option);
+
     // How far the fade of the row has come, 0 to 1; 1 for every other row.
     double fadeProgress(const QModelIndex& index) const;
 

@@ -6,11 +6,14 @@
 #include "app/controls/CustomFont.h"
 #include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/EditorHub.h"
+#include "app/rules-editor/FittedText.h"
 #include "app/rules-editor/RowViews.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <cmath>
 
 namespace qm {
 namespace {
@@ -55,13 +58,29 @@ QString DomainCell::subdomainImageName(bool includeSubdomains, BackgroundStyle s
     return name;
 }
 
+int DomainCell::nameRoom(const QStyleOptionViewItem& option)
+{
+    return std::max(option.rect.width() - kNameLeading - kImageTrailing - kImageSize, 0);
+}
+
+QString DomainCell::shownName(const QStyleOptionViewItem& option, const QString& name)
+{
+    return fitText(name, nameFont(), nameRoom(option)).shown;
+}
+
+std::optional<QString> DomainCell::toolTip(const QStyleOptionViewItem& option,
+                                           const QModelIndex& index)
+{
+    return wholeTextTip(index.data(Qt::DisplayRole).toString(), nameFont(), nameRoom(option));
+}
+
 QRect DomainCell::nameRect(const QStyleOptionViewItem& option, const QString& name)
 {
     const QRect bounds = option.rect;
-    const int available = bounds.width() - kNameLeading - kImageTrailing - kImageSize;
-    const int width = std::min(QFontMetrics(nameFont()).horizontalAdvance(name), available);
-    const QRect logical(bounds.left() + kNameLeading, bounds.top(), std::max(width, 0),
-                        bounds.height());
+    const auto width = static_cast<int>(
+        std::ceil(QFontMetricsF(nameFont()).horizontalAdvance(shownName(option, name))));
+    const QRect logical(bounds.left() + kNameLeading, bounds.top(),
+                        std::min(width, nameRoom(option)), bounds.height());
     return QStyle::visualRect(option.direction, bounds, logical);
 }
 
@@ -85,14 +104,25 @@ void DomainCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawPixmap(QStyle::visualRect(option.direction, bounds, imageRect), image);
     }
 
-    const QFont font = nameFont();
-    const QRect textRect = nameRect(option, name);
+    // The whole room, so that no rounding of the text's width cuts it.
+    const QRect room = QStyle::visualRect(
+        option.direction, bounds,
+        QRect(bounds.left() + kNameLeading, bounds.top(), nameRoom(option), bounds.height()));
+    const auto alignment =
+        QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter);
     painter->save();
-    painter->setFont(font);
+    painter->setFont(nameFont());
     painter->setPen(nameColor(style));
-    painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                      QFontMetrics(font).elidedText(name, Qt::ElideRight, textRect.width()));
+    painter->drawText(room, static_cast<int>(alignment) | Qt::TextSingleLine,
+                      shownName(option, name));
     painter->restore();
+}
+
+bool DomainCell::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                           const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    return showTextTip(event, view, toolTip(option, index)) ||
+           QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 QSize DomainCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QStyledItemDelegate>
+#include <optional>
 
 namespace qm {
 
@@ -37,14 +38,25 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // Where the host is drawn in the row.
+    // Where the host is drawn in the row, and what of it: the whole host
+    // whenever it fits in the room before the image, else cut.
     static QRect nameRect(const QStyleOptionViewItem& option, const QString& name);
+    static QString shownName(const QStyleOptionViewItem& option, const QString& name);
+    // The whole host as the row's tool tip when the row cuts it.
+    static std::optional<QString> toolTip(const QStyleOptionViewItem& option,
+                                          const QModelIndex& index);
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 
 private:
+    // The width the host may take: from its leading margin to the image.
+    static int nameRoom(const QStyleOptionViewItem& option);
+
     const EditorHub& m_hub;
     CellImages m_images{{kImageSize, kImageSize}};
 };

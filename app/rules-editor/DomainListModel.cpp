@@ -1,11 +1,13 @@
 #include "app/rules-editor/DomainListModel.h"
 
+#include "app/shell/ApplicationLanguage.h"
 #include "platform/Idna.h"
 
 namespace qm {
 
-DomainListModel::DomainListModel(QObject* parent)
+DomainListModel::DomainListModel(SubdomainTexts subdomainTexts, QObject* parent)
     : QAbstractListModel(parent)
+    , m_subdomainTexts(subdomainTexts)
 {
 }
 
@@ -34,6 +36,12 @@ QVariant DomainListModel::data(const QModelIndex& index, int role) const
         return m_shown[row].name;
     case IncludeSubdomainsRole:
         return m_shown[row].includeSubdomains;
+    case Qt::AccessibleDescriptionRole:
+        if (m_subdomainTexts == SubdomainTexts::untold) {
+            return {};
+        }
+        return localized(m_shown[row].includeSubdomains ? "Subdomains included"
+                                                        : "Subdomains excluded");
     case UrlRole:
         return QStringLiteral("http://%1").arg(m_shown[row].name);
     case EntryRole:

@@ -30,7 +30,13 @@ public:
         friend bool operator==(const Shown&, const Shown&) = default;
     };
 
-    explicit DomainListModel(QObject* parent = nullptr);
+    // Whether each row tells screen readers its subdomain choice ("Subdomains
+    // included" or "Subdomains excluded", its accessible description): the
+    // form's table does, the detail pane's does not.
+    enum class SubdomainTexts { untold, told };
+
+    explicit DomainListModel(SubdomainTexts subdomainTexts = SubdomainTexts::untold,
+                             QObject* parent = nullptr);
     ~DomainListModel() override;
 
     // The entry without its "*", converted from IDNA to Unicode.
@@ -44,6 +50,7 @@ public:
     void setEntries(std::vector<std::string> entries);
 
 private:
+    SubdomainTexts m_subdomainTexts;
     std::vector<std::string> m_entries;
     std::vector<Shown> m_shown;
 };

@@ -88,7 +88,7 @@ bool remembersSelection(int selectedIndex, int row, std::string_view searchText)
     return selectedIndex != -1 && row >= 1 && searchText.empty();
 }
 
-bool syncChangesTouchList(const SyncRulesInfo& changes, std::string_view blockerProfileID,
+bool syncChangesTouchList(const SWCloudSync& changes, std::string_view blockerProfileID,
                           const std::vector<CustomRulePtr>& rows)
 {
     if (ofProfile(changes.addedCustomRules, blockerProfileID) ||

@@ -9,7 +9,7 @@
 
 namespace qm {
 
-struct SyncRulesInfo;
+struct SWCloudSync;
 
 // Which row the custom-rule list selects and which rule it remembers: the
 // decisions, without the widgets.
@@ -66,7 +66,7 @@ bool remembersSelection(int selectedIndex, int row, std::string_view searchText)
 
 // Whether changes applied by sync touch the list of the profile: a rule of
 // the profile was added, updated or merged, or a shown rule was deleted.
-bool syncChangesTouchList(const SyncRulesInfo& changes, std::string_view blockerProfileID,
+bool syncChangesTouchList(const SWCloudSync& changes, std::string_view blockerProfileID,
                           const std::vector<CustomRulePtr>& rows);
 
 struct ExtensionSelection {

@@ -44,8 +44,11 @@ void RuleListLoader::load(std::string blockerProfileID, Counted counted, Loaded 
                        counted = std::move(counted), loaded = std::move(loaded)]() mutable {
         const std::int64_t count = hub->database().getCustomRulesCount(profileID);
         deliver([counted = std::move(counted), count] { counted(count); });
+        // A list that cannot be read shows empty (the store logs why).
         auto rules =
-            count > 0 ? hub->database().getCustomRules(profileID) : std::vector<CustomRulePtr>{};
+            count > 0
+                ? hub->database().getCustomRules(profileID).value_or(std::vector<CustomRulePtr>{})
+                : std::vector<CustomRulePtr>{};
         deliver([loaded = std::move(loaded), rules = std::move(rules)]() mutable {
             loaded(std::move(rules));
         });

@@ -44,6 +44,15 @@ QString localized(const char* english)
     return QCoreApplication::translate(kLocalizationContext, english);
 }
 
+QString inInterfaceDirection(const QString& text)
+{
+    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    if (text.isEmpty() || text.isRightToLeft() == rightToLeft) {
+        return text;
+    }
+    return QChar(rightToLeft ? 0x200F : 0x200E) + text;
+}
+
 ApplicationLanguage::ApplicationLanguage()
     : ApplicationLanguage(platform::firstPreferredLanguage())
 {

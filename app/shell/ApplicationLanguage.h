@@ -16,6 +16,11 @@ inline constexpr const char* kLocalizationContext = "Localizable";
 // text for the English key, else the key itself.
 QString localized(const char* english);
 
+// The text as a line of the interface's direction: a line whose first letter
+// reads the other way (a Latin name at the start of an Arabic line) starts
+// with the direction's mark, so that its words keep the interface's order.
+QString inInterfaceDirection(const QString& text);
+
 // Installs the interface language for its lifetime: for Arabic our
 // translation (the bundle's "translations/quillmere_ar.qm") and Qt's own, the
 // right-to-left layout direction, and the translation as the first source of

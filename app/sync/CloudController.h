@@ -200,6 +200,10 @@ public:
     bool passDelayed() const;
     // No pass runs or waits, and the last one's end is done.
     bool syncIdle() const;
+    // The pass that runs or waits for its delay, if any. Held weakly, it is
+    // gone once the pass has ended and every late answer of its steps has
+    // been taken.
+    std::weak_ptr<const SyncPassContext> runningPass() const;
 
     // The sync queue. A pass is admitted while fewer than kQueueLimit are
     // admitted and unfinished (false: refused, nothing counted); a finished
@@ -226,6 +230,20 @@ public:
     platform::ck::Subscription addDatabaseSubscription() const;
 
     using ErrorCompletion = std::function<void(const std::optional<platform::ck::Error>&)>;
+    using QueryCompletion = std::function<void(std::vector<platform::ck::Record> records,
+                                               const std::optional<platform::ck::Error>& error)>;
+
+    // The container's public database: kept, never used (every operation of
+    // sync runs on the private one).
+    platform::ck::Database& publicDatabase() { return m_container->publicCloudDatabase(); }
+    // Every record of the type in the zone "DataZone" (a query of all the
+    // type's records, user initiated); the completion gets them and the
+    // operation's error on the stand-in's thread.
+    void queryRecords(std::string_view recordType, QueryCompletion completion);
+    // Queries every "Profiles" record, then every "CustomRules" record, and
+    // changes nothing. The completion is called once: with the first query's
+    // error when it failed, else with the second's or none.
+    void removeData(ErrorCompletion completion);
     // One operation each on the private database (user initiated); the
     // completion gets the operation's error on the stand-in's thread.
     void modifySubscriptions(std::vector<platform::ck::Subscription> subscriptionsToSave,
@@ -307,7 +325,7 @@ public:
     // upload read, while still marked and older than the pass. Conflict
     // pass: only the rows of the updated and deleted items, on the same
     // terms. Record fields stay. Rows left: "syncPending" without user info.
-    void clearLocalData(const SyncPassContext& pass, const SyncRulesInfo& details);
+    void clearLocalData(const SyncPassContext& pass, const SWCloudSync& details);
     // Resolves the per-item errors of an upload's partial failure: a changed
     // record (14) takes the server's version (resolveConflicts) with its
     // system fields; a limit (27) halves the batch size, never below 1; a

@@ -4,8 +4,10 @@
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "app/sync/IncomingMerge.h"
+#include "platform/Log.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
+#include "storage/StoreStatements.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -92,7 +94,9 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     const auto activeProfileID =
         m_appState.read([](const AppStateData& data) { return data.activeProfileID; });
     const auto activeProfile = m_database.getBlockerProfile(activeProfileID);
-    const auto activeRules = m_database.getCustomRules(activeProfileID);
+    // Unread rules count as none: the clean-up then keeps the active list.
+    const auto activeRules =
+        m_database.getCustomRules(activeProfileID).value_or(std::vector<CustomRulePtr>());
 
     auto changes = mergeIncomingChanges(fetched.records, fetched.deletedBlockerProfileIDs,
                                         fetched.deletedCustomRuleIDs, pass->conflict,
@@ -107,17 +111,33 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     }
     details.activity = pass->activity;
 
-    m_swDataWrapper.processSyncRecordDetails(changes.recordFields, details.deletedBlockerProfileIDs,
-                                             details.deletedCustomRuleIDs);
-    std::vector<RecordFieldPtr>().swap(changes.recordFields);
-    m_dataWrapper.processSyncDetails(details);
+    // The changes that could not be stored end the pass as failed: its
+    // change tokens are not kept, so the next pass fetches them again.
+    const auto stored = allOf(
+        [&] {
+            return m_swDataWrapper.processSyncRecordDetails(changes.recordFields,
+                                                            details.deletedBlockerProfileIDs,
+                                                            details.deletedCustomRuleIDs);
+        },
+        [&] {
+            std::vector<RecordFieldPtr>().swap(changes.recordFields);
+            return m_dataWrapper.processSyncDetails(details);
+        });
+    if (!stored) {
+        platform::generalLog().error("Sync: the fetched changes could not be stored: " +
+                                     stored.message());
+        completion(platform::ck::Error::make(platform::ck::ErrorCode::internalError,
+                                             "the fetched changes could not be stored"));
+        return;
+    }
     removeJournalRows(changes.staleProfileRows, changes.staleRuleRows);
     if (pass->conflict) {
         if (++m_conflictCounter > 2) {
             resolveSyncConflict(pass->conflictError);
         } else if (!details.mergedBlockerProfiles.empty() || !details.mergedCustomRules.empty()) {
-            m_dataWrapper.processSyncMergeDetails(details.mergedBlockerProfiles,
-                                                  details.mergedCustomRules, false);
+            // Only logged: the conflict comes back with the next upload.
+            static_cast<void>(m_dataWrapper.processSyncMergeDetails(
+                details.mergedBlockerProfiles, details.mergedCustomRules, false));
         }
     }
     auto userInfo = details.userInfo();
@@ -129,16 +149,17 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     completion(fetched.error);
 }
 
-void CloudController::clearLocalData(const SyncPassContext& pass, const SyncRulesInfo& details)
+void CloudController::clearLocalData(const SyncPassContext& pass, const SWCloudSync& details)
 {
+    // Only logged: records left behind go up again with a later pass.
     if (pass.conflict) {
-        m_swDataWrapper.removeSpecificRecordDetails(
+        static_cast<void>(m_swDataWrapper.removeSpecificRecordDetails(
             pass.startTime,
             identifiersOf(details.updatedBlockerProfiles, details.deletedBlockerProfileIDs),
-            identifiersOf(details.updatedCustomRules, details.deletedCustomRuleIDs));
+            identifiersOf(details.updatedCustomRules, details.deletedCustomRuleIDs)));
     } else {
-        m_swDataWrapper.removeSpecificRecordDetails(pass.startTime, pass.uploadedBlockerProfileIDs,
-                                                    pass.uploadedCustomRuleIDs);
+        static_cast<void>(m_swDataWrapper.removeSpecificRecordDetails(
+            pass.startTime, pass.uploadedBlockerProfileIDs, pass.uploadedCustomRuleIDs));
     }
     if (checkLocalSync()) {
         post(notifications::kSyncPending);
@@ -171,15 +192,18 @@ void CloudController::resolveSyncConflict(const std::optional<platform::ck::Erro
     }
     const auto resolution =
         resolveConflicts(serverRecords, storeLookups(m_database, m_cloudDatabase));
+    // Only logged: an unresolved conflict comes back with the next upload.
     if (!resolution.recordFields.empty()) {
-        m_swDataWrapper.processSyncRecordDetails(resolution.recordFields, {}, {});
+        static_cast<void>(
+            m_swDataWrapper.processSyncRecordDetails(resolution.recordFields, {}, {}));
     }
     if (!resolution.serverProfiles.empty() || !resolution.serverRules.empty()) {
-        m_dataWrapper.processSyncMergeDetails(resolution.serverProfiles, resolution.serverRules,
-                                              true);
+        static_cast<void>(m_dataWrapper.processSyncMergeDetails(resolution.serverProfiles,
+                                                                resolution.serverRules, true));
     }
     if (!resolution.changedRules.empty()) {
-        m_dataWrapper.processSyncMergeDetails({}, resolution.changedRules, false);
+        static_cast<void>(
+            m_dataWrapper.processSyncMergeDetails({}, resolution.changedRules, false));
     }
 }
 

@@ -1,10 +1,12 @@
-// The cloud operations of turning sync on and off, and the first journal.
+// The cloud operations of turning sync on and off, the queries, and the
+// first journal.
 
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 #include "platform/GlobalQueue.h"
+#include "platform/Log.h"
 #include "platform/cloudkit/FetchDatabaseChangesOperation.h"
 #include "platform/cloudkit/FetchRecordZoneChangesOperation.h"
 #include "platform/cloudkit/FetchSubscriptionsOperation.h"
@@ -176,6 +178,41 @@ void CloudController::fetchZoneChanges(const SyncPassPtr& pass,
     runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
 }
 
+void CloudController::queryRecords(std::string_view recordType, QueryCompletion completion)
+{
+    auto operation = std::make_shared<platform::ck::FetchRecordZoneChangesOperation>(
+        std::vector<platform::ck::RecordZoneID>{m_dataRecordZoneID},
+        std::map<platform::ck::RecordZoneID, platform::ck::ZoneConfiguration>{});
+    auto records = std::make_shared<std::vector<platform::ck::Record>>();
+    operation->recordChangedBlock = [records,
+                                     type = std::string(recordType)](platform::ck::Record record) {
+        if (record.recordType() == type) {
+            records->push_back(std::move(record));
+        }
+    };
+    operation->fetchRecordZoneChangesCompletionBlock =
+        [records,
+         completion = std::move(completion)](const std::optional<platform::ck::Error>& error) {
+            completion(std::move(*records), error);
+        };
+    runUserInitiated(m_container->privateCloudDatabase(), std::move(operation));
+}
+
+void CloudController::removeData(ErrorCompletion completion)
+{
+    queryRecords(BlockerProfileRecord::kRecordType,
+                 guarded([completion = std::move(completion)](
+                             CloudController& self, std::vector<platform::ck::Record>,
+                             const std::optional<platform::ck::Error>& profilesError) {
+                     self.queryRecords(CustomRuleRecord::kRecordType,
+                                       [profilesError, completion](
+                                           std::vector<platform::ck::Record>,
+                                           const std::optional<platform::ck::Error>& rulesError) {
+                                           completion(profilesError ? profilesError : rulesError);
+                                       });
+                 }));
+}
+
 void CloudController::createLocalData(const std::function<void()>& completion)
 {
     // The profile store's turn keeps the user's edits out while the store is
@@ -191,7 +228,12 @@ void CloudController::createLocalData(const std::function<void()>& completion)
             ruleRecords.push_back(
                 std::make_shared<CustomRuleRecord>(*rule, SyncRecordOperation::save));
         }
-        m_swDataWrapper.addRecordsDetails(profileRecords, ruleRecords);
+        if (const auto journalled = m_swDataWrapper.addRecordsDetails(profileRecords, ruleRecords);
+            !journalled) {
+            platform::generalLog().error("Sync: the local data could not be journalled: " +
+                                         journalled.message());
+            return;
+        }
         m_turnOnJournalled = true;
     });
     completion();

@@ -45,14 +45,14 @@ void CloudController::startNextPass()
     const auto pass = makeSyncPass(std::move(m_requests.front()), ++m_generation);
     m_requests.pop_front();
     m_currentPass = pass;
-    const auto delay = syncPassDelay(pass->request, m_rateDelay, m_queueSize);
-    m_delaySeconds.fetch_add(delay);
+    pass->delay = syncPassDelay(pass->request, m_rateDelay, m_queueSize);
+    m_delaySeconds.fetch_add(pass->delay);
     // Scheduled under the lock, so that a pass seen delayed has its timers.
     platform::after(kPassTimeout, platform::globalQueue(),
                     guarded([generation = pass->generation](CloudController& controller) {
                         controller.timeOutPass(generation);
                     }));
-    platform::after(delay, platform::globalQueue(),
+    platform::after(pass->delay, platform::globalQueue(),
                     guarded([pass](CloudController& controller) { controller.runPassWork(pass); }));
     m_passDelayed = true;
 }
@@ -67,6 +67,12 @@ bool CloudController::syncIdle() const
 {
     std::lock_guard lock(m_mutex);
     return !m_passRunning;
+}
+
+std::weak_ptr<const SyncPassContext> CloudController::runningPass() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_currentPass;
 }
 
 void CloudController::runPassWork(const SyncPassPtr& pass)

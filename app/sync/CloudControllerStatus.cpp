@@ -4,6 +4,7 @@
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 
 namespace qm {
 
@@ -114,7 +115,10 @@ void CloudController::resetCloudData()
         cloud_state::setTokens(data, m_committedTokens);
     });
     m_appState.saveData();
-    m_swDataWrapper.removeAllDetails();
+    if (const auto removed = m_swDataWrapper.removeAllDetails(); !removed) {
+        platform::generalLog().error("Sync: the journal could not be cleared: " +
+                                     removed.message());
+    }
 }
 
 bool CloudController::stepSyncStatus(bool success)

@@ -3,7 +3,9 @@
 #include "app/sync/CloudController.h"
 #include "app/sync/SyncLog.h"
 #include "app/sync/UploadBatch.h"
+#include "platform/Log.h"
 #include "storage/SWCloudDatabase.h"
+#include "storage/StoreStatements.h"
 
 #include <algorithm>
 
@@ -99,7 +101,9 @@ void CloudController::syncLocalData(const SyncPassPtr& pass, UploadCompletion co
         completion({}, {}, std::nullopt);
         return;
     }
-    m_swDataWrapper.updateRecordProcessingDetails(profileRecords, ruleRecords);
+    // Only logged: unmarked records stay in the journal after the upload and
+    // go up again with a later pass.
+    static_cast<void>(m_swDataWrapper.updateRecordProcessingDetails(profileRecords, ruleRecords));
     pass->uploadedBlockerProfileIDs = identifiersOf(profileRecords);
     pass->uploadedCustomRuleIDs = identifiersOf(ruleRecords);
     modifyRecords(
@@ -150,14 +154,25 @@ void CloudController::countUploadFailures(
         rules.dropped.empty()) {
         return;
     }
-    m_cloudDatabase.queue().sync([&] {
-        m_cloudDatabase.beginTransaction();
-        m_cloudDatabase.updateBlockerProfileRecords(profiles.counted, false);
-        m_cloudDatabase.updateCustomRuleRecords(rules.counted, false);
-        m_cloudDatabase.removeUnchangedBlockerProfileRecords(profiles.dropped);
-        m_cloudDatabase.removeUnchangedCustomRuleRecords(rules.dropped);
-        m_cloudDatabase.commitTransaction();
+    const auto counted = m_cloudDatabase.queue().sync([&] {
+        return runTransaction(m_cloudDatabase, [&] {
+            return allOf(
+                [&] {
+                    return m_cloudDatabase.updateBlockerProfileRecords(profiles.counted, false);
+                },
+                [&] { return m_cloudDatabase.updateCustomRuleRecords(rules.counted, false); },
+                [&] {
+                    return m_cloudDatabase.removeUnchangedBlockerProfileRecords(profiles.dropped);
+                },
+                [&] { return m_cloudDatabase.removeUnchangedCustomRuleRecords(rules.dropped); });
+        });
     });
+    if (!counted) {
+        // The records are refused again by a later pass and counted then.
+        platform::generalLog().error("Sync: the refused records could not be counted: " +
+                                     counted.message());
+        return;
+    }
     logDropped(profiles.dropped);
     logDropped(rules.dropped);
 }
@@ -168,12 +183,20 @@ void CloudController::removeJournalRows(const std::vector<BlockerProfileRecordPt
     if (profileRecords.empty() && ruleRecords.empty()) {
         return;
     }
-    m_cloudDatabase.queue().sync([&] {
-        m_cloudDatabase.beginTransaction();
-        m_cloudDatabase.removeUnchangedBlockerProfileRecords(profileRecords);
-        m_cloudDatabase.removeUnchangedCustomRuleRecords(ruleRecords);
-        m_cloudDatabase.commitTransaction();
+    const auto removed = m_cloudDatabase.queue().sync([&] {
+        return runTransaction(m_cloudDatabase, [&] {
+            return allOf(
+                [&] {
+                    return m_cloudDatabase.removeUnchangedBlockerProfileRecords(profileRecords);
+                },
+                [&] { return m_cloudDatabase.removeUnchangedCustomRuleRecords(ruleRecords); });
+        });
     });
+    if (!removed) {
+        // Stale rows are found stale again by a later pass.
+        platform::generalLog().error("Sync: stale journal rows could not be removed: " +
+                                     removed.message());
+    }
 }
 
 } // namespace qm

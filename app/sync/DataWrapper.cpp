@@ -5,6 +5,7 @@
 #include "model/CustomRuleSearch.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
+#include "storage/StoreStatements.h"
 
 namespace qm {
 
@@ -19,7 +20,7 @@ DataWrapper::DataWrapper(AppState& appState, SWDataDatabase& database,
 {
 }
 
-void DataWrapper::processSyncDetails(const SyncRulesInfo& details)
+StoreResult DataWrapper::processSyncDetails(const SWCloudSync& details)
 {
     const auto addedRows = CustomRuleSearch::initWithCustomRules(details.addedCustomRules);
     const auto updatedRows = CustomRuleSearch::initWithCustomRules(details.updatedCustomRules);
@@ -29,71 +30,112 @@ void DataWrapper::processSyncDetails(const SyncRulesInfo& details)
     // The rows follow the profile store's commits: a process killed in
     // between has the next start fill them again.
     const auto unfinished = m_searchDatabase.markUnfinished();
-    m_database.queue().sync([&] {
-        m_database.beginTransaction();
-        m_database.addBlockerProfiles(details.addedBlockerProfiles, true);
-        m_database.addCustomRules(addedNewestFirst, true);
-        m_database.updateBlockerProfiles(details.updatedBlockerProfiles, true);
-        m_database.updateCustomRules(details.updatedCustomRules, true);
-        m_database.commitTransaction();
-
-        m_database.beginTransaction();
-        m_database.removeBlockerProfiles(details.deletedBlockerProfileIDs);
-        m_database.removeCustomRules(details.deletedCustomRuleIDs);
-        m_database.commitTransaction();
-
-        m_searchDatabase.queue().sync([&] {
-            m_searchDatabase.beginTransaction();
-            m_searchDatabase.addCustomRulesSearch(addedRows);
-            SWSearchDatabase::reportWrite(m_searchDatabase.updateCustomRulesSearch(updatedRows),
-                                          SWSearchDatabase::kUpdateFailed);
-            SWSearchDatabase::reportWrite(
-                m_searchDatabase.removeSpecificCustomRulesSearch(details.deletedCustomRuleIDs),
-                SWSearchDatabase::kRemovalFailed);
-            m_searchDatabase.commitFollowingTransaction();
+    return m_database.queue().sync([&] {
+        auto applied = allOf(
+            [&] {
+                return runTransaction(m_database, [&] {
+                    return allOf(
+                        [&] {
+                            return m_database.addBlockerProfiles(details.addedBlockerProfiles,
+                                                                 true);
+                        },
+                        [&] { return m_database.addCustomRules(addedNewestFirst, true); },
+                        [&] {
+                            return m_database.updateBlockerProfiles(details.updatedBlockerProfiles,
+                                                                    true);
+                        },
+                        [&] {
+                            return m_database.updateCustomRules(details.updatedCustomRules, true);
+                        });
+                });
+            },
+            [&] {
+                return runTransaction(m_database, [&] {
+                    return allOf(
+                        [&] {
+                            return m_database.removeBlockerProfiles(
+                                details.deletedBlockerProfileIDs);
+                        },
+                        [&] { return m_database.removeCustomRules(details.deletedCustomRuleIDs); });
+                });
+            });
+        if (!applied) {
+            return applied;
+        }
+        return m_searchDatabase.queue().sync([&] {
+            return m_searchDatabase.runFollowingTransaction([&] {
+                return allOf(
+                    [&] { return m_searchDatabase.addCustomRulesSearch(addedRows); },
+                    [&] {
+                        auto updated = m_searchDatabase.updateCustomRulesSearch(updatedRows);
+                        SWSearchDatabase::reportWrite(updated, SWSearchDatabase::kUpdateFailed);
+                        return updated;
+                    },
+                    [&] {
+                        auto removed = m_searchDatabase.removeSpecificCustomRulesSearch(
+                            details.deletedCustomRuleIDs);
+                        SWSearchDatabase::reportWrite(removed, SWSearchDatabase::kRemovalFailed);
+                        return removed;
+                    });
+            });
         });
     });
 }
 
-void DataWrapper::processSyncMergeDetails(const std::vector<BlockerProfilePtr>& profiles,
-                                          const std::vector<CustomRulePtr>& rules, bool sync)
+StoreResult DataWrapper::processSyncMergeDetails(const std::vector<BlockerProfilePtr>& profiles,
+                                                 const std::vector<CustomRulePtr>& rules, bool sync)
 {
     const auto rows = CustomRuleSearch::initWithCustomRules(rules);
     const auto unfinished = m_searchDatabase.markUnfinished();
-    m_database.queue().sync([&] {
-        m_database.beginTransaction();
-        m_database.updateBlockerProfiles(profiles, sync);
-        m_database.updateCustomRules(rules, sync);
-        m_database.commitTransaction();
-
-        m_searchDatabase.queue().sync([&] {
-            m_searchDatabase.beginTransaction();
-            SWSearchDatabase::reportWrite(m_searchDatabase.updateCustomRulesSearch(rows),
-                                          SWSearchDatabase::kUpdateFailed);
-            m_searchDatabase.commitFollowingTransaction();
+    return m_database.queue().sync([&] {
+        auto merged = runTransaction(m_database, [&] {
+            return allOf([&] { return m_database.updateBlockerProfiles(profiles, sync); },
+                         [&] { return m_database.updateCustomRules(rules, sync); });
         });
-
-        addBlockerProfileRecordsDetails(profiles, SyncRecordOperation::save, true);
-        addCustomRuleRecordsDetails(rules, SyncRecordOperation::save, true);
+        if (!merged) {
+            return merged;
+        }
+        auto indexed = m_searchDatabase.queue().sync([&] {
+            return m_searchDatabase.runFollowingTransaction([&] {
+                auto updated = m_searchDatabase.updateCustomRulesSearch(rows);
+                SWSearchDatabase::reportWrite(updated, SWSearchDatabase::kUpdateFailed);
+                return updated;
+            });
+        });
+        return allOf(
+            [&] { return indexed; },
+            [&] {
+                return addBlockerProfileRecordsDetails(profiles, SyncRecordOperation::save, true);
+            },
+            [&] { return addCustomRuleRecordsDetails(rules, SyncRecordOperation::save, true); });
     });
 }
 
-void DataWrapper::addBlockerProfileRecordsDetails(const std::vector<BlockerProfilePtr>& profiles,
-                                                  SyncRecordOperation operation, bool force)
+StoreResult
+DataWrapper::addBlockerProfileRecordsDetails(const std::vector<BlockerProfilePtr>& profiles,
+                                             SyncRecordOperation operation, bool force)
 {
-    if (journals(force)) {
-        m_journalWriter.journalBlockerProfiles(profiles, operation);
+    if (!journals(force)) {
+        return {};
+    }
+    auto journaled = m_journalWriter.journalBlockerProfiles(profiles, operation);
+    if (journaled) {
         postSyncPending();
     }
+    return journaled;
 }
 
-void DataWrapper::addCustomRuleRecordsDetails(const std::vector<CustomRulePtr>& rules,
-                                              SyncRecordOperation operation, bool force)
+StoreResult DataWrapper::addCustomRuleRecordsDetails(const std::vector<CustomRulePtr>& rules,
+                                                     SyncRecordOperation operation, bool force)
 {
-    if (journals(force)) {
-        m_journalWriter.journalCustomRules(rules, operation);
+    if (!journals(force)) {
+        return {};
+    }
+    auto journaled = m_journalWriter.journalCustomRules(rules, operation);
+    if (journaled) {
         postSyncPending();
     }
+    return journaled;
 }
 
 bool DataWrapper::journals(bool force) const

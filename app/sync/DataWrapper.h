@@ -45,22 +45,25 @@ public:
     // profiles (their rules stay unless listed themselves) and rules; then
     // one search-store transaction adds and updates the rows of the added and
     // updated rules (in list order) and removes those of the deleted rules.
-    // Nothing is journalled or posted.
-    void processSyncDetails(const SyncRulesInfo& details);
+    // Nothing is journalled or posted. A failed transaction is rolled back
+    // and ends the turn with its error: the later ones do not run.
+    StoreResult processSyncDetails(const SWCloudSync& details);
     // Rewrites the profiles and rules in one transaction (with `sync` false
     // the store stamps them now; true keeps their dates) and their search
-    // rows, then journals both lists as saves, forced.
-    void processSyncMergeDetails(const std::vector<BlockerProfilePtr>& profiles,
-                                 const std::vector<CustomRulePtr>& rules, bool sync);
+    // rows, then journals both lists as saves, forced. A failed rewrite is
+    // rolled back and returned, and nothing after it runs; otherwise the
+    // first failure of the search rows and the journal.
+    StoreResult processSyncMergeDetails(const std::vector<BlockerProfilePtr>& profiles,
+                                        const std::vector<CustomRulePtr>& rules, bool sync);
 
     // Unless forced, only while sync is on (AppState::checkCloudStatus):
     // journals the items with the operation in one journal transaction (a
     // known record is rewritten with modDate now and processing 0), then
-    // posts "syncPending", also for an empty list.
-    void addBlockerProfileRecordsDetails(const std::vector<BlockerProfilePtr>& profiles,
-                                         SyncRecordOperation operation, bool force);
-    void addCustomRuleRecordsDetails(const std::vector<CustomRulePtr>& rules,
-                                     SyncRecordOperation operation, bool force);
+    // posts "syncPending", also for an empty list, once the journal committed.
+    StoreResult addBlockerProfileRecordsDetails(const std::vector<BlockerProfilePtr>& profiles,
+                                                SyncRecordOperation operation, bool force);
+    StoreResult addCustomRuleRecordsDetails(const std::vector<CustomRulePtr>& rules,
+                                            SyncRecordOperation operation, bool force);
 
 private:
     bool journals(bool force) const;

@@ -27,7 +27,7 @@ struct IncomingChanges {
     // One per changed record that was taken, whatever its type.
     std::vector<RecordFieldPtr> recordFields;
     // The added, updated, merged and deleted lists.
-    SyncRulesInfo details;
+    SWCloudSync details;
     // Journal rows of updated items whose copies are not newer than the
     // server's: uploading them would undo the server's change.
     std::vector<BlockerProfileRecordPtr> staleProfileRows;

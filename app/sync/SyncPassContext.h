@@ -27,6 +27,8 @@ struct SyncPassContext {
     bool fetch = false;
     // Counts the passes of a controller from 1; 0 for a pass driven by hand.
     std::uint64_t generation = 0;
+    // Seconds the pass waits from its start before its work.
+    double delay = 0;
     // The class of the pass's last failing step; none while all went well.
     CloudError outcome = CloudError::none;
     // The pass is over (finished or timed out): its late callbacks write

@@ -107,10 +107,11 @@ void AboutViewController::setupColors()
 
 void AboutViewController::setupLabels()
 {
+    // The maker's Latin name must not turn an Arabic line left to right.
     m_copyrightTextField->setText(
-        localized("© %1 %2. All rights reserved.")
-            .arg(QString::fromLatin1(platform::build_info::kCopyrightYear),
-                 QString::fromLatin1(platform::build_info::kMakerName)));
+        inInterfaceDirection(localized("© %1 %2. All rights reserved.")
+                                 .arg(QString::fromLatin1(platform::build_info::kCopyrightYear),
+                                      QString::fromLatin1(platform::build_info::kMakerName))));
     const auto linkFont = CustomFont::fontWithSizeAndWeight(kLinkSize, FontWeight::regular);
     m_rateLinkField->setText(localized("Rate on the App Store"));
     m_rateLinkField->setFont(linkFont);
@@ -132,8 +133,9 @@ AboutWindow::AboutWindow(AppController& hub, QWidget* parent)
 {
     setObjectName(QStringLiteral("aboutWindow"));
     setWindowTitle(localized("About"));
+    // Closable only: no maximise or minimise button, and no resizing.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
+                   Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kWindowSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

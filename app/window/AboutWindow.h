@@ -45,8 +45,8 @@ private:
     QPointer<CustomLinkTextField> m_contactLinkField;
 };
 
-// The About window: the About page in a dialog that can be neither resized
-// nor minimised.
+// The About window, titled "About": the About page in a dialog of a fixed
+// size that can be neither resized, maximised nor minimised.
 class AboutWindow final : public QDialog {
     Q_OBJECT
 

@@ -4,13 +4,16 @@
 #include "app/controls/NamedImage.h"
 #include "app/core/AppController.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/ProfileSidebar.h"
 #include "app/window/WindowGeometry.h"
 #include "app/window/WindowHubAccess.h"
 #include "platform/Log.h"
+#include "platform/PlistValue.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -33,6 +36,7 @@ MainWindowViewController::MainWindowViewController(
     connect(m_window.get(), &CustomWindow::resized, this,
             [this](QSize size) { windowWillResize(size); });
     m_splitViewController->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindowViewController::saveWindowState);
     windowDidLoad();
 }
 
@@ -64,7 +68,38 @@ void MainWindowViewController::windowDidLoad()
     const QRect screenFrame = screen ? screen->geometry() : QRect();
     m_window->setGeometry(
         mainWindowFrame(screenFrame, QSize(static_cast<int>(m_width), static_cast<int>(m_height))));
+    restoreWindowState();
     m_detailViewController->viewWillAppear();
+}
+
+void MainWindowViewController::restoreWindowState()
+{
+    const auto saved = m_hub.appState().read([](const AppStateData& data) {
+        const auto* value = data.restoration.find(kRestorationIdentifier);
+        const auto* bytes = value ? value->get<platform::PlistData>() : nullptr;
+        return bytes ? QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                                  static_cast<qsizetype>(bytes->size()))
+                     : QByteArray();
+    });
+    if (saved.isEmpty() || !m_window->restoreGeometry(saved)) {
+        return;
+    }
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->availableGeometry());
+    }
+    m_window->setGeometry(restoredFrame(m_window->geometry(), screens));
+}
+
+void MainWindowViewController::saveWindowState()
+{
+    const QByteArray geometry = m_window->saveGeometry();
+    platform::PlistData bytes(geometry.begin(), geometry.end());
+    auto& appState = m_hub.appState();
+    appState.update([&bytes](AppStateData& data) {
+        data.restoration.set(kRestorationIdentifier, std::move(bytes));
+    });
+    appState.saveData();
 }
 
 void MainWindowViewController::showWindow()

@@ -19,7 +19,10 @@ class AppController;
 // little above the middle of the screen, titled "Quillmere"), its split view
 // of the sidebar and the detail pane, installs the hub's access for the
 // controls, and keeps the hub's description widths in step with the window's
-// width. Main thread only.
+// width. The window is restorable: its frame and state, saved in the
+// application state's restoration under kRestorationIdentifier when the
+// application quits, come back at the next start, on a screen that exists.
+// Main thread only.
 class MainWindowViewController final : public QObject {
     Q_OBJECT
 
@@ -48,12 +51,19 @@ public:
     // width.
     QSize windowWillResize(QSize proposed);
 
+    // Keeps the window's frame and state in the application state, which is
+    // saved; runs when the application is about to quit.
+    void saveWindowState();
+
 protected:
     // Logs the window's first paint ("The main window was drawn").
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void windowDidLoad();
+    // The frame and state saved by saveWindowState, placed on a screen that
+    // exists; nothing without a saved one.
+    void restoreWindowState();
 
     AppController& m_hub;
     double m_width = 0;

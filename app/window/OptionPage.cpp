@@ -257,7 +257,9 @@ void OptionPage::switchChanged(CustomSwitch* sender)
     }
     const auto operation = on ? ReloadOperation::add : ReloadOperation::remove;
     m_hub.setSelectedProfile(profile);
-    m_hub.dataWrapper().updateBlockerProfilesDetails({profile});
+    // Only logged: the page shows the switch as set, and the compilation
+    // follows it.
+    static_cast<void>(m_hub.dataWrapper().updateBlockerProfilesDetails({profile}));
     m_hub.reloadProfileRules(profile, reloadType, operation, true, {});
     setupAccessiblity();
 }

@@ -17,14 +17,25 @@ namespace {
 
 constexpr QSize kImageSize{16, 16};
 
-void showPreferencesForExtension(std::string_view identifier)
+// The window on the screen, in the screen's own pixels.
+platform::toolbar_protocol::Rectangle screenRectangle(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const double ratio = window.devicePixelRatioF();
+    return {frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio};
+}
+
+// The browser's settings of the extension, centred on the preferences.
+void showPreferencesForExtension(std::string_view identifier, const QWidget& over)
 {
     platform::SFSafariApplication::showPreferencesForExtensionWithIdentifier(
-        std::string(identifier), [](std::optional<std::string> error) {
+        std::string(identifier),
+        [](std::optional<std::string> error) {
             if (error) {
                 platform::generalLog().error("The browser's settings did not open: " + *error);
             }
-        });
+        },
+        screenRectangle(*over.window()));
 }
 
 } // namespace
@@ -96,12 +107,12 @@ void PreferenceExtensionViewController::showStatus(const ExtensionLine& line, bo
 
 void PreferenceExtensionViewController::blockerExtensionOpenAction()
 {
-    showPreferencesForExtension(platform::Bundle::kContentBlockerIdentifier);
+    showPreferencesForExtension(platform::Bundle::kContentBlockerIdentifier, *this);
 }
 
 void PreferenceExtensionViewController::safariExtensionOpenAction()
 {
-    showPreferencesForExtension(platform::Bundle::kToolbarIdentifier);
+    showPreferencesForExtension(platform::Bundle::kToolbarIdentifier, *this);
 }
 
 } // namespace qm

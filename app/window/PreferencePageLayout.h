@@ -3,12 +3,13 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QWidget>
+#include <vector>
 
 namespace qm {
 
 // The layout of a preferences page: rows of a right-aligned title and its
-// control, at the top of the page with the window's margins. Mirrors itself
-// right to left with the application.
+// control, at the top leading corner of the page with the window's margins.
+// Mirrors itself right to left with the application.
 class PreferencePageLayout {
 public:
     explicit PreferencePageLayout(QWidget& page);
@@ -23,6 +24,10 @@ public:
 private:
     QFormLayout* m_form;
 };
+
+// Gives the title column of every page's rows the width of the widest title,
+// so that the controls of all the pages start on one line.
+void shareLabelColumn(const std::vector<QWidget*>& pages);
 
 // A check box with the object name (its outlet) and its title's key.
 QCheckBox* makeCheckBox(const char* objectName, const char* title);

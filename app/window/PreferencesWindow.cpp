@@ -7,6 +7,7 @@
 #include "app/window/PreferenceCustomRuleViewController.h"
 #include "app/window/PreferenceExtensionViewController.h"
 #include "app/window/PreferenceGeneralViewController.h"
+#include "app/window/PreferencePageLayout.h"
 #include "app/window/PreferenceRulesViewController.h"
 #include "app/window/PreferenceSyncViewController.h"
 #include "app/window/PreferenceValues.h"
@@ -69,6 +70,7 @@ PreferencesWindow::PreferencesWindow(AppController& hub, QWidget* parent)
     for (std::size_t index = 0; index < pages.size(); ++index) {
         m_tabView->addTab(pages[index], localized(kTabs[index].label));
     }
+    shareLabelColumn({pages.begin(), pages.end()});
     setTabImages();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,6 @@
 #include "app/controls/CustomFont.h"
 #include "app/controls/NamedImage.h"
 #include "app/window/ProfileListModel.h"
-#include "model/TextTransforms.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -16,20 +15,6 @@ namespace {
 constexpr int kInset = 10;
 constexpr int kMarkerSize = 14;
 constexpr int kNamePadding = 12;
-
-// Replaces the text by its cleansed form, the caret kept within it.
-void cleanseKeepingCaret(QLineEdit* field)
-{
-    const QString text = field->text();
-    const QString cleansed = QString::fromStdString(cleansedString(text.toStdString()));
-    if (cleansed == text) {
-        return;
-    }
-    const int caret =
-        field->selectionStart() >= 0 ? field->selectionStart() : field->cursorPosition();
-    field->setText(cleansed);
-    field->setCursorPosition(std::min(caret, static_cast<int>(cleansed.size())));
-}
 
 } // namespace
 
@@ -105,7 +90,6 @@ QWidget* ProfileDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     field->setObjectName(QStringLiteral("nameLabel"));
     field->setFrame(false);
     field->setFont(CustomFont::fontWithSizeAndWeight(13.5, FontWeight::medium));
-    connect(field, &QLineEdit::textEdited, field, [field] { cleanseKeepingCaret(field); });
     return field;
 }
 

@@ -1,5 +1,6 @@
 #include "app/window/ProfileListModel.h"
 
+#include "app/shell/ApplicationLanguage.h"
 #include "app/window/ProfileSidebarRules.h"
 
 namespace qm {
@@ -27,10 +28,18 @@ QVariant ProfileListModel::data(const QModelIndex& index, int role) const
     case kStoredNameRole:
         return QString::fromStdString(profile->name().value_or(""));
     case kActiveRole:
-        return profile->blockerProfileID().value_or("") == m_activeProfileID;
+        return isActive(*profile);
+    case Qt::AccessibleDescriptionRole:
+        // The active profile's marker, as screen readers tell it.
+        return isActive(*profile) ? localized("Active") : QVariant();
     default:
         return {};
     }
+}
+
+bool ProfileListModel::isActive(const BlockerProfile& profile) const
+{
+    return profile.blockerProfileID().value_or("") == m_activeProfileID;
 }
 
 Qt::ItemFlags ProfileListModel::flags(const QModelIndex& index) const

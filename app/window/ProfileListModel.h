@@ -17,7 +17,8 @@ class ProfileListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    // Whether the row's profile is the active one (bool).
+    // Whether the row's profile is the active one (bool); its row's
+    // accessible description is then "Active", the marker's label.
     static constexpr int kActiveRole = Qt::UserRole + 1;
     // The stored name, for the rename field (QString).
     static constexpr int kStoredNameRole = Qt::UserRole + 2;
@@ -51,6 +52,7 @@ public:
 
 private:
     void rebuildIndex();
+    bool isActive(const BlockerProfile& profile) const;
 
     std::vector<BlockerProfilePtr> m_profiles;
     // Identifier -> the first row holding it.

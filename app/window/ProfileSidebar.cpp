@@ -16,10 +16,12 @@
 #include "app/core/SyncService.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "app/shell/FullScreenObserver.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/shell/QtFilePanels.h"
 #include "app/shell/QtLayoutDirection.h"
 #include "app/shell/SharingServicePicker.h"
+#include "app/shell/TextCleansing.h"
 #include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/ProfileDelegate.h"
@@ -44,9 +46,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -114,7 +118,6 @@ ProfileSidebar::ProfileSidebar(AppController& hub, Services services, QWidget* p
 {
     setAppController(&hub);
     setObjectName(QStringLiteral("profileViewController"));
-    setMinimumWidth(kSidebarMinimumWidth);
     if (!m_services.makeFileDataHandler) {
         m_services.makeFileDataHandler = [hub = hub.shared_from_this()] {
             // The examples follow the interface's layout direction.
@@ -130,6 +133,8 @@ ProfileSidebar::ProfileSidebar(AppController& hub, Services services, QWidget* p
         m_services.runListMenu = [](QMenu& menu, QPoint position) { menu.exec(position); };
     }
     buildViews();
+    // Never so narrow that the header ("BLOCKER PROFILES") is cut.
+    setMinimumWidth(std::max(kSidebarMinimumWidth, minimumSizeHint().width()));
     buildListMenu();
     loadProfiles();
     setupAccessibility();
@@ -259,6 +264,12 @@ void ProfileSidebar::addObservers()
     observe(notifications::kBlockerAlert, [this](const auto&) { showBlockerAlert(); });
     observe(notifications::kSyncChanges, [this](const auto& n) { syncChanges(n); });
     observe(notifications::kSidebarChange, [this](const auto&) { sidebarChange(); });
+    auto* fullScreen = new FullScreenObserver(this);
+    connect(fullScreen, &FullScreenObserver::willEnterFullScreen, this,
+            [this] { setWidthConstraint(kFullScreenWidth); });
+    connect(fullScreen, &FullScreenObserver::willExitFullScreen, this,
+            [this] { setWidthConstraint(kWindowedWidth); });
+    new TextCleansing(this);
     m_observations.push_back(platform::defaultCenter().addObserver(
         std::string(notifications::kSyncActivity), nullptr,
         [this, self = QPointer(this)](const platform::Notification& notification) {
@@ -271,6 +282,21 @@ void ProfileSidebar::addObservers()
                 stopProgressIndicator();
             }
         }));
+}
+
+void ProfileSidebar::setWidthConstraint(int width)
+{
+    auto* splitView = qobject_cast<QSplitter*>(parentWidget());
+    const int index = splitView ? splitView->indexOf(this) : -1;
+    if (index < 0 || splitView->count() < 2) {
+        return;
+    }
+    // The item beside the sidebar gives or takes the difference.
+    auto sizes = splitView->sizes();
+    const int neighbour = index == 0 ? 1 : index - 1;
+    sizes[neighbour] += sizes[index] - width;
+    sizes[index] = width;
+    splitView->setSizes(sizes);
 }
 
 void ProfileSidebar::showEvent(QShowEvent* event)
@@ -452,7 +478,8 @@ void ProfileSidebar::newProfile()
     auto profile =
         std::make_shared<BlockerProfile>(BlockerProfile::createNew(m_hub.ruleBookkeeping()));
     m_model->insertAtTop(profile);
-    m_hub.dataWrapper().addBlockerProfilesDetails({profile});
+    // Only logged, as every profile edit of the sidebar.
+    static_cast<void>(m_hub.dataWrapper().addBlockerProfilesDetails({profile}));
     m_hub.updateSharedData(AppController::profileLists);
 }
 
@@ -539,7 +566,8 @@ void ProfileSidebar::renameEnded(QWidget* editor)
     if (identifierOf(m_hub.activeProfile()) == id) {
         m_hub.setActiveProfile(std::make_shared<BlockerProfile>(profile->copy()));
     }
-    m_hub.dataWrapper().updateBlockerProfilesDetails({profile});
+    // Only logged, as every profile edit of the sidebar.
+    static_cast<void>(m_hub.dataWrapper().updateBlockerProfilesDetails({profile}));
     m_hub.updateSharedData(AppController::profileLists);
 }
 
@@ -607,14 +635,15 @@ void ProfileSidebar::deleteProfile(int row)
                         });
     }
     removeProfileFiles(id);
+    // Only logged, as every profile edit of the sidebar.
     if (!large) {
-        m_hub.dataWrapper().removeBlockerProfilesDetails({id});
+        static_cast<void>(m_hub.dataWrapper().removeBlockerProfilesDetails({id}));
         finishDeletion(profile);
         return;
     }
     platform::globalQueue().async(
         [hub = m_hub.shared_from_this(), id, profile, self = QPointer(this)] {
-            hub->dataWrapper().removeBlockerProfilesDetails({id});
+            static_cast<void>(hub->dataWrapper().removeBlockerProfilesDetails({id}));
             platform::mainQueue().async([profile, self] {
                 if (self) {
                     self->finishDeletion(profile);
@@ -676,7 +705,8 @@ void ProfileSidebar::deleteAllProfiles()
             const auto keep = identifierOf(self->m_hub.selectedProfile());
             platform::globalQueue().async([hub = self->m_hub.shared_from_this(), victims, keep,
                                            self] {
-                hub->dataWrapper().removeBlockerProfilesDetails(victims);
+                // Only logged, as every profile edit of the sidebar.
+                static_cast<void>(hub->dataWrapper().removeBlockerProfilesDetails(victims));
                 hub->appState().update([&](AppStateData& data) {
                     for (const auto& id : victims) {
                         data.crCounter.remove(id);
@@ -872,7 +902,7 @@ void ProfileSidebar::reloadSelecting(const std::string& blockerProfileID, bool s
 
 void ProfileSidebar::syncChanges(const platform::Notification& notification)
 {
-    const auto info = SyncRulesInfo::fromUserInfo(notification.userInfo);
+    const auto info = SWCloudSync::fromUserInfo(notification.userInfo);
     if (!info) {
         return;
     }

@@ -53,6 +53,10 @@ public:
     static constexpr std::int64_t kLargeProfileRules = 20000;
     // A deleted selected row is selected again after this delay.
     static constexpr double kReselectDelay = 0.45;
+    // The sidebar's width once a window enters full screen, and once it
+    // leaves it.
+    static constexpr int kFullScreenWidth = 330;
+    static constexpr int kWindowedWidth = 250;
 
     explicit ProfileSidebar(AppController& hub, Services services = {}, QWidget* parent = nullptr);
     ~ProfileSidebar() override;
@@ -127,6 +131,8 @@ private:
     int clickedOrSelectedRow() const;
     std::string activeProfileID() const;
 
+    // The sidebar's width in its split view; the item beside it follows.
+    void setWidthConstraint(int width);
     void renameEnded(QWidget* editor);
     void confirmDeletion(int row);
     void finishDeletion(const BlockerProfilePtr& profile);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 
@@ -12,6 +13,11 @@ inline constexpr QSize kMainWindowSize{930, 695};
 // the centre (the platform measures y upwards). A missing screen counts as
 // one of no size at the origin.
 QRect mainWindowFrame(const QRect& screen, QSize window);
+
+// A restored frame on the screens there are now (their available areas): it
+// goes to the screen it overlaps most (the first screen when it overlaps
+// none), shrunk to fit it and moved inside it. Without screens it stays.
+QRect restoredFrame(const QRect& frame, const QList<QRect>& screens);
 
 // The wrapping widths of the option descriptions and of the custom-rule
 // descriptions for a window of that width: the width less 320 and less 620,

@@ -4,6 +4,7 @@
 // log line of the first paint.
 
 #include "BenchmarkHome.h"
+#include "StoreSetUp.h"
 #include "app/core/AppStateProvider.h"
 #include "app/state/AppState.h"
 #include "model/BlockerProfile.h"
@@ -55,7 +56,7 @@ void seedHome()
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->setBlockerProfileID(profileID(index));
         profile->setName(index == 0 ? "Default Profile" : "Profile " + std::to_string(index));
-        wrapper.addBlockerProfilesDetails({profile});
+        qmbench::stored(wrapper.addBlockerProfilesDetails({profile}));
         std::vector<qm::CustomRulePtr> rules;
         for (int number = 0; number < kRulesPerProfile; ++number) {
             auto rule = std::make_shared<qm::CustomRule>();
@@ -67,7 +68,7 @@ void seedHome()
             rule->setDomains("*example" + std::to_string(number % 100) + ".com");
             rules.push_back(std::move(rule));
         }
-        wrapper.addCustomRulesDetails(rules);
+        qmbench::stored(wrapper.addCustomRulesDetails(rules));
     }
 }
 

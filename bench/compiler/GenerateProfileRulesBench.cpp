@@ -10,6 +10,7 @@
 
 #include "BenchmarkHome.h"
 #include "HeapPeak.h"
+#include "StoreSetUp.h"
 #include "app/core/AppStateProvider.h"
 #include "app/state/AppState.h"
 #include "compiler/RuleController.h"
@@ -91,10 +92,10 @@ struct BenchSetup {
             customRules.push_back(customRule(i));
         }
         database->queue().sync([&] {
-            database->beginTransaction();
-            database->addBlockerProfiles({profile}, false);
-            database->addCustomRules(customRules, false);
-            database->commitTransaction();
+            qmbench::stored(database->beginTransaction());
+            qmbench::stored(database->addBlockerProfiles({profile}, false));
+            qmbench::stored(database->addCustomRules(customRules, false));
+            qmbench::stored(database->commitTransaction());
         });
     }
 
@@ -161,7 +162,8 @@ void BM_GenerateProfileRules(benchmark::State& state)
         generate(*bench.controller);
         peak = std::max(peak, heap.bytesAboveStart());
     }
-    state.counters["rows"] = qm::SWProfileDatabase(kProfileID).getProfileRulesCount();
+    state.counters["rows"] =
+        static_cast<double>(qm::SWProfileDatabase(kProfileID).getProfileRulesCount().value_or(-1));
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
 
@@ -180,7 +182,8 @@ void BM_GenerateProfileRulesToAppliedList(benchmark::State& state)
         }
         peak = std::max(peak, heap.bytesAboveStart());
     }
-    state.counters["rows"] = qm::SWProfileDatabase(kProfileID).getProfileRulesCount();
+    state.counters["rows"] =
+        static_cast<double>(qm::SWProfileDatabase(kProfileID).getProfileRulesCount().value_or(-1));
     state.counters["applied_rules"] = static_cast<double>(appliedRules());
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["browser_max_rss_MiB"] = childrenMaxRssMiB();

@@ -7,6 +7,7 @@
 
 #include "BenchmarkHome.h"
 #include "HeapPeak.h"
+#include "StoreSetUp.h"
 #include "compiler/RuleListWriter.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
@@ -72,13 +73,13 @@ void fillStore(std::int64_t ruleCount)
     if (store.getProfileRulesCount() == ruleCount) {
         return;
     }
-    store.removeAllProfileRules();
+    qmbench::stored(store.removeAllProfileRules());
     std::vector<SWProfileRule> rules;
     rules.reserve(static_cast<std::size_t>(ruleCount));
     for (std::int64_t i = 0; i < ruleCount; ++i) {
         rules.push_back(compiledRule(i));
     }
-    store.addProfileRules(rules);
+    qmbench::stored(store.addProfileRules(rules));
 }
 
 void writeList(std::int64_t ruleCount)

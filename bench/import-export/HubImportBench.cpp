@@ -7,6 +7,7 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "HeadlessInterfaces.h"
+#include "StoreSetUp.h"
 #include "app/core/AppController.h"
 #include "app/core/AppServices.h"
 #include "app/core/AppStateProvider.h"
@@ -107,7 +108,7 @@ public:
     {
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->generate();
-        m_hub->dataWrapper().addBlockerProfilesDetails({profile});
+        qmbench::stored(m_hub->dataWrapper().addBlockerProfilesDetails({profile}));
         m_hub->setSelectedProfile(profile);
         return profile;
     }
@@ -178,7 +179,7 @@ void BM_FrontEndAddsTheRules(benchmark::State& state)
         setup.waitForEarlierWork();
         auto rules = qmbench::makeCustomRules(kRuleCount, *profile->blockerProfileID());
         state.ResumeTiming();
-        setup.hub()->dataWrapper().addCustomRulesDetails(rules);
+        qmbench::stored(setup.hub()->dataWrapper().addCustomRulesDetails(rules));
     }
 }
 BENCHMARK(BM_FrontEndAddsTheRules)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

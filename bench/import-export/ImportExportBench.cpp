@@ -12,6 +12,7 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "HeapPeak.h"
+#include "StoreSetUp.h"
 #include "model/ExportFile.h"
 #include "platform/Semaphore.h"
 #include "platform/xpc/Connection.h"
@@ -56,8 +57,9 @@ public:
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->setBlockerProfileID(std::string(kProfileID));
         profile->setName("Work");
-        m_wrapper.addBlockerProfilesDetails({profile});
-        m_wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kProfileID));
+        qmbench::stored(m_wrapper.addBlockerProfilesDetails({profile}));
+        qmbench::stored(
+            m_wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kProfileID)));
     }
 
     qm::SWDataDatabase& data() { return m_data; }
@@ -84,8 +86,8 @@ std::filesystem::path exportFile(qm::FileOption option)
     auto& stored = storedProfile();
     const auto file = stored.folder() / ("export-" + std::to_string(static_cast<int>(option)));
     const auto profile = stored.data().getBlockerProfile(kProfileID);
-    const auto data =
-        qm::ExportFile::fileData(option, *profile, stored.data().getCustomRules(kProfileID));
+    const auto data = qm::ExportFile::fileData(option, *profile,
+                                               stored.data().getCustomRules(kProfileID).value());
     if (!qm::FileHandler::writeToURL(file, *data, false)) {
         std::abort();
     }
@@ -102,7 +104,7 @@ void BM_ExportProfile(benchmark::State& state)
     std::size_t peak = 0;
     for (auto _ : state) {
         heap.reset();
-        const auto rules = stored.data().getCustomRules(kProfileID);
+        const auto rules = stored.data().getCustomRules(kProfileID).value();
         const auto data = qm::ExportFile::fileData(option, *profile, rules);
         if (!qm::FileHandler::writeToURL(file, *data, false)) {
             state.SkipWithError("not written");

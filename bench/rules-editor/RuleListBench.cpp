@@ -10,6 +10,7 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "OffscreenBenchmarks.h"
+#include "StoreSetUp.h"
 #include "StoreWait.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/EditorNotifications.h"
@@ -52,10 +53,10 @@ class Stores {
 public:
     Stores()
     {
-        m_stores.wrapper().addCustomRulesDetails(
-            qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
-        m_stores.wrapper().addCustomRulesDetails(
-            qmbench::makeCustomRules(kSmallRuleCount, kSmallProfileID, kSmallFirstRuleID));
+        qmbench::stored(m_stores.wrapper().addCustomRulesDetails(
+            qmbench::makeCustomRules(kRuleCount, kLargeProfileID)));
+        qmbench::stored(m_stores.wrapper().addCustomRulesDetails(
+            qmbench::makeCustomRules(kSmallRuleCount, kSmallProfileID, kSmallFirstRuleID)));
     }
 
     qm::StoreEditorHub::Stores stores() { return m_stores.stores(); }
@@ -67,8 +68,8 @@ public:
     void restoreLargeProfile()
     {
         if (m_stores.data().getCustomRulesCount(kLargeProfileID) == 0) {
-            m_stores.wrapper().addCustomRulesDetails(
-                qmbench::makeCustomRules(kRuleCount, kLargeProfileID));
+            qmbench::stored(m_stores.wrapper().addCustomRulesDetails(
+                qmbench::makeCustomRules(kRuleCount, kLargeProfileID)));
         }
     }
 

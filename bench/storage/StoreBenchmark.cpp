@@ -6,6 +6,7 @@
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
+#include "StoreSetUp.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
@@ -58,7 +59,7 @@ void BM_AddCustomRules(benchmark::State& state)
         const auto rules = qmbench::makeCustomRules(kRuleCount, kProfileID);
         state.ResumeTiming();
 
-        stores->wrapper.addCustomRulesDetails(rules);
+        qmbench::stored(stores->wrapper.addCustomRulesDetails(rules));
 
         state.PauseTiming();
         if (stores->data.getCustomRulesCount(kProfileID) != kRuleCount) {
@@ -83,7 +84,8 @@ Stores& filledStores()
     static const qmbench::BenchmarkHome home;
     static Stores stores(false);
     static const bool filled = [] {
-        stores.wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kProfileID));
+        qmbench::stored(
+            stores.wrapper.addCustomRulesDetails(qmbench::makeCustomRules(kRuleCount, kProfileID)));
         return true;
     }();
     (void)filled;
@@ -117,7 +119,7 @@ void BM_RebuildProfileSearch(benchmark::State& state)
 {
     Stores& stores = filledStores();
     for (auto _ : state) {
-        stores.wrapper.addCurrentCustomRulesSearch(kProfileID);
+        qmbench::stored(stores.wrapper.addCurrentCustomRulesSearch(kProfileID));
     }
     if (stores.search.getCustomRulesSearch(kProfileID).size() != kRuleCount) {
         state.SkipWithError("search rows missing");
@@ -132,15 +134,15 @@ void BM_RemoveProfileSearch(benchmark::State& state)
     const std::vector<std::string> profileIDs{kProfileID};
     for (auto _ : state) {
         stores.search.queue().sync([&] {
-            stores.search.beginTransaction();
-            stores.search.removeCustomRulesSearchByBlockerProfileIDs(profileIDs);
-            stores.search.commitTransaction();
+            qmbench::stored(stores.search.beginTransaction());
+            qmbench::stored(stores.search.removeCustomRulesSearchByBlockerProfileIDs(profileIDs));
+            qmbench::stored(stores.search.commitTransaction());
         });
         state.PauseTiming();
         if (!stores.search.getCustomRulesSearch(kProfileID).empty()) {
             state.SkipWithError("search rows left");
         }
-        stores.wrapper.addCurrentCustomRulesSearch(kProfileID);
+        qmbench::stored(stores.wrapper.addCurrentCustomRulesSearch(kProfileID));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRuleCount);

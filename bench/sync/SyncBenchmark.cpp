@@ -11,6 +11,7 @@
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "HeapPeak.h"
+#include "StoreSetUp.h"
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "app/sync/DataWrapper.h"
@@ -57,9 +58,9 @@ std::vector<qm::BlockerProfilePtr> makeProfiles()
 }
 
 // Every profile with its rules, as a pass would fetch them.
-qm::SyncRulesInfo wholeStore()
+qm::SWCloudSync wholeStore()
 {
-    qm::SyncRulesInfo details;
+    qm::SWCloudSync details;
     details.addedBlockerProfiles = makeProfiles();
     for (int index = 0; index < kProfiles; ++index) {
         const auto rules = qmbench::makeCustomRules(kRulesPerProfile, profileID(index),
@@ -127,7 +128,7 @@ void reportPeak(benchmark::State& state, std::size_t peak)
 void BM_CreateLocalData(benchmark::State& state)
 {
     Installation installation;
-    installation.controller->dataWrapper().processSyncDetails(wholeStore());
+    qmbench::stored(installation.controller->dataWrapper().processSyncDetails(wholeStore()));
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
     for (auto _ : state) {
@@ -157,7 +158,7 @@ void BM_ApplyFetchedRules(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto installation = std::make_unique<Installation>();
-        qm::SyncRulesInfo details;
+        qm::SWCloudSync details;
         if (count == kRules) {
             details = wholeStore();
         } else {
@@ -167,7 +168,7 @@ void BM_ApplyFetchedRules(benchmark::State& state)
         heap.reset();
         state.ResumeTiming();
 
-        installation->controller->dataWrapper().processSyncDetails(details);
+        qmbench::stored(installation->controller->dataWrapper().processSyncDetails(details));
 
         state.PauseTiming();
         peak = std::max(peak, heap.bytesAboveStart());
@@ -196,11 +197,12 @@ void BM_MergeBatch(benchmark::State& state)
 {
     Installation installation;
     auto details = wholeStore();
-    installation.controller->dataWrapper().processSyncDetails(details);
+    qmbench::stored(installation.controller->dataWrapper().processSyncDetails(details));
     const std::vector<qm::CustomRulePtr> batch(details.addedCustomRules.begin(),
                                                details.addedCustomRules.begin() + kBatchSize);
     for (auto _ : state) {
-        installation.controller->dataWrapper().processSyncMergeDetails({}, batch, false);
+        qmbench::stored(
+            installation.controller->dataWrapper().processSyncMergeDetails({}, batch, false));
 
         state.PauseTiming();
         if (installation.journalCount() != kBatchSize) {
@@ -223,7 +225,7 @@ void BM_UploadBatch(benchmark::State& state)
         rows.push_back(
             std::make_shared<qm::CustomRuleRecord>(*rule, qm::SyncRecordOperation::save));
     }
-    installation.controller->swDataWrapper().addRecordsDetails({}, rows);
+    qmbench::stored(installation.controller->swDataWrapper().addRecordsDetails({}, rows));
     for (auto _ : state) {
         state.PauseTiming();
         installation.renewZone();

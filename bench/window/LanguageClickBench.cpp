@@ -6,6 +6,7 @@
 
 #include "HeadlessHub.h"
 #include "OffscreenBenchmarks.h"
+#include "StoreSetUp.h"
 #include "app/core/AppController.h"
 #include "app/window/PreferenceRulesViewController.h"
 #include "compiler/RuleController.h"
@@ -40,7 +41,7 @@ public:
             profile->setAtAds(index < kProfilesWithAds ? 1 : 0);
             profiles.push_back(std::move(profile));
         }
-        m_hub->dataWrapper().addBlockerProfilesDetails(profiles);
+        qmbench::stored(m_hub->dataWrapper().addBlockerProfilesDetails(profiles));
         m_page = std::make_unique<qm::PreferenceRulesViewController>(*m_hub);
         m_page->show();
     }

@@ -11,6 +11,7 @@
 #include "BenchmarkRules.h"
 #include "HeadlessHub.h"
 #include "OffscreenBenchmarks.h"
+#include "StoreSetUp.h"
 #include "StoreWait.h"
 #include "app/core/AppController.h"
 #include "app/window/ProfileListModel.h"
@@ -61,7 +62,7 @@ void storeProfiles(qm::AppController& hub, const std::string& prefix, int count,
     for (int index = 0; index < count; ++index) {
         profiles.push_back(makeProfile(prefix + std::to_string(index)));
     }
-    hub.dataWrapper().addBlockerProfilesDetails(profiles);
+    qmbench::stored(hub.dataWrapper().addBlockerProfilesDetails(profiles));
     if (rulesEach == 0) {
         return;
     }
@@ -71,7 +72,7 @@ void storeProfiles(qm::AppController& hub, const std::string& prefix, int count,
                                              firstRuleID + std::int64_t{index} * rulesEach);
         rules.insert(rules.end(), made.begin(), made.end());
     }
-    hub.dataWrapper().addCustomRulesDetails(rules);
+    qmbench::stored(hub.dataWrapper().addCustomRulesDetails(rules));
 }
 
 // The hub of the benchmark's home, started, with 2,000 profiles and one of
@@ -82,9 +83,10 @@ public:
         : m_hub(qmbench::startHeadlessHub(kWaitMs))
     {
         storeProfiles(*m_hub, "listed", kListedProfiles, 0, 0);
-        m_hub->dataWrapper().addBlockerProfilesDetails({makeProfile(kLargeProfileID)});
-        m_hub->dataWrapper().addCustomRulesDetails(
-            qmbench::makeCustomRules(kLargeProfileRules, kLargeProfileID));
+        qmbench::stored(
+            m_hub->dataWrapper().addBlockerProfilesDetails({makeProfile(kLargeProfileID)}));
+        qmbench::stored(m_hub->dataWrapper().addCustomRulesDetails(
+            qmbench::makeCustomRules(kLargeProfileRules, kLargeProfileID)));
     }
 
     qm::AppController& hub() { return *m_hub; }

@@ -40,7 +40,8 @@ void consumeReloadRequest(SafariExtensionViewController& controller)
     const bool reloadRequested = sharedData && sharedData->reload() == 1;
     if (reloadRequested) {
         sharedData->setReload(0);
-        store.updateSharedDataDetails(*sharedData);
+        // Only logged: a request left standing reloads the page once more.
+        static_cast<void>(store.updateSharedDataDetails(*sharedData));
     }
     companion.setSharedData(std::move(sharedData));
     if (!companion.sharedData()) {
@@ -200,16 +201,11 @@ void SafariExtensionHandler::contentBlockerWithIdentifier(const std::string&,
 void SafariExtensionHandler::pageWillNavigateToURL(const platform::SFSafariPage& page,
                                                    const std::optional<std::string>& url)
 {
-    if (!url) {
-        return;
+    // Cleared as the navigation arrives: reports of the new load may follow
+    // at once, and a round trip to the page first would erase them.
+    if (url) {
+        m_safariExtensionViewController->blockingStatController().removeURLsForPage(page);
     }
-    page.getPropertiesWithCompletionHandler(
-        [controller = m_safariExtensionViewController,
-         page](std::optional<platform::SFSafariPageProperties> properties) {
-            if (properties && properties->url) {
-                controller->blockingStatController().removeURLsForPage(page);
-            }
-        });
 }
 
 void SafariExtensionHandler::reloadPage()

@@ -3,7 +3,6 @@
 #include "compiler/ElementRules.h"
 #include "model/SWProfileRule.h"
 #include "platform/Log.h"
-#include "platform/safari/BrowserHostClient.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,13 +33,6 @@ std::optional<std::string> ruleText(const SWDataElement& element, std::string& r
 }
 
 } // namespace
-
-RuleChecker browserRuleChecker()
-{
-    return [](const std::vector<std::string>& rules) {
-        return platform::browser_host::checkRulesAlone(rules);
-    };
-}
 
 std::vector<SWDataElement> checkedPicks(const std::vector<SWDataElement>& elements,
                                         const RuleChecker& check)

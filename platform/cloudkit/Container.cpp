@@ -28,6 +28,7 @@ Container::Container(std::string containerIdentifier, std::shared_ptr<Backend> b
     : m_session(std::make_shared<CloudSession>(std::move(containerIdentifier), std::move(backend),
                                                std::move(home)))
     , m_privateDatabase(m_session)
+    , m_publicDatabase(m_session, DatabaseScope::publicScope)
     , m_accountMonitor(this, [session = m_session] { return session->home(); })
 {
 }

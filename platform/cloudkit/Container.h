@@ -13,9 +13,9 @@
 
 namespace platform::ck {
 
-// A cloud container of the program: the user's account and private
-// database. While it lives, it posts kAccountChangedNotification (sender:
-// the container) when the installation's account changes.
+// A cloud container of the program: the user's account, its private
+// database and the container's public one. While it lives, it posts kAccountChangedNotification
+// (sender: the container) when the installation's account changes.
 class Container {
 public:
     // Over the default backend: the embedded store in cloudDirectory().
@@ -41,12 +41,14 @@ public:
             completion);
 
     Database& privateCloudDatabase() { return m_privateDatabase; }
+    Database& publicCloudDatabase() { return m_publicDatabase; }
     // What the container's parts share, for pushes (RemoteNotifications).
     const std::shared_ptr<CloudSession>& session() const { return m_session; }
 
 private:
     std::shared_ptr<CloudSession> m_session;
     Database m_privateDatabase;
+    Database m_publicDatabase;
     AccountMonitor m_accountMonitor;
 };
 

@@ -10,7 +10,7 @@ namespace platform::ck {
 // Runs added operations; a friend of Operation.
 class OperationRunner {
 public:
-    static void run(const std::shared_ptr<CloudSession>& session,
+    static void run(const std::shared_ptr<CloudSession>& session, DatabaseScope scope,
                     const std::shared_ptr<Operation>& operation)
     {
         if (!isNetworkOnline(session->home())) {
@@ -20,13 +20,17 @@ public:
         if (!caller) {
             return operation->fail(caller.error());
         }
+        if (scope == DatabaseScope::publicScope) {
+            return operation->fail(
+                Error::make(ErrorCode::permissionFailure, "this cloud keeps no public database"));
+        }
         const auto hung = session->server().isHung(*caller, operation->kind());
         if (!hung) {
             return operation->fail(hung.error());
         }
         if (*hung) {
             after(kCloudPollSeconds, globalQueue(operation->qualityOfService),
-                  [session, operation] { run(session, operation); });
+                  [session, scope, operation] { run(session, scope, operation); });
             return;
         }
         operation->perform(session->server(), *caller);
@@ -35,8 +39,9 @@ public:
     static bool markAdded(Operation& operation) { return !operation.m_added.exchange(true); }
 };
 
-Database::Database(std::shared_ptr<CloudSession> session)
+Database::Database(std::shared_ptr<CloudSession> session, DatabaseScope scope)
     : m_session(std::move(session))
+    , m_scope(scope)
 {
 }
 
@@ -51,8 +56,8 @@ void Database::add(std::shared_ptr<Operation> operation)
         return;
     }
     auto& queue = globalQueue(operation->qualityOfService);
-    queue.async([session = m_session, operation = std::move(operation)] {
-        OperationRunner::run(session, operation);
+    queue.async([session = m_session, scope = m_scope, operation = std::move(operation)] {
+        OperationRunner::run(session, scope, operation);
     });
 }
 

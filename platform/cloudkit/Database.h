@@ -7,10 +7,20 @@
 
 namespace platform::ck {
 
-// The user's private database of a container.
+// Whose records a database holds: the user's own, or those that every user
+// of the container shares.
+enum class DatabaseScope { privateScope, publicScope };
+
+// A database of a container: the user's private database, or its public one.
+// The stand-in keeps no shared public data: an operation of the public
+// database fails with a permission failure (10) once the network and the
+// account have been checked, and the cloud is never asked.
 class Database {
 public:
-    explicit Database(std::shared_ptr<CloudSession> session);
+    explicit Database(std::shared_ptr<CloudSession> session,
+                      DatabaseScope scope = DatabaseScope::privateScope);
+
+    DatabaseScope databaseScope() const { return m_scope; }
 
     // Runs the operation once, on a global queue of its quality of service:
     // with the network down (the home's network switch) it fails with 3
@@ -22,6 +32,7 @@ public:
 
 private:
     std::shared_ptr<CloudSession> m_session;
+    DatabaseScope m_scope;
 };
 
 } // namespace platform::ck

@@ -1,25 +1,34 @@
 #include "platform/cloudkit/NetworkMonitor.h"
 
 #include "platform/Paths.h"
-#include "platform/cloudkit/NetworkStatus.h"
 
 namespace platform::ck {
+
 NetworkMonitor::NetworkMonitor(Handler handler, std::optional<std::filesystem::path> home)
     : m_handler(std::move(handler))
     , m_home(std::move(home))
-    , m_online(onlineNow())
-    , m_timer([this] {
-        const bool online = onlineNow();
-        if (m_online.exchange(online) != online && m_handler) {
-            m_handler(online);
-        }
-    })
+    , m_seen(switchNow())
+    , m_online(m_seen.online)
+    , m_timer([this] { look(); })
 {
 }
 
-bool NetworkMonitor::onlineNow() const
+NetworkSwitch NetworkMonitor::switchNow() const
 {
-    return readNetworkStatus(m_home ? *m_home : dataRoot()).value_or(true);
+    return readNetworkSwitch(m_home ? *m_home : dataRoot());
+}
+
+void NetworkMonitor::look()
+{
+    const auto now = switchNow();
+    const auto states = networkStatesBetween(m_seen, now);
+    m_seen = now;
+    m_online = now.online;
+    if (m_handler) {
+        for (const bool online : states) {
+            m_handler(online);
+        }
+    }
 }
 
 } // namespace platform::ck

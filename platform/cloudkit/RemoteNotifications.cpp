@@ -22,7 +22,7 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
     std::unique_ptr<PushDoorbell> doorbell;
     std::unique_ptr<PollTimer> timer;
     // Of the timer's task, which runs one at a time.
-    bool wasOnline = true;
+    NetworkSwitch networkSeen;
 
     // Starts receiving unless the owner is gone or it already receives.
     void startReceiving()
@@ -31,6 +31,7 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
         if (open && !timer) {
             // Both live inside this object, so their tasks may use it.
             doorbell = session->listenForPushes([this] { receive(); });
+            networkSeen = readNetworkSwitch(session->home());
             timer = std::make_unique<PollTimer>([this] { poll(); });
         }
     }
@@ -49,11 +50,12 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
         if (!doorbell) {
             return receive();
         }
-        const bool online = isNetworkOnline(session->home());
-        if (online && !wasOnline) {
+        const auto now = readNetworkSwitch(session->home());
+        const auto states = networkStatesBetween(networkSeen, now);
+        networkSeen = now;
+        if (!states.empty() && states.back()) {
             receive();
         }
-        wasOnline = online;
     }
 
     // Takes the pushes waiting for the device and hands each to the main queue.

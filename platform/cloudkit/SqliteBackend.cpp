@@ -5,11 +5,14 @@
 #include "platform/cloudkit/SqliteStatement.h"
 #include "platform/cloudkit/SqliteTransaction.h"
 
+#include <chrono>
+#include <thread>
+
 namespace platform::ck {
 namespace {
 
-// Writers of other processes hold the store for one operation at a time.
-constexpr int kBusyTimeoutMilliseconds = 10000;
+// Between two tries of a set-up that found the file busy.
+constexpr std::chrono::milliseconds kSetUpRetryPause{10};
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE databases (
@@ -56,8 +59,9 @@ bool execute(sqlite3* database, const char* sql)
 
 } // namespace
 
-SqliteBackend::SqliteBackend(std::filesystem::path folder)
+SqliteBackend::SqliteBackend(std::filesystem::path folder, std::chrono::milliseconds busyTimeout)
     : m_file(std::move(folder) / kFileName)
+    , m_busyTimeout(busyTimeout)
 {
     open();
 }
@@ -69,6 +73,8 @@ SqliteBackend::~SqliteBackend()
 
 void SqliteBackend::open()
 {
+    m_refusal.reset();
+    m_setUpBusy = false;
     if (auto refusal = platform::preparePrivateFolder(m_file.parent_path())) {
         return refuse("the folder " + m_file.parent_path().string() +
                       " is refused: " + refusal->reason);
@@ -86,36 +92,65 @@ void SqliteBackend::open()
     if (auto refusal = platform::preparePrivateFile(m_file)) {
         return refuse("the file " + m_file.string() + " is refused: " + refusal->reason);
     }
-    sqlite3_busy_timeout(m_database, kBusyTimeoutMilliseconds);
-    if (!execute(m_database, "PRAGMA journal_mode = WAL") ||
-        !execute(m_database, "PRAGMA synchronous = NORMAL")) {
-        return refuse("the file " + m_file.string() +
-                      " cannot be set up: " + sqlite3_errmsg(m_database));
-    }
-    if (auto refusal = prepareSchema()) {
-        return refuse("the file " + m_file.string() + " " + *refusal);
+    sqlite3_busy_timeout(m_database, static_cast<int>(m_busyTimeout.count()));
+    if (auto failure = setUpWhileBusy()) {
+        m_setUpBusy = failure->busy;
+        return refuse("the file " + m_file.string() + " " + failure->reason);
     }
 }
 
-std::optional<std::string> SqliteBackend::prepareSchema()
+std::optional<SqliteBackend::SetUpFailure> SqliteBackend::setUpWhileBusy()
+{
+    // Changing the journal mode of a new file gives up at once when another
+    // connection sets the file up too (SQLite's busy handler is not asked),
+    // so the whole set-up is tried again until the busy time-out.
+    const auto deadline = std::chrono::steady_clock::now() + m_busyTimeout;
+    auto failure = setUp();
+    if (failure && failure->busy) {
+        cloudLog().info("The cloud store is busy; its set-up waits: " + m_file.string());
+    }
+    while (failure && failure->busy && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kSetUpRetryPause);
+        failure = setUp();
+    }
+    return failure;
+}
+
+std::optional<SqliteBackend::SetUpFailure> SqliteBackend::setUp()
+{
+    if (!execute(m_database, "PRAGMA journal_mode = WAL") ||
+        !execute(m_database, "PRAGMA synchronous = NORMAL")) {
+        return lastFailure("cannot be set up");
+    }
+    return prepareSchema();
+}
+
+std::optional<SqliteBackend::SetUpFailure> SqliteBackend::prepareSchema()
 {
     if (!execute(m_database, "BEGIN IMMEDIATE")) {
-        return std::string("cannot be read: ") + sqlite3_errmsg(m_database);
+        return lastFailure("cannot be read");
     }
     SqliteStatement version(m_database, "PRAGMA user_version");
-    std::optional<std::string> problem;
+    std::optional<SetUpFailure> failure;
     if (!version || version.step() != SQLITE_ROW) {
-        problem = std::string("cannot be read: ") + sqlite3_errmsg(m_database);
+        failure = lastFailure("cannot be read");
     } else if (version.int64Column(0) > kSchemaVersion) {
-        problem = "has a newer schema (" + std::to_string(version.int64Column(0)) + ")";
+        failure = {"has a newer schema (" + std::to_string(version.int64Column(0)) + ")", false};
     } else if (version.int64Column(0) == 0 && !execute(m_database, kSchema)) {
-        problem = std::string("cannot be set up: ") + sqlite3_errmsg(m_database);
+        failure = lastFailure("cannot be set up");
+    } else if (!execute(m_database, "COMMIT")) {
+        failure = lastFailure("cannot be set up");
     }
-    if (problem || !execute(m_database, "COMMIT")) {
+    if (failure) {
         execute(m_database, "ROLLBACK");
-        return problem ? problem : std::string("cannot be set up: ") + sqlite3_errmsg(m_database);
     }
-    return std::nullopt;
+    return failure;
+}
+
+SqliteBackend::SetUpFailure SqliteBackend::lastFailure(std::string what) const
+{
+    return {std::move(what) + ": " + sqlite3_errmsg(m_database),
+            (sqlite3_extended_errcode(m_database) & 0xff) == SQLITE_BUSY};
 }
 
 void SqliteBackend::refuse(std::string reason)
@@ -126,6 +161,12 @@ void SqliteBackend::refuse(std::string reason)
     m_refusal = std::move(reason);
 }
 
+std::optional<std::string> SqliteBackend::refusal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refusal;
+}
+
 std::optional<Error> SqliteBackend::storeError(std::string_view what) const
 {
     return Error::make(ErrorCode::internalError, std::string(what) + ": " + m_file.string());
@@ -134,6 +175,9 @@ std::optional<Error> SqliteBackend::storeError(std::string_view what) const
 std::optional<Error> SqliteBackend::transact(const Work& work)
 {
     std::lock_guard lock(m_mutex);
+    if (!m_database && m_setUpBusy) {
+        open();
+    }
     if (!m_database) {
         return storeError("the cloud store cannot be used (" + m_refusal.value_or("") + ")");
     }

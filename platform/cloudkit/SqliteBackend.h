@@ -2,6 +2,7 @@
 
 #include "platform/cloudkit/Backend.h"
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -17,13 +18,19 @@ namespace platform::ck {
 // then every transaction fails (internal error) and the path is logged.
 // WAL journal, a busy time-out, a schema version (a newer one is refused);
 // each transaction is BEGIN IMMEDIATE, so writers of all processes take
-// turns. Transactions of one object run one at a time.
+// turns. Transactions of one object run one at a time. The set-up (journal
+// and schema) waits out a file that other connections hold, up to the busy
+// time-out; a set-up refused as busy is tried again by the next transaction.
 class SqliteBackend final : public Backend {
 public:
     static constexpr const char* kFileName = "cloud.sqlite";
     static constexpr int kSchemaVersion = 1;
+    // How long an open or a transaction waits for writers of other processes,
+    // which hold the store for one operation at a time.
+    static constexpr std::chrono::milliseconds kBusyTimeout{10000};
 
-    explicit SqliteBackend(std::filesystem::path folder);
+    explicit SqliteBackend(std::filesystem::path folder,
+                           std::chrono::milliseconds busyTimeout = kBusyTimeout);
     ~SqliteBackend() override;
     SqliteBackend(const SqliteBackend&) = delete;
     SqliteBackend& operator=(const SqliteBackend&) = delete;
@@ -32,17 +39,29 @@ public:
     std::string location() const override { return m_file.string(); }
 
     // Why the store cannot be used; nothing when it can.
-    const std::optional<std::string>& refusal() const { return m_refusal; }
+    std::optional<std::string> refusal() const;
 
 private:
+    // Why one try of the set-up failed; busy when other connections held the file.
+    struct SetUpFailure {
+        std::string reason;
+        bool busy = false;
+    };
+
     void open();
     void refuse(std::string reason);
-    std::optional<std::string> prepareSchema();
+    std::optional<SetUpFailure> setUpWhileBusy();
+    std::optional<SetUpFailure> setUp();
+    std::optional<SetUpFailure> prepareSchema();
+    SetUpFailure lastFailure(std::string what) const;
     std::optional<Error> storeError(std::string_view what) const;
 
     std::filesystem::path m_file;
+    std::chrono::milliseconds m_busyTimeout;
     std::optional<std::string> m_refusal;
-    std::mutex m_mutex;
+    // The refusal came from a busy set-up: the next transaction opens again.
+    bool m_setUpBusy = false;
+    mutable std::mutex m_mutex;
     sqlite3* m_database = nullptr;
 };
 

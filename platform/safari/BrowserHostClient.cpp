@@ -119,13 +119,11 @@ std::optional<std::vector<RuleCheck>> parseCheckLines(std::string_view output, s
     return checks;
 }
 
-} // namespace
-
-std::optional<std::vector<RuleCheck>> checkRulesAlone(const std::vector<std::string>& rules)
+// One run of the host with `command` on the rules written as one list;
+// nothing when the list could not be written.
+std::optional<SubprocessResult> runOnList(std::string_view command,
+                                          const std::vector<std::string>& rules)
 {
-    if (rules.empty()) {
-        return std::vector<RuleCheck>{};
-    }
     std::string list = "[";
     for (const auto& rule : rules) {
         list += (list.size() > 1 ? "," : "") + rule;
@@ -138,16 +136,39 @@ std::optional<std::vector<RuleCheck>> checkRulesAlone(const std::vector<std::str
         generalLog().error("The rules to check could not be written.");
         return std::nullopt;
     }
-    const auto run = runSubprocess(
-        {Bundle::helperExecutable(kExecutableName).string(), std::string(kCheck), file->string()},
+    auto run = runSubprocess(
+        {Bundle::helperExecutable(kExecutableName).string(), std::string(command), file->string()},
         {.timeout = kCheckTimeout});
     std::error_code ignored;
     std::filesystem::remove(*file, ignored);
-    auto checks = run.succeeded() ? parseCheckLines(run.output, rules.size()) : std::nullopt;
+    return run;
+}
+
+} // namespace
+
+std::optional<std::vector<RuleCheck>> checkRulesAlone(const std::vector<std::string>& rules)
+{
+    if (rules.empty()) {
+        return std::vector<RuleCheck>{};
+    }
+    const auto run = runOnList(kCheck, rules);
+    if (!run) {
+        return std::nullopt;
+    }
+    auto checks = run->succeeded() ? parseCheckLines(run->output, rules.size()) : std::nullopt;
     if (!checks) {
-        generalLog().error("The browser could not check the rules: it " + run.description() + ".");
+        generalLog().error("The browser could not check the rules: it " + run->description() + ".");
     }
     return checks;
+}
+
+bool compilesAsOneList(const std::vector<std::string>& rules)
+{
+    if (rules.empty()) {
+        return true;
+    }
+    const auto run = runOnList(kCompile, rules);
+    return run && run->succeeded() && run->output.starts_with(std::string(kAnswerOK) + " ");
 }
 
 } // namespace platform::browser_host

@@ -41,4 +41,9 @@ using RuleCheck = std::optional<std::string>;
 // answered with another number of lines. Blocks the caller until it answered.
 std::optional<std::vector<RuleCheck>> checkRulesAlone(const std::vector<std::string>& rules);
 
+// Whether the browser compiles the rules as one list (kCompile): then none
+// of them fails a list, though WebKit may pass over some it cannot use.
+// False also when the browser could not be asked. Blocks the caller.
+bool compilesAsOneList(const std::vector<std::string>& rules);
+
 } // namespace platform::browser_host

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/safari/ToolbarProtocol.h"
+
+#include <optional>
+#include <string>
 #include <string_view>
 
 // Between the platform's browser interfaces and the browser stand-in
@@ -18,8 +22,11 @@
 // reload-content-blocker, enable and disable answer once every open browser
 // window has applied the change (at most 5 s). The window itself:
 //   browse [--proxy URL] [URL]  runs until closed; exit 1 without a display
-//   show-preferences ID         the extension's settings: a window with its on/off
-//                               switch, until closed; exit 1 without a display
+//   show-preferences ID [X,Y,WIDTH,HEIGHT]
+//                               the extension's settings: a window with its name,
+//                               what it does and its on/off switch, centred on the
+//                               given rectangle (screen pixels) when there is one,
+//                               until closed; exit 1 without a display
 namespace platform::browser_host {
 
 inline constexpr std::string_view kExecutableName = "quillmere-browser-host";
@@ -50,5 +57,10 @@ enum class ErrorCode : long {
     ruleListInvalid = 4, // WebKit rejected the rule list; the message is WebKit's
     browserFailed = 5,   // the browser itself could not do its work
 };
+
+// The rectangle argument of show-preferences, "X,Y,WIDTH,HEIGHT" in whole
+// pixels; parsing refuses anything else and an empty rectangle.
+std::string rectangleArgument(const toolbar_protocol::Rectangle& rectangle);
+std::optional<toolbar_protocol::Rectangle> parseRectangleArgument(std::string_view text);
 
 } // namespace platform::browser_host

@@ -6,6 +6,7 @@
 #include "platform/safari/SafariHostQuery.h"
 
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -24,11 +25,16 @@ void SFSafariApplication::setToolbarItemsNeedUpdate()
 
 void SFSafariApplication::showPreferencesForExtensionWithIdentifier(
     const std::string& identifier,
-    const std::function<void(std::optional<std::string> error)>& completionHandler)
+    const std::function<void(std::optional<std::string> error)>& completionHandler,
+    const std::optional<toolbar_protocol::Rectangle>& centredOn)
 {
-    const auto start =
-        startDetached({Bundle::helperExecutable(browser_host::kExecutableName).string(),
-                       std::string(browser_host::kShowPreferences), identifier});
+    std::vector<std::string> arguments{
+        Bundle::helperExecutable(browser_host::kExecutableName).string(),
+        std::string(browser_host::kShowPreferences), identifier};
+    if (centredOn) {
+        arguments.push_back(browser_host::rectangleArgument(*centredOn));
+    }
+    const auto start = startDetached(arguments);
     if (completionHandler) {
         completionHandler(start.started ? std::nullopt
                                         : std::optional<std::string>(std::strerror(start.error)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/safari/SFSafariWindow.h"
+#include "platform/safari/ToolbarProtocol.h"
 
 #include <functional>
 #include <optional>
@@ -20,11 +21,13 @@ public:
     // The browser validates the extension's toolbar items again.
     static void setToolbarItemsNeedUpdate();
     // Opens the browser's settings of the extension (a window of the browser
-    // stand-in, detached). The completion runs once on the caller's thread,
-    // with an error text when the window could not be started.
+    // stand-in, detached), centred on the caller's window when its rectangle
+    // on the screen is given. The completion runs once on the caller's
+    // thread, with an error text when the window could not be started.
     static void showPreferencesForExtensionWithIdentifier(
         const std::string& identifier,
-        const std::function<void(std::optional<std::string> error)>& completionHandler);
+        const std::function<void(std::optional<std::string> error)>& completionHandler,
+        const std::optional<toolbar_protocol::Rectangle>& centredOn = std::nullopt);
 };
 
 } // namespace platform

@@ -368,6 +368,14 @@
         <translation>إعادة تسمية الملف</translation>
     </message>
     <message>
+        <source>Rename Profile…</source>
+        <translation>إعادة تسمية الملف…</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>نشط</translation>
+    </message>
+    <message>
         <source>Activate Profile</source>
         <translation>تفعيل الملف</translation>
     </message>
@@ -376,12 +384,48 @@
         <translation>حذف الملف</translation>
     </message>
     <message>
+        <source>Delete All Profiles</source>
+        <translation>حذف كل الملفات</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the profile?</source>
+        <translation>هل أنت متأكد أنك تريد حذف الملف؟</translation>
+    </message>
+    <message>
+        <source>You will not be able to undo or restore the deleted profile.</source>
+        <translation>لن تتمكن من التراجع عن حذف الملف أو استعادته.</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete all profiles?</source>
+        <translation>هل أنت متأكد أنك تريد حذف كل الملفات؟</translation>
+    </message>
+    <message>
+        <source>All profiles will be deleted except the default and active profiles. You will not be able to undo or restore any of the deleted profiles.</source>
+        <translation>ستُحذف كل الملفات ما عدا الملف الافتراضي والملف النشط. لن تتمكن من التراجع عن حذف أي من الملفات المحذوفة أو استعادتها.</translation>
+    </message>
+    <message>
         <source>Add a new profile</source>
         <translation>إضافة ملف جديد</translation>
     </message>
     <message>
         <source>Share the selected profile</source>
         <translation>مشاركة الملف المحدد</translation>
+    </message>
+    <message>
+        <source>Adds a new profile</source>
+        <translation>يضيف ملفاً جديداً</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>مشاركة</translation>
+    </message>
+    <message>
+        <source>Shares the selected profile</source>
+        <translation>يشارك الملف المحدد</translation>
+    </message>
+    <message>
+        <source>Lists all profiles</source>
+        <translation>يعرض كل الملفات</translation>
     </message>
     <message>
         <source>Import a file.</source>
@@ -416,12 +460,16 @@
         <translation>تصدير</translation>
     </message>
     <message>
+        <source>Export…</source>
+        <translation>تصدير…</translation>
+    </message>
+    <message>
         <source>Blocking is Off</source>
         <translation>الحظر متوقف</translation>
     </message>
     <message>
         <source>Please wait ...</source>
-        <translation>يرجى الانتظار ...</translation>
+        <translation>يرجى الانتظار…</translation>
     </message>
     <message>
         <source>Rule Name</source>
@@ -513,7 +561,7 @@
     </message>
     <message>
         <source>Reloading ...</source>
-        <translation>جارٍ إعادة التحميل ...</translation>
+        <translation>جارٍ إعادة التحميل…</translation>
     </message>
     <message>
         <source>Select the webpage elements that you want to block or hide.</source>
@@ -621,7 +669,7 @@
     </message>
     <message>
         <source>Reloading...</source>
-        <translation>جارٍ إعادة التحميل...</translation>
+        <translation>جارٍ إعادة التحميل…</translation>
     </message>
     <message>
         <source>The custom-rule editor is not available yet.</source>
@@ -830,6 +878,14 @@
     <message>
         <source>Subdomains</source>
         <translation>النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>Subdomains excluded</source>
+        <translation>لا يتضمن النطاقات الفرعية</translation>
+    </message>
+    <message>
+        <source>Subdomains included</source>
+        <translation>يتضمن النطاقات الفرعية</translation>
     </message>
     <message>
         <source>URL contains the filter</source>
@@ -1196,10 +1252,6 @@
         <translation>حول</translation>
     </message>
     <message>
-        <source>About Quillmere</source>
-        <translation>حول Quillmere</translation>
-    </message>
-    <message>
         <source>Preferences…</source>
         <translation>التفضيلات…</translation>
     </message>
@@ -1282,6 +1334,70 @@
     <message>
         <source>You will not be able to undo or restore any of the deleted custom rules.</source>
         <translation>لن تتمكن من التراجع عن حذف أي من القواعد المخصصة المحذوفة أو استعادتها.</translation>
+    </message>
+    <message>
+        <source>Add a new custom rule</source>
+        <translation>إضافة قاعدة مخصصة جديدة</translation>
+    </message>
+    <message>
+        <source>Adds a new custom rule</source>
+        <translation>يضيف قاعدة مخصصة جديدة</translation>
+    </message>
+    <message>
+        <source>Edit the selected custom rule</source>
+        <translation>تعديل القاعدة المخصصة المحددة</translation>
+    </message>
+    <message>
+        <source>Edits the selected custom rule</source>
+        <translation>يعدّل القاعدة المخصصة المحددة</translation>
+    </message>
+    <message>
+        <source>Share the selected custom rule</source>
+        <translation>مشاركة القاعدة المخصصة المحددة</translation>
+    </message>
+    <message>
+        <source>Shares the selected custom rule</source>
+        <translation>يشارك القاعدة المخصصة المحددة</translation>
+    </message>
+    <message>
+        <source>Show filter details</source>
+        <translation>إظهار تفاصيل المرشح</translation>
+    </message>
+    <message>
+        <source>Shows filter details</source>
+        <translation>يُظهر تفاصيل المرشح</translation>
+    </message>
+    <message>
+        <source>Add a website</source>
+        <translation>إضافة موقع</translation>
+    </message>
+    <message>
+        <source>Delete selected website</source>
+        <translation>حذف الموقع المحدد</translation>
+    </message>
+    <message>
+        <source>Deletes the selected website</source>
+        <translation>يحذف الموقع المحدد</translation>
+    </message>
+    <message>
+        <source>The custom rule type requires Safari 10.</source>
+        <translation>يتطلب نوع القاعدة المخصصة Safari 10.</translation>
+    </message>
+    <message>
+        <source>The custom rule type is only available in Safari 10. You can create the custom rule if you have Safari 10 installed.</source>
+        <translation>نوع القاعدة المخصصة متاح في Safari 10 فقط. يمكنك إنشاء القاعدة المخصصة إذا كان Safari 10 مثبّتاً.</translation>
+    </message>
+    <message>
+        <source>The file could not be saved.</source>
+        <translation>تعذّر حفظ الملف.</translation>
+    </message>
+    <message>
+        <source>The mail could not be written.</source>
+        <translation>تعذّرت كتابة الرسالة.</translation>
+    </message>
+    <message>
+        <source>%ld rules the browser can't use were added turned off: %@</source>
+        <translation>أُضيفت %ld قواعد لا يستطيع المتصفح استخدامها وهي معطّلة: %@</translation>
     </message>
 </context>
 </TS>

@@ -103,4 +103,21 @@ TEST_F(CheckCommandTest, TheClientGetsWebKitsJudgementPerRule)
     EXPECT_EQ(platform::browser_host::checkRulesAlone(rules), std::nullopt) << "no browser to ask";
 }
 
+// A list that fails as a whole is told from one whose faulty hide rules
+// WebKit passes over.
+TEST_F(CheckCommandTest, TheClientTellsWhetherTheRulesCompileAsOneList)
+{
+    const auto good = blockRule("^https?://ads\\\\.example/");
+    const auto passedOver = hideRule(R"("div[")");
+    const auto failing = blockRule("ads{2}");
+    EXPECT_TRUE(platform::browser_host::compilesAsOneList({good, passedOver}));
+    EXPECT_FALSE(platform::browser_host::compilesAsOneList({good, failing}));
+    EXPECT_TRUE(platform::browser_host::compilesAsOneList({}));
+    EXPECT_TRUE(std::filesystem::is_empty(platform::runtimeDirectory()))
+        << "the rules' file is removed";
+
+    setEnvironment("QUILLMERE_LIBEXEC", m_scratch.path().string());
+    EXPECT_FALSE(platform::browser_host::compilesAsOneList({good})) << "no browser to ask";
+}
+
 } // namespace

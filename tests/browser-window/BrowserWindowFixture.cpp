@@ -145,10 +145,14 @@ std::unique_ptr<BrowserWindowProcess> BrowserWindowEnvironment::openWindow()
 }
 
 std::unique_ptr<BrowserWindowProcess>
-BrowserWindowEnvironment::openPreferences(const std::string& identifier)
+BrowserWindowEnvironment::openPreferences(const std::string& identifier,
+                                          const std::optional<std::string>& centredOn)
 {
-    auto window = std::make_unique<BrowserWindowProcess>(
-        m_libexec, std::vector<std::string>{"show-preferences", identifier}, "preferences-");
+    std::vector<std::string> arguments{"show-preferences", identifier};
+    if (centredOn) {
+        arguments.push_back(*centredOn);
+    }
+    auto window = std::make_unique<BrowserWindowProcess>(m_libexec, arguments, "preferences-");
     EXPECT_TRUE(window->connected()) << "the preferences window did not open its control socket";
     return window;
 }

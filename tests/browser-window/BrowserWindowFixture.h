@@ -57,8 +57,11 @@ public:
     BrowserWindowEnvironment& operator=(const BrowserWindowEnvironment&) = delete;
 
     std::unique_ptr<BrowserWindowProcess> openWindow();
-    // The settings window of one extension (show-preferences).
-    std::unique_ptr<BrowserWindowProcess> openPreferences(const std::string& identifier);
+    // The settings window of one extension (show-preferences), centred on
+    // the rectangle argument when one is given.
+    std::unique_ptr<BrowserWindowProcess>
+    openPreferences(const std::string& identifier,
+                    const std::optional<std::string>& centredOn = std::nullopt);
     // Runs `quillmere-browser-host ARGUMENTS` and returns its answer line.
     std::string host(const std::vector<std::string>& arguments);
 

@@ -8,10 +8,12 @@
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/Subprocess.h"
+#include "platform/safari/BrowserHostProtocol.h"
 #include "platform/safari/SFSafariApplication.h"
 #include "support/ScopedEnvironment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <numeric>
 #include <thread>
@@ -320,6 +322,67 @@ TEST_F(BrowserWindowTest, thePlatformRequestOpensTheContentBlockersPreferences)
     EXPECT_EQ(preferences.command(Json{{"command", "toggle"}}),
               (Json{{"identifier", kContentBlocker}, {"enabled", true}, {"stored", true}}));
     EXPECT_EQ(m_browser.host({"content-blocker-state", kContentBlocker}), "ENABLED");
+}
+
+// Presses the keys in the window as a person does: focus, then the keys
+// through the X server's test extension (xdotool).
+bool pressKeys(const Json& window, const char* keys)
+{
+    if (!window.is_object() || !window.contains("xid")) {
+        return false;
+    }
+    const auto xid = std::to_string(window["xid"].get<std::uint64_t>());
+    return platform::runSubprocess({"/usr/bin/xdotool", "windowfocus", xid, "key", keys})
+        .succeeded();
+}
+
+TEST_F(BrowserWindowTest, F5AndControlRReloadThePage)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(open(*window)["ok"], true);
+    Json shown;
+    ASSERT_TRUE(eventually([&] {
+        shown = window->command(Json{{"command", "toolbarState"}})["window"];
+        return shown.is_object() && shown.contains("xid");
+    }));
+    const auto loadsOfThePage = [this] {
+        const auto requests = m_browser.proxy().requests();
+        return std::count(requests.begin(), requests.end(), std::string(kPage));
+    };
+    for (const char* keys : {"F5", "ctrl+r"}) {
+        const auto before = loadsOfThePage();
+        ASSERT_TRUE(pressKeys(shown, keys)) << keys;
+        EXPECT_TRUE(eventually([&] { return loadsOfThePage() > before; })) << keys;
+    }
+}
+
+TEST_F(BrowserWindowTest, thePreferencesShowTheExtensionsNameCentredOnTheAskingWindow)
+{
+    const platform::toolbar_protocol::Rectangle asking{300, 200, 620, 400};
+    const auto preferences = m_browser.openPreferences(
+        kContentBlocker, platform::browser_host::rectangleArgument(asking));
+    Json shown;
+    // The window moves once it is mapped.
+    ASSERT_TRUE(eventually([&] {
+        shown = preferences->command(Json{{"command", "window"}});
+        const auto& rect = shown["rect"];
+        return rect.is_object() &&
+               std::abs(rect["x"].get<double>() + rect["width"].get<double>() / 2 - 610) <= 1 &&
+               std::abs(rect["y"].get<double>() + rect["height"].get<double>() / 2 - 400) <= 1;
+    })) << shown.dump();
+    EXPECT_EQ(shown["title"], "Quillmere Blocker");
+}
+
+TEST(BrowserHostProtocolTest, TheRectangleArgumentIsFourWholeNumbers)
+{
+    using platform::browser_host::parseRectangleArgument;
+    using platform::toolbar_protocol::Rectangle;
+    EXPECT_EQ(platform::browser_host::rectangleArgument({10.4, -20, 300.6, 200}), "10,-20,301,200");
+    EXPECT_EQ(parseRectangleArgument("10,-20,301,200"), (Rectangle{10, -20, 301, 200}));
+    for (const char* refused :
+         {"", "1,2,3", "1,2,3,4,5", "1,2,0,4", "1,2,3,-4", "a,2,3,4", "1, 2,3,4", "1,2,3,4 "}) {
+        EXPECT_EQ(parseRectangleArgument(refused), std::nullopt) << refused;
+    }
 }
 
 TEST_F(BrowserWindowTest, preferencesOfAnUnknownExtensionAreRefused)

@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "support/Stored.h"
 
 #include <sqlite3.h>
 
@@ -43,9 +44,9 @@ void CompanionTest::storeSharedData(const std::string& domainStatus, std::int64_
     data.setDomainStatus(domainStatus);
     data.setStatus(status);
     if (m_sharedDatabase.getSharedData()) {
-        m_sharedDatabase.updateSharedDataDetails(data);
+        EXPECT_STORED(m_sharedDatabase.updateSharedDataDetails(data));
     } else {
-        m_sharedDatabase.addSharedDataDetails(data);
+        EXPECT_STORED(m_sharedDatabase.addSharedDataDetails(data));
     }
 }
 
@@ -71,7 +72,7 @@ std::vector<qm::SWSharedCustomRule> CompanionTest::sharedRules()
 std::vector<qm::SWProfileRule> CompanionTest::compiledRules(qm::BlockerAction action,
                                                             const std::string& profileID)
 {
-    return qm::SWProfileDatabase(profileID).getProfileRulesByAction(action);
+    return qm::SWProfileDatabase(profileID).getProfileRulesByAction(action).value();
 }
 
 std::int64_t CompanionTest::blockingStatus()

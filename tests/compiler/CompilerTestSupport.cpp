@@ -5,6 +5,7 @@
 #include "platform/Subprocess.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 
 #include <sqlite3.h>
 
@@ -25,7 +26,7 @@ qm::SWProfileRule makeProfileRule(qm::BlockerAction action, qm::OptString filter
 void addProfileRules(const std::string& blockerProfileID,
                      const std::vector<qm::SWProfileRule>& rules)
 {
-    qm::SWProfileDatabase(blockerProfileID).addProfileRules(rules);
+    EXPECT_STORED(qm::SWProfileDatabase(blockerProfileID).addProfileRules(rules));
 }
 
 std::filesystem::path ruleListFile(const std::string& blockerProfileID)

@@ -76,7 +76,7 @@ protected:
             return false;
         }
         const auto applied = nlohmann::json::parse(*list);
-        const auto rules = m_rules->getLanguageRules(*qm::builtInRuleGroup(family), "(1)");
+        const auto rules = m_rules->getLanguageRules(*qm::builtInRuleGroup(family), "(1)").value();
         return !rules.empty() && std::all_of(rules.begin(), rules.end(), [&](const auto& rule) {
             const auto compiled =
                 qm::SWProfileRule::initWithRule(*rule, family).convertToSafariData2();

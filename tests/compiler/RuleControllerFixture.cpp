@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "rules/BuiltInRuleStats.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 
 namespace qmtest {
 
@@ -87,9 +88,9 @@ RuleControllerFixture::storeProfile(const std::string& blockerProfileID,
         switchOn(*profile, family);
     }
     m_database->queue().sync([&] {
-        m_database->beginTransaction();
-        m_database->addBlockerProfiles({profile}, false);
-        m_database->commitTransaction();
+        EXPECT_STORED(m_database->beginTransaction());
+        EXPECT_STORED(m_database->addBlockerProfiles({profile}, false));
+        EXPECT_STORED(m_database->commitTransaction());
     });
     return profile;
 }
@@ -111,9 +112,9 @@ qm::CustomRulePtr RuleControllerFixture::customRule(const std::string& ruleID,
 void RuleControllerFixture::storeCustomRules(const std::vector<qm::CustomRulePtr>& rules)
 {
     m_database->queue().sync([&] {
-        m_database->beginTransaction();
-        m_database->addCustomRules(rules, false);
-        m_database->commitTransaction();
+        EXPECT_STORED(m_database->beginTransaction());
+        EXPECT_STORED(m_database->addCustomRules(rules, false));
+        EXPECT_STORED(m_database->commitTransaction());
     });
 }
 
@@ -143,8 +144,9 @@ std::map<std::string, int> RuleControllerFixture::compiledRows(const std::string
     qm::SWProfileDatabase store(blockerProfileID);
     std::map<std::string, int> rows;
     for (std::int64_t action = 1; action <= 8; ++action) {
-        for (const auto& rule :
-             store.getProfileRulesByAction(static_cast<qm::BlockerAction>(action))) {
+        const auto stored =
+            store.getProfileRulesByAction(static_cast<qm::BlockerAction>(action)).value();
+        for (const auto& rule : stored) {
             const auto kind = rule.blocker() == qm::BlockerType::custom ? rule.filter().value_or("")
                               : action == 2                             ? "hide"
                                                                         : "block";

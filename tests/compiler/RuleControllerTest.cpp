@@ -12,6 +12,7 @@
 #include "storage/GroupDefaults.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 
 #include <functional>
 #include <future>
@@ -156,12 +157,12 @@ TEST_F(RuleControllerTest, RecompilationWithOnlyWebMediaHoldsItsOneRule)
 {
     storeProfile("p1", {ReloadType::wrMedia});
     storeCustomRules({customRule("c1", "p1", "off", false)});
-    qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()});
+    EXPECT_STORED(qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()}));
     controller().generateProfileRules("p1");
     waitForJobs();
 
     const auto rows =
-        qm::SWProfileDatabase("p1").getProfileRulesByAction(BlockerAction::blockContent);
+        qm::SWProfileDatabase("p1").getProfileRulesByAction(BlockerAction::blockContent).value();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].blocker(), qm::BlockerType::webResources);
     EXPECT_EQ(rows[0].ruleID(), "wr_media");
@@ -174,7 +175,7 @@ TEST_F(RuleControllerTest, RecompilationWithEverythingOffEmptiesTheStore)
 {
     storeProfile("p1", {});
     storeCustomRules({customRule("c1", "p1", "off", false)});
-    qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()});
+    EXPECT_STORED(qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()}));
     controller().generateProfileRules("p1");
     waitForJobs();
     EXPECT_EQ(qm::SWProfileDatabase("p1").getProfileRulesCount(), 0);
@@ -182,7 +183,7 @@ TEST_F(RuleControllerTest, RecompilationWithEverythingOffEmptiesTheStore)
 
 TEST_F(RuleControllerTest, RecompilationOfAnUnknownProfileChangesNothing)
 {
-    qm::SWProfileDatabase("ghost").addProfileRules({qm::SWProfileRule()});
+    EXPECT_STORED(qm::SWProfileDatabase("ghost").addProfileRules({qm::SWProfileRule()}));
     controller().generateProfileRules("ghost");
     waitForJobs();
     EXPECT_EQ(qm::SWProfileDatabase("ghost").getProfileRulesCount(), 1);
@@ -233,9 +234,9 @@ TEST_F(RuleControllerTest, VerificationRecompilesOnlyOtherProfilesOutOfStep)
     // holds one odd row, which is the right number.
     qm::SWProfileRule odd;
     odd.setRuleID("odd");
-    store("given").addProfileRules({odd, odd});
-    store("wrong").addProfileRules({odd});
-    store("right").addProfileRules({odd});
+    EXPECT_STORED(store("given").addProfileRules({odd, odd}));
+    EXPECT_STORED(store("wrong").addProfileRules({odd}));
+    EXPECT_STORED(store("right").addProfileRules({odd}));
 
     controller().verifyProfileRules("given");
     waitForJobs();
@@ -424,9 +425,9 @@ protected:
     void inStoreTurn(const std::function<void()>& change)
     {
         m_database->queue().sync([&] {
-            m_database->beginTransaction();
+            EXPECT_STORED(m_database->beginTransaction());
             change();
-            m_database->commitTransaction();
+            EXPECT_STORED(m_database->commitTransaction());
         });
     }
 
@@ -442,13 +443,15 @@ protected:
             break;
         case Left::editedRule:
             inStoreTurn([&] {
-                m_database->updateCustomRules({customRule("c1", "p1", "uno", true)}, false);
+                EXPECT_STORED(
+                    m_database->updateCustomRules({customRule("c1", "p1", "uno", true)}, false));
             });
             break;
         case Left::switchedFamily: {
             auto profile = m_database->getBlockerProfile("p1");
             profile->setWrImages(1);
-            inStoreTurn([&] { m_database->updateBlockerProfiles({profile}, false); });
+            inStoreTurn(
+                [&] { EXPECT_STORED(m_database->updateBlockerProfiles({profile}, false)); });
             break;
         }
         case Left::otherProfile:

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
@@ -134,7 +135,7 @@ TEST_F(RuleListWriterTest, LimitFollowsTheSystemVersion)
 TEST_F(RuleListWriterTest, InvalidUtf8IsReplacedAndTheListStillWritten)
 {
     writeList({makeProfileRule(BlockerAction::blockContent, "older")});
-    qm::SWProfileDatabase(kProfileID).removeAllProfileRules();
+    EXPECT_STORED(qm::SWProfileDatabase(kProfileID).removeAllProfileRules());
 
     const auto text = writeList({makeProfileRule(BlockerAction::hideContent, ".*", "a\xff")});
     EXPECT_EQ(json::parse(text)[0]["action"]["selector"], "a\xEF\xBF\xBD");
@@ -200,8 +201,9 @@ TEST_F(RuleListWriterTest, ListIsTheTreeFormOfTheFirstRowOfEachKey)
         json expected = json::array();
         std::set<std::string> keys;
         for (const int action : {5, 1, 4, 2, 3, 6, 7, 8}) {
-            for (const auto& rule :
-                 profileDatabase.getProfileRulesByAction(static_cast<BlockerAction>(action))) {
+            const auto stored =
+                profileDatabase.getProfileRulesByAction(static_cast<BlockerAction>(action)).value();
+            for (const auto& rule : stored) {
                 if (keys.insert(rule.computeHash()).second && expected.size() < limit) {
                     expected.push_back(rule.convertToSafariData2());
                 }

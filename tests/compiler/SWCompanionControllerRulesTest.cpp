@@ -1,6 +1,7 @@
 #include "CompanionTestSupport.h"
 #include "model/Generator.h"
 #include "support/CompletionRecorder.h"
+#include "support/Stored.h"
 
 #include <gmock/gmock.h>
 
@@ -93,7 +94,7 @@ TEST_P(WebsiteCommandTest, RowsMergesAndPosts)
         existing.setAction(command.action);
         existing.setFilter(".*");
         existing.setDomains("a.com,b.com");
-        qm::SWProfileDatabase(kActiveProfile).addProfileRules({existing});
+        EXPECT_STORED(qm::SWProfileDatabase(kActiveProfile).addProfileRules({existing}));
     }
     const auto store = [&] {
         if (scenario.status) {
@@ -228,7 +229,7 @@ TEST_F(SWCompanionControllerRulesTest, WebsiteExistsOnlyInTheFirstCompiledRule)
     qm::SWProfileRule second = first;
     second.setFilter("z");
     second.setDomains("later.com");
-    companion->activeDatabase()->addProfileRules({second, first});
+    EXPECT_STORED(companion->activeDatabase()->addProfileRules({second, first}));
 
     const struct {
         const char* host;

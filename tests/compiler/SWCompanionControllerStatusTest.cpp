@@ -2,6 +2,7 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "support/CompletionRecorder.h"
+#include "support/Stored.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST_F(SWCompanionControllerStatusTest, SetupLoadsTheStatusAndOpensTheActiveStor
     ASSERT_NE(companion->activeDatabase(), nullptr);
     qm::SWProfileRule rule;
     rule.setRuleID("marker");
-    companion->activeDatabase()->addProfileRules({rule});
+    EXPECT_STORED(companion->activeDatabase()->addProfileRules({rule}));
     EXPECT_EQ(compiledRules(BlockerAction::blockContent).size(), 1u);
 }
 
@@ -106,7 +107,7 @@ TEST_F(SWCompanionControllerStatusTest, ConnectProfileDatabaseOpensTheRecordsPro
     companion->connectProfileDatabase();
     ASSERT_NE(companion->activeDatabase(), nullptr);
     qm::SWProfileRule rule;
-    companion->activeDatabase()->addProfileRules({rule});
+    EXPECT_STORED(companion->activeDatabase()->addProfileRules({rule}));
     EXPECT_EQ(compiledRules(BlockerAction::blockContent, "second").size(), 1u);
     // The stored status was not read.
     EXPECT_FALSE(m_sharedDatabase.getSharedData());

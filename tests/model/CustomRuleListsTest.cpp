@@ -81,6 +81,36 @@ std::vector<CustomRulePtr> parseRecords(const std::vector<CustomRuleFileElement>
     return rules.value_or(std::vector<CustomRulePtr>{});
 }
 
+TEST(CustomRuleListsTest, OnlyStoredNamesOfTheKindsAreKnownTypes)
+{
+    const struct {
+        const char* name;
+        qm::OptString resources;
+        qm::OptString loads;
+        bool known;
+    } cases[] = {
+        {"no lists", std::nullopt, std::nullopt, true},
+        {"empty lists", "", "", true},
+        {"every resource kind and both load kinds",
+         "document,font,image,media,popup,raw,script,style-sheet,svg-document",
+         "first-party,third-party", true},
+        {"an unknown resource among known ones", "image,video,script", std::nullopt, false},
+        {"a quote in a resource", "image,scr\"ipt", std::nullopt, false},
+        {"an interface name", "Image", std::nullopt, false},
+        {"an empty piece", "image,", std::nullopt, false},
+        {"a blank around a name", "image, script", std::nullopt, false},
+        {"an unknown load", std::nullopt, "third-party,any", false},
+        {"a resource name as a load", std::nullopt, "image", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomRule rule;
+        rule.setResources(c.resources);
+        rule.setLoads(c.loads);
+        EXPECT_EQ(rule.hasKnownTypes(), c.known);
+    }
+}
+
 TEST(CustomRuleListsTest, OtherFileOptionsGiveNothing)
 {
     const std::vector<CustomRulePtr> rules = {ruleOf(BlockerAction::blockContent, "a")};

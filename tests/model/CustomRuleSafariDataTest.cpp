@@ -41,13 +41,13 @@ TEST(CustomRuleSafariDataTest, RuleObjectsTheBrowserDoesNotTake)
 // What a rule read from a rule object holds.
 struct ReadFields {
     std::int64_t action = 0;
-    OptString selector;
-    OptString filter;
+    OptString selector{};
+    OptString filter{};
     std::int64_t filterSensitive = 0;
-    OptString resources;
-    OptString loads;
+    OptString resources{};
+    OptString loads{};
     std::int64_t domainType = 1;
-    OptString domains;
+    OptString domains{};
 
     friend bool operator==(const ReadFields&, const ReadFields&) = default;
 };

@@ -14,13 +14,13 @@ using qm::OptString;
 using Words = std::vector<std::string>;
 
 struct SearchFields {
-    OptString ruleName;
+    OptString ruleName{};
     std::int64_t action = 1;
-    OptString selector;
-    OptString filter;
-    OptString resources;
-    OptString loads;
-    OptString domains;
+    OptString selector{};
+    OptString filter{};
+    OptString resources{};
+    OptString loads{};
+    OptString domains{};
     std::int64_t domainType = 1;
     std::int64_t filterInfo = 1;
     std::int64_t regularExpression = 0;

@@ -171,6 +171,23 @@ TEST(SWProfileRuleTest, DirectTextIsTheTreesText)
     }
 }
 
+// Quotes and backslashes in any piece of the comma-separated types, the first
+// and the middle ones as well as the last, stay inside their strings.
+TEST(SWProfileRuleTest, EveryPieceOfTheTypeListsIsEscaped)
+{
+    auto compiled = rule(1, "ads");
+    compiled.setResources("a\"b,c\\d,\"e\\");
+    compiled.setLoads("f\\\",g\"h");
+
+    const auto text = directText(compiled);
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << text;
+    EXPECT_EQ(parsed.at("trigger").at("resource-type"),
+              nlohmann::json::array({"a\"b", "c\\d", "\"e\\"}));
+    EXPECT_EQ(parsed.at("trigger").at("load-type"), nlohmann::json::array({"f\\\"", "g\"h"}));
+    EXPECT_EQ(text, treeText(compiled));
+}
+
 TEST(SWProfileRuleTest, HashIsWhatTheRuleDoes)
 {
     EXPECT_EQ(rule(1).computeHash(), "1-----1-");

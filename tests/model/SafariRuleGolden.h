@@ -12,11 +12,11 @@ namespace qmtest {
 // The fields of a custom rule that its content-blocker rule object is made of.
 struct SafariRuleFields {
     std::int64_t action = 1;
-    qm::OptString selector;
-    qm::OptString filter;
-    qm::OptString resources;
-    qm::OptString loads;
-    qm::OptString domains;
+    qm::OptString selector{};
+    qm::OptString filter{};
+    qm::OptString resources{};
+    qm::OptString loads{};
+    qm::OptString domains{};
     std::int64_t domainType = 1;
     std::int64_t filterSensitive = 0;
 };

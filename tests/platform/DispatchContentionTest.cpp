@@ -81,7 +81,8 @@ TEST(DispatchContentionTest, SemaphoresPassTurnsBetweenThreads)
     platform::Semaphore pong(0);
     constexpr int kRounds = 2000;
     int shared = 0; // handed over by the semaphores
-    std::thread other([&] {
+    // Joined on every way out, a failed assertion's included.
+    std::jthread other([&] {
         for (int i = 0; i < kRounds; ++i) {
             ASSERT_TRUE(ping.wait(120));
             ++shared;

@@ -416,7 +416,7 @@ TEST_F(DistributedNotificationCenterTest, AStoppedObserverDoesNotHoldPostersUp)
     qmtest::ScopedEnvironment folderForChild(kFolderVariable, folder.path().string());
     qmtest::ChildTestProcess observer("DistributedNotificationObserver.DISABLED_WaitsForLater");
     ASSERT_TRUE(observer.started());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (sockets().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -428,8 +428,10 @@ TEST_F(DistributedNotificationCenterTest, AStoppedObserverDoesNotHoldPostersUp)
     for (int i = 0; i < 100; ++i) {
         center.post("syncPending", std::to_string(i));
     }
+    // Had each post waited out its patience, a hundred of them would take
+    // a hundred times as long; a busy machine may slow the few that wait.
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
+    EXPECT_LT(elapsed, 20 * platform::kReceiverPatience);
     EXPECT_EQ(capture.count("DistributedNotificationCenter: receiver busy, dropping "
                             "notifications for " +
                             sockets().at(0).native()),

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -67,7 +68,9 @@ class WorkspaceOpenerTest : public testing::Test {
 protected:
     WorkspaceOpenerTest()
     {
-        std::ofstream(opener()) << "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n";
+        // Written whole, then renamed: the file never shows half written.
+        std::ofstream(opener()) << "#!/bin/sh\ncd \"$(dirname \"$0\")\" && printf '%s' \"$1\" > "
+                                   "opening && mv opening opened\n";
         fs::permissions(opener(), fs::perms::owner_all);
     }
 
@@ -146,8 +149,12 @@ TEST_F(WorkspaceOpenerTest, HandsTheApplicationsURLsToTheRunningProgram)
     EXPECT_EQ(received, expected);
     const auto& answer = platform::kSingleInstanceAcknowledgement;
     ::send(peer.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
-    // The program was reached, so it is not started.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::shutdown(peer.get(), SHUT_WR);
+    // The program was reached: the hand-over ends (the client lets go of
+    // the connection), and no program is started.
+    pollfd ended{peer.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&ended, 1, 60'000), 1);
+    EXPECT_EQ(::recv(peer.get(), buffer, sizeof buffer, 0), 0);
     EXPECT_FALSE(fs::exists(opened()));
     fs::remove(path);
 }

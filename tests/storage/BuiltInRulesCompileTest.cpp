@@ -6,6 +6,7 @@
 #include "platform/Subprocess.h"
 #include "storage/SWProfileDatabase.h"
 #include "storage/SWRuleDatabase.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -60,11 +61,12 @@ TEST_F(BuiltInRulesCompileTest, BrowserAcceptsEveryFamily)
     for (const auto family : families) {
         const int group = *qm::builtInRuleGroup(family);
         std::vector<SWProfileRule> compiled;
-        for (const auto& rule : rules.getLanguageRules(group, allLanguages())) {
+        const auto builtIn = rules.getLanguageRules(group, allLanguages()).value();
+        for (const auto& rule : builtIn) {
             compiled.push_back(SWProfileRule::initWithRule(*rule, family));
         }
         ASSERT_FALSE(compiled.empty()) << group;
-        profile.addProfileRules(compiled);
+        EXPECT_STORED(profile.addProfileRules(compiled));
 
         // What the store gives back is what goes into the browser's list.
         const auto stored = profile.getProfileRulesByGroup(group);
@@ -83,10 +85,10 @@ TEST_F(BuiltInRulesCompileTest, HideRuleWithoutASelectorKeepsTheListUsable)
     hide.setFilter(".*");
     SWProfileRule block;
     block.setFilter("ads");
-    profile.addProfileRules({hide, block});
+    EXPECT_STORED(profile.addProfileRules({hide, block}));
 
-    auto stored = profile.getProfileRulesByAction(qm::BlockerAction::hideContent);
-    const auto blocks = profile.getProfileRulesByAction(qm::BlockerAction::blockContent);
+    auto stored = profile.getProfileRulesByAction(qm::BlockerAction::hideContent).value();
+    const auto blocks = profile.getProfileRulesByAction(qm::BlockerAction::blockContent).value();
     stored.insert(stored.end(), blocks.begin(), blocks.end());
     EXPECT_EQ(compileWithBrowser(stored, m_lists.path() / "list.json"), "OK 2\n");
 }

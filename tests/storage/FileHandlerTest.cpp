@@ -2,14 +2,20 @@
 
 #include "StorageTestSupport.h"
 #include "platform/Bundle.h"
+#include "platform/FileContents.h"
 #include "platform/Log.h"
+#include "platform/compression/Lzfse.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using qm::FileHandler;
+using qm::kCompressionLZFSE;
 using qm::Location;
 using qmtest::bytesOf;
+using qmtest::folderNames;
+using qmtest::Note;
+using qmtest::Other;
 using qmtest::readFile;
+using qmtest::textOf;
 using qmtest::writeFile;
+using Names = std::vector<std::string>;
 
 fs::path container(platform::StandardDirectory directory)
 {
@@ -31,6 +43,20 @@ fs::path applicationFolder()
 {
     return container(platform::StandardDirectory::applicationSupport) / "Quillmere";
 }
+
+// A handler whose error hook records what reaches it.
+class RecordingHandler : public FileHandler {
+public:
+    using FileHandler::FileHandler;
+
+    std::size_t errorCount() const { return m_errors.size(); }
+
+protected:
+    void logError(const std::error_code& error) const override { m_errors.push_back(error); }
+
+private:
+    mutable std::vector<std::error_code> m_errors;
+};
 
 class FileHandlerTest : public testing::Test {
 protected:
@@ -184,6 +210,294 @@ TEST_F(FileHandlerTest, FileHandleForReading)
     const auto fifo = folder.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(FileHandler::fileHandleForReadingURL(fifo).has_value());
+}
+
+TEST_F(FileHandlerTest, GroupFolderIsMadeInTheGroupContainer)
+{
+    const auto group = m_home.path() / "groups" / std::string(platform::Bundle::kGroupIdentifier);
+    const FileHandler handler(".Shared", platform::Bundle::kGroupIdentifier);
+    EXPECT_EQ(handler.path(), group / ".Shared");
+    EXPECT_TRUE(fs::is_directory(group / ".Shared"));
+
+    RecordingHandler unknown(".Shared", "group.com.example.unknown");
+    EXPECT_EQ(unknown.path(), fs::path());
+    EXPECT_FALSE(unknown.writeToFile("file", bytesOf("x")));
+    EXPECT_FALSE(unknown.createDirectory("folder"));
+    EXPECT_FALSE(unknown.fileSize("file"));
+    EXPECT_EQ(unknown.errorCount(), 3u);
+}
+
+TEST_F(FileHandlerTest, FileSizeOfANameOrOfTheFolder)
+{
+    RecordingHandler handler(".Data", Location::applicationSupport);
+    ASSERT_TRUE(handler.writeToFile("five", bytesOf("12345")));
+    handler.createFile("empty");
+
+    EXPECT_EQ(handler.fileSize("five"), 5u);
+    EXPECT_EQ(handler.fileSize("empty"), 0u);
+    struct stat folder {};
+    ASSERT_EQ(::stat(handler.path()->c_str(), &folder), 0);
+    EXPECT_EQ(handler.fileSize(std::nullopt), static_cast<std::uint64_t>(folder.st_size));
+    EXPECT_EQ(handler.errorCount(), 0u);
+    // A size that cannot be read is no size, not an empty file.
+    EXPECT_EQ(handler.fileSize("missing"), std::nullopt);
+    EXPECT_EQ(handler.errorCount(), 1u);
+}
+
+TEST_F(FileHandlerTest, MIMETypeComesFromTheSharedDatabaseByName)
+{
+    const qmtest::TempDir data;
+    fs::create_directories(data.path() / "mime");
+    writeFile(data.path() / "mime" / "globs2",
+              "50:application/x-quillmere:*.quillmere\n50:application/json:*.json\n");
+    const qmtest::ScopedEnvironment user("XDG_DATA_HOME", data.path().string());
+    const qmtest::ScopedEnvironment system("XDG_DATA_DIRS", "/nonexistent");
+    const FileHandler handler(Location::applicationSupport);
+
+    EXPECT_EQ(handler.fileMIMEType("Profile.quillmere"), "application/x-quillmere");
+    EXPECT_EQ(handler.fileMIMEType("rules.JSON"), "application/json");
+    EXPECT_EQ(handler.fileMIMEType("README"), std::nullopt);
+    EXPECT_FALSE(handler.fileExists("Profile.quillmere"));
+}
+
+TEST_F(FileHandlerTest, CreateDirectoryMakesOneFolderWithoutParents)
+{
+    RecordingHandler handler(Location::applicationSupport);
+    EXPECT_TRUE(handler.createDirectory("Exports"));
+    EXPECT_TRUE(fs::is_directory(applicationFolder() / "Exports"));
+    writeFile(applicationFolder() / "Exports" / "kept", "kept");
+    EXPECT_TRUE(handler.createDirectory("Exports"));
+    EXPECT_EQ(readFile(applicationFolder() / "Exports" / "kept"), "kept");
+    EXPECT_EQ(handler.errorCount(), 0u);
+
+    writeFile(applicationFolder() / "file", "a file");
+    EXPECT_FALSE(handler.createDirectory("file"));
+    EXPECT_FALSE(handler.createDirectory("missing/inner"));
+    EXPECT_FALSE(fs::exists(applicationFolder() / "missing"));
+    EXPECT_EQ(handler.errorCount(), 2u);
+}
+
+// Every operation that puts content at a name: onto nothing, a file or a
+// folder, the result is exactly the new content and nothing else is left.
+TEST_F(FileHandlerTest, ReplacingOperations)
+{
+    struct Operation {
+        const char* name;
+        std::string result;
+        bool takesSource;
+        std::function<bool(FileHandler&, const fs::path& source)> run;
+    };
+    const std::vector<Operation> operations = {
+        {"writeToFile", "new", false,
+         [](FileHandler& h, const fs::path&) { return h.writeToFile("target", bytesOf("new")); }},
+        {"writeToURL", "new", false,
+         [](FileHandler& h, const fs::path&) { return h.writeToURL("target", bytesOf("new")); }},
+        {"copyFile", "new", false,
+         [](FileHandler& h, const fs::path& source) { return h.copyFile("target", source); }},
+        {"moveFileFromURL", "new", true,
+         [](FileHandler& h, const fs::path& source) {
+             return FileHandler::moveFileFromURL(source, *h.path() / "target");
+         }},
+        {"copyFileFromURL", "new", false,
+         [](FileHandler& h, const fs::path& source) {
+             return FileHandler::copyFileFromURL(source, *h.path() / "target");
+         }},
+        {"archiveData", qmtest::archivedNote("new"), false,
+         [](FileHandler& h, const fs::path&) { return h.archiveData("target", Note{"new"}); }},
+    };
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> targets = {
+        {"no target", [](const fs::path&) {}},
+        {"a file", [](const fs::path& target) { writeFile(target, "old contents, longer"); }},
+        {"a folder",
+         [](const fs::path& target) {
+             fs::create_directories(target / "inner");
+             writeFile(target / "inner" / "file", "old");
+         }},
+    };
+    for (const auto& operation : operations) {
+        for (const auto& [targetName, makeTarget] : targets) {
+            SCOPED_TRACE(std::string(operation.name) + " onto " + targetName);
+            const qmtest::ScopedHome home;
+            FileHandler handler(".Data", Location::applicationSupport);
+            const auto source = home.path() / "source";
+            writeFile(source, "new");
+            makeTarget(*handler.path() / "target");
+
+            EXPECT_TRUE(operation.run(handler, source));
+
+            EXPECT_EQ(readFile(*handler.path() / "target"), operation.result);
+            EXPECT_EQ(folderNames(*handler.path()), Names{"target"});
+            EXPECT_EQ(fs::exists(source), !operation.takesSource);
+        }
+    }
+}
+
+TEST_F(FileHandlerTest, FailedReplacementsKeepTheOldFileAndSaySo)
+{
+    RecordingHandler handler(".Data", Location::applicationSupport);
+    ASSERT_TRUE(handler.writeToFile("target", bytesOf("old")));
+    const auto big = qmtest::randomBytes(64 * 1024);
+    const auto bigFile = m_home.path() / "big";
+    ASSERT_TRUE(FileHandler::writeToURL(bigFile, big, false));
+    const auto target = *handler.path() / "target";
+    {
+        const qmtest::ScopedFileSizeLimit full(4096);
+        EXPECT_FALSE(handler.writeToFile("target", big));
+        EXPECT_FALSE(handler.writeToURL("target", big));
+        EXPECT_FALSE(handler.copyFile("target", bigFile));
+        EXPECT_FALSE(FileHandler::copyFileFromURL(bigFile, target));
+        EXPECT_FALSE(handler.archiveData("target", Note{std::string(8192, 'x')}));
+    }
+    EXPECT_FALSE(handler.copyFile("target", m_home.path() / "missing"));
+    EXPECT_FALSE(FileHandler::copyFileFromURL(m_home.path() / "missing", target));
+    EXPECT_FALSE(FileHandler::moveFileFromURL(m_home.path() / "missing", target));
+    EXPECT_FALSE(FileHandler::moveFileFromURL(bigFile, m_home.path() / "no folder" / "target"));
+
+    EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
+    EXPECT_EQ(folderNames(*handler.path()), Names{"target"});
+    EXPECT_TRUE(fs::exists(bigFile));
+    EXPECT_EQ(handler.errorCount(), 5u);
+}
+
+TEST_F(FileHandlerTest, ReadsAreBoundedAndMissingFilesReadAsNothing)
+{
+    FileHandler handler(".Data", Location::applicationSupport);
+    ASSERT_TRUE(handler.writeToFile("data", bytesOf("contents")));
+    const auto file = *handler.path() / "data";
+
+    EXPECT_EQ(textOf(handler.readFromFile("data")), "contents");
+    EXPECT_EQ(textOf(handler.readFromFilePath(file)), "contents");
+    EXPECT_EQ(textOf(FileHandler::readFromURL(file)), "contents");
+    EXPECT_FALSE(handler.readFromFile("missing"));
+    EXPECT_FALSE(handler.readFromFile(".."));
+    EXPECT_FALSE(FileHandler::readFromURL(*handler.path() / "missing"));
+    EXPECT_FALSE(FileHandler::readFromURL(*handler.path()));
+
+    // Larger than any store file may be: refused without reading it.
+    const auto huge = *handler.path() / "huge";
+    writeFile(huge, "x");
+    fs::resize_file(huge, platform::kMaxStoreFileSize + 1);
+    EXPECT_FALSE(handler.readFromFile("huge"));
+    EXPECT_FALSE(FileHandler::readFromURL(huge));
+    EXPECT_EQ(m_log.count("FileContents: refused " + huge.string() + ": " +
+                          std::to_string(platform::kMaxStoreFileSize + 1) + " bytes, more than " +
+                          std::to_string(platform::kMaxStoreFileSize)),
+              2u);
+    m_log.clear();
+}
+
+TEST_F(FileHandlerTest, RemoveTakesTheFolderWithEverythingInIt)
+{
+    FileHandler handler(".Data", Location::applicationSupport);
+    ASSERT_TRUE(handler.createDirectory("inner"));
+    writeFile(*handler.path() / "inner" / "file", "x");
+
+    EXPECT_TRUE(handler.remove());
+    EXPECT_FALSE(fs::exists(*handler.path()));
+    EXPECT_TRUE(handler.remove());
+    EXPECT_TRUE(fs::is_directory(applicationFolder()));
+}
+
+TEST_F(FileHandlerTest, ArchivesDecodeOnlyTheAllowedClasses)
+{
+    FileHandler handler(".Data", Location::applicationSupport);
+    EXPECT_FALSE((handler.unarchiveData<Note>("state")));
+    EXPECT_FALSE(handler.fileExists("state"));
+
+    ASSERT_TRUE(handler.archiveData("state", Note{"remembered"}));
+    const auto note = handler.unarchiveData<Note>("state");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(std::get<Note>(*note).text, "remembered");
+
+    EXPECT_FALSE(handler.unarchiveData<Other>("state"));
+    const auto either = handler.unarchiveData<Other, Note>("state");
+    ASSERT_TRUE(either);
+    ASSERT_TRUE(std::holds_alternative<Note>(*either));
+    EXPECT_EQ(std::get<Note>(*either).text, "remembered");
+
+    ASSERT_TRUE(handler.writeToFile("garbage", bytesOf("not a property list")));
+    EXPECT_FALSE(handler.unarchiveData<Note>("garbage"));
+}
+
+TEST_F(FileHandlerTest, ArchiveThatCannotBeMadeLeavesAnEmptyFile)
+{
+    RecordingHandler handler(".Data", Location::applicationSupport);
+    EXPECT_FALSE(handler.archiveData("state", Note{std::string("zero\0inside", 11)}));
+    EXPECT_EQ(handler.fileSize("state"), 0u);
+    EXPECT_EQ(handler.errorCount(), 1u);
+}
+
+TEST_F(FileHandlerTest, SkipBackupMarksTheNamedFile)
+{
+    RecordingHandler handler(".Data", Location::applicationSupport);
+    EXPECT_FALSE(handler.addSkipBackupAttributeToPath("missing"));
+    EXPECT_FALSE(handler.fileExists("missing"));
+    EXPECT_EQ(handler.errorCount(), 1u);
+
+    ASSERT_TRUE(handler.writeToFile("data", bytesOf("x")));
+    if (!handler.addSkipBackupAttributeToPath("data")) {
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    }
+    char value[16] = {};
+    const auto size = ::getxattr(handler.getFilePath("data").c_str(), "user.xdg.robots.backup",
+                                 value, sizeof value);
+    EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), "false");
+}
+
+TEST_F(FileHandlerTest, PackedFilesUnpackToTheOriginal)
+{
+    FileHandler handler(".Data", Location::applicationSupport);
+    // Far more than ten times its packed size: unpacked whole, never cut short.
+    const qm::Bytes original(1 << 20, 'q');
+    ASSERT_TRUE(handler.writeToFile("original", original));
+
+    EXPECT_TRUE(handler.compressionEncodeFile("original", "packed", kCompressionLZFSE));
+    EXPECT_TRUE(handler.compressionDecodeFile("packed", "unpacked", kCompressionLZFSE));
+
+    EXPECT_LT(handler.fileSize("packed").value_or(0) * 10, original.size());
+    EXPECT_EQ(handler.readFromFile("unpacked"), original);
+}
+
+TEST_F(FileHandlerTest, PackingThatFailsWritesNothingAndKeepsTheDestination)
+{
+    RecordingHandler handler(".Data", Location::applicationSupport);
+    auto damaged = platform::lzfseEncode(bytesOf(std::string(4096, 'q')));
+    damaged.resize(damaged.size() / 2);
+    ASSERT_TRUE(handler.writeToFile("damaged", damaged));
+    ASSERT_TRUE(handler.writeToFile("random", qmtest::randomBytes(4096)));
+    ASSERT_TRUE(handler.writeToFile("out", bytesOf("previous")));
+
+    EXPECT_FALSE(handler.compressionEncodeFile("random", "out", kCompressionLZFSE));
+    EXPECT_FALSE(handler.compressionEncodeFile("missing", "out", kCompressionLZFSE));
+    EXPECT_FALSE(handler.compressionDecodeFile("damaged", "out", kCompressionLZFSE));
+    EXPECT_FALSE(handler.compressionDecodeFile("random", "out", 774));
+
+    EXPECT_EQ(textOf(handler.readFromFile("out")), "previous");
+    EXPECT_EQ(handler.errorCount(), 4u);
+}
+
+TEST_F(FileHandlerTest, RulesResourceUnpacksIntoTheRulesFile)
+{
+    FileHandler handler(".Data", Location::applicationSupport);
+    ASSERT_TRUE(handler.decodeRulesFile());
+
+    EXPECT_EQ(folderNames(*handler.path()), Names{"rules"});
+    EXPECT_EQ(qmtest::queryInteger(handler.getFilePath("rules"),
+                                   "SELECT COUNT(*) > 0 FROM sqlite_master"),
+              1);
+}
+
+TEST_F(FileHandlerTest, DamagedOrMissingRulesResourceWritesNoRulesFile)
+{
+    const qmtest::TempDir resources;
+    const qmtest::ScopedEnvironment bundle("QUILLMERE_RESOURCES", resources.path().string());
+    FileHandler handler(".Data", Location::applicationSupport);
+
+    EXPECT_FALSE(handler.decodeRulesFile());
+    writeFile(resources.path() / "rules", "bvx2 and nothing that decodes");
+    EXPECT_FALSE(handler.decodeRulesFile());
+
+    EXPECT_TRUE(folderNames(*handler.path()).empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "StorageTestSupport.h"
 #include "platform/Log.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <functional>
@@ -130,7 +131,7 @@ TEST_F(SWCloudDatabaseTest, CustomRuleRecordsKeepTheirNullReadings)
         SCOPED_TRACE(c.name);
         const auto record = ruleRecord("r" + std::to_string(index));
         std::invoke(c.set, *record->customRule, c.written);
-        inTransaction(store, [&] { store.addCustomRuleRecords({record}); });
+        inTransaction(store, [&] { EXPECT_STORED(store.addCustomRuleRecords({record})); });
 
         const auto read = store.getCustomRuleRecord(*record->recordID);
         ASSERT_NE(read, nullptr);
@@ -167,8 +168,8 @@ TEST_F(SWCloudDatabaseTest, EveryFieldKeepsItsColumn)
     SWCloudDatabase store;
 
     inTransaction(store, [&] {
-        store.addBlockerProfileRecords({profile});
-        store.addCustomRuleRecords({rule});
+        EXPECT_STORED(store.addBlockerProfileRecords({profile}));
+        EXPECT_STORED(store.addCustomRuleRecords({rule}));
     });
 
     const auto readProfile = store.getBlockerProfileRecord("p1");
@@ -194,12 +195,12 @@ TEST_F(SWCloudDatabaseTest, UpdateWritesTheItemsDatesInTheirColumns)
 {
     SWCloudDatabase store;
     const auto record = profileRecord("p1");
-    inTransaction(store, [&] { store.addBlockerProfileRecords({record}); });
+    inTransaction(store, [&] { EXPECT_STORED(store.addBlockerProfileRecords({record})); });
     record->blockerProfile->setAddDate(10);
     record->blockerProfile->setModDate(20);
     record->operation = SyncRecordOperation::delete_;
 
-    inTransaction(store, [&] { store.updateBlockerProfileRecords({record}, true); });
+    inTransaction(store, [&] { EXPECT_STORED(store.updateBlockerProfileRecords({record}, true)); });
 
     const auto read = store.getBlockerProfileRecord("p1");
     EXPECT_EQ(read->blockerProfile->addDate(), 10);
@@ -226,24 +227,29 @@ TEST_F(SWCloudDatabaseTest, RecordLifeCycle)
     };
     const std::vector<Step> steps = {
         {"journaled", 10,
-         [&] { inTransaction(store, [&] { store.addCustomRuleRecords({local}); }); }, true, 0, 10,
-         10, "Rule r1"},
+         [&] { inTransaction(store, [&] { EXPECT_STORED(store.addCustomRuleRecords({local})); }); },
+         true, 0, 10, 10, "Rule r1"},
         {"changed", 20,
          [&] {
              local->customRule->setRuleName("Renamed");
-             inTransaction(store, [&] { store.updateCustomRuleRecords({local}, true); });
+             inTransaction(store,
+                           [&] { EXPECT_STORED(store.updateCustomRuleRecords({local}, true)); });
          },
          true, 0, 10, 20, "Renamed"},
         {"marked", 30,
          [&] {
              picked = store.getCustomRuleRecords(10).front();
              picked->processing = 1;
-             inTransaction(store, [&] { store.updateCustomRuleRecords({picked}, false); });
+             inTransaction(store,
+                           [&] { EXPECT_STORED(store.updateCustomRuleRecords({picked}, false)); });
          },
          true, 1, 10, 20, "Renamed"},
         {"done", 40,
-         [&] { inTransaction(store, [&] { store.removeCustomRuleRecords({"r1"}, 30); }); }, false,
-         0, 0, 0, std::nullopt},
+         [&] {
+             inTransaction(store,
+                           [&] { EXPECT_STORED(store.removeCustomRuleRecords({"r1"}, 30)); });
+         },
+         false, 0, 0, 0, std::nullopt},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -265,7 +271,7 @@ TEST_F(SWCloudDatabaseTest, ChangeDuringTheUploadSurvives)
     SWCloudDatabase store;
     const auto local = profileRecord("p1");
     qmtest::ManualClock clock(10);
-    inTransaction(store, [&] { store.addBlockerProfileRecords({local}); });
+    inTransaction(store, [&] { EXPECT_STORED(store.addBlockerProfileRecords({local})); });
 
     // The pass starts at 20 and reads the record; a local change lands at 25,
     // before the pass marks what it read.
@@ -273,12 +279,13 @@ TEST_F(SWCloudDatabaseTest, ChangeDuringTheUploadSurvives)
     const auto picked = store.getBlockerProfileRecords(10).front();
     clock.set(25);
     local->blockerProfile->setName("Changed during upload");
-    inTransaction(store, [&] { store.updateBlockerProfileRecords({local}, true); });
+    inTransaction(store, [&] { EXPECT_STORED(store.updateBlockerProfileRecords({local}, true)); });
     picked->processing = 1;
-    inTransaction(store, [&] { store.updateBlockerProfileRecords({picked}, false); });
+    inTransaction(store,
+                  [&] { EXPECT_STORED(store.updateBlockerProfileRecords({picked}, false)); });
     inTransaction(store, [&] {
-        store.removeBlockerProfileRecords({"p1"}, passStart);
-        store.removeBlockerProfileRecordsBefore(passStart);
+        EXPECT_STORED(store.removeBlockerProfileRecords({"p1"}, passStart));
+        EXPECT_STORED(store.removeBlockerProfileRecordsBefore(passStart));
     });
 
     const auto read = store.getBlockerProfileRecord("p1");
@@ -293,15 +300,15 @@ TEST_F(SWCloudDatabaseTest, MarkedChangeDuringTheUploadIsClearedAndKept)
     SWCloudDatabase store;
     const auto local = ruleRecord("r1");
     qmtest::ManualClock clock(10);
-    inTransaction(store, [&] { store.addCustomRuleRecords({local}); });
+    inTransaction(store, [&] { EXPECT_STORED(store.addCustomRuleRecords({local})); });
     const double passStart = 20;
     const auto picked = store.getCustomRuleRecords(10).front();
     picked->processing = 1;
-    inTransaction(store, [&] { store.updateCustomRuleRecords({picked}, false); });
+    inTransaction(store, [&] { EXPECT_STORED(store.updateCustomRuleRecords({picked}, false)); });
 
     clock.set(25);
-    inTransaction(store, [&] { store.updateCustomRuleRecords({local}, true); });
-    inTransaction(store, [&] { store.removeCustomRuleRecordsBefore(passStart); });
+    inTransaction(store, [&] { EXPECT_STORED(store.updateCustomRuleRecords({local}, true)); });
+    inTransaction(store, [&] { EXPECT_STORED(store.removeCustomRuleRecordsBefore(passStart)); });
 
     const auto read = store.getCustomRuleRecord("r1");
     ASSERT_NE(read, nullptr);
@@ -316,16 +323,16 @@ TEST_F(SWCloudDatabaseTest, FailureCountsLastUntilALocalChangeAndUnchangedRemova
     const auto profile = profileRecord("p1");
     const auto rule = ruleRecord("r1");
     inTransaction(store, [&] {
-        store.addBlockerProfileRecords({profile, profileRecord("p2")});
-        store.addCustomRuleRecords({rule, ruleRecord("r2")});
+        EXPECT_STORED(store.addBlockerProfileRecords({profile, profileRecord("p2")}));
+        EXPECT_STORED(store.addCustomRuleRecords({rule, ruleRecord("r2")}));
     });
     const auto readProfile = store.getBlockerProfileRecord("p1");
     const auto readRule = store.getCustomRuleRecord("r1");
     readProfile->failures = 3;
     readRule->failures = 4;
     inTransaction(store, [&] {
-        store.updateBlockerProfileRecords({readProfile}, false);
-        store.updateCustomRuleRecords({readRule}, false);
+        EXPECT_STORED(store.updateBlockerProfileRecords({readProfile}, false));
+        EXPECT_STORED(store.updateCustomRuleRecords({readRule}, false));
     });
     EXPECT_EQ(store.getBlockerProfileRecord("p1")->failures, 3);
     EXPECT_EQ(store.getCustomRuleRecord("r1")->failures, 4);
@@ -333,14 +340,14 @@ TEST_F(SWCloudDatabaseTest, FailureCountsLastUntilALocalChangeAndUnchangedRemova
     // A local change renews p1 and r1; removals of what was read before spare them.
     clock.set(20);
     inTransaction(store, [&] {
-        store.updateBlockerProfileRecords({profile}, true);
-        store.updateCustomRuleRecords({rule}, true);
+        EXPECT_STORED(store.updateBlockerProfileRecords({profile}, true));
+        EXPECT_STORED(store.updateCustomRuleRecords({rule}, true));
     });
     const auto otherProfile = store.getBlockerProfileRecord("p2");
     const auto otherRule = store.getCustomRuleRecord("r2");
     inTransaction(store, [&] {
-        store.removeUnchangedBlockerProfileRecords({readProfile, otherProfile});
-        store.removeUnchangedCustomRuleRecords({readRule, otherRule});
+        EXPECT_STORED(store.removeUnchangedBlockerProfileRecords({readProfile, otherProfile}));
+        EXPECT_STORED(store.removeUnchangedCustomRuleRecords({readRule, otherRule}));
     });
 
     EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)), Messages{"p1"});
@@ -358,22 +365,28 @@ TEST_F(SWCloudDatabaseTest, RemovalsTakeOnlyMarkedRecordsOlderThanThePass)
     {
         // Dates: pending 1, 2; marked 3, 4; late 5, 6.
         qmtest::SteppingClock clock;
-        inTransaction(store, [&] { store.addBlockerProfileRecords({pending, marked, late}); });
+        inTransaction(store, [&] {
+            EXPECT_STORED(store.addBlockerProfileRecords({pending, marked, late}));
+        });
     }
     for (const auto& record : {pending, marked, late}) {
         record->processing = record == pending ? 0 : 1;
     }
-    inTransaction(store, [&] { store.updateBlockerProfileRecords({marked, late}, false); });
+    inTransaction(store, [&] {
+        EXPECT_STORED(store.updateBlockerProfileRecords({marked, late}, false));
+    });
 
-    inTransaction(store, [&] { store.removeBlockerProfileRecords({"pending", "late"}, 6); });
+    inTransaction(store, [&] {
+        EXPECT_STORED(store.removeBlockerProfileRecords({"pending", "late"}, 6));
+    });
     EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)),
               (std::vector<std::string>{"late", "marked", "pending"}));
 
-    inTransaction(store, [&] { store.removeBlockerProfileRecordsBefore(6); });
+    inTransaction(store, [&] { EXPECT_STORED(store.removeBlockerProfileRecordsBefore(6)); });
     EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)),
               (std::vector<std::string>{"late", "pending"}));
 
-    inTransaction(store, [&] { store.removeAllBlockerProfileRecords(); });
+    inTransaction(store, [&] { EXPECT_STORED(store.removeAllBlockerProfileRecords()); });
     EXPECT_EQ(store.getBlockerProfileRecordsCount(), 0);
 }
 
@@ -384,7 +397,7 @@ TEST_F(SWCloudDatabaseTest, LimitsReadAsSQLiteReadsThem)
                                                       ruleRecord("c")};
     {
         qmtest::SteppingClock clock;
-        inTransaction(store, [&] { store.addCustomRuleRecords(records); });
+        inTransaction(store, [&] { EXPECT_STORED(store.addCustomRuleRecords(records)); });
     }
     const std::vector<std::pair<std::int64_t, std::vector<std::string>>> cases = {
         {0, {}},
@@ -403,10 +416,11 @@ TEST_F(SWCloudDatabaseTest, RecordFieldsAreReplacedByIdentifier)
 {
     SWCloudDatabase store;
     inTransaction(store, [&] {
-        store.addRecordFields({recordField("r1", qmtest::bytesOf("first")),
-                               recordField("r2", qmtest::bytesOf("kept"))});
-        store.addRecordFields({recordField("r1", qmtest::bytesOf("second")),
-                               recordField("r2", std::nullopt), recordField("r3", qm::Bytes{})});
+        EXPECT_STORED(store.addRecordFields({recordField("r1", qmtest::bytesOf("first")),
+                                             recordField("r2", qmtest::bytesOf("kept"))}));
+        EXPECT_STORED(store.addRecordFields({recordField("r1", qmtest::bytesOf("second")),
+                                             recordField("r2", std::nullopt),
+                                             recordField("r3", qm::Bytes{})}));
     });
 
     EXPECT_EQ(qmtest::textOf(store.getRecordField("r1")->data), "second");
@@ -415,9 +429,9 @@ TEST_F(SWCloudDatabaseTest, RecordFieldsAreReplacedByIdentifier)
     EXPECT_EQ(store.getRecordField("r3")->data, std::nullopt);
     EXPECT_EQ(store.getRecordField("missing"), nullptr);
 
-    inTransaction(store, [&] { store.removeRecordFields({"r1", "missing"}); });
+    inTransaction(store, [&] { EXPECT_STORED(store.removeRecordFields({"r1", "missing"})); });
     EXPECT_EQ(store.getRecordField("r1"), nullptr);
-    inTransaction(store, [&] { store.removeAllRecordFields(); });
+    inTransaction(store, [&] { EXPECT_STORED(store.removeAllRecordFields()); });
     EXPECT_EQ(store.getRecordField("r2"), nullptr);
 }
 
@@ -425,16 +439,16 @@ TEST_F(SWCloudDatabaseTest, RecordFieldUpdatesChangeOnlyExistingRows)
 {
     SWCloudDatabase store;
     inTransaction(store, [&] {
-        store.addRecordFields({recordField("r1", qmtest::bytesOf("first")),
-                               recordField("r2", qmtest::bytesOf("kept"))});
+        EXPECT_STORED(store.addRecordFields({recordField("r1", qmtest::bytesOf("first")),
+                                             recordField("r2", qmtest::bytesOf("kept"))}));
     });
     platform::LogCapture log;
 
     inTransaction(store, [&] {
-        store.updateRecordFields({recordField("r1", qmtest::bytesOf("second")),
-                                  recordField("r2", std::nullopt),
-                                  recordField("missing", qmtest::bytesOf("never")), nullptr});
-        store.updateRecordFields({});
+        EXPECT_STORED(store.updateRecordFields(
+            {recordField("r1", qmtest::bytesOf("second")), recordField("r2", std::nullopt),
+             recordField("missing", qmtest::bytesOf("never")), nullptr}));
+        EXPECT_STORED(store.updateRecordFields({}));
     });
 
     EXPECT_EQ(qmtest::textOf(store.getRecordField("r1")->data), "second");
@@ -449,13 +463,84 @@ TEST_F(SWCloudDatabaseTest, FailingElementDoesNotStopItsBatch)
     platform::LogCapture log;
 
     inTransaction(store, [&] {
-        store.addBlockerProfileRecords({profileRecord("before"),
-                                        std::make_shared<BlockerProfileRecord>(),
-                                        profileRecord("after")});
+        EXPECT_STORED(store.addBlockerProfileRecords({profileRecord("before"),
+                                                      std::make_shared<BlockerProfileRecord>(),
+                                                      profileRecord("after")}));
     });
 
     EXPECT_EQ(databaseMessages(log), Messages{"Database sync error: record without item"});
     EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)).size(), 2U);
+}
+
+// A journal of the layout before the failure counts: both record tables
+// without their last column, one pending row in each.
+void writeJournalWithoutFailureCounts()
+{
+    fs::create_directories(syncFile().parent_path());
+    ASSERT_EQ(
+        qmtest::runSql(
+            syncFile(),
+            "CREATE TABLE BlockerProfileRecords (recordID TEXT, operation INTEGER, addDate REAL, "
+            "modDate REAL, name TEXT, atAds INTEGER, atTracking INTEGER, atAdHide INTEGER, "
+            "wrSVGs INTEGER, wrImages INTEGER, wrMedia INTEGER, wrScripts INTEGER, "
+            "wrStylesheets INTEGER, smMedia INTEGER, smMediaHide INTEGER, active INTEGER, "
+            "type INTEGER, rAddDate REAL, rModDate REAL, processing INTEGER, smBanner INTEGER, "
+            "smBannerHide INTEGER);"
+            "CREATE TABLE CustomRuleRecords (recordID TEXT, operation INTEGER, addDate REAL, "
+            "modDate REAL, blocker INTEGER, action INTEGER, selector TEXT, filter TEXT, "
+            "resources TEXT, loads TEXT, domainType INTEGER, rAddDate REAL, "
+            "blockerProfileID TEXT, ruleName TEXT, filterSensitive INTEGER, rModDate REAL, "
+            "regularExpression INTEGER, ruleType INTEGER, active INTEGER, filterDomain TEXT, "
+            "filterInfo INTEGER, domains TEXT, processing INTEGER);"
+            "CREATE TABLE RecordFields (recordID TEXT PRIMARY KEY, data BLOB);"
+            "INSERT INTO BlockerProfileRecords VALUES ('old-p', 1, 1.0, 2.0, 'Old', "
+            "1,1,1,1,1,1,1,1,1,1,1,1, 3.0, 4.0, 0, 1, 1);"
+            "INSERT INTO CustomRuleRecords VALUES ('old-r', 1, 1.0, 2.0, 4, 1, NULL, 'ads', "
+            "NULL, NULL, 0, 3.0, 'p1', 'Old', 0, 4.0, 0, 1, 1, NULL, 1, NULL, 0);"),
+        std::nullopt);
+}
+
+// Such a file is opened, not replaced, and takes every journal write at once:
+// no migration of a build range is needed for it.
+TEST_F(SWCloudDatabaseTest, AJournalWithoutFailureCountsTakesWritesFromItsFirstOpen)
+{
+    writeJournalWithoutFailureCounts();
+    platform::LogCapture log;
+    SWCloudDatabase store;
+    EXPECT_FALSE(store.restored());
+
+    inTransaction(store, [&] {
+        EXPECT_STORED(store.addBlockerProfileRecords({profileRecord("new-p")}));
+        EXPECT_STORED(store.addCustomRuleRecords({ruleRecord("new-r")}));
+    });
+    auto oldProfile = store.getBlockerProfileRecord("old-p");
+    auto oldRule = store.getCustomRuleRecord("old-r");
+    ASSERT_TRUE(oldProfile && oldRule);
+    oldProfile->failures = 2;
+    oldRule->failures = 3;
+    inTransaction(store, [&] {
+        EXPECT_STORED(store.updateBlockerProfileRecords({oldProfile}, false));
+        EXPECT_STORED(store.updateCustomRuleRecords({oldRule}, false));
+    });
+
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)), (Messages{"new-p", "old-p"}));
+    EXPECT_EQ(recordIDs(store.getCustomRuleRecords(-1)), (Messages{"new-r", "old-r"}));
+    EXPECT_EQ(store.getBlockerProfileRecord("old-p")->failures, 2);
+    EXPECT_EQ(store.getBlockerProfileRecord("old-p")->blockerProfile->smBannerHide(), 1);
+    EXPECT_EQ(store.getCustomRuleRecord("old-r")->failures, 3);
+    EXPECT_EQ(store.getCustomRuleRecord("old-r")->customRule->filter(), "ads");
+    EXPECT_EQ(store.getCustomRuleRecord("new-r")->failures, 0);
+    EXPECT_TRUE(databaseMessages(log).empty());
+
+    // Opened again, the file is left as it is.
+    const SWCloudDatabase reopened;
+    EXPECT_EQ(qmtest::queryInteger(
+                  syncFile(), "SELECT COUNT(*) FROM pragma_table_info('BlockerProfileRecords')"),
+              23);
+    EXPECT_EQ(qmtest::queryInteger(syncFile(),
+                                   "SELECT COUNT(*) FROM pragma_table_info('CustomRuleRecords')"),
+              24);
+    EXPECT_TRUE(databaseMessages(log).empty());
 }
 
 TEST_F(SWCloudDatabaseTest, MigrationAddsTheBannerAndFailureColumnsOnce)

@@ -2,11 +2,14 @@
 
 #include "StorageTestSupport.h"
 #include "platform/Log.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,7 +130,7 @@ TEST_F(SWDataDatabaseTest, CustomRuleFieldsRoundTripWithTheirNullReadings)
         SCOPED_TRACE(c.name);
         auto rule = makeRule("r" + std::to_string(index), "p");
         std::invoke(c.set, *rule, c.written);
-        inTransaction(store, [&] { store.addCustomRules({rule}, true); });
+        inTransaction(store, [&] { EXPECT_STORED(store.addCustomRules({rule}, true)); });
 
         const auto read = store.getCustomRule(*rule->ruleID());
         ASSERT_NE(read, nullptr);
@@ -163,8 +166,8 @@ TEST_F(SWDataDatabaseTest, EveryFieldKeepsItsColumn)
     SWDataDatabase store;
 
     inTransaction(store, [&] {
-        store.addCustomRules({rule}, true);
-        store.addBlockerProfiles({profile}, true);
+        EXPECT_STORED(store.addCustomRules({rule}, true));
+        EXPECT_STORED(store.addBlockerProfiles({profile}, true));
     });
 
     const auto readRule = store.getCustomRule("r1");
@@ -193,8 +196,8 @@ TEST_F(SWDataDatabaseTest, UpdatesWriteEveryFieldByIdentifier)
     auto other = makeRule("r2", "p1");
     auto profile = makeProfile("p1");
     inTransaction(store, [&] {
-        store.addCustomRules({rule, other}, true);
-        store.addBlockerProfiles({profile}, true);
+        EXPECT_STORED(store.addCustomRules({rule, other}, true));
+        EXPECT_STORED(store.addBlockerProfiles({profile}, true));
     });
     rule->setFilterDomain("a.com");
     rule->setDomains("b.com");
@@ -204,8 +207,8 @@ TEST_F(SWDataDatabaseTest, UpdatesWriteEveryFieldByIdentifier)
     profile->setSmBanner(1);
 
     inTransaction(store, [&] {
-        store.updateCustomRules({rule}, true);
-        store.updateBlockerProfiles({profile}, true);
+        EXPECT_STORED(store.updateCustomRules({rule}, true));
+        EXPECT_STORED(store.updateBlockerProfiles({profile}, true));
     });
 
     const auto read = store.getCustomRule("r1");
@@ -227,9 +230,9 @@ TEST_F(SWDataDatabaseTest, LocalChangesAreStampedInTheCallersObjects)
     {
         qmtest::SteppingClock clock;
         inTransaction(store, [&] {
-            store.addBlockerProfiles({profile}, false);
-            store.addCustomRules({rule}, false);
-            store.addCustomRules({fromCloud}, true);
+            EXPECT_STORED(store.addBlockerProfiles({profile}, false));
+            EXPECT_STORED(store.addCustomRules({rule}, false));
+            EXPECT_STORED(store.addCustomRules({fromCloud}, true));
         });
     }
     // A profile takes addDate first, a rule modDate first.
@@ -245,8 +248,8 @@ TEST_F(SWDataDatabaseTest, LocalChangesAreStampedInTheCallersObjects)
     {
         qmtest::SteppingClock clock;
         inTransaction(store, [&] {
-            store.updateBlockerProfiles({profile}, false);
-            store.updateCustomRules({rule}, false);
+            EXPECT_STORED(store.updateBlockerProfiles({profile}, false));
+            EXPECT_STORED(store.updateCustomRules({rule}, false));
         });
     }
     EXPECT_EQ(profile->addDate(), 1);
@@ -269,13 +272,15 @@ TEST_F(SWDataDatabaseTest, FailingElementDoesNotStopItsBatch)
         const char* fault;
         std::function<void(CustomRule&)> spoil;
         const char* message;
+        // What the batch reports: a refused element is left out, not a failure.
+        std::optional<qm::StoreError> reported;
     };
     const std::vector<Case> cases = {
         {"database refuses", [](CustomRule& r) { r.setRuleName("refused"); },
-         "Database data error: refused by test"},
+         "Database data error: refused by test", qm::StoreError::constraint},
         {"integer beyond 32 bits",
          [](CustomRule& r) { r.setActive(std::numeric_limits<std::int32_t>::max() + 1LL); },
-         "Database data error: integer out of range"},
+         "Database data error: integer out of range", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -285,8 +290,10 @@ TEST_F(SWDataDatabaseTest, FailingElementDoesNotStopItsBatch)
         platform::LogCapture log;
 
         inTransaction(store, [&] {
-            store.addCustomRules(
+            const auto written = store.addCustomRules(
                 {makeRule(prefix + "-before", "p"), bad, makeRule(prefix + "-after", "p")}, true);
+            EXPECT_EQ(written.error(),
+                      c.reported ? qm::make_error_code(*c.reported) : std::error_code());
         });
 
         EXPECT_EQ(databaseMessages(log), Messages{c.message});
@@ -300,21 +307,23 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
 {
     SWDataDatabase store;
     inTransaction(store, [&] {
-        store.addCustomRules({makeRule("old", "p1", BlockerAction::blockContent, 1),
-                              makeRule("new", "p1", BlockerAction::hideContent, 3),
-                              makeRule("mid", "p1", BlockerAction::blockContent, 2),
-                              makeRule("elsewhere", "p2", BlockerAction::blockContent, 4)},
-                             true);
-        store.addBlockerProfiles({makeProfile("p1", 1), makeProfile("p3", 3), makeProfile("p2", 2)},
-                                 true);
+        EXPECT_STORED(
+            store.addCustomRules({makeRule("old", "p1", BlockerAction::blockContent, 1),
+                                  makeRule("new", "p1", BlockerAction::hideContent, 3),
+                                  makeRule("mid", "p1", BlockerAction::blockContent, 2),
+                                  makeRule("elsewhere", "p2", BlockerAction::blockContent, 4)},
+                                 true));
+        EXPECT_STORED(store.addBlockerProfiles(
+            {makeProfile("p1", 1), makeProfile("p3", 3), makeProfile("p2", 2)}, true));
     });
     auto inactive = store.getCustomRule("mid");
     inactive->setActive(0);
-    inTransaction(store, [&] { store.updateCustomRules({inactive}, true); });
+    inTransaction(store, [&] { EXPECT_STORED(store.updateCustomRules({inactive}, true)); });
 
     EXPECT_EQ(ruleIDs(store.getCustomRules()),
               (std::vector<std::string>{"elsewhere", "new", "mid", "old"}));
-    EXPECT_EQ(ruleIDs(store.getCustomRules("p1")), (std::vector<std::string>{"new", "mid", "old"}));
+    EXPECT_EQ(ruleIDs(store.getCustomRules("p1").value()),
+              (std::vector<std::string>{"new", "mid", "old"}));
     EXPECT_EQ(ruleIDs(store.getCustomRules("p1", 2, 1)), (std::vector<std::string>{"mid", "old"}));
     EXPECT_TRUE(store.getCustomRules("p1", 2, 5).empty());
     EXPECT_EQ(ruleIDs(store.getCustomRulesByType("p1", BlockerAction::blockContent)),
@@ -347,17 +356,17 @@ TEST_F(SWDataDatabaseTest, RemovalsTouchOnlyTheirTable)
 {
     SWDataDatabase store;
     inTransaction(store, [&] {
-        store.addBlockerProfiles({makeProfile("p1"), makeProfile("p2")}, true);
-        store.addCustomRules({makeRule("r1", "p1"), makeRule("r2", "p1")}, true);
+        EXPECT_STORED(store.addBlockerProfiles({makeProfile("p1"), makeProfile("p2")}, true));
+        EXPECT_STORED(store.addCustomRules({makeRule("r1", "p1"), makeRule("r2", "p1")}, true));
     });
     platform::LogCapture log;
 
     inTransaction(store, [&] {
-        store.removeBlockerProfiles({"p1", "missing"});
-        store.removeCustomRules({"r2"});
-        store.removeCustomRules({});
-        store.addCustomRules({}, false);
-        store.updateCustomRules({makeRule("never-added", "p1")}, false);
+        EXPECT_STORED(store.removeBlockerProfiles({"p1", "missing"}));
+        EXPECT_STORED(store.removeCustomRules({"r2"}));
+        EXPECT_STORED(store.removeCustomRules({}));
+        EXPECT_STORED(store.addCustomRules({}, false));
+        EXPECT_STORED(store.updateCustomRules({makeRule("never-added", "p1")}, false));
     });
 
     EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p2"}));
@@ -376,7 +385,7 @@ TEST_F(SWDataDatabaseTest, ActiveProfileAndNamesAreLookedUp)
     auto home = makeProfile("p2");
     home->setName("Bob's Home");
     home->setActive(1);
-    inTransaction(store, [&] { store.addBlockerProfiles({work, home}, true); });
+    inTransaction(store, [&] { EXPECT_STORED(store.addBlockerProfiles({work, home}, true)); });
 
     const auto active = store.getActiveBlockerProfile();
     ASSERT_NE(active, nullptr);
@@ -390,7 +399,7 @@ TEST_F(SWDataDatabaseTest, ActiveProfileAndNamesAreLookedUp)
     }
 
     home->setActive(0);
-    inTransaction(store, [&] { store.updateBlockerProfiles({home}, true); });
+    inTransaction(store, [&] { EXPECT_STORED(store.updateBlockerProfiles({home}, true)); });
     EXPECT_EQ(store.getActiveBlockerProfile(), nullptr);
 }
 
@@ -398,23 +407,24 @@ TEST_F(SWDataDatabaseTest, OneProfileOrTheRulesOfProfilesAreRemoved)
 {
     SWDataDatabase store;
     inTransaction(store, [&] {
-        store.addBlockerProfiles({makeProfile("p1"), makeProfile("p2"), makeProfile("p3")}, true);
-        store.addCustomRules({makeRule("r1", "p1"), makeRule("r2", "p1"), makeRule("r3", "p2"),
-                              makeRule("r4", "p3")},
-                             true);
+        EXPECT_STORED(store.addBlockerProfiles(
+            {makeProfile("p1"), makeProfile("p2"), makeProfile("p3")}, true));
+        EXPECT_STORED(store.addCustomRules({makeRule("r1", "p1"), makeRule("r2", "p1"),
+                                            makeRule("r3", "p2"), makeRule("r4", "p3")},
+                                           true));
     });
     platform::LogCapture log;
 
     inTransaction(store, [&] {
-        store.removeBlockerProfile("p1");
-        store.removeBlockerProfile("missing");
+        EXPECT_STORED(store.removeBlockerProfile("p1"));
+        EXPECT_STORED(store.removeBlockerProfile("missing"));
     });
     EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p2", "p3"}));
     EXPECT_EQ(store.getCustomRulesCount("p1"), 2);
 
     inTransaction(store, [&] {
-        store.removeCustomRulesByBlockerProfileIDs({"p1", "missing", "p3"});
-        store.removeCustomRulesByBlockerProfileIDs({});
+        EXPECT_STORED(store.removeCustomRulesByBlockerProfileIDs({"p1", "missing", "p3"}));
+        EXPECT_STORED(store.removeCustomRulesByBlockerProfileIDs({}));
     });
     EXPECT_EQ(ruleIDs(store.getCustomRules()), (std::vector<std::string>{"r3"}));
     EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p2", "p3"}));
@@ -425,9 +435,9 @@ TEST_F(SWDataDatabaseTest, RefusedRemovalIsLoggedAndTheOthersGoOn)
 {
     SWDataDatabase store;
     inTransaction(store, [&] {
-        store.addBlockerProfiles({makeProfile("kept")}, true);
-        store.addCustomRules({makeRule("r1", "p1"), makeRule("r2", "kept"), makeRule("r3", "p3")},
-                             true);
+        EXPECT_STORED(store.addBlockerProfiles({makeProfile("kept")}, true));
+        EXPECT_STORED(store.addCustomRules(
+            {makeRule("r1", "p1"), makeRule("r2", "kept"), makeRule("r3", "p3")}, true));
     });
     ASSERT_EQ(qmtest::runSql(dataFile(), "CREATE TRIGGER keep BEFORE DELETE ON BlockerProfiles "
                                          "BEGIN SELECT RAISE(ABORT, 'kept by test'); END;"
@@ -438,8 +448,9 @@ TEST_F(SWDataDatabaseTest, RefusedRemovalIsLoggedAndTheOthersGoOn)
     platform::LogCapture log;
 
     inTransaction(store, [&] {
-        store.removeBlockerProfile("kept");
-        store.removeCustomRulesByBlockerProfileIDs({"p1", "kept", "p3"});
+        EXPECT_FALSE(store.removeBlockerProfile("kept").ok());
+        EXPECT_EQ(store.removeCustomRulesByBlockerProfileIDs({"p1", "kept", "p3"}).error(),
+                  qm::make_error_code(qm::StoreError::constraint));
     });
     EXPECT_EQ(databaseMessages(log),
               (Messages{"Database data error: kept by test", "Database data error: kept by test"}));
@@ -484,7 +495,7 @@ TEST_F(SWDataDatabaseTest, MigrationAddsTheBannerColumnsOnce)
     EXPECT_TRUE(databaseMessages(log).empty());
     auto banner = makeProfile("new");
     banner->setSmBannerHide(1);
-    inTransaction(store, [&] { store.addBlockerProfiles({banner}, true); });
+    inTransaction(store, [&] { EXPECT_STORED(store.addBlockerProfiles({banner}, true)); });
     EXPECT_EQ(store.getBlockerProfile("new")->smBannerHide(), 1);
 }
 

@@ -6,6 +6,7 @@
 #include "support/ChildTestProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SearchStoreHold.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -128,13 +129,13 @@ TEST_F(SWDataWrapperTest, SyncOffWritesNoJournalAndPostsNothing)
     const auto profile = makeProfile("p1");
     const auto rule = makeRule("r1", "p1");
 
-    m_wrapper.addBlockerProfilesDetails({profile});
-    m_wrapper.addCustomRulesDetails({rule, makeRule("r2", "p1")});
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({profile}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({rule, makeRule("r2", "p1")}));
     profile->setName("Renamed");
-    m_wrapper.updateBlockerProfilesDetails({profile});
+    EXPECT_STORED(m_wrapper.updateBlockerProfilesDetails({profile}));
     rule->setFilter("tracker.js");
-    m_wrapper.updateCustomRulesDetails({rule});
-    m_wrapper.removeCustomRulesDetails({"r2"});
+    EXPECT_STORED(m_wrapper.updateCustomRulesDetails({rule}));
+    EXPECT_STORED(m_wrapper.removeCustomRulesDetails({"r2"}));
 
     EXPECT_EQ(m_data.getBlockerProfile("p1")->name(), "Renamed");
     EXPECT_EQ(m_data.getCustomRule("r1")->filter(), "tracker.js");
@@ -142,7 +143,7 @@ TEST_F(SWDataWrapperTest, SyncOffWritesNoJournalAndPostsNothing)
     EXPECT_EQ(searchRuleIDs(m_search.searchCustomRulesSearch("p1 tracker.js")), Strings{"r1"});
     EXPECT_EQ(searchRuleIDs(m_search.getCustomRulesSearch("p1")), Strings{"r1"});
 
-    m_wrapper.removeBlockerProfilesDetails({"p1"});
+    EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"p1"}));
     EXPECT_EQ(m_data.getBlockerProfilesCount(), 0);
     EXPECT_TRUE(m_data.getCustomRules().empty());
     EXPECT_EQ(journalSize(), 0U);
@@ -152,8 +153,9 @@ TEST_F(SWDataWrapperTest, SyncOffWritesNoJournalAndPostsNothing)
 TEST_F(SWDataWrapperTest, EveryJournalStepPostsOnce)
 {
     setSync(true);
-    m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("p2"), makeProfile("p3")});
-    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")});
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails(
+        {makeProfile("p1"), makeProfile("p2"), makeProfile("p3")}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
     m_posts = 0;
     struct Case {
         const char* operation;
@@ -161,27 +163,31 @@ TEST_F(SWDataWrapperTest, EveryJournalStepPostsOnce)
         int posts;
     };
     const std::vector<Case> cases = {
-        {"add profiles", [&] { m_wrapper.addBlockerProfilesDetails({makeProfile("p4")}); }, 1},
-        {"update profiles", [&] { m_wrapper.updateBlockerProfilesDetails({makeProfile("p4")}); },
-         1},
-        {"add rules", [&] { m_wrapper.addCustomRulesDetails({makeRule("r3", "p2")}); }, 1},
-        {"add no rules", [&] { m_wrapper.addCustomRulesDetails({}); }, 1},
-        {"update rules", [&] { m_wrapper.updateCustomRulesDetails({makeRule("r3", "p2")}); }, 1},
+        {"add profiles",
+         [&] { EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p4")})); }, 1},
+        {"update profiles",
+         [&] { EXPECT_STORED(m_wrapper.updateBlockerProfilesDetails({makeProfile("p4")})); }, 1},
+        {"add rules",
+         [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r3", "p2")})); }, 1},
+        {"add no rules", [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({})); }, 1},
+        {"update rules",
+         [&] { EXPECT_STORED(m_wrapper.updateCustomRulesDetails({makeRule("r3", "p2")})); }, 1},
         {"remove rules",
          [&] {
-             m_wrapper.removeCustomRulesDetails({"r3", "unknown"});
+             EXPECT_STORED(m_wrapper.removeCustomRulesDetails({"r3", "unknown"}));
          },
          1},
-        {"remove a profile with rules", [&] { m_wrapper.removeBlockerProfilesDetails({"p1"}); }, 2},
-        {"remove a profile without rules", [&] { m_wrapper.removeBlockerProfilesDetails({"p3"}); },
-         2},
-        {"rebuild search", [&] { m_wrapper.addCurrentCustomRulesSearch("p2"); }, 0},
+        {"remove a profile with rules",
+         [&] { EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"p1"})); }, 2},
+        {"remove a profile without rules",
+         [&] { EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"p3"})); }, 2},
+        {"rebuild search", [&] { EXPECT_STORED(m_wrapper.addCurrentCustomRulesSearch("p2")); }, 0},
         {"journal maintenance",
          [&] {
-             m_wrapper.removeRecordsDetails(0);
-             m_wrapper.removeSpecificRecordDetails(0, {"p1"}, {"r1"});
-             m_wrapper.processSyncRecordDetails({}, {}, {});
-             m_wrapper.updateRecordProcessingDetails({}, {});
+             EXPECT_STORED(m_wrapper.removeRecordsDetails(0));
+             EXPECT_STORED(m_wrapper.removeSpecificRecordDetails(0, {"p1"}, {"r1"}));
+             EXPECT_STORED(m_wrapper.processSyncRecordDetails({}, {}, {}));
+             EXPECT_STORED(m_wrapper.updateRecordProcessingDetails({}, {}));
          },
          0},
     };
@@ -206,13 +212,14 @@ TEST_F(SWDataWrapperTest, RulesAreDatedNewestFirstAndJournaledInListOrder)
     const auto c = makeRule("C", "p1");
     {
         qmtest::SteppingClock clock;
-        m_wrapper.addCustomRulesDetails({a, b, c});
+        EXPECT_STORED(m_wrapper.addCustomRulesDetails({a, b, c}));
     }
 
     EXPECT_LT(c->addDate(), b->addDate());
     EXPECT_LT(b->addDate(), a->addDate());
     Strings stored;
-    for (const auto& rule : m_data.getCustomRules("p1")) {
+    const auto rules = m_data.getCustomRules("p1").value();
+    for (const auto& rule : rules) {
         stored.push_back(*rule->ruleID());
     }
     EXPECT_EQ(stored, (Strings{"A", "B", "C"}));
@@ -231,14 +238,14 @@ TEST_F(SWDataWrapperTest, SavingTwiceKeepsOneRecordThatRemovalTurnsIntoADeletion
     setSync(true);
     const auto profile = makeProfile("p1");
     qmtest::ManualClock clock(10);
-    m_wrapper.addBlockerProfilesDetails({profile});
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({profile}));
     auto marked = m_cloud.getBlockerProfileRecord("p1");
-    m_wrapper.updateRecordProcessingDetails({marked}, {});
+    EXPECT_STORED(m_wrapper.updateRecordProcessingDetails({marked}, {}));
     EXPECT_EQ(m_cloud.getBlockerProfileRecord("p1")->processing, 1);
 
     clock.set(20);
     profile->setName("Renamed");
-    m_wrapper.updateBlockerProfilesDetails({profile});
+    EXPECT_STORED(m_wrapper.updateBlockerProfilesDetails({profile}));
 
     EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 1);
     auto record = m_cloud.getBlockerProfileRecord("p1");
@@ -248,7 +255,7 @@ TEST_F(SWDataWrapperTest, SavingTwiceKeepsOneRecordThatRemovalTurnsIntoADeletion
     EXPECT_EQ(record->blockerProfile->name(), "Renamed");
     EXPECT_EQ(record->blockerProfile->modDate(), 20);
 
-    m_wrapper.removeBlockerProfilesDetails({"p1"});
+    EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"p1"}));
     EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 1);
     EXPECT_EQ(m_cloud.getBlockerProfileRecord("p1")->operation, SyncRecordOperation::delete_);
 }
@@ -256,11 +263,11 @@ TEST_F(SWDataWrapperTest, SavingTwiceKeepsOneRecordThatRemovalTurnsIntoADeletion
 TEST_F(SWDataWrapperTest, RemovingAProfileRemovesAllItsRulesAndSearchRows)
 {
     setSync(false);
-    m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("p2")});
-    m_wrapper.addCustomRulesDetails(
-        {makeRule("r1", "p1"), makeRule("r2", "p1"), makeRule("other", "p2")});
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("p2")}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails(
+        {makeRule("r1", "p1"), makeRule("r2", "p1"), makeRule("other", "p2")}));
 
-    m_wrapper.removeBlockerProfilesDetails({"p1"});
+    EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"p1"}));
 
     EXPECT_EQ(m_data.getBlockerProfile("p1"), nullptr);
     EXPECT_EQ(m_data.getCustomRulesCount("p1"), 0);
@@ -279,13 +286,13 @@ TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
         const std::string otherID = "q" + std::to_string(count);
         auto rules = makeRules(profileID, count - 1, "before.js");
         rules.push_back(makeRule(otherID + "-0", otherID, "before.js"));
-        m_wrapper.addCustomRulesDetails(rules);
+        EXPECT_STORED(m_wrapper.addCustomRulesDetails(rules));
         for (const auto& rule : rules) {
             rule->setFilter("after.js");
         }
         platform::LogCapture log;
 
-        m_wrapper.updateCustomRulesDetails(rules);
+        EXPECT_STORED(m_wrapper.updateCustomRulesDetails(rules));
 
         const bool rebuilt = count > SWDataWrapper::kSearchUpdateLimit;
         EXPECT_EQ(m_search.searchCustomRulesSearch(profileID + " after.js").size(), count - 1);
@@ -303,7 +310,7 @@ TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
 TEST_F(SWDataWrapperTest, FailedSearchWritesOfChangedOrRemovedRulesAreLogged)
 {
     setSync(false);
-    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")});
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
     // The search store's writes by rule cannot stage their rules.
     m_search.queue().sync([&] {
         ASSERT_EQ(sqlite3_exec(m_search.connection(),
@@ -313,8 +320,9 @@ TEST_F(SWDataWrapperTest, FailedSearchWritesOfChangedOrRemovedRulesAreLogged)
     });
     platform::LogCapture log;
 
-    m_wrapper.updateCustomRulesDetails({makeRule("r1", "p1", "changed.js")});
-    m_wrapper.removeCustomRulesDetails({"r2"});
+    // The rules are written; the search rows that were not are reported too.
+    EXPECT_FALSE(m_wrapper.updateCustomRulesDetails({makeRule("r1", "p1", "changed.js")}).ok());
+    EXPECT_FALSE(m_wrapper.removeCustomRulesDetails({"r2"}).ok());
 
     EXPECT_EQ(log.count(std::string(qm::SWSearchDatabase::kUpdateFailed)), 1U);
     EXPECT_EQ(log.count(std::string(qm::SWSearchDatabase::kRemovalFailed)), 1U);
@@ -326,14 +334,14 @@ TEST_F(SWDataWrapperTest, FailedSearchWritesOfChangedOrRemovedRulesAreLogged)
 TEST_F(SWDataWrapperTest, RebuildingSearchRefillsARestoredIndex)
 {
     setSync(false);
-    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")});
-    m_wrapper.addCurrentCustomRulesSearch("empty-profile");
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
+    EXPECT_STORED(m_wrapper.addCurrentCustomRulesSearch("empty-profile"));
     EXPECT_TRUE(m_search.getCustomRulesSearch("empty-profile").empty());
     m_search.restoreDatabase(false);
     ASSERT_TRUE(m_search.restored());
     ASSERT_TRUE(m_search.getCustomRulesSearch("p1").empty());
 
-    m_wrapper.addCurrentCustomRulesSearch("p1");
+    EXPECT_STORED(m_wrapper.addCurrentCustomRulesSearch("p1"));
 
     EXPECT_EQ(searchRuleIDs(m_search.searchCustomRulesSearch("p1 ads.js")), (Strings{"r1", "r2"}));
 }
@@ -342,35 +350,35 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
 {
     setSync(true);
     qmtest::ManualClock clock(10);
-    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")});
-    m_wrapper.addBlockerProfilesDetails({makeProfile("p1")});
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1")}));
 
     // The pass starts at 20 and marks what it read.
     const auto rules = m_cloud.getCustomRuleRecords(-1);
     const auto profiles = m_cloud.getBlockerProfileRecords(-1);
-    m_wrapper.updateRecordProcessingDetails(profiles, rules);
+    EXPECT_STORED(m_wrapper.updateRecordProcessingDetails(profiles, rules));
     EXPECT_EQ(rules[0]->processing, 1);
     EXPECT_EQ(m_cloud.getCustomRuleRecord("r1")->processing, 1);
 
     // r2 changes during the upload; the cleanup keeps it.
     clock.set(25);
-    m_wrapper.updateCustomRulesDetails({makeRule("r2", "p1", "changed.js")});
-    m_wrapper.removeSpecificRecordDetails(20, {"p1"}, {"r1", "r2"});
+    EXPECT_STORED(m_wrapper.updateCustomRulesDetails({makeRule("r2", "p1", "changed.js")}));
+    EXPECT_STORED(m_wrapper.removeSpecificRecordDetails(20, {"p1"}, {"r1", "r2"}));
     EXPECT_EQ(identifiersOf(m_cloud.getCustomRuleRecords(-1)), Strings{"r2"});
     EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 0);
 
-    m_wrapper.updateRecordProcessingDetails({}, m_cloud.getCustomRuleRecords(-1));
-    m_wrapper.removeRecordsDetails(25);
+    EXPECT_STORED(m_wrapper.updateRecordProcessingDetails({}, m_cloud.getCustomRuleRecords(-1)));
+    EXPECT_STORED(m_wrapper.removeRecordsDetails(25));
     EXPECT_EQ(m_cloud.getCustomRuleRecordsCount(), 1);
-    m_wrapper.removeRecordsDetails(26);
+    EXPECT_STORED(m_wrapper.removeRecordsDetails(26));
     EXPECT_EQ(m_cloud.getCustomRuleRecordsCount(), 0);
 
     const auto field =
         std::make_shared<qm::RecordField>(qm::RecordField{"r1", qmtest::bytesOf("system fields")});
     const auto deleted =
         std::make_shared<qm::RecordField>(qm::RecordField{"p9", qmtest::bytesOf("gone")});
-    m_wrapper.processSyncRecordDetails({field, deleted}, {}, {});
-    m_wrapper.processSyncRecordDetails({}, {"p9"}, {});
+    EXPECT_STORED(m_wrapper.processSyncRecordDetails({field, deleted}, {}, {}));
+    EXPECT_STORED(m_wrapper.processSyncRecordDetails({}, {"p9"}, {}));
     EXPECT_NE(m_cloud.getRecordField("r1"), nullptr);
     EXPECT_EQ(m_cloud.getRecordField("p9"), nullptr);
 
@@ -379,12 +387,12 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
     const auto ruleRecord =
         std::make_shared<qm::CustomRuleRecord>(*makeRule("r5", "p5"), SyncRecordOperation::save);
     clock.set(30);
-    m_wrapper.addRecordsDetails({profileRecord}, {ruleRecord});
+    EXPECT_STORED(m_wrapper.addRecordsDetails({profileRecord}, {ruleRecord}));
     EXPECT_EQ(profileRecord->addDate, 30);
     EXPECT_EQ(ruleRecord->modDate, 30);
     EXPECT_EQ(journalSize(), 2U);
 
-    m_wrapper.removeAllDetails();
+    EXPECT_STORED(m_wrapper.removeAllDetails());
     EXPECT_EQ(journalSize(), 0U);
     EXPECT_EQ(m_cloud.getRecordField("r1"), nullptr);
 }
@@ -398,17 +406,17 @@ namespace {
 TEST_F(SWDataWrapperTest, ChangesDecidedInOneTurnAreWrittenInIt)
 {
     setSync(true);
-    m_wrapper.addBlockerProfilesDetails({makeProfile("p1")});
-    m_wrapper.addCustomRulesDetails({makeRule("r1", "p1")});
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1")}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1")}));
     const auto journaled = journalSize();
 
-    EXPECT_FALSE(m_wrapper.changeCustomRulesDetails([&] {
+    EXPECT_STORED(m_wrapper.changeCustomRulesDetails([&] {
         EXPECT_NE(m_data.getBlockerProfileInTurn("p1"), nullptr);
         return std::optional<SWDataWrapper::CustomRuleChanges>();
     }));
     EXPECT_EQ(journalSize(), journaled);
 
-    EXPECT_TRUE(m_wrapper.changeCustomRulesDetails([&] {
+    EXPECT_STORED(m_wrapper.changeCustomRulesDetails([&] {
         auto found = m_data.getCustomRulesByTypeInTurn("p1", qm::BlockerAction::blockContent);
         EXPECT_EQ(found.size(), 1u);
         found.front()->setRuleName("renamed");
@@ -450,24 +458,28 @@ namespace {
 // process killed in between leaves a store that the next start refills.
 TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilCommitted)
 {
-    m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("gone")});
-    m_wrapper.addCustomRulesDetails(makeRules("p1", 3, "ads.js"));
-    m_wrapper.addCustomRulesDetails({makeRule("g1", "gone")});
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("gone")}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails(makeRules("p1", 3, "ads.js")));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("g1", "gone")}));
     const struct {
         const char* name;
         std::function<void()> change;
         std::function<bool(qm::SWDataDatabase&)> committed;
     } cases[] = {
-        {"rules added", [&] { m_wrapper.addCustomRulesDetails({makeRule("new", "p1")}); },
+        {"rules added",
+         [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("new", "p1")})); },
          [](qm::SWDataDatabase& data) { return data.getCustomRule("new") != nullptr; }},
         {"rules changed",
-         [&] { m_wrapper.updateCustomRulesDetails({makeRule("p1-0", "p1", "changed.js")}); },
+         [&] {
+             EXPECT_STORED(
+                 m_wrapper.updateCustomRulesDetails({makeRule("p1-0", "p1", "changed.js")}));
+         },
          [](qm::SWDataDatabase& data) {
              return data.getCustomRule("p1-0")->filter() == "changed.js";
          }},
         {"rules decided in one turn",
          [&] {
-             EXPECT_TRUE(m_wrapper.changeCustomRulesDetails([] {
+             EXPECT_STORED(m_wrapper.changeCustomRulesDetails([] {
                  return std::optional(
                      SWDataWrapper::CustomRuleChanges{{makeRule("decided", "p1")}, {}});
              }));
@@ -476,10 +488,11 @@ TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilC
         // Witnessed by what is left: a failed read finds nothing.
         {"rules removed",
          [&] {
-             m_wrapper.removeCustomRulesDetails({"p1-1", "p1-2"});
+             EXPECT_STORED(m_wrapper.removeCustomRulesDetails({"p1-1", "p1-2"}));
          },
          [](qm::SWDataDatabase& data) { return data.getCustomRulesCount("p1") == 3; }},
-        {"a profile removed", [&] { m_wrapper.removeBlockerProfilesDetails({"gone"}); },
+        {"a profile removed",
+         [&] { EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"gone"})); },
          [](qm::SWDataDatabase& data) { return data.getBlockerProfiles().size() == 1; }},
     };
     qm::SWDataDatabase observer; // a connection of its own sees the commit
@@ -515,8 +528,8 @@ TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheProfileAndTheSearchCommi
     qm::SWSearchDatabase search;
     SWDataWrapper wrapper(syncSwitch, data, cloud, search);
     const auto rules = makeRules("p1", kKilledRules, "ads.js");
-    wrapper.addCustomRulesDetails(rules);
-    wrapper.addCustomRulesDetails({makeRule("kept", "p2")});
+    EXPECT_STORED(wrapper.addCustomRulesDetails(rules));
+    EXPECT_STORED(wrapper.addCustomRulesDetails({makeRule("kept", "p2")}));
     Strings ruleIDs;
     for (const auto& rule : rules) {
         ruleIDs.push_back(*rule->ruleID());
@@ -534,7 +547,7 @@ TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheProfileAndTheSearchCommi
         }
         hold.release(); // not seen: the removal ends, and the test fails
     });
-    wrapper.removeCustomRulesDetails(ruleIDs);
+    EXPECT_STORED(wrapper.removeCustomRulesDetails(ruleIDs));
     killer.join();
 }
 
@@ -552,7 +565,8 @@ TEST_F(SWDataWrapperTest, ARemovalKilledBeforeItsSearchRowsCommittedHasTheNextSt
     ASSERT_TRUE(reopened.restored());
 
     // What the next start does with a restored store.
-    SWDataWrapper(m_syncSwitch, m_data, m_cloud, reopened).addCurrentCustomRulesSearch("p1");
+    EXPECT_STORED(
+        SWDataWrapper(m_syncSwitch, m_data, m_cloud, reopened).addCurrentCustomRulesSearch("p1"));
     reopened.markRefilled();
     EXPECT_TRUE(reopened.searchCustomRulesSearch("p1 ads.js").empty());
     EXPECT_FALSE(qm::SWSearchDatabase().restored());

@@ -4,6 +4,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "support/ScopedEnvironment.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <string>
@@ -202,12 +203,12 @@ TEST(SWDatabaseTest, NestedBeginIsLoggedAndTheOuterTransactionContinues)
     TestStore store("data", kDataTables);
     platform::LogCapture log;
 
-    store.beginTransaction();
+    EXPECT_STORED(store.beginTransaction());
     ASSERT_TRUE(store.run("INSERT INTO BlockerProfiles (name) VALUES ('first')"));
-    store.beginTransactionDatabase();
+    EXPECT_FALSE(store.beginTransactionDatabase().ok());
     EXPECT_EQ(sqlite3_get_autocommit(store.connection()), 0);
     ASSERT_TRUE(store.run("INSERT INTO BlockerProfiles (name) VALUES ('second')"));
-    store.commitTransactionDatabase();
+    EXPECT_STORED(store.commitTransactionDatabase());
 
     EXPECT_EQ(storageMessages(log),
               Messages{"Database data error: cannot start a transaction within a transaction"});
@@ -223,9 +224,11 @@ TEST(SWDatabaseTest, FailedCommitRollsBackAndReleasesTheLock)
                           "DEFERRABLE INITIALLY DEFERRED)"));
     platform::LogCapture log;
 
-    store.beginTransaction();
+    EXPECT_STORED(store.beginTransaction());
     ASSERT_TRUE(store.run("INSERT INTO Child VALUES (7)"));
-    store.commitTransaction();
+    const auto committed = store.commitTransaction();
+    EXPECT_EQ(committed.error(), qm::make_error_code(qm::StoreError::constraint));
+    EXPECT_EQ(committed.sqliteCode(), SQLITE_CONSTRAINT_FOREIGNKEY);
 
     EXPECT_EQ(storageMessages(log), Messages{"Database data error: FOREIGN KEY constraint failed"});
     EXPECT_NE(sqlite3_get_autocommit(store.connection()), 0);
@@ -240,9 +243,9 @@ TEST(SWDatabaseTest, VacuumRunsOnlyOutsideATransaction)
     TestStore store("data", kDataTables);
     platform::LogCapture log;
 
-    store.beginTransaction();
+    EXPECT_STORED(store.beginTransaction());
     EXPECT_FALSE(store.vacuumDatabase());
-    store.commitTransaction();
+    EXPECT_STORED(store.commitTransaction());
     EXPECT_TRUE(store.vacuumDatabase());
 
     EXPECT_EQ(storageMessages(log), Messages{"Database data is busy"});
@@ -327,8 +330,8 @@ TEST(SWDatabaseTest, StatementsOnAClosedStoreAreLogged)
     platform::LogCapture log;
 
     EXPECT_FALSE(store.prepare("SELECT * FROM CustomRules"));
-    store.beginTransaction();
-    store.commitTransaction();
+    EXPECT_EQ(store.beginTransaction().error(), qm::make_error_code(qm::StoreError::closed));
+    EXPECT_EQ(store.commitTransaction().error(), qm::make_error_code(qm::StoreError::closed));
     EXPECT_FALSE(store.tableExists("CustomRules"));
     EXPECT_FALSE(store.integrityCheck());
     EXPECT_FALSE(store.vacuumDatabase());

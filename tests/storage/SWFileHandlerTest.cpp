@@ -16,8 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 using qm::Location;
 using qm::SWFileHandler;
+using qmtest::archivedNote;
 using qmtest::bytesOf;
 using qmtest::folderNames;
+using qmtest::Note;
+using qmtest::Other;
 using qmtest::readFile;
 using qmtest::textOf;
 using qmtest::writeFile;
@@ -25,29 +28,6 @@ using qmtest::writeFile;
 fs::path documents()
 {
     return platform::Bundle::containerDirectory(platform::StandardDirectory::documents);
-}
-
-struct Note {
-    static constexpr std::string_view kArchiveClassName = "Note";
-    std::string text;
-
-    void encode(platform::KeyedArchiver& archiver) const { archiver.encodeString("text", text); }
-    static std::optional<Note> decode(platform::KeyedUnarchiver& unarchiver)
-    {
-        auto text = unarchiver.decodeString("text");
-        return text ? std::optional<Note>(Note{*text}) : std::nullopt;
-    }
-};
-
-struct Other {
-    static constexpr std::string_view kArchiveClassName = "Other";
-    void encode(platform::KeyedArchiver&) const {}
-    static std::optional<Other> decode(platform::KeyedUnarchiver&) { return Other{}; }
-};
-
-std::string archivedNote(const std::string& text)
-{
-    return textOf(platform::KeyedArchiver::archivedData(Note{text}));
 }
 
 TEST(SWFileHandlerTest, LocationsAreTheRunningProgramsContainerDirectories)

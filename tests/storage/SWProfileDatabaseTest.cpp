@@ -4,6 +4,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <sqlite3.h>
@@ -79,7 +80,7 @@ TEST_F(SWProfileDatabaseTest, AbsentTextsAreStoredAsNullAndReadAsEmpty)
     full.setDomains("*example.com");
     full.setDomainType(BlockerDomainType::exceptWebsites);
     full.setFilterSensitive(1);
-    store.addProfileRules({full, compiled("ad", 1, 2, std::nullopt)});
+    EXPECT_STORED(store.addProfileRules({full, compiled("ad", 1, 2, std::nullopt)}));
 
     const auto file = profilesFolder() / "profile_1a2b3c4d5e_data";
     EXPECT_EQ(qmtest::queryInteger(file,
@@ -88,7 +89,7 @@ TEST_F(SWProfileDatabaseTest, AbsentTextsAreStoredAsNullAndReadAsEmpty)
                                    "domains IS NULL"),
               1);
 
-    const auto rules = store.getProfileRulesByAction(BlockerAction::hideContent);
+    const auto rules = store.getProfileRulesByAction(BlockerAction::hideContent).value();
     ASSERT_EQ(rules.size(), 2u);
     for (const auto* text : {&rules[0].selector(), &rules[0].filter(), &rules[0].resources(),
                              &rules[0].loads(), &rules[0].domains()}) {
@@ -110,7 +111,7 @@ TEST_F(SWProfileDatabaseTest, AbsentTextsAreStoredAsNullAndReadAsEmpty)
 TEST_F(SWProfileDatabaseTest, QueriesSelectAndOrderTheirRows)
 {
     SWProfileDatabase store("defaultProfile");
-    store.addProfileRules({
+    EXPECT_STORED(store.addProfileRules({
         compiled("ad", 1, 1, "b"),
         compiled("ad", 1, 6, "a"),
         compiled("ad", 1, 1, std::nullopt),
@@ -125,11 +126,11 @@ TEST_F(SWProfileDatabaseTest, QueriesSelectAndOrderTheirRows)
         compiled("bn", 6, 2, ".*"),
         compiled("f00d", 4, 1, "c"),
         compiled("wr_images", 5, 1, ".*"),
-    });
+    }));
     platform::LogCapture log;
 
     EXPECT_EQ(store.getProfileRulesCount(), 14);
-    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::blockContent)),
+    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::blockContent).value()),
                 ElementsAre("ad/1/1/", "wr_images/5/1/.*", "ad/1/1/a", "ad/1/1/b", "f00d/4/1/c",
                             "bn/6/1/n", "sm/3/1/s", "tr/2/1/t"));
     EXPECT_THAT(keys(store.getProfileRulesByActionBlocker(BlockerAction::blockContent,
@@ -158,16 +159,16 @@ TEST_F(SWProfileDatabaseTest, QueriesSelectAndOrderTheirRows)
 TEST_F(SWProfileDatabaseTest, UpdateRewritesEveryRowOfTheRuleID)
 {
     SWProfileDatabase store("defaultProfile");
-    store.addProfileRules(
-        {compiled("f00d", 4, 1, "a"), compiled("f00d", 4, 1, "b"), compiled("beef", 4, 1, "c")});
+    EXPECT_STORED(store.addProfileRules(
+        {compiled("f00d", 4, 1, "a"), compiled("f00d", 4, 1, "b"), compiled("beef", 4, 1, "c")}));
 
     auto changed = compiled("f00d", 4, 2, "z");
     changed.setSelector(".z");
-    store.updateProfileRules({changed, compiled("none", 4, 1, "n")});
+    EXPECT_STORED(store.updateProfileRules({changed, compiled("none", 4, 1, "n")}));
 
-    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::hideContent)),
+    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::hideContent).value()),
                 ElementsAre("f00d/4/2/z", "f00d/4/2/z"));
-    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::blockContent)),
+    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::blockContent).value()),
                 ElementsAre("beef/4/1/c"));
     EXPECT_EQ(store.getProfileRulesCount(), 3);
 }
@@ -175,35 +176,37 @@ TEST_F(SWProfileDatabaseTest, UpdateRewritesEveryRowOfTheRuleID)
 TEST_F(SWProfileDatabaseTest, RemovingATripleKeepsTheFamilysOtherActions)
 {
     SWProfileDatabase store("defaultProfile");
-    store.addProfileRules({compiled("ad", 1, 1, "a"), compiled("ad", 1, 1, "b"),
-                           compiled("ad", 1, 6, "a"), compiled("ad", 1, 2, ".*"),
-                           compiled("f00d", 4, 1, "a"), compiled("beef", 4, 2, ".*")});
+    EXPECT_STORED(store.addProfileRules(
+        {compiled("ad", 1, 1, "a"), compiled("ad", 1, 1, "b"), compiled("ad", 1, 6, "a"),
+         compiled("ad", 1, 2, ".*"), compiled("f00d", 4, 1, "a"), compiled("beef", 4, 2, ".*")}));
 
-    store.removeProfileRules(BlockerType::ads, BlockerAction::blockContent, "ad");
+    EXPECT_STORED(store.removeProfileRules(BlockerType::ads, BlockerAction::blockContent, "ad"));
     EXPECT_THAT(keys(store.getProfileRulesByGroup(1)), ElementsAre("ad/1/6/a"));
     EXPECT_THAT(keys(store.getProfileRulesByGroup(2)), ElementsAre("ad/1/2/.*"));
 
-    store.removeProfileRulesCustom(
-        {compiled("f00d", 4, 1, std::nullopt), compiled("beef", 4, 1, std::nullopt)});
+    EXPECT_STORED(store.removeProfileRulesCustom(
+        {compiled("f00d", 4, 1, std::nullopt), compiled("beef", 4, 1, std::nullopt)}));
     EXPECT_THAT(
         keys(store.getProfileRulesByActionBlocker(BlockerAction::hideContent, BlockerType::custom)),
         ElementsAre("beef/4/2/.*"));
     EXPECT_EQ(store.getProfileRulesCount(), 3);
 
-    store.removeAllProfileRules();
+    EXPECT_STORED(store.removeAllProfileRules());
     EXPECT_EQ(store.getProfileRulesCount(), 0);
 }
 
 TEST_F(SWProfileDatabaseTest, ReplacingAllRulesLeavesExactlyTheNewOnes)
 {
     SWProfileDatabase store("defaultProfile");
-    store.addProfileRules({compiled("ad", 1, 1, "old"), compiled("tr", 2, 1, "old")});
-    store.replaceAllProfileRules({compiled("bn", 6, 2, "new")});
-    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::hideContent)),
+    EXPECT_STORED(
+        store.addProfileRules({compiled("ad", 1, 1, "old"), compiled("tr", 2, 1, "old")}));
+    EXPECT_EQ(store.replaceAllProfileRules({compiled("bn", 6, 2, "new")}).error(),
+              qm::make_error_code(qm::StoreError::constraint));
+    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::hideContent).value()),
                 ElementsAre("bn/6/2/new"));
     EXPECT_EQ(store.getProfileRulesCount(), 1);
 
-    store.replaceAllProfileRules({});
+    EXPECT_STORED(store.replaceAllProfileRules({}));
     EXPECT_EQ(store.getProfileRulesCount(), 0);
 }
 
@@ -211,7 +214,8 @@ TEST_F(SWProfileDatabaseTest, ReplacingAllRulesLeavesExactlyTheNewOnes)
 TEST_F(SWProfileDatabaseTest, ReplacingAllRulesCommitsOnce)
 {
     SWProfileDatabase store("defaultProfile");
-    store.addProfileRules({compiled("ad", 1, 1, "old"), compiled("tr", 2, 1, "old")});
+    EXPECT_STORED(
+        store.addProfileRules({compiled("ad", 1, 1, "old"), compiled("tr", 2, 1, "old")}));
     int commits = 0;
     sqlite3_commit_hook(
         store.connection(),
@@ -221,7 +225,8 @@ TEST_F(SWProfileDatabaseTest, ReplacingAllRulesCommitsOnce)
         },
         &commits);
 
-    store.replaceAllProfileRules({compiled("bn", 6, 2, "new"), compiled("sm", 3, 1, "new")});
+    EXPECT_STORED(
+        store.replaceAllProfileRules({compiled("bn", 6, 2, "new"), compiled("sm", 3, 1, "new")}));
 
     sqlite3_commit_hook(store.connection(), nullptr, nullptr);
     EXPECT_EQ(commits, 1);
@@ -231,14 +236,15 @@ TEST_F(SWProfileDatabaseTest, ReplacingAllRulesCommitsOnce)
 TEST_F(SWProfileDatabaseTest, ReplacingAllRulesInsertsNothingWhenTheOldOnesStay)
 {
     SWProfileDatabase store("defaultProfile");
-    store.addProfileRules({compiled("ad", 1, 1, "old")});
+    EXPECT_STORED(store.addProfileRules({compiled("ad", 1, 1, "old")}));
     ASSERT_EQ(qmtest::runSql(profilesFolder() / "profile_defaultProfile_data",
                              "CREATE TRIGGER keep BEFORE DELETE ON ProfileRules "
                              "BEGIN SELECT RAISE(ABORT, 'kept'); END"),
               std::nullopt);
     platform::LogCapture log;
-    store.replaceAllProfileRules({compiled("bn", 6, 2, "new")});
-    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::blockContent)),
+    EXPECT_EQ(store.replaceAllProfileRules({compiled("bn", 6, 2, "new")}).error(),
+              qm::make_error_code(qm::StoreError::constraint));
+    EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::blockContent).value()),
                 ElementsAre("ad/1/1/old"));
     EXPECT_EQ(store.getProfileRulesCount(), 1);
     EXPECT_FALSE(log.messages().empty());
@@ -248,9 +254,9 @@ TEST_F(SWProfileDatabaseTest, EmptyBatchesWriteNothing)
 {
     SWProfileDatabase store("defaultProfile");
     platform::LogCapture log;
-    store.addProfileRules({});
-    store.updateProfileRules({});
-    store.removeProfileRulesCustom({});
+    EXPECT_STORED(store.addProfileRules({}));
+    EXPECT_STORED(store.updateProfileRules({}));
+    EXPECT_STORED(store.removeProfileRulesCustom({}));
     EXPECT_EQ(store.getProfileRulesCount(), 0);
     EXPECT_THAT(log.messages(), IsEmpty());
 }
@@ -259,13 +265,13 @@ TEST_F(SWProfileDatabaseTest, StoresOfOneProfileSeeEachOthersRows)
 {
     SWProfileDatabase first("defaultProfile");
     SWProfileDatabase second("defaultProfile");
-    first.addProfileRules({compiled("ad", 1, 1, "a")});
+    EXPECT_STORED(first.addProfileRules({compiled("ad", 1, 1, "a")}));
     EXPECT_EQ(second.getProfileRulesCount(), 1);
-    second.removeAllProfileRules();
+    EXPECT_STORED(second.removeAllProfileRules());
     EXPECT_EQ(first.getProfileRulesCount(), 0);
 
     SWProfileDatabase other("1a2b3c4d5e");
-    first.addProfileRules({compiled("ad", 1, 1, "a")});
+    EXPECT_STORED(first.addProfileRules({compiled("ad", 1, 1, "a")}));
     EXPECT_EQ(other.getProfileRulesCount(), 0);
 }
 
@@ -274,11 +280,11 @@ TEST_F(SWProfileDatabaseTest, StoresOfOneProfileSeeEachOthersRows)
 TEST_F(SWProfileDatabaseTest, ATemplatePlacedAgainLeavesTheOpenStoreWritable)
 {
     SWProfileDatabase first("1a2b3c4d5e");
-    first.addProfileRules({compiled("ad", 1, 1, "a")});
+    EXPECT_STORED(first.addProfileRules({compiled("ad", 1, 1, "a")}));
     SWProfileDatabase second("1a2b3c4d5e");
     second.addDatabase();
 
-    first.addProfileRules({compiled("ad", 1, 1, "b")});
+    EXPECT_STORED(first.addProfileRules({compiled("ad", 1, 1, "b")}));
     EXPECT_EQ(SWProfileDatabase("1a2b3c4d5e").getProfileRulesCount(), 2);
 }
 
@@ -292,9 +298,11 @@ TEST_F(SWProfileDatabaseTest, IdentifiersThatCannotNameAFileAreRefused)
         SWProfileDatabase store(identifier);
         EXPECT_TRUE(log.contains("Profile database refused: invalid profile identifier"))
             << identifier;
-        store.addProfileRules({compiled("ad", 1, 1, "a")});
+        EXPECT_EQ(store.addProfileRules({compiled("ad", 1, 1, "a")}).error(),
+                  qm::make_error_code(qm::StoreError::closed));
         EXPECT_EQ(store.getProfileRulesCount(), 0);
-        EXPECT_THAT(store.getProfileRulesByAction(BlockerAction::blockContent), IsEmpty());
+        EXPECT_THAT(store.getProfileRulesByAction(BlockerAction::blockContent),
+                    testing::Optional(IsEmpty()));
     }
     EXPECT_FALSE(fs::exists(profilesFolder()));
 }
@@ -307,7 +315,7 @@ TEST_F(SWProfileDatabaseTest, FileWithoutTheTableGetsTheTemplate)
     platform::LogCapture log;
     SWProfileDatabase store("defaultProfile");
     EXPECT_TRUE(log.contains("Checking profile_defaultProfile_data tables and data failed"));
-    store.addProfileRules({compiled("ad", 1, 1, "a")});
+    EXPECT_STORED(store.addProfileRules({compiled("ad", 1, 1, "a")}));
     EXPECT_EQ(store.getProfileRulesCount(), 1);
 }
 

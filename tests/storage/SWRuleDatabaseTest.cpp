@@ -100,12 +100,12 @@ TEST_F(SWRuleDatabaseTest, GroupsSelectTheirFamilyInActionAndFilterOrder)
         {"bn-hide"},
     };
     for (int group = 1; group <= 7; ++group) {
-        EXPECT_THAT(ids(store.getLanguageRules(group, "(1)")),
+        EXPECT_THAT(ids(store.getLanguageRules(group, "(1)").value()),
                     ElementsAreArray(expected[static_cast<std::size_t>(group - 1)]))
             << group;
     }
     for (const int group : {0, 8, -1}) {
-        EXPECT_THAT(store.getLanguageRules(group, "(1)"), IsEmpty()) << group;
+        EXPECT_THAT(store.getLanguageRules(group, "(1)"), testing::Optional(IsEmpty())) << group;
     }
     EXPECT_THAT(log.messages(), IsEmpty());
 }
@@ -118,10 +118,10 @@ TEST_F(SWRuleDatabaseTest, OnlyRulesOfTheLanguagesInTheSet)
         {"fr", 1, 1, "c", 5},
     });
     SWRuleDatabase store;
-    EXPECT_THAT(ids(store.getLanguageRules(1, "(1)")), ElementsAre("en"));
-    EXPECT_THAT(ids(store.getLanguageRules(1, "(1,5)")), ElementsAre("en", "fr"));
-    EXPECT_THAT(ids(store.getLanguageRules(1, "(2,5)")), ElementsAre("ar", "fr"));
-    EXPECT_THAT(store.getLanguageRules(1, "()"), IsEmpty());
+    EXPECT_THAT(ids(store.getLanguageRules(1, "(1)").value()), ElementsAre("en"));
+    EXPECT_THAT(ids(store.getLanguageRules(1, "(1,5)").value()), ElementsAre("en", "fr"));
+    EXPECT_THAT(ids(store.getLanguageRules(1, "(2,5)").value()), ElementsAre("ar", "fr"));
+    EXPECT_THAT(store.getLanguageRules(1, "()"), testing::Optional(IsEmpty()));
 }
 
 TEST_F(SWRuleDatabaseTest, LanguageSetsThatAreNotNumberListsAreRefused)
@@ -132,10 +132,10 @@ TEST_F(SWRuleDatabaseTest, LanguageSetsThatAreNotNumberListsAreRefused)
          {"(1) OR 1=1", "(1) OR (1)", "1", "", "(", "(1,)", "(,1)", "(1,,2)", "( 1)", "(1;2)",
           "(1))", "(-1)", "(1);DROP TABLE Rules"}) {
         platform::LogCapture log;
-        EXPECT_THAT(store.getLanguageRules(1, set), IsEmpty()) << set;
+        EXPECT_EQ(store.getLanguageRules(1, set), std::nullopt) << set;
         EXPECT_THAT(log.messages(), ElementsAre("Invalid language set: " + set));
     }
-    EXPECT_THAT(ids(store.getLanguageRules(1, "(1)")), ElementsAre("en"));
+    EXPECT_THAT(ids(store.getLanguageRules(1, "(1)").value()), ElementsAre("en"));
 }
 
 TEST_F(SWRuleDatabaseTest, VersionTwoRulesFromMacOS11Point5)
@@ -159,7 +159,7 @@ TEST_F(SWRuleDatabaseTest, VersionTwoRulesFromMacOS11Point5)
         platform::SystemFacts facts;
         facts.operatingSystemVersion = c.system;
         const platform::ScopedSystemOverride system(facts);
-        EXPECT_THAT(ids(store.getLanguageRules(1, "(1)")), ElementsAreArray(c.rules))
+        EXPECT_THAT(ids(store.getLanguageRules(1, "(1)").value()), ElementsAreArray(c.rules))
             << c.system.majorVersion << "." << c.system.minorVersion;
     }
 }
@@ -175,7 +175,7 @@ TEST_F(SWRuleDatabaseTest, RowBecomesARuleColumnByColumn)
                                  "NULL, NULL, NULL, 1, NULL, 1);"),
               std::nullopt);
     SWRuleDatabase store;
-    const auto rules = store.getLanguageRules(2, "(1,5)");
+    const auto rules = store.getLanguageRules(2, "(1,5)").value();
     ASSERT_EQ(rules.size(), 2u);
 
     const auto& bare = *rules[0];
@@ -223,9 +223,11 @@ TEST_F(SWRuleDatabaseTest, FirstStartUnpacksTheBundledRules)
     EXPECT_TRUE(log.contains("Adding rules database ..."));
     EXPECT_TRUE(fs::is_regular_file(rulesFile()));
     for (int group = 1; group <= 7; ++group) {
-        EXPECT_THAT(store.getLanguageRules(group, "(1)"), testing::Not(IsEmpty())) << group;
-        EXPECT_GT(store.getLanguageRules(group, allLanguages()).size(),
-                  store.getLanguageRules(group, "(1)").size())
+        EXPECT_THAT(store.getLanguageRules(group, "(1)"),
+                    testing::Optional(testing::Not(IsEmpty())))
+            << group;
+        EXPECT_GT(store.getLanguageRules(group, allLanguages()).value().size(),
+                  store.getLanguageRules(group, "(1)").value().size())
             << group;
     }
 }
@@ -241,7 +243,7 @@ TEST_F(SWRuleDatabaseTest, FileWithoutTheTableIsUnpackedAgain)
         std::find(messages.begin(), messages.end(), "Checking rules tables and data failed");
     ASSERT_NE(failed, messages.end());
     EXPECT_NE(std::find(failed, messages.end(), "Adding rules database ..."), messages.end());
-    EXPECT_THAT(store.getLanguageRules(1, "(1)"), testing::Not(IsEmpty()));
+    EXPECT_THAT(store.getLanguageRules(1, "(1)"), testing::Optional(testing::Not(IsEmpty())));
 }
 
 TEST_F(SWRuleDatabaseTest, SharedInstanceIsOneStore)

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "support/ChildTestProcess.h"
 #include "support/ScopedEnvironment.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -80,11 +81,11 @@ TEST_F(SWSearchDatabaseTest, FullTextQueriesFindEveryTermWithinTheirProfile)
 {
     SWSearchDatabase store;
     inTransaction(store, [&] {
-        store.addCustomRulesSearch({
+        EXPECT_STORED(store.addCustomRulesSearch({
             row("Block Content ads.js Websites Include Subdomains example.com", "p1", "r1"),
             row("Block Content Resources Specific Pop-up Script", "p1", "r2"),
             row("Hide Content ads.js example.com pop-up", "p2", "r3"),
-        });
+        }));
     });
     platform::LogCapture log;
     const std::vector<std::pair<std::string, Strings>> cases = {
@@ -109,19 +110,20 @@ TEST_F(SWSearchDatabaseTest, IdentifiersReachOnlyTheirOwnRows)
 {
     SWSearchDatabase store;
     inTransaction(store, [&] {
-        store.addCustomRulesSearch({
+        EXPECT_STORED(store.addCustomRulesSearch({
             row("first", "p1", "abc"),
             row("second", "p1", "abc-def"),
             row("third", "p2", "x"),
             row("no identifier", "p2", std::nullopt),
-        });
+        }));
     });
     platform::LogCapture log;
 
     inTransaction(store, [&] {
-        EXPECT_TRUE(store.updateCustomRulesSearch(
+        EXPECT_STORED(store.updateCustomRulesSearch(
             {row("first changed", "p1", "abc"), row("new", "p1", "none")}));
-        EXPECT_TRUE(store.removeSpecificCustomRulesSearch({"x OR abc", "abc*", "\"abc", "", "p1"}));
+        EXPECT_STORED(
+            store.removeSpecificCustomRulesSearch({"x OR abc", "abc*", "\"abc", "", "p1"}));
     });
 
     EXPECT_EQ(contentOf(store, "p1", "abc"), "first changed");
@@ -129,9 +131,10 @@ TEST_F(SWSearchDatabaseTest, IdentifiersReachOnlyTheirOwnRows)
     EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p1")), (Strings{"abc", "abc-def"}));
     EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p2")), (Strings{"", "x"}));
 
-    inTransaction(store, [&] { EXPECT_TRUE(store.removeSpecificCustomRulesSearch({"abc"})); });
+    inTransaction(store, [&] { EXPECT_STORED(store.removeSpecificCustomRulesSearch({"abc"})); });
     EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p1")), (Strings{"abc-def"}));
-    inTransaction(store, [&] { store.removeCustomRulesSearchByBlockerProfileIDs({"p2"}); });
+    inTransaction(store,
+                  [&] { EXPECT_STORED(store.removeCustomRulesSearchByBlockerProfileIDs({"p2"})); });
     EXPECT_TRUE(store.getCustomRulesSearch("p2").empty());
     EXPECT_EQ(ruleIDs(store.getCustomRulesSearch("p1")), (Strings{"abc-def"}));
     EXPECT_TRUE(databaseMessages(log).empty());
@@ -141,24 +144,24 @@ TEST_F(SWSearchDatabaseTest, OneRuleOrEveryRowIsRemoved)
 {
     SWSearchDatabase store;
     inTransaction(store, [&] {
-        store.addCustomRulesSearch(
-            {row("first", "p1", "abc"), row("second", "p1", "abc-def"), row("third", "p2", "x")});
+        EXPECT_STORED(store.addCustomRulesSearch(
+            {row("first", "p1", "abc"), row("second", "p1", "abc-def"), row("third", "p2", "x")}));
     });
     platform::LogCapture log;
 
     inTransaction(store, [&] {
         for (const char* ruleID : {"x OR abc", "abc*", "\"abc", "", "p1", "missing"}) {
-            store.removeCustomRuleSearch(ruleID);
+            EXPECT_STORED(store.removeCustomRuleSearch(ruleID));
         }
     });
     EXPECT_EQ(ruleIDs(store.searchCustomRulesSearch("p1 OR p2")), (Strings{"abc", "abc-def", "x"}));
 
-    inTransaction(store, [&] { store.removeCustomRuleSearch("abc"); });
+    inTransaction(store, [&] { EXPECT_STORED(store.removeCustomRuleSearch("abc")); });
     EXPECT_EQ(ruleIDs(store.searchCustomRulesSearch("p1 OR p2")), (Strings{"abc-def", "x"}));
 
-    inTransaction(store, [&] { store.removeAllCustomRulesSearch(); });
+    inTransaction(store, [&] { EXPECT_STORED(store.removeAllCustomRulesSearch()); });
     EXPECT_TRUE(store.searchCustomRulesSearch("p1 OR p2").empty());
-    inTransaction(store, [&] { store.removeAllCustomRulesSearch(); });
+    inTransaction(store, [&] { EXPECT_STORED(store.removeAllCustomRulesSearch()); });
     EXPECT_TRUE(databaseMessages(log).empty());
 }
 
@@ -178,9 +181,9 @@ Strings allRows(SWSearchDatabase& store)
 void addSharedTokenRows(SWSearchDatabase& store)
 {
     inTransaction(store, [&] {
-        store.addCustomRulesSearch({row("one", "p1", "10"), row("two", "p1", "10-11"),
-                                    row("three", "p1", "11 10"), row("four", "p2", "12"),
-                                    row("five", "p2", "10"), row("six", "p2", std::nullopt)});
+        EXPECT_STORED(store.addCustomRulesSearch(
+            {row("one", "p1", "10"), row("two", "p1", "10-11"), row("three", "p1", "11 10"),
+             row("four", "p2", "12"), row("five", "p2", "10"), row("six", "p2", std::nullopt)}));
     });
 }
 
@@ -200,14 +203,15 @@ TEST_F(SWSearchDatabaseTest, RemovingManyRulesLeavesWhatRemovingEachDid)
         addSharedTokenRows(store);
         inTransaction(store, [&] {
             for (const auto& ruleID : ruleIDs) {
-                store.removeCustomRuleSearch(ruleID);
+                EXPECT_STORED(store.removeCustomRuleSearch(ruleID));
             }
         });
         const Strings eachRemoved = allRows(store);
         store.restoreDatabase(false);
         addSharedTokenRows(store);
 
-        inTransaction(store, [&] { EXPECT_TRUE(store.removeSpecificCustomRulesSearch(ruleIDs)); });
+        inTransaction(store,
+                      [&] { EXPECT_STORED(store.removeSpecificCustomRulesSearch(ruleIDs)); });
 
         EXPECT_EQ(allRows(store), eachRemoved);
     }
@@ -219,7 +223,7 @@ TEST_F(SWSearchDatabaseTest, UpdatingManyRulesRewritesExactlyTheirRows)
     addSharedTokenRows(store);
 
     inTransaction(store, [&] {
-        EXPECT_TRUE(store.updateCustomRulesSearch(
+        EXPECT_STORED(store.updateCustomRulesSearch(
             {row("ten", "p1", "10"), row("none", "p1", ""), row("eleven", "p1", "10-11"),
              row("eleven again", "p1", "10-11"), row("absent", "p1", std::nullopt),
              row("missing", "p1", "13")}));
@@ -243,15 +247,16 @@ TEST_F(SWSearchDatabaseTest, ReplacingAProfilesRowsLeavesWhatRemovingAndAddingTh
     const auto storeRows = [](SWSearchDatabase& store) {
         store.restoreDatabase(false);
         addSharedTokenRows(store);
-        inTransaction(store, [&] { store.addCustomRulesSearch({row("one", "p1", "10")}); });
+        inTransaction(store,
+                      [&] { EXPECT_STORED(store.addCustomRulesSearch({row("one", "p1", "10")})); });
     };
     SWSearchDatabase store;
     for (const auto& rows : cases) {
         SCOPED_TRACE(testing::PrintToString(ruleIDs(rows)));
         storeRows(store);
         inTransaction(store, [&] {
-            store.removeCustomRulesSearchByBlockerProfileIDs({"p1"});
-            store.addCustomRulesSearch(rows);
+            EXPECT_STORED(store.removeCustomRulesSearchByBlockerProfileIDs({"p1"}));
+            EXPECT_STORED(store.addCustomRulesSearch(rows));
         });
         const Strings rebuilt = allRows(store);
         storeRows(store);
@@ -286,7 +291,7 @@ TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)
 {
     struct Case {
         const char* name;
-        std::function<bool(SWSearchDatabase&)> write;
+        std::function<qm::StoreResult(SWSearchDatabase&)> write;
         bool indexWritten;
     };
     const std::vector<Case> cases = {
@@ -321,13 +326,14 @@ TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)
         SCOPED_TRACE(name);
         store.restoreDatabase(false);
         inTransaction(store, [&] {
-            store.addCustomRulesSearch({row("one", "p1", "10"), row("two", "p1", "10-11"),
-                                        row("three", "p1", "11 10"), row("four", "p2", "12")});
+            EXPECT_STORED(
+                store.addCustomRulesSearch({row("one", "p1", "10"), row("two", "p1", "10-11"),
+                                            row("three", "p1", "11 10"), row("four", "p2", "12")}));
         });
         const std::string before = indexSegments(store);
         ASSERT_FALSE(before.empty());
 
-        inTransaction(store, [&] { EXPECT_TRUE(write(store)); });
+        inTransaction(store, [&] { EXPECT_STORED(write(store)); });
 
         EXPECT_EQ(indexSegments(store) != before, indexWritten);
     }
@@ -339,7 +345,7 @@ TEST_F(SWSearchDatabaseTest, WritesBehindComeBeforeWhateverUsesTheStoreNext)
     const auto slowly = [](SWSearchDatabase& store, std::vector<CustomRuleSearch> rows) {
         store.writeBehind([&store, rows = std::move(rows)] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            store.addCustomRulesSearch(rows);
+            return store.addCustomRulesSearch(rows);
         });
     };
     SWSearchDatabase store;
@@ -348,10 +354,13 @@ TEST_F(SWSearchDatabaseTest, WritesBehindComeBeforeWhateverUsesTheStoreNext)
     EXPECT_EQ(allRows(store), (Strings{"10=one", "11=two"}));
 
     slowly(store, {row("three", "p2", "12")});
-    inTransaction(store, [&] { EXPECT_TRUE(store.removeSpecificCustomRulesSearch({"12", "10"})); });
+    inTransaction(store, [&] {
+        EXPECT_STORED(store.removeSpecificCustomRulesSearch({"12", "10"}));
+    });
     EXPECT_EQ(allRows(store), (Strings{"11=two"}));
 
-    store.writeBehind([&store] { store.removeCustomRulesSearchByBlockerProfileIDs({"p1"}); });
+    store.writeBehind(
+        [&store] { return store.removeCustomRulesSearchByBlockerProfileIDs({"p1"}); });
     slowly(store, {row("four", "p1", "13")});
     EXPECT_EQ(ruleIDs(store.searchCustomRulesSearch("p1 four")), (Strings{"13"}));
 }
@@ -362,7 +371,7 @@ TEST_F(SWSearchDatabaseTest, AStoreGoesOnlyAfterItsWritesBehind)
         SWSearchDatabase store;
         store.writeBehind([&store] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            store.addCustomRulesSearch({row("kept", "p1", "10")});
+            return store.addCustomRulesSearch({row("kept", "p1", "10")});
         });
     }
     SWSearchDatabase reopened;
@@ -381,8 +390,9 @@ TEST(SWSearchDatabaseKilledProcess, DISABLED_DiesInItsWritesBehind)
     const qmtest::ScopedEnvironment inHome("QUILLMERE_HOME", std::string(home));
     SWSearchDatabase store;
     store.writeBehind([&store] {
-        store.addCustomRulesSearch({row("half written", "p1", "20")});
+        EXPECT_STORED(store.addCustomRulesSearch({row("half written", "p1", "20")}));
         std::raise(SIGKILL);
+        return qm::StoreResult();
     });
     store.waitForWritesBehind();
 }
@@ -440,14 +450,15 @@ TEST_F(SWSearchDatabaseTest, NullColumnsReadAsEmptyText)
 TEST_F(SWSearchDatabaseTest, EmptyListsChangeNothing)
 {
     SWSearchDatabase store;
-    inTransaction(store, [&] { store.addCustomRulesSearch({row("kept", "p1", "r1")}); });
+    inTransaction(store,
+                  [&] { EXPECT_STORED(store.addCustomRulesSearch({row("kept", "p1", "r1")})); });
     platform::LogCapture log;
 
     inTransaction(store, [&] {
-        store.addCustomRulesSearch({});
-        EXPECT_TRUE(store.updateCustomRulesSearch({}));
-        EXPECT_TRUE(store.removeSpecificCustomRulesSearch({}));
-        store.removeCustomRulesSearchByBlockerProfileIDs({});
+        EXPECT_STORED(store.addCustomRulesSearch({}));
+        EXPECT_STORED(store.updateCustomRulesSearch({}));
+        EXPECT_STORED(store.removeSpecificCustomRulesSearch({}));
+        EXPECT_STORED(store.removeCustomRulesSearchByBlockerProfileIDs({}));
     });
 
     EXPECT_EQ(contentOf(store, "p1", "r1"), "kept");

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -118,7 +119,7 @@ TEST_F(SWSharedDatabaseTest, UpdateWritesTheRecordButNotItsDate)
     data.setExtVersion("2.1");
     data.setDomainStatus("1,0,-1");
     data.setReload(1);
-    store.updateSharedDataDetails(data);
+    EXPECT_STORED(store.updateSharedDataDetails(data));
 
     const auto read = SWSharedDatabase().getSharedData();
     ASSERT_TRUE(read.has_value());
@@ -190,7 +191,7 @@ TEST_F(SWSharedDatabaseTest, EmptyStatusTableGivesNothingAndUpdatesNothing)
     ASSERT_EQ(qmtest::runSql(sharedFile(), "DELETE FROM SharedData"), std::nullopt);
     platform::LogCapture log;
     EXPECT_FALSE(store.getSharedData().has_value());
-    store.updateSharedDataDetails(SWSharedData());
+    EXPECT_STORED(store.updateSharedDataDetails(SWSharedData()));
     EXPECT_FALSE(store.getSharedData().has_value());
     EXPECT_THAT(log.messages(), IsEmpty());
 
@@ -198,7 +199,7 @@ TEST_F(SWSharedDatabaseTest, EmptyStatusTableGivesNothingAndUpdatesNothing)
     SWSharedData data;
     data.setActiveProfileID("added");
     data.setAddDate(5);
-    store.addSharedDataDetails(data);
+    EXPECT_STORED(store.addSharedDataDetails(data));
     const auto added = store.getSharedData();
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added->activeProfileID(), "added");
@@ -265,11 +266,22 @@ TEST_F(SWSharedDatabaseTest, PendingRulesAreStampedAndReadNewestFirst)
     EXPECT_EQ(read.filterInfo(), qm::FilterInfo::endsWith);
 
     platform::LogCapture log;
-    store.removeSharedCustomRulesDetails();
+    EXPECT_STORED(store.removeSharedCustomRulesDetails());
     EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
-    store.removeSharedCustomRulesDetails();
+    EXPECT_STORED(store.removeSharedCustomRulesDetails());
     EXPECT_TRUE(store.addSharedCustomRulesDetails({}));
     EXPECT_THAT(log.messages(), IsEmpty());
+}
+
+// The identifiers of the rules the store hands over, saved with success.
+std::vector<std::string> takenOver(SWSharedDatabase& store)
+{
+    std::vector<std::string> taken;
+    EXPECT_STORED(store.takeOverSharedCustomRules([&](std::vector<qm::SWSharedCustomRule> rules) {
+        taken = ruleIDs(rules);
+        return qm::StoreResult();
+    }));
+    return taken;
 }
 
 TEST_F(SWSharedDatabaseTest, TakingOverDeletesExactlyTheRulesHandedOver)
@@ -279,16 +291,33 @@ TEST_F(SWSharedDatabaseTest, TakingOverDeletesExactlyTheRulesHandedOver)
     const platform::ScopedClockOverride clock([&] { return now += 1; });
     ASSERT_TRUE(store.addSharedCustomRulesDetails({pending("a"), pending("b")}));
 
-    EXPECT_THAT(ruleIDs(store.takeOverSharedCustomRules()), ElementsAre("b", "a"));
+    EXPECT_THAT(takenOver(store), ElementsAre("b", "a"));
     EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
 
     // The toolbar adds a rule after the take-over: it waits for the next turn.
     SWSharedDatabase toolbar;
     ASSERT_TRUE(toolbar.addSharedCustomRulesDetails({pending("c")}));
-    EXPECT_THAT(ruleIDs(store.takeOverSharedCustomRules()), ElementsAre("c"));
+    EXPECT_THAT(takenOver(store), ElementsAre("c"));
 
     // Nothing pending: nothing to adopt.
-    EXPECT_THAT(store.takeOverSharedCustomRules(), IsEmpty());
+    EXPECT_THAT(takenOver(store), IsEmpty());
+}
+
+// The save of the rules handed over fails: they stay pending, and the next
+// turn hands them over again.
+TEST_F(SWSharedDatabaseTest, RulesWhoseSaveFailsStayPending)
+{
+    SWSharedDatabase store;
+    ASSERT_TRUE(store.addSharedCustomRulesDetails({pending("a")}));
+    const qm::StoreResult full(qm::StoreError::full, SQLITE_FULL);
+
+    const auto taken =
+        store.takeOverSharedCustomRules([&](std::vector<qm::SWSharedCustomRule>) { return full; });
+
+    EXPECT_EQ(taken.error(), qm::make_error_code(qm::StoreError::full));
+    EXPECT_THAT(ruleIDs(store.getSharedCustomRules()), ElementsAre("a"));
+    EXPECT_THAT(takenOver(store), ElementsAre("a"));
+    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
 }
 
 // Another program holds the write lock past the busy time-out: the rules are
@@ -302,14 +331,20 @@ TEST_F(SWSharedDatabaseTest, TakingOverABusyStoreHandsNothingOverAndKeepsTheRule
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     platform::LogCapture log;
 
-    EXPECT_THAT(store.takeOverSharedCustomRules(), IsEmpty());
+    bool saved = false;
+    const auto taken = store.takeOverSharedCustomRules([&](std::vector<qm::SWSharedCustomRule>) {
+        saved = true;
+        return qm::StoreResult();
+    });
+    EXPECT_EQ(taken.error(), qm::make_error_code(qm::StoreError::busy));
+    EXPECT_FALSE(saved);
     EXPECT_FALSE(store.addSharedCustomRulesDetails({pending("b")}));
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
     EXPECT_EQ(log.count("Database shared_data error: database is locked"), 2u);
-    EXPECT_THAT(ruleIDs(store.takeOverSharedCustomRules()), ElementsAre("a"));
-    EXPECT_THAT(store.takeOverSharedCustomRules(), IsEmpty());
+    EXPECT_THAT(takenOver(store), ElementsAre("a"));
+    EXPECT_THAT(takenOver(store), IsEmpty());
 }
 
 TEST_F(SWSharedDatabaseTest, TwoProgramsAddingAndTakingOverLoseNoRule)
@@ -334,9 +369,14 @@ TEST_F(SWSharedDatabaseTest, TwoProgramsAddingAndTakingOverLoseNoRule)
     SWSharedDatabase application;
     std::multiset<std::string> adopted;
     const auto takeOver = [&] {
-        for (const auto& rule : application.takeOverSharedCustomRules()) {
-            adopted.insert(rule.ruleID());
-        }
+        // A turn that meets the other program's lock takes nothing; the next one does.
+        static_cast<void>(
+            application.takeOverSharedCustomRules([&](std::vector<qm::SWSharedCustomRule> rules) {
+                for (const auto& rule : rules) {
+                    adopted.insert(rule.ruleID());
+                }
+                return qm::StoreResult();
+            }));
     };
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {

@@ -4,6 +4,7 @@
 #include "model/CustomRuleSearch.h"
 #include "platform/Log.h"
 #include "storage/SWSearchDatabase.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -83,12 +84,12 @@ TEST(SearchQueryTest, QueriesFindTheWordsOfTheirProfileOnly)
         return search;
     };
     qmtest::inTransaction(store, [&] {
-        store.addCustomRulesSearch({
+        EXPECT_STORED(store.addCustomRulesSearch({
             row("Block Content ads tracker OR NOT NEAR content", "a-b", "r1"),
             row("Block Content ads tracker OR NOT NEAR content", "b-a", "r2"),
             row("Block Content ads tracker OR NOT NEAR content", "other", "r3"),
             row("Hide Content pop-up", "a-b", "r4"),
-        });
+        }));
     });
     platform::LogCapture log;
     const std::vector<std::pair<std::string, Strings>> cases = {

@@ -38,6 +38,11 @@ std::string readFile(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
+std::string archivedNote(const std::string& text)
+{
+    return textOf(platform::KeyedArchiver::archivedData(Note{text}));
+}
+
 qm::Bytes randomBytes(std::size_t count)
 {
     std::mt19937 generator(2049);

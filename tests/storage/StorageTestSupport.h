@@ -2,9 +2,11 @@
 
 #include "model/CustomRule.h"
 #include "platform/Clock.h"
+#include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "storage/SWDatabase.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/Stored.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +28,28 @@ std::string readFile(const std::filesystem::path& file);
 qm::Bytes randomBytes(std::size_t count);
 // The names in the folder, sorted.
 std::vector<std::string> folderNames(const std::filesystem::path& folder);
+
+// Two small archivable classes for the file services' keyed archives.
+struct Note {
+    static constexpr std::string_view kArchiveClassName = "Note";
+    std::string text;
+
+    void encode(platform::KeyedArchiver& archiver) const { archiver.encodeString("text", text); }
+    static std::optional<Note> decode(platform::KeyedUnarchiver& unarchiver)
+    {
+        auto text = unarchiver.decodeString("text");
+        return text ? std::optional<Note>(Note{*text}) : std::nullopt;
+    }
+};
+
+struct Other {
+    static constexpr std::string_view kArchiveClassName = "Other";
+    void encode(platform::KeyedArchiver&) const {}
+    static std::optional<Other> decode(platform::KeyedUnarchiver&) { return Other{}; }
+};
+
+// The archive of a Note, as text.
+std::string archivedNote(const std::string& text);
 
 // Runs SQL on a connection of its own to the file; the error text, if any.
 std::optional<std::string> runSql(const std::filesystem::path& file, const std::string& sql);
@@ -51,9 +75,9 @@ struct RuleTextCase {
 template <typename Write> void inTransaction(qm::SWDatabase& store, Write&& write)
 {
     store.queue().sync([&] {
-        store.beginTransaction();
+        EXPECT_STORED(store.beginTransaction());
         write();
-        store.commitTransaction();
+        EXPECT_STORED(store.commitTransaction());
     });
 }
 

@@ -102,13 +102,19 @@ void FakeSafariHost::receive(const Json& frame)
 {
     const auto& type = frame["type"];
     if (type == kTypeRequest) {
-        Json value;
+        std::optional<Json> value;
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(frame);
-            value = answer(frame);
+            if (m_heldKind && frame["request"] == *m_heldKind) {
+                m_held.push_back(frame);
+            } else {
+                value = answer(frame);
+            }
         }
-        send(Json{{"type", kTypeReply}, {"id", frame["id"]}, {"value", value}});
+        if (value) {
+            reply(frame, *value);
+        }
     } else {
         std::lock_guard lock(m_mutex);
         if (type == kTypeCommand) {
@@ -157,6 +163,33 @@ Json FakeSafariHost::answer(const Json& request)
     return Json{{"domain", failure->second.domain},
                 {"code", failure->second.code},
                 {"message", failure->second.message}};
+}
+
+void FakeSafariHost::holdAnswers(std::string_view kind)
+{
+    std::lock_guard lock(m_mutex);
+    m_heldKind = std::string(kind);
+}
+
+void FakeSafariHost::releaseAnswers()
+{
+    std::vector<std::pair<Json, Json>> answers;
+    {
+        std::lock_guard lock(m_mutex);
+        m_heldKind.reset();
+        for (auto& request : m_held) {
+            answers.emplace_back(request, answer(request));
+        }
+        m_held.clear();
+    }
+    for (const auto& [request, value] : answers) {
+        reply(request, value);
+    }
+}
+
+void FakeSafariHost::reply(const Json& request, const Json& value)
+{
+    send(Json{{"type", kTypeReply}, {"id", request["id"]}, {"value", value}});
 }
 
 void FakeSafariHost::send(const Json& frame)

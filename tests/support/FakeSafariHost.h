@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,12 @@ public:
     std::optional<Json> popoverSelect(const std::string& control, std::int64_t index);
     std::optional<Json> popoverState();
 
+    // Requests of the kind wait for their answers until releaseAnswers(); the
+    // others are answered at once, as every request is while none is held.
+    void holdAnswers(std::string_view kind);
+    // Answers the held requests, in order, and holds no more.
+    void releaseAnswers();
+
     // Writes these bytes as they are (malformed frames).
     void sendRaw(const std::string& bytes);
     // Ends the connection, as a window that closes.
@@ -95,6 +102,7 @@ private:
     void receive(const Json& frame);
     Json answer(const Json& request);
     void send(const Json& frame);
+    void reply(const Json& request, const Json& value);
     std::optional<Json> sendAndWait(Json hook);
 
     platform::FileDescriptor m_socket;
@@ -104,6 +112,8 @@ private:
     std::vector<Json> m_commands;
     std::vector<Json> m_requests;
     std::map<std::int64_t, std::optional<Json>> m_replies;
+    std::optional<std::string> m_heldKind;
+    std::vector<Json> m_held;
     std::int64_t m_nextId = 1;
     bool m_extensionEnded = false;
     std::mutex m_writeMutex;

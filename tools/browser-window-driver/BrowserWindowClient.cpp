@@ -20,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kConnectTime = std::chrono::seconds(60);
+constexpr auto kConnectTime = std::chrono::seconds(120);
 // A window that exits cleanly may still take long: a sanitizer's leak scan of
 // the web engine's memory at exit runs for many seconds on a busy machine.
 constexpr int kCloseWaits = 1200; // of 50 ms

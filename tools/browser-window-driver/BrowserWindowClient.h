@@ -29,8 +29,10 @@ public:
     BrowserWindowClient(const BrowserWindowClient&) = delete;
     BrowserWindowClient& operator=(const BrowserWindowClient&) = delete;
 
-    // A window's first answer waits for its web engine, which takes long on a busy machine.
-    static constexpr double kAnswerSeconds = 60;
+    // A window's first answer waits for its web engine, which takes long on a
+    // busy machine; longer than the window's own wait for a load, so that its
+    // answer is the one read.
+    static constexpr double kAnswerSeconds = 120;
 
     bool connected() const { return m_control.valid(); }
     pid_t pid() const { return m_pid; }

@@ -497,7 +497,8 @@ std::unique_ptr<QWidget> makePopoverGallery(ProbeRecorder& probes)
     layout->setContentsMargins(18, 16, 18, 18);
     layout->setSpacing(10);
 
-    auto* title = new QLabel(QStringLiteral("Quillmere"));
+    // A Latin title still leads the line right to left.
+    auto* title = new QLabel(inInterfaceDirection(QStringLiteral("Quillmere")));
     title->setFont(CustomFont::defaultExtensionFontWithSize(13, FontWeight::semibold));
     setTextColor(title, CustomColor::extensionTitleColor());
     layout->addWidget(title);

@@ -105,7 +105,8 @@ void addSampleRules(SampleStores& stores)
     shown.setLoads("third-party");
     shown.setDomains("*news.example,xn--bcher-kva.example");
     shown.setDomainType(BlockerDomainType::exceptWebsites);
-    stores.wrapper().addCustomRulesDetails(rules);
+    // A picture without the rules still shows the page.
+    static_cast<void>(stores.wrapper().addCustomRulesDetails(rules));
 }
 
 // Lets the page's first load arrive.

@@ -87,11 +87,9 @@ void storeToolbarHomeStatus()
     sharedData.setProfileIDs("defaultProfile,work,kids");
     sharedData.setActiveProfileID("defaultProfile");
     auto& store = SWSharedDatabase::sharedInstance();
-    if (store.getSharedData()) {
-        store.updateSharedDataDetails(sharedData);
-    } else {
-        store.addSharedDataDetails(sharedData);
-    }
+    // A picture without the record still shows the popover.
+    static_cast<void>(store.getSharedData() ? store.updateSharedDataDetails(sharedData)
+                                            : store.addSharedDataDetails(sharedData));
 }
 
 std::vector<Screen> toolbarPopoverScreens()

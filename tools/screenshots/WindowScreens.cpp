@@ -69,7 +69,8 @@ void storeDemoProfiles()
         auto profile =
             std::make_shared<BlockerProfile>(BlockerProfile::createNew(hub().ruleBookkeeping()));
         profile->setName(std::string(name));
-        hub().dataWrapper().addBlockerProfilesDetails({profile});
+        // A picture without the profile still shows the window.
+        static_cast<void>(hub().dataWrapper().addBlockerProfilesDetails({profile}));
     }
 }
 

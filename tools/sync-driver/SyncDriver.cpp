@@ -12,6 +12,7 @@
 // A bad command gets {"error": "..."}.
 
 #include "HeadlessInterfaces.h"
+#include "InputLines.h"
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/AppServices.h"
@@ -34,6 +35,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -88,6 +93,8 @@ public:
         const auto name = command["command"].get<std::string>();
         const auto field = [&](const char* key) { return command.value(key, std::string()); };
         auto& wrapper = m_hub->dataWrapper();
+        // What a command's store write did; a failure is the answer.
+        qm::StoreResult written;
         if (name == "sync") {
             const bool on = command.value("on", false);
             platform::defaultCenter().post(
@@ -105,8 +112,8 @@ public:
                 profile->setBlockerProfileID(field("id"));
             }
             profile->setName(field("name"));
-            name == "addProfile" ? wrapper.addBlockerProfilesDetails({profile})
-                                 : wrapper.updateBlockerProfilesDetails({profile});
+            written = name == "addProfile" ? wrapper.addBlockerProfilesDetails({profile})
+                                           : wrapper.updateBlockerProfilesDetails({profile});
         } else if (name == "addRule" || name == "editRule") {
             auto rule = qm::SWDataDatabase::sharedInstance().getCustomRule(field("id"));
             if (!rule && name == "editRule") {
@@ -120,8 +127,8 @@ public:
                 rule->setAction(qm::BlockerAction::blockContent);
             }
             rule->setRuleName(field("name"));
-            name == "addRule" ? wrapper.addCustomRulesDetails({rule})
-                              : wrapper.updateCustomRulesDetails({rule});
+            written = name == "addRule" ? wrapper.addCustomRulesDetails({rule})
+                                        : wrapper.updateCustomRulesDetails({rule});
         } else if (name == "addRules") {
             std::vector<qm::CustomRulePtr> rules;
             for (std::int64_t index = 0; index < command.value("count", std::int64_t{0}); ++index) {
@@ -132,11 +139,11 @@ public:
                 rule->setAction(qm::BlockerAction::blockContent);
                 rules.push_back(std::move(rule));
             }
-            wrapper.addCustomRulesDetails(rules);
+            written = wrapper.addCustomRulesDetails(rules);
         } else if (name == "deleteProfile") {
-            wrapper.removeBlockerProfilesDetails({field("id")});
+            written = wrapper.removeBlockerProfilesDetails({field("id")});
         } else if (name == "deleteRule") {
-            wrapper.removeCustomRulesDetails({field("id")});
+            written = wrapper.removeCustomRulesDetails({field("id")});
         } else if (name == "activate") {
             m_hub->storeActiveProfileID(field("id"));
         } else if (name == "waitIdle") {
@@ -152,6 +159,10 @@ public:
             m_quit = true;
         } else {
             answer({{"error", "unknown command " + name}});
+            return;
+        }
+        if (!written) {
+            answer({{"error", written.message()}});
             return;
         }
         answer({{"ok", true}});
@@ -251,6 +262,41 @@ private:
     bool m_quit = false;
 };
 
+// Runs the driver until "quit" or the end of its input.
+void drive()
+{
+    Driver driver;
+    std::atomic<bool> inputEnded = false;
+    qmsync::InputLines input(
+        [&driver](std::string line) {
+            platform::mainQueue().async([&driver, line = std::move(line)] {
+                driver.handle(line,
+                              [](const json& answer) { std::cout << answer.dump() << std::endl; });
+            });
+        },
+        [&inputEnded] { inputEnded = true; });
+    while (!driver.quit() && !inputEnded) {
+        platform::mainQueue().pumpUntil([&] { return driver.quit() || inputEnded; }, 0.1);
+    }
+    input.stop();
+    driver.stopSync();
+    platform::mainQueue().pump();
+}
+
+// Ends the process without its exit handlers. The global pool's threads are
+// never joined and cloud work may still run on them; a handler such as
+// OpenSSL's clean-up would pull a library from under it (a crash that, under
+// the address sanitizer, deadlocks with the exit-time leak check). What the
+// driver keeps is written before it answers; the leak check runs here.
+[[noreturn]] void endProcess()
+{
+    std::cout.flush();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(EXIT_SUCCESS);
+}
+
 } // namespace
 
 int main()
@@ -258,23 +304,6 @@ int main()
     // The process set up as the application's: one heap for every thread.
     platform::useOneAllocationArena();
     platform::ignoreFileSizeLimitSignal();
-    Driver driver;
-    std::atomic<bool> inputEnded = false;
-    std::thread reader([&] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            platform::mainQueue().async([&driver, line] {
-                driver.handle(line,
-                              [](const json& answer) { std::cout << answer.dump() << std::endl; });
-            });
-        }
-        inputEnded = true;
-    });
-    while (!driver.quit() && !inputEnded) {
-        platform::mainQueue().pumpUntil([&] { return driver.quit() || inputEnded; }, 0.1);
-    }
-    driver.stopSync();
-    platform::mainQueue().pump();
-    reader.detach();
-    return 0;
+    drive();
+    endProcess();
 }

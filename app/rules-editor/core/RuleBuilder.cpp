@@ -174,6 +174,21 @@ OptString loadsOf(const RuleFormInput& input)
 
 } // namespace
 
+bool asksRuleAlert(const CustomRule& rule)
+{
+    switch (rule.action()) {
+    case BlockerAction::blockContent:
+    case BlockerAction::hideContent:
+    case BlockerAction::stripCookies:
+    case BlockerAction::allowContent:
+        break;
+    default:
+        return false;
+    }
+    return rule.regularExpression() == 0 && rule.filter() == kAnyURL &&
+           rule.resources().value_or("").empty();
+}
+
 std::optional<std::string> urlFilter(std::string_view text)
 {
     const auto components = platform::UrlComponents::parse(platform::idnaToAscii(text));

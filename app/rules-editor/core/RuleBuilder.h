@@ -41,6 +41,12 @@ using RuleBuildResult = std::variant<CustomRulePtr, RuleFault>;
 // wins. Neither stores nor compiles anything.
 RuleBuildResult buildRule(const RuleFormInput& input);
 
+// Whether a new rule applies to every address and every resource type, so
+// that the form confirms it before storing it: a block, hide, strip-cookies
+// or allow-content rule that is no regular expression, whose filter is ".*"
+// and that names no resource type.
+bool asksRuleAlert(const CustomRule& rule);
+
 // A typed URL ("https://example.com/path") as a filter: the host, IDNA-encoded,
 // and the path, escaped after the pattern that matches any scheme and
 // subdomain; user, port, query and fragment are dropped. Nothing when the

@@ -4,6 +4,7 @@
 // and the active profile's compiled rules written.
 
 #include "BenchmarkHome.h"
+#include "StoreSetUp.h"
 #include "compiler/SWCompanionController.h"
 #include "extensions/toolbar/VisualPicks.h"
 #include "storage/SWSharedDatabase.h"
@@ -41,7 +42,7 @@ void PicksThroughCheckIntoTheStores(benchmark::State& state)
     qmbench::ensureBenchmarkHome();
     auto& store = qm::SWSharedDatabase::sharedInstance();
     if (!store.getSharedData()) {
-        store.addSharedDataDetails(qm::SWSharedData());
+        qmbench::stored(store.addSharedDataDetails(qm::SWSharedData()));
     }
     const auto elements = picks();
     const auto checker = qm::browserRuleChecker();
@@ -52,7 +53,7 @@ void PicksThroughCheckIntoTheStores(benchmark::State& state)
         companion.createVisualCustomRules(kept, [](std::optional<platform::Error>) {});
         stored = store.getSharedCustomRules().size();
         state.PauseTiming();
-        store.removeSharedCustomRulesDetails();
+        qmbench::stored(store.removeSharedCustomRulesDetails());
         state.ResumeTiming();
     }
     state.counters["stored"] = static_cast<double>(stored);

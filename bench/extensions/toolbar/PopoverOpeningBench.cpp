@@ -6,6 +6,7 @@
 // the browser's answer with the page's address is given directly.
 
 #include "BenchmarkHome.h"
+#include "StoreSetUp.h"
 #include "app/controls/ControlAnimations.h"
 #include "extensions/toolbar/SafariExtensionViewController.h"
 #include "storage/SWProfileDatabase.h"
@@ -37,9 +38,9 @@ void seedHome()
     sharedData.setActiveProfileID("profile" + std::to_string(kProfiles / 2));
     auto& store = qm::SWSharedDatabase::sharedInstance();
     if (store.getSharedData()) {
-        store.updateSharedDataDetails(sharedData);
+        qmbench::stored(store.updateSharedDataDetails(sharedData));
     } else {
-        store.addSharedDataDetails(sharedData);
+        qmbench::stored(store.addSharedDataDetails(sharedData));
     }
 
     std::string hosts;
@@ -51,7 +52,7 @@ void seedHome()
     rule.setAction(qm::BlockerAction::blockWebsites);
     rule.setFilter(".*");
     rule.setDomains(hosts);
-    qm::SWProfileDatabase(sharedData.activeProfileID()).addProfileRules({rule});
+    qmbench::stored(qm::SWProfileDatabase(sharedData.activeProfileID()).addProfileRules({rule}));
 }
 
 QApplication& application()

@@ -27,6 +27,27 @@ QColor selectedContent()
     return qm::systemColor(SystemColor::selectedContentBackground);
 }
 
+// White in the light appearance, the dark palette's button face in the dark.
+QColor buttonFace()
+{
+    return qm::systemColor(SystemColor::buttonFace);
+}
+
+TEST(ButtonsTest, PlainButtonsAreWhiteInLightAndDarkUnderLightTitlesInDark)
+{
+    for (const bool dark : {false, true}) {
+        const qmtest::ScopedAppearance appearance(dark);
+        qm::CustomButton button;
+        const QColor fill = button.currentFill();
+        EXPECT_EQ(fill.alpha(), 255) << dark;
+        // A light fill in the light appearance, a dark one in the dark.
+        EXPECT_EQ(fill.lightness() > 128, !dark) << fill.name().toStdString();
+        if (!dark) {
+            EXPECT_EQ(fill, qm::CustomColor::currentWhiteColor());
+        }
+    }
+}
+
 TEST(ButtonsTest, PushButtonsFillByTheirPressedState)
 {
     const struct {
@@ -36,10 +57,10 @@ TEST(ButtonsTest, PushButtonsFillByTheirPressedState)
         QColor pressed;
         bool bordered;
     } cases[] = {
-        {"CustomButton", [] { return std::make_unique<qm::CustomButton>(); },
-         &qm::CustomColor::currentWhiteColor, QColor(170, 170, 170), true},
-        {"CustomLargeButton", [] { return std::make_unique<qm::CustomLargeButton>(); },
-         &qm::CustomColor::currentWhiteColor, QColor(170, 170, 170), true},
+        {"CustomButton", [] { return std::make_unique<qm::CustomButton>(); }, &buttonFace,
+         QColor(170, 170, 170), true},
+        {"CustomLargeButton", [] { return std::make_unique<qm::CustomLargeButton>(); }, &buttonFace,
+         QColor(170, 170, 170), true},
         {"CustomDefaultButton", [] { return std::make_unique<qm::CustomDefaultButton>(); },
          &qm::CustomColor::defaultColor, QColor(170, 170, 170), false},
         {"CustomDefaultLargeButton",

@@ -46,8 +46,8 @@ TEST(PaletteTest, EveryColourTakesTheValueOfTheApplicationsAppearance)
          system(SystemColor::windowBackground, true)},
         {"currentMainSeperatorColor", &CustomColor::currentMainSeperatorColor, rgb(197, 197, 199),
          rgb(197, 197, 199)},
-        {"currentSeperatorColor", &CustomColor::currentSeperatorColor, rgb(227, 227, 229),
-         rgb(70, 70, 70)},
+        {"currentSeperatorColor", &CustomColor::currentSeperatorColor, rgb(143, 143, 145),
+         rgb(131, 131, 131)},
         {"currentResponderLineColor", &CustomColor::currentResponderLineColor,
          system(SystemColor::controlAccent, false), system(SystemColor::controlAccent, true)},
         {"disabledColor", &CustomColor::disabledColor,
@@ -64,8 +64,8 @@ TEST(PaletteTest, EveryColourTakesTheValueOfTheApplicationsAppearance)
          system(SystemColor::separator, false), system(SystemColor::separator, true)},
         {"onSwitchBackgroundColor", &CustomColor::onSwitchBackgroundColor,
          fraction(0.24, 0.78, 0.32), rgb(61, 211, 84)},
-        {"offSwitchBorderColor", &CustomColor::offSwitchBorderColor, rgb(220, 220, 220),
-         rgb(122, 122, 122)},
+        {"offSwitchBorderColor", &CustomColor::offSwitchBorderColor, rgb(143, 143, 143),
+         rgb(131, 131, 131)},
         {"unemphasizedCellBackgroundColor", &CustomColor::unemphasizedCellBackgroundColor,
          rgb(235, 235, 235), rgb(70, 70, 70)},
         {"currentLabelColor", &CustomColor::currentLabelColor, system(SystemColor::label, false),
@@ -74,27 +74,26 @@ TEST(PaletteTest, EveryColourTakesTheValueOfTheApplicationsAppearance)
          system(SystemColor::label, false), system(SystemColor::label, true)},
         {"titleLabelColor", &CustomColor::titleLabelColor, fraction(0.4, 0.4, 0.4),
          fraction(0.4, 0.4, 0.4)},
-        {"tableHeaderColor", &CustomColor::tableHeaderColor, rgb(128, 140, 153),
-         rgb(155, 162, 167)},
+        {"tableHeaderColor", &CustomColor::tableHeaderColor, rgb(95, 104, 113), rgb(155, 162, 167)},
         {"tableFooterColor", &CustomColor::tableFooterColor, fraction(0.4, 0.45, 0.5),
-         fraction(0.6, 0.6, 0.6)},
+         fraction(0.68, 0.68, 0.68)},
         {"lightFooterColor", &CustomColor::lightFooterColor, fraction(0.3, 0.35, 0.4),
          fraction(0.7, 0.7, 0.7)},
-        {"defaultColor", &CustomColor::defaultColor, fraction(0.1098, 0.5176, 0.9843),
-         fraction(0.1098, 0.5176, 0.9843)},
+        {"defaultColor", &CustomColor::defaultColor, rgb(0, 100, 220), rgb(0, 100, 220)},
         {"lightColor", &CustomColor::lightColor, rgb(165, 171, 178), rgb(161, 166, 171)},
-        {"darkLightColor", &CustomColor::darkLightColor, rgb(125, 131, 138), rgb(161, 166, 171)},
-        {"blockColor", &CustomColor::blockColor, rgb(184, 51, 161), rgb(255, 122, 178)},
-        {"hideColor", &CustomColor::hideColor, rgb(138, 77, 207), rgb(167, 157, 247)},
-        {"allowColor", &CustomColor::allowColor, rgb(128, 102, 0), rgb(255, 161, 78)},
-        {"stripColor", &CustomColor::stripColor, rgb(196, 87, 30), rgb(254, 146, 130)},
-        {"secureColor", &CustomColor::secureColor, rgb(39, 134, 126), rgb(138, 209, 195)},
-        {"currentRedColor", &CustomColor::currentRedColor, fraction(0.9804, 0.2941, 0.2863),
-         fraction(0.9804, 0.2941, 0.2863)},
+        {"darkLightColor", &CustomColor::darkLightColor, rgb(99, 103, 109), rgb(161, 166, 171)},
+        {"blockColor", &CustomColor::blockColor, rgb(175, 48, 153), rgb(255, 149, 193)},
+        {"hideColor", &CustomColor::hideColor, rgb(131, 73, 197), rgb(181, 173, 248)},
+        {"allowColor", &CustomColor::allowColor, rgb(125, 100, 0), rgb(255, 161, 78)},
+        {"stripColor", &CustomColor::stripColor, rgb(169, 75, 26), rgb(254, 155, 140)},
+        {"secureColor", &CustomColor::secureColor, rgb(33, 114, 107), rgb(138, 209, 195)},
+        {"currentRedColor", &CustomColor::currentRedColor, rgb(180, 50, 48), rgb(180, 50, 48)},
+        {"currentErrorTextColor", &CustomColor::currentErrorTextColor, rgb(180, 50, 48),
+         rgb(255, 125, 118)},
         {"urlColor", &CustomColor::urlColor, system(SystemColor::link, false),
          system(SystemColor::link, true)},
         {"currentSecondaryLabelColor", &CustomColor::currentSecondaryLabelColor,
-         fraction(0.9, 0.9, 0.9), fraction(0.9, 0.9, 0.9)},
+         fraction(0.93, 0.93, 0.93), fraction(0.93, 0.93, 0.93)},
         {"currentWhiteColor", &CustomColor::currentWhiteColor, rgb(255, 255, 255),
          system(SystemColor::label, true)},
         {"currentBlackColor", &CustomColor::currentBlackColor, rgb(0, 0, 0),
@@ -114,10 +113,10 @@ TEST(PaletteTest, EveryColourTakesTheValueOfTheApplicationsAppearance)
 TEST(PaletteTest, SwitchingTheAppearanceSwitchesTheNextAnswer)
 {
     const ScopedAppearance dark(true);
-    EXPECT_EQ(CustomColor::blockColor().rgb(), rgb(255, 122, 178).rgb());
+    EXPECT_EQ(CustomColor::blockColor().rgb(), rgb(255, 149, 193).rgb());
     EXPECT_EQ(CustomColor::currentEffectiveAppearance(), qm::kDarkAquaAppearanceName);
     qm::ApplicationAppearance::instance().apply(false);
-    EXPECT_EQ(CustomColor::blockColor().rgb(), rgb(184, 51, 161).rgb());
+    EXPECT_EQ(CustomColor::blockColor().rgb(), rgb(175, 48, 153).rgb());
     EXPECT_EQ(CustomColor::currentEffectiveAppearance(), qm::kAquaAppearanceName);
 }
 
@@ -127,7 +126,7 @@ TEST(PaletteTest, AViewWithADarkPaletteOfItsOwnGetsTheLightColoursOfALightApplic
     QWidget darkView;
     darkView.setPalette(qm::systemPalette(true));
     darkView.ensurePolished();
-    EXPECT_EQ(CustomColor::blockColor().rgb(), rgb(184, 51, 161).rgb());
+    EXPECT_EQ(CustomColor::blockColor().rgb(), rgb(175, 48, 153).rgb());
     EXPECT_EQ(CustomColor::backgroundColor().rgb(), rgb(252, 252, 254).rgb());
     EXPECT_EQ(CustomColor::currentLabelColor(), qm::systemColor(SystemColor::label, false));
 }
@@ -139,7 +138,7 @@ TEST(PaletteTest, TheApplicationGetsOurPaletteOfItsAppearance)
         EXPECT_EQ(QApplication::palette().color(QPalette::Window),
                   qm::systemColor(SystemColor::windowBackground, dark));
         EXPECT_EQ(QApplication::palette().color(QPalette::Highlight),
-                  qm::systemColor(SystemColor::controlAccent, dark));
+                  qm::systemColor(SystemColor::selectedContentBackground, dark));
     }
 }
 
@@ -150,7 +149,7 @@ TEST(PaletteTest, SystemGreysAreThePlatformsThirds)
     const QColor label = qm::systemColor(SystemColor::label);
     const QColor secondary = qm::systemColor(SystemColor::secondaryLabel);
     EXPECT_EQ(secondary.rgb(), label.rgb());
-    EXPECT_EQ(secondary.alpha(), 128);
+    EXPECT_EQ(secondary.alpha(), 153);
 }
 
 TEST(PaletteTest, ExtensionFontsAreAdjustedForArabic)

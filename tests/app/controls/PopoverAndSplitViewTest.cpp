@@ -98,7 +98,7 @@ TEST(SplitViewTest, CustomRuleDividerByAppearance)
         qmtest::ScopedHubAccess hub;
         hub.access().sidebarAppearanceValue = 2;
         const qm::CustomCRSplitView split;
-        EXPECT_EQ(split.dividerColor(), dark ? QColor(0, 0, 0) : QColor(227, 227, 229));
+        EXPECT_EQ(split.dividerColor(), dark ? QColor(0, 0, 0) : QColor(143, 143, 145));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "RecordingReloader.h"
 #include "app/core/LanguageRebuildPlan.h"
 #include "compiler/RuleController.h"
+#include "support/Stored.h"
 
 #include <atomic>
 #include <memory>
@@ -200,7 +201,7 @@ TEST_F(HubLanguageRulesTest, ActiveProfilesOwnSwitchesDecideNotTheSelectedOnes)
     // copies still say on.
     auto changed = std::make_shared<qm::BlockerProfile>(active->copy());
     changed->setAtAds(0);
-    m_hub->dataWrapper().updateBlockerProfilesDetails({changed});
+    EXPECT_STORED(m_hub->dataWrapper().updateBlockerProfilesDetails({changed}));
     m_hub->setSelectedProfile(m_hub->activeProfile());
 
     m_hub->applyLanguageChange();

@@ -12,9 +12,12 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "storage/ProfileRuleListFile.h"
+#include "storage/SWProfileDatabase.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/StoreFaults.h"
 
 #include <atomic>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,31 @@ TEST_F(HubSharedDataTest, ABusyProfileStoreKeepsTheListAndShowsReloadingFailed)
     EXPECT_EQ(platform::readFileText(listFile, platform::kMaxRuleListFileSize), before);
 }
 
+// The compiled rules cannot be written (the disk is full): the user is told
+// the reload failed, and the compiled store keeps its rows.
+TEST_F(HubSharedDataTest, AFailedCompileStepShowsReloadingFailedAndKeepsTheCompiledRules)
+{
+    // Before the job opens the profile's store, so that its writes pass through the seam.
+    qmtest::installStoreFaultSeam();
+    auto& hub = *m_hubUnderTest;
+    const auto rowsBefore = qm::SWProfileDatabase("p1").getProfileRulesCount();
+    ASSERT_TRUE(rowsBefore);
+    {
+        const qmtest::ScopedStoreFault full(qm::profileRulesDatabaseFileName("p1") + "-journal",
+                                            qmtest::FileOperation::write, 1, SQLITE_FULL);
+        hub.reloadProfileRules(hub.activeProfile(), ReloadType::wrImages, ReloadOperation::add,
+                               false, {});
+        ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+        EXPECT_TRUE(full.struck());
+    }
+    m_main.pump();
+
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
+    EXPECT_EQ(qm::SWProfileDatabase("p1").getProfileRulesCount(), rowsBefore);
+}
+
 TEST_F(HubSharedDataTest, AFailedReloadShowsOneAlertOnTheMainThread)
 {
     auto& hub = *m_hubUnderTest;
@@ -301,6 +329,19 @@ TEST_F(HubSharedDataTest, BecomingActiveTellsSyncTheConnection)
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->object, m_hubUnderTest.get());
     EXPECT_EQ(changed->userInfo, (platform::PlistDictionary{{"connection", true}}));
+}
+
+TEST_F(HubSharedDataTest, TheBrowsersStatusAnswerIsObservedAndChangesNothing)
+{
+    const auto before = storedSharedData();
+    NotificationRecorder recorder(
+        {"statusUpdate", "sharedDataUpdate", kReloadActivity, "networkChanged", "profileUpdate"});
+
+    platform::defaultCenter().post(std::string(qm::RuleController::kBlockerStatusNotification));
+
+    EXPECT_TRUE(recorder.posted().empty());
+    EXPECT_EQ(qm::sharedDataValue(storedSharedData()), qm::sharedDataValue(before));
+    EXPECT_TRUE(m_alerts->alerts().empty());
 }
 
 TEST_F(HubSharedDataTest, TheProfileCounterAdvancesAndIsSaved)

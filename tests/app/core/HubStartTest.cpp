@@ -6,6 +6,8 @@
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "storage/StoreStatements.h"
+#include "support/Stored.h"
 
 #include <filesystem>
 #include <fstream>
@@ -264,12 +266,12 @@ TEST_F(HubStartTest, UnfinishedSearchWritesAreRepairedFromTheProfileStore)
         addCustomRules({rule});
     }
     qm::SWDataDatabase data;
-    data.queue().sync([&] {
-        data.beginTransaction();
-        data.removeBlockerProfile("gone");
-        data.removeCustomRulesByBlockerProfileIDs({"gone"});
-        data.commitTransaction();
-    });
+    EXPECT_STORED(data.queue().sync([&] {
+        return qm::runTransaction(data, [&] {
+            return qm::allOf([&] { return data.removeBlockerProfile("gone"); },
+                             [&] { return data.removeCustomRulesByBlockerProfileIDs({"gone"}); });
+        });
+    }));
     std::ofstream(qm::AppState::stateFilePath().parent_path() / "search-unfinished");
 
     auto hub = startHub();

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 
 #include <filesystem>
 #include <fstream>
@@ -49,7 +50,7 @@ protected:
 
     // Posts "syncRules" from another thread, as a sync pass does, and waits
     // until the hub has passed it on and the rule queue has run dry.
-    void postSyncRules(const qm::SyncRulesInfo& info)
+    void postSyncRules(const qm::SWCloudSync& info)
     {
         std::thread([userInfo = info.userInfo()] {
             platform::defaultCenter().post(std::string(qm::notifications::kSyncRules), nullptr,
@@ -103,7 +104,7 @@ TEST_F(HubSyncTest, DeletingTheActiveProfileActivatesTheDefaultProfile)
     std::ofstream(profilesFolder() / "profile_p1_data") << "compiled";
     std::ofstream(profilesFolder() / qm::profileRuleListFileName("p1")) << "[]";
     removeProfile("p1");
-    qm::SyncRulesInfo info;
+    qm::SWCloudSync info;
     info.deletedBlockerProfileIDs = {"p1", "../p2"};
     info.activeBlockerProfile = m_p1;
 
@@ -131,7 +132,7 @@ TEST_F(HubSyncTest, ASwitchedOffRuleOfTheActiveProfileIsCompiledWithoutAReload)
 {
     const auto added = rule("r1", "p1", 0);
     addCustomRules({added});
-    qm::SyncRulesInfo info;
+    qm::SWCloudSync info;
     info.addedCustomRules = {added};
     info.activeBlockerProfile = m_p1;
 
@@ -144,7 +145,7 @@ TEST_F(HubSyncTest, ASwitchedOffRuleOfTheActiveProfileIsCompiledWithoutAReload)
 
 TEST_F(HubSyncTest, ADeletedRuleOfTheActiveProfileReloadsTheContentBlocker)
 {
-    qm::SyncRulesInfo info;
+    qm::SWCloudSync info;
     info.deletedCustomRuleIDs = {"r1"};
     info.activeBlockerProfile = m_p1;
     info.activeCustomRuleIDs = {"r1", "r2"};
@@ -158,9 +159,9 @@ TEST_F(HubSyncTest, ADeletedRuleOfTheActiveProfileReloadsTheContentBlocker)
 
 TEST_F(HubSyncTest, AChangeOfAnotherProfileRecompilesOnlyThatOne)
 {
-    // A row that a recompilation of "p1" would drop.
-    qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()});
-    qm::SyncRulesInfo info;
+    EXPECT_STORED( // A row that a recompilation of "p1" would drop.
+        qm::SWProfileDatabase("p1").addProfileRules({qm::SWProfileRule()}));
+    qm::SWCloudSync info;
     info.updatedBlockerProfiles = {m_p2};
     info.activeBlockerProfile = m_p1;
 
@@ -235,7 +236,7 @@ TEST_F(HubJournalTest, TheFrontEndJournalsEditsWhenSyncSaysSo)
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->setBlockerProfileID(blockerProfileID);
 
-        hub->dataWrapper().addBlockerProfilesDetails({profile});
+        EXPECT_STORED(hub->dataWrapper().addBlockerProfilesDetails({profile}));
 
         EXPECT_TRUE(hub->database().getBlockerProfile(blockerProfileID));
         EXPECT_EQ(m_services.cloudDatabase().getBlockerProfileRecord(blockerProfileID) != nullptr,

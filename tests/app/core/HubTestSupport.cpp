@@ -8,6 +8,7 @@
 #include "storage/GroupDefaults.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 
 #include <chrono>
 #include <thread>
@@ -146,23 +147,23 @@ qm::BlockerProfilePtr HubTest::addProfile(const std::string& blockerProfileID,
     if (change) {
         change(*profile);
     }
-    SeedStores().wrapper.addBlockerProfilesDetails({profile});
+    EXPECT_STORED(SeedStores().wrapper.addBlockerProfilesDetails({profile}));
     return profile;
 }
 
 void HubTest::addCustomRules(const std::vector<qm::CustomRulePtr>& rules)
 {
-    SeedStores().wrapper.addCustomRulesDetails(rules);
+    EXPECT_STORED(SeedStores().wrapper.addCustomRulesDetails(rules));
 }
 
 void HubTest::removeProfile(const std::string& blockerProfileID)
 {
-    SeedStores().wrapper.removeBlockerProfilesDetails({blockerProfileID});
+    EXPECT_STORED(SeedStores().wrapper.removeBlockerProfilesDetails({blockerProfileID}));
 }
 
 std::vector<qm::CustomRulePtr> HubTest::customRules(const std::string& blockerProfileID)
 {
-    return qm::SWDataDatabase().getCustomRules(blockerProfileID);
+    return qm::SWDataDatabase().getCustomRules(blockerProfileID).value();
 }
 
 void HubTest::storeActiveProfileID(const std::string& blockerProfileID)
@@ -174,7 +175,7 @@ void HubTest::storeActiveProfileID(const std::string& blockerProfileID)
 
 void HubTest::storeSharedData(const qm::SWSharedData& sharedData)
 {
-    qm::SWSharedDatabase().updateSharedDataDetails(sharedData);
+    EXPECT_STORED(qm::SWSharedDatabase().updateSharedDataDetails(sharedData));
 }
 
 qm::SWSharedData HubTest::storedSharedData()
@@ -194,7 +195,7 @@ std::size_t HubTest::pendingRuleCount()
 
 std::int64_t HubTest::compiledRuleCount(const std::string& blockerProfileID)
 {
-    return qm::SWProfileDatabase(blockerProfileID).getProfileRulesCount();
+    return qm::SWProfileDatabase(blockerProfileID).getProfileRulesCount().value_or(-1);
 }
 
 void HubTest::leaveCompiledRules(const std::string& blockerProfileID)

@@ -8,6 +8,9 @@
 #include "model/Generator.h"
 #include "support/CompletionRecorder.h"
 
+#include <filesystem>
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +103,51 @@ TEST_F(HubToolbarTest, AWebsiteBlockedInTheToolbarJoinsTheProfilesRule)
         EXPECT_EQ(notification.object, &hub);
         EXPECT_TRUE(notification.onMainThread);
     }
+}
+
+// Holds a store's write lock on a connection of its own while it lives:
+// reads go on, writes fail once the busy time-out has passed.
+class StoreWriteLock {
+public:
+    explicit StoreWriteLock(const std::filesystem::path& store)
+    {
+        sqlite3_open(store.c_str(), &m_connection);
+        m_held =
+            sqlite3_exec(m_connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~StoreWriteLock()
+    {
+        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_connection);
+    }
+    StoreWriteLock(const StoreWriteLock&) = delete;
+    StoreWriteLock& operator=(const StoreWriteLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    sqlite3* m_connection = nullptr;
+    bool m_held = false;
+};
+
+TEST_F(HubToolbarTest, ARuleWhoseSaveFailsStaysPendingForTheNextTakeover)
+{
+    addPendingRules({pendingWebsiteRow(BlockerAction::allowWebsites, "saved.example")});
+    {
+        const StoreWriteLock lock(m_hubUnderTest->database().path());
+        ASSERT_TRUE(lock.held());
+        qmtest::CompletionRecorder<bool> completion;
+        m_hubUnderTest->processExtensionUpdate(std::nullopt, false, completion.handler());
+        ASSERT_TRUE(completion.waitForCall());
+    }
+    EXPECT_EQ(pendingRuleCount(), 1u);
+    EXPECT_FALSE(storedRule(BlockerAction::allowWebsites));
+
+    qmtest::CompletionRecorder<bool> again;
+    m_hubUnderTest->processExtensionUpdate(std::nullopt, false, again.handler());
+    ASSERT_TRUE(again.waitForCall());
+    EXPECT_EQ(pendingRuleCount(), 0u);
+    ASSERT_TRUE(storedRule(BlockerAction::allowWebsites));
+    EXPECT_EQ(storedRule(BlockerAction::allowWebsites)->domains(), "saved.example");
 }
 
 TEST_F(HubToolbarTest, ASignalFromAnotherSenderIsIgnored)

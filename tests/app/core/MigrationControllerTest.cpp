@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "storage/ProfileRuleListFile.h"
+#include "support/Stored.h"
 
 #include <filesystem>
 #include <fstream>
@@ -105,7 +106,7 @@ protected:
         qm::SWSharedData sharedData;
         sharedData.setActiveProfileID("p1");
         sharedData.setStatus(sharedStatus);
-        m_services.sharedDatabase().updateSharedDataDetails(sharedData);
+        EXPECT_STORED(m_services.sharedDatabase().updateSharedDataDetails(sharedData));
 
         auto defaults = groupDefaults();
         defaults.setString("activeProfileID", "old");

@@ -28,9 +28,9 @@ qm::CustomRulePtr rule(const std::string& ruleID, const std::string& blockerProf
     return made;
 }
 
-TEST(NotificationRecordsTest, SyncRulesInfoTravelsThroughTheUserInfo)
+TEST(NotificationRecordsTest, SWCloudSyncTravelsThroughTheUserInfo)
 {
-    qm::SyncRulesInfo info;
+    qm::SWCloudSync info;
     info.addedBlockerProfiles = {profile("p1")};
     info.mergedBlockerProfiles = {profile("p2"), profile("p3")};
     info.updatedCustomRules = {rule("r1", "p1")};
@@ -40,7 +40,7 @@ TEST(NotificationRecordsTest, SyncRulesInfoTravelsThroughTheUserInfo)
     info.activeCustomRuleIDs = {"r2", "r9"};
     info.activity = true;
 
-    const auto read = qm::SyncRulesInfo::fromUserInfo(info.userInfo());
+    const auto read = qm::SWCloudSync::fromUserInfo(info.userInfo());
 
     ASSERT_TRUE(read);
     ASSERT_EQ(read->addedBlockerProfiles.size(), 1u);
@@ -63,11 +63,11 @@ TEST(NotificationRecordsTest, SyncRulesInfoTravelsThroughTheUserInfo)
 
 TEST(NotificationRecordsTest, WithoutAFetchedZoneTheDeletionKeysAreAbsentAndReadAsEmpty)
 {
-    qm::SyncRulesInfo info;
+    qm::SWCloudSync info;
     info.zonesFetched = false;
 
     const auto userInfo = info.userInfo();
-    const auto read = qm::SyncRulesInfo::fromUserInfo(userInfo);
+    const auto read = qm::SWCloudSync::fromUserInfo(userInfo);
 
     EXPECT_EQ(userInfo.find("deletedBlockerProfileIDs"), nullptr);
     EXPECT_EQ(userInfo.find("deletedCustomRuleIDs"), nullptr);
@@ -75,6 +75,47 @@ TEST(NotificationRecordsTest, WithoutAFetchedZoneTheDeletionKeysAreAbsentAndRead
     EXPECT_FALSE(read->zonesFetched);
     EXPECT_TRUE(read->deletedBlockerProfileIDs.empty());
     EXPECT_TRUE(read->deletedCustomRuleIDs.empty());
+}
+
+TEST(NotificationRecordsTest, SWCloudSyncDescribesItsListsLineByLine)
+{
+    qm::SWCloudSync twoAdded;
+    twoAdded.addedBlockerProfiles = {profile("p1"), profile("p2")};
+    twoAdded.zonesFetched = false;
+
+    qm::SWCloudSync everything;
+    everything.addedBlockerProfiles = {profile("p1")};
+    everything.updatedBlockerProfiles = {profile("p2"), profile("p3")};
+    everything.deletedBlockerProfileIDs = {"p4", "p5", "p6"};
+    everything.addedCustomRules = {rule("r1", "p1")};
+    everything.updatedCustomRules = {rule("r2", "p1"), rule("r3", "p1")};
+    everything.deletedCustomRuleIDs = {"r4"};
+    everything.mergedBlockerProfiles = {profile("p7")};
+    everything.mergedCustomRules = {rule("r5", "p7"), rule("r6", "p7")};
+
+    qm::SWCloudSync mergedRulesOnly;
+    mergedRulesOnly.mergedCustomRules = {rule("r5", "p7")};
+
+    const struct {
+        const char* name;
+        const qm::SWCloudSync& details;
+        const char* description;
+    } cases[] = {
+        {"two added profiles, no zone fetched", twoAdded,
+         "Added blocker profiles: 2\nUpdated blocker profiles: 0\n"
+         "Added custom rules: 0\nUpdated custom rules: 0\n"},
+        {"every list", everything,
+         "Added blocker profiles: 1\nUpdated blocker profiles: 2\nDeleted blocker profiles: 3\n"
+         "Added custom rules: 1\nUpdated custom rules: 2\nDeleted custom rules: 1\n"
+         "Conflict found\nMerged blocker profiles: 1\nMerged custom rules: 2\n"},
+        {"merged rules only", mergedRulesOnly,
+         "Added blocker profiles: 0\nUpdated blocker profiles: 0\nDeleted blocker profiles: 0\n"
+         "Added custom rules: 0\nUpdated custom rules: 0\nDeleted custom rules: 0\n"
+         "Conflict found\nMerged custom rules: 1\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.details.description(), c.description) << c.name;
+    }
 }
 
 TEST(NotificationRecordsTest, AMalformedValueRefusesTheWholeUserInfo)
@@ -89,9 +130,9 @@ TEST(NotificationRecordsTest, AMalformedValueRefusesTheWholeUserInfo)
     };
     for (const auto& [key, value] : malformed) {
         SCOPED_TRACE(key);
-        auto userInfo = qm::SyncRulesInfo().userInfo();
+        auto userInfo = qm::SWCloudSync().userInfo();
         userInfo.set(key, value);
-        EXPECT_FALSE(qm::SyncRulesInfo::fromUserInfo(userInfo));
+        EXPECT_FALSE(qm::SWCloudSync::fromUserInfo(userInfo));
     }
 }
 

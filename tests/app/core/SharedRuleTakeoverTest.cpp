@@ -3,6 +3,7 @@
 #include "AppCoreTestSupport.h"
 #include "model/Generator.h"
 #include "storage/SWDataWrapper.h"
+#include "support/Stored.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,12 @@ protected:
     {
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->setBlockerProfileID("p1");
-        m_wrapper.addBlockerProfilesDetails({profile});
+        EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({profile}));
     }
 
     qm::SharedRuleTakeover takeOver(const std::vector<SWSharedCustomRule>& rows)
     {
-        return qm::takeOverSharedRules(rows, m_services.dataDatabase());
+        return qm::takeOverSharedRules(rows, m_services.dataDatabase()).value();
     }
 
     qmtest::FreshServices m_services;
@@ -81,7 +82,7 @@ TEST_F(SharedRuleTakeoverTest, AStoredWebsiteRuleIsExtended)
     auto stored = std::make_shared<qm::CustomRule>(
         qm::CustomRule::createNew(BlockerAction::allowWebsites, "p1"));
     stored->setDomains("kept.example");
-    m_wrapper.addCustomRulesDetails({stored});
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({stored}));
 
     const auto taken = takeOver({websiteRow(BlockerAction::allowWebsites, "new.example"),
                                  websiteRow(BlockerAction::allowWebsites, "other.example")});

@@ -12,7 +12,7 @@ using qm::BlockerProfile;
 using qm::BlockerProfilePtr;
 using qm::CustomRule;
 using qm::CustomRulePtr;
-using qm::SyncRulesInfo;
+using qm::SWCloudSync;
 using Strings = std::vector<std::string>;
 using Ids = std::set<std::string>;
 
@@ -50,7 +50,7 @@ struct Expected {
 
 struct Case {
     const char* name;
-    std::function<void(SyncRulesInfo&)> changes;
+    std::function<void(SWCloudSync&)> changes;
     Expected expected;
     Strings storedActiveRuleIDs = {};
 };
@@ -59,9 +59,9 @@ TEST(SyncRulesPlanTest, ChangesDecideFilesRecompilationReloadAndLists)
 {
     const auto before = profile("p1");
     const Case cases[] = {
-        {"nothing changed", [](SyncRulesInfo&) {}, {}},
+        {"nothing changed", [](SWCloudSync&) {}, {}},
         {"the active profile deleted",
-         [](SyncRulesInfo& info) { info.deletedBlockerProfileIDs = {"p1"}; },
+         [](SWCloudSync& info) { info.deletedBlockerProfileIDs = {"p1"}; },
          {.removed = {"p1"},
           .activateDefault = true,
           .activeProfileID = "defaultProfile",
@@ -69,57 +69,57 @@ TEST(SyncRulesPlanTest, ChangesDecideFilesRecompilationReloadAndLists)
           .reload = true,
           .refreshLists = true}},
         {"another profile deleted",
-         [](SyncRulesInfo& info) { info.deletedBlockerProfileIDs = {"p2"}; },
+         [](SWCloudSync& info) { info.deletedBlockerProfileIDs = {"p2"}; },
          {.removed = {"p2"}, .refreshLists = true}},
         {"an identifier that cannot name a file",
-         [](SyncRulesInfo& info) { info.deletedBlockerProfileIDs = {"../p1"}; },
+         [](SWCloudSync& info) { info.deletedBlockerProfileIDs = {"../p1"}; },
          {.refreshLists = true, .unsafe = {"../p1"}}},
         {"a profile added",
-         [](SyncRulesInfo& info) { info.addedBlockerProfiles = {profile("p2")}; },
+         [](SWCloudSync& info) { info.addedBlockerProfiles = {profile("p2")}; },
          {.regenerated = {"p2"}, .refreshLists = true}},
         {"the active profile's switch changed",
-         [](SyncRulesInfo& info) {
+         [](SWCloudSync& info) {
              info.updatedBlockerProfiles = {profile("p1", [](auto& p) { p.setAtAds(1); })};
          },
          {.regenerated = {"p1"}, .reload = true, .refreshLists = true, .takesActiveProfile = true}},
         {"the active profile merged, its name only",
-         [](SyncRulesInfo& info) {
+         [](SWCloudSync& info) {
              info.mergedBlockerProfiles = {profile("p1", [](auto& p) { p.setName("Renamed"); })};
          },
          {.regenerated = {"p1"}, .refreshLists = true, .takesActiveProfile = true}},
         {"an inactive rule added to the active profile",
-         [](SyncRulesInfo& info) { info.addedCustomRules = {rule("r1", "p1", 0)}; },
+         [](SWCloudSync& info) { info.addedCustomRules = {rule("r1", "p1", 0)}; },
          {.regenerated = {"p1"}}},
         {"an active rule added to the active profile",
-         [](SyncRulesInfo& info) { info.addedCustomRules = {rule("r1", "p1")}; },
+         [](SWCloudSync& info) { info.addedCustomRules = {rule("r1", "p1")}; },
          {.regenerated = {"p1"}, .reload = true}},
         {"a rule of another profile updated",
-         [](SyncRulesInfo& info) { info.updatedCustomRules = {rule("r1", "p2")}; },
+         [](SWCloudSync& info) { info.updatedCustomRules = {rule("r1", "p2")}; },
          {.regenerated = {"p2"}}},
         {"an inactive rule of the active profile merged",
-         [](SyncRulesInfo& info) { info.mergedCustomRules = {rule("r1", "p1", 0)}; },
+         [](SWCloudSync& info) { info.mergedCustomRules = {rule("r1", "p1", 0)}; },
          {.regenerated = {"p1"}, .reload = true}},
         {"a rule the active profile had before deleted",
-         [](SyncRulesInfo& info) {
+         [](SWCloudSync& info) {
              info.activeCustomRuleIDs = {"r1"};
              info.deletedCustomRuleIDs = {"r1"};
          },
          {.regenerated = {"p1"}, .reload = true}},
         {"a rule the active profile holds now deleted",
-         [](SyncRulesInfo& info) { info.deletedCustomRuleIDs = {"r9"}; },
+         [](SWCloudSync& info) { info.deletedCustomRuleIDs = {"r9"}; },
          {.regenerated = {"p1"}, .reload = true},
          {"r9"}},
         {"a rule of another profile deleted",
-         [](SyncRulesInfo& info) { info.deletedCustomRuleIDs = {"r5"}; },
+         [](SWCloudSync& info) { info.deletedCustomRuleIDs = {"r5"}; },
          {},
          {"r9"}},
         {"a rule naming a profile that cannot name a file",
-         [](SyncRulesInfo& info) { info.addedCustomRules = {rule("r1", "../p2")}; },
+         [](SWCloudSync& info) { info.addedCustomRules = {rule("r1", "../p2")}; },
          {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SyncRulesInfo info;
+        SWCloudSync info;
         info.activeBlockerProfile = before;
         c.changes(info);
         const auto plan = qm::planSyncRules(info, "p1", [&](const std::string& blockerProfileID) {

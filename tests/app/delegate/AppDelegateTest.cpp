@@ -279,7 +279,13 @@ TEST_F(AppDelegateTest, TheMenusImportAndExamplesAddRulesToTheSelectedProfile)
     launch();
     auto& menu = *m_delegate.mainMenu();
     const auto selected = hub().selectedProfile()->blockerProfileID().value_or("");
-    const auto ruleCount = [&] { return hub().database().getCustomRules(selected).size(); };
+    const auto ruleCount = [&] {
+        return hub()
+            .database()
+            .getCustomRules(selected)
+            .value_or(std::vector<qm::CustomRulePtr>{})
+            .size();
+    };
     ASSERT_EQ(ruleCount(), 0u);
 
     menu.action(SplitViewAction::addExamples)->trigger();
@@ -303,7 +309,8 @@ TEST_F(AppDelegateTest, TheMenusImportAndExamplesAddRulesToTheSelectedProfile)
     ASSERT_EQ(m_alerts->shown().size(), 1u);
     EXPECT_EQ(m_alerts->shown().front().messageText, qm::HubFileDataHandler::kImportRulesTitle);
     const auto rules = hub().database().getCustomRules(selected);
-    EXPECT_TRUE(std::any_of(rules.begin(), rules.end(), [](const auto& stored) {
+    ASSERT_TRUE(rules);
+    EXPECT_TRUE(std::any_of(rules->begin(), rules->end(), [](const auto& stored) {
         return stored->filter() == "menu-import-probe";
     }));
     waitForRuleJobs();

@@ -16,8 +16,11 @@
 #include "platform/System.h"
 #include "services/archive-reader/ArchiveReaderProtocol.h"
 #include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
 #include "support/ExportFileSamples.h"
 #include "support/ScopedEnvironment.h"
+#include "support/StoreFaults.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 #include "support/XpcCall.h"
 
@@ -27,6 +30,8 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -68,6 +73,10 @@ qm::CustomRulePtr makeRule(const RuleRow& row)
     rule->setAction(row.action);
     rule->setRuleName(row.name);
     rule->setFilter(qm::isWebsiteListAction(row.action) ? ".*" : "ads");
+    // A hide rule the browser can use.
+    if (row.action == BlockerAction::hideContent) {
+        rule->setSelector(".ad");
+    }
     rule->setDomainType(row.domains.empty() ? qm::BlockerDomainType::allWebsites
                                             : qm::BlockerDomainType::specifiedWebsites);
     if (!row.domains.empty()) {
@@ -179,13 +188,13 @@ protected:
         auto profile = std::make_shared<qm::BlockerProfile>();
         profile->setBlockerProfileID(id);
         profile->setName(id);
-        m_hub->dataWrapper().addBlockerProfilesDetails({profile});
+        EXPECT_STORED(m_hub->dataWrapper().addBlockerProfilesDetails({profile}));
         auto rules = makeRules(rows);
         for (const auto& rule : rules) {
             rule->setBlockerProfileID(id);
             rule->setRuleID(qm::Generator::customRuleID(rule->action(), id));
         }
-        m_hub->dataWrapper().addCustomRulesDetails(rules);
+        EXPECT_STORED(m_hub->dataWrapper().addCustomRulesDetails(rules));
         select(id);
         m_delegate = std::make_shared<qmtest::RecordingDelegate>();
         m_alertsSeen = m_alerts->alerts().size();
@@ -360,6 +369,34 @@ TEST_F(ImportTest, RuleFilesMergeIntoTheSelectedProfile)
         EXPECT_EQ(info->fileType, 2);
         EXPECT_EQ(info->blockerProfile->blockerProfileID(), target);
         EXPECT_EQ(info->customRules.size(), c.posted);
+    }
+}
+
+// The secure actions need browser services above version 2: at 2 the import
+// leaves them out, from 3 on it keeps them.
+TEST_F(ImportTest, SecureRulesComeInFromBrowserServicesVersionThree)
+{
+    const std::vector<RuleRow> rows = {{BlockerAction::blockContent, "Block", ""},
+                                       {BlockerAction::secureWebsites, "Sites", "a.example"},
+                                       {BlockerAction::secureContent, "Secure", ""}};
+    const struct {
+        std::int64_t version;
+        std::vector<RuleRow> stored;
+    } cases[] = {
+        {2, {rows[0]}},
+        {3, rows},
+    };
+    start();
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.version);
+        const auto target = caseProfile(index, {});
+        m_hub->setSafariServices(c.version);
+
+        EXPECT_EQ(import(fileOf(qm::ExportFile::customRulesFile(makeRules(rows)))),
+                  FileOperationEnd::succeeded());
+
+        EXPECT_EQ(rowsOf(customRules(target)), c.stored);
     }
 }
 
@@ -567,6 +604,34 @@ TEST_F(ImportTest, AServiceThatEndsWithoutReplyingEndsTheImportWithAnAlert)
     EXPECT_FALSE(*lines);
 }
 
+// The disk fails when the import's rules commit: the profile keeps its old
+// rules, no search rows are left for rules that are not there, nothing is
+// announced, and the import ends as failed with its alert.
+TEST_F(ImportTest, AnImportWhoseCommitFailsEndsWithItsAlertAndKeepsTheOldRules)
+{
+    // Before the stores open, so that their writes pass through the seam.
+    qmtest::installStoreFaultSeam();
+    start({{BlockerAction::hideContent, "Kept", ""}});
+    const auto rulesBefore = rowsOf(customRules(kWork));
+    const auto searchBefore = m_services.searchDatabase().getCustomRulesSearch(kWork).size();
+    const qmtest::NotificationRecorder recorder({std::string(qm::notifications::kDataImported)});
+
+    FileOperationEnd end = FileOperationEnd::succeeded();
+    {
+        const qmtest::ScopedStoreFault failing("data-journal", qmtest::FileOperation::sync, 1,
+                                               SQLITE_IOERR_FSYNC);
+        end = import(fileOf(qm::ExportFile::customRulesFile(makeRules(
+            {{BlockerAction::hideContent, "A", ""}, {BlockerAction::hideContent, "B", ""}}))));
+        EXPECT_TRUE(failing.struck());
+    }
+
+    EXPECT_EQ(end.outcome, FileOperationEnd::Outcome::failed);
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{kConfirmRules, kFailed}));
+    EXPECT_EQ(rowsOf(customRules(kWork)), rulesBefore);
+    EXPECT_EQ(m_services.searchDatabase().getCustomRulesSearch(kWork).size(), searchBefore);
+    EXPECT_EQ(recorder.count(std::string(qm::notifications::kDataImported)), 0u);
+}
+
 TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)
 {
     start();
@@ -656,6 +721,58 @@ TEST_F(ImportTest, AnImportIntoTheActiveProfileReachesTheBrowser)
         const auto list = appliedList();
         return list && list->find("quillmere-import-probe") != std::string::npos;
     }));
+}
+
+// Enabled rules the browser cannot use (an expression WebKit refuses, a type
+// it does not know) are stored turned off and named as the import ends, in one
+// run of the browser; the profile's list is one the browser applies, also
+// after the profile's next change.
+TEST_F(ImportTest, RulesTheBrowserCannotUseAreAddedTurnedOffAndNamed)
+{
+    start({}, kWork);
+    const auto withFilter = [](const char* name, const char* filter) {
+        auto rule = makeRule({BlockerAction::blockContent, name, ""});
+        rule->setFilter(filter);
+        return rule;
+    };
+    auto badType = withFilter("Bad type", "quillmere-import-bad-type");
+    badType->setResources("image,scr\"ipt");
+    auto alreadyOff = withFilter("Already off", "ads{3}");
+    alreadyOff->setActive(0);
+    const std::vector<qm::CustomRulePtr> rules = {withFilter("Good", "quillmere-import-good"),
+                                                  withFilter("Bad expression", "ads{2}"), badType,
+                                                  alreadyOff};
+
+    EXPECT_EQ(import(fileOf(qm::ExportFile::customRulesFile(rules))),
+              FileOperationEnd::succeeded());
+
+    EXPECT_EQ(alertTitles(),
+              (std::vector<std::string>{kConfirmRules,
+                                        "2 rules the browser can't use were added turned off: "
+                                        "Bad expression, Bad type"}));
+    std::map<std::string, std::int64_t> active;
+    for (const auto& rule : customRules(kWork)) {
+        active[rule->ruleName().value_or("")] = rule->active();
+    }
+    EXPECT_EQ(active,
+              (std::map<std::string, std::int64_t>{
+                  {"Already off", 0}, {"Bad expression", 0}, {"Bad type", 0}, {"Good", 1}}));
+    EXPECT_TRUE(settle([] {
+        const auto list = appliedList();
+        return list && list->find("quillmere-import-good") != std::string::npos;
+    }));
+
+    auto next = withFilter("Next", "quillmere-import-next");
+    next->setBlockerProfileID(std::string(kWork));
+    next->setRuleID(qm::Generator::customRuleID(next->action(), kWork));
+    EXPECT_STORED(m_hub->dataWrapper().addCustomRulesDetails({next}));
+    m_hub->reloadProfileRules(m_hub->database().getBlockerProfile(kWork),
+                              qm::ReloadType::customRules, qm::ReloadOperation::add, false, {next});
+    EXPECT_TRUE(settle([] {
+        const auto list = appliedList();
+        return list && list->find("quillmere-import-next") != std::string::npos;
+    }));
+    EXPECT_EQ(alertTitles().size(), 2u) << "no \"Reloading Failed.\"";
 }
 
 TEST_F(ImportTest, TheExamplesReachTheBrowserAndRightToLeftPicksTheArabicFile)

@@ -6,9 +6,9 @@
 #include "app/rules-editor/CRTotalViewController.h"
 #include "app/rules-editor/EditorNotifications.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,11 @@ TEST_F(CustomRulesPageTest, TheTitleCountsTheSelectedProfilesRules)
 
 TEST_F(CustomRulesPageTest, ASecondHoverOpensNothingAndEachCountClosesAfterItsTwoSeconds)
 {
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::milliseconds dismissal(qm::CRTotalViewController::kDismissMilliseconds);
     addNumberedRules(kProfileID, 1);
     showPage();
+    const auto firstHovered = Clock::now();
     hoverTitle();
     const QPointer<qm::Popover> first = m_page->totalPopover();
     ASSERT_NE(first, nullptr);
@@ -71,17 +74,22 @@ TEST_F(CustomRulesPageTest, ASecondHoverOpensNothingAndEachCountClosesAfterItsTw
     EXPECT_EQ(m_page->totalPopover(), first);
     EXPECT_EQ(m_page->findChildren<qm::Popover*>().size(), 1);
 
-    // Closed early (a click outside), then another one: the first one's
-    // timer goes with it and never touches either.
-    QTest::qWait(800);
-    first->close();
+    // Closed early (a click outside) while its timer runs, then another one:
+    // the first one's timer goes with it and never touches the second,
+    // which closes after its own two seconds (a timer fires late on a busy
+    // machine, never more than Qt's 5 % early).
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return Clock::now() - firstHovered >= dismissal * 2 / 5; }));
+    if (first) {
+        first->close();
+    }
     settle();
+    const auto secondHovered = Clock::now();
     hoverTitle();
     const QPointer<qm::Popover> second = m_page->totalPopover();
     ASSERT_NE(second, nullptr);
-    QTest::qWait(1400);
-    EXPECT_FALSE(second.isNull());
-    EXPECT_TRUE(qmtest::waitUntil([&] { return second.isNull(); }, std::chrono::seconds(3)));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return second.isNull(); }));
+    EXPECT_GE(Clock::now() - secondHovered, dismissal * 95 / 100);
 }
 
 TEST_F(CustomRulesPageTest, TheMessageStripFollowsMessageAlert)
@@ -114,13 +122,11 @@ TEST_F(CustomRulesPageTest, TheStripFadesInAndOut)
     EXPECT_TRUE(m_page->messageView()->isVisible());
     EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(m_page->messageView()->graphicsEffect()),
               nullptr);
-    EXPECT_TRUE(qmtest::waitUntil(
-        [&] { return m_page->messageView()->graphicsEffect() == nullptr; },
-        std::chrono::milliseconds(qm::CRViewController::kShowMessageMilliseconds * 4)));
+    EXPECT_TRUE(
+        qmtest::waitUntil([&] { return m_page->messageView()->graphicsEffect() == nullptr; }));
     m_page->hideMessageAlert();
     EXPECT_TRUE(m_page->messageView()->isVisible()) << "still fading";
-    EXPECT_TRUE(qmtest::waitUntil([&] { return !m_page->messageView()->isVisible(); },
-                                  std::chrono::seconds(2)));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !m_page->messageView()->isVisible(); }));
 }
 
 TEST_F(CustomRulesPageTest, FullScreenWidensBothColumns)

@@ -3,6 +3,7 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/SelectionMemory.h"
+#include "support/Stored.h"
 
 #include <QCoreApplication>
 
@@ -77,7 +78,7 @@ EditorTest::EditorTest()
     : m_profile(makeProfile(kProfileID, "First"))
     , m_otherProfile(makeProfile(kOtherProfileID, "Second"))
 {
-    m_stores.wrapper().addBlockerProfilesDetails({m_profile, m_otherProfile});
+    EXPECT_STORED(m_stores.wrapper().addBlockerProfilesDetails({m_profile, m_otherProfile}));
     m_hub->setSelectedProfile(m_profile);
 }
 
@@ -110,7 +111,7 @@ std::vector<qm::CustomRulePtr> EditorTest::addRules(const std::string& profileID
         rule->setActive(spec.active ? 1 : 0);
         rules.push_back(std::move(rule));
     }
-    m_stores.wrapper().addCustomRulesDetails(rules);
+    EXPECT_STORED(m_stores.wrapper().addCustomRulesDetails(rules));
     return rules;
 }
 

@@ -39,7 +39,7 @@ TEST_F(EditorThreadsTest, NotificationsPostedOnOtherThreadsAreHandledOnTheMainTh
     settle();
     EXPECT_EQ(list().customRules().size(), 2U);
 
-    qm::SyncRulesInfo synced;
+    qm::SWCloudSync synced;
     synced.addedCustomRules = addRules(kProfileID, {{"synced", "Synced"}});
     postFromAnotherThread(qm::notifications::kSyncChanges, synced.userInfo());
     settle();

@@ -11,6 +11,7 @@
 #include "platform/DelayedDispatch.h"
 #include "storage/SWDataDatabase.h"
 #include "support/NotificationRecorder.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -128,7 +130,8 @@ protected:
     Strings stored(const std::string& profileID = kProfileID)
     {
         Strings ids;
-        for (const auto& rule : m_stores.data().getCustomRules(profileID)) {
+        const auto rules = m_stores.data().getCustomRules(profileID).value();
+        for (const auto& rule : rules) {
             ids.push_back(rule->ruleID().value_or(""));
         }
         return ids;
@@ -187,7 +190,7 @@ TEST_F(ListCommandsTest, OneSelectedRuleIsDeletedByEitherKeyAndItsSuccessorSelec
         EXPECT_TRUE(posted.names().empty());
 
         m_page.reset();
-        m_stores.wrapper().removeCustomRulesDetails(stored());
+        EXPECT_STORED(m_stores.wrapper().removeCustomRulesDetails(stored()));
         m_hub = std::make_shared<qmtest::RecordingEditorHub>(m_stores);
         m_hub->setSelectedProfile(m_profile);
     }
@@ -303,18 +306,18 @@ TEST_F(ListCommandsTest, RulesPastedIntoAnotherProfileGetItsIdentifiersAndWebsit
     const auto otherWebsitesID =
         qm::Generator::customRuleID(BlockerAction::blockWebsites, kOtherProfileID);
     addRules(kProfileID, {{"plain", "Plain"}, {websitesID, "Sites", BlockerAction::blockWebsites}});
-    m_stores.wrapper().updateCustomRulesDetails({[&] {
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails({[&] {
         auto rule = storedRule(websitesID);
         rule->setDomains("a.example");
         return rule;
-    }()});
+    }()}));
     addRules(kOtherProfileID, {{otherWebsitesID, "Their sites", BlockerAction::blockWebsites},
                                {"theirs", "Theirs"}});
-    m_stores.wrapper().updateCustomRulesDetails({[&] {
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails({[&] {
         auto rule = storedRule(otherWebsitesID);
         rule->setDomains("b.example");
         return rule;
-    }()});
+    }()}));
     showPage();
     selectRows({0, 1});
     run(ListCommand::copy);
@@ -343,6 +346,44 @@ TEST_F(ListCommandsTest, RulesPastedIntoAnotherProfileGetItsIdentifiersAndWebsit
     EXPECT_FALSE(list().isActive());
 }
 
+// Pasted rules the browser cannot use are stored turned off and named, all
+// judged in one run of the browser stand-in.
+TEST_F(ListCommandsTest, PastedRulesTheBrowserCannotUseAreAddedTurnedOffAndNamed)
+{
+    addRules(kProfileID, {{"good", "Good"},
+                          {"refused", "Refused", BlockerAction::blockContent, "ads{2}"},
+                          {"typed", "Typed"},
+                          {"off", "Off", BlockerAction::blockContent, "ads{3}", false}});
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails({[&] {
+        auto rule = storedRule("typed");
+        rule->setResources("popup,bogus");
+        return rule;
+    }()}));
+    showPage();
+    selectRows({0, 1, 2, 3});
+    run(ListCommand::copy);
+    m_hub->setSelectedProfile(m_otherProfile);
+    list().profileChanged();
+    settle();
+
+    run(ListCommand::paste);
+
+    const auto pasted = m_stores.data().getCustomRules(kOtherProfileID);
+    ASSERT_TRUE(pasted);
+    std::map<std::string, std::int64_t> active;
+    for (const auto& rule : *pasted) {
+        active[rule->ruleName().value_or("")] = rule->active();
+    }
+    EXPECT_EQ(active, (std::map<std::string, std::int64_t>{
+                          {"Good", 1}, {"Off", 0}, {"Refused", 0}, {"Typed", 0}}));
+    ASSERT_EQ(m_hub->alerts().size(), 1u);
+    EXPECT_EQ(m_hub->alerts()[0].messageText,
+              "2 rules the browser can't use were added turned off: Refused, Typed");
+    ASSERT_EQ(m_hub->reloads().size(), 2u);
+    EXPECT_EQ(m_hub->reloads()[0].ruleIDs.size(), 4u);
+    EXPECT_FALSE(list().isActive());
+}
+
 TEST_F(ListCommandsTest, OnTheActiveProfileWithTheBlockerOffChangesOnlyPostTheAlert)
 {
     addNumberedRules(kProfileID, 3);
@@ -367,20 +408,39 @@ TEST_F(ListCommandsTest, OnTheActiveProfileWithTheBlockerOffChangesOnlyPostTheAl
     EXPECT_TRUE(qm::clipboardHasCustomRules());
 }
 
-TEST_F(ListCommandsTest, ADuplicateGoesOnTopWithoutRecompilation)
+// An enabled copy is compiled as a new rule, so that a later edit of it
+// has a compiled rule to update; a disabled copy is compiled by its enabling.
+TEST_F(ListCommandsTest, ADuplicateGoesOnTopAndIsCompiledWhenEnabled)
 {
-    addNumberedRules(kProfileID, 3);
+    addRules(kProfileID, {{"on", "On", BlockerAction::blockContent, "ads", true},
+                          {"off", "Off", BlockerAction::hideContent, "ads", false}});
     showPage();
     selectRows({1});
-    run(ListCommand::duplicate);
+    clicked(0, [&] { list().performCommand(ListCommand::duplicate); });
+    clicked(2, [&] { list().performCommand(ListCommand::duplicate); });
 
     const Strings shown = shownRuleIDs();
     ASSERT_EQ(shown.size(), 4u);
-    EXPECT_EQ((Strings{shown.begin() + 1, shown.end()}), (Strings{"r0", "r1", "r2"}));
-    EXPECT_NE(shown[0], "r1");
-    EXPECT_EQ(storedRule(shown[0])->ruleName(), "Rule 1 Duplicate");
-    EXPECT_EQ(list().model()->rule(selectedRow())->ruleID(), "r1");
-    EXPECT_TRUE(m_hub->reloads().empty());
+    EXPECT_EQ((Strings{shown.begin() + 2, shown.end()}), (Strings{"on", "off"}));
+    const auto offCopy = storedRule(shown[0]);
+    const auto onCopy = storedRule(shown[1]);
+    ASSERT_TRUE(onCopy && offCopy);
+    EXPECT_EQ(onCopy->ruleName(), "On Duplicate");
+    EXPECT_EQ(onCopy->active(), 1);
+    EXPECT_EQ(offCopy->ruleName(), "Off Duplicate");
+    EXPECT_EQ(offCopy->active(), 0);
+    EXPECT_EQ(list().model()->rule(selectedRow())->ruleID(), "off");
+    EXPECT_EQ(m_hub->reloads(),
+              (std::vector<Reload>{{ReloadType::customRules, ReloadOperation::add, {shown[1]}}}));
+
+    // On the active profile with the blocker off, an enabled copy waits.
+    m_hub->setSelectedProfileActive(true);
+    m_hub->setBlockerEnabled(false);
+    qmtest::NotificationRecorder posted({std::string(qm::notifications::kBlockerAlert)});
+    clicked(2, [&] { list().performCommand(ListCommand::duplicate); });
+    EXPECT_EQ(posted.names(), (Strings{"blockerAlert"}));
+    EXPECT_EQ(shownRuleIDs(), shown);
+    EXPECT_EQ(m_hub->reloads().size(), 1u);
 }
 
 TEST_F(ListCommandsTest, ExportWritesTheSelectedRulesInRowOrder)

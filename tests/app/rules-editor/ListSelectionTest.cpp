@@ -113,7 +113,7 @@ TEST(ListSelectionTest, SyncChangesReloadOnlyForTheProfileOrTheShownRules)
     const auto shown = rows({"r1", "r2"});
     const struct {
         const char* name;
-        qm::SyncRulesInfo changes;
+        qm::SWCloudSync changes;
         bool reloads;
     } cases[] = {
         {"nothing", {}, false},

@@ -1,9 +1,12 @@
 #include "EditorTestSupport.h"
+#include "app/controls/Popover.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/CRFilterDetailViewController.h"
 #include "app/rules-editor/RuleCompileCheck.h"
 #include "app/rules-editor/RuleListModel.h"
+#include "app/shell/EditTarget.h"
 #include "app/shell/PaneNotifications.h"
 #include "app/state/AppState.h"
 #include "model/Generator.h"
@@ -13,6 +16,7 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "support/ScopedEnvironment.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <QComboBox>
@@ -172,7 +176,7 @@ TEST_F(RuleFormTest, EditsStoreOnlyChangesAndRecompileOnlyCompiledFields)
     const auto rules =
         addRules(kProfileID, {{"r1", "One", BlockerAction::blockContent, "ads\\.js"}});
     rules.front()->setDomainType(BlockerDomainType::allWebsites);
-    m_stores.wrapper().updateCustomRulesDetails(rules);
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails(rules));
     showPage();
 
     // Unchanged: nothing written, yet the list hears of it.
@@ -273,6 +277,70 @@ TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
     EXPECT_EQ(popup->currentIndex(), 2);
     EXPECT_TRUE(allWebsitesEnabled());
     EXPECT_FALSE(form().removeDomainButton()->isEnabled());
+}
+
+TEST_F(RuleFormTest, EditDeleteRemovesTheSelectedWebsitesWhileTheirTableHasTheFocus)
+{
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    form().domainAdded("a.com");
+    form().domainAdded("*b.com");
+    auto* table = form().domainTableView();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(table->window()));
+    table->setFocus();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return table->hasFocus(); }));
+
+    const auto route = qm::editRoute(table);
+    EXPECT_EQ(route.target, static_cast<qm::EditTarget*>(&form()));
+    EXPECT_FALSE(qm::validateEditRoute(route, qm::EditCommand::remove)) << "nothing selected";
+    table->setCurrentIndex(table->model()->index(0, 0));
+    EXPECT_TRUE(qm::validateEditRoute(route, qm::EditCommand::remove));
+    EXPECT_FALSE(qm::validateEditRoute(route, qm::EditCommand::copy));
+    EXPECT_FALSE(qm::validateEditRoute(route, qm::EditCommand::paste));
+    qm::performEditRoute(route, qm::EditCommand::remove);
+    EXPECT_EQ(form().domains(), std::vector<std::string>{"a.com"});
+
+    // With the focus elsewhere the selected website stays.
+    table->selectAll();
+    form().ruleNameTextField()->setFocus();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return form().ruleNameTextField()->hasFocus(); }));
+    EXPECT_FALSE(form().validateEditCommand(qm::EditCommand::remove));
+    form().performEditCommand(qm::EditCommand::remove);
+    EXPECT_EQ(form().domains(), std::vector<std::string>{"a.com"});
+}
+
+TEST_F(RuleFormTest, WebsiteRowsTellWhetherTheirSubdomainsAreIncluded)
+{
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    form().domainAdded("a.com");
+    form().domainAdded("*b.com");
+    const auto* model = form().domainTableView()->model();
+    EXPECT_EQ(model->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
+              "Subdomains included");
+    EXPECT_EQ(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(),
+              "Subdomains excluded");
+}
+
+TEST_F(RuleFormTest, UntickingTheRegexInThePopoverKeepsTheFormsFormat)
+{
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    form().filterFormatAction();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return form().popover() != nullptr; }));
+    auto* format = form().popover()->findChild<qm::CRFilterDetailViewController*>();
+    ASSERT_NE(format, nullptr);
+    auto* popup = format->filterURLPopupButton();
+    popup->setCurrentIndex(1);
+    emit popup->activated(1);
+    EXPECT_EQ(form().filterInfo(), qm::FilterInfo::startsWith);
+
+    format->regularExpressionButton()->click();
+    EXPECT_TRUE(form().filterRegularExpression());
+    format->regularExpressionButton()->click();
+    EXPECT_FALSE(form().filterRegularExpression());
+    EXPECT_EQ(popup->currentIndex(), 0);
+    EXPECT_EQ(form().filterInfo(), qm::FilterInfo::startsWith);
 }
 
 TEST_F(RuleFormTest, TheBlockerGuardHoldsForTheActiveProfileOnly)

@@ -8,6 +8,7 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/SelectionMemory.h"
+#include "support/Stored.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -146,9 +147,9 @@ TEST_F(RuleListTest, ARememberedRuleThatVanishedGivesTheFirstRow)
     showPage();
     list().tableView()->selectRow(2);
     m_page->hide();
-    m_stores.wrapper().removeCustomRulesDetails({"r2"});
+    EXPECT_STORED(m_stores.wrapper().removeCustomRulesDetails({"r2"}));
     post(qm::notifications::kSyncChanges,
-         qm::SyncRulesInfo{.deletedCustomRuleIDs = {"r2"}}.userInfo());
+         qm::SWCloudSync{.deletedCustomRuleIDs = {"r2"}}.userInfo());
     settle();
     m_page->show();
     EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r1"}));
@@ -217,13 +218,13 @@ TEST_F(RuleListTest, SyncChangesReloadOnlyWhenTheyTouchTheShownProfile)
 
     auto elsewhere = addRules(kOtherProfileID, {{"x", "Elsewhere"}});
     post(qm::notifications::kSyncChanges,
-         qm::SyncRulesInfo{.addedCustomRules = elsewhere, .deletedCustomRuleIDs = {"gone"}}
+         qm::SWCloudSync{.addedCustomRules = elsewhere, .deletedCustomRuleIDs = {"gone"}}
              .userInfo());
     settle();
     EXPECT_EQ(m_hub->databaseUses(), uses) << "no store read";
 
     auto added = addRules(kProfileID, {{"new", "New"}});
-    post(qm::notifications::kSyncChanges, qm::SyncRulesInfo{.addedCustomRules = added}.userInfo());
+    post(qm::notifications::kSyncChanges, qm::SWCloudSync{.addedCustomRules = added}.userInfo());
     settle();
     EXPECT_GT(m_hub->databaseUses(), uses);
     EXPECT_EQ(shownRuleIDs().front(), "new");

@@ -1,17 +1,21 @@
 #include "EditorTestSupport.h"
 #include "app/controls/CustomColor.h"
+#include "app/controls/CustomFont.h"
 #include "app/controls/SystemPalette.h"
 #include "app/rules-editor/CustomRuleCell.h"
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
+#include "app/rules-editor/FittedText.h"
 #include "app/rules-editor/RowViews.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
 #include <QTest>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +252,76 @@ TEST_F(RuleRowsTest, AClickOnAWebsiteOpensItsLinkThroughTheHub)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
                       QPoint(bounds.right() - 10, bounds.center().y()));
     EXPECT_EQ(access.access().openedURLs, (std::vector<std::string>{"http://bücher.de"}));
+}
+
+} // namespace
+
+namespace {
+
+// A row of the given width for the cell's measures.
+QStyleOptionViewItem rowOption(int width, Qt::LayoutDirection direction = Qt::LeftToRight)
+{
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, width, qm::DomainCell::kRowHeight);
+    option.direction = direction;
+    return option;
+}
+
+// The width a website row needs to show the host whole (room before the
+// image), measured as the text is drawn.
+int domainRowWidthFor(const QString& host)
+{
+    const QFont font = qm::CustomFont::fontWithSizeAndWeight(13.5, qm::FontWeight::regular);
+    const int text = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(host)));
+    return text + qm::DomainCell::kNameLeading + qm::DomainCell::kImageTrailing +
+           qm::DomainCell::kImageSize;
+}
+
+TEST(FittedTextTest, ATextIsCutOnlyWhenItDoesNotFit)
+{
+    const QFont font = qm::CustomFont::fontWithSizeAndWeight(13.5, qm::FontWeight::medium);
+    const QString name = QStringLiteral("Block the trackers of every news site");
+    const double width = QFontMetricsF(font).horizontalAdvance(name);
+    EXPECT_EQ(qm::fitText(name, font, width).shown, name);
+    EXPECT_FALSE(qm::fitText(name, font, width).cut);
+    EXPECT_EQ(qm::wholeTextTip(name, font, width), std::nullopt);
+    const auto cut = qm::fitText(name, font, width / 2);
+    EXPECT_TRUE(cut.cut);
+    EXPECT_TRUE(cut.shown.endsWith(QChar(0x2026))) << cut.shown.toStdString();
+    EXPECT_EQ(qm::wholeTextTip(name, font, width / 2), name);
+}
+
+TEST_F(RuleRowsTest, AWebsiteRowShowsTheWholeHostWheneverItHasTheRoom)
+{
+    // Hosts of many widths, so that some end on a fraction of a pixel.
+    for (const char* host : {"news.example.com", "example.org", "shop.example.co.uk",
+                             "images.example.net", "a.example.com", "mail.example.io"}) {
+        const QString name = QString::fromLatin1(host);
+        for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            const auto option = rowOption(domainRowWidthFor(name), direction);
+            EXPECT_EQ(qm::DomainCell::shownName(option, name), name) << host;
+            qm::DomainListModel model;
+            model.setEntries({std::string(host)});
+            EXPECT_EQ(qm::DomainCell::toolTip(option, model.index(0)), std::nullopt) << host;
+        }
+    }
+    qm::DomainListModel model;
+    model.setEntries({"news.example.com"});
+    const auto narrow = rowOption(domainRowWidthFor(QStringLiteral("news.example.com")) - 20);
+    EXPECT_NE(qm::DomainCell::shownName(narrow, QStringLiteral("news.example.com")),
+              QStringLiteral("news.example.com"));
+    EXPECT_EQ(qm::DomainCell::toolTip(narrow, model.index(0)), QStringLiteral("news.example.com"));
+}
+
+TEST_F(RuleRowsTest, ARuleNameCutInTheListIsWholeInTheRowsToolTip)
+{
+    qm::RuleListModel model;
+    model.setRules(
+        addRules(kProfileID, {{"r1", "A rule whose name is far too long for the list"}}));
+    const QModelIndex index = model.index(0);
+    EXPECT_EQ(CustomRuleCell::toolTip(rowOption(220), index),
+              QStringLiteral("A rule whose name is far too long for the list"));
+    EXPECT_EQ(CustomRuleCell::toolTip(rowOption(900), index), std::nullopt);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QStandardPaths>
 #include <QStyle>
 
@@ -116,7 +117,9 @@ TEST(AppearanceTest, TheVariableDecidesAndInstallsOurPalette)
         EXPECT_EQ(qm::ApplicationAppearance::instance().isDark(), dark);
         EXPECT_EQ(QApplication::palette().color(QPalette::Window),
                   qm::systemColor(qm::SystemColor::windowBackground, dark));
-        EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+        const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
     }
 }
 

@@ -48,6 +48,16 @@ TEST(ApplicationLanguageTest, AnArabicRunShowsArabicRightToLeft)
     EXPECT_EQ(qm::localizedString("Reloading Failed."), "Reloading Failed.");
 }
 
+TEST(ApplicationLanguageTest, TheWaitingTextsHaveOneArabicSpellingEach)
+{
+    const qm::ApplicationLanguage arabic("ar");
+    // The detail pane's and the popover's reloading texts differ in English
+    // by a blank; in Arabic they are one text.
+    EXPECT_EQ(qm::localized("Reloading..."), QStringLiteral("جارٍ إعادة التحميل…"));
+    EXPECT_EQ(qm::localized("Reloading ..."), QStringLiteral("جارٍ إعادة التحميل…"));
+    EXPECT_EQ(qm::localized("Please wait ..."), QStringLiteral("يرجى الانتظار…"));
+}
+
 TEST(ApplicationLanguageTest, EveryCoreTextHasATranslationThatAgreesWithTheTable)
 {
     const qm::ApplicationLanguage arabic("ar");

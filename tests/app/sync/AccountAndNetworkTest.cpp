@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Subprocess.h"
 #include "platform/cloudkit/Account.h"
+#include "support/Stored.h"
 
 #include <gtest/gtest.h>
 
@@ -244,8 +245,8 @@ TEST_F(AccountAndNetworkTest, AReturningNetworkAsksForAFetchOnlyWhenSomethingWai
             controller.setSyncNotification(true);
             break;
         case Reason::journal:
-            controller.dataWrapper().addBlockerProfileRecordsDetails(
-                {synctest::makeProfile("p1")}, qm::SyncRecordOperation::save, true);
+            EXPECT_STORED(controller.dataWrapper().addBlockerProfileRecordsDetails(
+                {synctest::makeProfile("p1")}, qm::SyncRecordOperation::save, true));
             break;
         case Reason::none:
             break;

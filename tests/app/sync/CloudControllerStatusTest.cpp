@@ -4,6 +4,7 @@
 #include "SyncTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "support/Stored.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST_F(CloudControllerStatusTest, StoppingClearsTokensAndJournalButKeepsTheUsers
         });
         auto& controller = installation.controller();
         const auto profile = synctest::makeProfile("p1");
-        controller.swDataWrapper().addBlockerProfilesDetails({profile});
+        EXPECT_STORED(controller.swDataWrapper().addBlockerProfilesDetails({profile}));
         ASSERT_EQ(installation.journalCount(), 1);
         const auto subscription = controller.addDatabaseSubscription();
         ASSERT_FALSE(m_server.modifySubscriptions(installation.caller(), {subscription}, {}).error);

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SearchStoreHold.h"
+#include "support/Stored.h"
 
 #include <functional>
 #include <thread>
@@ -78,10 +79,10 @@ protected:
     void store(const std::vector<qm::BlockerProfilePtr>& profiles,
                const std::vector<qm::CustomRulePtr>& rules)
     {
-        qm::SyncRulesInfo details;
+        qm::SWCloudSync details;
         details.addedBlockerProfiles = profiles;
         details.addedCustomRules = rules;
-        m_wrapper.processSyncDetails(details);
+        EXPECT_STORED(m_wrapper.processSyncDetails(details));
     }
 
     std::size_t postsOfTheWrapper() const
@@ -103,7 +104,7 @@ TEST_F(DataWrapperTest, EmptyDetailsWriteTwoEmptyProfileTransactionsAndOneSearch
     const synctest::StatementTrace search(m_installation.searchDatabase());
     const synctest::StatementTrace journal(m_installation.journal());
 
-    m_wrapper.processSyncDetails(qm::SyncRulesInfo());
+    EXPECT_STORED(m_wrapper.processSyncDetails(qm::SWCloudSync()));
 
     Strings twice = kTransaction;
     twice.insert(twice.end(), kTransaction.begin(), kTransaction.end());
@@ -144,12 +145,12 @@ TEST_F(DataWrapperTest, UpdatesKeepTheCloudsDatesAndDeletionsTakeOnlyWhatIsListe
     edited->setFilter("tracker\\.example");
     edited->setModDate(200);
 
-    qm::SyncRulesInfo details;
+    qm::SWCloudSync details;
     details.updatedBlockerProfiles = {renamed};
     details.updatedCustomRules = {edited};
     details.deletedBlockerProfileIDs = {"p1", "unknown"};
     details.deletedCustomRuleIDs = {"r1"};
-    m_wrapper.processSyncDetails(details);
+    EXPECT_STORED(m_wrapper.processSyncDetails(details));
 
     auto& database = m_installation.database();
     EXPECT_FALSE(database.getBlockerProfile("p1"));
@@ -158,7 +159,7 @@ TEST_F(DataWrapperTest, UpdatesKeepTheCloudsDatesAndDeletionsTakeOnlyWhatIsListe
     EXPECT_EQ(database.getCustomRule("r3")->filter(), "tracker\\.example");
     EXPECT_EQ(database.getCustomRule("r3")->modDate(), 200);
     // The deleted profile's rules go only through their own identifiers.
-    EXPECT_EQ(ruleIDsOf(database.getCustomRules("p1")), Strings{"r2"});
+    EXPECT_EQ(ruleIDsOf(database.getCustomRules("p1").value()), Strings{"r2"});
     EXPECT_EQ(ruleIDsOf(m_installation.searchDatabase().getCustomRulesSearch("p1")), Strings{"r2"});
     EXPECT_EQ(m_installation.searchDatabase().searchCustomRulesSearch("tracker").size(), 1U);
 }
@@ -173,7 +174,7 @@ TEST_F(DataWrapperTest, MergedItemsAreStampedNowUnlessTheirDatesAreKept)
         auto rule = datedRule("r1", "p1", 150);
         const auto posts = postsOfTheWrapper();
 
-        m_wrapper.processSyncMergeDetails({profile}, {rule}, keepDates);
+        EXPECT_STORED(m_wrapper.processSyncMergeDetails({profile}, {rule}, keepDates));
 
         const double expected = keepDates ? 150 : kNow;
         auto& database = m_installation.database();
@@ -190,12 +191,12 @@ TEST_F(DataWrapperTest, MergedItemsAreStampedNowUnlessTheirDatesAreKept)
         // Journalled with sync off too, and announced once per list.
         EXPECT_EQ(postsOfTheWrapper(), posts + 2);
 
-        m_wrapper.processSyncDetails([] {
-            qm::SyncRulesInfo details;
+        EXPECT_STORED(m_wrapper.processSyncDetails([] {
+            qm::SWCloudSync details;
             details.deletedBlockerProfileIDs = {"p1"};
             details.deletedCustomRuleIDs = {"r1"};
             return details;
-        }());
+        }()));
     }
 }
 
@@ -203,14 +204,17 @@ TEST_F(DataWrapperTest, JournallingAgainRewritesTheOneRowOfTheItem)
 {
     m_installation.setSyncSwitch(true);
     const auto profile = makeProfile("p1");
-    m_wrapper.addBlockerProfileRecordsDetails({profile}, SyncRecordOperation::save, false);
+    EXPECT_STORED(
+        m_wrapper.addBlockerProfileRecordsDetails({profile}, SyncRecordOperation::save, false));
     auto record = m_installation.journal().getBlockerProfileRecord("p1");
     record->processing = 1;
-    m_installation.journal().queue().sync(
-        [&] { m_installation.journal().updateBlockerProfileRecords({record}, false); });
+    m_installation.journal().queue().sync([&] {
+        EXPECT_STORED(m_installation.journal().updateBlockerProfileRecords({record}, false));
+    });
 
     const platform::ScopedClockOverride later([] { return kNow + 60; });
-    m_wrapper.addBlockerProfileRecordsDetails({profile}, SyncRecordOperation::delete_, false);
+    EXPECT_STORED(
+        m_wrapper.addBlockerProfileRecordsDetails({profile}, SyncRecordOperation::delete_, false));
 
     EXPECT_EQ(m_installation.journal().getBlockerProfileRecordsCount(), 1);
     record = m_installation.journal().getBlockerProfileRecord("p1");
@@ -241,10 +245,10 @@ TEST_F(DataWrapperTest, JournallingNeedsSyncOnOrForceAndAlwaysAnnouncesWhatItDid
                                 installation.searchDatabase(), installation.journal());
         qmtest::NotificationRecorder recorder({kSyncPending});
 
-        wrapper.addBlockerProfileRecordsDetails({makeProfile("p1")}, SyncRecordOperation::save,
-                                                testCase.force);
-        wrapper.addCustomRuleRecordsDetails({makeRule("r1", "p1")}, SyncRecordOperation::delete_,
-                                            testCase.force);
+        EXPECT_STORED(wrapper.addBlockerProfileRecordsDetails(
+            {makeProfile("p1")}, SyncRecordOperation::save, testCase.force));
+        EXPECT_STORED(wrapper.addCustomRuleRecordsDetails(
+            {makeRule("r1", "p1")}, SyncRecordOperation::delete_, testCase.force));
 
         EXPECT_EQ(installation.journalCount(), testCase.records);
         const auto posted = recorder.posted();
@@ -259,7 +263,7 @@ TEST_F(DataWrapperTest, JournallingNeedsSyncOnOrForceAndAlwaysAnnouncesWhatItDid
 TEST_F(DataWrapperTest, AnEmptyForcedListIsAnEmptyJournalTransactionAndOneRequest)
 {
     const synctest::StatementTrace journal(m_installation.journal());
-    m_wrapper.addCustomRuleRecordsDetails({}, SyncRecordOperation::save, true);
+    EXPECT_STORED(m_wrapper.addCustomRuleRecordsDetails({}, SyncRecordOperation::save, true));
     EXPECT_EQ(journal.statements(), kTransaction);
     EXPECT_EQ(postsOfTheWrapper(), 1U);
 }
@@ -281,16 +285,16 @@ TEST_F(DataWrapperTest, SearchRowsThatFollowTheProfileStoresCommitAreMarkedUntil
     } cases[] = {
         {"changes fetched",
          [&] {
-             qm::SyncRulesInfo details;
+             qm::SWCloudSync details;
              details.addedCustomRules = {makeRule("r2", "p1")};
-             m_wrapper.processSyncDetails(details);
+             EXPECT_STORED(m_wrapper.processSyncDetails(details));
          },
          [](qm::SWDataDatabase& data) { return data.getCustomRule("r2") != nullptr; }},
         {"conflicts merged",
          [&] {
              auto rule = makeRule("r1", "p1");
              rule->setRuleName("merged");
-             m_wrapper.processSyncMergeDetails({}, {rule}, false);
+             EXPECT_STORED(m_wrapper.processSyncMergeDetails({}, {rule}, false));
          },
          [](qm::SWDataDatabase& data) {
              const auto rule = data.getCustomRule("r1");

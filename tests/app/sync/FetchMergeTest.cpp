@@ -5,6 +5,7 @@
 #include "model/DateUtilities.h"
 #include "platform/Log.h"
 #include "support/NotificationRecorder.h"
+#include "support/Stored.h"
 
 #include <algorithm>
 
@@ -76,22 +77,24 @@ protected:
     synctest::Installation m_other{m_backend};
 };
 
-TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnTheServer)
+// The server and then the other installation, which made the rejected
+// change's rival, end with both sides' websites.
+TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnBothSides)
 {
-    local().swDataWrapper().addCustomRulesDetails(
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails(
         {rule("w", BlockerAction::blockWebsites, "shared.example"),
-         rule("o", BlockerAction::blockContent, "")});
+         rule("o", BlockerAction::blockContent, "")}));
     ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
     ASSERT_EQ(synctest::syncChanges(other(), synctest::newPass()), std::nullopt);
     // The other installation edits both first, then this one.
-    other().swDataWrapper().updateCustomRulesDetails(
+    EXPECT_STORED(other().swDataWrapper().updateCustomRulesDetails(
         {rule("w", BlockerAction::blockWebsites, "b.example,shared.example"),
-         rule("o", BlockerAction::blockContent, "other.example")});
+         rule("o", BlockerAction::blockContent, "other.example")}));
     ASSERT_EQ(synctest::runPass(other()).error, std::nullopt);
     const double otherDate = *serverRecord("o")->doubleForKey("modData");
-    local().swDataWrapper().updateCustomRulesDetails(
+    EXPECT_STORED(local().swDataWrapper().updateCustomRulesDetails(
         {rule("w", BlockerAction::blockWebsites, "a.example,shared.example"),
-         rule("o", BlockerAction::blockContent, "local.example")});
+         rule("o", BlockerAction::blockContent, "local.example")}));
 
     const auto rejected = synctest::upload(local(), synctest::newPass());
     ASSERT_TRUE(rejected.error);
@@ -102,18 +105,25 @@ TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnTh
     EXPECT_EQ(serverRecord("o")->stringForKey("domains"), "local.example");
     EXPECT_GT(*serverRecord("o")->doubleForKey("modData"), otherDate);
     EXPECT_EQ(m_local.journalCount(), 0);
+
+    ASSERT_EQ(synctest::syncChanges(other(), synctest::newPass()), std::nullopt);
+    const auto received = m_other.database().getCustomRule("w");
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->domains(), "a.example,b.example,shared.example");
+    EXPECT_EQ(m_other.database().getCustomRule("o")->domains(), "local.example");
+    EXPECT_EQ(m_other.journalCount(), 0);
 }
 
 TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)
 {
     auto theirs = synctest::makeProfile("p1");
     theirs->setName("Theirs");
-    other().swDataWrapper().addBlockerProfilesDetails({theirs});
+    EXPECT_STORED(other().swDataWrapper().addBlockerProfilesDetails({theirs}));
     ASSERT_EQ(synctest::runPass(other()).error, std::nullopt);
     const auto server = *serverRecord("p1");
     auto ours = synctest::makeProfile("p1");
     ours->setName("Ours");
-    local().swDataWrapper().addBlockerProfilesDetails({ours});
+    EXPECT_STORED(local().swDataWrapper().addBlockerProfilesDetails({ours}));
     const auto rejected = synctest::upload(local(), synctest::newPass());
     ASSERT_TRUE(rejected.error);
 
@@ -184,13 +194,14 @@ TEST_F(FetchMergeTest, ChangesBeforeAZoneFailureAreMergedAndTheErrorReturned)
     const auto error = synctest::syncChanges(local(), synctest::newPass());
 
     EXPECT_TRUE(error);
-    EXPECT_EQ(m_local.database().getCustomRules("p1").size(), platform::ck::CloudServer::kPageSize);
+    EXPECT_EQ(m_local.database().getCustomRules("p1").value().size(),
+              platform::ck::CloudServer::kPageSize);
     EXPECT_EQ(synctest::namesFrom(recorder, &local()), std::vector<std::string>{"syncRules"});
 }
 
 TEST_F(FetchMergeTest, WithoutAChangedZoneSyncRulesHasNoDeletionKeysAndTheJournalIsCleaned)
 {
-    local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")}));
     const auto pass = synctest::newPass();
     pass->activity = true;
     ASSERT_EQ(synctest::upload(local(), pass).error, std::nullopt);
@@ -204,7 +215,7 @@ TEST_F(FetchMergeTest, WithoutAChangedZoneSyncRulesHasNoDeletionKeysAndTheJourna
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->userInfo.find("deletedBlockerProfileIDs"), nullptr);
     EXPECT_EQ(posted->userInfo.find("deletedCustomRuleIDs"), nullptr);
-    const auto info = qm::SyncRulesInfo::fromUserInfo(posted->userInfo);
+    const auto info = qm::SWCloudSync::fromUserInfo(posted->userInfo);
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->addedCustomRules.empty());
     EXPECT_TRUE(info->updatedCustomRules.empty());
@@ -214,7 +225,7 @@ TEST_F(FetchMergeTest, WithoutAChangedZoneSyncRulesHasNoDeletionKeysAndTheJourna
 
 TEST_F(FetchMergeTest, AnUpdateFromTheServerDropsTheStaleJournalRowBehindIt)
 {
-    local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")}));
     auto newer = synctest::makeRule("r1", "p1");
     newer->setRuleName("Newer on the server");
     newer->setModDate(qm::currentTimestamp() + 100);
@@ -228,8 +239,8 @@ TEST_F(FetchMergeTest, AnUpdateFromTheServerDropsTheStaleJournalRowBehindIt)
 
 TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
 {
-    local().swDataWrapper().addCustomRulesDetails(
-        {synctest::makeRule("r1", "p1"), synctest::makeRule("r2", "p1")});
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails(
+        {synctest::makeRule("r1", "p1"), synctest::makeRule("r2", "p1")}));
     auto odd = synctest::makeRule("x* OR *", "p1");
     saveOnServer({odd, synctest::makeRule("r3", "p1")});
     ASSERT_FALSE(m_server.modifyRecords(m_other.caller(), {}, {{"x* OR *", kZone}}).error);
@@ -238,7 +249,7 @@ TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
     EXPECT_EQ(synctest::syncChanges(local(), synctest::newPass()), std::nullopt);
 
     EXPECT_EQ(m_local.searchDatabase().getCustomRulesSearch("p1").size(), 3U);
-    EXPECT_EQ(m_local.database().getCustomRules("p1").size(), 3U);
+    EXPECT_EQ(m_local.database().getCustomRules("p1").value().size(), 3U);
     EXPECT_TRUE(
         log.contains("Sync skipped the rule deletion \"x* OR *\": not a usable identifier"));
 }
@@ -246,8 +257,8 @@ TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
 TEST_F(FetchMergeTest, TheActiveRulesAreThoseBeforeTheMergeAndOtherZonesStartFromTheBeginning)
 {
     m_local.appState().update([](qm::AppStateData& data) { data.activeProfileID = "p1"; });
-    local().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")});
-    local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    EXPECT_STORED(local().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")}));
     ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
     const auto pass = synctest::newPass();
     pass->workingTokens.dataZone =
@@ -268,7 +279,7 @@ TEST_F(FetchMergeTest, TheActiveRulesAreThoseBeforeTheMergeAndOtherZonesStartFro
 
     const auto posted = recorder.last("syncRules");
     ASSERT_TRUE(posted);
-    const auto info = qm::SyncRulesInfo::fromUserInfo(posted->userInfo);
+    const auto info = qm::SWCloudSync::fromUserInfo(posted->userInfo);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->activeCustomRuleIDs, std::vector<std::string>{"r1"});
     EXPECT_EQ(info->deletedCustomRuleIDs, std::vector<std::string>{"r1"});

@@ -5,6 +5,7 @@
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "support/NotificationRecorder.h"
+#include "support/Stored.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +54,37 @@ TEST(SyncPassDelayTest, TheDelayFollowsTheRequestTheRateDelayAndTheQueue)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(qm::syncPassDelay(testCase.request, testCase.rateDelay, testCase.queueSize),
                   testCase.delay);
+    }
+}
+
+TEST(SyncPassContextTest, FetchAndActivityAreReadFromTheirOwnKeys)
+{
+    struct Case {
+        const char* name;
+        PlistDictionary request;
+        bool fetch;
+        bool activity;
+    };
+    const Case cases[] = {
+        {"no user info", kNoUserInfo, false, false},
+        {"fetch alone", kFetch, true, false},
+        {"activity alone", {{"activity", true}}, false, true},
+        {"both", {{"fetch", true}, {"activity", true}}, true, true},
+        {"fetch NO, activity YES", {{"fetch", false}, {"activity", true}}, false, true},
+        {"fetch YES, activity NO", {{"fetch", true}, {"activity", false}}, true, false},
+        {"numbers count as flags",
+         {{"fetch", std::int64_t{0}}, {"activity", std::int64_t{1}}},
+         false,
+         true},
+        {"other keys are no flags", {{"fetched", true}, {"activities", true}}, false, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto pass = qm::makeSyncPass(testCase.request, 7);
+        EXPECT_EQ(pass->fetch, testCase.fetch);
+        EXPECT_EQ(pass->activity, testCase.activity);
+        EXPECT_EQ(pass->request, testCase.request);
+        EXPECT_EQ(pass->generation, 7U);
     }
 }
 
@@ -132,7 +164,8 @@ protected:
         return true;
     }
 
-    // Steps the clock through every delay until no pass is admitted.
+    // Moves the clock through each pass's delay, and waits for its work to
+    // begin, until no pass is admitted.
     void drain()
     {
         while (true) {
@@ -141,8 +174,12 @@ protected:
             if (controller().syncIdle()) {
                 return;
             }
-            m_clock.advance(0.5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const auto delayed = controller().runningPass().lock();
+            ASSERT_TRUE(delayed);
+            m_clock.advance(delayed->delay);
+            ASSERT_TRUE(eventually([&] {
+                return !controller().passDelayed() || controller().runningPass().lock() != delayed;
+            }));
         }
     }
 
@@ -157,7 +194,7 @@ protected:
         for (int index = first; index < first + count; ++index) {
             rules.push_back(synctest::makeRule("r" + std::to_string(index), blockerProfileID));
         }
-        controller().swDataWrapper().addCustomRulesDetails(rules);
+        EXPECT_STORED(controller().swDataWrapper().addCustomRulesDetails(rules));
     }
 
     // The zone's records of the type.
@@ -272,8 +309,6 @@ TEST_F(SyncPassTest, AnEmptyJournalAsksTheServerOnlyForAFetch)
     EXPECT_TRUE(controller().serverFailure());
 }
 
-// Off for now: on a busy machine the raised delay was seen still in place after
-// the following pass.
 TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
 {
     auto limited = fault(OperationKind::modifyRecords, ErrorCode::requestRateLimited);
@@ -287,9 +322,15 @@ TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
     ASSERT_EQ(m_recorder.last("syncPending")->userInfo, kNoUserInfo) << "the same request again";
     EXPECT_EQ(controller().rateDelay(), 32);
 
+    // The clock fires a delay's work only when it is due: short of it, the
+    // pass still waits.
+    const auto delayOfTheWaitingPass = [&] {
+        const auto pass = controller().runningPass().lock();
+        return pass ? pass->delay : -1;
+    };
     ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    EXPECT_EQ(delayOfTheWaitingPass(), 32);
     m_clock.advance(31.9);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(controller().passDelayed());
     m_clock.advance(0.1);
     ASSERT_TRUE(eventually([&] { return !controller().passDelayed(); }));
@@ -299,8 +340,8 @@ TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
 
     request(kNoUserInfo);
     ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    EXPECT_EQ(delayOfTheWaitingPass(), 2);
     m_clock.advance(1.9);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(controller().passDelayed());
     m_clock.advance(0.1);
     ASSERT_TRUE(waitForPasses(3));
@@ -380,8 +421,8 @@ TEST_F(SyncPassTest, AThousandProfilesGoOutInBatchesWithinTheRequestLimit)
         rules.push_back(
             synctest::makeRule("r" + std::to_string(index), "p" + std::to_string(index)));
     }
-    controller().swDataWrapper().addBlockerProfilesDetails(profiles);
-    controller().swDataWrapper().addCustomRulesDetails(rules);
+    EXPECT_STORED(controller().swDataWrapper().addBlockerProfilesDetails(profiles));
+    EXPECT_STORED(controller().swDataWrapper().addCustomRulesDetails(rules));
 
     request(kNoUserInfo);
     drain();
@@ -389,6 +430,37 @@ TEST_F(SyncPassTest, AThousandProfilesGoOutInBatchesWithinTheRequestLimit)
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_GE(serverCount("Profiles"), 1000U);
     EXPECT_EQ(serverCount("CustomRules"), 1000U);
+}
+
+// A request over the limits as a whole says nothing about its rows: each
+// refusal halves the batch and asks for the next pass, none counts against a
+// row, so five in a row (the drop limit of a refused row) lose nothing.
+TEST_F(SyncPassTest, FiveWholeRequestsOverTheLimitsHalveTheBatchEachTimeAndKeepTheJournal)
+{
+    auto limits = fault(OperationKind::modifyRecords, ErrorCode::limitExceeded);
+    limits.remaining = qm::CloudController::kFailureLimit;
+    addFault(limits);
+    addRules("p1", 1, 20);
+    const auto ruleRows = [&] { return m_installation.journal().getCustomRuleRecords(-1); };
+    ASSERT_EQ(ruleRows().size(), 20U);
+
+    for (std::int64_t refusal = 1; refusal <= qm::CloudController::kFailureLimit; ++refusal) {
+        SCOPED_TRACE(refusal);
+        ASSERT_TRUE(advanceDelay(2));
+        ASSERT_TRUE(waitForPasses(refusal));
+        EXPECT_EQ(controller().batchSize(), qm::CloudController::kBatchSize >> refusal);
+        const auto rows = ruleRows();
+        EXPECT_EQ(rows.size(), 20U);
+        for (const auto& row : rows) {
+            EXPECT_EQ(row->failures, 0) << *row->recordID;
+        }
+    }
+
+    drain();
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_EQ(serverCount("CustomRules"), 20U);
+    EXPECT_EQ(controller().batchSize(),
+              qm::CloudController::kBatchSize >> qm::CloudController::kFailureLimit);
 }
 
 TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
@@ -438,6 +510,7 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
     request(kNoUserInfo);
     ASSERT_TRUE(advanceDelay(2));
     ASSERT_TRUE(eventually([&] { return !controller().passDelayed(); }));
+    const auto hungPass = controller().runningPass();
     m_clock.advance(qm::CloudController::kPassTimeout - 2 - 0.5);
     EXPECT_EQ(controller().passesRun(), 0) << "the pass has not run out yet";
     EXPECT_FALSE(controller().passDelayed()) << "and the next one waits for it";
@@ -447,14 +520,17 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
 
     // The second pass hangs in its turn and runs out too.
     ASSERT_TRUE(advanceDelay(2));
+    const auto secondPass = controller().runningPass();
     m_clock.advance(qm::CloudController::kPassTimeout);
     ASSERT_TRUE(waitForPasses(2));
     EXPECT_EQ(controller().queueSize(), 0);
     const auto rulesPosted = m_recorder.count("syncRules");
 
+    // The late answers land, and are taken once both passes are gone.
     ASSERT_FALSE(m_server.clearFaults(std::nullopt));
-    ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pollUntil([&] {
+        return serverCount("CustomRules") == 1 && hungPass.expired() && secondPass.expired();
+    }));
     EXPECT_EQ(m_recorder.count("syncRules"), rulesPosted) << "no merge after the end";
     EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the end";
     EXPECT_FALSE(controller().committedTokens().dataZone);
@@ -481,6 +557,7 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
     ASSERT_TRUE(
         eventually([&] { return !controller().passDelayed() && m_clock.waitingCount() >= armed; }));
     ASSERT_EQ(controller().queueSize(), 2);
+    const auto hungPass = controller().runningPass();
     const auto activities = m_recorder.count("syncActivity");
 
     controller().stopPasses();
@@ -491,10 +568,9 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
 
     // The hung upload's answer, the time-out and the dropped pass's turn
     // all come after the stop and change nothing.
-    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
-    ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1; }));
     m_clock.advance(qm::CloudController::kPassTimeout);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1 && hungPass.expired(); }));
     platform::mainQueue().pump();
     EXPECT_EQ(controller().passesRun(), 0);
     EXPECT_FALSE(controller().passDelayed());

@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/Account.h"
 #include "support/CompletionRecorder.h"
+#include "support/Stored.h"
 
 #include <algorithm>
 
@@ -46,12 +47,12 @@ protected:
         EXPECT_TRUE(platform::ck::writeAccount(installation->home(),
                                                {platform::ck::AccountStatus::available, "alice"}));
         auto& controller = installation->controller();
-        qm::SyncRulesInfo stored;
+        qm::SWCloudSync stored;
         stored.addedBlockerProfiles = {synctest::makeProfile("p1")};
         stored.addedCustomRules = {synctest::makeRule("r1", "p1")};
-        controller.dataWrapper().processSyncDetails(stored);
-        controller.dataWrapper().addBlockerProfileRecordsDetails(
-            {synctest::makeProfile("stale")}, qm::SyncRecordOperation::save, true);
+        EXPECT_STORED(controller.dataWrapper().processSyncDetails(stored));
+        EXPECT_STORED(controller.dataWrapper().addBlockerProfileRecordsDetails(
+            {synctest::makeProfile("stale")}, qm::SyncRecordOperation::save, true));
         return installation;
     }
 
@@ -202,14 +203,14 @@ TEST_F(SyncStartTest, EditsAreJournalledFromTheTurnOnsJournalUntilItEnds)
     auto& frontEnd = controller.swDataWrapper();
     auto& journal = installation->journal();
     const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
-    frontEnd.addCustomRulesDetails({synctest::makeRule("before", "p1")});
+    EXPECT_STORED(frontEnd.addCustomRulesDetails({synctest::makeRule("before", "p1")}));
     EXPECT_FALSE(journal.getCustomRuleRecord("before"));
 
     start(*installation, recorder);
     ASSERT_EQ(controller.status(), SyncStatus::turningOn);
     ASSERT_FALSE(installation->appState().checkCloudStatus());
-    frontEnd.addBlockerProfilesDetails({synctest::makeProfile("during")});
-    frontEnd.removeCustomRulesDetails({"r1"});
+    EXPECT_STORED(frontEnd.addBlockerProfilesDetails({synctest::makeProfile("during")}));
+    EXPECT_STORED(frontEnd.removeCustomRulesDetails({"r1"}));
 
     EXPECT_EQ(journal.getCustomRuleRecord("before")->operation, qm::SyncRecordOperation::save);
     EXPECT_EQ(journal.getBlockerProfileRecord("during")->operation, qm::SyncRecordOperation::save);
@@ -220,7 +221,7 @@ TEST_F(SyncStartTest, EditsAreJournalledFromTheTurnOnsJournalUntilItEnds)
     // A failed turn-on ends the journalling.
     controller.processQueueEnd(qm::CloudError::other);
     ASSERT_EQ(controller.status(), SyncStatus::off);
-    frontEnd.addCustomRulesDetails({synctest::makeRule("after", "p1")});
+    EXPECT_STORED(frontEnd.addCustomRulesDetails({synctest::makeRule("after", "p1")}));
     EXPECT_FALSE(journal.getCustomRuleRecord("after"));
 }
 

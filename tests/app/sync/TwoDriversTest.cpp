@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 // One driver process, and the commands the test sends it; on the server of
-// serverUrl when one is given.
+// serverUrl when one is given. A driver that does not answer in time or does
+// not end cleanly fails the test with what the client saw.
 class Driver {
 public:
     Driver(const std::filesystem::path& home, const std::filesystem::path& cloud,
@@ -39,7 +41,25 @@ public:
         EXPECT_TRUE(m_client.started());
     }
 
-    json send(const json& command) { return m_client.send(command); }
+    ~Driver()
+    {
+        const bool ended = m_client.finish();
+        if (!m_reported) {
+            EXPECT_TRUE(ended) << m_client.failure();
+        }
+    }
+
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    json send(const json& command)
+    {
+        auto answer = m_client.send(command);
+        if (!m_client.failure().empty() && !std::exchange(m_reported, true)) {
+            ADD_FAILURE() << m_client.failure();
+        }
+        return answer;
+    }
 
     void ok(const json& command)
     {
@@ -52,6 +72,8 @@ public:
 
 private:
     qmsync::SyncDriverClient m_client;
+    // Whether the client's failure has failed the test already.
+    bool m_reported = false;
 };
 
 void admin(const std::filesystem::path& cloud, std::vector<std::string> arguments)
@@ -230,16 +252,18 @@ TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
               {"id", "G" + std::to_string(index)},
               {"profile", "P1"},
               {"name", fault.name}});
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Each side's passes meet the fault and end.
+        a.waitIdle();
+        b.waitIdle();
         if (!fault.clear.empty()) {
             admin(cloud(), fault.clear);
         }
         if (std::string(fault.name).starts_with("zone busy")) {
-            admin(cloud(), {"offline", "--home", m_homeA.path().string()});
-            admin(cloud(), {"offline", "--home", m_homeB.path().string()});
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            admin(cloud(), {"online", "--home", m_homeA.path().string()});
-            admin(cloud(), {"online", "--home", m_homeB.path().string()});
+            // Off and on again at once: each side's monitor still hears both.
+            for (const auto& state : {"offline", "online"}) {
+                admin(cloud(), {state, "--home", m_homeA.path().string()});
+                admin(cloud(), {state, "--home", m_homeB.path().string()});
+            }
         }
         // A later edit on each side carries whatever a failed pass left.
         a.ok(
@@ -450,7 +474,6 @@ TEST_F(TwoDriversTest, OnAServerThatTurnsEveryoneAwayAPassKeepsItsJournalUntilTh
     // Back, and the network switch tells the first side so.
     administer("ALTER DATABASE " + database->name() + " ALLOW_CONNECTIONS true");
     admin(cloud(), {"offline", "--home", m_homeA.path().string()});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     admin(cloud(), {"online", "--home", m_homeA.path().string()});
     ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
     EXPECT_TRUE(b.dump()["rules"].contains("R1"));

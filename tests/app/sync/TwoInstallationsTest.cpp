@@ -4,6 +4,7 @@
 #include "SyncTestSupport.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
+#include "support/Stored.h"
 
 #include <variant>
 
@@ -48,7 +49,7 @@ protected:
             add(record);
         }
         ASSERT_FALSE(m_server.modifyRecords(installation.caller(), saves, deletes).error);
-        installation.controller().swDataWrapper().removeAllDetails();
+        EXPECT_STORED(installation.controller().swDataWrapper().removeAllDetails());
     }
 
     // Fetches the zone's changes since the last fetch and applies them (the
@@ -57,7 +58,7 @@ protected:
     {
         const auto result = m_server.fetchZoneChanges(installation.caller(), {{{kZone}, m_token}});
         ASSERT_FALSE(result.error);
-        qm::SyncRulesInfo details;
+        qm::SWCloudSync details;
         for (const auto& page : result.zones.front().pages) {
             for (const auto& change : page.changes) {
                 if (const auto* deletion = std::get_if<RecordDeletion>(&change)) {
@@ -75,7 +76,7 @@ protected:
             }
         }
         m_token = result.zones.front().finalToken;
-        installation.controller().dataWrapper().processSyncDetails(details);
+        EXPECT_STORED(installation.controller().dataWrapper().processSyncDetails(details));
     }
 
     synctest::Installation m_deleting{m_backend};
@@ -86,15 +87,17 @@ protected:
 TEST_F(TwoInstallationsTest, AProfileDeletedOnOneLeavesNoRulesOrSearchRowsOnTheOther)
 {
     auto& frontEnd = m_deleting.controller().swDataWrapper();
-    frontEnd.addBlockerProfilesDetails({synctest::makeProfile("p1"), synctest::makeProfile("p2")});
-    frontEnd.addCustomRulesDetails({synctest::makeRule("r1", "p1"), synctest::makeRule("r2", "p1"),
-                                    synctest::makeRule("r3", "p2")});
+    EXPECT_STORED(frontEnd.addBlockerProfilesDetails(
+        {synctest::makeProfile("p1"), synctest::makeProfile("p2")}));
+    EXPECT_STORED(frontEnd.addCustomRulesDetails({synctest::makeRule("r1", "p1"),
+                                                  synctest::makeRule("r2", "p1"),
+                                                  synctest::makeRule("r3", "p2")}));
     upload(m_deleting);
     fetch(m_receiving);
-    ASSERT_EQ(m_receiving.database().getCustomRules("p1").size(), 2U);
+    ASSERT_EQ(m_receiving.database().getCustomRules("p1").value().size(), 2U);
     ASSERT_EQ(m_receiving.searchDatabase().getCustomRulesSearch("p1").size(), 2U);
 
-    frontEnd.removeBlockerProfilesDetails({"p1"});
+    EXPECT_STORED(frontEnd.removeBlockerProfilesDetails({"p1"}));
     // The deleting side journals the profile's rules as deleted too.
     EXPECT_EQ(m_deleting.journal().getCustomRuleRecord("r1")->operation,
               qm::SyncRecordOperation::delete_);
@@ -103,10 +106,10 @@ TEST_F(TwoInstallationsTest, AProfileDeletedOnOneLeavesNoRulesOrSearchRowsOnTheO
 
     auto& database = m_receiving.database();
     EXPECT_FALSE(database.getBlockerProfile("p1"));
-    EXPECT_TRUE(database.getCustomRules("p1").empty());
+    EXPECT_TRUE(database.getCustomRules("p1").value().empty());
     EXPECT_TRUE(m_receiving.searchDatabase().getCustomRulesSearch("p1").empty());
     EXPECT_TRUE(database.getBlockerProfile("p2"));
-    EXPECT_EQ(database.getCustomRules("p2").size(), 1U);
+    EXPECT_EQ(database.getCustomRules("p2").value().size(), 1U);
     EXPECT_EQ(m_receiving.searchDatabase().getCustomRulesSearch("p2").size(), 1U);
 }
 

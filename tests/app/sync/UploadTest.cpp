@@ -4,6 +4,7 @@
 #include "app/sync/UploadBatch.h"
 #include "platform/Log.h"
 #include "support/NotificationRecorder.h"
+#include "support/Stored.h"
 
 #include <algorithm>
 #include <variant>
@@ -134,7 +135,7 @@ protected:
         for (int index = first; index < first + count; ++index) {
             rules.push_back(synctest::makeRule("r" + std::to_string(index), "p1"));
         }
-        controller().swDataWrapper().addCustomRulesDetails(rules);
+        EXPECT_STORED(controller().swDataWrapper().addCustomRulesDetails(rules));
     }
 
     // The record names the zone holds, by type.
@@ -185,10 +186,11 @@ TEST_F(UploadTest, ARowWithoutIdentifierIsRemovedWhenRead)
     addRules(1, 1);
     auto& journal = m_installation.journal();
     journal.queue().sync([&] {
-        journal.beginTransaction();
-        journal.addCustomRuleRecords({ruleRow("", SyncRecordOperation::save)});
-        journal.addBlockerProfileRecords({profileRow("", SyncRecordOperation::delete_)});
-        journal.commitTransaction();
+        EXPECT_STORED(journal.beginTransaction());
+        EXPECT_STORED(journal.addCustomRuleRecords({ruleRow("", SyncRecordOperation::save)}));
+        EXPECT_STORED(
+            journal.addBlockerProfileRecords({profileRow("", SyncRecordOperation::delete_)}));
+        EXPECT_STORED(journal.commitTransaction());
     });
     ASSERT_EQ(m_installation.journalCount(), 3);
 
@@ -226,7 +228,7 @@ TEST_F(UploadTest, ARuleEditedDuringItsUploadStaysJournalledAndGoesNext)
     ASSERT_EQ(synctest::upload(controller(), pass).error, std::nullopt);
     auto edited = synctest::makeRule("r1", "p1");
     edited->setRuleName("Edited during the upload");
-    controller().swDataWrapper().updateCustomRulesDetails({edited});
+    EXPECT_STORED(controller().swDataWrapper().updateCustomRulesDetails({edited}));
 
     EXPECT_EQ(synctest::syncChanges(controller(), pass), std::nullopt);
 
@@ -311,7 +313,8 @@ TEST_F(UploadTest, OnlyARejectedChangeBringsTheServersVersion)
     // Another installation of the user made r1 first.
     synctest::Installation other(m_backend);
     other.setSyncSwitch(true);
-    other.controller().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")});
+    EXPECT_STORED(
+        other.controller().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")}));
     ASSERT_EQ(synctest::runPass(other.controller()).error, std::nullopt);
     addRules(1, 2);
 
@@ -353,7 +356,7 @@ TEST_F(UploadTest, ARecordRefusedEveryTimeIsDroppedAfterFivePassesAndTheRestGoes
     EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r3"}));
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_EQ(pendingPosts(recorder), 0U);
-    EXPECT_EQ(m_installation.database().getCustomRules("p1").size(), 3U);
+    EXPECT_EQ(m_installation.database().getCustomRules("p1").value().size(), 3U);
     EXPECT_TRUE(log.contains(
         "Sync dropped the journal row of \"r2\" after 5 refused uploads; the local item is kept"));
 }

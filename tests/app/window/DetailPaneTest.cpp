@@ -4,6 +4,7 @@
 #include "app/window/DetailViewController.h"
 #include "platform/MainQueue.h"
 
+#include <QLabel>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,9 @@ TEST_F(DetailPaneTest, PleaseWaitFollowsTheUpgradeFromAnyThread)
         EXPECT_EQ(detail().updateView()->isVisible(), c.shown);
     }
     EXPECT_EQ(detail().updateView()->label()->text(), "Please wait ...");
+    const auto* reloading = detail().reloadingStackView()->findChild<QLabel*>();
+    ASSERT_NE(reloading, nullptr);
+    EXPECT_EQ(reloading->text(), "Reloading...");
 }
 
 TEST_F(DetailPaneTest, ReloadingOfTheActiveProfileShowsTheIndicatorUntilHalfASecondAfterTheEnd)

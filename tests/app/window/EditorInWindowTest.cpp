@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <QComboBox>
@@ -57,7 +58,7 @@ protected:
         rule->setRuleName(ruleID);
         rule->setAction(action);
         rule->setFilter("ads");
-        hub().dataWrapper().addCustomRulesDetails({rule});
+        EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({rule}));
     }
 
     qm::CRViewController* page() { return window().window()->findChild<qm::CRViewController*>(); }
@@ -97,7 +98,8 @@ protected:
     {
         qm::SWProfileDatabase compiled(*hub().selectedProfile()->blockerProfileID());
         std::size_t rows = 0;
-        for (const auto& rule : compiled.getProfileRulesByAction(action)) {
+        const auto stored = compiled.getProfileRulesByAction(action).value();
+        for (const auto& rule : stored) {
             rows += rule.ruleID() == ruleID ? 1 : 0;
         }
         return rows;
@@ -195,7 +197,7 @@ TEST_F(EditorInWindowTest, PastedWebsitesReachTheProfilesCompiledWebsiteRule)
     };
     auto stored = websiteRule(websitesID, "a.example");
     stored->setBlockerProfileID(profileID);
-    hub().dataWrapper().addCustomRulesDetails({stored});
+    EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({stored}));
     hub().reloadProfileRules(hub().selectedProfile(), qm::ReloadType::customRules,
                              qm::ReloadOperation::add, false, {stored});
     ASSERT_TRUE(waitForRuleJobs());
@@ -208,7 +210,7 @@ TEST_F(EditorInWindowTest, PastedWebsitesReachTheProfilesCompiledWebsiteRule)
     ASSERT_TRUE(waitForRuleJobs());
 
     qm::SWProfileDatabase compiled(profileID);
-    const auto rows = compiled.getProfileRulesByAction(BlockerAction::blockWebsites);
+    const auto rows = compiled.getProfileRulesByAction(BlockerAction::blockWebsites).value();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ruleID(), websitesID);
     EXPECT_EQ(rows[0].domains(), "b.example,a.example");
@@ -243,6 +245,33 @@ TEST_F(EditorInWindowTest, TheEditMenuReachesTheFocusedListOrTextField)
     menu.action(qm::EditCommand::copy)->trigger();
     EXPECT_FALSE(qm::clipboardHasCustomRules());
     EXPECT_EQ(shownRuleIDs().size(), 3u);
+}
+
+TEST_F(EditorInWindowTest, EveryTextFieldCleansWhatIsPastedIntoIt)
+{
+    detail().showCRView();
+    ASSERT_TRUE(showsRulesWithSelected(3, 0));
+    const auto pasteInto = [](QLineEdit* field) {
+        ASSERT_TRUE(waitUntil([field] { return field->isVisible(); }))
+            << field->objectName().toStdString();
+        field->clear();
+        field->insert(QString::fromUtf8("a\u2028b"));
+        EXPECT_EQ(field->text(), "a b") << field->objectName().toStdString();
+        EXPECT_EQ(field->cursorPosition(), 3) << field->objectName().toStdString();
+    };
+    pasteInto(list().searchField());
+    list().searchField()->clear();
+
+    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::hideContent));
+    auto* form = page()->findChild<qm::CRAddViewController*>();
+    ASSERT_NE(form, nullptr);
+    for (QLineEdit* field :
+         {form->ruleNameTextField(), form->urlFilterTextField(), form->selectorTextField()}) {
+        pasteInto(field);
+    }
+    // What the program puts into a field stays as it is.
+    form->ruleNameTextField()->setText(QString::fromUtf8("x\u2028y"));
+    EXPECT_EQ(form->ruleNameTextField()->text(), QString::fromUtf8("x\u2028y"));
 }
 
 // The page on the program's own file operations, over an empty default

@@ -62,6 +62,30 @@ TEST_F(MainWindowTest, TheWindowIsTitledSizedAndPlacedAboveTheMiddleOfTheScreen)
     EXPECT_EQ(hub().customRuleDescriptionWidth(), 310);
 }
 
+TEST_F(MainWindowTest, TheWindowsFrameComesBackAtTheNextStartOnAScreenThatExists)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(700, 500);
+    const QRect moved(screen.topLeft() + QPoint(30, 20), size);
+    openWindow().window()->setGeometry(moved);
+    ASSERT_TRUE(waitUntil([&] { return window().window()->geometry() == moved; }));
+    window().saveWindowState();
+    stopHub();
+
+    EXPECT_EQ(openWindow().window()->geometry(), moved);
+
+    // Saved on a screen that is gone: it comes back inside this one.
+    const QRect away(QPoint(screen.right() + 500, screen.y() + 10), size);
+    window().window()->setGeometry(away);
+    ASSERT_TRUE(waitUntil([&] { return window().window()->geometry() == away; }));
+    window().saveWindowState();
+    stopHub();
+
+    const QRect restored = openWindow().window()->geometry();
+    EXPECT_EQ(restored.size(), size);
+    EXPECT_TRUE(screen.contains(restored)) << restored.x() << "," << restored.y();
+}
+
 TEST_F(MainWindowTest, ResizingTheWindowWrapsTheDescriptionsAtItsNewWidth)
 {
     openWindow();

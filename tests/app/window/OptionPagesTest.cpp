@@ -48,7 +48,7 @@ protected:
 
     static std::int64_t compiledRows(const std::string& blockerProfileID)
     {
-        return qm::SWProfileDatabase(blockerProfileID).getProfileRulesCount();
+        return qm::SWProfileDatabase(blockerProfileID).getProfileRulesCount().value_or(-1);
     }
 };
 

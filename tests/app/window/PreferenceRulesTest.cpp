@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 
 #include <atomic>
 #include <filesystem>
@@ -35,6 +36,21 @@ std::optional<std::int64_t> storedLanguage(std::string_view code)
         return value ? value->integerValue() : std::nullopt;
     });
 }
+
+// Holds the rule queue until destroyed, so that work posted meanwhile waits.
+class RuleQueueHold {
+public:
+    explicit RuleQueueHold(platform::SerialQueue& queue)
+    {
+        queue.async([opened = m_opened.get_future().share()] { opened.wait(); });
+    }
+    ~RuleQueueHold() { m_opened.set_value(); }
+    RuleQueueHold(const RuleQueueHold&) = delete;
+    RuleQueueHold& operator=(const RuleQueueHold&) = delete;
+
+private:
+    std::promise<void> m_opened;
+};
 
 class PreferenceRulesTest : public qmtest::WindowTest {
 protected:
@@ -61,12 +77,12 @@ protected:
         if (const auto stored = storedProfile(blockerProfileID)) {
             profile = std::make_shared<qm::BlockerProfile>(stored->copy());
             profile->setAtAds(1);
-            hub().dataWrapper().updateBlockerProfilesDetails({profile});
+            EXPECT_STORED(hub().dataWrapper().updateBlockerProfilesDetails({profile}));
         } else {
             profile->setBlockerProfileID(blockerProfileID);
             profile->setName(blockerProfileID);
             profile->setAtAds(1);
-            hub().dataWrapper().addBlockerProfilesDetails({profile});
+            EXPECT_STORED(hub().dataWrapper().addBlockerProfilesDetails({profile}));
         }
         static_cast<void>(hub().ruleController().generateProfileRules(blockerProfileID));
     }
@@ -79,13 +95,19 @@ protected:
         ASSERT_TRUE(waitForRuleJobs());
     }
 
-    // The reload jobs still waiting when the rule queue gets past the jobs
-    // queued so far: those that a click's rebuild queued.
-    std::optional<std::int64_t> reloadJobsQueuedByTheClick()
+    // Clicks the box and counts the reload jobs still waiting when the rule
+    // queue gets past the click's work: those that the click's rebuild
+    // queued. The queue is held meanwhile, so that no job runs before the
+    // count.
+    std::optional<std::int64_t> reloadJobsQueuedByAClickOn(std::string_view code)
     {
         auto& controller = hub().ruleController();
         auto size = std::make_shared<std::atomic<std::int64_t>>(-1);
-        controller.ruleQueue().async([&controller, size] { *size = controller.queueSize(); });
+        {
+            const RuleQueueHold hold(controller.ruleQueue());
+            box(code)->click();
+            controller.ruleQueue().async([&controller, size] { *size = controller.queueSize(); });
+        }
         if (!waitUntil([size] { return *size >= 0; })) {
             return std::nullopt;
         }
@@ -93,21 +115,6 @@ protected:
     }
 
     std::unique_ptr<qm::PreferencesWindow> m_preferences;
-};
-
-// Holds the rule queue until destroyed, so that work posted meanwhile waits.
-class RuleQueueHold {
-public:
-    explicit RuleQueueHold(platform::SerialQueue& queue)
-    {
-        queue.async([opened = m_opened.get_future().share()] { opened.wait(); });
-    }
-    ~RuleQueueHold() { m_opened.set_value(); }
-    RuleQueueHold(const RuleQueueHold&) = delete;
-    RuleQueueHold& operator=(const RuleQueueHold&) = delete;
-
-private:
-    std::promise<void> m_opened;
 };
 
 TEST_F(PreferenceRulesTest, TagsNameTheirLanguagesRowByRow)
@@ -152,8 +159,7 @@ TEST_F(PreferenceRulesTest, BelowMacOS11_5AClickIsRefusedAndUndone)
 TEST_F(PreferenceRulesTest, ALanguageIsStoredAndWithoutLanguageFamiliesNothingRecompiles)
 {
     rulesPage();
-    box("vi")->click();
-    EXPECT_EQ(reloadJobsQueuedByTheClick(), 0);
+    EXPECT_EQ(reloadJobsQueuedByAClickOn("vi"), 0);
     ASSERT_TRUE(waitForRuleJobs());
     EXPECT_EQ(storedLanguage("vi"), 1);
     box("vi")->click();
@@ -196,8 +202,7 @@ TEST_F(PreferenceRulesTest, GermanReachesTheActiveListAndAProfileActivatedLater)
     const auto englishRows = qm::SWProfileDatabase("defaultProfile").getProfileRulesCount();
 
     rulesPage();
-    box("de")->click();
-    EXPECT_GE(reloadJobsQueuedByTheClick(), 2);
+    EXPECT_GE(reloadJobsQueuedByAClickOn("de"), 2);
     ASSERT_TRUE(waitForRuleJobs());
     EXPECT_GT(qm::SWProfileDatabase("defaultProfile").getProfileRulesCount(), englishRows);
     const auto german = qmtest::appliedList();

@@ -26,12 +26,17 @@
 #include "platform/cloudkit/CloudServer.h"
 #include "platform/cloudkit/Fault.h"
 #include "platform/cloudkit/SqliteBackend.h"
+#include "platform/safari/BrowserHostProtocol.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
+#include <QFormLayout>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QTabWidget>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -363,6 +368,14 @@ protected:
 
 TEST_F(PreferenceCloudSyncTest, TurningOnReadiesTheCloudAndWaitsForTheFirstPass)
 {
+    // The first pass (its upload or its fetch) is held, so that turning on lasts.
+    for (const auto operation : {platform::ck::OperationKind::modifyRecords,
+                                 platform::ck::OperationKind::fetchDatabaseChanges}) {
+        platform::ck::Fault hang;
+        hang.operation = operation;
+        hang.scope = platform::ck::FaultScope::hang;
+        ASSERT_TRUE(m_server.addFault(hang));
+    }
     auto& page = syncPage(qm::SyncStatus::off);
     ASSERT_FALSE(page.syncButton()->isChecked());
 
@@ -376,6 +389,10 @@ TEST_F(PreferenceCloudSyncTest, TurningOnReadiesTheCloudAndWaitsForTheFirstPass)
     EXPECT_TRUE(page.syncActivityIndicator()->isAnimating());
     EXPECT_TRUE(m_alerts->shown().empty());
     EXPECT_EQ(m_recorder.names(), std::vector<std::string>{kSyncStart});
+
+    // Let go, the pass ends turning on.
+    ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return m_controller->status() == qm::SyncStatus::on; }, 60s));
 }
 
 TEST_F(PreferenceCloudSyncTest, TurningOffStopsSyncAndGivesTheBoxBack)
@@ -415,6 +432,35 @@ TEST_F(PreferenceCloudSyncTest, ACloudFaultGivesTheErrorAlertAndTheBoxBack)
     EXPECT_EQ(m_controller->status(), qm::SyncStatus::off);
 }
 
+TEST_F(PreferencesWindowTest, ThePagesWithTitledRowsStartTheirControlsOnOneLine)
+{
+    auto& window = openPreferences();
+    std::set<int> controlStarts;
+    std::set<int> titleEnds;
+    for (int tab = 0; tab < window.tabView()->count(); ++tab) {
+        window.tabView()->setCurrentIndex(tab);
+        QWidget* page = window.tabView()->currentWidget();
+        page->layout()->activate();
+        for (const QFormLayout* form : page->findChildren<QFormLayout*>()) {
+            for (int row = 0; row < form->rowCount(); ++row) {
+                const QLayoutItem* title = form->itemAt(row, QFormLayout::LabelRole);
+                const QLayoutItem* control = form->itemAt(row, QFormLayout::FieldRole);
+                if (title && title->widget() && control) {
+                    controlStarts.insert(control->geometry().left());
+                    // The title's text stands beside its control.
+                    const auto* label = qobject_cast<const QLabel*>(title->widget());
+                    ASSERT_NE(label, nullptr);
+                    EXPECT_TRUE(label->alignment().testFlag(Qt::AlignRight))
+                        << label->text().toStdString();
+                    titleEnds.insert(title->geometry().right());
+                }
+            }
+        }
+    }
+    EXPECT_EQ(controlStarts.size(), 1u);
+    EXPECT_EQ(titleEnds.size(), 1u);
+}
+
 TEST_F(PreferencesWindowTest, ExtensionLinesFollowStatusUpdateAndOpenRunsTheBrowser)
 {
     qmtest::TempDir libexec;
@@ -447,10 +493,15 @@ TEST_F(PreferencesWindowTest, ExtensionLinesFollowStatusUpdateAndOpenRunsTheBrow
         std::ifstream in(record);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    // Each Open starts its own run; they may end in either order.
+    // Each Open starts its own run; they may end in either order. Each asks
+    // for the settings centred on the preferences window.
+    const QRect frame = m_preferences->frameGeometry();
+    const double ratio = m_preferences->devicePixelRatioF();
+    const auto over = platform::browser_host::rectangleArgument(
+        {frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio});
     for (const auto identifier :
          {platform::Bundle::kContentBlockerIdentifier, platform::Bundle::kToolbarIdentifier}) {
-        const auto line = "show-preferences " + std::string(identifier) + "\n";
+        const auto line = "show-preferences " + std::string(identifier) + " " + over + "\n";
         EXPECT_TRUE(waitUntil([&] { return arguments().find(line) != std::string::npos; }))
             << arguments();
     }

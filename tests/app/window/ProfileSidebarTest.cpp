@@ -5,6 +5,7 @@
 #include "app/controls/SystemPalette.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/NotificationRecords.h"
+#include "app/shell/ApplicationLanguage.h"
 #include "app/state/AppState.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
@@ -18,7 +19,9 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSharedDatabase.h"
 #include "support/ScopedEnvironment.h"
+#include "support/Stored.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -121,7 +124,7 @@ protected:
             auto profile = std::make_shared<qm::BlockerProfile>();
             profile->setBlockerProfileID(id);
             profile->setName("Profile " + id);
-            hub().dataWrapper().addBlockerProfilesDetails({profile});
+            EXPECT_STORED(hub().dataWrapper().addBlockerProfilesDetails({profile}));
         }
     }
 
@@ -137,9 +140,9 @@ protected:
         }
         qm::SWDataDatabase store;
         store.queue().sync([&] {
-            store.beginTransaction();
-            store.addCustomRules(rules, true);
-            store.commitTransaction();
+            EXPECT_STORED(store.beginTransaction());
+            EXPECT_STORED(store.addCustomRules(rules, true));
+            EXPECT_STORED(store.commitTransaction());
         });
     }
 
@@ -161,6 +164,21 @@ protected:
     ScriptedFilePanels m_panels;
     std::function<void(QMenu&)> m_chooseInMenu;
 };
+
+TEST_F(ProfileSidebarTest, AtItsNarrowestTheSidebarStillShowsItsWholeHeader)
+{
+    for (const char* language : {"en", "ar"}) {
+        const qm::ApplicationLanguage interface(language);
+        openWindow();
+        auto* title = sidebar().findChild<QLabel*>(QStringLiteral("tableHeaderLabel"));
+        ASSERT_NE(title, nullptr);
+        // The layout's own minimum holds the whole header, and the sidebar
+        // never goes below it.
+        EXPECT_GE(sidebar().minimumWidth(), sidebar().minimumSizeHint().width()) << language;
+        EXPECT_GE(sidebar().minimumSizeHint().width(), title->sizeHint().width()) << language;
+        closeWindow();
+    }
+}
 
 TEST_F(ProfileSidebarTest, ANewProfileGoesToTheTopUnselectedAndIsStored)
 {
@@ -219,7 +237,8 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     auto website = std::make_shared<qm::CustomRule>(
         qm::CustomRule::createNew(qm::BlockerAction::blockWebsites, "source"));
     website->setAction(qm::BlockerAction::blockWebsites);
-    hub().dataWrapper().addCustomRulesDetails(std::vector<qm::CustomRulePtr>{website});
+    EXPECT_STORED(
+        hub().dataWrapper().addCustomRulesDetails(std::vector<qm::CustomRulePtr>{website}));
     openWindow();
 
     // 20,001 rules with the website rule: the full busy state.
@@ -232,9 +251,9 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     const auto copyID = copy->blockerProfileID().value_or("");
     EXPECT_NE(copyID, "source");
     EXPECT_EQ(selectedID(), "source") << "the copy is not selected";
-    const auto copies = qm::SWDataDatabase().getCustomRules(copyID);
+    const auto copies = qm::SWDataDatabase().getCustomRules(copyID).value();
     ASSERT_EQ(copies.size(), 20001u);
-    const auto sourceRules = qm::SWDataDatabase().getCustomRules("source");
+    const auto sourceRules = qm::SWDataDatabase().getCustomRules("source").value();
     std::set<std::string> sourceIDs;
     for (const auto& rule : sourceRules) {
         sourceIDs.insert(rule->ruleID().value_or(""));
@@ -251,9 +270,9 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     EXPECT_TRUE(std::filesystem::exists(profilesFolder() / ("profile_" + copyID + "_data")));
 
     // 20,000 rules: only the flag, yet the end still posts.
-    hub().dataWrapper().removeBlockerProfilesDetails({copyID});
-    hub().dataWrapper().removeCustomRulesDetails(
-        std::vector<std::string>{website->ruleID().value_or("")});
+    EXPECT_STORED(hub().dataWrapper().removeBlockerProfilesDetails({copyID}));
+    EXPECT_STORED(hub().dataWrapper().removeCustomRulesDetails(
+        std::vector<std::string>{website->ruleID().value_or("")}));
     NotificationRecorder small({"beginProgress", "endProgress"});
     select("source");
     sidebar().duplicateProfile();
@@ -396,7 +415,24 @@ TEST_F(ProfileSidebarTest, ActivationSwitchesTheBrowsersListAndKeepsTheSelection
     EXPECT_TRUE(model()
                     .data(model().index(model().rowOf("a")), qm::ProfileListModel::kActiveRole)
                     .toBool());
+    // The marker moved, and screen readers tell it on its row only.
+    const auto marker = [&](const char* blockerProfileID) {
+        return model()
+            .data(model().index(model().rowOf(blockerProfileID)), Qt::AccessibleDescriptionRole)
+            .toString();
+    };
+    EXPECT_EQ(marker("a"), "Active");
+    EXPECT_EQ(marker("defaultProfile"), "");
     EXPECT_TRUE(m_alerts->shown().empty());
+}
+
+TEST_F(ProfileSidebarTest, FullScreenWidensTheSidebarAndLeavingItSetsTheWindowedWidth)
+{
+    openWindow();
+    window().window()->showFullScreen();
+    EXPECT_TRUE(waitUntil([&] { return sidebar().width() == 330; }));
+    window().window()->showNormal();
+    EXPECT_TRUE(waitUntil([&] { return sidebar().width() == 250; }));
 }
 
 TEST_F(ProfileSidebarTest, ActivationWhileTheBlockerIsDisabledOnlyAlerts)
@@ -423,7 +459,7 @@ TEST_F(ProfileSidebarTest, HeldRowsBeyondAHundredResolve)
         profile->setName("P" + std::to_string(i));
         profiles.push_back(profile);
     }
-    hub().dataWrapper().addBlockerProfilesDetails(profiles);
+    EXPECT_STORED(hub().dataWrapper().addBlockerProfilesDetails(profiles));
     openWindow();
     EXPECT_EQ(model().rowCount(), 151);
     for (int row = 100; row < 151; ++row) {
@@ -526,7 +562,7 @@ TEST_F(ProfileSidebarTest, NotificationsChangeTheListOnlyForWhatItHolds)
     auto stranger = std::make_shared<qm::BlockerProfile>();
     stranger->setBlockerProfileID("stranger");
     center.post("profileUpdate", nullptr, {{"blockerProfile", qm::archivedRecord(*stranger)}});
-    qm::SyncRulesInfo sync;
+    qm::SWCloudSync sync;
     sync.deletedBlockerProfileIDs = {"stranger"};
     center.post("syncChanges", nullptr, sync.userInfo());
     EXPECT_EQ(heldIDs(), (std::vector<std::string>{"imported", "a", "defaultProfile"}));

@@ -27,6 +27,28 @@ TEST(WindowGeometryTest, TheWindowIsCentredAcrossAndFortyPointsAboveTheMiddle)
     }
 }
 
+TEST(WindowGeometryTest, ARestoredFrameIsPlacedOnTheScreenItOverlapsMost)
+{
+    const QList<QRect> screens = {QRect(0, 0, 1440, 900), QRect(1440, 0, 1280, 1024)};
+    const struct {
+        const char* name;
+        QRect frame;
+        QRect placed;
+    } cases[] = {
+        {"inside the first screen", QRect(100, 80, 930, 695), QRect(100, 80, 930, 695)},
+        {"inside the second screen", QRect(1500, 100, 930, 695), QRect(1500, 100, 930, 695)},
+        {"mostly on the second", QRect(1300, 100, 930, 695), QRect(1440, 100, 930, 695)},
+        {"over the bottom edge", QRect(100, 500, 930, 695), QRect(100, 205, 930, 695)},
+        {"on a screen that is gone", QRect(4000, 2000, 930, 695), QRect(510, 205, 930, 695)},
+        {"above and left of every screen", QRect(-2000, -900, 930, 695), QRect(0, 0, 930, 695)},
+        {"larger than its screen", QRect(-10, -10, 1600, 1000), QRect(0, 0, 1440, 900)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qm::restoredFrame(c.frame, screens), c.placed) << c.name;
+    }
+    EXPECT_EQ(qm::restoredFrame(QRect(4000, 0, 930, 695), {}), QRect(4000, 0, 930, 695));
+}
+
 TEST(WindowGeometryTest, DescriptionsWrapAtTheWindowsWidthLessTheirMarginsNeverBelowZero)
 {
     const struct {

@@ -225,6 +225,7 @@ TEST_F(ToolbarBlockingTest, EachPickedSelectorFormIsHiddenAfterDone)
     ASSERT_EQ(m_window->command(Json{{"command", "open"}, {"url", kPicksPage}})["ok"], true);
     ASSERT_EQ(openPopover(*m_window, "Block first.test", true).value("open", false), true);
     clickThrough(*m_window, "visualBlockButton", "visualStackView");
+    ASSERT_TRUE(pagePicks(*m_window));
     for (const auto& pick : picks) {
         ASSERT_EQ(m_window->command(
                       Json{{"command", "clickElement"}, {"selector", pick.clicked}})["value"],
@@ -236,14 +237,15 @@ TEST_F(ToolbarBlockingTest, EachPickedSelectorFormIsHiddenAfterDone)
     ASSERT_TRUE(pageReloaded(kPicksPage));
 
     for (const auto& pick : picks) {
-        EXPECT_TRUE(eventually([&] {
-            return displayed(*m_window, pick.clicked)["displayed"] == 0;
-        })) << pick.clicked;
+        EXPECT_TRUE(eventually([&] { return hiddenOnPage(*m_window, pick.clicked); }))
+            << pick.clicked;
         EXPECT_NE(appliedContentBlockerList(m_browser).find(pick.rule), std::string::npos)
             << pick.rule;
     }
-    EXPECT_EQ(displayed(*m_window, "#box > p:nth-of-type(1)")["displayed"], 1) << "not picked";
-    EXPECT_EQ(displayed(*m_window, "div:nth-of-type(2)")["displayed"], 1) << "its twin by id";
+    EXPECT_TRUE(eventually([&] { return shownOnPage(*m_window, "#box > p:nth-of-type(1)"); }))
+        << "not picked";
+    EXPECT_TRUE(eventually([&] { return shownOnPage(*m_window, "div:nth-of-type(2)"); }))
+        << "its twin by id";
 
     ASSERT_EQ(pendingRuleCount(), std::size(picks));
     m_hub->processExtensionUpdateNotification("QuillmereExtension");

@@ -87,11 +87,12 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
     ASSERT_TRUE(eventually([&] {
         return m_browser.extensionState(*window)["controls"]["visualStackView"]["visible"] == true;
     }));
+    ASSERT_TRUE(pagePicks(*window));
     ASSERT_EQ(window->command(Json{{"command", "clickElement"}, {"selector", "h1"}})["value"],
               true);
     popoverClick(*window, "visualDoneButton");
 
-    EXPECT_TRUE(eventually([&] { return displayed(*window, "h1")["displayed"] == 0; }, 60))
+    EXPECT_TRUE(eventually([&] { return hiddenOnPage(*window, "h1"); }, 60))
         << "hidden once the page reloaded";
     // The program took the rule into the active profile's custom rules.
     const auto active = qm::SWSharedDatabase().getSharedData()->activeProfileID();
@@ -99,8 +100,8 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
     EXPECT_TRUE(eventually(
         [&] {
             const auto rules = qm::SWDataDatabase().getCustomRules(active);
-            return qm::SWSharedDatabase().getSharedCustomRules().empty() && rules.size() == 1 &&
-                   rules[0]->selector() == selector;
+            return qm::SWSharedDatabase().getSharedCustomRules().empty() && rules &&
+                   rules->size() == 1 && rules->front()->selector() == selector;
         },
         60));
 }

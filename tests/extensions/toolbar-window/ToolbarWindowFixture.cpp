@@ -54,6 +54,23 @@ Json displayed(BrowserWindowProcess& window, const std::string& selector)
     return window.command(Json{{"command", "isDisplayed"}, {"selector", selector}})["value"];
 }
 
+bool hiddenOnPage(BrowserWindowProcess& window, const std::string& selector)
+{
+    const auto shown = displayed(window, selector);
+    return shown.value("matches", 0) > 0 && shown.value("displayed", -1) == 0;
+}
+
+bool shownOnPage(BrowserWindowProcess& window, const std::string& selector)
+{
+    const auto shown = displayed(window, selector);
+    return shown.value("matches", 0) > 0 && shown.value("displayed", -1) == shown["matches"];
+}
+
+bool pagePicks(BrowserWindowProcess& window)
+{
+    return eventually([&] { return displayed(window, ":root > div")["matches"] == 1; });
+}
+
 Json popoverClick(BrowserWindowProcess& window, const std::string& control)
 {
     return window.command(Json{{"command", "popoverClick"}, {"control", control}});

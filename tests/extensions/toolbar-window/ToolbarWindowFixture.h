@@ -51,6 +51,15 @@ protected:
 
 // The element's matches and how many of them show, as the page tells.
 Json displayed(BrowserWindowProcess& window, const std::string& selector);
+// Whether the page holds the element and shows none of its matches, or
+// shows every one. A page that is still loading may not hold it yet: no
+// match is neither.
+bool hiddenOnPage(BrowserWindowProcess& window, const std::string& selector);
+bool shownOnPage(BrowserWindowProcess& window, const std::string& selector);
+// Waits until the page's script picks (its overlay, the root's one div,
+// covers the page): the popover shows its visual panel before the page
+// hears that picking began, and a click that comes first is an ordinary one.
+bool pagePicks(BrowserWindowProcess& window);
 Json popoverClick(BrowserWindowProcess& window, const std::string& control);
 // The list the browser applied for the content blocker.
 std::string appliedContentBlockerList(BrowserWindowEnvironment& browser);

@@ -140,6 +140,7 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
     ASSERT_TRUE(eventually([&] {
         return m_browser.extensionState(*window)["controls"]["visualStackView"]["visible"] == true;
     }));
+    ASSERT_TRUE(pagePicks(*window));
     // A synthetic click picks as a person's does; a second one lets go.
     for (const char* selector : {"h1", "#report", "#report"}) {
         ASSERT_EQ(
@@ -148,9 +149,10 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
     }
     popoverClick(*window, "visualDoneButton");
 
-    EXPECT_TRUE(eventually([&] { return displayed(*window, "h1")["displayed"] == 0; }, 60))
+    EXPECT_TRUE(eventually([&] { return hiddenOnPage(*window, "h1"); }, 60))
         << "hidden once the page reloaded";
-    EXPECT_EQ(displayed(*window, "#report")["displayed"], 1) << "let go before Done";
+    EXPECT_TRUE(eventually([&] { return shownOnPage(*window, "#report"); }))
+        << "let go before Done: " << displayed(*window, "#report").dump();
     // The window may hide the element before the browser has recorded the list it applied.
     EXPECT_TRUE(eventually([&] {
         const auto applied = m_browser.host(
@@ -178,6 +180,7 @@ TEST_F(ToolbarWindowTest, APickedThirdPartyImageNeverReachesTheSiteAgain)
     ASSERT_EQ(m_browser.requested({image}).size(), 1u) << "nothing blocks it yet";
     ASSERT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
     clickThrough(*window, "visualBlockButton", "visualStackView");
+    ASSERT_TRUE(pagePicks(*window));
     ASSERT_EQ(
         window->command(Json{{"command", "clickElement"}, {"selector", "#ad-image"}})["value"],
         true);

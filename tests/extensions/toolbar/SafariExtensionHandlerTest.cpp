@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWSharedDatabase.h"
+#include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ void requestReload(std::int64_t status)
     ASSERT_TRUE(sharedData);
     sharedData->setStatus(status);
     sharedData->setReload(1);
-    store.updateSharedDataDetails(*sharedData);
+    EXPECT_STORED(store.updateSharedDataDetails(*sharedData));
 }
 
 Json entry(const std::string& tag, const std::string& selector, const std::string& source = "")
@@ -150,9 +151,9 @@ TEST_F(SafariExtensionHandlerTest, AValidationWithoutAWindowIsStillAnswered)
     EXPECT_EQ(validation->badge, std::nullopt);
 }
 
-TEST_F(SafariExtensionHandlerTest, NavigationClearsThePagesList)
+TEST_F(SafariExtensionHandlerTest, NavigationClearsThePagesListBeforeTheNewLoadsReports)
 {
-    startWith();
+    startWith(FakeSafariHost::Script::withServicesVersion(5));
     m_host->blocked(kPage, {"https://ads.example/a.js"});
     const platform::SFSafariPage page(kPage);
     ASSERT_TRUE(waitUntil(
@@ -163,6 +164,21 @@ TEST_F(SafariExtensionHandlerTest, NavigationClearsThePagesList)
     m_host->willNavigate(kPage, "https://example.com/next");
     EXPECT_TRUE(waitUntil(
         [&] { return m_controller->blockingStatController().URLsCountForPage(page) == 0; }));
+
+    // The new load's reports may come before any answer about the page:
+    // each counts.
+    m_controller->extensionState().setBlockingCounter(true);
+    m_host->holdAnswers(platform::toolbar_protocol::kRequestPageProperties);
+    m_host->willNavigate(kPage, "https://example.com/third");
+    m_host->blocked(kPage, {"https://ads.example/b.js", "https://ads.example/c.js"});
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_controller->blockingStatController().URLsCountForPage(page) == 2; }));
+    m_host->releaseAnswers();
+    settle();
+    EXPECT_EQ(m_controller->blockingStatController().URLsCountForPage(page), 2u);
+    const auto validation = validate();
+    ASSERT_TRUE(validation);
+    EXPECT_EQ(validation->badge, "2");
 }
 
 TEST_F(SafariExtensionHandlerTest, ARunningSelectionOpensTheVisualPanelAfterTheMainOne)
@@ -232,7 +248,7 @@ TEST_F(SafariExtensionHandlerTest, PicksBecomeRulesOnlyWhenWebKitTakesThem)
             EXPECT_EQ(count("reloadPage"), 0u);
         }
         EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(), c.rules);
-        qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+        EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
     }
 }
 
@@ -249,7 +265,7 @@ TEST_F(SafariExtensionHandlerTest, AFailedReloadOfPicksOpensTheApplicationBefore
     EXPECT_EQ(count("reloadPage"), 0u);
     EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(), 1u)
         << "kept for the application";
-    qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+    EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ void compileWebsiteRule(qm::BlockerAction action, const std::string& hosts)
     rule.setAction(action);
     rule.setFilter(".*");
     rule.setDomains(hosts);
-    qm::SWProfileDatabase("defaultProfile").addProfileRules({rule});
+    EXPECT_STORED(qm::SWProfileDatabase("defaultProfile").addProfileRules({rule}));
 }
 
 class SafariExtensionViewControllerTest : public ToolbarPopoverTest {};
@@ -291,7 +292,7 @@ TEST_F(SafariExtensionViewControllerTest, AHostAlreadyListedDisablesOnlyItsOwnRo
     EXPECT_TRUE(outlets().secureButton->isEnabled());
     EXPECT_TRUE(outlets().whitelistButton->isEnabled());
     EXPECT_TRUE(outlets().visualBlockButton->isEnabled());
-    qm::SWProfileDatabase("defaultProfile").removeAllProfileRules();
+    EXPECT_STORED(qm::SWProfileDatabase("defaultProfile").removeAllProfileRules());
 }
 
 TEST_F(SafariExtensionViewControllerTest, TheProfileRowNamesTheActiveProfile)
@@ -372,10 +373,11 @@ TEST_F(SafariExtensionViewControllerTest, FontsAndTextsOfEachLanguage)
         double title;
         double message;
         const char* statusHeader;
+        const char* reloading;
         Qt::LayoutDirection direction;
     } cases[] = {
-        {"en", 13, 13, 15, 13, "Status", Qt::LeftToRight},
-        {"ar", 12, 13.5, 14, 13.5, "الحالة", Qt::RightToLeft},
+        {"en", 13, 13, 15, 13, "Status", "Reloading ...", Qt::LeftToRight},
+        {"ar", 12, 13.5, 14, 13.5, "الحالة", "جارٍ إعادة التحميل…", Qt::RightToLeft},
     };
     for (const auto& c : cases) {
         platform::SystemFacts facts;
@@ -391,6 +393,7 @@ TEST_F(SafariExtensionViewControllerTest, FontsAndTextsOfEachLanguage)
         EXPECT_DOUBLE_EQ(o.reloadTitleLabel->font().pointSizeF(), c.title * 0.75);
         EXPECT_DOUBLE_EQ(o.visualMessageLabel->font().pointSizeF(), c.message * 0.75);
         EXPECT_EQ(o.statusHeaderLabel->text().toStdString(), c.statusHeader);
+        EXPECT_EQ(o.reloadTitleLabel->text().toStdString(), c.reloading);
         EXPECT_EQ(o.statusHeaderLabel->palette().color(QPalette::WindowText),
                   qm::CustomColor::extensionHeaderColor());
         EXPECT_EQ(o.reloadTitleLabel->palette().color(QPalette::WindowText),

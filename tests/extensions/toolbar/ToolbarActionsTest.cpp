@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWSharedDatabase.h"
+#include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QComboBox>
@@ -147,6 +148,25 @@ TEST(VisualPicksTest, OnlyPicksWhoseRulesWebKitTakesAreKept)
         return std::optional(std::vector<std::optional<std::string>>{std::nullopt});
     };
     EXPECT_TRUE(qm::checkedPicks(elements, miscounting).empty());
+}
+
+TEST(VisualPicksTest, ASelectorOfTheLongestLengthIsKeptOneLongerIsNot)
+{
+    const auto selector = [](std::size_t length) { return "#" + std::string(length - 1, 'x'); };
+    const std::vector<qm::SWDataElement> elements{
+        pick("div", selector(qm::kMaxPickSelectorLength)),
+        pick("div", selector(qm::kMaxPickSelectorLength + 1)),
+    };
+    std::size_t judged = 0;
+    const qm::RuleChecker takesAll = [&](const std::vector<std::string>& rules) {
+        judged = rules.size();
+        return std::optional(std::vector<std::optional<std::string>>(rules.size()));
+    };
+    const platform::LogCapture log;
+    const auto kept = qm::checkedPicks(elements, takesAll);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].selector().size(), 1024u);
+    EXPECT_EQ(judged, 1u);
 }
 
 // The popover hosted by the fake browser, its URL commands recorded and its
@@ -327,7 +347,8 @@ TEST_F(ToolbarActionsTest, EveryReloadEndsAsItsActionAsks)
                 open();
                 EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main);
                 EXPECT_EQ(title(outlets().statusButton), a.statusRow);
-                qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+                EXPECT_STORED(
+                    qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
             }
         }
     }
@@ -417,7 +438,7 @@ TEST_F(ToolbarActionsTest, AWebsiteRuleIsMadeOnlyForTheConfirmedHost)
         }
         EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(),
                   c.made ? 1u : 0u);
-        qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails();
+        EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ToolbarTestSupport.h"
 
 #include "storage/SWSharedDatabase.h"
+#include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@ void storeSharedData(const qm::SWSharedData& sharedData)
 {
     auto& store = qm::SWSharedDatabase::sharedInstance();
     if (store.getSharedData()) {
-        store.updateSharedDataDetails(sharedData);
+        EXPECT_STORED(store.updateSharedDataDetails(sharedData));
     } else {
-        store.addSharedDataDetails(sharedData);
+        EXPECT_STORED(store.addSharedDataDetails(sharedData));
     }
 }
 

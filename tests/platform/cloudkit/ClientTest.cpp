@@ -6,7 +6,6 @@
 #include "platform/cloudkit/FetchRecordZoneChangesOperation.h"
 #include "platform/cloudkit/ModifyRecordZonesOperation.h"
 #include "platform/cloudkit/ModifyRecordsOperation.h"
-#include "platform/cloudkit/NetworkMonitor.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "platform/cloudkit/RemoteNotifications.h"
 #include "support/CompletionRecorder.h"
@@ -116,6 +115,26 @@ protected:
 };
 
 QM_CLOUD_CONFORMANCE(ClientTest);
+
+TEST_P(ClientTest, ThePublicDatabaseRefusesEveryOperationWithoutAskingTheCloud)
+{
+    ASSERT_FALSE(modifyZones({RecordZone{{kZone}}}));
+    EXPECT_EQ(m_container.publicCloudDatabase().databaseScope(), DatabaseScope::publicScope);
+    EXPECT_EQ(database().databaseScope(), DatabaseScope::privateScope);
+
+    qmtest::CompletionRecorder<std::optional<Error>> done;
+    auto operation = std::make_shared<ModifyRecordsOperation>(
+        std::vector<Record>{profileRecord("shared")}, std::vector<RecordID>{});
+    operation->modifyRecordsCompletionBlock =
+        [handler = done.handler()](const auto&, const auto&, const auto& error) { handler(error); };
+    m_container.publicCloudDatabase().add(operation);
+    ASSERT_TRUE(done.waitForCall());
+
+    const auto error = std::get<0>(done.arguments());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::permissionFailure);
+    EXPECT_TRUE(changeNames(fetchZone(caller())).empty());
+}
 
 TEST_P(ClientTest, CallbacksComeOnOtherThreadsItemByItemThenOneCompletion)
 {
@@ -376,31 +395,6 @@ TEST_P(PollingClientTest, PushesReachTheOtherDeviceOnlyWhileItIsOnline)
     pushes.unregisterForRemoteNotifications();
     ASSERT_TRUE(
         waitFor([&] { return m_server.dump().value().find(theirs.device) == std::string::npos; }));
-}
-
-TEST_P(PollingClientTest, TheNetworkMonitorHearsEachChangeOfTheSwitch)
-{
-    std::mutex mutex;
-    std::vector<bool> heard;
-    NetworkMonitor monitor(
-        [&](bool online) {
-            std::lock_guard lock(mutex);
-            heard.push_back(online);
-        },
-        m_home.path());
-    const auto changes = [&] {
-        std::lock_guard lock(mutex);
-        return heard;
-    };
-    EXPECT_TRUE(monitor.isOnline());
-    ASSERT_TRUE(pollOnce());
-    ASSERT_TRUE(writeNetworkStatus(m_home.path(), false));
-    ASSERT_TRUE(pollOnce());
-    ASSERT_TRUE(pollOnce());
-    EXPECT_FALSE(monitor.isOnline());
-    writeText(networkFile(m_home.path()), "not JSON"); // counts as online
-    ASSERT_TRUE(pollOnce());
-    EXPECT_EQ(changes(), (std::vector<bool>{false, true}));
 }
 
 } // namespace

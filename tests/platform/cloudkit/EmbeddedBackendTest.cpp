@@ -1,8 +1,10 @@
 #include "platform/Log.h"
 #include "platform/cloudkit/CloudServer.h"
 #include "platform/cloudkit/SqliteBackend.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -112,6 +114,56 @@ TEST(EmbeddedBackendTest, AStoreOfANewerSchemaIsRefused)
     ASSERT_TRUE(newer.refusal());
     EXPECT_NE(newer.refusal()->find("newer"), std::string::npos);
     EXPECT_TRUE(createZone(newer));
+}
+
+// The names of the zone's live records, as another caller fetches them.
+std::vector<std::string> liveRecordNames(Backend& backend)
+{
+    const auto result = CloudServer(backend).fetchZoneChanges(kAlice, {{{"DataZone"}, {}}});
+    EXPECT_FALSE(result.error);
+    std::vector<std::string> names;
+    for (const auto& zone : result.zones) {
+        for (const auto& page : zone.pages) {
+            for (const auto& change : page.changes) {
+                if (const auto* record = std::get_if<Record>(&change)) {
+                    names.push_back(record->recordID().recordName);
+                }
+            }
+        }
+    }
+    return names;
+}
+
+// A save whose pages fit the connection's cache reaches the file only at
+// COMMIT: on a full device the commit fails, and the save with it.
+TEST(EmbeddedBackendTest, ACommitThatFailsIsAnInternalErrorAndLeavesNoRecord)
+{
+    qmtest::TempDir temp;
+    SqliteBackend backend(temp.path());
+    ASSERT_FALSE(createZone(backend));
+    Record large("Profiles", RecordID{"large", "DataZone"});
+    large.setObject("name", std::string(512 * 1024, 'x'));
+    const auto sizeOf = [](const std::filesystem::path& file) {
+        std::error_code missing;
+        const auto size = std::filesystem::file_size(file, missing);
+        return missing ? std::uintmax_t{0} : size;
+    };
+    const auto grown =
+        std::max(sizeOf(temp.path() / "cloud.sqlite"), sizeOf(temp.path() / "cloud.sqlite-wal"));
+
+    std::optional<Error> error;
+    {
+        const qmtest::ScopedFileSizeLimit fullDevice(grown + 64 * 1024);
+        error = CloudServer(backend).modifyRecords(kAlice, {large}, {}).error;
+    }
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::internalError);
+    EXPECT_NE(error->message.find("the commit failed"), std::string::npos) << error->message;
+    EXPECT_TRUE(liveRecordNames(backend).empty());
+    // The store goes on: the same save succeeds once there is room.
+    EXPECT_FALSE(CloudServer(backend).modifyRecords(kAlice, {large}, {}).error);
+    EXPECT_EQ(liveRecordNames(backend), std::vector<std::string>{"large"});
 }
 
 } // namespace

@@ -215,8 +215,9 @@ TEST_F(ServerBackendTest, TwoWritersOfOneUserAndAReaderWithTokensSeeEveryChangeO
         }
         --writing;
     };
-    std::thread first(write, "a");
-    std::thread second(write, "b");
+    // Joined on every way out, a failed assertion's included.
+    std::jthread first(write, "a");
+    std::jthread second(write, "b");
 
     std::map<std::string, int> seen;
     std::optional<ServerChangeToken> token;

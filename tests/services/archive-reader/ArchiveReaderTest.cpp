@@ -210,6 +210,31 @@ TEST_F(ArchiveReaderTest, WhatIsNoFileToReadIsAnsweredAtOnce)
     EXPECT_TRUE(websites(handleOf(longList)).isNil());
 }
 
+// Files of exactly the most the service reads are read whole.
+TEST_F(ArchiveReaderTest, FilesOfTheLargestSizeAreRead)
+{
+    // A rule list followed by blanks.
+    auto text = qm::ExportFile::contentBlockerList(qmtest::sampleRules());
+    text.resize(qm::ArchiveReader::kMaxImportFileSize, ' ');
+    const auto list = m_folder.path() / "list.json";
+    writeFile(list, bytesOf(text));
+    ASSERT_EQ(fs::file_size(list), qm::ArchiveReader::kMaxImportFileSize);
+    const auto websiteList = m_folder.path() / "websites.txt";
+    // One line: a website and blanks.
+    const std::string line =
+        "a.example" + std::string(qm::ArchiveReader::kMaxWebsiteListSize - 9, ' ');
+    writeFile(websiteList, bytesOf(line));
+    ASSERT_EQ(fs::file_size(websiteList), qm::ArchiveReader::kMaxWebsiteListSize);
+
+    EXPECT_EQ(classify(handleOf(list)), std::make_pair(std::int64_t{3}, false));
+    const auto reply = parse(parseArguments(handleOf(list), 3, false));
+    ASSERT_EQ(reply.size(), 2u);
+    const auto read = reply[1].unarchivedArray<qm::CustomRule>();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 3u);
+    EXPECT_EQ(websites(handleOf(websiteList)), Value(Value::Array{Value(line)}));
+}
+
 TEST_F(ArchiveReaderTest, ParsesInARowEachReplyAndNoneErrs)
 {
     const auto file = m_folder.path() / "Rules.quillmere";

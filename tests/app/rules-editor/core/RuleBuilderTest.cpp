@@ -176,6 +176,82 @@ TEST(RuleBuilderTest, TheFirstFaultInTheFixedOrderWins)
     }
 }
 
+// Each input meets two checks that follow each other for its kind of filter
+// (with the regular-expression flag, without it, without a filter): the
+// earlier one's message is the one shown.
+TEST(RuleBuilderTest, OfTwoFaultsTheEarlierCheckSpeaks)
+{
+    const struct {
+        const char* pair;
+        BlockerAction action;
+        std::string text;
+        std::string selector;
+        bool regex;
+        RuleFault fault;
+    } cases[] = {
+        {"empty filter, then the selector",
+         BlockerAction::blockContent,
+         "",
+         "dïv",
+         false,
+         {FormSection::urlFilter, messages::kEmptyFilter}},
+        {"spaces, then a regular expression's characters",
+         BlockerAction::blockContent,
+         "a b*",
+         "",
+         false,
+         {FormSection::urlFilter, messages::kSpaces}},
+        {"spaces, then non-ASCII (flag on)",
+         BlockerAction::blockContent,
+         "é x",
+         "",
+         true,
+         {FormSection::urlFilter, messages::kSpaces}},
+        {"a regular expression's characters, then non-ASCII",
+         BlockerAction::blockContent,
+         "bü*",
+         "",
+         false,
+         {FormSection::urlFilter, messages::kUseRegularExpression}},
+        {"non-ASCII, then the pipe",
+         BlockerAction::blockContent,
+         "é|x",
+         "",
+         true,
+         {FormSection::urlFilter, messages::kNonAsciiFilter}},
+        {"non-ASCII, then compiling (flag off)",
+         BlockerAction::blockContent,
+         "bü\\",
+         "",
+         false,
+         {FormSection::urlFilter, messages::kNonAsciiFilter}},
+        {"the pipe, then compiling",
+         BlockerAction::blockContent,
+         "a|(",
+         "",
+         true,
+         {FormSection::urlFilter, messages::kPipe}},
+        {"compiling, then the selector",
+         BlockerAction::hideContent,
+         "a(",
+         "dïv",
+         true,
+         {FormSection::urlFilter, messages::kInvalidRegularExpression}},
+        {"compiling, then the selector (flag off)",
+         BlockerAction::hideContent,
+         "foo\\",
+         "dïv",
+         false,
+         {FormSection::urlFilter, messages::kInvalidRegularExpression}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pair);
+        auto in = input(c.action, c.text, c.selector);
+        in.regularExpression = c.regex;
+        EXPECT_EQ(faultOf(in), c.fault);
+    }
+}
+
 TEST(RuleBuilderTest, TypesAreStoredOnlyWhenTheyRestrict)
 {
     const std::vector<std::string> nine = {"Document", "Font",   "Image",       "Media", "Pop-up",
@@ -270,6 +346,37 @@ TEST(RuleBuilderTest, TheArabicDefaultNameIsStoredInEnglishRightToLeftOnly)
     EXPECT_EQ(built(in)->ruleName(), "New Custom Rule");
     in.name = "قاعدتي";
     EXPECT_EQ(built(in)->ruleName(), "قاعدتي");
+}
+
+TEST(RuleBuilderTest, OnlyARuleForEveryAddressAndTypeAsksForConfirmation)
+{
+    struct Case {
+        const char* name;
+        BlockerAction action;
+        const char* filter;
+        std::int64_t regularExpression;
+        qm::OptString resources;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"block everything", BlockerAction::blockContent, ".*", 0, std::nullopt, true},
+        {"hide everywhere", BlockerAction::hideContent, ".*", 0, std::nullopt, true},
+        {"strip every cookie", BlockerAction::stripCookies, ".*", 0, std::nullopt, true},
+        {"allow everything, empty list", BlockerAction::allowContent, ".*", 0, "", true},
+        {"one resource type", BlockerAction::blockContent, ".*", 0, "image", false},
+        {"a regular expression", BlockerAction::blockContent, ".*", 1, std::nullopt, false},
+        {"a filter", BlockerAction::blockContent, "ads", 0, std::nullopt, false},
+        {"secure content", BlockerAction::secureContent, ".*", 0, std::nullopt, false},
+        {"block websites", BlockerAction::blockWebsites, ".*", 0, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        qm::CustomRule rule = qm::CustomRule::createNew(c.action, "p1");
+        rule.setAction(c.action);
+        rule.setFilter(c.filter);
+        rule.setRegularExpression(c.regularExpression);
+        rule.setResources(c.resources);
+        EXPECT_EQ(qm::asksRuleAlert(rule), c.asks) << c.name;
+    }
 }
 
 } // namespace

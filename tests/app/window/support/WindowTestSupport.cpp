@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Semaphore.h"
 #include "storage/SWDataDatabase.h"
+#include "support/Stored.h"
 
 #include <thread>
 
@@ -107,7 +108,7 @@ WindowTest::selectOtherProfile(const std::function<void(qm::BlockerProfile&)>& c
     if (change) {
         change(*profile);
     }
-    m_hub->dataWrapper().addBlockerProfilesDetails({profile});
+    EXPECT_STORED(m_hub->dataWrapper().addBlockerProfilesDetails({profile}));
     m_hub->setSelectedProfile(profile);
     platform::defaultCenter().post("profileChanged");
     return profile;

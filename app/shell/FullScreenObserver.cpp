@@ -1,4 +1,4 @@
-#include "app/rules-editor/FullScreenObserver.h"
+#include "app/shell/FullScreenObserver.h"
 
 #include <QApplication>
 #include <QWidget>

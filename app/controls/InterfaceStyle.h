@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProxyStyle>
+#include <QString>
+
+namespace qm {
+
+// A shortcut's text ("Ctrl+,") as it must read in a line of the direction:
+// right to left it is kept left to right between marks, so that the bidi
+// algorithm never moves its trailing punctuation to the front (",+Ctrl").
+QString shortcutTextInDirection(const QString& shortcut, Qt::LayoutDirection direction);
+
+// The application's style: Fusion, with menu shortcuts that read left to
+// right in a right-to-left menu and disabled text drawn once, flat (Fusion
+// embosses it with the palette's light colour, which doubles it on a dark
+// palette).
+class InterfaceStyle final : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    InterfaceStyle();
+
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
+                  const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+} // namespace qm

@@ -1,0 +1,113 @@
+#include "app/core/UnusableRules.h"
+
+#include "model/Localization.h"
+#include "model/SWProfileRule.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+
+namespace qm {
+namespace {
+
+// Names beyond these are left to the "…".
+constexpr std::size_t kNamedRules = 10;
+
+// The rule object the list writer makes of the rule.
+std::string browserRuleText(const CustomRule& rule)
+{
+    std::string text;
+    SWProfileRule::initWithCustomRule(rule).appendSafariData2(text);
+    return text;
+}
+
+std::string nameOf(const CustomRule& rule)
+{
+    return rule.ruleName().value_or("");
+}
+
+void replaceFirst(std::string& text, std::string_view placeholder, std::string_view value)
+{
+    if (const auto at = text.find(placeholder); at != std::string::npos) {
+        text.replace(at, placeholder.size(), value);
+    }
+}
+
+} // namespace
+
+std::vector<CustomRulePtr> turnOffUnusableRules(const std::vector<CustomRulePtr>& rules,
+                                                const RuleChecker& check)
+{
+    std::unordered_set<const CustomRule*> unusable;
+    std::vector<const CustomRule*> judged;
+    std::vector<std::string> texts;
+    for (const auto& rule : rules) {
+        if (!isActive(*rule)) {
+            continue;
+        }
+        if (!rule->hasKnownTypes()) {
+            platform::generalLog().error("The custom rule \"" + nameOf(*rule) +
+                                         "\" names a resource or load type the browser does not "
+                                         "know");
+            unusable.insert(rule.get());
+            continue;
+        }
+        judged.push_back(rule.get());
+        texts.push_back(browserRuleText(*rule));
+    }
+    if (!texts.empty()) {
+        const auto checks = check(texts);
+        if (!checks || checks->size() != judged.size()) {
+            platform::generalLog().error("The browser could not check " +
+                                         std::to_string(judged.size()) +
+                                         " custom rules; they are added as they are");
+        } else {
+            for (std::size_t index = 0; index < judged.size(); ++index) {
+                if (const auto& refusal = (*checks)[index]) {
+                    platform::generalLog().error("The browser refused the custom rule \"" +
+                                                 nameOf(*judged[index]) + "\": " + *refusal);
+                    unusable.insert(judged[index]);
+                }
+            }
+        }
+    }
+    std::vector<CustomRulePtr> turnedOff;
+    for (const auto& rule : rules) {
+        if (unusable.contains(rule.get())) {
+            rule->setActive(0);
+            turnedOff.push_back(rule);
+        }
+    }
+    return turnedOff;
+}
+
+std::vector<CustomRulePtr> addedAlone(const std::vector<CustomRulePtr>& rules,
+                                      const std::vector<CustomRulePtr>& added)
+{
+    const std::unordered_set<CustomRulePtr> stored(added.begin(), added.end());
+    std::vector<CustomRulePtr> alone;
+    std::ranges::copy_if(rules, std::back_inserter(alone),
+                         [&](const CustomRulePtr& rule) { return stored.contains(rule); });
+    return alone;
+}
+
+std::optional<std::string> rulesTurnedOffMessage(const std::vector<CustomRulePtr>& rules)
+{
+    if (rules.empty()) {
+        return std::nullopt;
+    }
+    std::string names;
+    for (std::size_t index = 0; index < std::min(rules.size(), kNamedRules); ++index) {
+        names += (index == 0 ? "" : ", ") + nameOf(*rules[index]);
+    }
+    if (rules.size() > kNamedRules) {
+        names += ", …";
+    }
+    std::string message = localizedString(kRulesTurnedOffFormat);
+    replaceFirst(message, "%ld", std::to_string(rules.size()));
+    replaceFirst(message, "%@", names);
+    return message;
+}
+
+} // namespace qm

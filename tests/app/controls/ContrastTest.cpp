@@ -1,0 +1,167 @@
+#include "app/controls/ApplicationAppearance.h"
+#include "app/controls/CustomColor.h"
+#include "app/controls/SystemPalette.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QColor>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+// Every pair of colours the interface draws one on the other, in light and
+// dark: text 4.5:1, the lines and fills that show a control and its state
+// 3:1 (the contrast ratios of WCAG 2 level AA).
+namespace {
+
+using qm::CustomColor;
+using qm::SystemColor;
+
+constexpr double kText = 4.5;
+constexpr double kControl = 3.0;
+
+QColor system(SystemColor color)
+{
+    return qm::systemColor(color);
+}
+
+bool dark()
+{
+    return qm::ApplicationAppearance::instance().isDark();
+}
+
+// A colour with alpha as it shows on an opaque background.
+QColor over(const QColor& top, const QColor& background)
+{
+    const double alpha = top.alphaF();
+    const auto mix = [alpha](double up, double down) { return up * alpha + down * (1 - alpha); };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), background.redF())),
+                            static_cast<float>(mix(top.greenF(), background.greenF())),
+                            static_cast<float>(mix(top.blueF(), background.blueF())));
+}
+
+double relativeLuminance(const QColor& color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+// The ratio of the foreground drawn on the background (itself on the page's
+// background when it is translucent).
+double contrastRatio(const QColor& foreground, const QColor& background)
+{
+    const QColor ground = over(background, CustomColor::backgroundColor());
+    const double a = relativeLuminance(over(foreground, ground));
+    const double b = relativeLuminance(ground);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor sidebarHeader()
+{
+    return dark() ? CustomColor::lightColor() : CustomColor::darkLightColor();
+}
+
+QColor sidebarMaterial()
+{
+    return qm::sidebarMaterialColor(qm::systemPalette(dark()));
+}
+
+QColor white()
+{
+    return system(SystemColor::white);
+}
+
+struct ContrastCase {
+    const char* name;
+    QColor (*foreground)();
+    QColor (*background)();
+    double minimum;
+};
+
+const ContrastCase kCases[] = {
+    // Text.
+    {"label", &CustomColor::currentLabelColor, &CustomColor::backgroundColor, kText},
+    {"page title", &CustomColor::currentTitleLabelColor, &CustomColor::backgroundColor, kText},
+    {"description", &CustomColor::lightFooterColor, &CustomColor::backgroundColor, kText},
+    {"caption", &CustomColor::tableFooterColor, &CustomColor::backgroundColor, kText},
+    {"caption in a box", &CustomColor::tableFooterColor, &CustomColor::boxColor, kText},
+    {"label in a box", &CustomColor::currentLabelColor, &CustomColor::boxColor, kText},
+    {"section header", &CustomColor::tableHeaderColor, &CustomColor::backgroundColor, kText},
+    {"error text", &CustomColor::currentErrorTextColor, &CustomColor::backgroundColor, kText},
+    {"text of a red bar", &CustomColor::currentWhiteColor, &CustomColor::currentRedColor, kText},
+    {"link", &CustomColor::urlColor, &CustomColor::backgroundColor, kText},
+    {"link in a box", &CustomColor::urlColor, &CustomColor::boxColor, kText},
+    {"block rule", &CustomColor::blockColor, &CustomColor::backgroundColor, kText},
+    {"hide rule", &CustomColor::hideColor, &CustomColor::backgroundColor, kText},
+    {"allow rule", &CustomColor::allowColor, &CustomColor::backgroundColor, kText},
+    {"strip rule", &CustomColor::stripColor, &CustomColor::backgroundColor, kText},
+    {"secure rule", &CustomColor::secureColor, &CustomColor::backgroundColor, kText},
+    {"block rule, unfocused selection", &CustomColor::blockColor,
+     &CustomColor::unemphasizedCellBackgroundColor, kText},
+    {"hide rule, unfocused selection", &CustomColor::hideColor,
+     &CustomColor::unemphasizedCellBackgroundColor, kText},
+    {"allow rule, unfocused selection", &CustomColor::allowColor,
+     &CustomColor::unemphasizedCellBackgroundColor, kText},
+    {"strip rule, unfocused selection", &CustomColor::stripColor,
+     &CustomColor::unemphasizedCellBackgroundColor, kText},
+    {"secure rule, unfocused selection", &CustomColor::secureColor,
+     &CustomColor::unemphasizedCellBackgroundColor, kText},
+    {"name of a selected row", &white,
+     [] { return system(SystemColor::selectedContentBackground); }, kText},
+    {"kind of a selected row", &CustomColor::currentSecondaryLabelColor,
+     [] { return system(SystemColor::selectedContentBackground); }, kText},
+    {"title of a default button", &white, &CustomColor::defaultColor, kText},
+    {"title of a push button", [] { return system(SystemColor::label); },
+     [] { return system(SystemColor::buttonFace); }, kText},
+    {"popover header", &CustomColor::extensionHeaderColor, &CustomColor::backgroundColor, kText},
+    {"popover title", &CustomColor::extensionTitleColor, &CustomColor::backgroundColor, kText},
+    {"popover text", &CustomColor::extensionTextColor, &CustomColor::backgroundColor, kText},
+    {"sidebar header", &sidebarHeader, &sidebarMaterial, kText},
+    {"menu and window text", [] { return system(SystemColor::label); },
+     [] { return system(SystemColor::windowBackground); }, kText},
+    {"update bar", [] { return system(SystemColor::black); },
+     [] { return system(SystemColor::yellow); }, kText},
+    // Controls and their states.
+    {"track of an off switch", &CustomColor::offSwitchBorderColor, &CustomColor::backgroundColor,
+     kControl},
+    {"track of an on switch", [] { return system(SystemColor::controlAccent); },
+     &CustomColor::backgroundColor, kControl},
+    {"knob on an on switch", &white, [] { return system(SystemColor::controlAccent); }, kControl},
+    {"line under a field", &CustomColor::currentSeperatorColor, &CustomColor::backgroundColor,
+     kControl},
+    {"line under the focused field", &CustomColor::currentResponderLineColor,
+     &CustomColor::backgroundColor, kControl},
+    {"border of a push button", &CustomColor::tableFooterColor, &CustomColor::backgroundColor,
+     kControl},
+    // The filled buttons and the selected rows are told by their white text on
+    // the fill (above), which is as dark as that text needs.
+};
+
+TEST(ContrastTest, EveryPairTheInterfaceDrawsIsLegibleInLightAndDark)
+{
+    for (const bool darkAppearance : {false, true}) {
+        const qmtest::ScopedAppearance appearance(darkAppearance);
+        for (const auto& c : kCases) {
+            const QColor foreground = c.foreground();
+            const QColor background = c.background();
+            EXPECT_GE(contrastRatio(foreground, background), c.minimum)
+                << c.name << (darkAppearance ? " (dark): " : " (light): ")
+                << foreground.name(QColor::HexArgb).toStdString() << " on "
+                << background.name(QColor::HexArgb).toStdString();
+        }
+    }
+}
+
+TEST(ContrastTest, TheRatioIsThatOfTheStandard)
+{
+    EXPECT_NEAR(contrastRatio(QColor(0, 0, 0), QColor(255, 255, 255)), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(255, 255, 255), QColor(255, 255, 255)), 1.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(118, 118, 118), QColor(255, 255, 255)), 4.54, 0.01);
+    // Half-transparent black on white is the grey it shows.
+    EXPECT_NEAR(contrastRatio(QColor(0, 0, 0, 128), QColor(255, 255, 255)),
+                contrastRatio(QColor(127, 127, 127), QColor(255, 255, 255)), 0.05);
+}
+
+} // namespace

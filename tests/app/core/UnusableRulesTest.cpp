@@ -1,0 +1,126 @@
+#include "app/core/UnusableRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::CustomRulePtr;
+using Names = std::vector<std::string>;
+using Checks = std::vector<std::optional<std::string>>;
+
+CustomRulePtr rule(const std::string& name, const std::string& filter, bool active = true)
+{
+    auto made = std::make_shared<qm::CustomRule>();
+    made->setAction(qm::BlockerAction::blockContent);
+    made->setRuleName(name);
+    made->setFilter(filter);
+    made->setActive(active ? 1 : 0);
+    return made;
+}
+
+Names namesOf(const std::vector<CustomRulePtr>& rules)
+{
+    Names names;
+    for (const auto& each : rules) {
+        names.push_back(each->ruleName().value_or(""));
+    }
+    return names;
+}
+
+// Refuses every rule whose text holds "refused"; counts its runs and rules.
+struct FakeBrowser {
+    int runs = 0;
+    std::size_t judged = 0;
+    bool answers = true;
+
+    qm::RuleChecker checker()
+    {
+        return [this](const std::vector<std::string>& rules) -> std::optional<Checks> {
+            ++runs;
+            judged += rules.size();
+            if (!answers) {
+                return std::nullopt;
+            }
+            Checks checks;
+            for (const auto& text : rules) {
+                checks.push_back(text.find("refused") != std::string::npos
+                                     ? std::optional<std::string>("Invalid regex")
+                                     : std::nullopt);
+            }
+            return checks;
+        };
+    }
+};
+
+TEST(UnusableRulesTest, UnknownTypesAndRefusedRulesAreTurnedOffAfterOneRun)
+{
+    auto typed = rule("Typed", "ads");
+    typed->setLoads("third-party,\"x\"");
+    const std::vector<CustomRulePtr> rules = {
+        rule("Refused first", "refused-1"), rule("Good", "ads"), typed,
+        rule("Off and refused", "refused-2", false), rule("Refused last", "refused-3")};
+    FakeBrowser browser;
+
+    const auto turnedOff = qm::turnOffUnusableRules(rules, browser.checker());
+
+    EXPECT_EQ(namesOf(turnedOff), (Names{"Refused first", "Typed", "Refused last"}));
+    EXPECT_EQ(browser.runs, 1);
+    EXPECT_EQ(browser.judged, 3u) << "neither the disabled rule nor the unknown type";
+    for (const auto& each : rules) {
+        EXPECT_EQ(each->active(), each->ruleName() == "Good" ? 1 : 0) << *each->ruleName();
+    }
+}
+
+TEST(UnusableRulesTest, WithoutTheBrowsersJudgementOnlyUnknownTypesAreTurnedOff)
+{
+    const struct {
+        const char* name;
+        qm::RuleChecker check;
+    } cases[] = {
+        {"no answer", [](const std::vector<std::string>&) { return std::optional<Checks>(); }},
+        {"too few answers",
+         [](const std::vector<std::string>&) { return std::optional<Checks>(Checks{"refused"}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto typed = rule("Typed", "ads");
+        typed->setResources("image,video");
+        const std::vector<CustomRulePtr> rules = {rule("Refused", "refused"), typed,
+                                                  rule("Good", "ads")};
+        EXPECT_EQ(namesOf(qm::turnOffUnusableRules(rules, c.check)), Names{"Typed"});
+        EXPECT_EQ(rules[0]->active(), 1);
+    }
+
+    FakeBrowser browser;
+    EXPECT_TRUE(
+        qm::turnOffUnusableRules({rule("Off", "refused", false)}, browser.checker()).empty());
+    EXPECT_EQ(browser.runs, 0) << "nothing to judge, no run";
+}
+
+TEST(UnusableRulesTest, OnlyRulesAddedAloneCountAmongTheTurnedOff)
+{
+    const auto first = rule("First", "ads");
+    const auto merged = rule("Merged", "ads");
+    const auto last = rule("Last", "ads");
+    EXPECT_EQ(namesOf(qm::addedAlone({first, merged, last}, {last, rule("Other", "ads"), first})),
+              (Names{"First", "Last"}));
+}
+
+TEST(UnusableRulesTest, TheAlertNamesTheFirstTenRules)
+{
+    EXPECT_EQ(qm::rulesTurnedOffMessage({}), std::nullopt);
+    EXPECT_EQ(qm::rulesTurnedOffMessage({rule("One", "ads")}),
+              "1 rules the browser can't use were added turned off: One");
+    std::vector<CustomRulePtr> many;
+    for (int index = 1; index <= 11; ++index) {
+        many.push_back(rule("R" + std::to_string(index), "ads"));
+    }
+    EXPECT_EQ(qm::rulesTurnedOffMessage({many.begin(), many.begin() + 10}),
+              "10 rules the browser can't use were added turned off: "
+              "R1, R2, R3, R4, R5, R6, R7, R8, R9, R10");
+    EXPECT_EQ(qm::rulesTurnedOffMessage(many),
+              "11 rules the browser can't use were added turned off: "
+              "R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, …");
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "app/rules-editor/CRFilterDetailViewController.h"
+
+#include <QStandardItemModel>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::FilterInfo;
+
+constexpr int kMatchesItem = 3;
+
+// What the popover reported, in order.
+class RecordingFormat final : public qm::CRFilterDetailViewControllerDelegate {
+public:
+    void urlInfoChanged(FilterInfo filterInfo) override
+    {
+        reports.push_back("format " + std::to_string(qm::rawValue(filterInfo)));
+    }
+    void formatRegularExpressionChanged(bool value) override
+    {
+        reports.push_back(std::string("regular expression ") + (value ? "on" : "off"));
+    }
+    void formatCaseSensitiveChanged(bool value) override
+    {
+        reports.push_back(std::string("case ") + (value ? "on" : "off"));
+    }
+
+    std::vector<std::string> reports;
+};
+
+bool matchesItemEnabled(const qm::CRFilterDetailViewController& popover)
+{
+    const auto* model = qobject_cast<QStandardItemModel*>(popover.filterURLPopupButton()->model());
+    return model->item(kMatchesItem)->isEnabled();
+}
+
+TEST(FilterFormatPopoverTest, ItOpensOnTheFormatAndOffersMatchesTheFilterOnlyToARegex)
+{
+    const struct {
+        const char* name;
+        FilterInfo filterInfo;
+        bool regularExpression;
+        int shownItem;
+    } cases[] = {
+        {"contains", FilterInfo::contains, false, 0},
+        {"starts with", FilterInfo::startsWith, false, 1},
+        {"ends with", FilterInfo::endsWith, false, 2},
+        {"a regular expression", FilterInfo::startsWith, true, kMatchesItem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qm::CRFilterDetailViewController popover(c.filterInfo, c.regularExpression, false);
+        auto* popup = popover.filterURLPopupButton();
+        EXPECT_EQ(popup->currentIndex(), c.shownItem);
+        EXPECT_EQ(popup->itemText(kMatchesItem), "Matches the filter");
+        EXPECT_EQ(popup->isEnabled(), !c.regularExpression);
+        EXPECT_EQ(matchesItemEnabled(popover), c.regularExpression);
+        EXPECT_EQ(popover.regularExpressionButton()->isChecked(), c.regularExpression);
+    }
+}
+
+TEST(FilterFormatPopoverTest, UntickingTheRegexMovesThePopupBackToItsFirstItemAndReportsOnlyTheFlag)
+{
+    qm::CRFilterDetailViewController popover(FilterInfo::endsWith, true, false);
+    RecordingFormat form;
+    popover.setDelegate(&form);
+    auto* popup = popover.filterURLPopupButton();
+
+    popover.regularExpressionButton()->click();
+    EXPECT_FALSE(popover.regularExpressionButton()->isChecked());
+    EXPECT_EQ(popup->currentIndex(), 0);
+    EXPECT_TRUE(popup->isEnabled());
+    EXPECT_FALSE(matchesItemEnabled(popover));
+
+    popover.regularExpressionButton()->click();
+    EXPECT_EQ(popup->currentIndex(), kMatchesItem);
+    EXPECT_FALSE(popup->isEnabled());
+    EXPECT_TRUE(matchesItemEnabled(popover));
+
+    // The form's format is not changed by the popup's moves.
+    EXPECT_EQ(form.reports,
+              (std::vector<std::string>{"regular expression off", "regular expression on"}));
+}
+
+TEST(FilterFormatPopoverTest, EachChoiceAndFlagIsReportedAtOnce)
+{
+    qm::CRFilterDetailViewController popover(FilterInfo::contains, false, false);
+    RecordingFormat form;
+    popover.setDelegate(&form);
+    auto* popup = popover.filterURLPopupButton();
+
+    for (const int item : {1, 2, 0, kMatchesItem}) {
+        popup->setCurrentIndex(item);
+        emit popup->activated(item);
+    }
+    popover.caseSensitiveButton()->click();
+    popover.caseSensitiveButton()->click();
+
+    // "Matches the filter" counts as contains.
+    EXPECT_EQ(form.reports, (std::vector<std::string>{"format 2", "format 3", "format 1",
+                                                      "format 1", "case on", "case off"}));
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// The client of qm-sync-driver against stand-in drivers: no wait for a
+// driver is without a deadline, and a driver that misses one is killed and
+// reported with what the client saw.
+
+#include "SyncDriverClient.h"
+
+#include "support/TempDir.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Patience far shorter than a driver that never answers or never ends.
+constexpr qmsync::DriverPatience kShortPatience{300ms, 300ms};
+
+class SyncDriverClientTest : public testing::Test {
+protected:
+    // A stand-in driver: the shell script, run with the driver's channel.
+    std::filesystem::path driver(const std::string& script)
+    {
+        const auto program = m_folder.path() / ("driver-" + std::to_string(++m_drivers));
+        std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        return program;
+    }
+
+    static bool gone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
+    qmtest::TempDir m_folder;
+    int m_drivers = 0;
+};
+
+TEST_F(SyncDriverClientTest, ADriverThatAnswersAndEndsOnQuitEndsCleanly)
+{
+    qmsync::SyncDriverClient client(driver("while read line; do echo '{\"ok\": true}'; done"),
+                                    m_folder.path(), m_folder.path());
+    ASSERT_TRUE(client.started());
+    EXPECT_EQ(client.send({{"command", "dump"}}), (json{{"ok", true}}));
+    EXPECT_TRUE(client.finish()) << client.failure();
+}
+
+TEST_F(SyncDriverClientTest, ADriverThatNeverAnswersIsKilledAtTheDeadline)
+{
+    qmsync::SyncDriverClient client(driver("printf '{\"partial\": '; exec sleep 600"),
+                                    m_folder.path(), m_folder.path(), {}, kShortPatience);
+    const auto pid = client.pid();
+    EXPECT_TRUE(client.send({{"command", "dump"}}).is_discarded());
+    EXPECT_TRUE(gone(pid));
+    EXPECT_NE(client.failure().find("no answer to {\"command\":\"dump\"}"), std::string::npos)
+        << client.failure();
+    EXPECT_NE(client.failure().find("killed"), std::string::npos) << client.failure();
+    EXPECT_NE(client.failure().find("{\"partial\": "), std::string::npos) << client.failure();
+    EXPECT_TRUE(client.send({{"command", "dump"}}).is_discarded()) << "at once: it is gone";
+    EXPECT_FALSE(client.finish());
+}
+
+TEST_F(SyncDriverClientTest, ADriverThatDoesNotEndAfterQuitIsKilled)
+{
+    qmsync::SyncDriverClient client(driver("read line; echo '{\"ok\": true}'; exec sleep 600"),
+                                    m_folder.path(), m_folder.path(), {}, kShortPatience);
+    const auto pid = client.pid();
+    EXPECT_EQ(client.send({{"command", "dump"}}), (json{{"ok", true}}));
+    EXPECT_FALSE(client.finish());
+    EXPECT_TRUE(gone(pid));
+    EXPECT_NE(client.failure().find("did not end"), std::string::npos) << client.failure();
+}
+
+TEST_F(SyncDriverClientTest, ADriverThatEndsWithoutAnAnswerIsReportedWithItsStatus)
+{
+    qmsync::SyncDriverClient client(driver("printf 'half an'; exit 3"), m_folder.path(),
+                                    m_folder.path());
+    EXPECT_TRUE(client.send({{"command", "dump"}}).is_discarded());
+    EXPECT_NE(client.failure().find("ended before it answered"), std::string::npos)
+        << client.failure();
+    EXPECT_NE(client.failure().find("status 3"), std::string::npos) << client.failure();
+    EXPECT_NE(client.failure().find("half an"), std::string::npos) << client.failure();
+    EXPECT_FALSE(client.finish());
+}
+
+} // namespace

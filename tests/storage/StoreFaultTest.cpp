@@ -1,0 +1,456 @@
+// Every write path of every store, driven into each fault of the disk and of
+// another connection: the write reports the fault and the stores keep their
+// old rows.
+
+#include "StorageTestSupport.h"
+#include "model/SWProfileRule.h"
+#include "storage/SWDataWrapper.h"
+#include "storage/SWProfileDatabase.h"
+#include "storage/SWSharedDatabase.h"
+#include "support/StoreFaults.h"
+#include "support/Stored.h"
+#include "support/TempDir.h"
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::StoreError;
+using qm::StoreResult;
+using qmtest::FileOperation;
+
+constexpr const char* kProfileID = "p";
+
+class SyncOn final : public qm::SyncSwitch {
+public:
+    bool checkCloudStatus() const override { return true; }
+};
+
+// Made before the stores, so that their connections pass through the seam.
+struct SeamInstalled {
+    SeamInstalled() { qmtest::installStoreFaultSeam(); }
+};
+
+// Every store on a fresh home, sync on, with rows in each: profile "p" with
+// rules r1 and r2 (their search rows gone, so that a rebuild writes some),
+// journal records of both (the profile's marked as uploading), two compiled
+// rules and one pending toolbar rule.
+struct Stores {
+    Stores()
+    {
+        for (qm::SWDatabase* store : all()) {
+            // A lock held by another connection fails at once, not after the time-out.
+            sqlite3_busy_timeout(store->connection(), 0);
+        }
+        EXPECT_STORED(wrapper.addBlockerProfilesDetails({profile(kProfileID)}));
+        EXPECT_STORED(wrapper.addCustomRulesDetails({rule("r1"), rule("r2")}));
+        qmtest::inTransaction(search, [&] {
+            EXPECT_STORED(search.removeCustomRulesSearchByBlockerProfileIDs({kProfileID}));
+        });
+        EXPECT_STORED(
+            wrapper.updateRecordProcessingDetails({cloud.getBlockerProfileRecord("p")}, {}));
+        EXPECT_STORED(compiled.addProfileRules({compiledRule("c1"), compiledRule("c2")}));
+        EXPECT_STORED(shared.addSharedCustomRulesDetails({sharedRule("s1")}));
+    }
+
+    std::vector<qm::SWDatabase*> all() { return {&data, &cloud, &search, &shared, &compiled}; }
+
+    static qm::BlockerProfilePtr profile(const std::string& id)
+    {
+        auto made = std::make_shared<qm::BlockerProfile>();
+        made->setBlockerProfileID(id);
+        made->setName("Profile " + id);
+        return made;
+    }
+    static qm::CustomRulePtr rule(const std::string& id)
+    {
+        auto made = std::make_shared<qm::CustomRule>();
+        made->setRuleID(id);
+        made->setBlockerProfileID(std::string(kProfileID));
+        made->setRuleName("Rule " + id);
+        made->setAction(qm::BlockerAction::blockContent);
+        made->setFilter("ads-" + id);
+        return made;
+    }
+    static qm::SWProfileRule compiledRule(const std::string& id)
+    {
+        qm::SWProfileRule made;
+        made.setRuleID(id);
+        made.setBlocker(qm::BlockerType::custom);
+        made.setAction(qm::BlockerAction::blockContent);
+        made.setFilter("ads-" + id);
+        return made;
+    }
+    static qm::SWSharedCustomRule sharedRule(const std::string& id)
+    {
+        qm::SWSharedCustomRule made;
+        made.setRuleID(id);
+        made.setBlockerProfileID(std::string(kProfileID));
+        made.setFilter("ads-" + id);
+        return made;
+    }
+
+    SeamInstalled seam;
+    qmtest::ScopedHome home;
+    SyncOn syncOn;
+    qm::SWDataDatabase data;
+    qm::SWCloudDatabase cloud;
+    qm::SWSearchDatabase search;
+    qm::SWDataWrapper wrapper{syncOn, data, cloud, search};
+    qm::SWSharedDatabase shared;
+    qm::SWProfileDatabase compiled{kProfileID};
+};
+
+// One write path: the store whose file the fault hits (its files compared
+// too), the other stores' files that must keep their rows, and the write.
+struct WritePath {
+    const char* name;
+    std::function<qm::SWDatabase&(Stores&)> target;
+    std::function<std::vector<qm::SWDatabase*>(Stores&)> alsoKept;
+    std::function<StoreResult(Stores&)> write;
+};
+
+qm::SWDatabase& dataStore(Stores& stores)
+{
+    return stores.data;
+}
+qm::SWDatabase& journalStore(Stores& stores)
+{
+    return stores.cloud;
+}
+qm::SWDatabase& searchStore(Stores& stores)
+{
+    return stores.search;
+}
+qm::SWDatabase& sharedStore(Stores& stores)
+{
+    return stores.shared;
+}
+qm::SWDatabase& compiledStore(Stores& stores)
+{
+    return stores.compiled;
+}
+std::vector<qm::SWDatabase*> nothingElse(Stores&)
+{
+    return {};
+}
+// A failed profile-store turn leaves the search rows and the journal alone.
+std::vector<qm::SWDatabase*> searchAndJournal(Stores& stores)
+{
+    return {&stores.search, &stores.cloud};
+}
+
+const std::vector<WritePath>& writePaths()
+{
+    using qm::SWDataWrapper;
+    static const std::vector<WritePath> paths = {
+        {"profile store: add profiles", dataStore, searchAndJournal,
+         [](Stores& s) { return s.wrapper.addBlockerProfilesDetails({Stores::profile("q")}); }},
+        {"profile store: update profiles", dataStore, searchAndJournal,
+         [](Stores& s) {
+             auto changed = Stores::profile(kProfileID);
+             changed->setName("Renamed");
+             return s.wrapper.updateBlockerProfilesDetails({changed});
+         }},
+        {"profile store: remove profiles", dataStore, searchAndJournal,
+         [](Stores& s) { return s.wrapper.removeBlockerProfilesDetails({kProfileID}); }},
+        {"profile store: add rules", dataStore, searchAndJournal,
+         [](Stores& s) { return s.wrapper.addCustomRulesDetails({Stores::rule("r3")}); }},
+        {"profile store: update rules", dataStore, searchAndJournal,
+         [](Stores& s) {
+             auto changed = Stores::rule("r1");
+             changed->setFilter("changed");
+             return s.wrapper.updateCustomRulesDetails({changed});
+         }},
+        {"profile store: remove rules", dataStore, searchAndJournal,
+         [](Stores& s) { return s.wrapper.removeCustomRulesDetails({"r1"}); }},
+        {"profile store: change rules in one turn", dataStore, searchAndJournal,
+         [](Stores& s) {
+             auto changed = Stores::rule("r2");
+             changed->setFilter("changed");
+             return s.wrapper.changeCustomRulesDetails([&] {
+                 return std::optional(
+                     SWDataWrapper::CustomRuleChanges{{Stores::rule("r4")}, {changed}});
+             });
+         }},
+        {"search store: rebuild a profile's rows", searchStore, nothingElse,
+         [](Stores& s) { return s.wrapper.addCurrentCustomRulesSearch(kProfileID); }},
+        {"journal: add records", journalStore, nothingElse,
+         [](Stores& s) {
+             return s.wrapper.addRecordsDetails(
+                 {}, {std::make_shared<qm::CustomRuleRecord>(*Stores::rule("r9"),
+                                                             qm::SyncRecordOperation::save)});
+         }},
+        {"journal: remove uploaded records", journalStore, nothingElse,
+         [](Stores& s) { return s.wrapper.removeRecordsDetails(4e9); }},
+        {"journal: remove uploaded records by name", journalStore, nothingElse,
+         [](Stores& s) { return s.wrapper.removeSpecificRecordDetails(4e9, {kProfileID}, {}); }},
+        {"journal: keep record fields", journalStore, nothingElse,
+         [](Stores& s) {
+             auto field = std::make_shared<qm::RecordField>();
+             field->recordID = "r1";
+             field->data = qmtest::bytesOf("fields");
+             return s.wrapper.processSyncRecordDetails({field}, {}, {});
+         }},
+        {"journal: clear", journalStore, nothingElse,
+         [](Stores& s) { return s.wrapper.removeAllDetails(); }},
+        {"journal: mark records as uploading", journalStore, nothingElse,
+         [](Stores& s) {
+             return s.wrapper.updateRecordProcessingDetails({},
+                                                            {s.cloud.getCustomRuleRecord("r1")});
+         }},
+        {"shared store: status row", sharedStore, nothingElse,
+         [](Stores& s) {
+             auto data = s.shared.getSharedData().value_or(qm::SWSharedData());
+             data.setActiveProfileID("changed");
+             return s.shared.updateSharedDataDetails(data);
+         }},
+        {"shared store: add pending rules", sharedStore, nothingElse,
+         [](Stores& s) {
+             return s.shared.addSharedCustomRulesDetails({Stores::sharedRule("s2")});
+         }},
+        {"shared store: remove pending rules", sharedStore, nothingElse,
+         [](Stores& s) { return s.shared.removeSharedCustomRulesDetails(); }},
+        {"shared store: take pending rules over", sharedStore, nothingElse,
+         [](Stores& s) {
+             return s.shared.takeOverSharedCustomRules(
+                 [](std::vector<qm::SWSharedCustomRule>) { return StoreResult(); });
+         }},
+        {"compiled store: add", compiledStore, nothingElse,
+         [](Stores& s) { return s.compiled.addProfileRules({Stores::compiledRule("c3")}); }},
+        {"compiled store: replace all", compiledStore, nothingElse,
+         [](Stores& s) { return s.compiled.replaceAllProfileRules({Stores::compiledRule("c3")}); }},
+        {"compiled store: update", compiledStore, nothingElse,
+         [](Stores& s) {
+             auto changed = Stores::compiledRule("c1");
+             changed.setFilter("changed");
+             return s.compiled.updateProfileRules({changed});
+         }},
+        {"compiled store: remove a family", compiledStore, nothingElse,
+         [](Stores& s) {
+             return s.compiled.removeProfileRules(qm::BlockerType::custom,
+                                                  qm::BlockerAction::blockContent, "c1");
+         }},
+        {"compiled store: remove custom rules", compiledStore, nothingElse,
+         [](Stores& s) {
+             return s.compiled.removeProfileRulesCustom({Stores::compiledRule("c2")});
+         }},
+        {"compiled store: remove all", compiledStore, nothingElse,
+         [](Stores& s) { return s.compiled.removeAllProfileRules(); }},
+    };
+    return paths;
+}
+
+// A fault of the disk under one file of the store, or another connection's lock.
+struct Fault {
+    const char* name;
+    // Appended to the store's file name: "" the database, "-journal" its journal.
+    const char* fileSuffix;
+    FileOperation operation;
+    int sqliteCode;
+    StoreError expected;
+    bool lockedByAnother = false;
+};
+
+const std::vector<Fault>& faults()
+{
+    static const std::vector<Fault> all = {
+        {"journal's first write finds the disk full", "-journal", FileOperation::write, SQLITE_FULL,
+         StoreError::full},
+        {"database's first write fails", "", FileOperation::write, SQLITE_IOERR_WRITE,
+         StoreError::io},
+        {"journal's sync fails", "-journal", FileOperation::sync, SQLITE_IOERR_FSYNC,
+         StoreError::io},
+        {"another connection holds the write lock", "", FileOperation::write, SQLITE_OK,
+         StoreError::busy, true},
+    };
+    return all;
+}
+
+// Every row of every table of the file, read on a connection of its own.
+std::vector<std::string> rowsOf(const fs::path& file)
+{
+    std::vector<std::string> rows;
+    sqlite3* connection = nullptr;
+    if (sqlite3_open(file.c_str(), &connection) != SQLITE_OK) {
+        sqlite3_close(connection);
+        return {"<not opened>"};
+    }
+    const auto each = [&](const std::string& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            rows.push_back("<not read: " + sql + ">");
+        }
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            row(statement);
+        }
+        sqlite3_finalize(statement);
+    };
+    std::vector<std::string> tables;
+    each("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name",
+         [&](sqlite3_stmt* statement) {
+             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+         });
+    for (const auto& table : tables) {
+        each("SELECT * FROM \"" + table + "\"", [&](sqlite3_stmt* statement) {
+            std::string row = table + ":";
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const auto* text = sqlite3_column_text(statement, column);
+                row += text ? reinterpret_cast<const char*>(text) : "NULL";
+                row += "|";
+            }
+            rows.push_back(std::move(row));
+        });
+    }
+    sqlite3_close(connection);
+    return rows;
+}
+
+std::vector<std::vector<std::string>> rowsOf(const std::vector<qm::SWDatabase*>& stores)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const auto* store : stores) {
+        rows.push_back(rowsOf(store->path()));
+    }
+    return rows;
+}
+
+std::vector<qm::SWDatabase*> comparedStores(const WritePath& path, Stores& stores)
+{
+    auto compared = path.alsoKept(stores);
+    compared.insert(compared.begin(), &path.target(stores));
+    return compared;
+}
+
+// Holds the file's write lock on a connection of its own while it lives.
+class WriteLock {
+public:
+    explicit WriteLock(const fs::path& file)
+    {
+        sqlite3_open(file.c_str(), &m_connection);
+        m_locked =
+            sqlite3_exec(m_connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLock()
+    {
+        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_connection);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    bool locked() const { return m_locked; }
+
+private:
+    sqlite3* m_connection = nullptr;
+    bool m_locked = false;
+};
+
+class StoreFaultTest : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {
+protected:
+    const WritePath& path() const { return writePaths()[std::get<0>(GetParam())]; }
+    const Fault& fault() const { return faults()[std::get<1>(GetParam())]; }
+
+    Stores m_stores;
+};
+
+TEST_P(StoreFaultTest, FailedWriteIsReportedAndTheOldRowsStay)
+{
+    auto& target = path().target(m_stores);
+    const auto compared = comparedStores(path(), m_stores);
+    const auto before = rowsOf(compared);
+
+    StoreResult written;
+    bool struck = false;
+    if (fault().lockedByAnother) {
+        const WriteLock lock(target.path());
+        ASSERT_TRUE(lock.locked());
+        written = path().write(m_stores);
+        struck = true;
+    } else {
+        const qmtest::ScopedStoreFault injected(target.fileName() + fault().fileSuffix,
+                                                fault().operation, 1, fault().sqliteCode);
+        written = path().write(m_stores);
+        struck = injected.struck();
+    }
+    m_stores.search.waitForWritesBehind();
+
+    ASSERT_TRUE(struck) << "the fault never came: the write did not reach the file";
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), qm::make_error_code(fault().expected)) << written.message();
+    EXPECT_EQ(rowsOf(compared), before);
+}
+
+std::string caseName(const testing::TestParamInfo<std::tuple<std::size_t, std::size_t>>& info)
+{
+    std::string name = std::string(writePaths()[std::get<0>(info.param)].name) + " when " +
+                       faults()[std::get<1>(info.param)].name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWritePath, StoreFaultTest,
+                         testing::Combine(testing::Range<std::size_t>(0, writePaths().size()),
+                                          testing::Range<std::size_t>(0, faults().size())),
+                         caseName);
+
+// Search rows that follow a profile-store commit and fail are rolled back and
+// leave the search store marked unfinished, so that the next start fills them
+// from the profile store; without the fault the mark goes with the commit.
+TEST(FollowingSearchRowsFaultTest, RowsThatFailLeaveTheSearchStoreMarkedUnfinished)
+{
+    for (const bool faulty : {false, true}) {
+        SCOPED_TRACE(faulty ? "search journal full" : "no fault");
+        Stores stores;
+        StoreResult written;
+        {
+            std::optional<qmtest::ScopedStoreFault> injected;
+            if (faulty) {
+                injected.emplace(stores.search.fileName() + "-journal", FileOperation::write, 1,
+                                 SQLITE_FULL);
+            }
+            written = stores.wrapper.addCustomRulesDetails({Stores::rule("r3")});
+        }
+
+        EXPECT_NE(stores.data.getCustomRule("r3"), nullptr);
+        EXPECT_EQ(written.ok(), !faulty) << written.message();
+        EXPECT_EQ(stores.search.getCustomRulesSearch(kProfileID).empty(), faulty);
+        EXPECT_EQ(qm::SWSearchDatabase().restored(), faulty);
+    }
+}
+
+// The table above proves something only when each write changes its rows.
+class StoreWritePathTest : public testing::TestWithParam<std::size_t> {
+protected:
+    Stores m_stores;
+};
+
+TEST_P(StoreWritePathTest, WriteWithoutFaultChangesItsStore)
+{
+    const auto& path = writePaths()[GetParam()];
+    const auto before = rowsOf(path.target(m_stores).path());
+
+    EXPECT_STORED(path.write(m_stores));
+    m_stores.search.waitForWritesBehind();
+
+    EXPECT_NE(rowsOf(path.target(m_stores).path()), before) << path.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWritePath, StoreWritePathTest,
+                         testing::Range<std::size_t>(0, writePaths().size()));
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace qmtest {
+
+// A fault-injecting seam under the SQLite stores: a VFS that wraps the
+// default one and passes every call through, except the one file operation
+// that an armed ScopedStoreFault picks, which fails with its chosen code.
+//
+// Makes the seam the default VFS of the process (once): connections opened
+// from then on pass through it. Call it before the stores of a test open.
+void installStoreFaultSeam();
+
+// The file operations a fault can hit.
+enum class FileOperation { write, sync };
+
+// While it lives, the Nth `operation` (counted from 1 from the object's
+// making) on the file whose name is `fileName` (such as "data" or
+// "data-journal", in any folder) fails with `sqliteCode` (SQLITE_FULL,
+// SQLITE_IOERR_WRITE, SQLITE_IOERR_FSYNC, ...); the ones before and after it
+// go through. The seam must be installed and the file opened through it.
+// One at a time.
+class ScopedStoreFault {
+public:
+    ScopedStoreFault(std::string fileName, FileOperation operation, int nth, int sqliteCode);
+    ~ScopedStoreFault();
+    ScopedStoreFault(const ScopedStoreFault&) = delete;
+    ScopedStoreFault& operator=(const ScopedStoreFault&) = delete;
+
+    // Whether the fault has struck.
+    bool struck() const;
+};
+
+} // namespace qmtest

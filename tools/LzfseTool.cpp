@@ -2,18 +2,22 @@
 //   qm-lzfse -encode -i IN -o OUT
 //   qm-lzfse -decode -i IN -o OUT
 // The output appears only when complete (temporary file and rename). The
-// input is a regular file of at most kMaxInputSize bytes.
+// input is a regular file of at most kMaxInputSize bytes; an encoded stream
+// is written as it is made, so memory holds the input and little more.
 
 #include "platform/compression/Lzfse.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -59,10 +63,21 @@ std::optional<Options> parseOptions(int argc, char** argv)
 
 void fail(const std::string& message)
 {
-    std::cerr << "qm-lzfse: " << message << '\n';
+    std::fprintf(stderr, "qm-lzfse: %s\n", message.c_str());
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path)
+// A file's bytes, in a buffer that is not cleared first.
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+
+    std::span<const std::uint8_t> bytes() const { return {data.get(), size}; }
+};
+
+// Reads the whole file into one buffer of its size and a byte more, so that
+// the end shows without growing it; only a file that grows while it is read
+// makes the buffer grow.
+std::optional<FileBytes> readFile(const std::string& path)
 {
     // Without blocking: a FIFO is refused below instead of waiting for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -70,7 +85,7 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path)
         fail("cannot open " + path + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes;
+    FileBytes file;
     struct stat status {};
     bool ok = ::fstat(fd, &status) == 0;
     int error = ok ? 0 : errno;
@@ -83,18 +98,21 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path)
         error = EFBIG;
     }
     if (ok) {
-        bytes.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t filled = 0;
+        std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+        file.data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
         for (;;) {
-            if (filled == bytes.size()) {
-                if (filled > kMaxInputSize) {
+            if (file.size == capacity) {
+                if (file.size > kMaxInputSize) {
                     ok = false;
                     error = EFBIG;
                     break;
                 }
-                bytes.resize(bytes.size() + 65536); // the file may have grown
+                capacity += std::max<std::size_t>(capacity / 2, 65536); // the file grew
+                auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+                std::memcpy(larger.get(), file.data.get(), file.size);
+                file.data = std::move(larger);
             }
-            const ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+            const ssize_t count = ::read(fd, file.data.get() + file.size, capacity - file.size);
             if (count < 0 && errno == EINTR) {
                 continue;
             }
@@ -103,19 +121,18 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path)
                 error = errno;
                 break;
             }
-            filled += static_cast<std::size_t>(count);
+            file.size += static_cast<std::size_t>(count);
         }
-        bytes.resize(filled);
     }
     ::close(fd);
     if (!ok) {
         fail("cannot read " + path + ": " + std::strerror(error));
         return std::nullopt;
     }
-    return bytes;
+    return file;
 }
 
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
+bool writeAll(int fd, std::span<const std::uint8_t> bytes)
 {
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -134,58 +151,108 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
-// Writes next to `path` under a temporary name, then renames over it; on
-// failure nothing is left behind.
-bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        fail("cannot create a temporary file for " + path + ": " + std::strerror(errno));
-        return false;
+// The output, written under a temporary name beside `path` and renamed over
+// it once complete; on failure nothing is left behind. Not synced to the
+// disk: the output is a build product, made again after a crash.
+class OutputFile {
+public:
+    explicit OutputFile(std::string path)
+        : m_path(std::move(path))
+        , m_temporary(m_path + ".XXXXXX")
+        , m_fd(::mkstemp(m_temporary.data()))
+    {
+        if (m_fd < 0) {
+            fail("cannot create a temporary file for " + m_path + ": " + std::strerror(errno));
+        }
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+
+    // Removes an output that was never committed.
+    ~OutputFile()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_temporary.c_str());
+        }
     }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
+
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Appends bytes; false once a write failed (the rest is then refused).
+    bool write(std::span<const std::uint8_t> bytes)
+    {
+        if (m_error == 0 && !writeAll(m_fd, bytes)) {
+            m_error = errno;
+        }
+        return m_error == 0;
     }
-    if (!ok) {
-        fail("cannot write " + path + ": " + std::strerror(error));
-        ::unlink(temporary.c_str());
+
+    // Puts the output in place; false (reported) when it could not be.
+    bool commit()
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (m_error == 0 && ::fchmod(m_fd, 0666 & ~mask) != 0) {
+            m_error = errno;
+        }
+        if (::close(m_fd) != 0 && m_error == 0) {
+            m_error = errno;
+        }
+        m_fd = -1;
+        if (m_error == 0 && ::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+            m_error = errno;
+        }
+        if (m_error != 0) {
+            fail("cannot write " + m_path + ": " + std::strerror(m_error));
+            ::unlink(m_temporary.c_str());
+            return false;
+        }
+        return true;
     }
-    return ok;
-}
+
+private:
+    std::string m_path;
+    std::string m_temporary;
+    int m_fd;
+    int m_error = 0;
+};
 
 int run(int argc, char** argv)
 {
     const auto options = parseOptions(argc, argv);
     if (!options) {
-        std::cerr << "usage: qm-lzfse -encode|-decode -i INPUT -o OUTPUT\n";
+        std::fputs("usage: qm-lzfse -encode|-decode -i INPUT -o OUTPUT\n", stderr);
         return kUsageError;
     }
     const auto input = readFile(options->input);
     if (!input) {
         return kFailure;
     }
-    std::vector<std::uint8_t> output;
-    if (options->encode) {
-        output = platform::lzfseEncode(*input);
-    } else {
-        auto decoded = platform::lzfseDecode(*input);
+    std::optional<std::vector<std::uint8_t>> decoded;
+    if (!options->encode) {
+        decoded = platform::lzfseDecode(input->bytes());
         if (!decoded) {
             fail(options->input + " is not a valid LZFSE stream");
             return kFailure;
         }
-        output = std::move(*decoded);
     }
-    return writeFileAtomically(options->output, output) ? 0 : kFailure;
+    OutputFile output(options->output);
+    if (!output.isOpen()) {
+        return kFailure;
+    }
+    // The stream goes out block by block as it is made, never held whole.
+    const auto write = [&output](std::span<const std::uint8_t> bytes) {
+        return output.write(bytes);
+    };
+    // A refused write stays in `output`, which reports it when committing.
+    if (options->encode) {
+        platform::lzfseEncode(input->bytes(), write);
+    } else {
+        write(*decoded);
+    }
+    return output.commit() ? 0 : kFailure;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -30,8 +31,16 @@ lzfseDecode(std::span<const std::uint8_t> stream, std::size_t maxDecodedSize = k
 // "bvx-" block instead when that is not larger, then the end marker. Always
 // succeeds; incompressible data grows by 8 bytes per block of about 40 KB,
 // plus the 4 bytes of the end marker.
-//
-// Both functions keep no state between calls and may run on any thread.
 std::vector<std::uint8_t> lzfseEncode(std::span<const std::uint8_t> data);
+
+// Takes one piece of a stream; false stops the encoding.
+using LzfseStreamSink = std::function<bool(std::span<const std::uint8_t>)>;
+
+// The same stream handed to `sink` a block at a time as it is made, the end
+// marker last, so that it is never held whole. Whether `sink` took every
+// piece: the encoding stops at the first it refuses.
+//
+// The functions keep no state between calls and may run on any thread.
+bool lzfseEncode(std::span<const std::uint8_t> data, const LzfseStreamSink& sink);
 
 } // namespace platform

@@ -17,26 +17,31 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 30;
 // into blocks within the block limits.
 class StreamEncoder {
 public:
-    explicit StreamEncoder(std::span<const std::uint8_t> data)
+    StreamEncoder(std::span<const std::uint8_t> data, const LzfseStreamSink& sink)
         : m_data(data)
+        , m_sink(sink)
     {
     }
 
-    std::vector<std::uint8_t> run()
+    bool run()
     {
-        for (std::size_t piece = 0; piece < m_data.size(); piece += kPieceSize) {
+        for (std::size_t piece = 0; piece < m_data.size() && !m_refused; piece += kPieceSize) {
             MatchFinder finder(m_data.subspan(piece, std::min(kPieceSize, m_data.size() - piece)));
             Sequence sequence;
-            while (finder.next(sequence)) {
+            while (!m_refused && finder.next(sequence)) {
                 add(m_data.subspan(piece + sequence.literalStart, sequence.literalCount),
                     sequence.matchLength, sequence.distance);
             }
+        }
+        if (m_refused) {
+            return false;
         }
         flushBlock();
         std::uint8_t end[4];
         storeLittleEndian(end, kEndOfStreamMagic);
         m_out.insert(m_out.end(), end, end + sizeof end);
-        return std::move(m_out);
+        handOut();
+        return !m_refused;
     }
 
 private:
@@ -85,6 +90,7 @@ private:
         }
         m_blockEncoder.encode(m_literals, m_lmds, m_data.subspan(m_blockStart, m_blockBytes),
                               m_out);
+        handOut();
         m_blockStart += m_blockBytes;
         m_blockBytes = 0;
         m_blockDistance = 0; // a block's first distance is always spelled out
@@ -92,8 +98,19 @@ private:
         m_lmds.clear();
     }
 
+    // The stream made so far goes to the sink, unless it refused a piece.
+    void handOut()
+    {
+        if (!m_refused) {
+            m_refused = !m_sink(m_out);
+        }
+        m_out.clear();
+    }
+
     std::span<const std::uint8_t> m_data;
-    std::vector<std::uint8_t> m_out;
+    const LzfseStreamSink& m_sink;
+    bool m_refused = false;
+    std::vector<std::uint8_t> m_out; // the block being handed out
     LzfseBlockEncoder m_blockEncoder;
     std::vector<std::uint8_t> m_literals;
     std::vector<Lmd> m_lmds;
@@ -104,9 +121,19 @@ private:
 
 } // namespace
 
+bool lzfseEncode(std::span<const std::uint8_t> data, const LzfseStreamSink& sink)
+{
+    return StreamEncoder(data, sink).run();
+}
+
 std::vector<std::uint8_t> lzfseEncode(std::span<const std::uint8_t> data)
 {
-    return StreamEncoder(data).run();
+    std::vector<std::uint8_t> stream;
+    lzfseEncode(data, [&stream](std::span<const std::uint8_t> piece) {
+        stream.insert(stream.end(), piece.begin(), piece.end());
+        return true;
+    });
+    return stream;
 }
 
 } // namespace platform

@@ -9,40 +9,78 @@
 namespace platform::lzfse {
 namespace {
 
-constexpr int kMostHashBits = 17; // fewer for short data, which then starts faster
-constexpr std::size_t kWindowSize = std::size_t{1} << 18; // above kMaxDValue
+constexpr int kMostHashBits = 15;
 constexpr std::size_t kMinMatch = 4;
-constexpr int kMaxCandidates = 16;
-constexpr std::size_t kGoodEnoughLength = 128; // stop searching, no lazy step
-constexpr std::size_t kDecentLength = 8;       // the lazy step searches less
+constexpr std::size_t kGoodEnoughLength = 128; // stop searching
+constexpr std::size_t kLazyLength = 64;        // a shorter match looks one byte on
+// Positions inside a long match go into the table only near its ends.
+constexpr std::size_t kInsertedMatchEnds = 16;
+// After 2^kMissShift positions without a match the search steps two bytes,
+// then three, and so on until a match is found.
+constexpr int kMissShift = 6;
 
-static_assert(kWindowSize > kMaxDValue);
+std::uint32_t prefixAt(const std::uint8_t* bytes)
+{
+    return loadLittleEndian<std::uint32_t>(bytes);
+}
+
+// Puts the value first and moves the others one way on, the last dropped.
+// Element by element: a call to memmove would cost more than the copy.
+template <std::size_t N> void pushFront(std::array<std::uint32_t, N>& ways, std::uint32_t value)
+{
+    const auto old = ways;
+    ways[0] = value;
+    for (std::size_t way = 1; way < N; ++way) {
+        ways[way] = old[way - 1];
+    }
+}
+
+// A bucket for every 8 bytes of short data, up to 2^13 buckets; then one
+// for every 256 bytes, up to 2^kMostHashBits. A smaller table is cleared
+// sooner and stays in nearer caches.
+int hashBitsFor(std::size_t size)
+{
+    const int bits = static_cast<int>(std::bit_width(size));
+    return std::clamp(std::max(std::min(bits - 3, 13), bits - 8), 6, kMostHashBits);
+}
 
 } // namespace
 
 MatchFinder::MatchFinder(std::span<const std::uint8_t> data)
     : m_data(data)
-    , m_hashBits(std::clamp(static_cast<int>(std::bit_width(data.size())), 8, kMostHashBits))
-    , m_heads(std::size_t{1} << m_hashBits, 0)
-    , m_chain(std::min(kWindowSize, std::bit_ceil(std::max<std::size_t>(data.size(), 1))), 0)
+    , m_hashBits(hashBitsFor(data.size()))
+    , m_buckets(std::size_t{1} << m_hashBits, Bucket{})
 {
 }
 
-std::uint32_t MatchFinder::hashAt(std::size_t position) const
+MatchFinder::Bucket& MatchFinder::bucketOf(std::uint32_t prefix)
 {
-    return (loadLittleEndian<std::uint32_t>(m_data.data() + position) * 2654435761u) >>
-           (32 - m_hashBits);
+    return m_buckets[(prefix * 2654435761u) >> (32 - m_hashBits)];
 }
 
-void MatchFinder::insertUpTo(std::size_t end)
+void MatchFinder::push(Bucket& bucket, std::size_t position, std::uint32_t prefix)
 {
-    const std::size_t last =
-        std::min(end, m_data.size() < kMinMatch ? 0 : m_data.size() - kMinMatch + 1);
-    const std::size_t mask = m_chain.size() - 1;
-    for (; m_inserted < last; ++m_inserted) {
-        std::uint32_t& head = m_heads[hashAt(m_inserted)];
-        m_chain[m_inserted & mask] = head;
-        head = static_cast<std::uint32_t>(m_inserted + 1);
+    pushFront(bucket.positions, static_cast<std::uint32_t>(position + 1));
+    pushFront(bucket.prefixes, prefix);
+}
+
+void MatchFinder::insert(std::size_t position)
+{
+    const std::uint32_t prefix = prefixAt(m_data.data() + position);
+    push(bucketOf(prefix), position, prefix);
+}
+
+void MatchFinder::insertRange(std::size_t begin, std::size_t end)
+{
+    end = std::min(end, m_data.size() - kMinMatch + 1);
+    if (end - std::min(begin, end) > 2 * kInsertedMatchEnds) {
+        for (std::size_t position = begin; position < begin + kInsertedMatchEnds; ++position) {
+            insert(position);
+        }
+        begin = end - kInsertedMatchEnds;
+    }
+    for (std::size_t position = begin; position < end; ++position) {
+        insert(position);
     }
 }
 
@@ -66,36 +104,47 @@ std::size_t MatchFinder::matchLength(std::size_t position, std::size_t candidate
     return length;
 }
 
-MatchFinder::Match MatchFinder::findMatch(std::size_t position, int candidates) const
+MatchFinder::Match MatchFinder::findAndInsert(std::size_t position)
 {
+    const std::uint32_t prefix = prefixAt(m_data.data() + position);
+    // The table is larger than the nearer caches: the bucket the search two
+    // bytes on reads is fetched ahead.
+    if (position + 2 + kMinMatch <= m_data.size()) {
+        __builtin_prefetch(&bucketOf(prefixAt(m_data.data() + position + 2)));
+    }
     Match repeat;
     if (m_lastDistance != 0 && m_lastDistance <= position) {
-        repeat = {matchLength(position, position - m_lastDistance), m_lastDistance};
-        if (repeat.length >= kGoodEnoughLength) {
-            return repeat;
+        // Only a repeat of three bytes or more counts; fewer are passed over
+        // without measuring.
+        const std::uint32_t earlier = prefixAt(m_data.data() + position - m_lastDistance);
+        if (((prefix ^ earlier) & 0xFFFFFFu) == 0) {
+            repeat = {matchLength(position, position - m_lastDistance), m_lastDistance};
         }
     }
-    const std::size_t mask = m_chain.size() - 1;
-    const std::size_t limit = m_data.size() - position;
+    Bucket& bucket = bucketOf(prefix);
+    unsigned same = 0;
+    for (std::size_t way = 0; way < kWays; ++way) {
+        same |= static_cast<unsigned>(bucket.prefixes[way] == prefix && bucket.positions[way] != 0)
+                << way;
+    }
     Match best;
-    std::uint32_t next = m_heads[hashAt(position)];
-    for (int tries = candidates; next != 0 && tries > 0 && best.length < limit; --tries) {
-        const std::size_t candidate = next - 1;
-        if (position - candidate > kMaxDValue) {
-            break;
+    const std::size_t limit = m_data.size() - position;
+    for (; same != 0 && best.length < kGoodEnoughLength && best.length < limit; same &= same - 1) {
+        const std::size_t candidate = bucket.positions[std::countr_zero(same)] - 1;
+        const std::size_t distance = position - candidate;
+        if (distance > kMaxDValue) {
+            break; // the ways further on are older still
         }
-        next = m_chain[candidate & mask];
         if (m_data[candidate + best.length] != m_data[position + best.length]) {
             continue;
         }
-        const std::size_t length = matchLength(position, candidate);
+        const std::size_t length =
+            kMinMatch + matchLength(position + kMinMatch, candidate + kMinMatch);
         if (length > best.length) {
-            best = {length, position - candidate};
-            if (length >= kGoodEnoughLength) {
-                break;
-            }
+            best = {length, distance};
         }
     }
+    push(bucket, position, prefix);
     // The previous distance costs next to nothing to repeat: a new one has to
     // be longer by two bytes to win.
     return repeat.length >= 3 && repeat.length + 2 > best.length ? repeat : best;
@@ -110,30 +159,40 @@ bool MatchFinder::isWorthIt(const Match& match) const
     return match.length > kMinMatch || (match.length == kMinMatch && match.distance <= 8192);
 }
 
+void MatchFinder::extendBackwards(Match& match)
+{
+    while (m_position > m_anchor && m_position > match.distance &&
+           m_data[m_position - 1] == m_data[m_position - 1 - match.distance]) {
+        --m_position;
+        ++match.length;
+    }
+}
+
 bool MatchFinder::next(Sequence& sequence)
 {
     const std::size_t size = m_data.size();
+    std::size_t misses = 0;
     while (m_position + kMinMatch <= size) {
-        insertUpTo(m_position);
-        Match match = findMatch(m_position, kMaxCandidates);
+        Match match = findAndInsert(m_position);
         if (!isWorthIt(match)) {
-            ++m_position;
+            m_position += 1 + (++misses >> kMissShift);
             continue;
         }
         // One step of lazy matching: a longer match one byte on wins.
-        while (match.length < kGoodEnoughLength && m_position + 1 + kMinMatch <= size) {
-            insertUpTo(m_position + 1);
-            const Match later =
-                findMatch(m_position + 1,
-                          match.length >= kDecentLength ? kMaxCandidates / 2 : kMaxCandidates);
+        std::size_t inserted = m_position + 1;
+        while (match.length < kLazyLength && m_position + 1 + kMinMatch <= size) {
+            const Match later = findAndInsert(m_position + 1);
+            inserted = m_position + 2;
             if (later.length <= match.length || !isWorthIt(later)) {
                 break;
             }
             ++m_position;
             match = later;
         }
+        extendBackwards(match);
         sequence = {m_anchor, m_position - m_anchor, match.length, match.distance};
         m_position += match.length;
+        insertRange(inserted, m_position);
         m_anchor = m_position;
         m_lastDistance = match.distance;
         return true;

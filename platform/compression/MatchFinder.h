@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,10 +17,13 @@ struct Sequence {
     std::size_t distance = 0;
 };
 
-// Splits data into sequences: hash chains over 4-byte prefixes, a bounded
-// search, a preference for the previous distance and one step of lazy
-// matching. Distances stay within what LZFSE can express. Positions are
-// 32-bit, so the data must be shorter than 4 GiB.
+// Splits data into sequences. A hash table of buckets keeps, for each hash
+// of a 4-byte prefix, the last few positions with their four bytes, so that
+// candidates that cannot match are passed over without reading the data; a
+// preference for the previous distance and one step of lazy matching. Long
+// runs without a match are searched with growing steps, so incompressible
+// data goes by quickly. Distances stay within what LZFSE can express.
+// Positions are 32-bit, so the data must be shorter than 4 GiB.
 class MatchFinder {
 public:
     explicit MatchFinder(std::span<const std::uint8_t> data);
@@ -28,24 +32,36 @@ public:
     bool next(Sequence& sequence);
 
 private:
+    static constexpr std::size_t kWays = 4;
+
+    // Half a cache line: the latest position first.
+    struct Bucket {
+        std::array<std::uint32_t, kWays> positions;
+        std::array<std::uint32_t, kWays> prefixes;
+    };
+
     struct Match {
         std::size_t length = 0;
         std::size_t distance = 0;
     };
 
-    std::uint32_t hashAt(std::size_t position) const;
-    void insertUpTo(std::size_t end);
-    Match findMatch(std::size_t position, int candidates) const;
+    Bucket& bucketOf(std::uint32_t prefix);
+    static void push(Bucket& bucket, std::size_t position, std::uint32_t prefix);
+    void insert(std::size_t position);
+    void insertRange(std::size_t begin, std::size_t end);
+    // The best match at `position`, which is then inserted.
+    Match findAndInsert(std::size_t position);
     std::size_t matchLength(std::size_t position, std::size_t candidate) const;
     bool isWorthIt(const Match& match) const;
+    // Moves the start of the match at m_position back over the literals
+    // before it that match too.
+    void extendBackwards(Match& match);
 
     std::span<const std::uint8_t> m_data;
     int m_hashBits;
-    std::vector<std::uint32_t> m_heads; // by hash: last position + 1, 0 when none
-    std::vector<std::uint32_t> m_chain; // by position in the window: previous position + 1
-    std::size_t m_inserted = 0;         // positions below are in the chains
-    std::size_t m_position = 0;         // where the search goes on
-    std::size_t m_anchor = 0;           // first literal not yet handed out
+    std::vector<Bucket> m_buckets;
+    std::size_t m_position = 0; // where the search goes on
+    std::size_t m_anchor = 0;   // first literal not yet handed out
     std::size_t m_lastDistance = 0;
 };
 

@@ -1252,6 +1252,10 @@
         <translation>حول</translation>
     </message>
     <message>
+        <source>About Quillmere</source>
+        <translation>حول Quillmere</translation>
+    </message>
+    <message>
         <source>Preferences…</source>
         <translation>التفضيلات…</translation>
     </message>

@@ -1,6 +1,10 @@
 #include "CompressionTestSupport.h"
 #include "platform/compression/Lzfse.h"
 
+#include <filesystem>
+#include <span>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +87,50 @@ TEST(LzfseEncodeTest, ReferenceOriginalsRoundTrip)
         ++originals;
     }
     EXPECT_GT(originals, 0);
+}
+
+TEST(LzfseEncodeTest, EncodingsAreNoLargerThanTheReferenceStreams)
+{
+    const auto folder = qmtest::lzfseTestdataFolder();
+    if (!folder) {
+        GTEST_SKIP() << "no LZFSE test data in " << QM_TESTDATA_DIR;
+    }
+    int streams = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+        if (entry.path().extension() != ".lzfse") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto reference = qmtest::readBytes(entry.path());
+        const auto original = platform::lzfseDecode(reference);
+        ASSERT_TRUE(original.has_value());
+        EXPECT_LE(platform::lzfseEncode(*original).size(), reference.size());
+        ++streams;
+    }
+    EXPECT_GT(streams, 0);
+}
+
+TEST(LzfseEncodeTest, SinkGetsTheWholeStreamAndRefusingStopsIt)
+{
+    auto data = qmtest::generatedText(300000);
+    const auto noise = qmtest::randomBytes(200000, 4);
+    data.insert(data.end(), noise.begin(), noise.end());
+    std::vector<std::uint8_t> pieces;
+    int calls = 0;
+    EXPECT_TRUE(platform::lzfseEncode(data, [&](std::span<const std::uint8_t> piece) {
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+        ++calls;
+        return true;
+    }));
+    EXPECT_TRUE(pieces == platform::lzfseEncode(data));
+    EXPECT_GT(calls, 2);
+
+    int offered = 0;
+    EXPECT_FALSE(platform::lzfseEncode(data, [&](std::span<const std::uint8_t>) {
+        ++offered;
+        return false;
+    }));
+    EXPECT_EQ(offered, 1);
 }
 
 } // namespace

@@ -200,8 +200,7 @@ TEST_F(SWProfileDatabaseTest, ReplacingAllRulesLeavesExactlyTheNewOnes)
     SWProfileDatabase store("defaultProfile");
     EXPECT_STORED(
         store.addProfileRules({compiled("ad", 1, 1, "old"), compiled("tr", 2, 1, "old")}));
-    EXPECT_EQ(store.replaceAllProfileRules({compiled("bn", 6, 2, "new")}).error(),
-              qm::make_error_code(qm::StoreError::constraint));
+    EXPECT_STORED(store.replaceAllProfileRules({compiled("bn", 6, 2, "new")}));
     EXPECT_THAT(keys(store.getProfileRulesByAction(BlockerAction::hideContent).value()),
                 ElementsAre("bn/6/2/new"));
     EXPECT_EQ(store.getProfileRulesCount(), 1);

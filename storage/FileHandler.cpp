@@ -157,7 +157,11 @@ bool FileHandler::createDirectory(std::string_view name)
         return false;
     }
     std::error_code error;
-    return fs::is_directory(*folder, error);
+    if (!fs::is_directory(*folder, error)) {
+        logError(std::make_error_code(std::errc::not_a_directory));
+        return false;
+    }
+    return true;
 }
 
 void FileHandler::removeFile(std::string_view name)

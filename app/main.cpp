@@ -16,7 +16,9 @@
 #include "platform/ApplicationNotifications.h"
 #include "platform/Bundle.h"
 #include "platform/FileContents.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/ProcessExit.h"
 #include "platform/ProcessMemory.h"
 
@@ -37,12 +39,26 @@ int main(int argc, char** argv)
     qm::Generator::setUpDigest();
     platform::Bundle::setIdentifier(platform::Bundle::kMainIdentifier);
 
-    // Before anything opens the state or a store: one program per home.
+    // Before anything opens the state or a store: a home that is the user's
+    // alone (what is in it made private), and one program on it.
+    if (const auto refusal = platform::makeHomePrivate()) {
+        platform::generalLog().error("The home is refused: " + refusal->reason);
+        std::fprintf(stderr,
+                     "Quillmere: cannot keep its data in %s: %s. Quillmere uses only folders "
+                     "of your own that no other user can change.\n",
+                     platform::dataRoot().c_str(), refusal->reason.c_str());
+        return EXIT_FAILURE;
+    }
     const auto launch = qm::launchMessage(QApplication::arguments().mid(1), QDir::currentPath());
     qm::SingleInstance instance;
     switch (instance.claim(launch)) {
     case qm::SingleInstance::Role::delivered:
         return EXIT_SUCCESS;
+    case qm::SingleInstance::Role::tooLong:
+        std::fprintf(stderr, "Quillmere: the %s is too long to hand to the running Quillmere.\n",
+                     launch.kind == platform::SingleInstanceMessage::Kind::url ? "URL"
+                                                                               : "file's path");
+        return EXIT_FAILURE;
     case qm::SingleInstance::Role::failed:
         std::fprintf(stderr, "Quillmere: another Quillmere runs but does not answer.\n");
         return EXIT_FAILURE;

@@ -42,14 +42,6 @@ int answer(std::ostream& out, std::string_view word)
     return 0;
 }
 
-int answer(std::ostream& out, const HostFailure& failure)
-{
-    out << kAnswerError << ' ' << static_cast<long>(failure.code) << ' ' << oneLine(failure.message)
-        << '\n'
-        << std::flush;
-    return 1;
-}
-
 HostFailure unknownExtension(std::string_view identifier, std::string_view kind)
 {
     return HostFailure{ErrorCode::noExtensionFound,
@@ -104,6 +96,14 @@ std::optional<std::string> readRuleList(const std::filesystem::path& file, std::
 }
 
 } // namespace
+
+int answer(std::ostream& out, const HostFailure& failure)
+{
+    out << kAnswerError << ' ' << static_cast<long>(failure.code) << ' ' << oneLine(failure.message)
+        << '\n'
+        << std::flush;
+    return 1;
+}
 
 int compileCommand(const std::filesystem::path& file, std::ostream& out)
 {

@@ -13,6 +13,9 @@ namespace qm {
 // The commands of quillmere-browser-host (see platform/safari/BrowserHostProtocol.h).
 // Each writes its answer to out and returns the exit status.
 
+// The error line of a failure; 1.
+int answer(std::ostream& out, const HostFailure& failure);
+
 int compileCommand(const std::filesystem::path& file, std::ostream& out);
 // Each rule of the list compiled alone, in one store: one line a rule.
 int checkCommand(const std::filesystem::path& file, std::ostream& out);

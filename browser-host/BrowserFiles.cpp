@@ -1,6 +1,8 @@
 #include "browser-host/BrowserFiles.h"
 
+#include "platform/FileContents.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,19 +27,27 @@ std::filesystem::path compiledStoreDirectory()
     return platform::browserDirectory() / "ContentRuleLists";
 }
 
+std::filesystem::path appliedListDirectory()
+{
+    return platform::browserDirectory() / "AppliedRuleLists";
+}
+
 std::filesystem::path appliedListFile(std::string_view extensionIdentifier)
 {
-    return platform::browserDirectory() / "AppliedRuleLists" /
-           (std::string(extensionIdentifier) + ".json");
+    return appliedListDirectory() / (std::string(extensionIdentifier) + ".json");
+}
+
+std::size_t removeStaleTemporaries()
+{
+    return platform::removeStaleTemporaries(platform::browserDirectory()) +
+           platform::removeStaleTemporaries(appliedListDirectory());
 }
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& file,
                                                std::string_view contents)
 {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error) {
-        return error.message();
+    if (!platform::createPrivateFolders(file.parent_path())) {
+        return "cannot make the folder " + file.parent_path().string();
     }
     auto temporary = file;
     temporary += ".XXXXXX";

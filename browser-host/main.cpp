@@ -5,8 +5,10 @@
 
 #include "browser-host/BrowseCommand.h"
 #include "browser-host/BrowserCommands.h"
+#include "browser-host/BrowserFiles.h"
 #include "browser-host/GLibTemporaryDirectory.h"
 #include "platform/FileContents.h"
+#include "platform/Paths.h"
 #include "platform/safari/BrowserHostProtocol.h"
 
 #include <functional>
@@ -54,11 +56,29 @@ int usage(const char* program)
     return 64;
 }
 
+// The browser's state only in private folders; what killed runs left goes.
+// The failure when its folder is refused.
+std::optional<qm::HostFailure> prepareState()
+{
+    const auto folder = platform::browserDirectory();
+    if (const auto refusal = platform::prepareHomeFolder(folder)) {
+        return qm::HostFailure{ErrorCode::browserFailed, "The browser cannot keep its state in " +
+                                                             folder.string() + ": " +
+                                                             refusal->reason + "."};
+    }
+    qm::GLibTemporaryDirectory::removeStale();
+    qm::browser_files::removeStaleTemporaries();
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     platform::ignoreFileSizeLimitSignal();
+    if (const auto failure = prepareState()) {
+        return qm::answer(std::cout, *failure);
+    }
     if (argc >= 2 && std::string_view(argv[1]) == kBrowse) {
         const qm::GLibTemporaryDirectory temporaryDirectory;
         return qm::browseCommand(std::vector<std::string>(argv + 2, argv + argc));

@@ -1,16 +1,16 @@
 #include "platform/FileLock.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <system_error>
 
 namespace platform {
 
 FileLock::FileLock(const std::filesystem::path& file)
 {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
+    createPrivateFolders(file.parent_path());
     FileDescriptor descriptor(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!descriptor.valid()) {
         return;

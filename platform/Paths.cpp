@@ -1,11 +1,11 @@
 #include "platform/Paths.h"
 
 #include "platform/BuildInfo.h"
+#include "platform/Log.h"
 
 #include <cstdlib>
 #include <pwd.h>
 #include <string>
-#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -79,11 +79,23 @@ std::filesystem::path runtimeDirectory()
     const auto runtime = environmentPath("XDG_RUNTIME_DIR");
     const bool useRuntime = environmentPath("QUILLMERE_HOME").empty() && !runtime.empty();
     const auto directory = useRuntime ? runtime / "quillmere" : dataRoot() / "run";
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, error);
+    const auto refusal =
+        useRuntime ? preparePrivateFolder(directory) : prepareHomeFolder(directory);
+    if (refusal) {
+        generalLog().error("The runtime folder " + directory.string() +
+                           " is refused: " + refusal->reason);
+    }
     return directory;
+}
+
+std::optional<PrivacyRefusal> prepareHomeFolder(const std::filesystem::path& folder)
+{
+    return preparePrivateFolders(dataRoot(), folder);
+}
+
+std::optional<PrivacyRefusal> makeHomePrivate()
+{
+    return makeTreePrivate(dataRoot());
 }
 
 std::filesystem::path browserDirectory()

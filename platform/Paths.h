@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PrivateFiles.h"
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -24,9 +26,20 @@ std::filesystem::path containerDirectory(std::string_view bundleIdentifier,
 // belong to; any other identifier has no container.
 std::optional<std::filesystem::path> groupContainer(std::string_view groupIdentifier);
 
-// Sockets and locks: R/run when QUILLMERE_HOME is set, else
-// $XDG_RUNTIME_DIR/quillmere (R/run without it); created with mode 0700.
+// Sockets: R/run when QUILLMERE_HOME is set, else $XDG_RUNTIME_DIR/quillmere
+// (R/run without it); made private (mode 0700; a refusal is logged).
 std::filesystem::path runtimeDirectory();
+
+// Makes a folder of the home ready for private files: every folder from R
+// down to it made with mode 0700 when missing, else checked and set to 0700
+// (platform::preparePrivateFolders). The refusal names the folder refused;
+// when it is unsafe nothing may be written there.
+std::optional<PrivacyRefusal> prepareHomeFolder(const std::filesystem::path& folder);
+
+// At a program's start: R and everything in it checked and tightened
+// (platform::makeTreePrivate), R made when missing. The refusal names the
+// first item refused.
+std::optional<PrivacyRefusal> makeHomePrivate();
 
 // State of the browser stand-in: R/browser.
 std::filesystem::path browserDirectory();

@@ -203,7 +203,89 @@ std::optional<PlistValue> fromNode(plist_t node, int depth)
     }
 }
 
+bool looksLikeXml(std::string_view text)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    const auto first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '<';
+}
+
+// Every tag that may open a container, wherever it stands (in a comment, as
+// an empty one): never fewer than the containers the parser sees.
+std::size_t containerTags(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const std::string_view tag : {std::string_view("<array"), std::string_view("<dict")}) {
+        for (auto at = text.find(tag); at != std::string_view::npos;
+             at = text.find(tag, at + tag.size())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The top object of a binary or XML list; nothing, with the reason, when
+// the bytes are refused or do not parse.
+Node parsedList(std::span<const std::uint8_t> bytes, std::optional<std::string>& refusal)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    plist_t root = nullptr;
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        refusal = "property list too large";
+    } else if (!looksLikeXml(text)) {
+        if (const auto binaryRefusal = checkBinaryPlist(bytes, kMaxDepth)) {
+            refusal = std::string(refusalMessage(*binaryRefusal));
+        } else {
+            plist_from_bin(text.data(), size, &root);
+        }
+    } else if (containerTags(text) > PlistDictionaryRead::kMaxXmlContainers) {
+        refusal = "XML property list with too many containers";
+    } else {
+        plist_from_xml(text.data(), size, &root);
+    }
+    if (!refusal && !root) {
+        refusal = "not a property list";
+    }
+    return Node(root);
+}
+
 } // namespace
+
+PlistDictionaryRead readPlistDictionary(std::span<const std::uint8_t> bytes)
+{
+    PlistDictionaryRead read;
+    const Node root = parsedList(bytes, read.refusal);
+    if (read.refusal) {
+        return read;
+    }
+    if (plist_get_node_type(root.get()) != PLIST_DICT) {
+        read.refusal = "not a property list of a dictionary";
+        return read;
+    }
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(root.get(), &iterator);
+    const std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
+    for (;;) {
+        char* rawKey = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(root.get(), iterator, &rawKey, &item);
+        const std::unique_ptr<char, decltype(&std::free)> key(rawKey, &std::free);
+        if (!item || !key) {
+            return read;
+        }
+        auto value = fromNode(item, 1);
+        // What is kept must be written back whole by the next store.
+        if (value && isPlistText(key.get()) && toNode(*value, 1)) {
+            read.entries.set(key.get(), std::move(*value));
+        } else {
+            read.leftOut.emplace_back(key.get());
+        }
+    }
+}
 
 PlistDictionary::PlistDictionary(std::initializer_list<Entry> entries)
     : PlistDictionary(std::vector<Entry>(entries))

@@ -150,4 +150,25 @@ inline PlistDictionary::const_iterator PlistDictionary::end() const
     return m_entries.end();
 }
 
+// The top dictionary of a property list, binary or XML (XML when its first
+// byte but spaces and a byte order mark is '<'), read entry by entry.
+struct PlistDictionaryRead {
+    // The entries this model carries and can store again, in the list's order.
+    PlistDictionary entries;
+    // The keys of the entries left out: a date, a UID, text that is not
+    // UTF-8, containers nested deeper than PlistValue::kMaxDepth.
+    std::vector<std::string> leftOut;
+    // Why nothing at all could be read: not a property list, not a
+    // dictionary, or refused before it was parsed (a binary list as
+    // PlistValue::fromBinary refuses it; an XML list with more than
+    // kMaxXmlContainers container tags). Then the entries are empty.
+    std::optional<std::string> refusal;
+
+    // The parser frees what it built by recursion: an XML list must not nest
+    // deeply. Its container tags are counted wherever they stand, so that no
+    // markup can hide them.
+    static constexpr std::size_t kMaxXmlContainers = 4096;
+};
+PlistDictionaryRead readPlistDictionary(std::span<const std::uint8_t> bytes);
+
 } // namespace platform

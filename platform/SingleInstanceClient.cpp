@@ -1,11 +1,14 @@
 #include "platform/SingleInstanceClient.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/InstanceLock.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UnixSocketAddress.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -76,25 +79,46 @@ std::string readAnswer(int socket, Clock::time_point deadline)
     return answer;
 }
 
+// A name for the home, the same in every process: FNV-1a of its path, in hex.
+std::string homeTag(const std::filesystem::path& home)
+{
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(home, error).lexically_normal();
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char byte : absolute.native()) {
+        hash = (hash ^ byte) * 0x100000001b3ULL;
+    }
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(hash));
+    return tag;
+}
+
 } // namespace
+
+std::filesystem::path singleInstanceLockPath(const std::filesystem::path& home)
+{
+    return home / "Quillmere.lock";
+}
 
 std::filesystem::path singleInstanceSocketPath()
 {
-    return runtimeDirectory() / "Quillmere.socket";
+    return runtimeDirectory() / ("Quillmere-" + homeTag(dataRoot()) + ".socket");
 }
 
-std::filesystem::path singleInstanceLockPath()
+std::filesystem::path runningInstanceSocket(const std::filesystem::path& home)
 {
-    return runtimeDirectory() / "Quillmere.lock";
+    return recordedInstanceSocket(home).value_or(singleInstanceSocketPath());
 }
 
 InstanceDelivery sendToRunningInstance(const SingleInstanceMessage& message,
                                        const std::filesystem::path& socketPath,
                                        std::chrono::milliseconds timeout)
 {
-    const auto frame = encodeSingleInstanceMessage(message);
+    // Too long a text is told apart, once an instance is found to take it.
+    const bool tooLong = message.text.size() > kSingleInstanceMaxTextBytes;
+    const auto frame = tooLong ? std::nullopt : encodeSingleInstanceMessage(message);
     const auto address = unixSocketAddress(socketPath);
-    if (!frame || !address) {
+    if ((!tooLong && !frame) || !address) {
         instanceLog().error("SingleInstance: cannot send this message to " + socketPath.native());
         return InstanceDelivery::failed;
     }
@@ -116,6 +140,10 @@ InstanceDelivery sendToRunningInstance(const SingleInstanceMessage& message,
         instanceLog().error("SingleInstance: the program at " + socketPath.native() +
                             " runs as another user");
         return InstanceDelivery::failed;
+    }
+    if (tooLong) {
+        instanceLog().error("SingleInstance: the message is longer than the running program takes");
+        return InstanceDelivery::tooLong;
     }
     const auto deadline = Clock::now() + timeout;
     if (!writeAll(socket.get(), *frame, deadline) ||

@@ -1,9 +1,9 @@
 #include "platform/UserDefaults.h"
 
-#include "platform/BinaryPlistCheck.h"
 #include "platform/Bundle.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -62,36 +62,45 @@ std::filesystem::path lockFileFor(const std::filesystem::path& file)
     return file.string() + ".lock";
 }
 
-// Why bytes that are there are not a suite.
-std::string unreadableReason(std::span<const std::uint8_t> bytes)
+// What a suite's file gives: as many of its entries as can be read, and
+// whether that is all of it (no file is a whole empty suite).
+struct SuiteContents {
+    PlistDictionary entries;
+    bool whole = true;
+};
+
+std::string joined(const std::vector<std::string>& keys)
 {
-    if (const auto refusal = checkBinaryPlist(bytes, PlistValue::kMaxDepth)) {
-        return std::string(refusalMessage(*refusal));
+    std::string text;
+    for (const auto& key : keys) {
+        text += (text.empty() ? "" : ", ") + key;
     }
-    return "not a binary property list of a dictionary";
+    return text;
 }
 
-// The dictionary in file: empty when there is no file; nothing (logged with
-// the reason) when there is one that cannot be read.
-std::optional<PlistDictionary> readDictionary(const std::filesystem::path& file)
+// The suite in file, binary or XML; what cannot be read is logged with the
+// reason.
+SuiteContents readSuite(const std::filesystem::path& file)
 {
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
-        return PlistDictionary();
+        return {};
     }
     const auto bytes = readFileContents(file, kMaxSmallFileSize);
     if (!bytes) {
         defaultsLog().error("UserDefaults: cannot read " + file.string());
-        return std::nullopt;
+        return {{}, false};
     }
-    auto value = PlistValue::fromBinary(*bytes);
-    auto* dictionary = value ? value->get<PlistDictionary>() : nullptr;
-    if (!dictionary) {
-        defaultsLog().error("UserDefaults: cannot read " + file.string() + ": " +
-                            unreadableReason(*bytes));
-        return std::nullopt;
+    auto read = readPlistDictionary(*bytes);
+    if (read.refusal) {
+        defaultsLog().error("UserDefaults: cannot read " + file.string() + ": " + *read.refusal);
+        return {{}, false};
     }
-    return std::move(*dictionary);
+    if (!read.leftOut.empty()) {
+        defaultsLog().error("UserDefaults: cannot read the keys " + joined(read.leftOut) + " of " +
+                            file.string());
+    }
+    return {std::move(read.entries), read.leftOut.empty()};
 }
 
 } // namespace
@@ -124,31 +133,39 @@ PlistDictionary UserDefaults::read() const
         return {};
     }
     const FileLock lock(lockFileFor(m_file), LOCK_SH);
-    return readDictionary(m_file).value_or(PlistDictionary());
+    return readSuite(m_file).entries;
 }
 
 void UserDefaults::setObject(std::string_view key, PlistValue value)
 {
-    std::error_code error;
-    std::filesystem::create_directories(m_file.parent_path(), error);
+    if (const auto refusal = prepareHomeFolder(m_file.parent_path())) {
+        defaultsLog().error("UserDefaults: cannot write " + m_file.string() + ": " +
+                            refusal->reason);
+        return;
+    }
     const FileLock lock(lockFileFor(m_file), LOCK_EX);
     if (!lock.locked()) {
         defaultsLog().error("UserDefaults: cannot lock " + m_file.string());
         return;
     }
-    auto stored = readDictionary(m_file);
-    if (!stored) {
-        // Kept for whoever can read it; the suite starts again without it.
+    auto stored = readSuite(m_file);
+    if (!stored.whole) {
+        // Kept whole for whoever can read it; the suite goes on with what
+        // could be read of it.
         const auto aside = moveUnreadableFileAside(m_file);
         if (!aside) {
             defaultsLog().error("UserDefaults: cannot move " + m_file.string() +
                                 " aside; not written");
             return;
         }
-        defaultsLog().error("UserDefaults: kept the unreadable suite as " + aside->string());
-        stored.emplace();
+        defaultsLog().error("UserDefaults: kept the unreadable suite as " + aside->string() +
+                            (stored.entries.empty()
+                                 ? "; nothing in it could be read, so the suite starts empty"
+                                 : "; the suite goes on with the " +
+                                       std::to_string(stored.entries.size()) +
+                                       " keys read from it"));
     }
-    auto& dictionary = *stored;
+    auto& dictionary = stored.entries;
     if (value.isNull()) {
         dictionary.remove(key);
     } else {

@@ -15,10 +15,14 @@ namespace platform {
 // beside it, written through a temporary file and rename; every get reads the
 // file afresh under a shared lock. So writes of other processes and threads
 // are seen at once and none is lost. File errors are logged and swallowed.
-// A file that cannot be read (another format, damaged, hostile, too large)
-// reads as empty and is kept as "<file>.unreadable" by the next set, which
-// starts the suite afresh. Opening a suite sweeps its folder of temporary
-// files that killed writers left.
+// An XML property list is read as well (a set writes it back binary). Of a
+// file that cannot be read whole (damaged, hostile, too large, entries of
+// types this suite does not carry) the entries that can be read are used and
+// the rest is logged; the next set keeps the file as "<file>.unreadable" and
+// goes on with those entries. A set makes the suite's folder private and
+// refuses one another user may have changed (platform::prepareHomeFolder).
+// Opening a suite sweeps its folder of temporary files that killed writers
+// left.
 class UserDefaults {
 public:
     // The suite of the running program (Bundle::identifier()):

@@ -46,6 +46,10 @@ bool openApplicationURL(const std::filesystem::path& application, const std::str
     switch (sendToRunningInstance({SingleInstanceMessage::Kind::url, url})) {
     case InstanceDelivery::delivered:
         return true;
+    case InstanceDelivery::tooLong:
+        generalLog().error("Workspace could not hand a URL to the running application: "
+                           "it is too long");
+        return false;
     case InstanceDelivery::failed:
         generalLog().error("Workspace could not hand a URL to the running application");
         return false;

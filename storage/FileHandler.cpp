@@ -24,6 +24,15 @@ bool itemExists(const fs::path& path)
     return fs::exists(path, ignored);
 }
 
+// The folder, made private with the folders from the home down to it; the
+// empty path, in which nothing is made, when another user may have changed
+// one of them.
+fs::path privateFolder(fs::path folder)
+{
+    const auto refusal = platform::prepareHomeFolder(folder);
+    return refusal && refusal->unsafe ? fs::path() : folder;
+}
+
 std::optional<fs::path> baseFolder(Location location)
 {
     switch (location) {
@@ -31,33 +40,23 @@ std::optional<fs::path> baseFolder(Location location)
         return SWFileHandler::documentsDirectory();
     case Location::caches:
         return SWFileHandler::cachesDirectory();
-    case Location::applicationSupport: {
-        auto folder = SWFileHandler::applicationSupportDirectory() / kApplicationFolder;
-        std::error_code ignored;
-        fs::create_directories(folder, ignored);
-        return folder;
-    }
+    case Location::applicationSupport:
+        return privateFolder(SWFileHandler::applicationSupportDirectory() / kApplicationFolder);
     }
     return std::nullopt;
 }
 
-// The folder `name` in the base folder, made without parents when missing; the
-// empty path without a base folder.
+// The folder `name` in the base folder, made private (0700) with the folders
+// from the home down to it; the empty path without a base folder or when
+// one of them is refused.
 fs::path namedFolder(const std::optional<fs::path>& base, std::string_view name)
 {
-    if (!base) {
+    if (!base || base->empty()) {
         return fs::path();
     }
-    auto folder = *base / std::string(name);
-    if (!itemExists(folder)) {
-        // The platform's standard directories and group containers always
-        // exist; here they are made on first use. The named folder itself is
-        // made without parents.
-        std::error_code ignored;
-        fs::create_directories(*base, ignored);
-        fs::create_directory(folder, ignored);
-    }
-    return folder;
+    // The platform's standard directories and group containers always
+    // exist; here they are made on first use, with the named folder.
+    return privateFolder(*base / std::string(name));
 }
 
 std::error_code lastError()
@@ -153,13 +152,16 @@ bool FileHandler::createDirectory(std::string_view name)
         logError(std::make_error_code(std::errc::invalid_argument));
         return false;
     }
-    std::error_code error;
-    fs::create_directory(*folder, error);
-    if (error) {
-        logError(error);
+    if (::mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST) {
+        logError(lastError());
         return false;
     }
-    return fs::is_directory(*folder, error);
+    std::error_code error;
+    if (!fs::is_directory(*folder, error)) {
+        logError(std::make_error_code(std::errc::not_a_directory));
+        return false;
+    }
+    return true;
 }
 
 void FileHandler::removeFile(std::string_view name)

@@ -23,8 +23,8 @@ namespace qm {
 // nothing: every failure goes to the error hook `logError`, which does
 // nothing, and shows in the results. Its base folders are those of
 // SWFileHandler's locations, except that Application Support stands for the
-// application's own folder in it, "Quillmere", created when it is looked up;
-// any other value names none.
+// application's own folder in it, "Quillmere", created (private) when it is
+// looked up; any other value names none.
 //
 // Writes, copies and moves that land on an existing name replace it through a
 // temporary item and a rename, so a failure keeps the old content and says so.
@@ -33,13 +33,15 @@ class FileHandler {
 public:
     // The base folder itself; no folder for another code.
     explicit FileHandler(Location location);
-    // The folder `name` inside the base folder, created (without missing
-    // parents) when it is not there. For another code the folder is the empty
-    // path, in which nothing exists and nothing is made.
+    // The folder `name` inside the base folder, created with mode 0700 (the
+    // base folder too) when it is not there. For another code, or when a
+    // folder from the home down to it is refused as another user's place
+    // (platform::prepareHomeFolder), the folder is the empty path, in which
+    // nothing exists and nothing is made.
     FileHandler(std::string_view name, Location fileLocation);
-    // The folder `name` inside the application group's container, created
-    // (without missing parents) when it is not there. A group without a
-    // container gives the empty path.
+    // The folder `name` inside the application group's container, created as
+    // above. A group without a container, or a refused folder, gives the
+    // empty path.
     FileHandler(std::string_view name, std::string_view groupName);
     virtual ~FileHandler() = default;
     FileHandler(const FileHandler&) = default;
@@ -60,7 +62,8 @@ public:
     std::optional<std::string> fileMIMEType(std::string_view name) const;
     // An empty file at the name; an existing file is emptied.
     void createFile(std::string_view name);
-    // The sub-folder, made without missing parents; whether it is there.
+    // The sub-folder, made (mode 0700) without missing parents; whether it
+    // is there.
     [[nodiscard]] bool createDirectory(std::string_view name);
     // Removes the item at the name when there is one.
     void removeFile(std::string_view name);

@@ -1,6 +1,7 @@
 #include "storage/FileReplacement.h"
 
 #include "platform/FileContents.h"
+#include "platform/PrivateFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -75,7 +76,8 @@ std::string temporaryTemplate(const fs::path& target)
 }
 
 // A copy of the source item (a file, or a folder with everything in it)
-// beside the target.
+// beside the target, private whatever the source's modes: folders 0700,
+// files 0600 (a copied symbolic link fails the copy).
 std::optional<fs::path> temporaryCopyOf(const fs::path& source, const fs::path& target)
 {
     std::error_code error;
@@ -84,21 +86,25 @@ std::optional<fs::path> temporaryCopyOf(const fs::path& source, const fs::path& 
         return std::nullopt;
     }
     auto name = temporaryTemplate(target);
+    bool madePrivate = false;
     if (fs::is_directory(status)) {
         if (!::mkdtemp(name.data())) {
             return std::nullopt;
         }
         fs::copy(source, name, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
                  error);
+        madePrivate = !error && !platform::makeTreePrivate(name);
     } else {
         const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
         if (descriptor < 0) {
             return std::nullopt;
         }
         ::close(descriptor);
+        // The copy takes the source's mode (a template's 0644): set it back.
         fs::copy_file(source, name, fs::copy_options::overwrite_existing, error);
+        madePrivate = !error && !platform::preparePrivateFile(name);
     }
-    if (error) {
+    if (!madePrivate) {
         removeQuietly(name);
         return std::nullopt;
     }

@@ -32,6 +32,14 @@ template <typename Writes> StoreResult transactionTurn(SWDatabase& database, con
     return transactionTurn(database, writes, [] { return StoreResult(); });
 }
 
+// A turn on the search store whose rows follow a commit of the profile
+// store: its caller took the store's unfinished mark before that commit.
+template <typename Writes>
+StoreResult followingSearchTurn(SWSearchDatabase& database, const Writes& writes)
+{
+    return database.queue().sync([&] { return database.runFollowingTransaction(writes); });
+}
+
 // Both results were asked for (the second ran whatever became of the first):
 // the first failure.
 StoreResult firstFailure(StoreResult first, StoreResult second)
@@ -39,12 +47,13 @@ StoreResult firstFailure(StoreResult first, StoreResult second)
     return first ? second : first;
 }
 
-// A search turn of one write; a failure is logged with what it left undone.
+// A following search turn of one write; a failure is logged with what it
+// left undone.
 template <typename Write>
 StoreResult searchWriteTurn(SWSearchDatabase& database, std::string_view failure,
                             const Write& write)
 {
-    auto written = transactionTurn(database, write);
+    auto written = followingSearchTurn(database, write);
     SWSearchDatabase::reportWrite(written, failure);
     return written;
 }
@@ -103,6 +112,7 @@ SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& bloc
     // are read in the same turn, and only for the sync journal (asked inside
     // the turn, as the journal itself asks).
     std::vector<std::string> ruleIDs;
+    const auto unfinished = m_searchDatabase.markUnfinished();
     return transactionTurn(
         m_dataDatabase,
         [&] {
@@ -136,6 +146,7 @@ SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& bloc
 StoreResult SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
     auto rows = CustomRuleSearch::initWithCustomRules(rules);
+    const auto unfinished = m_searchDatabase.markUnfinished();
     return transactionTurn(
         m_dataDatabase, [&] { return insertCustomRules(rules); },
         [&] { return indexAddedCustomRules(rules, std::move(rows)); });
@@ -143,6 +154,7 @@ StoreResult SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr
 
 StoreResult SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
+    const auto unfinished = m_searchDatabase.markUnfinished();
     return transactionTurn(
         m_dataDatabase, [&] { return m_dataDatabase.updateCustomRules(rules, false); },
         [&] { return indexUpdatedCustomRules(rules); });
@@ -151,6 +163,7 @@ StoreResult SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRule
 StoreResult SWDataWrapper::changeCustomRulesDetails(
     const std::function<std::optional<CustomRuleChanges>()>& decide)
 {
+    const auto unfinished = m_searchDatabase.markUnfinished();
     return m_dataDatabase.queue().sync([&] {
         const auto changes = decide();
         if (!changes) {
@@ -185,8 +198,8 @@ StoreResult SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr
 {
     StoreResult indexed;
     if (rows.size() <= kSearchUpdateLimit) {
-        indexed = transactionTurn(m_searchDatabase,
-                                  [&] { return m_searchDatabase.addCustomRulesSearch(rows); });
+        indexed = followingSearchTurn(m_searchDatabase,
+                                      [&] { return m_searchDatabase.addCustomRulesSearch(rows); });
     } else {
         m_searchDatabase.writeBehind([&search = m_searchDatabase, rows = std::move(rows)] {
             return search.addCustomRulesSearch(rows);
@@ -238,6 +251,7 @@ StoreResult SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRuleP
 
 StoreResult SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& ruleIDs)
 {
+    const auto unfinished = m_searchDatabase.markUnfinished();
     return transactionTurn(
         m_dataDatabase, [&] { return m_dataDatabase.removeCustomRules(ruleIDs); },
         [&] {

@@ -36,6 +36,11 @@ namespace qm {
 // and the search and journal turns are taken inside it or alone, never
 // inside each other. Observers of "syncPending" run while the profile
 // store's turn is held and must not use that store synchronously.
+//
+// The search rows of a custom-rule change are committed after the profile
+// store's: every such call holds the search store's unfinished mark from
+// before the profile commit until the rows are committed, so that a process
+// killed in between, or rows that fail, have the next start fill them again.
 class SWDataWrapper {
 public:
     static constexpr std::string_view kSyncPending = "syncPending";

@@ -1,6 +1,7 @@
 #include "storage/SWDatabase.h"
 
 #include "platform/Bundle.h"
+#include "platform/PrivateFiles.h"
 #include "storage/StorageLog.h"
 
 #include <system_error>
@@ -87,6 +88,10 @@ int SWDatabase::open()
     if (code != SQLITE_OK) {
         sqlite3_close(connection);
         return code;
+    }
+    // A file SQLite made (there was no template) is private as the templates' copies are.
+    if (const auto refusal = platform::preparePrivateFile(m_path)) {
+        databaseLog().error("Database " + m_fileName + " is not private: " + refusal->reason);
     }
     sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds);
     // A write of tens of thousands of rules (and their full-text rows) fits

@@ -2,6 +2,8 @@
 
 #include "platform/Bundle.h"
 #include "platform/FileContents.h"
+#include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 #include "storage/BackupExclusion.h"
 #include "storage/StorageLog.h"
 
@@ -43,15 +45,21 @@ bool isPlainFileName(std::string_view name)
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-// Creates a missing folder with its parents; false when that failed.
-bool createMissingFolder(const fs::path& folder)
+// The folder, made private with the folders from the home down to it. One
+// that cannot be made is logged under the initialiser's text and kept; one
+// that another user may have changed is logged with the reason and not kept:
+// the handler then has no folder, so nothing is written there.
+fs::path preparedFolder(fs::path folder, std::string_view failure)
 {
-    if (itemExists(folder)) {
-        return true;
+    if (const auto refusal = platform::prepareHomeFolder(folder)) {
+        fileLog().error(std::string(failure));
+        if (refusal->unsafe) {
+            fileLog().error("FileHandler refused " + refusal->reason);
+            return {};
+        }
     }
-    std::error_code error;
-    fs::create_directories(folder, error);
-    return !error;
+    platform::removeStaleTemporaries(folder);
+    return folder;
 }
 
 } // namespace
@@ -62,12 +70,9 @@ SWFileHandler::SWFileHandler(Location location)
 }
 
 SWFileHandler::SWFileHandler(std::string_view name, Location fileLocation)
-    : m_path(locationDirectory(fileLocation) / std::string(name))
+    : m_path(preparedFolder(locationDirectory(fileLocation) / std::string(name),
+                            "FileHandler init error"))
 {
-    if (!createMissingFolder(m_path)) {
-        fileLog().error("FileHandler init error");
-    }
-    platform::removeStaleTemporaries(m_path);
 }
 
 SWFileHandler::SWFileHandler(std::string_view name, std::string_view groupName)
@@ -76,11 +81,7 @@ SWFileHandler::SWFileHandler(std::string_view name, std::string_view groupName)
     if (!container) {
         return;
     }
-    m_path = *container / std::string(name);
-    if (!createMissingFolder(m_path)) {
-        fileLog().error("FileHandler init2 error");
-    }
-    platform::removeStaleTemporaries(m_path);
+    m_path = preparedFolder(*container / std::string(name), "FileHandler init2 error");
 }
 
 std::optional<fs::path> SWFileHandler::fileURL(std::string_view name) const
@@ -122,11 +123,7 @@ bool SWFileHandler::createFile(std::string_view name)
 void SWFileHandler::createDirectoryWithName(std::string_view name)
 {
     const auto folder = fileURL(name);
-    std::error_code error;
-    if (folder) {
-        fs::create_directories(*folder, error);
-    }
-    if (!folder || error) {
+    if (!folder || !platform::createPrivateFolders(*folder)) {
         fileLog().error("FileHandler createDirectory error");
     }
 }

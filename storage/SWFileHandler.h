@@ -39,9 +39,12 @@ public:
     // The Location's directory itself; nothing is created.
     explicit SWFileHandler(Location location);
     // The folder `name` inside the Location's directory, created when missing.
+    // Every folder from the home down to it is made private (mode 0700) or
+    // checked (platform::prepareHomeFolder): when one is refused as a place
+    // another user may have changed, the handler has no folder (logged).
     SWFileHandler(std::string_view name, Location fileLocation);
     // The folder `name` inside the application group's container, created
-    // when missing.
+    // when missing and checked as above.
     SWFileHandler(std::string_view name, std::string_view groupName);
 
     const std::filesystem::path& path() const { return m_path; }

@@ -1,5 +1,6 @@
 #include "storage/SWSearchDatabase.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/Log.h"
 #include "platform/NoDestructor.h"
 #include "storage/SearchQuery.h"
@@ -7,10 +8,11 @@
 #include "storage/StoreStatements.h"
 
 #include <algorithm>
-#include <fstream>
+#include <fcntl.h>
 #include <future>
 #include <iterator>
 #include <unordered_map>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -125,12 +127,61 @@ SWSearchDatabase::SWSearchDatabase()
     if (std::filesystem::exists(unfinishedMarker())) {
         databaseLog().error("Database: search rows written behind were left unfinished");
         setRestored(true);
+        m_markKept = true;
     }
 }
 
 SWSearchDatabase::~SWSearchDatabase()
 {
     waitForWritesBehind();
+}
+
+SWSearchDatabase::UnfinishedMark::UnfinishedMark(SWSearchDatabase& store)
+    : m_store(&store)
+{
+}
+
+SWSearchDatabase::UnfinishedMark::UnfinishedMark(UnfinishedMark&& other) noexcept
+    : m_store(std::exchange(other.m_store, nullptr))
+{
+}
+
+SWSearchDatabase::UnfinishedMark::~UnfinishedMark()
+{
+    if (m_store) {
+        m_store->releaseMark();
+    }
+}
+
+SWSearchDatabase::UnfinishedMark SWSearchDatabase::markUnfinished()
+{
+    const std::lock_guard lock(m_markMutex);
+    if (m_marks++ == 0 && !m_markKept) {
+        const platform::FileDescriptor marker(
+            ::open(unfinishedMarker().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        if (!marker.valid()) {
+            databaseLog().error("Database: the mark of unfinished search writes could not be made");
+        }
+    }
+    return UnfinishedMark(*this);
+}
+
+void SWSearchDatabase::releaseMark()
+{
+    const std::lock_guard lock(m_markMutex);
+    if (--m_marks == 0 && !m_markKept) {
+        removeUnfinishedMarker();
+    }
+}
+
+StoreResult SWSearchDatabase::runFollowingTransaction(const std::function<StoreResult()>& writes)
+{
+    auto written = runTransaction(*this, writes);
+    if (!written) {
+        const std::lock_guard lock(m_markMutex);
+        m_markKept = true;
+    }
+    return written;
 }
 
 void SWSearchDatabase::waitForWritesBehind()
@@ -148,32 +199,29 @@ void SWSearchDatabase::writeBehind(std::function<StoreResult()> writes)
     if (m_writer.joinable()) {
         m_writer.join();
     }
-    if (!std::ofstream(unfinishedMarker())) {
-        databaseLog().error("Database: the mark of search writes behind could not be made");
-    }
     std::promise<void> holding;
     const auto held = holding.get_future();
-    m_writer =
-        std::thread([this, writes = std::move(writes), holding = std::move(holding)]() mutable {
-            queue().sync([&] {
-                holding.set_value();
-                const auto written = runTransaction(*this, writes);
-                if (written) {
-                    removeUnfinishedMarker();
-                } else {
-                    // The mark stays: the next start fills the rows again.
-                    databaseLog().error("Database: search rows written behind failed: " +
-                                        written.message());
-                }
-            });
+    m_writer = std::thread([this, mark = markUnfinished(), writes = std::move(writes),
+                            holding = std::move(holding)]() mutable {
+        queue().sync([&] {
+            holding.set_value();
+            if (const auto written = runFollowingTransaction(writes); !written) {
+                databaseLog().error("Database: search rows written behind failed: " +
+                                    written.message());
+            }
         });
+    });
     held.wait();
 }
 
 void SWSearchDatabase::markRefilled()
 {
     setRestored(false);
-    removeUnfinishedMarker();
+    const std::lock_guard lock(m_markMutex);
+    m_markKept = false;
+    if (m_marks == 0) {
+        removeUnfinishedMarker();
+    }
 }
 
 std::filesystem::path SWSearchDatabase::unfinishedMarker() const
@@ -188,8 +236,9 @@ void SWSearchDatabase::removeUnfinishedMarker() const
     std::error_code error;
     std::filesystem::remove(unfinishedMarker(), error);
     if (error) {
-        databaseLog().error("Database: the mark of search writes behind could not be removed: " +
-                            error.message());
+        databaseLog().error(
+            "Database: the mark of unfinished search writes could not be removed: " +
+            error.message());
     }
 }
 
@@ -335,6 +384,22 @@ StoreResult SWSearchDatabase::removeCustomRulesSearchByBlockerProfileIDs(
         *this,
         "DELETE FROM CustomRulesSearch WHERE blockerProfileID MATCH ? AND blockerProfileID=?",
         blockerProfileIDs);
+}
+
+StoreResult SWSearchDatabase::removeCustomRulesSearchOfOtherBlockerProfiles(
+    const std::vector<std::string>& blockerProfileIDs)
+{
+    // One parameter per profile kept: there are at most a few thousand.
+    std::string sql = "DELETE FROM CustomRulesSearch WHERE blockerProfileID NOT IN (";
+    for (std::size_t index = 0; index < blockerProfileIDs.size(); ++index) {
+        sql += index == 0 ? "?" : ",?";
+    }
+    sql += ")";
+    return runStatement(*this, sql, [&](ParameterBinder& binder) {
+        for (const auto& blockerProfileID : blockerProfileIDs) {
+            binder.text(blockerProfileID);
+        }
+    });
 }
 
 StoreResult SWSearchDatabase::removeAllCustomRulesSearch()

@@ -72,30 +72,65 @@ public:
     StoreResult removeCustomRuleSearch(std::string_view ruleID);
     StoreResult
     removeCustomRulesSearchByBlockerProfileIDs(const std::vector<std::string>& blockerProfileIDs);
+    // The rows of every profile but these (left by profiles removed while
+    // their rows were being removed).
+    StoreResult removeCustomRulesSearchOfOtherBlockerProfiles(
+        const std::vector<std::string>& blockerProfileIDs);
     // Empties the table.
     StoreResult removeAllCustomRulesSearch();
 
-    // Runs `writes` in one transaction on a thread of its own and returns
-    // once that thread holds queue(): whatever uses the store afterwards, a
-    // query included, comes after the writes. Large writes leave their
-    // caller's turn on another store this way. Not to be called on queue().
-    // Writes that fail are rolled back and logged, and the mark of unfinished
-    // writes stays, so that the next start fills the rows again.
+    // The mark that the rows may lag the profile store: the file
+    // "search-unfinished" beside the store. A store opened while it is there
+    // counts as restored, so that the start fills the rows again. Whoever
+    // writes rows in step with a profile-store commit of another transaction
+    // takes it before that commit and holds it until the rows are committed
+    // (runFollowingTransaction()): a process killed in between leaves it.
+    // Marks are counted; the file goes with the last one, unless a marked
+    // write did not commit.
+    class UnfinishedMark {
+    public:
+        UnfinishedMark(UnfinishedMark&& other) noexcept;
+        UnfinishedMark& operator=(UnfinishedMark&&) = delete;
+        ~UnfinishedMark();
+
+    private:
+        friend class SWSearchDatabase;
+        explicit UnfinishedMark(SWSearchDatabase& store);
+
+        SWSearchDatabase* m_store;
+    };
+    [[nodiscard]] UnfinishedMark markUnfinished();
+    // Runs `writes` of rows that follow a profile-store commit in one
+    // transaction, as runTransaction() does, on the caller's thread inside a
+    // block on queue(). When they fail (rolled back) or do not commit, the
+    // rows stay marked unfinished until markRefilled().
+    StoreResult runFollowingTransaction(const std::function<StoreResult()>& writes);
+
+    // Runs `writes` in one transaction on a thread of its own, under a mark,
+    // and returns once that thread holds queue(): whatever uses the store
+    // afterwards, a query included, comes after the writes. Large writes
+    // leave their caller's turn on another store this way. Not to be called
+    // on queue(). Writes that fail are rolled back and logged, and the mark
+    // stays, so that the next start fills the rows again.
     void writeBehind(std::function<StoreResult()> writes);
     // Returns once the writes behind have ended (before the process quits).
     void waitForWritesBehind();
-    // Every profile's rows were filled again: no longer restored, and
-    // unfinished writes behind of earlier processes are forgotten.
+    // Every profile's rows were filled again: no longer restored, and marks
+    // of earlier processes and of writes that did not commit are forgotten.
     void markRefilled();
 
     // A new record from the row the statement is on; NULL reads as "".
     static CustomRuleSearch customRuleSearchFromRow(sqlite3_stmt* statement);
 
 private:
-    // Present from the start of writes behind to their commit.
     std::filesystem::path unfinishedMarker() const;
     void removeUnfinishedMarker() const;
+    void releaseMark();
 
+    std::mutex m_markMutex;
+    // The marks held, and whether the file stays when none is.
+    int m_marks = 0;
+    bool m_markKept = false;
     std::mutex m_writerMutex;
     std::thread m_writer;
 };

@@ -16,6 +16,7 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "storage/SWSharedDatabase.h"
+#include "storage/StoreStatements.h"
 
 #include <cstdlib>
 
@@ -170,14 +171,23 @@ void AppController::refillSearchRows()
     if (!m_searchDatabase->restored()) {
         return;
     }
+    std::vector<std::string> blockerProfileIDs;
     bool refilled = true;
     for (const auto& profile : m_database->getBlockerProfiles()) {
-        const auto rows =
-            m_dataWrapper->addCurrentCustomRulesSearch(profile->blockerProfileID().value_or(""));
+        blockerProfileIDs.push_back(profile->blockerProfileID().value_or(""));
+        const auto rows = m_dataWrapper->addCurrentCustomRulesSearch(blockerProfileIDs.back());
         refilled = rows.ok() && refilled;
     }
-    // Rows missing still count as restored: the next start fills them again.
-    if (refilled) {
+    const auto others = m_searchDatabase->queue().sync([&] {
+        return runTransaction(*m_searchDatabase, [&] {
+            return m_searchDatabase->removeCustomRulesSearchOfOtherBlockerProfiles(
+                blockerProfileIDs);
+        });
+    });
+    SWSearchDatabase::reportWrite(others, SWSearchDatabase::kRemovalFailed);
+    // Rows missing or left over still count as restored: the next start
+    // fills them again.
+    if (refilled && others.ok()) {
         m_searchDatabase->markRefilled();
     }
 }

@@ -237,7 +237,9 @@ private:
     // The default profile, made whenever the profile store lacks it (the
     // first launch, a store rebuilt from its template); whether it was made.
     bool ensureDefaultProfile();
-    // The search rows of a rebuilt search store.
+    // The search rows of a rebuilt search store, or of one whose writes an
+    // earlier process left unfinished: every profile's rows again, and none
+    // of profiles no longer stored.
     void refillSearchRows();
 
     void addObservers();

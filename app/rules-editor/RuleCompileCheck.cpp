@@ -4,6 +4,7 @@
 #include "platform/Bundle.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "platform/Subprocess.h"
 #include "platform/safari/BrowserHostProtocol.h"
 
@@ -28,8 +29,7 @@ public:
     {
         const auto folder =
             platform::Bundle::containerDirectory(platform::StandardDirectory::caches);
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
+        platform::createPrivateFolders(folder);
         const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         m_path = platform::writeTemporaryFileBeside(folder / "rule-check.json", bytes);
     }

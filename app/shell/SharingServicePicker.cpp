@@ -3,6 +3,7 @@
 #include "app/shell/ApplicationLanguage.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "platform/Random.h"
 #include "storage/FileHandler.h"
 
@@ -116,11 +117,10 @@ void SharingServicePicker::email()
     const auto program = emailProgram();
     sweepMailedCopies();
     const auto folder = mailedCopiesFolder() / std::to_string(platform::random32());
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const bool made = platform::createPrivateFolders(folder);
     const auto copy = folder / m_sharedFile.filename();
     const auto data = platform::readFileContents(m_sharedFile, platform::kMaxStoreFileSize);
-    if (!program || error || !data || !FileHandler::writeToURL(copy, *data, false)) {
+    if (!program || !made || !data || !FileHandler::writeToURL(copy, *data, false)) {
         m_showFailure(localized("The mail could not be written."), {});
         finish();
         return;

@@ -23,11 +23,11 @@ constexpr const char* kReceivedProperty = "received";
 
 } // namespace
 
-SingleInstance::SingleInstance(std::filesystem::path socket, std::filesystem::path lock,
+SingleInstance::SingleInstance(std::filesystem::path socket, std::filesystem::path home,
                                QObject* parent)
     : QObject(parent)
     , m_socket(std::move(socket))
-    , m_lock(std::move(lock))
+    , m_home(std::move(home))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
@@ -37,19 +37,49 @@ SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Role SingleInstance::claim(const platform::SingleInstanceMessage& launch)
 {
-    const platform::FileLock lock(m_lock);
-    if (!lock.isHeld()) {
-        instanceLog().error("SingleInstance: cannot take the lock " + m_lock.native());
+    const auto lockFile = platform::singleInstanceLockPath(m_home);
+    const platform::FileLock deciding(lockFile);
+    if (!deciding.isHeld()) {
+        instanceLog().error("SingleInstance: cannot take the lock " + lockFile.native());
         return Role::failed;
     }
-    switch (platform::sendToRunningInstance(launch, m_socket)) {
-    case platform::InstanceDelivery::delivered:
-        return Role::delivered;
-    case platform::InstanceDelivery::failed:
-        return Role::failed;
-    case platform::InstanceDelivery::noInstance:
+    platform::InstanceLock running(m_home);
+    switch (running.state()) {
+    case platform::InstanceLock::State::held:
+        return listen(std::move(running));
+    case platform::InstanceLock::State::heldElsewhere:
+        return handOver(launch);
+    case platform::InstanceLock::State::failed:
         break;
     }
+    return Role::failed;
+}
+
+SingleInstance::Role SingleInstance::handOver(const platform::SingleInstanceMessage& launch) const
+{
+    const auto socket = platform::recordedInstanceSocket(m_home);
+    if (!socket) {
+        instanceLog().error("SingleInstance: the program running on " + m_home.native() +
+                            " recorded no socket");
+        return Role::failed;
+    }
+    switch (platform::sendToRunningInstance(launch, *socket)) {
+    case platform::InstanceDelivery::delivered:
+        return Role::delivered;
+    case platform::InstanceDelivery::tooLong:
+        return Role::tooLong;
+    case platform::InstanceDelivery::noInstance:
+        instanceLog().error("SingleInstance: the program running on " + m_home.native() +
+                            " does not listen at " + socket->native());
+        return Role::failed;
+    case platform::InstanceDelivery::failed:
+        break;
+    }
+    return Role::failed;
+}
+
+SingleInstance::Role SingleInstance::listen(platform::InstanceLock running)
+{
     // Left behind by a program that ended without removing it.
     std::error_code error;
     std::filesystem::remove(m_socket, error);
@@ -58,6 +88,12 @@ SingleInstance::Role SingleInstance::claim(const platform::SingleInstanceMessage
                             m_server.errorString().toStdString());
         return Role::failed;
     }
+    if (!running.recordSocket(m_socket)) {
+        instanceLog().error("SingleInstance: cannot record the socket in " + m_home.native());
+        m_server.close();
+        return Role::failed;
+    }
+    m_running.emplace(std::move(running));
     return Role::first;
 }
 

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "platform/InstanceLock.h"
 #include "platform/SingleInstanceClient.h"
 #include "platform/SingleInstanceMessage.h"
 
 #include <QLocalServer>
 #include <QObject>
 #include <filesystem>
+#include <optional>
 
 class QLocalSocket;
 
 namespace qm {
 
-// One running program per user and home. The first launch listens on the
-// runtime folder's socket; a later launch hands its message (a URL, a file or
-// a reopen) to it and ends. Peers of another user and malformed or oversized
-// messages are logged and dropped. Main thread only.
+// One running program per home. A launch decides under the home's launch
+// lock: when no program holds the home's instance lock, it takes it for the
+// process's life, listens on its socket in the runtime folder and records
+// that socket in the lock's file; otherwise it hands its message (a URL, a
+// file or a reopen) to the socket the running program recorded and ends,
+// whatever its own runtime folder is. Peers of another user and malformed
+// or oversized messages are logged and dropped. Main thread only.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -22,23 +27,27 @@ public:
     enum class Role {
         first,     // this process listens: it is the running program
         delivered, // the running program took the message: this launch ends
-        failed,    // neither (logged)
+        tooLong,   // a program runs, but the message's text is too long for it (logged)
+        failed,    // neither: the running program does not answer, or a lock failed (logged)
     };
 
     // Seconds a peer may take to send its whole message.
     static constexpr int kPeerTimeoutMilliseconds = 2000;
 
     explicit SingleInstance(std::filesystem::path socket = platform::singleInstanceSocketPath(),
-                            std::filesystem::path lock = platform::singleInstanceLockPath(),
+                            std::filesystem::path home = platform::dataRoot(),
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Under the lock: hands the launch's message to the running program, or,
-    // when none answers at the socket, removes a dead socket file and listens.
+    // Under the launch lock: hands the launch's message to the program
+    // running on the home, or, when none runs, takes the instance lock,
+    // removes a dead socket file and listens.
     [[nodiscard]] Role claim(const platform::SingleInstanceMessage& launch);
 
     bool isListening() const { return m_server.isListening(); }
-    // Stops listening and removes the socket: later launches start anew.
+    // Stops listening and removes the socket. The instance lock stays until
+    // the object goes: later launches on the home are told that this program
+    // does not answer until it has ended.
     void close() { m_server.close(); }
 
 signals:
@@ -46,11 +55,15 @@ signals:
     void messageReceived(const platform::SingleInstanceMessage& message);
 
 private:
+    Role handOver(const platform::SingleInstanceMessage& launch) const;
+    // With the instance lock held: listens and records the socket.
+    Role listen(platform::InstanceLock running);
     void acceptConnections();
     void readPeer(QLocalSocket* peer);
 
     const std::filesystem::path m_socket;
-    const std::filesystem::path m_lock;
+    const std::filesystem::path m_home;
+    std::optional<platform::InstanceLock> m_running;
     QLocalServer m_server;
 };
 

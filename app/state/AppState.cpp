@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/NoDestructor.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 #include "platform/Uuid.h"
 
 #include <system_error>
@@ -69,12 +70,11 @@ std::filesystem::path AppState::stateFilePath()
 
 std::unique_ptr<AppState> AppState::open(std::filesystem::path file)
 {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error) {
+    if (!platform::createPrivateFolders(file.parent_path())) {
         fileLog().error("FileHandler init error");
     }
     platform::removeStaleTemporaries(file.parent_path());
+    std::error_code error;
     if (std::filesystem::exists(file, error)) {
         if (auto data = loadData(file)) {
             return std::make_unique<AppState>(std::move(file), std::move(*data));

@@ -27,6 +27,9 @@ StoreResult DataWrapper::processSyncDetails(const SWCloudSync& details)
     // The first rule of the list is inserted last and so lists first.
     const std::vector<CustomRulePtr> addedNewestFirst(details.addedCustomRules.rbegin(),
                                                       details.addedCustomRules.rend());
+    // The rows follow the profile store's commits: a process killed in
+    // between has the next start fill them again.
+    const auto unfinished = m_searchDatabase.markUnfinished();
     return m_database.queue().sync([&] {
         auto applied = allOf(
             [&] {
@@ -60,7 +63,7 @@ StoreResult DataWrapper::processSyncDetails(const SWCloudSync& details)
             return applied;
         }
         return m_searchDatabase.queue().sync([&] {
-            return runTransaction(m_searchDatabase, [&] {
+            return m_searchDatabase.runFollowingTransaction([&] {
                 return allOf(
                     [&] { return m_searchDatabase.addCustomRulesSearch(addedRows); },
                     [&] {
@@ -83,6 +86,7 @@ StoreResult DataWrapper::processSyncMergeDetails(const std::vector<BlockerProfil
                                                  const std::vector<CustomRulePtr>& rules, bool sync)
 {
     const auto rows = CustomRuleSearch::initWithCustomRules(rules);
+    const auto unfinished = m_searchDatabase.markUnfinished();
     return m_database.queue().sync([&] {
         auto merged = runTransaction(m_database, [&] {
             return allOf([&] { return m_database.updateBlockerProfiles(profiles, sync); },
@@ -92,7 +96,7 @@ StoreResult DataWrapper::processSyncMergeDetails(const std::vector<BlockerProfil
             return merged;
         }
         auto indexed = m_searchDatabase.queue().sync([&] {
-            return runTransaction(m_searchDatabase, [&] {
+            return m_searchDatabase.runFollowingTransaction([&] {
                 auto updated = m_searchDatabase.updateCustomRulesSearch(rows);
                 SWSearchDatabase::reportWrite(updated, SWSearchDatabase::kUpdateFailed);
                 return updated;

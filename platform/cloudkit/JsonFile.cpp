@@ -1,6 +1,7 @@
 #include "platform/cloudkit/JsonFile.h"
 
 #include "platform/FileContents.h"
+#include "platform/PrivateFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,8 +30,7 @@ JsonFileContents readJsonObject(const std::filesystem::path& file)
 
 bool writeJsonObject(const std::filesystem::path& file, const nlohmann::json& object)
 {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
+    createPrivateFolders(file.parent_path());
     const auto text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     return replaceFileContents(
         file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

@@ -1,6 +1,6 @@
 #include "platform/cloudkit/SqliteBackend.h"
 
-#include "platform/cloudkit/CloudFolder.h"
+#include "platform/PrivateFiles.h"
 #include "platform/cloudkit/CloudLog.h"
 #include "platform/cloudkit/SqliteStatement.h"
 #include "platform/cloudkit/SqliteTransaction.h"
@@ -75,11 +75,12 @@ void SqliteBackend::open()
 {
     m_refusal.reset();
     m_setUpBusy = false;
-    if (auto refusal = prepareCloudFolder(m_file.parent_path())) {
-        return refuse("the folder " + m_file.parent_path().string() + " is refused: " + *refusal);
+    if (auto refusal = platform::preparePrivateFolder(m_file.parent_path())) {
+        return refuse("the folder " + m_file.parent_path().string() +
+                      " is refused: " + refusal->reason);
     }
-    if (auto refusal = prepareStoreFile(m_file)) {
-        return refuse("the file " + m_file.string() + " is refused: " + *refusal);
+    if (auto refusal = platform::preparePrivateFile(m_file)) {
+        return refuse("the file " + m_file.string() + " is refused: " + refusal->reason);
     }
     const int flags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
@@ -88,8 +89,8 @@ void SqliteBackend::open()
                       " cannot be opened: " + sqlite3_errmsg(m_database));
     }
     // A file SQLite has just made: private like the folder.
-    if (auto refusal = prepareStoreFile(m_file)) {
-        return refuse("the file " + m_file.string() + " is refused: " + *refusal);
+    if (auto refusal = platform::preparePrivateFile(m_file)) {
+        return refuse("the file " + m_file.string() + " is refused: " + refusal->reason);
     }
     sqlite3_busy_timeout(m_database, static_cast<int>(m_busyTimeout.count()));
     if (auto failure = setUpWhileBusy()) {

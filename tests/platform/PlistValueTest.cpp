@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +208,98 @@ TEST(PlistValueTest, IntegerValueReadsNumbersOnly)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.value.integerValue(), c.expected) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::string xmlList(std::string_view body)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">)" +
+           std::string(body) + "</plist>\n";
+}
+
+// XML lists as tools on the platform write them; entries this model cannot
+// carry are named and left out, the others read.
+TEST(PlistValueTest, DictionariesAreReadFromXmlEntryByEntry)
+{
+    const auto read = platform::readPlistDictionary(bytesOf(xmlList(R"(<dict>
+  <key>activeProfileID</key><string>work &amp; play</string>
+  <key>blockingStatus</key><integer>-1</integer>
+  <key>ratio</key><real>2.5</real>
+  <key>shown</key><true/>
+  <key>bytes</key><data>AAEC</data>
+  <key>when</key><date>2021-03-31T12:00:00Z</date>
+  <key>nested</key><dict><key>list</key><array><string>a</string></array></dict>
+</dict>)")));
+
+    EXPECT_EQ(read.refusal, std::nullopt);
+    EXPECT_EQ(read.entries, (PlistDictionary{
+                                {"activeProfileID", "work & play"},
+                                {"blockingStatus", -1},
+                                {"ratio", 2.5},
+                                {"shown", true},
+                                {"bytes", PlistData{0, 1, 2}},
+                                {"nested", PlistDictionary{{"list", PlistArray{"a"}}}},
+                            }));
+    EXPECT_EQ(read.leftOut, std::vector<std::string>{"when"});
+}
+
+TEST(PlistValueTest, ADictionaryReadsFromBinaryAsFromXml)
+{
+    const PlistValue value(PlistDictionary{{"a", 1}, {"b", PlistArray{"x", 2.5}}});
+
+    const auto read = platform::readPlistDictionary(*value.toBinary());
+
+    EXPECT_EQ(read.refusal, std::nullopt);
+    EXPECT_EQ(PlistValue(read.entries), value);
+    EXPECT_TRUE(read.leftOut.empty());
+}
+
+TEST(PlistValueTest, ListsThatAreNoDictionaryOrRefusedGiveNothing)
+{
+    std::string deep;
+    for (int level = 0; level < 100'000; ++level) {
+        deep += "<array>";
+    }
+    for (int level = 0; level < 100'000; ++level) {
+        deep += "</array>";
+    }
+    // Container tags count wherever they stand, a comment included.
+    std::string hidden = "<!--";
+    for (std::size_t tag = 0; tag <= platform::PlistDictionaryRead::kMaxXmlContainers; ++tag) {
+        hidden += "<dict/>";
+    }
+    hidden += "--><dict/>";
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* refusal;
+    } cases[] = {
+        {"text", bytesOf("not a property list"), "malformed binary property list"},
+        {"broken XML", bytesOf(xmlList("<dict><key>a</key>")), "not a property list"},
+        {"an XML array", bytesOf(xmlList("<array><integer>1</integer></array>")),
+         "not a property list of a dictionary"},
+        {"XML nested 100,000 deep", bytesOf(xmlList(deep)),
+         "XML property list with too many containers"},
+        {"XML with many container tags", bytesOf(xmlList(hidden)),
+         "XML property list with too many containers"},
+        {"a binary array", *PlistValue(PlistArray{1}).toBinary(),
+         "not a property list of a dictionary"},
+    };
+    for (const auto& c : cases) {
+        const auto read = platform::readPlistDictionary(c.bytes);
+        EXPECT_EQ(read.refusal, c.refusal) << c.name;
+        EXPECT_TRUE(read.entries.empty()) << c.name;
     }
 }
 

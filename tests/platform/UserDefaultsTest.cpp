@@ -128,24 +128,95 @@ TEST(UserDefaultsTest, UnreadableFileIsLoggedAndKeptAsideByTheNextWrite)
               "not a property list");
 }
 
+// A suite written as XML (by a tool of the platform) is read whole: keys
+// this program never writes keep their values, and a set writes it back
+// binary, with nothing kept aside.
+TEST(UserDefaultsTest, AnXmlSuiteIsReadWholeAndWrittenBackBinary)
+{
+    const std::string xmlSuite = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>activeProfileID</key><string>work</string>
+<key>blockingStatus</key><integer>1</integer>
+<key>userNote</key><string>kept</string>
+</dict></plist>
+)";
+    qmtest::ScopedHome home;
+    auto defaults = groupDefaults();
+    const auto file = defaults.filePath();
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(platform::replaceFileContents(
+        file, std::vector<std::uint8_t>(xmlSuite.begin(), xmlSuite.end())));
+
+    platform::LogCapture capture;
+    EXPECT_EQ(defaults.integerForKey("blockingStatus"), 1);
+    defaults.setInteger("blockerReloadType", 2);
+
+    EXPECT_EQ(defaults.stringForKey("activeProfileID"), "work");
+    EXPECT_EQ(defaults.stringForKey("userNote"), "kept");
+    EXPECT_EQ(defaults.integerForKey("blockingStatus"), 1);
+    EXPECT_EQ(defaults.integerForKey("blockerReloadType"), 2);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".unreadable"));
+    EXPECT_TRUE(capture.messages().empty());
+    const auto bytes = platform::readFileContents(file, platform::kMaxSmallFileSize);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(PlistValue::fromBinary(*bytes).has_value());
+}
+
+// Of a file read only in part, the keys read go on and the file is kept
+// aside whole; a file of which nothing can be read is kept aside too, and
+// the log says that the suite starts empty.
+TEST(UserDefaultsTest, ASuiteReadInPartGoesOnWithTheKeysRead)
+{
+    const std::string partly = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>activeProfileID</key><string>work</string>
+<key>installed</key><date>2021-03-31T12:00:00Z</date>
+<key>userNote</key><string>kept</string>
+</dict></plist>
+)";
+    const std::string unreadable = "not a property list";
+    const struct {
+        const char* name;
+        std::string contents;
+        std::optional<std::string> activeProfileID;
+        const char* started;
+    } cases[] = {
+        {"read in part", partly, "work", "; the suite goes on with the 2 keys read from it"},
+        {"not read at all", unreadable, std::nullopt,
+         "; nothing in it could be read, so the suite starts empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::ScopedHome home;
+        auto defaults = groupDefaults();
+        const auto file = defaults.filePath();
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << c.contents;
+
+        platform::LogCapture capture;
+        defaults.setInteger("blockingStatus", 1);
+
+        EXPECT_EQ(defaults.stringForKey("activeProfileID"), c.activeProfileID);
+        EXPECT_EQ(defaults.integerForKey("blockingStatus"), 1);
+        EXPECT_EQ(
+            platform::readFileText(file.string() + ".unreadable", platform::kMaxSmallFileSize),
+            c.contents);
+        EXPECT_TRUE(capture.contains("UserDefaults: kept the unreadable suite as " + file.string() +
+                                     ".unreadable" + c.started));
+    }
+}
+
 // Files this suite cannot read are refused quickly, with the reason, and a
 // write keeps them aside whole instead of dropping their keys.
 TEST(UserDefaultsTest, DamagedHostileAndForeignFilesAreKeptAside)
 {
-    const std::string xmlSuite = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>activeProfileID</key><string>work</string>
-<key>blockingStatus</key><integer>1</integer>
-<key>blockerReloadType</key><integer>2</integer>
-</dict></plist>
-)";
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
         std::uintmax_t sparseSize; // grown to this without data, when not 0
         const char* reason;
     } cases[] = {
-        {"an XML suite", {xmlSuite.begin(), xmlSuite.end()}, 0, ": malformed binary property list"},
         {"deep nesting", qm::test::deeplyNestedPlist(100'000), 0,
          ": property list nested too deeply"},
         {"self-multiplying arrays", qm::test::selfMultiplyingPlist(64), 0,

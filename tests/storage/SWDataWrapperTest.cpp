@@ -3,13 +3,19 @@
 #include "StorageTestSupport.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "support/ChildTestProcess.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SearchStoreHold.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -441,6 +447,129 @@ TEST_F(SWDataWrapperTest, ManyRulesDecidedInOneTurnAreAllSearchedAndJournaled)
         EXPECT_EQ(m_search.searchCustomRulesSearch(profileID + " decided.js").size(), count);
         EXPECT_EQ(journalSize(), journaled + count);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every change whose search rows follow its profile-store commit marks the
+// search store from before that commit until the rows are committed: a
+// process killed in between leaves a store that the next start refills.
+TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilCommitted)
+{
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("gone")}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails(makeRules("p1", 3, "ads.js")));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("g1", "gone")}));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool(qm::SWDataDatabase&)> committed;
+    } cases[] = {
+        {"rules added",
+         [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("new", "p1")})); },
+         [](qm::SWDataDatabase& data) { return data.getCustomRule("new") != nullptr; }},
+        {"rules changed",
+         [&] {
+             EXPECT_STORED(
+                 m_wrapper.updateCustomRulesDetails({makeRule("p1-0", "p1", "changed.js")}));
+         },
+         [](qm::SWDataDatabase& data) {
+             return data.getCustomRule("p1-0")->filter() == "changed.js";
+         }},
+        {"rules decided in one turn",
+         [&] {
+             EXPECT_STORED(m_wrapper.changeCustomRulesDetails([] {
+                 return std::optional(
+                     SWDataWrapper::CustomRuleChanges{{makeRule("decided", "p1")}, {}});
+             }));
+         },
+         [](qm::SWDataDatabase& data) { return data.getCustomRule("decided") != nullptr; }},
+        // Witnessed by what is left: a failed read finds nothing.
+        {"rules removed",
+         [&] {
+             EXPECT_STORED(m_wrapper.removeCustomRulesDetails({"p1-1", "p1-2"}));
+         },
+         [](qm::SWDataDatabase& data) { return data.getCustomRulesCount("p1") == 3; }},
+        {"a profile removed",
+         [&] { EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"gone"})); },
+         [](qm::SWDataDatabase& data) { return data.getBlockerProfiles().size() == 1; }},
+    };
+    qm::SWDataDatabase observer; // a connection of its own sees the commit
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::SearchStoreHold hold(m_search);
+        std::thread change(c.change);
+
+        ASSERT_TRUE(qmtest::SearchStoreHold::waitUntil([&] { return c.committed(observer); }));
+        EXPECT_TRUE(qm::SWSearchDatabase().restored());
+
+        hold.release();
+        change.join();
+        m_search.waitForWritesBehind();
+        EXPECT_FALSE(qm::SWSearchDatabase().restored());
+    }
+}
+
+// The home of the process that the next test has killed between the commits.
+constexpr const char* kKilledHomeVariable = "QM_TEST_KILLED_REMOVAL_HOME";
+constexpr std::size_t kKilledRules = 500;
+
+// Run by the next test as a process of its own: all its rules removed, it is
+// killed once the profile store has committed, before the search store has.
+TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheProfileAndTheSearchCommits)
+{
+    const char* home = std::getenv(kKilledHomeVariable);
+    ASSERT_NE(home, nullptr);
+    const qmtest::ScopedEnvironment inHome("QUILLMERE_HOME", std::string(home));
+    TestSyncSwitch syncSwitch;
+    qm::SWDataDatabase data;
+    qm::SWCloudDatabase cloud;
+    qm::SWSearchDatabase search;
+    SWDataWrapper wrapper(syncSwitch, data, cloud, search);
+    const auto rules = makeRules("p1", kKilledRules, "ads.js");
+    EXPECT_STORED(wrapper.addCustomRulesDetails(rules));
+    EXPECT_STORED(wrapper.addCustomRulesDetails({makeRule("kept", "p2")}));
+    Strings ruleIDs;
+    for (const auto& rule : rules) {
+        ruleIDs.push_back(*rule->ruleID());
+    }
+
+    qmtest::SearchStoreHold hold(search);
+    std::thread killer([&hold] {
+        qm::SWDataDatabase observer;
+        // Witnessed by the rule left: a failed read finds nothing.
+        if (qmtest::SearchStoreHold::waitUntil([&] {
+                return observer.getCustomRulesCount("p2") == 1 &&
+                       observer.getCustomRulesCount("p1") == 0;
+            })) {
+            std::raise(SIGKILL);
+        }
+        hold.release(); // not seen: the removal ends, and the test fails
+    });
+    EXPECT_STORED(wrapper.removeCustomRulesDetails(ruleIDs));
+    killer.join();
+}
+
+TEST_F(SWDataWrapperTest, ARemovalKilledBeforeItsSearchRowsCommittedHasTheNextStartRefillThem)
+{
+    const qmtest::ScopedEnvironment home(kKilledHomeVariable, m_home.path().string());
+    qmtest::ChildTestProcess child(
+        "SWDataWrapperKilledProcess.DISABLED_DiesBetweenTheProfileAndTheSearchCommits");
+    ASSERT_TRUE(child.started());
+    EXPECT_FALSE(child.succeeded());
+
+    qm::SWSearchDatabase reopened;
+    EXPECT_EQ(m_data.getCustomRulesCount("p1"), 0);
+    EXPECT_EQ(reopened.getCustomRulesSearch("p1").size(), kKilledRules);
+    ASSERT_TRUE(reopened.restored());
+
+    // What the next start does with a restored store.
+    EXPECT_STORED(
+        SWDataWrapper(m_syncSwitch, m_data, m_cloud, reopened).addCurrentCustomRulesSearch("p1"));
+    reopened.markRefilled();
+    EXPECT_TRUE(reopened.searchCustomRulesSearch("p1 ads.js").empty());
+    EXPECT_FALSE(qm::SWSearchDatabase().restored());
 }
 
 } // namespace

@@ -408,6 +408,31 @@ INSTANTIATE_TEST_SUITE_P(EveryWritePath, StoreFaultTest,
                                           testing::Range<std::size_t>(0, faults().size())),
                          caseName);
 
+// Search rows that follow a profile-store commit and fail are rolled back and
+// leave the search store marked unfinished, so that the next start fills them
+// from the profile store; without the fault the mark goes with the commit.
+TEST(FollowingSearchRowsFaultTest, RowsThatFailLeaveTheSearchStoreMarkedUnfinished)
+{
+    for (const bool faulty : {false, true}) {
+        SCOPED_TRACE(faulty ? "search journal full" : "no fault");
+        Stores stores;
+        StoreResult written;
+        {
+            std::optional<qmtest::ScopedStoreFault> injected;
+            if (faulty) {
+                injected.emplace(stores.search.fileName() + "-journal", FileOperation::write, 1,
+                                 SQLITE_FULL);
+            }
+            written = stores.wrapper.addCustomRulesDetails({Stores::rule("r3")});
+        }
+
+        EXPECT_NE(stores.data.getCustomRule("r3"), nullptr);
+        EXPECT_EQ(written.ok(), !faulty) << written.message();
+        EXPECT_EQ(stores.search.getCustomRulesSearch(kProfileID).empty(), faulty);
+        EXPECT_EQ(qm::SWSearchDatabase().restored(), faulty);
+    }
+}
+
 // The table above proves something only when each write changes its rows.
 class StoreWritePathTest : public testing::TestWithParam<std::size_t> {
 protected:

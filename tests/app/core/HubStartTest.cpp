@@ -6,8 +6,11 @@
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "storage/StoreStatements.h"
+#include "support/Stored.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +247,36 @@ TEST_F(HubStartTest, ARebuiltSearchStoreGetsEveryProfilesRowsBack)
 
     auto hub = startHub();
 
+    EXPECT_EQ(hub->searchDatabase().getCustomRulesSearch("p1").size(), 1u);
+    EXPECT_FALSE(hub->searchDatabase().restored());
+}
+
+// A process killed while it removed the profile "gone" committed the profile
+// store and left the search rows with their unfinished mark: the start
+// fills every stored profile's rows again and drops those of "gone".
+TEST_F(HubStartTest, UnfinishedSearchWritesAreRepairedFromTheProfileStore)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile");
+    for (const std::string profileID : {"p1", "gone"}) {
+        addProfile(profileID);
+        auto rule = std::make_shared<qm::CustomRule>(
+            qm::CustomRule::createNew(BlockerAction::blockContent, profileID));
+        rule->setFilter("tracker");
+        addCustomRules({rule});
+    }
+    qm::SWDataDatabase data;
+    EXPECT_STORED(data.queue().sync([&] {
+        return qm::runTransaction(data, [&] {
+            return qm::allOf([&] { return data.removeBlockerProfile("gone"); },
+                             [&] { return data.removeCustomRulesByBlockerProfileIDs({"gone"}); });
+        });
+    }));
+    std::ofstream(qm::AppState::stateFilePath().parent_path() / "search-unfinished");
+
+    auto hub = startHub();
+
+    EXPECT_TRUE(hub->searchDatabase().getCustomRulesSearch("gone").empty());
     EXPECT_EQ(hub->searchDatabase().getCustomRulesSearch("p1").size(), 1u);
     EXPECT_FALSE(hub->searchDatabase().restored());
 }

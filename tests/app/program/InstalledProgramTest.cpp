@@ -2,6 +2,7 @@
 #include "model/SWSharedCustomRule.h"
 #include "platform/Bundle.h"
 #include "platform/FileContents.h"
+#include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstanceClient.h"
 #include "platform/Subprocess.h"
@@ -17,8 +18,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,16 +38,17 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // The environment of the installed programs: this process's, without the
-// build's resource and helper folders (the installed tree has its own), with
-// the given values.
-std::vector<std::string> programEnvironment(const std::map<std::string, std::string>& values)
+// build's resource and helper folders (the installed tree has its own) and
+// the names left out, with the given values.
+std::vector<std::string> programEnvironment(const std::map<std::string, std::string>& values,
+                                            const std::set<std::string>& leftOut)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text(*entry);
         const auto name = text.substr(0, text.find('='));
         if (name != "QUILLMERE_RESOURCES" && name != "QUILLMERE_LIBEXEC" &&
-            !values.contains(name)) {
+            !values.contains(name) && !leftOut.contains(name)) {
             environment.push_back(text);
         }
     }
@@ -155,10 +159,12 @@ protected:
     static fs::path program() { return prefix() / "bin" / "Quillmere"; }
 
     // The programs of the installed tree, run offscreen and logging at debug
-    // level, in this test's home and XDG folders.
-    std::vector<std::string> environment() const
+    // level, in this test's home and XDG folders; with the values given and
+    // without the names left out.
+    std::vector<std::string> environment(const std::map<std::string, std::string>& values = {},
+                                         const std::set<std::string>& leftOut = {}) const
     {
-        return programEnvironment({
+        std::map<std::string, std::string> all{
             {"QT_QPA_PLATFORM", "offscreen"},
             {"QUILLMERE_LOG_LEVEL", "debug"},
             {"LSAN_OPTIONS", "suppressions=" QM_QT_LEAK_SUPPRESSIONS},
@@ -168,24 +174,41 @@ protected:
             {"XDG_RUNTIME_DIR", (m_xdg.path() / "runtime").string()},
             // xdg-open hands URLs to their desktop entry only with a display.
             {"DISPLAY", ":none"},
-        });
+        };
+        for (const auto& [name, value] : values) {
+            all[name] = value;
+        }
+        for (const auto& name : leftOut) {
+            all.erase(name);
+        }
+        return programEnvironment(all, leftOut);
     }
 
-    // The program, started and listening on its socket.
-    std::unique_ptr<RunningProgram> start(std::vector<std::string> arguments = {})
+    // The program on the home, started and listening on the socket it
+    // recorded there.
+    std::unique_ptr<RunningProgram> start(std::vector<std::string> arguments = {},
+                                          const std::vector<std::string>& environment = {},
+                                          const fs::path& home = platform::dataRoot())
     {
         arguments.insert(arguments.begin(), program().string());
-        auto running = std::make_unique<RunningProgram>(arguments, environment(),
-                                                        m_xdg.path() / "Quillmere.stderr");
-        EXPECT_TRUE(waitFor([] { return fs::exists(platform::singleInstanceSocketPath()); }, 60s))
+        auto running = std::make_unique<RunningProgram>(
+            arguments, environment.empty() ? this->environment() : environment,
+            m_xdg.path() / "Quillmere.stderr");
+        EXPECT_TRUE(waitFor(
+            [&home] {
+                const auto socket = platform::recordedInstanceSocket(home);
+                return socket && fs::exists(*socket);
+            },
+            60s))
             << running->errors();
         return running;
     }
 
-    platform::SubprocessResult run(const std::vector<std::string>& arguments)
+    platform::SubprocessResult run(const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment = {})
     {
         std::vector<std::string> command{"/usr/bin/env", "-i"};
-        for (const auto& entry : environment()) {
+        for (const auto& entry : environment.empty() ? this->environment() : environment) {
             command.push_back(entry);
         }
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -280,6 +303,66 @@ TEST_F(InstalledProgramTest, ASecondLaunchEndsAtOnceAndBringsTheWindowForward)
         30s));
     running->signal(SIGTERM);
     expectCleanExit(*running, 30s);
+}
+
+// One launch given a runtime folder and one without, on the same data: the
+// lock in the home makes the second hand over to the first.
+TEST_F(InstalledProgramTest, ALaunchWithAnotherRuntimeFolderReachesTheProgramOnTheSameData)
+{
+    // The data where a desktop keeps them, so that the socket follows XDG_RUNTIME_DIR.
+    const auto home = m_xdg.path() / "data" / "quillmere";
+    auto running = start({}, environment({}, {"QUILLMERE_HOME"}), home);
+
+    const auto second =
+        run({program().string()}, environment({}, {"QUILLMERE_HOME", "XDG_RUNTIME_DIR"}));
+
+    EXPECT_TRUE(second.succeeded()) << second.description();
+    EXPECT_TRUE(waitFor(
+        [&running] {
+            return running->errors().find("The main window was brought forward") !=
+                   std::string::npos;
+        },
+        30s));
+    EXPECT_EQ(platform::recordedInstanceSocket(home)->parent_path(),
+              m_xdg.path() / "runtime" / "quillmere");
+    running->signal(SIGTERM);
+    expectCleanExit(*running, 30s);
+}
+
+TEST_F(InstalledProgramTest, ASecondLaunchWithAnOverlongURLSaysThatItIsTooLong)
+{
+    auto running = start();
+
+    RunningProgram second({program().string(), "quillmere://" + std::string(20'000, 'x')},
+                          environment(), m_xdg.path() / "second.stderr");
+
+    EXPECT_EQ(second.waitForExit(60s), 1);
+    EXPECT_NE(
+        second.errors().find("Quillmere: the URL is too long to hand to the running Quillmere."),
+        std::string::npos)
+        << second.errors();
+    running->signal(SIGTERM);
+    expectCleanExit(*running, 30s);
+}
+
+// A home in a folder others can write to may hold what they planted: the
+// program says so and keeps nothing there.
+TEST_F(InstalledProgramTest, AHomeOthersCanWriteToIsRefusedWithAClearError)
+{
+    qmtest::TempDir shared;
+    ::chmod(shared.path().c_str(), 0777);
+
+    RunningProgram refused({program().string()},
+                           environment({{"QUILLMERE_HOME", shared.path().string()}}),
+                           m_xdg.path() / "refused.stderr");
+
+    EXPECT_EQ(refused.waitForExit(60s), 1);
+    EXPECT_NE(refused.errors().find("Quillmere: cannot keep its data in " + shared.path().string() +
+                                    ": " + shared.path().string() +
+                                    ": other users can write to it."),
+              std::string::npos)
+        << refused.errors();
+    EXPECT_TRUE(fs::is_empty(shared.path()));
 }
 
 // The quit lets the reload that a URL command started finish within its ten

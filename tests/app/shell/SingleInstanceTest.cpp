@@ -22,8 +22,8 @@ using Kind = platform::SingleInstanceMessage::Kind;
 
 class SingleInstanceTest : public testing::Test {
 protected:
-    fs::path socket() const { return m_folder.path() / "Quillmere.socket"; }
-    fs::path lock() const { return m_folder.path() / "Quillmere.lock"; }
+    fs::path socket() const { return m_runtime.path() / "Quillmere.socket"; }
+    fs::path home() const { return m_home.path(); }
 
     // Another launch, on a thread of its own: this one runs the event loop
     // the instance answers on.
@@ -59,12 +59,13 @@ protected:
         return answered.get();
     }
 
-    qmtest::TempDir m_folder;
+    qmtest::TempDir m_home;
+    qmtest::TempDir m_runtime;
 };
 
 TEST_F(SingleInstanceTest, TheFirstLaunchListensAndLaterOnesHandItTheirMessages)
 {
-    SingleInstance first(socket(), lock());
+    SingleInstance first(socket(), home());
     ASSERT_EQ(first.claim({Kind::reopen, {}}), SingleInstance::Role::first);
     EXPECT_TRUE(first.isListening());
     struct stat status {};
@@ -89,16 +90,59 @@ TEST_F(SingleInstanceTest, TheFirstLaunchListensAndLaterOnesHandItTheirMessages)
 
 TEST_F(SingleInstanceTest, ALaterLaunchIsDeliveredAndDoesNotListen)
 {
-    SingleInstance first(socket(), lock());
+    SingleInstance first(socket(), home());
     ASSERT_EQ(first.claim({Kind::reopen, {}}), SingleInstance::Role::first);
     auto second = std::async(std::launch::async, [this] {
-        SingleInstance later(socket(), lock());
+        SingleInstance later(socket(), home());
         return std::pair(later.claim({Kind::reopen, {}}), later.isListening());
     });
     ASSERT_TRUE(qmtest::waitUntil([&second] {
         return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }));
     EXPECT_EQ(second.get(), std::pair(SingleInstance::Role::delivered, false));
+}
+
+// The lock in the home decides, whatever runtime folder each launch has:
+// the later one hands its message to the socket the first recorded.
+TEST_F(SingleInstanceTest, ALaterLaunchWithAnotherRuntimeFolderReachesTheProgramOnItsHome)
+{
+    SingleInstance first(socket(), home());
+    ASSERT_EQ(first.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    const SingleInstanceMessage url{Kind::url, "quillmere://status"};
+    const SingleInstanceMessage tooLong{
+        Kind::url, "quillmere://" + std::string(platform::kSingleInstanceMaxTextBytes, 'x')};
+    qmtest::TempDir otherRuntime;
+
+    for (const auto& message : {url, tooLong}) {
+        auto second = std::async(std::launch::async, [&] {
+            SingleInstance later(otherRuntime.path() / "Quillmere.socket", home());
+            return std::pair(later.claim(message), later.isListening());
+        });
+        ASSERT_TRUE(qmtest::waitUntil([&second] {
+            return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        EXPECT_EQ(second.get(), std::pair(message == url ? SingleInstance::Role::delivered
+                                                         : SingleInstance::Role::tooLong,
+                                          false));
+    }
+
+    ASSERT_TRUE(qmtest::waitUntil([&received] { return received.size() == 1; }));
+    EXPECT_EQ(received.at(0).at(0).value<SingleInstanceMessage>(), url);
+    EXPECT_TRUE(fs::is_empty(otherRuntime.path()));
+}
+
+// A program that holds the home but does not answer (it hangs) keeps a
+// later launch from running beside it.
+TEST_F(SingleInstanceTest, ALaterLaunchDoesNotRunBesideAProgramThatDoesNotAnswer)
+{
+    SingleInstance first(socket(), home());
+    ASSERT_EQ(first.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    first.close(); // as a program that hangs, or has stopped listening while it quits
+
+    SingleInstance later(m_runtime.path() / "other.socket", home());
+    EXPECT_EQ(later.claim({Kind::reopen, {}}), SingleInstance::Role::failed);
+    EXPECT_FALSE(later.isListening());
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplaced)
@@ -109,7 +153,7 @@ TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplaced)
         ASSERT_EQ(::bind(dead.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address),
                   0);
     }
-    SingleInstance instance(socket(), lock());
+    SingleInstance instance(socket(), home());
 
     EXPECT_EQ(instance.claim({Kind::reopen, {}}), SingleInstance::Role::first);
     EXPECT_EQ(launch({Kind::reopen, {}}), InstanceDelivery::delivered);
@@ -117,7 +161,7 @@ TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplaced)
 
 TEST_F(SingleInstanceTest, MalformedAndOversizedMessagesAreDroppedUnanswered)
 {
-    SingleInstance instance(socket(), lock());
+    SingleInstance instance(socket(), home());
     ASSERT_EQ(instance.claim({Kind::reopen, {}}), SingleInstance::Role::first);
     QSignalSpy received(&instance, &SingleInstance::messageReceived);
     const std::string oversized =

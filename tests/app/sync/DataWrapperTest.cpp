@@ -4,7 +4,12 @@
 #include "SyncTestSupport.h"
 #include "model/CustomRuleSearch.h"
 #include "platform/Clock.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SearchStoreHold.h"
 #include "support/Stored.h"
+
+#include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +266,55 @@ TEST_F(DataWrapperTest, AnEmptyForcedListIsAnEmptyJournalTransactionAndOneReques
     EXPECT_STORED(m_wrapper.addCustomRuleRecordsDetails({}, SyncRecordOperation::save, true));
     EXPECT_EQ(journal.statements(), kTransaction);
     EXPECT_EQ(postsOfTheWrapper(), 1U);
+}
+
+} // namespace
+
+namespace {
+
+// The search rows of changes from the cloud are committed after the profile
+// store's: a process killed in between leaves the store marked, and the next
+// start refills it.
+TEST_F(DataWrapperTest, SearchRowsThatFollowTheProfileStoresCommitAreMarkedUntilCommitted)
+{
+    store({makeProfile("p1")}, {makeRule("r1", "p1")});
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool(qm::SWDataDatabase&)> committed;
+    } cases[] = {
+        {"changes fetched",
+         [&] {
+             qm::SWCloudSync details;
+             details.addedCustomRules = {makeRule("r2", "p1")};
+             EXPECT_STORED(m_wrapper.processSyncDetails(details));
+         },
+         [](qm::SWDataDatabase& data) { return data.getCustomRule("r2") != nullptr; }},
+        {"conflicts merged",
+         [&] {
+             auto rule = makeRule("r1", "p1");
+             rule->setRuleName("merged");
+             EXPECT_STORED(m_wrapper.processSyncMergeDetails({}, {rule}, false));
+         },
+         [](qm::SWDataDatabase& data) {
+             const auto rule = data.getCustomRule("r1");
+             return rule && rule->ruleName() == "merged";
+         }},
+    };
+    const qmtest::ScopedEnvironment home("QUILLMERE_HOME", m_installation.home().string());
+    qm::SWDataDatabase observer; // a connection of its own sees the commit
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::SearchStoreHold hold(m_installation.searchDatabase());
+        std::thread change(c.change);
+
+        ASSERT_TRUE(qmtest::SearchStoreHold::waitUntil([&] { return c.committed(observer); }));
+        EXPECT_TRUE(qm::SWSearchDatabase().restored());
+
+        hold.release();
+        change.join();
+        EXPECT_FALSE(qm::SWSearchDatabase().restored());
+    }
 }
 
 } // namespace

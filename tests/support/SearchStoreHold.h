@@ -1,0 +1,34 @@
+#pragma once
+
+#include "storage/SWSearchDatabase.h"
+
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace qmtest {
+
+// Holds a search store's queue on a thread of its own from construction (it
+// returns once held) until release() or destruction. A change that writes
+// search rows after a commit of the profile store then stops between the two
+// commits, where a test can look as a process started after a kill there
+// would: a search store opened meanwhile must count as restored.
+class SearchStoreHold {
+public:
+    explicit SearchStoreHold(qm::SWSearchDatabase& store);
+    ~SearchStoreHold();
+    SearchStoreHold(const SearchStoreHold&) = delete;
+    SearchStoreHold& operator=(const SearchStoreHold&) = delete;
+
+    // Polls the condition (the profile store's commit, seen on a connection
+    // of its own) until it holds, for at most a minute: whether it did.
+    static bool waitUntil(const std::function<bool()>& condition);
+    void release();
+
+private:
+    std::promise<void> m_release;
+    std::thread m_holder;
+    bool m_released = false;
+};
+
+} // namespace qmtest

@@ -127,6 +127,14 @@ std::int64_t SWDataDatabase::getBlockerProfilesCount()
     return queue().sync([&] { return queryCount(*this, "SELECT COUNT(*) FROM BlockerProfiles"); });
 }
 
+std::optional<std::vector<std::string>> SWDataDatabase::readBlockerProfileIDs()
+{
+    return queue().sync([&] {
+        return readRows(*this, "SELECT blockerProfileID FROM BlockerProfiles", kNoParameters,
+                        [](sqlite3_stmt* statement) { return columnText(statement, 0); });
+    });
+}
+
 std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfilesWithLimit(std::int32_t limit,
                                                                            std::int32_t offset)
 {

@@ -42,6 +42,9 @@ public:
     // getBlockerProfiles() for a caller that holds queue().
     std::vector<BlockerProfilePtr> getBlockerProfilesInTurn();
     std::int64_t getBlockerProfilesCount();
+    // The stored profiles' identifiers; nothing when the store cannot be read
+    // (logged), so that a failed read is never taken for "no profiles".
+    std::optional<std::vector<std::string>> readBlockerProfileIDs();
     std::vector<BlockerProfilePtr> getBlockerProfilesWithLimit(std::int32_t limit,
                                                                std::int32_t offset);
     // Null when there is none.

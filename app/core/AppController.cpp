@@ -171,17 +171,21 @@ void AppController::refillSearchRows()
     if (!m_searchDatabase->restored()) {
         return;
     }
-    std::vector<std::string> blockerProfileIDs;
+    // Profiles that cannot be read leave the rows as they are, still counted
+    // as restored: dropping rows of profiles not read would empty the search.
+    const auto blockerProfileIDs = m_database->readBlockerProfileIDs();
+    if (!blockerProfileIDs) {
+        return;
+    }
     bool refilled = true;
-    for (const auto& profile : m_database->getBlockerProfiles()) {
-        blockerProfileIDs.push_back(profile->blockerProfileID().value_or(""));
-        const auto rows = m_dataWrapper->addCurrentCustomRulesSearch(blockerProfileIDs.back());
+    for (const auto& blockerProfileID : *blockerProfileIDs) {
+        const auto rows = m_dataWrapper->addCurrentCustomRulesSearch(blockerProfileID);
         refilled = rows.ok() && refilled;
     }
     const auto others = m_searchDatabase->queue().sync([&] {
         return runTransaction(*m_searchDatabase, [&] {
             return m_searchDatabase->removeCustomRulesSearchOfOtherBlockerProfiles(
-                blockerProfileIDs);
+                *blockerProfileIDs);
         });
     });
     SWSearchDatabase::reportWrite(others, SWSearchDatabase::kRemovalFailed);

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace qm {
 
@@ -51,35 +50,12 @@ void ExtensionPopover::present(const std::optional<QRectF>& buttonRectangle)
     setArrow(placement.arrowX);
     move(placement.frame.topLeft());
     show();
-    // Showing a popup grabs: a popover that lets go lets go again.
-    if (!m_holdsPointer) {
-        applyPointerHold();
-    }
 }
 
 void ExtensionPopover::dismiss()
 {
     // hide() skips closeEvent(): the browser asked, nothing to report.
     hide();
-}
-
-void ExtensionPopover::setHoldsPointer(bool holds)
-{
-    if (holds == m_holdsPointer) {
-        return;
-    }
-    m_holdsPointer = holds;
-    applyPointerHold();
-}
-
-void ExtensionPopover::applyPointerHold()
-{
-    QWindow* window = windowHandle();
-    if (!isVisible() || !window) {
-        return;
-    }
-    window->setMouseGrabEnabled(m_holdsPointer);
-    window->setKeyboardGrabEnabled(m_holdsPointer);
 }
 
 QPainterPath ExtensionPopover::outline(double inset) const

@@ -10,8 +10,7 @@ namespace qm {
 
 // The toolbar popover's window: a frameless popup that holds the content
 // view under an arrow pointing at the toolbar button, with rounded corners.
-// A click elsewhere or Escape closes it, unless it lets the page take the
-// pointer; the browser can close it too.
+// A click elsewhere or Escape closes it; the browser can close it too.
 // Main thread only.
 class ExtensionPopover final : public QWidget {
     Q_OBJECT
@@ -34,11 +33,6 @@ public:
     void present(const std::optional<QRectF>& buttonRectangle);
     // Closes it for the browser, which knows it already.
     void dismiss();
-    // Whether the open popover holds the pointer and the keyboard, as a popup
-    // does (a click elsewhere closes it; the default); without, a click on the
-    // page beneath reaches the page, as while the user picks its elements.
-    void setHoldsPointer(bool holds);
-    bool holdsPointer() const { return m_holdsPointer; }
 
     QWidget* contentView() const { return m_contentView; }
     // The point of the arrow from the left edge; none without an arrow.
@@ -54,13 +48,10 @@ protected:
 
 private:
     void setArrow(std::optional<int> arrowX);
-    // The window's grabs as holdsPointer() says, while it is open.
-    void applyPointerHold();
 
     QWidget* m_contentView;
     std::optional<int> m_arrowX;
     std::function<void()> m_closedByItself;
-    bool m_holdsPointer = true;
 };
 
 } // namespace qm

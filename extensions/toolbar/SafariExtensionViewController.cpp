@@ -199,8 +199,6 @@ void SafariExtensionViewController::showExtensionView(std::int64_t panel, bool /
         }
     }
     m_outlets.panel(panel)->show();
-    // While the user picks, the page takes the clicks.
-    m_popover->setHoldsPointer(panel != PopoverPanel::visual);
 }
 
 void SafariExtensionViewController::changeToolbarImage(std::int64_t state)

@@ -5,6 +5,7 @@
 #include "support/Stored.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -456,6 +457,25 @@ TEST_F(SWDataDatabaseTest, RefusedRemovalIsLoggedAndTheOthersGoOn)
               (Messages{"Database data error: kept by test", "Database data error: kept by test"}));
     EXPECT_NE(store.getBlockerProfile("kept"), nullptr);
     EXPECT_EQ(ruleIDs(store.getCustomRules()), (std::vector<std::string>{"r2"}));
+}
+
+TEST_F(SWDataDatabaseTest, ProfileIdentifiersAreReadOrNothingWhenTheTableCannotBe)
+{
+    SWDataDatabase store;
+    inTransaction(store, [&] {
+        EXPECT_STORED(
+            store.addBlockerProfiles({makeProfile("first"), makeProfile("second")}, true));
+    });
+    auto read = store.readBlockerProfileIDs();
+    ASSERT_TRUE(read);
+    std::sort(read->begin(), read->end());
+    EXPECT_EQ(*read, (std::vector<std::string>{"first", "second"}));
+
+    ASSERT_EQ(qmtest::runSql(dataFile(), "ALTER TABLE BlockerProfiles RENAME TO Gone;"),
+              std::nullopt);
+    platform::LogCapture log;
+    EXPECT_EQ(store.readBlockerProfileIDs(), std::nullopt);
+    EXPECT_FALSE(databaseMessages(log).empty());
 }
 
 TEST_F(SWDataDatabaseTest, MigrationAddsTheBannerColumnsOnce)

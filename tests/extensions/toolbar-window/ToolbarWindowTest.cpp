@@ -7,7 +7,6 @@
 #include "support/TempDir.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -171,40 +170,6 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
         return pendingRuleCount() == 0 && rules.size() == 1 &&
                rules[0]->selector() == "html > body:nth-of-type(1) > h1:nth-of-type(1)";
     }));
-}
-
-// A click of the pointer's first button at a point of the screen, as a
-// person's: through the X server, where a window holding the pointer takes it.
-void clickOnScreen(int x, int y)
-{
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-    XSync(display, False);
-    XCloseDisplay(display);
-}
-
-TEST_F(ToolbarWindowTest, TheFirstClickOnThePageAfterBlockAndHideVisuallyPicks)
-{
-    const auto window = m_browser.openWindow();
-    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kCoverPage}})["ok"], true);
-    ASSERT_EQ(displayed(*window, "#cover")["displayed"], 1);
-    ASSERT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
-    clickThrough(*window, "visualBlockButton", "visualStackView");
-
-    // In the window's lower left, away from the popover under the button.
-    const auto area = platform::toolbar_protocol::rectangleFromJson(
-        window->command(Json{{"command", "toolbarState"}})["window"]);
-    ASSERT_TRUE(area);
-    clickOnScreen(static_cast<int>(area->x + area->width / 4),
-                  static_cast<int>(area->y + area->height * 3 / 4));
-    ASSERT_EQ(popoverClick(*window, "visualDoneButton")["value"], true)
-        << "the popover stays open while the user picks";
-
-    EXPECT_TRUE(eventually([&] { return displayed(*window, "#cover")["displayed"] == 0; }, 60))
-        << "the first click picked the element";
 }
 
 TEST_F(ToolbarWindowTest, APickedThirdPartyImageNeverReachesTheSiteAgain)

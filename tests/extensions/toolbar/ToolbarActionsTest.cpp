@@ -3,7 +3,6 @@
 
 #include "ToolbarPopoverFixture.h"
 #include "extensions/toolbar/ActionEndings.h"
-#include "extensions/toolbar/ExtensionPopover.h"
 #include "extensions/toolbar/ProfileNames.h"
 #include "extensions/toolbar/VisualPicks.h"
 #include "platform/Bundle.h"
@@ -462,18 +461,6 @@ TEST_F(ToolbarActionsTest, VisualSelectionTalksToThePage)
     }
     EXPECT_EQ(sent, (std::vector<std::string>{"VisualStatus", "BlockVisually", "VisualDone",
                                               "VisualCancel"}));
-}
-
-TEST_F(ToolbarActionsTest, ThePageTakesTheClicksOnlyWhileTheUserPicks)
-{
-    startWith();
-    open();
-    EXPECT_TRUE(m_controller->popover().holdsPointer());
-    m_controller->visualBlockAction();
-    ASSERT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::visual; }));
-    EXPECT_FALSE(m_controller->popover().holdsPointer());
-    m_controller->visualCancelAction();
-    EXPECT_TRUE(m_controller->popover().holdsPointer());
 }
 
 TEST_F(ToolbarActionsTest, OpenQuillmereLeavesThePopoverOpen)

@@ -175,7 +175,9 @@ protected:
                 return;
             }
             const auto delayed = controller().runningPass().lock();
-            ASSERT_TRUE(delayed);
+            if (!delayed) {
+                continue; // it ended between the two looks
+            }
             m_clock.advance(delayed->delay);
             ASSERT_TRUE(eventually([&] {
                 return !controller().passDelayed() || controller().runningPass().lock() != delayed;

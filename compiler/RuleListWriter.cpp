@@ -25,8 +25,7 @@ namespace {
 using nlohmann::json;
 
 // The lists are walked in this order: blocking first, then hiding, the allow
-// rules after what they allow, and the upgrades to HTTPS last. Each list is
-// read when the walk reaches it, so no row is kept past its turn.
+// rules after what they allow, and the upgrades to HTTPS last.
 constexpr std::array kWalkOrder{
     BlockerAction::blockWebsites,  BlockerAction::blockContent,  BlockerAction::stripCookies,
     BlockerAction::hideContent,    BlockerAction::allowWebsites, BlockerAction::allowContent,
@@ -130,18 +129,16 @@ std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std
     RuleListText list((std::min(rows, limit) + 1) * kTextBytesPerRule);
     IdentityKeys keys(rows);
     std::string key;
-    for (const auto action : kWalkOrder) {
-        const bool read =
-            profileDatabase.visitProfileRulesByAction(action, [&](const ProfileRuleView& rule) {
-                key.clear();
-                appendIdentityKey(key, rule);
-                if (keys.insert(key) && list.count() < limit) {
-                    list.append(rule);
-                }
-            });
-        if (!read) {
-            return std::nullopt;
-        }
+    const bool read =
+        profileDatabase.visitProfileRulesByActions(kWalkOrder, [&](const ProfileRuleView& rule) {
+            key.clear();
+            appendIdentityKey(key, rule);
+            if (keys.insert(key) && list.count() < limit) {
+                list.append(rule);
+            }
+        });
+    if (!read) {
+        return std::nullopt;
     }
     list.finish();
     return list;

@@ -6,6 +6,7 @@
 namespace qm {
 namespace {
 
+constexpr std::size_t kBlockSize = 1 << 20;
 constexpr int kActionColumn = 0;
 constexpr int kDomainTypeColumn = 5;
 constexpr int kFilterSensitiveColumn = 7;
@@ -40,17 +41,22 @@ void ProfileRuleRows::keep(sqlite3_stmt* statement)
         return;
     }
     Row row;
-    row.start = m_texts.size();
+    const char* bytes[textCount] = {};
+    std::size_t size = 0;
     for (std::size_t which = 0; which < textCount; ++which) {
         const int column = kTextColumns[which];
-        const auto* bytes = sqlite3_column_text(statement, column);
-        if (!bytes) {
-            row.sizes[which] = kNull;
-            continue;
+        bytes[which] = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        row.sizes[which] = bytes[which]
+                               ? static_cast<std::uint32_t>(sqlite3_column_bytes(statement, column))
+                               : kNull;
+        size += bytes[which] ? row.sizes[which] : 0;
+    }
+    char* end = room(size);
+    row.start = end;
+    for (std::size_t which = 0; which < textCount; ++which) {
+        if (bytes[which]) {
+            end = std::copy_n(bytes[which], row.sizes[which], end);
         }
-        const auto size = static_cast<std::uint32_t>(sqlite3_column_bytes(statement, column));
-        m_texts.append(reinterpret_cast<const char*>(bytes), size);
-        row.sizes[which] = size;
     }
     row.domainType = sqlite3_column_int(statement, kDomainTypeColumn);
     row.filterSensitive = sqlite3_column_int(statement, kFilterSensitiveColumn);
@@ -59,14 +65,25 @@ void ProfileRuleRows::keep(sqlite3_stmt* statement)
     m_rows.push_back(row);
 }
 
-std::string_view ProfileRuleRows::text(const Row& row, Text which) const
+std::string_view ProfileRuleRows::text(const Row& row, Text which)
 {
-    std::size_t start = row.start;
+    const char* start = row.start;
     for (std::size_t before = 0; before < which; ++before) {
         start += row.sizes[before] == kNull ? 0 : row.sizes[before];
     }
-    const auto size = row.sizes[which] == kNull ? 0 : row.sizes[which];
-    return std::string_view(m_texts).substr(start, size);
+    return {start, row.sizes[which] == kNull ? 0 : row.sizes[which]};
+}
+
+char* ProfileRuleRows::room(std::size_t size)
+{
+    if (m_blocks.empty() || m_blockSize - m_used < size) {
+        m_blockSize = std::max(kBlockSize, size);
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_blockSize));
+        m_used = 0;
+    }
+    char* start = m_blocks.back().get() + m_used;
+    m_used += size;
+    return start;
 }
 
 bool ProfileRuleRows::filterBefore(std::uint32_t left, std::uint32_t right) const

@@ -281,15 +281,16 @@ std::vector<std::string> SWSearchDatabase::searchCustomRuleIDs(std::string_view 
                                                                std::string_view blockerProfileID)
 {
     // The full-text query gives the matching rows' docids, in the index's
-    // order; their identifiers are then read from the table's own content
-    // rows by docid, which is cheaper than the virtual table handing over
-    // each row's columns. Like searchCustomRulesSearch(), a query that is no
-    // full-text query ends the rows quietly.
+    // order; their identifiers are read from the table's own content rows by
+    // docid, which is cheaper than the virtual table handing over each row's
+    // columns. Like searchCustomRulesSearch(), a query that is no full-text
+    // query ends the rows quietly.
     const auto rows = queue().sync([&] {
         return queryRows(
             *this,
-            "SELECT c1blockerProfileID, c2ruleID FROM CustomRulesSearch_content WHERE docid IN "
-            "(SELECT docid FROM CustomRulesSearch WHERE CustomRulesSearch MATCH ?) ORDER BY docid",
+            "SELECT content.c1blockerProfileID, content.c2ruleID FROM CustomRulesSearch AS found "
+            "JOIN CustomRulesSearch_content AS content ON content.docid=found.docid "
+            "WHERE CustomRulesSearch MATCH ? ORDER BY found.docid",
             [&](ParameterBinder& binder) { binder.text(query); },
             [](sqlite3_stmt* statement) {
                 return std::pair(columnText(statement, 0), columnText(statement, 1));

@@ -178,14 +178,16 @@ std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std
     RuleListText list((std::min(rows, limit) + 1) * kTextBytesPerRule);
     IdentityKeys keys(rows);
     std::string key;
-    const bool read =
-        profileDatabase.visitProfileRulesByActions(kWalkOrder, [&](const ProfileRuleView& rule) {
+    const bool read = profileDatabase.visitProfileRulesByActions(
+        kWalkOrder,
+        [&](const ProfileRuleView& rule) {
             key.clear();
             appendIdentityKey(key, rule);
             if (keys.insert(key) && list.count() < limit) {
                 list.append(rule);
             }
-        });
+        },
+        rows);
     if (!read) {
         return std::nullopt;
     }

@@ -21,10 +21,11 @@ std::string_view untilZero(std::string_view text)
 
 } // namespace
 
-ProfileRuleRows::ProfileRuleRows(std::span<const BlockerAction> actions)
+ProfileRuleRows::ProfileRuleRows(std::span<const BlockerAction> actions, std::size_t expectedRows)
     : m_actions(actions.begin(), actions.end())
     , m_rowsOfAction(actions.size())
 {
+    m_rows.reserve(expectedRows);
 }
 
 void ProfileRuleRows::keep(sqlite3_stmt* statement)

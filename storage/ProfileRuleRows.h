@@ -21,7 +21,8 @@ namespace qm {
 // scan and a sort) per action.
 class ProfileRuleRows {
 public:
-    explicit ProfileRuleRows(std::span<const BlockerAction> actions);
+    // Room is made for `expectedRows` rows.
+    ProfileRuleRows(std::span<const BlockerAction> actions, std::size_t expectedRows);
 
     // Keeps the row the statement is on when its action is one of the
     // actions. Columns: action, selector, filter, resources, loads,

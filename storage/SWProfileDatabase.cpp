@@ -82,12 +82,12 @@ SWProfileDatabase::getProfileRulesByAction(BlockerAction action)
 
 bool SWProfileDatabase::visitProfileRulesByActions(
     std::span<const BlockerAction> actions,
-    const std::function<void(const ProfileRuleView&)>& visit)
+    const std::function<void(const ProfileRuleView&)>& visit, std::size_t expectedRows)
 {
     if (m_identifierRefused) {
         return true;
     }
-    ProfileRuleRows rows(actions);
+    ProfileRuleRows rows(actions, expectedRows);
     const bool read = visitRows(
         *this,
         "SELECT action, selector, filter, resources, loads, domainType, domains, filterSensitive "

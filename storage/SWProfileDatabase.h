@@ -45,9 +45,12 @@ public:
     // given and each one's rows in getProfileRulesByAction's order, as views
     // that last until it returns. The table is read once. Whether every row
     // was read: false when the store cannot be read (nothing is visited).
+    // `expectedRows` (the caller's count, when it has one) makes room for the
+    // rows at once.
     [[nodiscard]] bool
     visitProfileRulesByActions(std::span<const BlockerAction> actions,
-                               const std::function<void(const ProfileRuleView&)>& visit);
+                               const std::function<void(const ProfileRuleView&)>& visit,
+                               std::size_t expectedRows = 0);
     // Every row, in no set order; nothing when the store cannot be read.
     std::optional<std::vector<SWProfileRule>> readAllProfileRules();
     std::vector<SWProfileRule> getProfileRulesByActionBlocker(BlockerAction action,

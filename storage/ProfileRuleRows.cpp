@@ -6,7 +6,8 @@
 namespace qm {
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 20;
+// Room made for each expected row's texts, a little above the usual.
+constexpr std::size_t kTextBytesPerRow = 160;
 constexpr int kActionColumn = 0;
 constexpr int kDomainTypeColumn = 5;
 constexpr int kFilterSensitiveColumn = 7;
@@ -26,6 +27,7 @@ ProfileRuleRows::ProfileRuleRows(std::span<const BlockerAction> actions, std::si
     , m_rowsOfAction(actions.size())
 {
     m_rows.reserve(expectedRows);
+    m_texts.reserve(expectedRows * kTextBytesPerRow);
 }
 
 void ProfileRuleRows::keep(sqlite3_stmt* statement)
@@ -43,20 +45,17 @@ void ProfileRuleRows::keep(sqlite3_stmt* statement)
     }
     Row row;
     const char* bytes[textCount] = {};
-    std::size_t size = 0;
     for (std::size_t which = 0; which < textCount; ++which) {
         const int column = kTextColumns[which];
         bytes[which] = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         row.sizes[which] = bytes[which]
                                ? static_cast<std::uint32_t>(sqlite3_column_bytes(statement, column))
                                : kNull;
-        size += bytes[which] ? row.sizes[which] : 0;
     }
-    char* end = room(size);
-    row.start = end;
+    row.start = m_texts.size();
     for (std::size_t which = 0; which < textCount; ++which) {
         if (bytes[which]) {
-            end = std::copy_n(bytes[which], row.sizes[which], end);
+            m_texts.append(bytes[which], row.sizes[which]);
         }
     }
     row.domainType = sqlite3_column_int(statement, kDomainTypeColumn);
@@ -66,25 +65,14 @@ void ProfileRuleRows::keep(sqlite3_stmt* statement)
     m_rows.push_back(row);
 }
 
-std::string_view ProfileRuleRows::text(const Row& row, Text which)
+std::string_view ProfileRuleRows::text(const Row& row, Text which) const
 {
-    const char* start = row.start;
+    std::size_t start = row.start;
     for (std::size_t before = 0; before < which; ++before) {
         start += row.sizes[before] == kNull ? 0 : row.sizes[before];
     }
-    return {start, row.sizes[which] == kNull ? 0 : row.sizes[which]};
-}
-
-char* ProfileRuleRows::room(std::size_t size)
-{
-    if (m_blocks.empty() || m_blockSize - m_used < size) {
-        m_blockSize = std::max(kBlockSize, size);
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_blockSize));
-        m_used = 0;
-    }
-    char* start = m_blocks.back().get() + m_used;
-    m_used += size;
-    return start;
+    return std::string_view(m_texts).substr(start,
+                                            row.sizes[which] == kNull ? 0 : row.sizes[which]);
 }
 
 bool ProfileRuleRows::filterBefore(std::uint32_t left, std::uint32_t right) const

@@ -5,16 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <sqlite3.h>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace qm {
 
 // The rows of some actions read from ProfileRules in one pass, their texts
-// kept in large blocks, and handed out action by action, each action's rows
+// kept in one buffer, and handed out action by action, each action's rows
 // in the order "WHERE action=? ORDER BY filter" gives them: NULL first, then
 // by the filter's bytes, rows of the same filter in the order they were read.
 // One pass and one sort of each action's rows instead of a query (a full
@@ -37,15 +37,13 @@ private:
     static constexpr std::uint32_t kNull = UINT32_MAX;
 
     struct Row {
-        const char* start = nullptr; // of its texts, one after another
+        std::size_t start = 0; // of its texts in m_texts, one after another
         std::uint32_t sizes[textCount] = {};
         std::int32_t domainType = 0;
         std::int32_t filterSensitive = 0;
     };
 
-    static std::string_view text(const Row& row, Text which);
-    // Room for `size` bytes that stays where it is.
-    char* room(std::size_t size);
+    std::string_view text(const Row& row, Text which) const;
     // The filter's stored bytes (zero bytes included), as the query sorts them.
     bool filterBefore(std::uint32_t left, std::uint32_t right) const;
 
@@ -53,9 +51,7 @@ private:
     // The kept rows of each action, by its place in m_actions.
     std::vector<std::vector<std::uint32_t>> m_rowsOfAction;
     std::vector<Row> m_rows;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::size_t m_blockSize = 0;
-    std::size_t m_used = 0;
+    std::string m_texts;
 };
 
 } // namespace qm

@@ -157,6 +157,16 @@ BlockerProfilePtr SWDataDatabase::getBlockerProfileInTurn(std::string_view block
                          bindIdentifier(blockerProfileID), blockerProfileFromRow);
 }
 
+std::vector<BlockerProfilePtr>
+SWDataDatabase::getBlockerProfilesWithIDs(const std::vector<std::string>& blockerProfileIDs)
+{
+    return queue().sync([&] {
+        return queryRowsForIdentifiers(*this,
+                                       "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
+                                       blockerProfileIDs, blockerProfileFromRow);
+    });
+}
+
 std::optional<BlockerProfilePtr>
 SWDataDatabase::readBlockerProfile(std::string_view blockerProfileID)
 {
@@ -309,15 +319,8 @@ std::vector<CustomRulePtr>
 SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
 {
     return queue().sync([&] {
-        // One read transaction: the file is locked once, not once a rule.
-        // A read that cannot begin or end it reads all the same (logged).
-        static_cast<void>(beginTransaction());
-        auto rules = queryRowsForEach(
-            *this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
-            [](ParameterBinder& binder, const std::string& ruleID) { binder.text(ruleID); },
-            customRuleFromRow);
-        static_cast<void>(commitTransaction());
-        return rules;
+        return queryRowsForIdentifiers(*this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
+                                       customRuleFromRow);
     });
 }
 

@@ -51,6 +51,10 @@ public:
     BlockerProfilePtr getBlockerProfile(std::string_view blockerProfileID);
     // getBlockerProfile(blockerProfileID) for a caller that holds queue().
     BlockerProfilePtr getBlockerProfileInTurn(std::string_view blockerProfileID);
+    // The stored profiles of these identifiers, in the order given, read in
+    // one turn; identifiers without a profile give nothing.
+    std::vector<BlockerProfilePtr>
+    getBlockerProfilesWithIDs(const std::vector<std::string>& blockerProfileIDs);
     // The same for a writer of what it reads: null when there is no such
     // profile, nothing when the store cannot be read.
     std::optional<BlockerProfilePtr> readBlockerProfile(std::string_view blockerProfileID);

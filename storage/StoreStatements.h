@@ -260,6 +260,23 @@ auto queryRowsForEach(SWDatabase& database, std::string_view sql, const Elements
     return rows;
 }
 
+// queryRowsForEach over identifiers bound as text, in one read transaction so
+// that the file is locked once, not once an identifier; a read that cannot
+// begin or end it reads all the same (logged). For a caller that holds the
+// store's queue.
+template <typename Read>
+auto queryRowsForIdentifiers(SWDatabase& database, std::string_view sql,
+                             const std::vector<std::string>& identifiers, const Read& read)
+{
+    static_cast<void>(database.beginTransaction());
+    auto rows = queryRowsForEach(
+        database, sql, identifiers,
+        [](ParameterBinder& binder, const std::string& identifier) { binder.text(identifier); },
+        read);
+    static_cast<void>(database.commitTransaction());
+    return rows;
+}
+
 // The first row `read` makes of the result, or nothing.
 template <typename Bind, typename Read>
 auto queryFirstRow(SWDatabase& database, std::string_view sql, const Bind& bind, const Read& read)

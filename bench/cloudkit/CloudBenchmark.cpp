@@ -185,7 +185,7 @@ void BM_SaveUploadBatchSideBySide(benchmark::State& state)
             state.SkipWithError("the batch failed");
             return;
         }
-        pairs.addPair(serverFirst ? first : second, serverFirst ? second : first);
+        pairs.addPair(state, serverFirst ? first : second, serverFirst ? second : first);
         next += kBatchSize;
     }
     pairs.report(state);

@@ -77,7 +77,7 @@ void BM_AddCustomRules(benchmark::State& state)
         const bool onFirst = pairs.firstLeads();
         const double first = timeAddCustomRules(state, onFirst, count);
         const double second = timeAddCustomRules(state, !onFirst, count);
-        pairs.addPair(onFirst ? first : second, onFirst ? second : first);
+        pairs.addPair(state, onFirst ? first : second, onFirst ? second : first);
     }
     pairs.report(state);
     state.SetItemsProcessed(state.iterations() * count);

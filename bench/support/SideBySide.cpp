@@ -10,8 +10,9 @@ SideBySide::SideBySide(std::string first, std::string second)
 {
 }
 
-void SideBySide::addPair(double firstSeconds, double secondSeconds)
+void SideBySide::addPair(benchmark::State& state, double firstSeconds, double secondSeconds)
 {
+    state.SetIterationTime(firstSeconds);
     m_firstTimes.push_back(firstSeconds);
     m_secondTimes.push_back(secondSeconds);
     m_ratios.push_back(secondSeconds > 0 ? firstSeconds / secondSeconds : 0);
@@ -22,7 +23,6 @@ void SideBySide::report(benchmark::State& state) const
     if (m_ratios.empty()) {
         return;
     }
-    state.SetIterationTime(median(m_firstTimes));
     state.counters[m_first + "_ms"] = median(m_firstTimes) * 1000;
     state.counters[m_second + "_ms"] = median(m_secondTimes) * 1000;
     state.counters["ratio"] = median(m_ratios);

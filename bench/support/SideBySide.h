@@ -16,9 +16,9 @@ public:
 
     // Whether the first side runs first in this round: it alternates.
     bool firstLeads() const { return m_firstTimes.size() % 2 == 0; }
-    void addPair(double firstSeconds, double secondSeconds);
-    // "<first>_ms", "<second>_ms", "ratio", "ratio_low", "ratio_high"; the
-    // iteration time is the first side's median.
+    // The iteration's time (manual time) is the first side's.
+    void addPair(benchmark::State& state, double firstSeconds, double secondSeconds);
+    // "<first>_ms", "<second>_ms", "ratio", "ratio_low", "ratio_high".
     void report(benchmark::State& state) const;
 
 private:

@@ -220,8 +220,12 @@ PostgresTransaction::records(const Scope& scope, const std::vector<RecordID>& re
         zones.push_back(recordIDs[index].zoneName);
         names.push_back(recordIDs[index].recordName);
     }
+    // Array conditions that the primary key searches with one probe per
+    // name (a join would let a planner behind a fast-growing table's
+    // statistics scan the zone once per name). Rows of a zone with a name
+    // asked for in another zone are passed over.
     run(std::string(kRecordColumns) + "WHERE " + kScope +
-            " AND (zone, name) IN (SELECT * FROM unnest($3::text[], $4::text[]))",
+            " AND zone = ANY ($3::text[]) AND name = ANY ($4::text[])",
         scopeParams(scope).textArray(zones).textArray(names), [&](const PgResult& result, int row) {
             RecordID recordID{result.text(row, 5), result.text(row, 6)};
             const auto [first, last] = positions.equal_range(recordID);

@@ -145,10 +145,9 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
                 details.mergedBlockerProfiles, details.mergedCustomRules, false));
         }
     }
-    auto userInfo = details.userInfo();
-    // Announced: the clean-up needs the updated and deleted items only.
-    std::vector<BlockerProfilePtr>().swap(details.addedBlockerProfiles);
-    std::vector<CustomRulePtr>().swap(details.addedCustomRules);
+    // The clean-up needs the updated and deleted items only: the added ones
+    // go as they are archived.
+    auto userInfo = details.takeUserInfo();
     post(notifications::kSyncRules, std::move(userInfo));
     clearLocalData(*pass, details);
     completion(fetched.error);

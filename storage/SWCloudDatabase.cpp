@@ -140,6 +140,17 @@ StoreResult removeMarkedBefore(SWDatabase& database, std::string_view table, dou
                         [time](ParameterBinder& binder) { binder.real(time); });
 }
 
+// Those of the identifiers that have a row in the table, within the caller's
+// transaction.
+std::vector<std::string> recordIDsAmong(SWDatabase& database, std::string_view table,
+                                        const std::vector<std::string>& recordIDs)
+{
+    return queryRowsForEach(
+        database, selectRecord(table, "recordID"), recordIDs,
+        [](ParameterBinder& binder, const std::string& recordID) { binder.text(recordID); },
+        [](sqlite3_stmt* statement) { return SWDatabase::columnText(statement, 0); });
+}
+
 // The journal's own fields at the start of every record row.
 template <typename Record> void readRecordHead(sqlite3_stmt* statement, Record& record)
 {
@@ -241,6 +252,21 @@ BlockerProfileRecordPtr SWCloudDatabase::getBlockerProfileRecord(std::string_vie
         return queryFirstRow(*this, selectRecord(kProfileRecords, kProfileRecordColumns),
                              bindIdentifier(recordID), blockerProfileRecordFromRow);
     });
+}
+
+std::vector<BlockerProfileRecordPtr>
+SWCloudDatabase::getBlockerProfileRecordsWithIDs(const std::vector<std::string>& recordIDs)
+{
+    return queue().sync([&] {
+        return queryRowsForIdentifiers(*this, selectRecord(kProfileRecords, kProfileRecordColumns),
+                                       recordIDs, blockerProfileRecordFromRow);
+    });
+}
+
+std::vector<std::string>
+SWCloudDatabase::getBlockerProfileRecordIDsInTurn(const std::vector<std::string>& recordIDs)
+{
+    return recordIDsAmong(*this, kProfileRecords, recordIDs);
 }
 
 StoreResult
@@ -355,6 +381,21 @@ CustomRuleRecordPtr SWCloudDatabase::getCustomRuleRecord(std::string_view record
         return queryFirstRow(*this, selectRecord(kRuleRecords, ruleRecordColumns()),
                              bindIdentifier(recordID), customRuleRecordFromRow);
     });
+}
+
+std::vector<CustomRuleRecordPtr>
+SWCloudDatabase::getCustomRuleRecordsWithIDs(const std::vector<std::string>& recordIDs)
+{
+    return queue().sync([&] {
+        return queryRowsForIdentifiers(*this, selectRecord(kRuleRecords, ruleRecordColumns()),
+                                       recordIDs, customRuleRecordFromRow);
+    });
+}
+
+std::vector<std::string>
+SWCloudDatabase::getCustomRuleRecordIDsInTurn(const std::vector<std::string>& recordIDs)
+{
+    return recordIDsAmong(*this, kRuleRecords, recordIDs);
 }
 
 StoreResult SWCloudDatabase::addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records)

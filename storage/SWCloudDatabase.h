@@ -49,6 +49,14 @@ public:
     std::int64_t getBlockerProfileRecordsCount();
     // Null when there is none.
     BlockerProfileRecordPtr getBlockerProfileRecord(std::string_view recordID);
+    // The records of these identifiers, in the order given, read in one
+    // turn; identifiers without a record give nothing.
+    std::vector<BlockerProfileRecordPtr>
+    getBlockerProfileRecordsWithIDs(const std::vector<std::string>& recordIDs);
+    // Those of the identifiers that have a record, for a caller that holds
+    // queue().
+    std::vector<std::string>
+    getBlockerProfileRecordIDsInTurn(const std::vector<std::string>& recordIDs);
     // Stamps each record's addDate and modDate with the current time.
     StoreResult addBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records);
     // With `timestamp`, sets each record's modDate to now and processing to 0
@@ -68,6 +76,10 @@ public:
     std::vector<CustomRuleRecordPtr> getCustomRuleRecords(std::int64_t limit);
     std::int64_t getCustomRuleRecordsCount();
     CustomRuleRecordPtr getCustomRuleRecord(std::string_view recordID);
+    std::vector<CustomRuleRecordPtr>
+    getCustomRuleRecordsWithIDs(const std::vector<std::string>& recordIDs);
+    std::vector<std::string>
+    getCustomRuleRecordIDsInTurn(const std::vector<std::string>& recordIDs);
     StoreResult addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
     StoreResult updateCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records,
                                         bool timestamp);

@@ -81,17 +81,6 @@ std::vector<CustomRulePtr> pickRules(const std::vector<CustomRulePtr>& rules,
     return picked;
 }
 
-// What `read` gives, read in one transaction: the file is locked once, not
-// once a statement. A read that cannot begin or end it reads all the same
-// (logged).
-template <typename Read> auto inReadTransaction(SWDatabase& database, const Read& read)
-{
-    static_cast<void>(database.beginTransaction());
-    auto result = read();
-    static_cast<void>(database.commitTransaction());
-    return result;
-}
-
 auto bindIdentifier(std::string_view identifier)
 {
     return [identifier](ParameterBinder& binder) { binder.text(identifier); };
@@ -208,6 +197,16 @@ BlockerProfilePtr SWDataDatabase::getBlockerProfileInTurn(std::string_view block
 {
     return queryFirstRow(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
                          bindIdentifier(blockerProfileID), blockerProfileFromRow);
+}
+
+std::vector<BlockerProfilePtr>
+SWDataDatabase::getBlockerProfilesWithIDs(const std::vector<std::string>& blockerProfileIDs)
+{
+    return queue().sync([&] {
+        return queryRowsForIdentifiers(*this,
+                                       "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
+                                       blockerProfileIDs, blockerProfileFromRow);
+    });
 }
 
 std::optional<BlockerProfilePtr>
@@ -361,8 +360,10 @@ CustomRulePtr SWDataDatabase::getCustomRule(std::string_view ruleID)
 std::vector<CustomRulePtr>
 SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
 {
-    return queue().sync(
-        [&] { return inReadTransaction(*this, [&] { return rulesWithIDs(ruleIDs); }); });
+    return queue().sync([&] {
+        return queryRowsForIdentifiers(*this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
+                                       customRuleFromRow);
+    });
 }
 
 std::vector<CustomRulePtr>
@@ -380,21 +381,14 @@ SWDataDatabase::getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
                               bindIdentifier(blockerProfileID), customRuleFromRow),
                     ruleIDs);
             }
-            auto rules = rulesWithIDs(ruleIDs);
+            auto rules = queryRowsForEachIdentifier(*this, selectCustomRules("WHERE ruleID=?"),
+                                                    ruleIDs, customRuleFromRow);
             std::erase_if(rules, [&](const CustomRulePtr& rule) {
                 return rule->blockerProfileID() != blockerProfileID;
             });
             return rules;
         });
     });
-}
-
-std::vector<CustomRulePtr> SWDataDatabase::rulesWithIDs(const std::vector<std::string>& ruleIDs)
-{
-    return queryRowsForEach(
-        *this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
-        [](ParameterBinder& binder, const std::string& ruleID) { binder.text(ruleID); },
-        customRuleFromRow);
 }
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesByType(std::string_view blockerProfileID,

@@ -51,6 +51,10 @@ public:
     BlockerProfilePtr getBlockerProfile(std::string_view blockerProfileID);
     // getBlockerProfile(blockerProfileID) for a caller that holds queue().
     BlockerProfilePtr getBlockerProfileInTurn(std::string_view blockerProfileID);
+    // The stored profiles of these identifiers, in the order given, read in
+    // one turn; identifiers without a profile give nothing.
+    std::vector<BlockerProfilePtr>
+    getBlockerProfilesWithIDs(const std::vector<std::string>& blockerProfileIDs);
     // The same for a writer of what it reads: null when there is no such
     // profile, nothing when the store cannot be read.
     std::optional<BlockerProfilePtr> readBlockerProfile(std::string_view blockerProfileID);
@@ -110,11 +114,6 @@ public:
     // Row readers: a new record from the row the statement is on.
     static BlockerProfilePtr blockerProfileFromRow(sqlite3_stmt* statement);
     static CustomRulePtr customRuleFromRow(sqlite3_stmt* statement);
-
-private:
-    // The rules of the identifiers, read one identifier at a time, for a
-    // caller that holds queue().
-    std::vector<CustomRulePtr> rulesWithIDs(const std::vector<std::string>& ruleIDs);
 };
 
 } // namespace qm

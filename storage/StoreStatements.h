@@ -260,6 +260,38 @@ auto queryRowsForEach(SWDatabase& database, std::string_view sql, const Elements
     return rows;
 }
 
+// What `read` gives, read in one transaction, so that the file is locked
+// once, not once a statement; a read that cannot begin or end it reads all
+// the same (logged). For a caller that holds the store's queue.
+template <typename Read> auto inReadTransaction(SWDatabase& database, const Read& read)
+{
+    static_cast<void>(database.beginTransaction());
+    auto result = read();
+    static_cast<void>(database.commitTransaction());
+    return result;
+}
+
+// queryRowsForEach over identifiers bound as text, inside the caller's
+// transaction.
+template <typename Read>
+auto queryRowsForEachIdentifier(SWDatabase& database, std::string_view sql,
+                                const std::vector<std::string>& identifiers, const Read& read)
+{
+    return queryRowsForEach(
+        database, sql, identifiers,
+        [](ParameterBinder& binder, const std::string& identifier) { binder.text(identifier); },
+        read);
+}
+
+// queryRowsForEachIdentifier in a read transaction of its own.
+template <typename Read>
+auto queryRowsForIdentifiers(SWDatabase& database, std::string_view sql,
+                             const std::vector<std::string>& identifiers, const Read& read)
+{
+    return inReadTransaction(
+        database, [&] { return queryRowsForEachIdentifier(database, sql, identifiers, read); });
+}
+
 // The first row `read` makes of the result, or nothing.
 template <typename Bind, typename Read>
 auto queryFirstRow(SWDatabase& database, std::string_view sql, const Bind& bind, const Read& read)

@@ -2,6 +2,8 @@
 
 #include "storage/StoreStatements.h"
 
+#include <unordered_set>
+
 namespace qm {
 namespace {
 
@@ -19,9 +21,10 @@ struct ProfileJournal {
         profile->setBlockerProfileID(identifier);
         return profile;
     }
-    static bool isJournaled(SWCloudDatabase& journal, std::string_view identifier)
+    static std::vector<std::string> journaledAmong(SWCloudDatabase& journal,
+                                                   const std::vector<std::string>& identifiers)
     {
-        return journal.getBlockerProfileRecord(identifier) != nullptr;
+        return journal.getBlockerProfileRecordIDsInTurn(identifiers);
     }
     static StoreResult add(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
     {
@@ -46,9 +49,10 @@ struct RuleJournal {
         rule->setRuleID(identifier);
         return rule;
     }
-    static bool isJournaled(SWCloudDatabase& journal, std::string_view identifier)
+    static std::vector<std::string> journaledAmong(SWCloudDatabase& journal,
+                                                   const std::vector<std::string>& identifiers)
     {
-        return journal.getCustomRuleRecord(identifier) != nullptr;
+        return journal.getCustomRuleRecordIDsInTurn(identifiers);
     }
     static StoreResult add(SWCloudDatabase& journal, const std::vector<RecordPtr>& records)
     {
@@ -95,16 +99,23 @@ template <typename Journal>
 StoreResult SyncJournalWriter::journalItems(const std::vector<typename Journal::ItemPtr>& items,
                                             SyncRecordOperation operation)
 {
-    std::vector<typename Journal::RecordPtr> added;
-    std::vector<typename Journal::RecordPtr> renewed;
+    std::vector<std::string> identifiers;
+    identifiers.reserve(items.size());
     for (const auto& item : items) {
-        const std::string identifier = Journal::identifier(*item).value_or("");
-        auto record = std::make_shared<typename Journal::Record>(*item, operation);
-        (Journal::isJournaled(m_journal, identifier) ? renewed : added)
-            .push_back(std::move(record));
+        identifiers.push_back(Journal::identifier(*item).value_or(""));
     }
     return m_journal.queue().sync([&] {
         return runTransaction(m_journal, [&] {
+            const auto journaledIDs = Journal::journaledAmong(m_journal, identifiers);
+            const std::unordered_set<std::string> journaled(journaledIDs.begin(),
+                                                            journaledIDs.end());
+            std::vector<typename Journal::RecordPtr> added;
+            std::vector<typename Journal::RecordPtr> renewed;
+            for (std::size_t index = 0; index < items.size(); ++index) {
+                (journaled.contains(identifiers[index]) ? renewed : added)
+                    .push_back(
+                        std::make_shared<typename Journal::Record>(*items[index], operation));
+            }
             return allOf(
                 [&] { return added.empty() ? StoreResult() : Journal::add(m_journal, added); },
                 [&] {

@@ -11,11 +11,11 @@
 namespace qm {
 
 // Writes the sync journal's records of changed and deleted profiles and
-// custom rules. Each call first looks every item's record up (each lookup
-// takes the journal's turn by itself), then takes one journal turn with one
-// transaction: items without a record get a new one (addDate and modDate
-// stamped now), items with one have it rewritten with the new operation and
-// copy (modDate now, processing 0), so one row per item is kept. An empty
+// custom rules. Each call takes one journal turn with one transaction, in
+// which it looks every item's record up with one statement: items without a
+// record get a new one (addDate and modDate stamped now), items with one have
+// it rewritten with the new operation and copy (modDate now, processing 0), so
+// one row per item is kept. An empty
 // list gives an empty transaction. A failed write rolls the transaction back
 // and is returned. Call it from outside the journal's turn.
 class SyncJournalWriter {

@@ -31,6 +31,21 @@ platform::PlistValue archivedRecords(const std::vector<std::shared_ptr<T>>& reco
     return array;
 }
 
+// The same, each record let go once archived and the list emptied, so that
+// a long list and its archives are not all held at once.
+template <platform::Archivable T>
+platform::PlistValue takeArchivedRecords(std::vector<std::shared_ptr<T>>& records)
+{
+    platform::PlistArray array;
+    array.reserve(records.size());
+    for (auto& record : records) {
+        array.push_back(archivedRecord(*record));
+        record.reset();
+    }
+    std::vector<std::shared_ptr<T>>().swap(records);
+    return array;
+}
+
 // Nothing when the value is missing or not the archive of a T.
 template <platform::Archivable T>
 std::optional<std::shared_ptr<T>> unarchivedRecord(const platform::PlistValue* value)

@@ -6,6 +6,21 @@ namespace qm {
 
 platform::PlistDictionary SWCloudSync::userInfo() const
 {
+    return userInfoWithAdded(archivedRecords(addedBlockerProfiles),
+                             archivedRecords(addedCustomRules));
+}
+
+platform::PlistDictionary SWCloudSync::takeUserInfo()
+{
+    auto profiles = takeArchivedRecords(addedBlockerProfiles);
+    auto rules = takeArchivedRecords(addedCustomRules);
+    return userInfoWithAdded(std::move(profiles), std::move(rules));
+}
+
+platform::PlistDictionary
+SWCloudSync::userInfoWithAdded(platform::PlistValue addedBlockerProfilesData,
+                               platform::PlistValue addedCustomRulesData) const
+{
     platform::PlistDictionary activeCustomRulesData;
     for (const auto& ruleID : activeCustomRuleIDs) {
         activeCustomRulesData.set(ruleID, true);
@@ -13,10 +28,10 @@ platform::PlistDictionary SWCloudSync::userInfo() const
     // Set one by one: a list of entries would be copied, archives and all.
     platform::PlistDictionary info;
     info.reserve(11);
-    info.set("addedBlockerProfiles", archivedRecords(addedBlockerProfiles));
+    info.set("addedBlockerProfiles", std::move(addedBlockerProfilesData));
     info.set("updatedBlockerProfiles", archivedRecords(updatedBlockerProfiles));
     info.set("mergedBlockerProfiles", archivedRecords(mergedBlockerProfiles));
-    info.set("addedCustomRules", archivedRecords(addedCustomRules));
+    info.set("addedCustomRules", std::move(addedCustomRulesData));
     info.set("updatedCustomRules", archivedRecords(updatedCustomRules));
     info.set("mergedCustomRules", archivedRecords(mergedCustomRules));
     info.set("activeCustomRulesData", std::move(activeCustomRulesData));

@@ -96,6 +96,9 @@ struct SWCloudSync {
     bool activity = false;
 
     platform::PlistDictionary userInfo() const;
+    // The same, the added profiles and rules let go as they are archived:
+    // both lists are empty after.
+    platform::PlistDictionary takeUserInfo();
     // One line per list, a label and its count: the added and updated
     // profiles, the deleted ones when the zone was fetched, the same three
     // for custom rules, then after "Conflict found" the merged lists that are
@@ -103,6 +106,10 @@ struct SWCloudSync {
     std::string description() const;
     // Nothing when a value has the wrong kind or a record cannot be read.
     static std::optional<SWCloudSync> fromUserInfo(const platform::PlistDictionary& userInfo);
+
+private:
+    platform::PlistDictionary userInfoWithAdded(platform::PlistValue addedBlockerProfilesData,
+                                                platform::PlistValue addedCustomRulesData) const;
 };
 
 } // namespace qm

@@ -5,6 +5,7 @@
 #include "app/sync/CloudError.h"
 #include "app/sync/CloudState.h"
 #include "app/sync/DataWrapper.h"
+#include "app/sync/IncomingMerge.h"
 #include "app/sync/SyncPassContext.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
@@ -296,7 +297,7 @@ public:
 
     // What a fetch brought, in arrival order, and its error.
     struct FetchedChanges {
-        std::vector<platform::ck::Record> records;
+        IncomingRecords incoming;
         std::vector<std::string> deletedBlockerProfileIDs;
         std::vector<std::string> deletedCustomRuleIDs;
         std::optional<platform::ck::Error> error;

@@ -17,13 +17,20 @@ namespace {
 
 MergeLookups storeLookups(SWDataDatabase& database, SWCloudDatabase& journal)
 {
+    using Identifiers = std::vector<std::string>;
     return {
-        [&database](std::string_view identifier) { return database.getBlockerProfile(identifier); },
-        [&database](std::string_view identifier) { return database.getCustomRule(identifier); },
-        [&journal](std::string_view identifier) {
-            return journal.getBlockerProfileRecord(identifier);
+        [&database](const Identifiers& identifiers) {
+            return database.getBlockerProfilesWithIDs(identifiers);
         },
-        [&journal](std::string_view identifier) { return journal.getCustomRuleRecord(identifier); },
+        [&database](const Identifiers& identifiers) {
+            return database.getCustomRulesWithIDs(identifiers);
+        },
+        [&journal](const Identifiers& identifiers) {
+            return journal.getBlockerProfileRecordsWithIDs(identifiers);
+        },
+        [&journal](const Identifiers& identifiers) {
+            return journal.getCustomRuleRecordsWithIDs(identifiers);
+        },
     };
 }
 
@@ -45,7 +52,7 @@ std::vector<std::string> identifiersOf(const std::vector<std::shared_ptr<Item>>&
 
 bool nothingArrived(const CloudController::FetchedChanges& fetched)
 {
-    return fetched.records.empty() && fetched.deletedBlockerProfileIDs.empty() &&
+    return fetched.incoming.empty() && fetched.deletedBlockerProfileIDs.empty() &&
            fetched.deletedCustomRuleIDs.empty();
 }
 
@@ -98,11 +105,9 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     const auto activeRules =
         m_database.getCustomRules(activeProfileID).value_or(std::vector<CustomRulePtr>());
 
-    auto changes = mergeIncomingChanges(fetched.records, fetched.deletedBlockerProfileIDs,
-                                        fetched.deletedCustomRuleIDs, pass->conflict,
-                                        storeLookups(m_database, m_cloudDatabase));
-    // Sorted: the records go before the stores' writes need their memory.
-    std::vector<platform::ck::Record>().swap(fetched.records);
+    auto changes = mergeIncomingChanges(
+        std::move(fetched.incoming), fetched.deletedBlockerProfileIDs, fetched.deletedCustomRuleIDs,
+        pass->conflict, storeLookups(m_database, m_cloudDatabase));
     auto& details = changes.details;
     details.zonesFetched = fetched.zonesFetched;
     details.activeBlockerProfile = activeProfile;
@@ -140,10 +145,9 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
                 details.mergedBlockerProfiles, details.mergedCustomRules, false));
         }
     }
-    auto userInfo = details.userInfo();
-    // Announced: the clean-up needs the updated and deleted items only.
-    std::vector<BlockerProfilePtr>().swap(details.addedBlockerProfiles);
-    std::vector<CustomRulePtr>().swap(details.addedCustomRules);
+    // The clean-up needs the updated and deleted items only: the added ones
+    // go as they are archived.
+    auto userInfo = details.takeUserInfo();
     post(notifications::kSyncRules, std::move(userInfo));
     clearLocalData(*pass, details);
     completion(fetched.error);

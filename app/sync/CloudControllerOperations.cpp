@@ -142,8 +142,8 @@ void CloudController::fetchZoneChanges(const SyncPassPtr& pass,
         std::move(zoneIDs), std::move(configurations));
     auto fetched = std::make_shared<FetchedChanges>();
     fetched->zonesFetched = true;
-    operation->recordChangedBlock = [fetched](platform::ck::Record record) {
-        fetched->records.push_back(std::move(record));
+    operation->recordChangedBlock = [fetched](const platform::ck::Record& record) {
+        fetched->incoming.add(record);
     };
     operation->recordWithIDWasDeletedBlock = [fetched](const platform::ck::RecordID& recordID,
                                                        const std::string& recordType) {

@@ -7,7 +7,33 @@
 #include "storage/SWSearchDatabase.h"
 #include "storage/StoreStatements.h"
 
+#include <algorithm>
+
 namespace qm {
+namespace {
+
+// The search rows made and written this many rules at a time, so that the
+// rows of a whole store are never all held.
+constexpr std::size_t kSearchRowsSlice = 2000;
+
+// Writes the rules' search rows a slice at a time, in order, until a slice
+// fails.
+template <typename Write>
+StoreResult writeSearchRows(const std::vector<CustomRulePtr>& rules, const Write& write)
+{
+    for (std::size_t start = 0; start < rules.size(); start += kSearchRowsSlice) {
+        const auto end = rules.begin() + static_cast<std::ptrdiff_t>(
+                                             std::min(start + kSearchRowsSlice, rules.size()));
+        const std::vector<CustomRulePtr> slice(rules.begin() + static_cast<std::ptrdiff_t>(start),
+                                               end);
+        if (auto written = write(CustomRuleSearch::initWithCustomRules(slice)); !written) {
+            return written;
+        }
+    }
+    return {};
+}
+
+} // namespace
 
 DataWrapper::DataWrapper(AppState& appState, SWDataDatabase& database,
                          SWSearchDatabase& searchDatabase, SWCloudDatabase& cloudDatabase,
@@ -22,8 +48,6 @@ DataWrapper::DataWrapper(AppState& appState, SWDataDatabase& database,
 
 StoreResult DataWrapper::processSyncDetails(const SWCloudSync& details)
 {
-    const auto addedRows = CustomRuleSearch::initWithCustomRules(details.addedCustomRules);
-    const auto updatedRows = CustomRuleSearch::initWithCustomRules(details.updatedCustomRules);
     // The first rule of the list is inserted last and so lists first.
     const std::vector<CustomRulePtr> addedNewestFirst(details.addedCustomRules.rbegin(),
                                                       details.addedCustomRules.rend());
@@ -65,9 +89,16 @@ StoreResult DataWrapper::processSyncDetails(const SWCloudSync& details)
         return m_searchDatabase.queue().sync([&] {
             return m_searchDatabase.runFollowingTransaction([&] {
                 return allOf(
-                    [&] { return m_searchDatabase.addCustomRulesSearch(addedRows); },
                     [&] {
-                        auto updated = m_searchDatabase.updateCustomRulesSearch(updatedRows);
+                        return writeSearchRows(details.addedCustomRules, [&](const auto& rows) {
+                            return m_searchDatabase.addCustomRulesSearch(rows);
+                        });
+                    },
+                    [&] {
+                        auto updated =
+                            writeSearchRows(details.updatedCustomRules, [&](const auto& rows) {
+                                return m_searchDatabase.updateCustomRulesSearch(rows);
+                            });
                         SWSearchDatabase::reportWrite(updated, SWSearchDatabase::kUpdateFailed);
                         return updated;
                     },

@@ -44,7 +44,8 @@ public:
     // ones, their dates as they came; second transaction removes the deleted
     // profiles (their rules stay unless listed themselves) and rules; then
     // one search-store transaction adds and updates the rows of the added and
-    // updated rules (in list order) and removes those of the deleted rules.
+    // updated rules (in list order, made a slice of rules at a time) and
+    // removes those of the deleted rules.
     // Nothing is journalled or posted. A failed transaction is rolled back
     // and ends the turn with its error: the later ones do not run.
     StoreResult processSyncDetails(const SWCloudSync& details);

@@ -4,9 +4,14 @@
 #include "model/BlockerTypes.h"
 
 #include <algorithm>
+#include <span>
+#include <unordered_map>
 
 namespace qm {
 namespace {
+
+// The records whose local items and journal rows are read at once.
+constexpr std::size_t kSliceRecords = 1000;
 
 void logSkipped(std::string_view what, std::string_view name, const OptString& identifier = {})
 {
@@ -58,22 +63,87 @@ bool behindServer(const std::shared_ptr<Row>& row, const std::shared_ptr<Item>& 
     return row && (!rowCopy || rowCopy->modDate() <= server.modDate());
 }
 
+const OptString& identifierOf(const BlockerProfile& profile)
+{
+    return profile.blockerProfileID();
+}
+
+const OptString& identifierOf(const CustomRule& rule)
+{
+    return rule.ruleID();
+}
+
+const OptString& identifierOf(const SyncRecordHead& row)
+{
+    return row.recordID;
+}
+
+template <typename Ptr> using ByIdentifier = std::unordered_map<std::string, Ptr>;
+
+template <typename Ptr>
+ByIdentifier<Ptr> lookUp(const LookupAll<Ptr>& lookup, const std::vector<std::string>& identifiers)
+{
+    ByIdentifier<Ptr> found;
+    if (identifiers.empty()) {
+        return found;
+    }
+    for (auto& item : lookup(identifiers)) {
+        if (item) {
+            auto identifier = identifierOf(*item).value_or("");
+            found.emplace(std::move(identifier), std::move(item));
+        }
+    }
+    return found;
+}
+
+template <typename Ptr> Ptr findIn(const ByIdentifier<Ptr>& found, const std::string& identifier)
+{
+    const auto item = found.find(identifier);
+    return item == found.end() ? nullptr : item->second;
+}
+
+// The local items and journal rows of some decoded records, read at once.
+struct StoreSlice {
+    StoreSlice(const MergeLookups& lookups, std::span<const IncomingRecords::Entry> entries)
+    {
+        std::vector<std::string> profileIDs;
+        std::vector<std::string> ruleIDs;
+        for (const auto& entry : entries) {
+            if (entry.profile) {
+                profileIDs.push_back(*entry.profile->blockerProfileID());
+            } else if (entry.rule) {
+                ruleIDs.push_back(*entry.rule->ruleID());
+            }
+        }
+        localProfiles = lookUp(lookups.localProfiles, profileIDs);
+        profileRows = lookUp(lookups.profileRows, profileIDs);
+        localRules = lookUp(lookups.localRules, ruleIDs);
+        ruleRows = lookUp(lookups.ruleRows, ruleIDs);
+    }
+
+    ByIdentifier<BlockerProfilePtr> localProfiles;
+    ByIdentifier<BlockerProfileRecordPtr> profileRows;
+    ByIdentifier<CustomRulePtr> localRules;
+    ByIdentifier<CustomRuleRecordPtr> ruleRows;
+};
+
 class Merge {
 public:
-    Merge(bool conflict, const MergeLookups& lookups)
+    explicit Merge(bool conflict)
         : m_conflict(conflict)
-        , m_lookups(lookups)
     {
     }
 
-    void addRecord(const platform::ck::Record& record)
+    // Sorts the entries, taking their items and record fields.
+    void addEntries(std::span<IncomingRecords::Entry> entries, const StoreSlice& stores)
     {
-        if (record.recordType() == BlockerProfileRecord::kRecordType) {
-            addProfile(record);
-        } else if (record.recordType() == CustomRuleRecord::kRecordType) {
-            addRule(record);
-        } else {
-            addRecordField(record);
+        for (auto& entry : entries) {
+            if (entry.profile) {
+                addProfile(std::move(entry.profile), stores);
+            } else if (entry.rule) {
+                addRule(std::move(entry.rule), stores);
+            }
+            m_changes.recordFields.push_back(std::move(entry.recordField));
         }
     }
 
@@ -100,22 +170,12 @@ public:
     IncomingChanges take() { return std::move(m_changes); }
 
 private:
-    void addRecordField(const platform::ck::Record& record)
+    void addProfile(BlockerProfilePtr server, const StoreSlice& stores)
     {
-        m_changes.recordFields.push_back(recordFieldOf(record));
-    }
-
-    void addProfile(const platform::ck::Record& record)
-    {
-        auto server = profileOf(record);
-        if (!server) {
-            return;
-        }
-        addRecordField(record);
         const auto& identifier = *server->blockerProfileID();
         auto& details = m_changes.details;
-        const auto local = m_lookups.localProfile(identifier);
-        const auto row = m_lookups.profileRow(identifier);
+        const auto local = findIn(stores.localProfiles, identifier);
+        const auto row = findIn(stores.profileRows, identifier);
         if (!local) {
             if (!row) {
                 details.addedBlockerProfiles.push_back(std::move(server));
@@ -130,17 +190,12 @@ private:
         }
     }
 
-    void addRule(const platform::ck::Record& record)
+    void addRule(CustomRulePtr server, const StoreSlice& stores)
     {
-        auto server = ruleOf(record);
-        if (!server) {
-            return;
-        }
-        addRecordField(record);
         const auto& identifier = *server->ruleID();
         auto& details = m_changes.details;
-        const auto local = m_lookups.localRule(identifier);
-        const auto row = m_lookups.ruleRow(identifier);
+        const auto local = findIn(stores.localRules, identifier);
+        const auto row = findIn(stores.ruleRows, identifier);
         if (!local) {
             if (!row) {
                 details.addedCustomRules.push_back(std::move(server));
@@ -161,7 +216,6 @@ private:
     }
 
     const bool m_conflict;
-    const MergeLookups& m_lookups;
     IncomingChanges m_changes;
 };
 
@@ -185,30 +239,45 @@ void resolveRule(CustomRulePtr server, const CustomRulePtr& local, ConflictResol
 ConflictResolution resolveConflicts(const std::vector<platform::ck::Record>& serverRecords,
                                     const MergeLookups& lookups)
 {
-    ConflictResolution resolution;
+    IncomingRecords decoded;
     for (const auto& record : serverRecords) {
-        if (record.recordType() == BlockerProfileRecord::kRecordType) {
-            auto server = profileOf(record);
-            if (!server) {
-                continue;
+        decoded.add(record);
+    }
+    const StoreSlice stores(lookups, decoded.entries());
+    ConflictResolution resolution;
+    for (auto& entry : decoded.entries()) {
+        if (entry.profile) {
+            if (findIn(stores.profileRows, *entry.profile->blockerProfileID())) {
+                resolution.serverProfiles.push_back(std::move(entry.profile));
             }
-            if (lookups.profileRow(*server->blockerProfileID())) {
-                resolution.serverProfiles.push_back(std::move(server));
-            }
-        } else if (record.recordType() == CustomRuleRecord::kRecordType) {
-            auto server = ruleOf(record);
-            if (!server) {
-                continue;
-            }
-            const auto& identifier = *server->ruleID();
-            const auto local = lookups.localRule(identifier);
-            if (local && lookups.ruleRow(identifier)) {
-                resolveRule(std::move(server), local, resolution);
+        } else if (entry.rule) {
+            const auto& identifier = *entry.rule->ruleID();
+            const auto local = findIn(stores.localRules, identifier);
+            if (local && findIn(stores.ruleRows, identifier)) {
+                resolveRule(std::move(entry.rule), local, resolution);
             }
         }
-        resolution.recordFields.push_back(recordFieldOf(record));
+        resolution.recordFields.push_back(std::move(entry.recordField));
     }
     return resolution;
+}
+
+void IncomingRecords::add(const platform::ck::Record& record)
+{
+    Entry entry;
+    if (record.recordType() == BlockerProfileRecord::kRecordType) {
+        entry.profile = profileOf(record);
+        if (!entry.profile) {
+            return;
+        }
+    } else if (record.recordType() == CustomRuleRecord::kRecordType) {
+        entry.rule = ruleOf(record);
+        if (!entry.rule) {
+            return;
+        }
+    }
+    entry.recordField = recordFieldOf(record);
+    m_entries.push_back(std::move(entry));
 }
 
 bool isCloudIdentifier(std::string_view identifier)
@@ -218,14 +287,16 @@ bool isCloudIdentifier(std::string_view identifier)
     });
 }
 
-IncomingChanges mergeIncomingChanges(const std::vector<platform::ck::Record>& records,
+IncomingChanges mergeIncomingChanges(IncomingRecords records,
                                      const std::vector<std::string>& deletedBlockerProfileIDs,
                                      const std::vector<std::string>& deletedCustomRuleIDs,
                                      bool conflict, const MergeLookups& lookups)
 {
-    Merge merge(conflict, lookups);
-    for (const auto& record : records) {
-        merge.addRecord(record);
+    Merge merge(conflict);
+    const std::span<IncomingRecords::Entry> entries(records.entries());
+    for (std::size_t start = 0; start < entries.size(); start += kSliceRecords) {
+        const auto slice = entries.subspan(start, std::min(kSliceRecords, entries.size() - start));
+        merge.addEntries(slice, StoreSlice(lookups, slice));
     }
     merge.addDeletions(deletedBlockerProfileIDs, deletedCustomRuleIDs);
     return merge.take();

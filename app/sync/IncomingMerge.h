@@ -13,13 +13,36 @@
 
 namespace qm {
 
-// What the merge reads of the stores: the local item and its journal row
-// by identifier, null when there is none.
+// What the merge reads of the stores: the local items and journal rows of
+// the identifiers, each list in one read, those there are in any order.
+template <typename Ptr>
+using LookupAll = std::function<std::vector<Ptr>(const std::vector<std::string>&)>;
 struct MergeLookups {
-    std::function<BlockerProfilePtr(std::string_view)> localProfile;
-    std::function<CustomRulePtr(std::string_view)> localRule;
-    std::function<BlockerProfileRecordPtr(std::string_view)> profileRow;
-    std::function<CustomRuleRecordPtr(std::string_view)> ruleRow;
+    LookupAll<BlockerProfilePtr> localProfiles;
+    LookupAll<CustomRulePtr> localRules;
+    LookupAll<BlockerProfileRecordPtr> profileRows;
+    LookupAll<CustomRuleRecordPtr> ruleRows;
+};
+
+// Fetched records decoded as they arrive, so that the records themselves are
+// not kept: per record its record field and its profile or rule. A profile or
+// rule record whose identifier is not a cloud identifier or not its record
+// name, or a rule whose profile identifier is not one, is skipped (logged).
+class IncomingRecords {
+public:
+    struct Entry {
+        RecordFieldPtr recordField;
+        // At most one; neither for another record type.
+        BlockerProfilePtr profile;
+        CustomRulePtr rule;
+    };
+
+    void add(const platform::ck::Record& record);
+    bool empty() const { return m_entries.empty(); }
+    std::vector<Entry>& entries() { return m_entries; }
+
+private:
+    std::vector<Entry> m_entries;
 };
 
 // What a fetch brought, sorted against the local stores.
@@ -38,10 +61,9 @@ struct IncomingChanges {
 // ASCII letters and digits.
 bool isCloudIdentifier(std::string_view identifier);
 
-// Sorts the changed records, in order, and the deletions:
-// - a record whose identifier is not a cloud identifier or not its record
-//   name, or a rule whose profile identifier is not one, is skipped (no
-//   record field) and logged, as is such a deleted name;
+// Sorts the decoded records, in order, and the deletions, reading the stores
+// a slice of records at a time:
+// - a deleted name that is not a cloud identifier is skipped and logged;
 // - no local item: added, unless a journal row waits (a local deletion);
 // - a strictly newer modDate than the local item's: updated, and a journal
 //   row whose copy is not newer than the record goes stale;
@@ -51,7 +73,7 @@ bool isCloudIdentifier(std::string_view identifier);
 // - other record types give only their record field.
 // "defaultProfile" is never deleted. The active profile and rules and the
 // activity are not set here.
-IncomingChanges mergeIncomingChanges(const std::vector<platform::ck::Record>& records,
+IncomingChanges mergeIncomingChanges(IncomingRecords records,
                                      const std::vector<std::string>& deletedBlockerProfileIDs,
                                      const std::vector<std::string>& deletedCustomRuleIDs,
                                      bool conflict, const MergeLookups& lookups);

@@ -1,17 +1,20 @@
 // The cloud's backends: saving one upload batch of custom-rule records (352,
 // the sync pass's batch) into a growing zone, and fetching a zone of 10,000
-// records from its beginning. "embedded": the SQLite store in a home of the
+// records from its beginning; the batch's save on the server beside the
+// embedded store's, in pairs. "embedded": the SQLite store in a home of the
 // benchmark's own; "server": a client of the PostgreSQL server whose admin
 // URL QM_BENCH_CLOUD_URL gives (a throwaway database: the benchmark makes its
 // schema when missing and a user of its own), skipped without it.
 
 #include "BenchmarkHome.h"
+#include "SideBySide.h"
 #include "platform/cloudkit/CloudServer.h"
 #include "platform/cloudkit/SqliteBackend.h"
 #include "platform/cloudkit/postgres/PgConnection.h"
 #include "platform/cloudkit/postgres/PgServerSetup.h"
 #include "platform/cloudkit/postgres/PostgresBackend.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -153,6 +156,45 @@ void BM_SaveUploadBatch(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(next));
 }
 BENCHMARK(BM_SaveUploadBatch)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One batch saved on the server beside one saved in the embedded store, in
+// pairs, each into its own growing zone.
+void BM_SaveUploadBatchSideBySide(benchmark::State& state)
+{
+    std::string failure;
+    const auto login = serverLogin(failure);
+    if (!login) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    Cloud embedded;
+    Cloud server(*login, "bench_" + std::to_string(getpid()));
+    qmbench::SideBySide pairs("server", "embedded");
+    std::size_t next = 0;
+    const auto timeBatch = [&next](Cloud& cloud) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool saved = cloud.fill(next, kBatchSize);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return saved ? elapsed.count() : -1.0;
+    };
+    for (auto _ : state) {
+        const bool serverFirst = pairs.firstLeads();
+        const double first = timeBatch(serverFirst ? server : embedded);
+        const double second = timeBatch(serverFirst ? embedded : server);
+        if (first < 0 || second < 0) {
+            state.SkipWithError("the batch failed");
+            return;
+        }
+        pairs.addPair(state, serverFirst ? first : second, serverFirst ? second : first);
+        next += kBatchSize;
+    }
+    pairs.report(state);
+    state.SetItemsProcessed(static_cast<std::int64_t>(next));
+}
+BENCHMARK(BM_SaveUploadBatchSideBySide)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(21);
 
 void BM_FetchZoneFromItsBeginning(benchmark::State& state)
 {

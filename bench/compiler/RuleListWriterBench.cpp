@@ -149,15 +149,22 @@ void BM_WriterBesideCompile(benchmark::State& state)
     const auto ruleCount = state.range(0);
     fillStore(ruleCount);
     writeList(ruleCount);
-    const int rounds = static_cast<int>(state.range(1));
     bool answered = true;
+    const auto writer = [&] { return qmbench::secondsOf([&] { writeList(ruleCount); }); };
+    const auto compile = [&] {
+        return qmbench::secondsOf([&] { answered = answered && webKitCompile(ruleCount); });
+    };
+    qmbench::SideBySide pairs("writer", "compile");
     for (auto _ : state) {
-        qmbench::runSideBySide(
-            state, rounds, [&] { return qmbench::secondsOf([&] { writeList(ruleCount); }); },
-            [&] {
-                return qmbench::secondsOf([&] { answered = answered && webKitCompile(ruleCount); });
-            });
+        if (pairs.firstLeads()) {
+            const double writerSeconds = writer();
+            pairs.addPair(state, writerSeconds, compile());
+        } else {
+            const double compileSeconds = compile();
+            pairs.addPair(state, writer(), compileSeconds);
+        }
     }
+    pairs.report(state);
     if (!answered) {
         state.SkipWithError("unexpected answer from the compile");
     }
@@ -178,11 +185,17 @@ BENCHMARK(BM_WebKitCompile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Each iteration one pair: 9 rounds at 50,000 rules, 5 at 150,000.
 BENCHMARK(BM_WriterBesideCompile)
-    ->ArgNames({"rules", "rounds"})
-    ->Args({50'000, 9})
-    ->Args({150'000, 5})
-    ->Iterations(1)
+    ->ArgName("rules")
+    ->Arg(50'000)
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriterBesideCompile)
+    ->ArgName("rules")
+    ->Arg(150'000)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,17 +1,20 @@
-// The user data stores through the persistence front end: adding 50,000
-// custom rules to one profile (with sync off and on), a full-text query over
-// them and a page of the rule list; the search rows of that profile rebuilt
+// The user data stores through the persistence front end: adding 1,000 to
+// 150,000 custom rules to one profile with sync on beside sync off (in pairs,
+// alternating which goes first); a full-text query over 50,000 rules and a
+// page of the rule list; the search rows of that profile rebuilt
 // from unchanged rules (what switching all its rules costs the search store),
 // and removed by profile.
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
+#include "SideBySide.h"
 #include "StoreSetUp.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWSearchDatabase.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -49,34 +52,45 @@ struct Stores {
     qm::SWDataWrapper wrapper{syncSwitch, data, cloud, search};
 };
 
+// The seconds one add of `count` new rules to a fresh home takes.
+double timeAddCustomRules(benchmark::State& state, bool sync, std::int64_t count)
+{
+    auto home = std::make_unique<qmbench::BenchmarkHome>();
+    auto stores = std::make_unique<Stores>(sync);
+    const auto rules = qmbench::makeCustomRules(count, kProfileID);
+    const auto start = std::chrono::steady_clock::now();
+    qmbench::stored(stores->wrapper.addCustomRulesDetails(rules));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (stores->data.getCustomRulesCount(kProfileID) != count ||
+        (sync && stores->cloud.getCustomRuleRecordsCount() != count)) {
+        state.SkipWithError("rules missing");
+    }
+    return elapsed.count();
+}
+
+// The add with sync on beside the same add with sync off, in pairs.
 void BM_AddCustomRules(benchmark::State& state)
 {
-    const bool sync = state.range(0) != 0;
+    const auto count = state.range(0);
+    qmbench::SideBySide pairs("sync_on", "sync_off");
     for (auto _ : state) {
-        state.PauseTiming();
-        auto home = std::make_unique<qmbench::BenchmarkHome>();
-        auto stores = std::make_unique<Stores>(sync);
-        const auto rules = qmbench::makeCustomRules(kRuleCount, kProfileID);
-        state.ResumeTiming();
-
-        qmbench::stored(stores->wrapper.addCustomRulesDetails(rules));
-
-        state.PauseTiming();
-        if (stores->data.getCustomRulesCount(kProfileID) != kRuleCount) {
-            state.SkipWithError("rules missing");
-        }
-        stores.reset();
-        home.reset();
-        state.ResumeTiming();
+        const bool onFirst = pairs.firstLeads();
+        const double first = timeAddCustomRules(state, onFirst, count);
+        const double second = timeAddCustomRules(state, !onFirst, count);
+        pairs.addPair(state, onFirst ? first : second, onFirst ? second : first);
     }
-    state.SetItemsProcessed(state.iterations() * kRuleCount);
+    pairs.report(state);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_AddCustomRules)
-    ->ArgName("sync")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgName("rules")
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(kRuleCount)
+    ->Arg(150'000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->UseManualTime()
+    ->Iterations(5);
 
 // One home with the 50,000 rules, made on first use, for the queries.
 Stores& filledStores()

@@ -2,43 +2,43 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
 
 namespace qmbench {
-namespace {
+
+SideBySide::SideBySide(std::string first, std::string second)
+    : m_first(std::move(first))
+    , m_second(std::move(second))
+{
+}
+
+void SideBySide::addPair(benchmark::State& state, double firstSeconds, double secondSeconds)
+{
+    state.SetIterationTime(firstSeconds);
+    m_firstTimes.push_back(firstSeconds);
+    m_secondTimes.push_back(secondSeconds);
+    m_ratios.push_back(secondSeconds > 0 ? firstSeconds / secondSeconds : 0);
+}
+
+void SideBySide::report(benchmark::State& state) const
+{
+    if (m_ratios.empty()) {
+        return;
+    }
+    state.counters[m_first + "_ms"] = median(m_firstTimes) * 1000;
+    state.counters[m_second + "_ms"] = median(m_secondTimes) * 1000;
+    state.counters["ratio"] = median(m_ratios);
+    state.counters["ratio_low"] = *std::min_element(m_ratios.begin(), m_ratios.end());
+    state.counters["ratio_high"] = *std::max_element(m_ratios.begin(), m_ratios.end());
+}
 
 double median(std::vector<double> values)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
-
-void runSideBySide(benchmark::State& state, int rounds, const std::function<double()>& ours,
-                   const std::function<double()>& anchor)
-{
-    std::vector<double> ourTimes, anchorTimes, ratios;
-    for (int round = 0; round < rounds; ++round) {
-        double our = 0;
-        double theirs = 0;
-        if (round % 2 == 0) {
-            our = ours();
-            theirs = anchor();
-        } else {
-            theirs = anchor();
-            our = ours();
-        }
-        ourTimes.push_back(our);
-        anchorTimes.push_back(theirs);
-        ratios.push_back(our / theirs);
+    if (values.empty()) {
+        return 0;
     }
-    state.SetIterationTime(median(ourTimes));
-    state.counters["ours_ms"] = median(ourTimes) * 1000;
-    state.counters["anchor_ms"] = median(anchorTimes) * 1000;
-    state.counters["time_ratio"] = median(ratios);
-    state.counters["time_ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["time_ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 double secondsOf(const std::function<void()>& work)

@@ -1,19 +1,37 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 namespace qmbench {
 
-// Runs ours and the anchor one after the other in each round, the first of
-// the pair alternating, and reports the medians of the rounds: "ours_ms",
-// "anchor_ms", and "time_ratio" (ours over the anchor's, the median of the
-// per-round ratios) with its lowest and highest as "time_ratio_low" and
-// "time_ratio_high". Each side returns the seconds it took. The iteration's
-// time is the median of ours.
-void runSideBySide(benchmark::State& state, int rounds, const std::function<double()>& ours,
-                   const std::function<double()>& anchor);
+// The times of two sides run as pairs, one after the other in each round:
+// reports each side's median and the median of the per-pair ratios (first
+// over second) with its lowest and highest beside it.
+class SideBySide {
+public:
+    SideBySide(std::string first, std::string second);
+
+    // Whether the first side runs first in this round: it alternates.
+    bool firstLeads() const { return m_firstTimes.size() % 2 == 0; }
+    // The iteration's time (manual time) is the first side's.
+    void addPair(benchmark::State& state, double firstSeconds, double secondSeconds);
+    // "<first>_ms", "<second>_ms", "ratio", "ratio_low", "ratio_high".
+    void report(benchmark::State& state) const;
+
+private:
+    std::string m_first;
+    std::string m_second;
+    std::vector<double> m_firstTimes;
+    std::vector<double> m_secondTimes;
+    std::vector<double> m_ratios;
+};
+
+// The median of the values; 0 for none.
+double median(std::vector<double> values);
 
 // The seconds `work` takes on the wall clock.
 double secondsOf(const std::function<void()>& work);

@@ -5,8 +5,8 @@
 // and writes back and journals one batch of merged rules. Against the cloud
 // stand-in (its SQLite backend in the home): one upload batch of 352 rules
 // from a journal of 10,000, and a first pass of a second installation that
-// fetches and merges the whole store. "peak_heap_MiB" is the most heap used
-// above what was in use before an iteration.
+// fetches and merges the whole store (10,000 to 150,000 rules). "peak_heap_MiB"
+// is the most heap used above what was in use before an iteration.
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
@@ -57,14 +57,16 @@ std::vector<qm::BlockerProfilePtr> makeProfiles()
     return profiles;
 }
 
-// Every profile with its rules, as a pass would fetch them.
-qm::SWCloudSync wholeStore()
+// Every profile with its rules (`ruleCount` shared among them), as a pass
+// would fetch them.
+qm::SWCloudSync wholeStore(std::int64_t ruleCount = kRules)
 {
     qm::SWCloudSync details;
     details.addedBlockerProfiles = makeProfiles();
+    const std::int64_t rulesPerProfile = ruleCount / kProfiles;
     for (int index = 0; index < kProfiles; ++index) {
-        const auto rules = qmbench::makeCustomRules(kRulesPerProfile, profileID(index),
-                                                    1'000'000'000 + index * kRulesPerProfile);
+        const auto rules = qmbench::makeCustomRules(rulesPerProfile, profileID(index),
+                                                    1'000'000'000 + index * rulesPerProfile);
         details.addedCustomRules.insert(details.addedCustomRules.end(), rules.begin(), rules.end());
     }
     return details;
@@ -248,15 +250,16 @@ void BM_UploadBatch(benchmark::State& state)
 }
 BENCHMARK(BM_UploadBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// A second installation's first pass: the whole store fetched from the
-// cloud, sorted against its empty stores, applied with search rows and
-// announced.
+// A second installation's first pass: the whole store of 10,000 to 150,000
+// rules fetched from the cloud, sorted against its empty stores, applied with
+// search rows and announced.
 void BM_FetchAndMergeWholeStore(benchmark::State& state)
 {
+    const auto rules = state.range(0);
     Installation first;
     first.renewZone();
     {
-        const auto details = wholeStore();
+        const auto details = wholeStore(rules);
         std::vector<platform::ck::Record> records;
         for (const auto& profile : details.addedBlockerProfiles) {
             records.push_back(*qm::BlockerProfileRecord(*profile, qm::SyncRecordOperation::save)
@@ -294,16 +297,24 @@ void BM_FetchAndMergeWholeStore(benchmark::State& state)
 
         state.PauseTiming();
         peak = std::max(peak, heap.bytesAboveStart());
-        if (failed || std::ssize(second->database.getCustomRules()) != kRules) {
+        if (failed || std::ssize(second->database.getCustomRules()) != rules) {
             state.SkipWithError("rules missing after the merge");
             break;
         }
         second.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * (kProfiles + kRules));
+    state.SetItemsProcessed(state.iterations() * (kProfiles + rules));
     reportPeak(state, peak);
+    state.counters["peak_KiB_per_rule"] = static_cast<double>(peak) / 1024.0 / rules;
 }
-BENCHMARK(BM_FetchAndMergeWholeStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FetchAndMergeWholeStore)
+    ->ArgName("rules")
+    ->Arg(kRules)
+    ->Arg(50'000)
+    ->Arg(150'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 } // namespace

@@ -112,6 +112,24 @@ public:
                                                           std::int64_t changeNumber,
                                                           std::size_t limit) = 0;
     virtual void putRecord(const Scope& scope, const StoredRecord& record) = 0;
+    // The same for many at once, as a backend may do them in one statement;
+    // by default one after another. Records come in the identifiers' order.
+    virtual std::vector<std::optional<StoredRecord>> records(const Scope& scope,
+                                                             const std::vector<RecordID>& recordIDs)
+    {
+        std::vector<std::optional<StoredRecord>> found;
+        found.reserve(recordIDs.size());
+        for (const auto& recordID : recordIDs) {
+            found.push_back(record(scope, recordID));
+        }
+        return found;
+    }
+    virtual void putRecords(const Scope& scope, const std::vector<StoredRecord>& records)
+    {
+        for (const auto& stored : records) {
+            putRecord(scope, stored);
+        }
+    }
 
     // By identifier.
     virtual std::vector<Subscription> subscriptions(const Scope& scope) = 0;

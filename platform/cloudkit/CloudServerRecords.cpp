@@ -168,20 +168,34 @@ private:
 
     void checkItems()
     {
+        std::vector<RecordID> savedIDs;
+        for (const auto& record : m_save) {
+            savedIDs.push_back(record.recordID());
+        }
+        auto currents = m_tx.records(m_caller.scope, savedIDs);
         for (std::size_t index = 0; index < m_save.size(); ++index) {
             auto& pending = m_saves[index];
-            pending.current = m_tx.record(m_caller.scope, m_save[index].recordID());
+            pending.current = std::move(currents[index]);
             pending.error = saveError(m_save[index], pending);
             m_itemFailed = m_itemFailed || pending.error;
         }
+        // The current records of the deletions that can go ahead.
+        std::vector<RecordID> removedIDs;
         for (const auto& recordID : m_remove) {
             PendingDelete pending;
             pending.error = itemUnavailable(recordID);
             if (!pending.error) {
-                pending.current = m_tx.record(m_caller.scope, recordID);
+                removedIDs.push_back(recordID);
             }
             m_itemFailed = m_itemFailed || pending.error;
             m_deletes.push_back(std::move(pending));
+        }
+        auto removed = m_tx.records(m_caller.scope, removedIDs);
+        auto next = removed.begin();
+        for (auto& pending : m_deletes) {
+            if (!pending.error) {
+                pending.current = std::move(*next++);
+            }
         }
     }
 
@@ -227,25 +241,25 @@ private:
         return std::nullopt;
     }
 
-    void store(const StoredRecord& record)
+    // Writes the records in one go; each zone's change number becomes its
+    // last record's.
+    void store(const std::vector<StoredRecord>& records)
     {
-        m_tx.putRecord(m_caller.scope, record);
-        auto& zoneState = m_zones.at(record.recordID.zoneName);
-        zoneState->changeNumber = record.changeNumber;
+        m_tx.putRecords(m_caller.scope, records);
+        for (const auto& record : records) {
+            m_zones.at(record.recordID.zoneName)->changeNumber = record.changeNumber;
+        }
     }
 
     ModifyRecordsResult apply()
     {
         ModifyRecordsResult result;
-        bool changed = false;
+        std::vector<StoredRecord> changes;
         for (std::size_t index = 0; index < m_save.size(); ++index) {
             const auto& record = m_save[index];
-            const StoredRecord stored{record.recordID(),      record.recordType(),
-                                      *m_saves[index].fields, m_saves[index].size,
-                                      nextChange(m_database), false};
-            store(stored);
-            changed = true;
-            auto saved = storedRecord(stored);
+            changes.push_back({record.recordID(), record.recordType(), *m_saves[index].fields,
+                               m_saves[index].size, nextChange(m_database), false});
+            auto saved = storedRecord(changes.back());
             result.saves.push_back({record.recordID(), saved ? Expected<Record>(std::move(*saved))
                                                              : Expected<Record>(Error::make(
                                                                    ErrorCode::internalError))});
@@ -253,13 +267,13 @@ private:
         for (std::size_t index = 0; index < m_remove.size(); ++index) {
             const auto& current = m_deletes[index].current;
             if (isLive(current)) {
-                store({current->recordID, current->recordType, "{}", 0, nextChange(m_database),
-                       true});
-                changed = true;
+                changes.push_back({current->recordID, current->recordType, "{}", 0,
+                                   nextChange(m_database), true});
             }
             result.deletes.push_back({m_remove[index], std::nullopt});
         }
-        if (changed) {
+        if (!changes.empty()) {
+            store(changes);
             for (const auto& [name, zoneState] : m_zones) {
                 m_tx.putZone(m_caller.scope, *zoneState);
             }

@@ -8,6 +8,20 @@ namespace {
 constexpr int kTextFormat = 0;
 constexpr int kBinaryFormat = 1;
 
+// "{a,b,c}" of the elements as `write` puts each into the text.
+template <typename Values, typename Write>
+std::string arrayText(const Values& values, const Write& write)
+{
+    std::string text = "{";
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        if (index > 0) {
+            text += ',';
+        }
+        write(text, values[index]);
+    }
+    return text + "}";
+}
+
 } // namespace
 
 PgParams& PgParams::add(std::optional<std::string> value, int format)
@@ -64,6 +78,38 @@ PgParams& PgParams::optionalInteger(std::optional<std::int64_t> value)
 PgParams& PgParams::optionalReal(std::optional<double> value)
 {
     return value ? real(*value) : null();
+}
+
+PgParams& PgParams::textArray(const std::vector<std::string_view>& values)
+{
+    // Every element in double quotes, its quotes and backslashes escaped:
+    // commas, braces, blanks and the word NULL are then plain text.
+    return add(arrayText(values,
+                         [this](std::string& text, std::string_view value) {
+                             m_invalid = m_invalid || value.find('\0') != std::string_view::npos;
+                             text += '"';
+                             for (const char c : value) {
+                                 if (c == '"' || c == '\\') {
+                                     text += '\\';
+                                 }
+                                 text += c;
+                             }
+                             text += '"';
+                         }),
+               kTextFormat);
+}
+
+PgParams& PgParams::integerArray(const std::vector<std::int64_t>& values)
+{
+    return add(arrayText(values, [](std::string& text,
+                                    std::int64_t value) { text += std::to_string(value); }),
+               kTextFormat);
+}
+
+PgParams& PgParams::booleanArray(const std::vector<bool>& values)
+{
+    return add(arrayText(values, [](std::string& text, bool value) { text += value ? 't' : 'f'; }),
+               kTextFormat);
 }
 
 std::vector<const char*> PgParams::values() const

@@ -3,6 +3,7 @@
 #include "platform/cloudkit/postgres/PgSchema.h"
 
 #include <limits>
+#include <map>
 
 namespace platform::ck {
 namespace {
@@ -59,7 +60,7 @@ PgParams& faultValues(PgParams& params, const Fault& fault)
 constexpr const char* kZoneColumns =
     "SELECT zone, status, epoch, change_number FROM quillmere.zones ";
 constexpr const char* kRecordColumns =
-    "SELECT type, fields, size, change_number, deleted, name FROM quillmere.records ";
+    "SELECT type, fields, size, change_number, deleted, name, zone FROM quillmere.records ";
 constexpr const char* kScope = "owner = $1 AND container = $2";
 
 } // namespace
@@ -201,11 +202,38 @@ std::int64_t PostgresTransaction::purgeZoneRecords(const Scope& scope, std::stri
 std::optional<StoredRecord> PostgresTransaction::record(const Scope& scope,
                                                         const RecordID& recordID)
 {
-    std::optional<StoredRecord> record;
-    run(std::string(kRecordColumns) + "WHERE " + kScope + " AND zone = $3 AND name = $4",
-        scopeParams(scope).text(recordID.zoneName).text(recordID.recordName),
-        [&](const PgResult& result, int row) { record = recordRow(result, row, recordID); });
-    return record;
+    return std::move(records(scope, {recordID}).front());
+}
+
+std::vector<std::optional<StoredRecord>>
+PostgresTransaction::records(const Scope& scope, const std::vector<RecordID>& recordIDs)
+{
+    std::vector<std::optional<StoredRecord>> found(recordIDs.size());
+    if (recordIDs.empty()) {
+        return found;
+    }
+    std::multimap<RecordID, std::size_t> positions;
+    std::vector<std::string_view> zones;
+    std::vector<std::string_view> names;
+    for (std::size_t index = 0; index < recordIDs.size(); ++index) {
+        positions.emplace(recordIDs[index], index);
+        zones.push_back(recordIDs[index].zoneName);
+        names.push_back(recordIDs[index].recordName);
+    }
+    // Array conditions that the primary key searches with one probe per
+    // name (a join would let a planner behind a fast-growing table's
+    // statistics scan the zone once per name). Rows of a zone with a name
+    // asked for in another zone are passed over.
+    run(std::string(kRecordColumns) + "WHERE " + kScope +
+            " AND zone = ANY ($3::text[]) AND name = ANY ($4::text[])",
+        scopeParams(scope).textArray(zones).textArray(names), [&](const PgResult& result, int row) {
+            RecordID recordID{result.text(row, 5), result.text(row, 6)};
+            const auto [first, last] = positions.equal_range(recordID);
+            for (auto position = first; position != last; ++position) {
+                found[position->second] = recordRow(result, row, recordID);
+            }
+        });
+    return found;
 }
 
 std::vector<StoredRecord> PostgresTransaction::recordsChangedAfter(const Scope& scope,
@@ -226,20 +254,45 @@ std::vector<StoredRecord> PostgresTransaction::recordsChangedAfter(const Scope& 
 
 void PostgresTransaction::putRecord(const Scope& scope, const StoredRecord& record)
 {
+    putRecords(scope, {record});
+}
+
+void PostgresTransaction::putRecords(const Scope& scope, const std::vector<StoredRecord>& records)
+{
+    if (records.empty()) {
+        return;
+    }
+    std::vector<std::string_view> zones;
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> types;
+    std::vector<std::string_view> fields;
+    std::vector<std::int64_t> sizes;
+    std::vector<std::int64_t> changeNumbers;
+    std::vector<bool> deleted;
+    for (const auto& record : records) {
+        zones.push_back(record.recordID.zoneName);
+        names.push_back(record.recordID.recordName);
+        types.push_back(record.recordType);
+        fields.push_back(record.fields);
+        sizes.push_back(record.size);
+        changeNumbers.push_back(record.changeNumber);
+        deleted.push_back(record.deleted);
+    }
     run("INSERT INTO quillmere.records "
         "(owner, container, zone, name, type, fields, size, change_number, deleted) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
+        "SELECT $1::name, $2::text, * FROM unnest($3::text[], $4::text[], $5::text[], "
+        "$6::text[], $7::bigint[], $8::bigint[], $9::boolean[]) "
         "ON CONFLICT (owner, container, zone, name) DO UPDATE SET type = EXCLUDED.type, "
         "fields = EXCLUDED.fields, size = EXCLUDED.size, "
         "change_number = EXCLUDED.change_number, deleted = EXCLUDED.deleted",
         scopeParams(scope)
-            .text(record.recordID.zoneName)
-            .text(record.recordID.recordName)
-            .text(record.recordType)
-            .text(record.fields)
-            .integer(record.size)
-            .integer(record.changeNumber)
-            .boolean(record.deleted));
+            .textArray(zones)
+            .textArray(names)
+            .textArray(types)
+            .textArray(fields)
+            .integerArray(sizes)
+            .integerArray(changeNumbers)
+            .booleanArray(deleted));
 }
 
 std::vector<Subscription> PostgresTransaction::subscriptions(const Scope& scope)

@@ -54,6 +54,10 @@ public:
                                                   std::int64_t changeNumber,
                                                   std::size_t limit) override;
     void putRecord(const Scope& scope, const StoredRecord& record) override;
+    // One statement each, the rows' values in array parameters.
+    std::vector<std::optional<StoredRecord>>
+    records(const Scope& scope, const std::vector<RecordID>& recordIDs) override;
+    void putRecords(const Scope& scope, const std::vector<StoredRecord>& records) override;
 
     std::vector<Subscription> subscriptions(const Scope& scope) override;
     void putSubscription(const Scope& scope, const Subscription& subscription) override;

@@ -61,6 +61,25 @@ TEST(NotificationRecordsTest, SWCloudSyncTravelsThroughTheUserInfo)
     EXPECT_TRUE(read->activity);
 }
 
+TEST(NotificationRecordsTest, TakingTheUserInfoGivesTheSameAndLetsTheAddedItemsGo)
+{
+    qm::SWCloudSync info;
+    info.addedBlockerProfiles = {profile("p1")};
+    info.addedCustomRules = {rule("r1", "p1"), rule("r2", "p1")};
+    info.updatedCustomRules = {rule("r3", "p1")};
+    info.deletedCustomRuleIDs = {"r4"};
+    const std::weak_ptr<qm::CustomRule> added = info.addedCustomRules.front();
+    const auto expected = info.userInfo();
+
+    const auto taken = info.takeUserInfo();
+
+    EXPECT_EQ(taken, expected);
+    EXPECT_TRUE(info.addedBlockerProfiles.empty());
+    EXPECT_TRUE(info.addedCustomRules.empty());
+    EXPECT_TRUE(added.expired());
+    EXPECT_EQ(info.updatedCustomRules.size(), 1u);
+    EXPECT_EQ(info.deletedCustomRuleIDs, std::vector<std::string>{"r4"});
+}
 TEST(NotificationRecordsTest, WithoutAFetchedZoneTheDeletionKeysAreAbsentAndReadAsEmpty)
 {
     qm::SWCloudSync info;

@@ -69,6 +69,15 @@ Record ruleRecord(const qm::CustomRule& rule)
     return *qm::CustomRuleRecord(rule, SyncRecordOperation::save).convertToRecord(kZone);
 }
 
+qm::IncomingRecords decoded(const std::vector<Record>& records)
+{
+    qm::IncomingRecords incoming;
+    for (const auto& record : records) {
+        incoming.add(record);
+    }
+    return incoming;
+}
+
 // Local stores and journal held in maps.
 struct Stores {
     std::map<std::string, qm::BlockerProfilePtr, std::less<>> profiles;
@@ -78,13 +87,18 @@ struct Stores {
 
     qm::MergeLookups lookups() const
     {
-        const auto find = [](const auto& map) {
-            return [&map](std::string_view identifier) {
-                const auto found = map.find(identifier);
-                return found == map.end() ? nullptr : found->second;
+        const auto findAll = [](const auto& map) {
+            return [&map](const std::vector<std::string>& identifiers) {
+                std::vector<typename std::decay_t<decltype(map)>::mapped_type> found;
+                for (const auto& identifier : identifiers) {
+                    if (const auto item = map.find(identifier); item != map.end()) {
+                        found.push_back(item->second);
+                    }
+                }
+                return found;
             };
         };
-        return {find(profiles), find(rules), find(profileRows), find(ruleRows)};
+        return {findAll(profiles), findAll(rules), findAll(profileRows), findAll(ruleRows)};
     }
 };
 
@@ -188,7 +202,7 @@ TEST(IncomingMergeTest, EachRecordLandsInTheListItsLocalCopyJournalDateAndPassCa
                                 }
                             }
                             const auto changes = qm::mergeIncomingChanges(
-                                {record}, {}, {}, conflict, stores.lookups());
+                                decoded({record}), {}, {}, conflict, stores.lookups());
                             EXPECT_EQ(landingOf(changes), row.landing);
                             EXPECT_EQ(changes.recordFields.size(), 1U);
                         }
@@ -223,7 +237,8 @@ TEST(IncomingMergeTest, AnUpdateMakesAJournalRowStaleUnlessItsCopyIsNewer)
         const auto record =
             ruleRecord(*rule("r1", BlockerAction::blockContent, "server", "", kLocalDate + 5));
 
-        const auto changes = qm::mergeIncomingChanges({record}, {}, {}, false, stores.lookups());
+        const auto changes =
+            qm::mergeIncomingChanges(decoded({record}), {}, {}, false, stores.lookups());
 
         ASSERT_EQ(changes.details.updatedCustomRules.size(), 1U);
         EXPECT_EQ(changes.staleRuleRows.size(), testCase.stale ? 1U : 0U);
@@ -258,8 +273,8 @@ TEST(IncomingMergeTest, RecordsAndDeletionsWithUnusableIdentifiersAreSkippedAndL
         const Stores stores;
         const auto other = ruleRecord(*rule("r7", BlockerAction::blockContent, "n", "", 1));
 
-        const auto changes =
-            qm::mergeIncomingChanges({testCase.record, other}, {}, {}, false, stores.lookups());
+        const auto changes = qm::mergeIncomingChanges(decoded({testCase.record, other}), {}, {},
+                                                      false, stores.lookups());
 
         ASSERT_EQ(changes.details.addedCustomRules.size(), 1U);
         EXPECT_EQ(changes.details.addedCustomRules.front()->ruleID(), "r7");
@@ -280,6 +295,35 @@ TEST(IncomingMergeTest, DeletionsKeepTheDefaultProfileAndSkipUnusableNames)
     EXPECT_EQ(changes.details.deletedBlockerProfileIDs, std::vector<std::string>{"p1"});
     EXPECT_EQ(changes.details.deletedCustomRuleIDs, std::vector<std::string>{"r1"});
     EXPECT_EQ(skippedLines(log), 4U);
+}
+
+TEST(IncomingMergeTest, ManyRecordsAreEachSortedAgainstTheirOwnLocalItemInOrder)
+{
+    // More records than the stores are read for at once.
+    constexpr int kRecords = 2'500;
+    Stores stores;
+    std::vector<Record> records;
+    for (int index = 0; index < kRecords; ++index) {
+        const auto identifier = "r" + std::to_string(index);
+        if (index % 3 == 0) {
+            stores.rules[identifier] =
+                rule(identifier, BlockerAction::blockContent, "local", "", kLocalDate);
+        }
+        records.push_back(ruleRecord(
+            *rule(identifier, BlockerAction::blockContent, "server", "", kLocalDate + 5)));
+    }
+
+    const auto changes =
+        qm::mergeIncomingChanges(decoded(records), {}, {}, false, stores.lookups());
+
+    const auto& details = changes.details;
+    ASSERT_EQ(details.updatedCustomRules.size(), static_cast<std::size_t>((kRecords + 2) / 3));
+    ASSERT_EQ(details.addedCustomRules.size(), kRecords - details.updatedCustomRules.size());
+    for (std::size_t index = 0; index < details.updatedCustomRules.size(); ++index) {
+        EXPECT_EQ(details.updatedCustomRules[index]->ruleID(), "r" + std::to_string(index * 3));
+    }
+    ASSERT_EQ(changes.recordFields.size(), static_cast<std::size_t>(kRecords));
+    EXPECT_EQ(changes.recordFields.back()->recordID, "r" + std::to_string(kRecords - 1));
 }
 
 } // namespace

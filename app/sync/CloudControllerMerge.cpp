@@ -18,7 +18,10 @@ namespace {
 MergeLookups storeLookups(SWDataDatabase& database, SWCloudDatabase& journal)
 {
     return {
-        [&database](std::string_view identifier) { return database.getBlockerProfile(identifier); },
+        // Unread (logged), a profile counts as none, as a rule does.
+        [&database](std::string_view identifier) {
+            return database.getBlockerProfile(identifier).value_or(nullptr);
+        },
         [&database](std::string_view identifier) { return database.getCustomRule(identifier); },
         [&journal](std::string_view identifier) {
             return journal.getBlockerProfileRecord(identifier);
@@ -93,7 +96,8 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     // The active profile and its rules as they were before the merge.
     const auto activeProfileID =
         m_appState.read([](const AppStateData& data) { return data.activeProfileID; });
-    const auto activeProfile = m_database.getBlockerProfile(activeProfileID);
+    // Unread, as none: the clean-up then keeps the active list.
+    const auto activeProfile = m_database.getBlockerProfile(activeProfileID).value_or(nullptr);
     // Unread rules count as none: the clean-up then keeps the active list.
     const auto activeRules =
         m_database.getCustomRules(activeProfileID).value_or(std::vector<CustomRulePtr>());

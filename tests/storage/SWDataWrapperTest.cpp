@@ -337,7 +337,7 @@ TEST_F(SWDataWrapperTest, RebuildingSearchRefillsARestoredIndex)
     EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
     EXPECT_STORED(m_wrapper.addCurrentCustomRulesSearch("empty-profile"));
     EXPECT_TRUE(m_search.getCustomRulesSearch("empty-profile").empty());
-    m_search.restoreDatabase(false);
+    ASSERT_TRUE(m_search.restoreDatabase(false));
     ASSERT_TRUE(m_search.restored());
     ASSERT_TRUE(m_search.getCustomRulesSearch("p1").empty());
 
@@ -567,7 +567,7 @@ TEST_F(SWDataWrapperTest, ARemovalKilledBeforeItsSearchRowsCommittedHasTheNextSt
     // What the next start does with a restored store.
     EXPECT_STORED(
         SWDataWrapper(m_syncSwitch, m_data, m_cloud, reopened).addCurrentCustomRulesSearch("p1"));
-    reopened.markRefilled();
+    EXPECT_TRUE(reopened.markRefilled());
     EXPECT_TRUE(reopened.searchCustomRulesSearch("p1 ads.js").empty());
     EXPECT_FALSE(qm::SWSearchDatabase().restored());
 }

@@ -267,7 +267,7 @@ void BrowserWindow::updateToolbarExtensions()
                              G_CALLBACK(+[](GtkWidget* button, BrowserWindow* window) {
                                  for (auto& candidate : window->m_extensions) {
                                      if (candidate.button->widget() == button) {
-                                         candidate.host->click(widgetScreenRectangle(button));
+                                         candidate.host->click(window->popoverAnchor(button));
                                      }
                                  }
                              }),
@@ -295,6 +295,11 @@ std::optional<std::string> BrowserWindow::currentPageUrl() const
         return std::nullopt;
     }
     return std::string(uri);
+}
+
+platform::toolbar_protocol::PopoverAnchor BrowserWindow::popoverAnchor(GtkWidget* button) const
+{
+    return {widgetScreenRectangle(button), widgetScreenRectangle(m_window)};
 }
 
 void BrowserWindow::validateAll()

@@ -68,6 +68,8 @@ private:
     void answerLoadWaiters();
     void waitForLoad(ControlSocket::Reply reply, double timeoutSeconds);
     std::optional<std::string> currentPageUrl() const;
+    // A toolbar button's popover anchor: the button and this window on the screen.
+    platform::toolbar_protocol::PopoverAnchor popoverAnchor(GtkWidget* button) const;
     void evaluate(const std::string& script, const char* world,
                   std::function<void(std::optional<Json>)> done);
 

@@ -119,9 +119,11 @@ void BrowserWindow::controlClickButton(const Json& command, ControlSocket::Reply
         reply(error("no such toolbar extension"));
         return;
     }
-    const auto rectangle = widgetScreenRectangle(hosted->button->widget());
-    hosted->host->click(rectangle);
-    reply(Json{{"ok", true}, {"rect", jsonFromRectangle(rectangle)}});
+    const auto anchor = popoverAnchor(hosted->button->widget());
+    hosted->host->click(anchor);
+    reply(Json{{"ok", true},
+               {"rect", jsonFromRectangle(anchor.button)},
+               {"windowRect", jsonFromRectangle(anchor.window)}});
 }
 
 void BrowserWindow::controlToolbarState(const Json&, ControlSocket::Reply reply)

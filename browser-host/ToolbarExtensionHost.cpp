@@ -351,7 +351,7 @@ void ToolbarExtensionHost::validate()
                       });
 }
 
-void ToolbarExtensionHost::click(const std::optional<Rectangle>& buttonRectangle)
+void ToolbarExtensionHost::click(const PopoverAnchor& anchor)
 {
     if (m_popoverShown) {
         popoverClosed();
@@ -361,8 +361,9 @@ void ToolbarExtensionHost::click(const std::optional<Rectangle>& buttonRectangle
         return;
     }
     m_popoverShown = true;
-    sendHook(kHookPopoverWillShow,
-             Json{{"window", m_window.ids().window}, {"rect", jsonFromRectangle(buttonRectangle)}});
+    sendHook(kHookPopoverWillShow, Json{{"window", m_window.ids().window},
+                                        {"rect", jsonFromRectangle(anchor.button)},
+                                        {"windowRect", jsonFromRectangle(anchor.window)}});
 }
 
 void ToolbarExtensionHost::pageMessage(const std::string& name, const Json& userInfo)

@@ -43,8 +43,8 @@ public:
 
     // Hooks (each starts the extension when it is not running).
     void validate();
-    // A click on the button: shows the popover under the rectangle, or closes it.
-    void click(const std::optional<platform::toolbar_protocol::Rectangle>& buttonRectangle);
+    // A click on the button: shows the popover from the anchor, or closes it.
+    void click(const platform::toolbar_protocol::PopoverAnchor& anchor);
     void pageMessage(const std::string& name, const Json& userInfo);
     void blocked(const std::string& contentBlocker, const std::vector<std::string>& urls);
     void willNavigate(const std::optional<std::string>& url);

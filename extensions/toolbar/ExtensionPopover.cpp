@@ -37,7 +37,8 @@ void ExtensionPopover::setClosedByItself(std::function<void()> closedByItself)
     m_closedByItself = std::move(closedByItself);
 }
 
-void ExtensionPopover::present(const std::optional<QRectF>& buttonRectangle)
+void ExtensionPopover::present(const std::optional<QRectF>& buttonRectangle,
+                               const std::optional<QRectF>& windowRectangle)
 {
     const QScreen* screen =
         buttonRectangle ? QGuiApplication::screenAt(buttonRectangle->center().toPoint()) : nullptr;
@@ -45,8 +46,8 @@ void ExtensionPopover::present(const std::optional<QRectF>& buttonRectangle)
         screen = QGuiApplication::primaryScreen();
     }
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size());
-    const auto placement =
-        placePopover(buttonRectangle, size(), available, kCornerRadius + kArrowHalfWidth);
+    const auto placement = placePopover(buttonRectangle, windowRectangle, size(), available,
+                                        kCornerRadius + kArrowHalfWidth);
     setArrow(placement.arrowX);
     move(placement.frame.topLeft());
     show();

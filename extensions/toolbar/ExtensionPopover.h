@@ -29,8 +29,10 @@ public:
     void setClosedByItself(std::function<void()> closedByItself);
 
     // Shows the popover under the button's screen rectangle (none: in the
-    // middle of the screen), or moves it there when it is open.
-    void present(const std::optional<QRectF>& buttonRectangle);
+    // middle of the screen), inside the browser window's rectangle where it
+    // fits, or moves it there when it is open.
+    void present(const std::optional<QRectF>& buttonRectangle,
+                 const std::optional<QRectF>& windowRectangle);
     // Closes it for the browser, which knows it already.
     void dismiss();
 

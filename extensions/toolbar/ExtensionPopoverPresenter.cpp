@@ -129,18 +129,19 @@ Result ExtensionPopoverPresenter::onMainThread(std::function<Result(ExtensionPop
 }
 
 void ExtensionPopoverPresenter::presentPopover(
-    const std::optional<platform::toolbar_protocol::Rectangle>& buttonRectangle)
+    const platform::toolbar_protocol::PopoverAnchor& anchor)
 {
-    std::optional<QRectF> rectangle;
-    if (buttonRectangle) {
-        rectangle = QRectF(buttonRectangle->x, buttonRectangle->y, buttonRectangle->width,
-                           buttonRectangle->height);
-    }
-    platform::mainQueue().async([self = shared_from_this(), rectangle] {
-        if (self->m_popover) {
-            self->m_popover->present(rectangle);
-        }
-    });
+    const auto toQt = [](const std::optional<platform::toolbar_protocol::Rectangle>& rectangle) {
+        return rectangle ? std::optional<QRectF>(QRectF(rectangle->x, rectangle->y,
+                                                        rectangle->width, rectangle->height))
+                         : std::nullopt;
+    };
+    platform::mainQueue().async(
+        [self = shared_from_this(), button = toQt(anchor.button), window = toQt(anchor.window)] {
+            if (self->m_popover) {
+                self->m_popover->present(button, window);
+            }
+        });
 }
 
 void ExtensionPopoverPresenter::closePopover()

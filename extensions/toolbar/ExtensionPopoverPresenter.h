@@ -20,8 +20,7 @@ public:
     explicit ExtensionPopoverPresenter(ExtensionPopover& popover);
     ~ExtensionPopoverPresenter() override;
 
-    void presentPopover(
-        const std::optional<platform::toolbar_protocol::Rectangle>& buttonRectangle) override;
+    void presentPopover(const platform::toolbar_protocol::PopoverAnchor& anchor) override;
     void closePopover() override;
 
     // A visible and enabled button pressed as the pointer would, or a popup's

@@ -16,10 +16,9 @@ class SFSafariPopoverPresenter {
 public:
     virtual ~SFSafariPopoverPresenter() = default;
 
-    // Shows the popover below the button's screen rectangle; none when the
-    // browser cannot tell where the button is.
-    virtual void
-    presentPopover(const std::optional<toolbar_protocol::Rectangle>& buttonRectangle) = 0;
+    // Shows the popover below its button, inside the browser window where it
+    // fits; a rectangle is missing when the browser cannot tell where it is.
+    virtual void presentPopover(const toolbar_protocol::PopoverAnchor& anchor) = 0;
     virtual void closePopover() = 0;
 
     // For tests: presses the named control, chooses entry index of the named

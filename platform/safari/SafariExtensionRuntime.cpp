@@ -105,7 +105,9 @@ struct SafariExtensionRuntime::State : SafariHostConnection::Sink {
         } else if (kind == kHookPopoverWillShow) {
             handler->popoverWillShowInWindow(SFSafariWindow(frame["window"].get<std::int64_t>()));
             if (const auto presenter = presenterOf(*handler)) {
-                presenter->presentPopover(rectangleFromJson(frame.value("rect", Json())));
+                presenter->presentPopover(
+                    PopoverAnchor{rectangleFromJson(frame.value("rect", Json())),
+                                  rectangleFromJson(frame.value("windowRect", Json()))});
             }
         } else if (kind == kHookPopoverDidClose) {
             if (const auto presenter = presenterOf(*handler)) {

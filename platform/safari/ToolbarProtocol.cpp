@@ -28,7 +28,8 @@ constexpr std::array kPageMessageFields{FieldRule{"page", integer}, FieldRule{"n
                                         FieldRule{"userInfo", object}};
 constexpr std::array kValidateFields{FieldRule{"id", integer}, FieldRule{"window", integer}};
 constexpr std::array kPopoverWillShowFields{FieldRule{"window", integer},
-                                            FieldRule{"rect", optionalObject}};
+                                            FieldRule{"rect", optionalObject},
+                                            FieldRule{"windowRect", optionalObject}};
 constexpr std::array kWindowFields{FieldRule{"window", integer}};
 constexpr std::array kBlockedFields{FieldRule{"page", integer}, FieldRule{"contentBlocker", string},
                                     FieldRule{"urls", stringArray}};

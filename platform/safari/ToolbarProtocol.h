@@ -133,6 +133,14 @@ struct Rectangle {
     bool operator==(const Rectangle&) const = default;
 };
 
+// Where a popover is shown from: its toolbar button and the browser window
+// that holds it, on the screen; either may be unknown.
+struct PopoverAnchor {
+    std::optional<Rectangle> button;
+    std::optional<Rectangle> window;
+    bool operator==(const PopoverAnchor&) const = default;
+};
+
 Json jsonFromRectangle(const std::optional<Rectangle>& rectangle);
 // None for null or anything that is not four numbers x, y, width, height.
 std::optional<Rectangle> rectangleFromJson(const Json& value);

@@ -194,6 +194,12 @@ TEST_F(BrowserWindowTest, aClickShowsThePopoverUnderTheButtonAndASecondClickClos
         eventually([&] { return m_browser.extensionState(*window)["popoverOpen"] == true; }));
     EXPECT_EQ(strings(m_browser.extensionState(*window)["rectangles"]),
               std::vector<std::string>{platform::toolbar_protocol::jsonFromRectangle(rect).dump()});
+    // The window the popover is kept inside is the browser window's own.
+    const auto windowRect = platform::toolbar_protocol::rectangleFromJson(click["windowRect"]);
+    ASSERT_TRUE(windowRect) << click.dump();
+    EXPECT_EQ(windowRect, platform::toolbar_protocol::rectangleFromJson(frame));
+    EXPECT_EQ(strings(m_browser.extensionState(*window)["windowRectangles"]),
+              std::vector<std::string>{click["windowRect"].dump()});
     EXPECT_EQ(m_browser.toolbarItem(*window)["popoverShown"], true);
 
     window->command(Json{{"command", "clickButton"}});

@@ -63,7 +63,7 @@ ScreenView makePanel(std::int64_t panel, ProbeRecorder& probes)
                    [view = outlets.statusImageView] { return view->rect().center(); });
     }
     // Under a toolbar button, so the arrow shows.
-    controller->popover().present(QRectF(600, 40, 36, 28));
+    controller->popover().present(QRectF(600, 40, 36, 28), std::nullopt);
     QWidget* view = controller->view();
     probes.add(QStringLiteral("popover-background"), view,
                [view] { return QPoint(view->width() - 30, view->height() - 20); });

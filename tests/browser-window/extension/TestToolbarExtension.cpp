@@ -34,6 +34,7 @@ struct Record {
     std::vector<std::string> events;
     std::vector<std::string> blocked;
     std::vector<std::string> rectangles;
+    std::vector<std::string> windowRectangles;
     std::vector<std::string> messages;
     std::vector<std::string> payloads; // "name {userInfo as JSON}"
     bool popoverOpen = false;
@@ -48,9 +49,13 @@ struct Record {
             }
             return PlistValue(array);
         };
-        return {{"events", strings(events)},         {"blocked", strings(blocked)},
-                {"rectangles", strings(rectangles)}, {"messages", strings(messages)},
-                {"payloads", strings(payloads)},     {"popoverOpen", PlistValue(popoverOpen)}};
+        return {{"events", strings(events)},
+                {"blocked", strings(blocked)},
+                {"rectangles", strings(rectangles)},
+                {"windowRectangles", strings(windowRectangles)},
+                {"messages", strings(messages)},
+                {"payloads", strings(payloads)},
+                {"popoverOpen", PlistValue(popoverOpen)}};
     }
 
     std::size_t blockedCount()
@@ -79,12 +84,14 @@ std::optional<std::string> badgeText(std::size_t count)
 
 class Presenter : public SFSafariPopoverPresenter {
 public:
-    void presentPopover(const std::optional<toolbar_protocol::Rectangle>& rectangle) override
+    void presentPopover(const toolbar_protocol::PopoverAnchor& anchor) override
     {
         std::lock_guard lock(record().mutex);
         record().popoverOpen = true;
         record().rectangles.push_back(
-            rectangle ? toolbar_protocol::jsonFromRectangle(rectangle).dump() : "null");
+            anchor.button ? toolbar_protocol::jsonFromRectangle(anchor.button).dump() : "null");
+        record().windowRectangles.push_back(
+            anchor.window ? toolbar_protocol::jsonFromRectangle(anchor.window).dump() : "null");
     }
     void closePopover() override
     {

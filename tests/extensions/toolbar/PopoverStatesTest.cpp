@@ -72,27 +72,66 @@ TEST(PopoverStatesTest, WebsiteRowsNameOnlyTheHostsOfWebPages)
     }
 }
 
-TEST(PopoverStatesTest, PopoverSitsUnderTheButtonAndStaysOnTheScreen)
+TEST(PopoverStatesTest, PopoverSitsUnderTheButtonInsideTheWindowAndOnTheScreen)
 {
     const QRect screen(0, 0, 1000, 700);
     const QSize size(290, 406);
     constexpr int margin = 21;
+    const QRectF wideWindow(100, 0, 700, 600);
     const struct {
         const char* name;
         std::optional<QRectF> button;
+        std::optional<QRectF> window;
         PopoverPlacement placement;
     } cases[] = {
-        {"centred under the button", QRectF(400, 10, 40, 30), {QRect(QPoint(275, 42), size), 145}},
-        {"at the right edge", QRectF(950, 10, 40, 30), {QRect(QPoint(710, 42), size), 260}},
-        {"at the left edge", QRectF(0, 10, 20, 30), {QRect(QPoint(0, 42), size), 21}},
-        {"low on the screen", QRectF(400, 600, 40, 30), {QRect(QPoint(275, 294), size), 145}},
-        {"no button", std::nullopt, {QRect(QPoint(355, 147), size), std::nullopt}},
+        {"centred under the button",
+         QRectF(400, 10, 40, 30),
+         std::nullopt,
+         {QRect(QPoint(275, 42), size), 145}},
+        {"at the screen's right edge",
+         QRectF(950, 10, 40, 30),
+         std::nullopt,
+         {QRect(QPoint(710, 42), size), 260}},
+        {"at the screen's left edge",
+         QRectF(0, 10, 20, 30),
+         std::nullopt,
+         {QRect(QPoint(0, 42), size), 21}},
+        {"low on the screen",
+         QRectF(400, 600, 40, 30),
+         std::nullopt,
+         {QRect(QPoint(275, 294), size), 145}},
+        {"no button", std::nullopt, std::nullopt, {QRect(QPoint(355, 147), size), std::nullopt}},
+        {"at the window's right edge",
+         QRectF(750, 10, 40, 30),
+         wideWindow,
+         {QRect(QPoint(510, 42), size), 260}},
+        {"at the window's left edge",
+         QRectF(110, 10, 40, 30),
+         wideWindow,
+         {QRect(QPoint(100, 42), size), 30}},
+        {"in the window's middle",
+         QRectF(400, 10, 40, 30),
+         wideWindow,
+         {QRect(QPoint(275, 42), size), 145}},
+        {"window narrower than the popover",
+         QRectF(400, 10, 40, 30),
+         QRectF(300, 0, 200, 600),
+         {QRect(QPoint(275, 42), size), 145}},
+        {"window partly off the screen",
+         QRectF(950, 10, 40, 30),
+         QRectF(600, 0, 700, 600),
+         {QRect(QPoint(710, 42), size), 260}},
+        {"no button in a window",
+         std::nullopt,
+         wideWindow,
+         {QRect(QPoint(355, 147), size), std::nullopt}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(placePopover(c.button, size, screen, margin), c.placement) << c.name;
+        EXPECT_EQ(placePopover(c.button, c.window, size, screen, margin), c.placement) << c.name;
     }
     // A second screen to the right.
-    EXPECT_EQ(placePopover(QRectF(1100, 10, 40, 30), size, QRect(1000, 0, 800, 600), margin),
+    EXPECT_EQ(placePopover(QRectF(1100, 10, 40, 30), std::nullopt, size, QRect(1000, 0, 800, 600),
+                           margin),
               (PopoverPlacement{QRect(QPoint(1000, 42), size), 120}));
 }
 

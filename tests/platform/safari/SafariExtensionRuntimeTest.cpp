@@ -37,11 +37,11 @@ struct HookRecord {
 
 class Presenter : public SFSafariPopoverPresenter {
 public:
-    void presentPopover(const std::optional<toolbar_protocol::Rectangle>& rectangle) override
+    void presentPopover(const toolbar_protocol::PopoverAnchor& anchor) override
     {
         std::lock_guard lock(mutex);
-        events.push_back(rectangle ? "present " + std::to_string(int(rectangle->x))
-                                   : "present none");
+        events.push_back(anchor.button ? "present " + std::to_string(int(anchor.button->x))
+                                       : "present none");
     }
     void closePopover() override
     {

@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"type":"hook","hook":"popoverWillShow","window":1,"rect":{"x":1,"y":2,"width":3,"height":4}})",
             host, true},
         FrameCase{R"({"type":"hook","hook":"popoverWillShow","window":1,"rect":5})", host, false},
+        FrameCase{
+            R"({"type":"hook","hook":"popoverWillShow","window":1,"rect":null,"windowRect":{"x":0,"y":0,"width":9,"height":9}})",
+            host, true},
+        FrameCase{R"({"type":"hook","hook":"popoverWillShow","window":1,"windowRect":[]})", host,
+                  false},
         FrameCase{R"({"type":"hook","hook":"popoverDidClose","window":1})", host, true},
         FrameCase{
             R"({"type":"hook","hook":"blocked","page":3,"contentBlocker":"b","urls":["https://a/"]})",

@@ -158,7 +158,7 @@ void BrowserWindow::buildWidgets()
                              this);
     g_signal_connect_swapped(m_window, "notify::is-active", G_CALLBACK(+[](BrowserWindow* window) {
                                  if (gtk_window_is_active(GTK_WINDOW(window->m_window))) {
-                                     window->validateAll();
+                                     window->validateOnActivation();
                                  }
                              }),
                              this);
@@ -295,6 +295,15 @@ std::optional<std::string> BrowserWindow::currentPageUrl() const
         return std::nullopt;
     }
     return std::string(uri);
+}
+
+void BrowserWindow::validateOnActivation()
+{
+    for (auto& hosted : m_extensions) {
+        if (!hosted.host->popoverShown()) {
+            hosted.host->validate();
+        }
+    }
 }
 
 platform::toolbar_protocol::PopoverAnchor BrowserWindow::popoverAnchor(GtkWidget* button) const

@@ -62,6 +62,10 @@ private:
     void updateToolbarExtensions();
     void load(const std::string& address);
     void validateAll();
+    // The window came forward: each item is validated but one whose popover is
+    // open, as the focus went to and from that popover and a validation would
+    // turn it back to its first panel.
+    void validateOnActivation();
     void blockedLoadReported(const std::string& page, const std::string& url);
     void flushBlocked();
     void loadChanged(WebKitLoadEvent event);

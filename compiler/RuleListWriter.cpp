@@ -10,13 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace qm {
@@ -25,8 +26,7 @@ namespace {
 using nlohmann::json;
 
 // The lists are walked in this order: blocking first, then hiding, the allow
-// rules after what they allow, and the upgrades to HTTPS last. Each list is
-// read when the walk reaches it, so no row is kept past its turn.
+// rules after what they allow, and the upgrades to HTTPS last.
 constexpr std::array kWalkOrder{
     BlockerAction::blockWebsites,  BlockerAction::blockContent,  BlockerAction::stripCookies,
     BlockerAction::hideContent,    BlockerAction::allowWebsites, BlockerAction::allowContent,
@@ -77,31 +77,78 @@ private:
     std::size_t m_count = 0;
 };
 
-// The identity keys met in one walk. Their text is kept in large blocks
+// The identity keys met in one walk, in an open-addressing table of their
+// hashes: a lookup mostly reads one slot. Their text is kept in large blocks
 // rather than one string each.
 class IdentityKeys {
 public:
-    explicit IdentityKeys(std::size_t expected) { m_keys.reserve(expected); }
+    explicit IdentityKeys(std::size_t expected)
+        : m_slots(slotCountFor(expected))
+    {
+    }
 
     // Whether the key is met for the first time; it is recorded.
     bool insert(std::string_view key)
     {
-        const auto kept = keep(key);
-        if (m_keys.insert(kept).second) {
-            return true;
+        const std::uint64_t hash = std::hash<std::string_view>{}(key);
+        Slot* slot = find(hash, key);
+        if (slot->data) {
+            return false;
         }
-        m_used -= kept.size();
-        return false;
+        const auto kept = keep(key);
+        *slot = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(kept.size()),
+                 kept.data()};
+        if (++m_count * 4 > m_slots.size() * 3) {
+            grow();
+        }
+        return true;
     }
 
 private:
+    struct Slot {
+        std::uint32_t hash = 0; // the hash's high half; its low bits give the place
+        std::uint32_t size = 0;
+        const char* data = nullptr; // none: the slot is free
+    };
     static constexpr std::size_t kBlockSize = 1 << 20;
+
+    // At most two thirds full with the expected keys.
+    static std::size_t slotCountFor(std::size_t keys)
+    {
+        return std::bit_ceil(std::max<std::size_t>(16, keys + keys / 2));
+    }
+
+    // The key's slot, or the free slot where it goes.
+    Slot* find(std::uint64_t hash, std::string_view key)
+    {
+        const auto high = static_cast<std::uint32_t>(hash >> 32);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
+            Slot& slot = m_slots[place];
+            if (!slot.data ||
+                (slot.hash == high && std::string_view(slot.data, slot.size) == key)) {
+                return &slot;
+            }
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(slotCountFor(m_count * 2));
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.data) {
+                const std::string_view key(slot.data, slot.size);
+                *find(std::hash<std::string_view>{}(key), key) = slot;
+            }
+        }
+    }
 
     std::string_view keep(std::string_view key)
     {
         if (m_blocks.empty() || m_blockSize - m_used < key.size()) {
             m_blockSize = std::max(kBlockSize, key.size());
-            m_blocks.push_back(std::make_unique<char[]>(m_blockSize));
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_blockSize));
             m_used = 0;
         }
         char* start = m_blocks.back().get() + m_used;
@@ -110,10 +157,11 @@ private:
         return {start, key.size()};
     }
 
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_blockSize = 0;
     std::size_t m_used = 0;
-    std::unordered_set<std::string_view> m_keys;
 };
 
 // The first rule of each identity key, in walk order, at most `limit` of
@@ -130,18 +178,18 @@ std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std
     RuleListText list((std::min(rows, limit) + 1) * kTextBytesPerRule);
     IdentityKeys keys(rows);
     std::string key;
-    for (const auto action : kWalkOrder) {
-        const bool read =
-            profileDatabase.visitProfileRulesByAction(action, [&](const ProfileRuleView& rule) {
-                key.clear();
-                appendIdentityKey(key, rule);
-                if (keys.insert(key) && list.count() < limit) {
-                    list.append(rule);
-                }
-            });
-        if (!read) {
-            return std::nullopt;
-        }
+    const bool read = profileDatabase.visitProfileRulesByActions(
+        kWalkOrder,
+        [&](const ProfileRuleView& rule) {
+            key.clear();
+            appendIdentityKey(key, rule);
+            if (keys.insert(key) && list.count() < limit) {
+                list.append(rule);
+            }
+        },
+        rows);
+    if (!read) {
+        return std::nullopt;
     }
     list.finish();
     return list;

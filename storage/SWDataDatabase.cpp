@@ -6,6 +6,8 @@
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
 
+#include <unordered_map>
+
 namespace qm {
 namespace {
 
@@ -37,6 +39,57 @@ const std::string& selectProfileCustomRules()
     static const std::string sql =
         selectCustomRules("WHERE blockerProfileID=? ORDER BY addDate DESC");
     return sql;
+}
+
+// Below one identifier in this many of a profile's rules, the rules are
+// read one by one rather than picked from all of the profile's.
+constexpr std::size_t kPickFromProfileShare = 4;
+
+// The rules of each identifier, in the order of the identifiers, the rules
+// of one identifier in their order in `rules`.
+std::vector<CustomRulePtr> pickRules(const std::vector<CustomRulePtr>& rules,
+                                     const std::vector<std::string>& ruleIDs)
+{
+    constexpr std::size_t kNone = SIZE_MAX;
+    struct Chain {
+        std::size_t first;
+        std::size_t last;
+    };
+    // Each identifier's first and last rule, and after each rule the next one
+    // of its identifier.
+    std::unordered_map<std::string_view, Chain> chains;
+    chains.reserve(rules.size());
+    std::vector<std::size_t> next(rules.size(), kNone);
+    for (std::size_t index = 0; index < rules.size(); ++index) {
+        const auto& ruleID = rules[index]->ruleID();
+        const auto [chain, added] = chains.try_emplace(
+            ruleID ? std::string_view(*ruleID) : std::string_view(), Chain{index, index});
+        if (!added) {
+            next[chain->second.last] = index;
+            chain->second.last = index;
+        }
+    }
+    std::vector<CustomRulePtr> picked;
+    picked.reserve(ruleIDs.size());
+    for (const auto& ruleID : ruleIDs) {
+        if (const auto chain = chains.find(ruleID); chain != chains.end()) {
+            for (auto index = chain->second.first; index != kNone; index = next[index]) {
+                picked.push_back(rules[index]);
+            }
+        }
+    }
+    return picked;
+}
+
+// What `read` gives, read in one transaction: the file is locked once, not
+// once a statement. A read that cannot begin or end it reads all the same
+// (logged).
+template <typename Read> auto inReadTransaction(SWDatabase& database, const Read& read)
+{
+    static_cast<void>(database.beginTransaction());
+    auto result = read();
+    static_cast<void>(database.commitTransaction());
+    return result;
 }
 
 auto bindIdentifier(std::string_view identifier)
@@ -294,17 +347,40 @@ CustomRulePtr SWDataDatabase::getCustomRule(std::string_view ruleID)
 std::vector<CustomRulePtr>
 SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
 {
+    return queue().sync(
+        [&] { return inReadTransaction(*this, [&] { return rulesWithIDs(ruleIDs); }); });
+}
+
+std::vector<CustomRulePtr>
+SWDataDatabase::getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
+                                             const std::vector<std::string>& ruleIDs)
+{
     return queue().sync([&] {
-        // One read transaction: the file is locked once, not once a rule.
-        // A read that cannot begin or end it reads all the same (logged).
-        static_cast<void>(beginTransaction());
-        auto rules = queryRowsForEach(
-            *this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
-            [](ParameterBinder& binder, const std::string& ruleID) { binder.text(ruleID); },
-            customRuleFromRow);
-        static_cast<void>(commitTransaction());
-        return rules;
+        return inReadTransaction(*this, [&] {
+            const auto stored =
+                queryCount(*this, "SELECT COUNT(*) FROM CustomRules WHERE blockerProfileID=?",
+                           bindIdentifier(blockerProfileID));
+            if (ruleIDs.size() * kPickFromProfileShare >= static_cast<std::size_t>(stored)) {
+                return pickRules(
+                    queryRows(*this, selectCustomRules("WHERE blockerProfileID=? ORDER BY rowid"),
+                              bindIdentifier(blockerProfileID), customRuleFromRow),
+                    ruleIDs);
+            }
+            auto rules = rulesWithIDs(ruleIDs);
+            std::erase_if(rules, [&](const CustomRulePtr& rule) {
+                return rule->blockerProfileID() != blockerProfileID;
+            });
+            return rules;
+        });
     });
+}
+
+std::vector<CustomRulePtr> SWDataDatabase::rulesWithIDs(const std::vector<std::string>& ruleIDs)
+{
+    return queryRowsForEach(
+        *this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
+        [](ParameterBinder& binder, const std::string& ruleID) { binder.text(ruleID); },
+        customRuleFromRow);
 }
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesByType(std::string_view blockerProfileID,

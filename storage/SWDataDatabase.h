@@ -90,6 +90,12 @@ public:
     // The stored rules of these identifiers, in the order given, read in one
     // turn; identifiers without a rule give nothing.
     std::vector<CustomRulePtr> getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs);
+    // getCustomRulesWithIDs() without the rules of other profiles. When the
+    // identifiers are many for the profile, its rules are read in one pass
+    // and picked, instead of one read each.
+    std::vector<CustomRulePtr>
+    getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
+                                 const std::vector<std::string>& ruleIDs);
     std::vector<CustomRulePtr> getCustomRulesByType(std::string_view blockerProfileID,
                                                     BlockerAction action);
     // getCustomRulesByType() for a caller that holds queue().
@@ -108,6 +114,11 @@ public:
     // Row readers: a new record from the row the statement is on.
     static BlockerProfilePtr blockerProfileFromRow(sqlite3_stmt* statement);
     static CustomRulePtr customRuleFromRow(sqlite3_stmt* statement);
+
+private:
+    // The rules of the identifiers, read one identifier at a time, for a
+    // caller that holds queue().
+    std::vector<CustomRulePtr> rulesWithIDs(const std::vector<std::string>& ruleIDs);
 };
 
 } // namespace qm

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "storage/ModelColumns.h"
 #include "storage/ProfileRuleListFile.h"
+#include "storage/ProfileRuleRows.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
 
@@ -79,34 +80,24 @@ SWProfileDatabase::getProfileRulesByAction(BlockerAction action)
         [&](ParameterBinder& binder) { binder.integer(rawValue(action)); }, profileRuleFromRow);
 }
 
-bool SWProfileDatabase::visitProfileRulesByAction(
-    BlockerAction action, const std::function<void(const ProfileRuleView&)>& visit)
+bool SWProfileDatabase::visitProfileRulesByActions(
+    std::span<const BlockerAction> actions,
+    const std::function<void(const ProfileRuleView&)>& visit, std::size_t expectedRows)
 {
     if (m_identifierRefused) {
         return true;
     }
-    // Up to the first zero byte, as columnText() reads; NULL as the empty text.
-    const auto text = [](sqlite3_stmt* statement, int column) {
-        const auto* value = sqlite3_column_text(statement, column);
-        return std::optional<std::string_view>(value ? reinterpret_cast<const char*>(value) : "");
-    };
-    return visitRows(
+    ProfileRuleRows rows(actions, expectedRows);
+    const bool read = visitRows(
         *this,
         "SELECT action, selector, filter, resources, loads, domainType, domains, filterSensitive "
-        "FROM ProfileRules WHERE action=? ORDER BY filter",
-        [&](ParameterBinder& binder) { binder.integer(rawValue(action)); },
-        [&](sqlite3_stmt* statement) {
-            visit({
-                .action = static_cast<BlockerAction>(columnInteger(statement, 0)),
-                .selector = text(statement, 1),
-                .filter = text(statement, 2),
-                .resources = text(statement, 3),
-                .loads = text(statement, 4),
-                .domainType = static_cast<BlockerDomainType>(columnInteger(statement, 5)),
-                .domains = text(statement, 6),
-                .filterSensitive = columnInteger(statement, 7),
-            });
-        });
+        "FROM ProfileRules",
+        kNoParameters, [&](sqlite3_stmt* statement) { rows.keep(statement); });
+    if (!read) {
+        return false;
+    }
+    rows.visitInOrder(visit);
+    return true;
 }
 
 std::optional<std::vector<SWProfileRule>> SWProfileDatabase::readAllProfileRules()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,12 +41,16 @@ public:
     // the store cannot be read (busy, damaged), so that a writer never takes
     // a failed read for an empty one.
     std::optional<std::vector<SWProfileRule>> getProfileRulesByAction(BlockerAction action);
-    // Calls `visit` with each row of the action in the same order, as views
-    // that last until it returns. Whether every row was read: false when the
-    // store cannot be read.
+    // Calls `visit` with each row of the actions, the actions in the order
+    // given and each one's rows in getProfileRulesByAction's order, as views
+    // that last until it returns. The table is read once. Whether every row
+    // was read: false when the store cannot be read (nothing is visited).
+    // `expectedRows` (the caller's count, when it has one) makes room for the
+    // rows at once.
     [[nodiscard]] bool
-    visitProfileRulesByAction(BlockerAction action,
-                              const std::function<void(const ProfileRuleView&)>& visit);
+    visitProfileRulesByActions(std::span<const BlockerAction> actions,
+                               const std::function<void(const ProfileRuleView&)>& visit,
+                               std::size_t expectedRows = 0);
     // Every row, in no set order; nothing when the store cannot be read.
     std::optional<std::vector<SWProfileRule>> readAllProfileRules();
     std::vector<SWProfileRule> getProfileRulesByActionBlocker(BlockerAction action,

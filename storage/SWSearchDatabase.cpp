@@ -277,6 +277,34 @@ std::vector<CustomRuleSearch> SWSearchDatabase::searchCustomRulesSearch(std::str
     });
 }
 
+std::vector<std::string> SWSearchDatabase::searchCustomRuleIDs(std::string_view query,
+                                                               std::string_view blockerProfileID)
+{
+    // The full-text query gives the matching rows' docids, in the index's
+    // order; their identifiers are read from the table's own content rows by
+    // docid, which is cheaper than the virtual table handing over each row's
+    // columns. Like searchCustomRulesSearch(), a query that is no full-text
+    // query ends the rows quietly.
+    const auto rows = queue().sync([&] {
+        return queryRows(
+            *this,
+            "SELECT content.c1blockerProfileID, content.c2ruleID FROM CustomRulesSearch AS found "
+            "JOIN CustomRulesSearch_content AS content ON content.docid=found.docid "
+            "WHERE CustomRulesSearch MATCH ? ORDER BY found.docid",
+            [&](ParameterBinder& binder) { binder.text(query); },
+            [](sqlite3_stmt* statement) {
+                return std::pair(columnText(statement, 0), columnText(statement, 1));
+            });
+    });
+    std::vector<std::string> ruleIDs;
+    for (const auto& [profileID, ruleID] : rows) {
+        if (profileID == blockerProfileID) {
+            ruleIDs.push_back(ruleID);
+        }
+    }
+    return ruleIDs;
+}
+
 std::vector<CustomRuleSearch>
 SWSearchDatabase::getCustomRulesSearch(std::string_view blockerProfileID)
 {

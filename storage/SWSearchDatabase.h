@@ -53,6 +53,10 @@ public:
     // space-separated term must occur in some column. A query that is not
     // valid full-text syntax (an unbalanced quote) finds nothing.
     std::vector<CustomRuleSearch> searchCustomRulesSearch(std::string_view query);
+    // The ruleIDs of the matching rows of one profile, in the index's order,
+    // read without the rows' text.
+    std::vector<std::string> searchCustomRuleIDs(std::string_view query,
+                                                 std::string_view blockerProfileID);
     // The rows of a profile.
     std::vector<CustomRuleSearch> getCustomRulesSearch(std::string_view blockerProfileID);
 

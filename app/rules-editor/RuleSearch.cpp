@@ -20,17 +20,14 @@ std::vector<CustomRulePtr> searchCustomRules(SWSearchDatabase& searchDatabase,
     }
     std::vector<std::string> ruleIDs;
     std::unordered_set<std::string> seen;
-    for (const auto& row : searchDatabase.searchCustomRulesSearch(*query)) {
-        // The query also matches profiles whose identifiers share its tokens.
-        if (row.blockerProfileID() == blockerProfileID && row.ruleID() &&
-            seen.insert(*row.ruleID()).second) {
-            ruleIDs.push_back(*row.ruleID());
+    // The query also matches profiles whose identifiers share its tokens:
+    // only the profile's own rows come back.
+    for (auto& ruleID : searchDatabase.searchCustomRuleIDs(*query, blockerProfileID)) {
+        if (seen.insert(ruleID).second) {
+            ruleIDs.push_back(std::move(ruleID));
         }
     }
-    auto rules = database.getCustomRulesWithIDs(ruleIDs);
-    std::erase_if(rules, [&](const CustomRulePtr& rule) {
-        return rule->blockerProfileID() != blockerProfileID;
-    });
+    auto rules = database.getProfileCustomRulesWithIDs(blockerProfileID, ruleIDs);
     std::stable_sort(rules.begin(), rules.end(),
                      [](const CustomRulePtr& left, const CustomRulePtr& right) {
                          return left->addDate() > right->addDate();

@@ -3,10 +3,13 @@
 // 150,000 compiled rules, next to WebKit's compile of the same list by the
 // browser stand-in (`quillmere-browser-host compile FILE`, process start
 // included). The writer's "peak_heap_MiB" is the most heap in use during one
-// write above what was in use before it.
+// write above what was in use before it. The writer alone from 1,000 to
+// 150,000 rules shows its growth; BM_WriterBesideCompile runs the two side
+// by side (SideBySide.h), the writer's time counting the store's opening.
 
 #include "BenchmarkHome.h"
 #include "HeapPeak.h"
+#include "SideBySide.h"
 #include "StoreSetUp.h"
 #include "compiler/RuleListWriter.h"
 #include "platform/Bundle.h"
@@ -108,10 +111,21 @@ void BM_WriteBlockerRules(benchmark::State& state)
         writeList(ruleCount);
         peak = std::max(peak, heap.bytesAboveStart());
     }
+    state.SetComplexityN(ruleCount);
     state.counters["rules"] = static_cast<double>(ruleCount);
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["file_MiB"] =
         static_cast<double>(std::filesystem::file_size(listFile(ruleCount))) / (1024.0 * 1024.0);
+}
+
+// WebKit's compile of the list the writer wrote, as a whole process; false
+// when it does not answer with the list's rule count.
+bool webKitCompile(std::int64_t ruleCount)
+{
+    const auto host = platform::Bundle::helperExecutable("quillmere-browser-host");
+    const auto run =
+        platform::runSubprocess({host.string(), "compile", listFile(ruleCount).string()});
+    return run.output == "OK " + std::to_string(ruleCount) + "\n";
 }
 
 void BM_WebKitCompile(benchmark::State& state)
@@ -120,28 +134,56 @@ void BM_WebKitCompile(benchmark::State& state)
     const auto ruleCount = state.range(0);
     fillStore(ruleCount);
     writeList(ruleCount);
-    const auto host = platform::Bundle::helperExecutable("quillmere-browser-host");
-    const std::string expected = "OK " + std::to_string(ruleCount) + "\n";
     for (auto _ : state) {
-        const auto run =
-            platform::runSubprocess({host.string(), "compile", listFile(ruleCount).string()});
-        if (run.output != expected) {
-            state.SkipWithError(("unexpected answer: " + run.output).c_str());
+        if (!webKitCompile(ruleCount)) {
+            state.SkipWithError("unexpected answer from the compile");
             break;
         }
     }
     state.counters["rules"] = static_cast<double>(ruleCount);
 }
 
+void BM_WriterBesideCompile(benchmark::State& state)
+{
+    qmbench::ensureBenchmarkHome();
+    const auto ruleCount = state.range(0);
+    fillStore(ruleCount);
+    writeList(ruleCount);
+    const int rounds = static_cast<int>(state.range(1));
+    bool answered = true;
+    for (auto _ : state) {
+        qmbench::runSideBySide(
+            state, rounds, [&] { return qmbench::secondsOf([&] { writeList(ruleCount); }); },
+            [&] {
+                return qmbench::secondsOf([&] { answered = answered && webKitCompile(ruleCount); });
+            });
+    }
+    if (!answered) {
+        state.SkipWithError("unexpected answer from the compile");
+    }
+    state.counters["rules"] = static_cast<double>(ruleCount);
+}
+
 BENCHMARK(BM_WriteBlockerRules)
+    ->Arg(1'000)
+    ->Arg(10'000)
     ->Arg(50'000)
     ->Arg(150'000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_WebKitCompile)
     ->Arg(50'000)
     ->Arg(150'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+BENCHMARK(BM_WriterBesideCompile)
+    ->ArgNames({"rules", "rounds"})
+    ->Args({50'000, 9})
+    ->Args({150'000, 5})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,8 @@
 // process's (the main thread and the work queue). The search rows the
 // commands leave to be written behind are awaited untimed between runs;
 // "search_behind_ms" is how long that took after the rows were painted.
+// Last, the search alone (no page) on profiles of 1,000 to 150,000 rules.
+// Its process is set up as the program's: one allocation arena.
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
@@ -17,8 +19,10 @@
 #include "app/rules-editor/EditorStores.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
+#include "app/rules-editor/RuleSearch.h"
 #include "app/rules-editor/StoreEditorHub.h"
 #include "app/rules-editor/core/ListMenuValidation.h"
+#include "platform/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -39,6 +43,8 @@ constexpr int kSmallRuleCount = 3;
 constexpr std::int64_t kSmallFirstRuleID = 2'000'000'000;
 constexpr const char* kLargeProfileID = "a1b2c3d4e5";
 constexpr const char* kSmallProfileID = "f6a7b8c9d0";
+// The rules of the profiles of BM_SearchGrowth count up from here.
+constexpr std::int64_t kGrowthFirstRuleID = 3'000'000'000;
 
 qm::BlockerProfilePtr profile(const char* profileID)
 {
@@ -63,6 +69,22 @@ public:
 
     // Milliseconds until the search store has written what was left behind.
     double waitForSearch() { return qmbench::waitForStoreQueue(m_stores.search()); }
+
+    // A profile of `count` rules, stored on first use, their identifiers
+    // apart from every other profile's.
+    void ensureProfile(const std::string& profileID, std::int64_t count)
+    {
+        if (m_stores.data().getCustomRulesCount(profileID) == 0) {
+            qmbench::stored(m_stores.wrapper().addCustomRulesDetails(
+                qmbench::makeCustomRules(count, profileID, kGrowthFirstRuleID + count * 10)));
+        }
+    }
+
+    // How many of the profile's rules hold the text, found as the page finds them.
+    std::size_t search(const std::string& profileID, const char* text)
+    {
+        return qm::searchCustomRules(m_stores.search(), m_stores.data(), profileID, text).size();
+    }
 
     // The large profile's rules, stored again when they were deleted.
     void restoreLargeProfile()
@@ -266,9 +288,39 @@ BENCHMARK(BM_SwitchAllRules)
     ->UseRealTime()
     ->Iterations(4);
 
+// Last: its profiles would make the store larger for the benchmarks above.
+// The search the page runs, without the page, on a profile of 1,000 to
+// 150,000 rules that all hold the word: how it grows.
+void BM_SearchGrowth(benchmark::State& state)
+{
+    Stores& stores = SharedPage::get().stores();
+    const auto count = state.range(0);
+    const std::string profileID = "growth" + std::to_string(count);
+    stores.ensureProfile(profileID, count);
+    stores.waitForSearch();
+    for (auto _ : state) {
+        if (stores.search(profileID, "Block") != static_cast<std::size_t>(count)) {
+            state.SkipWithError("the search found other rows");
+            break;
+        }
+    }
+    state.SetComplexityN(count);
+    state.counters["rows"] = static_cast<double>(count);
+}
+BENCHMARK(BM_SearchGrowth)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Arg(150'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // As the program sets its process up: the work queue's rules come from the main heap.
+    platform::useOneAllocationArena();
     return qmbench::runOffscreenBenchmarks(argc, argv, SharedPage::reset);
 }

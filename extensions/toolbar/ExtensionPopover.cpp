@@ -13,9 +13,22 @@
 #include <QVBoxLayout>
 
 namespace qm {
+namespace {
+
+// A popup holds the pointer until a click elsewhere closes it; the other kind
+// is an unmanaged window above the browser's that lets the clicks go by.
+Qt::WindowFlags windowFlagsFor(bool transient)
+{
+    const Qt::WindowFlags frameless = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+    return transient ? Qt::Popup | frameless
+                     : Qt::Tool | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowDoesNotAcceptFocus | frameless;
+}
+
+} // namespace
 
 ExtensionPopover::ExtensionPopover(QWidget* contentView)
-    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    : QWidget(nullptr, windowFlagsFor(true))
     , m_contentView(contentView)
 {
     setObjectName(QStringLiteral("popover"));
@@ -57,6 +70,25 @@ void ExtensionPopover::dismiss()
 {
     // hide() skips closeEvent(): the browser asked, nothing to report.
     hide();
+}
+
+void ExtensionPopover::setTransient(bool transient)
+{
+    if (transient == m_transient) {
+        return;
+    }
+    m_transient = transient;
+    const bool shown = isVisible();
+    const QPoint place = pos();
+    // Hidden as the kind it is, so that a popup lets go of the pointer; the
+    // new kind of window shows where it was.
+    hide();
+    setWindowFlags(windowFlagsFor(transient));
+    setArrow(m_arrowX);
+    if (shown) {
+        move(place);
+        show();
+    }
 }
 
 QPainterPath ExtensionPopover::outline(double inset) const

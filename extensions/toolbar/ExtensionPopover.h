@@ -10,7 +10,8 @@ namespace qm {
 
 // The toolbar popover's window: a frameless popup that holds the content
 // view under an arrow pointing at the toolbar button, with rounded corners.
-// A click elsewhere or Escape closes it; the browser can close it too.
+// A click elsewhere or Escape closes it, unless it lets the page beneath take
+// the clicks; the browser can close it too.
 // Main thread only.
 class ExtensionPopover final : public QWidget {
     Q_OBJECT
@@ -35,6 +36,11 @@ public:
                  const std::optional<QRectF>& windowRectangle);
     // Closes it for the browser, which knows it already.
     void dismiss();
+    // Whether a click elsewhere closes it, as a popup that holds the pointer
+    // (the default); without, it stays open above the page and the page
+    // takes the clicks, as while the user picks the page's elements.
+    void setTransient(bool transient);
+    bool isTransient() const { return m_transient; }
 
     QWidget* contentView() const { return m_contentView; }
     // The point of the arrow from the left edge; none without an arrow.
@@ -54,6 +60,7 @@ private:
     QWidget* m_contentView;
     std::optional<int> m_arrowX;
     std::function<void()> m_closedByItself;
+    bool m_transient = true;
 };
 
 } // namespace qm

@@ -199,6 +199,8 @@ void SafariExtensionViewController::showExtensionView(std::int64_t panel, bool /
         }
     }
     m_outlets.panel(panel)->show();
+    // While the user picks, the page takes the clicks.
+    m_popover->setTransient(panel != PopoverPanel::visual);
 }
 
 void SafariExtensionViewController::changeToolbarImage(std::int64_t state)

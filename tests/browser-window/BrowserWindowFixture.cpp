@@ -46,11 +46,18 @@ constexpr const char* kPicksHtml = R"(<!doctype html>
 </body></html>
 )";
 
+constexpr const char* kCoverHtml = R"(<!doctype html>
+<html><head><title>Cover</title></head><body>
+<div id="cover" style="position: fixed; inset: 0; background: #eee">the whole page</div>
+</body></html>
+)";
+
 std::map<std::string, qm::SiteProxy::Resource> testSite()
 {
     return {
         {kPage, {"text/html", kPageHtml}},
         {kPicksPage, {"text/html", kPicksHtml}},
+        {kCoverPage, {"text/html", kCoverHtml}},
         {"http://first.test/images/pic.gif", {"image/gif", kGif}},
         {"http://first.test/style.css", {"text/css", "h1 { color: #333; }"}},
         {"http://first.test/app.js", {"text/javascript", "window.firstParty = true;"}},

@@ -354,6 +354,58 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
     EXPECT_EQ(store.getBlockerProfile("missing").value(), nullptr);
 }
 
+// Few identifiers are read one by one, many picked from the profile's rules:
+// either way the rules getCustomRulesWithIDs gives, in the identifiers'
+// order (two rows of one identifier in their stored order), without other
+// profiles' rules.
+TEST_F(SWDataDatabaseTest, AProfilesRulesWithIDsAreThoseOfAllProfilesThatAreItsOwn)
+{
+    SWDataDatabase store;
+    std::vector<CustomRulePtr> rules;
+    for (const auto& [ruleID, profileID] :
+         std::vector<std::pair<std::string, std::string>>{{"shared", "p2"},
+                                                          {"a", "p1"},
+                                                          {"twice", "p1"},
+                                                          {"b", "p1"},
+                                                          {"shared", "p1"},
+                                                          {"c", "p1"},
+                                                          {"twice", "p1"},
+                                                          {"d", "p1"},
+                                                          {"e", "p1"},
+                                                          {"f", "p1"},
+                                                          {"g", "p1"}}) {
+        rules.push_back(makeRule(ruleID, profileID));
+        rules.back()->setRuleName("row " + std::to_string(rules.size()));
+    }
+    inTransaction(store, [&] { EXPECT_STORED(store.addCustomRules(rules, true)); });
+    const auto rows = [](const std::vector<CustomRulePtr>& found) {
+        std::vector<std::string> names;
+        for (const auto& rule : found) {
+            names.push_back(*rule->ruleID() + "/" + rule->ruleName().value_or("") + "/" +
+                            rule->blockerProfileID().value_or(""));
+        }
+        return names;
+    };
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"twice"},
+        {"shared", "missing"},
+        {"g", "shared", "twice", "a"},
+        {"f", "e", "d", "c", "b", "a", "twice", "shared", "g", "missing"},
+    };
+    for (const auto& ruleIDs : cases) {
+        auto expected = store.getCustomRulesWithIDs(ruleIDs);
+        std::erase_if(expected,
+                      [](const CustomRulePtr& rule) { return rule->blockerProfileID() != "p1"; });
+        EXPECT_EQ(rows(store.getProfileCustomRulesWithIDs("p1", ruleIDs)), rows(expected))
+            << testing::PrintToString(ruleIDs);
+    }
+    EXPECT_EQ(rows(store.getProfileCustomRulesWithIDs("p1", {"twice"})),
+              (std::vector<std::string>{"twice/row 3/p1", "twice/row 7/p1"}));
+    EXPECT_EQ(rows(store.getProfileCustomRulesWithIDs("p2", {"a", "shared"})),
+              (std::vector<std::string>{"shared/row 1/p2"}));
+}
+
 TEST_F(SWDataDatabaseTest, RemovalsTouchOnlyTheirTable)
 {
     SWDataDatabase store;

@@ -156,6 +156,50 @@ TEST_F(SWProfileDatabaseTest, QueriesSelectAndOrderTheirRows)
     EXPECT_THAT(log.messages(), IsEmpty());
 }
 
+// One read for several actions gives each action's rows as its own query
+// does: NULL filters first, then by the filter's bytes (a zero byte
+// included), rows of one filter in their stored order, and only rows whose
+// action is stored as that very number.
+TEST_F(SWProfileDatabaseTest, VisitingSeveralActionsGivesEachActionsQueryOrder)
+{
+    const std::vector<OptString> filters = {std::nullopt, "b", "a", "", "a", "\xff", "ab", "b"};
+    std::vector<SWProfileRule> rules;
+    for (int i = 0; i < 80; ++i) {
+        auto rule = compiled("r", 1, i % 10, filters[static_cast<std::size_t>(i / 10)]);
+        rule.setSelector("s" + std::to_string(i));
+        rules.push_back(std::move(rule));
+    }
+    SWProfileDatabase store("defaultProfile");
+    ASSERT_EQ(qmtest::runSql(profilesFolder() / "profile_defaultProfile_data",
+                             "INSERT INTO ProfileRules (action, selector, filter) VALUES "
+                             "(1, 'zero', CAST(X'610062' AS TEXT)), (1.5, 'real', 'a'), "
+                             "('2', 'text', 'a'), ('x', 'word', 'a');"),
+              std::nullopt);
+    EXPECT_STORED(store.addProfileRules(rules));
+
+    const std::vector<BlockerAction> actions = {
+        BlockerAction::allowContent, BlockerAction::hideContent, BlockerAction::blockContent};
+    std::vector<std::string> expected;
+    for (const auto action : actions) {
+        const auto stored = store.getProfileRulesByAction(action).value();
+        for (const auto& rule : stored) {
+            expected.push_back(std::to_string(qm::rawValue(action)) + "/" +
+                               rule.selector().value_or("nil") + "/" +
+                               rule.filter().value_or("nil"));
+        }
+    }
+    std::vector<std::string> visited;
+    ASSERT_TRUE(store.visitProfileRulesByActions(actions, [&](const qm::ProfileRuleView& rule) {
+        visited.push_back(std::to_string(qm::rawValue(rule.action)) + "/" +
+                          std::string(rule.selector.value_or("nil")) + "/" +
+                          std::string(rule.filter.value_or("nil")));
+    }));
+    EXPECT_EQ(visited, expected);
+    EXPECT_THAT(visited, testing::Contains("1/zero/a"));
+    EXPECT_THAT(visited, testing::Contains("2/text/a"));
+    EXPECT_EQ(visited.size(), 3u * 8u + 2u);
+}
+
 TEST_F(SWProfileDatabaseTest, UpdateRewritesEveryRowOfTheRuleID)
 {
     SWProfileDatabase store("defaultProfile");

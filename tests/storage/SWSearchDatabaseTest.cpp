@@ -102,6 +102,15 @@ TEST_F(SWSearchDatabaseTest, FullTextQueriesFindEveryTermWithinTheirProfile)
     for (const auto& [query, expected] : cases) {
         SCOPED_TRACE(query);
         EXPECT_EQ(ruleIDs(store.searchCustomRulesSearch(query)), expected);
+        for (const std::string profileID : {"p1", "p2"}) {
+            Strings ofProfile;
+            for (const auto& found : store.searchCustomRulesSearch(query)) {
+                if (found.blockerProfileID() == profileID) {
+                    ofProfile.push_back(found.ruleID().value_or(""));
+                }
+            }
+            EXPECT_EQ(store.searchCustomRuleIDs(query, profileID), ofProfile) << profileID;
+        }
     }
     EXPECT_TRUE(log.entries().empty());
 }

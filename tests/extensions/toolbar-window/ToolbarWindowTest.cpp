@@ -3,6 +3,7 @@
 
 #include "ToolbarWindowFixture.h"
 #include "platform/Bundle.h"
+#include "platform/Subprocess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -51,6 +52,16 @@ void clickInWindow(unsigned long window, int x, int y)
     }
     XFlush(display);
     XCloseDisplay(display);
+}
+
+// A click of the pointer's first button at a point of the screen, as a
+// person's: through the X server's test extension (xdotool), so a window that
+// holds the pointer takes it.
+bool clickOnScreen(int x, int y)
+{
+    return platform::runSubprocess({"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(x),
+                                    std::to_string(y), "click", "1"})
+        .succeeded();
 }
 
 TEST_F(ToolbarWindowTest, TheButtonOpensThePopoverUnderItselfOnTheMainPanel)
@@ -170,6 +181,30 @@ TEST_F(ToolbarWindowTest, APickedElementIsHiddenAfterDone)
         return pendingRuleCount() == 0 && rules.size() == 1 &&
                rules[0]->selector() == "html > body:nth-of-type(1) > h1:nth-of-type(1)";
     }));
+}
+
+TEST_F(ToolbarWindowTest, TheFirstClickOnThePageAfterBlockAndHideVisuallyPicks)
+{
+    const auto window = m_browser.openWindow();
+    ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kCoverPage}})["ok"], true);
+    ASSERT_EQ(displayed(*window, "#cover")["displayed"], 1);
+    ASSERT_EQ(openPopover(*window, "Block first.test", true).value("open", false), true);
+    clickThrough(*window, "visualBlockButton", "visualStackView");
+    ASSERT_TRUE(pagePicks(*window));
+
+    // In the window's lower left, away from the popover under the button.
+    const auto area = platform::toolbar_protocol::rectangleFromJson(
+        window->command(Json{{"command", "toolbarState"}})["window"]);
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(clickOnScreen(static_cast<int>(area->x + area->width / 4),
+                              static_cast<int>(area->y + area->height * 3 / 4)));
+    const auto state = m_browser.extensionState(*window);
+    EXPECT_EQ(state.value("open", false), true)
+        << "the popover stays open while the user picks: " << state.dump();
+    ASSERT_EQ(popoverClick(*window, "visualDoneButton")["value"], true);
+
+    EXPECT_TRUE(eventually([&] { return displayed(*window, "#cover")["displayed"] == 0; }, 60))
+        << "the first click picked the element";
 }
 
 TEST_F(ToolbarWindowTest, APickedThirdPartyImageNeverReachesTheSiteAgain)

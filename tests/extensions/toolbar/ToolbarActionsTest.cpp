@@ -3,6 +3,7 @@
 
 #include "ToolbarPopoverFixture.h"
 #include "extensions/toolbar/ActionEndings.h"
+#include "extensions/toolbar/ExtensionPopover.h"
 #include "extensions/toolbar/ProfileNames.h"
 #include "extensions/toolbar/VisualPicks.h"
 #include "platform/Bundle.h"
@@ -461,6 +462,19 @@ TEST_F(ToolbarActionsTest, VisualSelectionTalksToThePage)
     }
     EXPECT_EQ(sent, (std::vector<std::string>{"VisualStatus", "BlockVisually", "VisualDone",
                                               "VisualCancel"}));
+}
+
+TEST_F(ToolbarActionsTest, ThePageTakesTheClicksOnlyWhileTheUserPicks)
+{
+    startWith();
+    open();
+    EXPECT_TRUE(m_controller->popover().isTransient());
+    m_controller->visualBlockAction();
+    ASSERT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::visual; }));
+    EXPECT_FALSE(m_controller->popover().isTransient());
+    EXPECT_TRUE(m_controller->popover().isVisible()) << "still open above the page";
+    m_controller->visualCancelAction();
+    EXPECT_TRUE(m_controller->popover().isTransient());
 }
 
 TEST_F(ToolbarActionsTest, OpenQuillmereLeavesThePopoverOpen)

@@ -306,7 +306,7 @@ bool RuleController::generateProfileRules(const std::string& blockerProfileID)
 
 void RuleController::regenerate(const std::string& blockerProfileID)
 {
-    const auto profile = m_database.readBlockerProfile(blockerProfileID);
+    const auto profile = m_database.getBlockerProfile(blockerProfileID);
     if (profile && !*profile) {
         return;
     }

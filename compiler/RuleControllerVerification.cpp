@@ -88,7 +88,13 @@ bool RuleController::profileRulesDiffer(const BlockerProfile& profile)
 
 void RuleController::verifyProfileRules(std::string_view blockerProfileID)
 {
-    for (const auto& profile : m_database.getBlockerProfiles()) {
+    const auto profiles = m_database.getBlockerProfiles();
+    if (!profiles) {
+        platform::generalLog().error(
+            "The profiles could not be read; their compiled rules are not checked");
+        return;
+    }
+    for (const auto& profile : *profiles) {
         const auto profileID = profile->blockerProfileID().value_or("");
         if (profileID != blockerProfileID && profileRulesDiffer(*profile)) {
             generateProfileRules(profileID);
@@ -100,7 +106,7 @@ void RuleController::verifyActiveProfileRules(const std::string& blockerProfileI
                                               Completion completionHandler)
 {
     m_ruleQueue.async([this, blockerProfileID, completionHandler = std::move(completionHandler)] {
-        const auto profile = m_database.readBlockerProfile(blockerProfileID);
+        const auto profile = m_database.getBlockerProfile(blockerProfileID);
         if (!profile) {
             platform::generalLog().error("The profile " + blockerProfileID +
                                          " could not be read; its compiled rules are not checked");

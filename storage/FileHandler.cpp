@@ -138,11 +138,10 @@ std::optional<std::string> FileHandler::fileMIMEType(std::string_view name) cons
     return platform::mimeTypeForFileName(name);
 }
 
-void FileHandler::createFile(std::string_view name)
+bool FileHandler::createFile(std::string_view name)
 {
-    if (const auto file = fileURL(name)) {
-        writeReplacing(*file, {});
-    }
+    const auto file = fileURL(name);
+    return replaced(file ? writeReplacing(*file, {}) : Replacement::failed);
 }
 
 bool FileHandler::createDirectory(std::string_view name)
@@ -164,17 +163,22 @@ bool FileHandler::createDirectory(std::string_view name)
     return true;
 }
 
-void FileHandler::removeFile(std::string_view name)
+bool FileHandler::removeFile(std::string_view name)
 {
     const auto file = fileURL(name);
-    if (!file || !itemExists(*file)) {
-        return;
+    if (!file) {
+        return false;
+    }
+    if (!itemExists(*file)) {
+        return true;
     }
     std::error_code error;
     fs::remove_all(*file, error);
     if (error) {
         logError(error);
+        return false;
     }
+    return true;
 }
 
 bool FileHandler::remove()
@@ -221,8 +225,8 @@ bool FileHandler::copyFile(std::string_view name, const fs::path& fromPath)
 
 bool FileHandler::archiveValue(std::string_view name, const platform::PlistValue& archive)
 {
-    if (!fileExists(name)) {
-        createFile(name);
+    if (!fileExists(name) && !createFile(name)) {
+        return false;
     }
     const auto bytes = archive.toBinary();
     if (!bytes) {
@@ -283,7 +287,8 @@ bool FileHandler::decodeRulesFile()
         return false;
     }
     const bool unpacked = compressionDecodeFile(kPackedRulesFile, kRulesFile, kCompressionLZFSE);
-    removeFile(kPackedRulesFile);
+    // A packed copy left behind is logged and replaced by the next unpacking.
+    static_cast<void>(removeFile(kPackedRulesFile));
     return unpacked;
 }
 

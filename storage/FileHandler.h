@@ -60,15 +60,18 @@ public:
     // The MIME type that the shared MIME database gives the name's glob
     // (platform/MimeTypes.h); the file itself is not looked at.
     std::optional<std::string> fileMIMEType(std::string_view name) const;
-    // An empty file at the name; an existing file is emptied.
-    void createFile(std::string_view name);
+    // An empty file at the name; an existing file is emptied. Whether it is
+    // there (a failure is logged).
+    [[nodiscard]] bool createFile(std::string_view name);
     // The sub-folder, made (mode 0700) without missing parents; whether it
     // is there.
     [[nodiscard]] bool createDirectory(std::string_view name);
-    // Removes the item at the name when there is one.
-    void removeFile(std::string_view name);
+    // Removes the item at the name when there is one; whether nothing is
+    // left there (a failure is logged; false for a name that names no item
+    // of the folder).
+    [[nodiscard]] bool removeFile(std::string_view name);
     // Removes the handler's folder with everything in it; whether it is gone.
-    bool remove();
+    [[nodiscard]] bool remove();
 
     // Whether the data are now at the name; on a failure the old file stays.
     [[nodiscard]] bool writeToFile(std::string_view name, std::span<const std::uint8_t> data);

@@ -191,8 +191,9 @@ SWCloudDatabase::SWCloudDatabase()
 {
     connect();
     // A file of an earlier layout, whichever build wrote it, gets the columns
-    // every journal write of this one binds.
-    processMigration();
+    // every journal write of this one binds. A failure is logged, and every
+    // journal write that binds a missing column fails and reports it.
+    static_cast<void>(processMigration());
 }
 
 bool SWCloudDatabase::checkTables()
@@ -204,15 +205,16 @@ bool SWCloudDatabase::checkTables()
     return false;
 }
 
-void SWCloudDatabase::processMigration()
+StoreResult SWCloudDatabase::processMigration()
 {
-    // A column that is already there fails to prepare: passed over quietly.
-    queue().sync([&] {
-        runQuietly(*this, "ALTER TABLE BlockerProfileRecords ADD COLUMN smBanner INTEGER");
-        runQuietly(*this, "ALTER TABLE BlockerProfileRecords ADD COLUMN smBannerHide INTEGER");
-        runQuietly(*this,
-                   "ALTER TABLE BlockerProfileRecords ADD COLUMN failures INTEGER DEFAULT 0");
-        runQuietly(*this, "ALTER TABLE CustomRuleRecords ADD COLUMN failures INTEGER DEFAULT 0");
+    const auto add = [this](std::string_view table, std::string_view columnDefinition) {
+        return [=, this] { return addColumnUnlessPresent(*this, table, columnDefinition); };
+    };
+    return queue().sync([&] {
+        return eachOf(add(kProfileRecords, "smBanner INTEGER"),
+                      add(kProfileRecords, "smBannerHide INTEGER"),
+                      add(kProfileRecords, "failures INTEGER DEFAULT 0"),
+                      add(kRuleRecords, "failures INTEGER DEFAULT 0"));
     });
 }
 

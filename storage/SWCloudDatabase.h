@@ -40,8 +40,9 @@ public:
     bool checkTables() override;
     // Adds smBanner and smBannerHide to a BlockerProfileRecords table without
     // them, then `failures` to both record tables without it; a file that has
-    // them is left as it is.
-    void processMigration();
+    // them is left as it is. Every column is tried; the first failure (other
+    // than a column already there) is logged and returned.
+    StoreResult processMigration();
 
     // At most `limit` records, newest addDate first; as SQLite reads LIMIT:
     // 0 gives none, a negative limit all.

@@ -125,12 +125,14 @@ bool SWDataDatabase::checkTables()
     return false;
 }
 
-void SWDataDatabase::processMigration()
+StoreResult SWDataDatabase::processMigration()
 {
-    // A column that is already there fails to prepare: passed over quietly.
-    queue().sync([&] {
-        runQuietly(*this, "ALTER TABLE BlockerProfiles ADD COLUMN smBanner INTEGER");
-        runQuietly(*this, "ALTER TABLE BlockerProfiles ADD COLUMN smBannerHide INTEGER");
+    return queue().sync([&] {
+        return eachOf(
+            [&] { return addColumnUnlessPresent(*this, "BlockerProfiles", "smBanner INTEGER"); },
+            [&] {
+                return addColumnUnlessPresent(*this, "BlockerProfiles", "smBannerHide INTEGER");
+            });
     });
 }
 
@@ -153,28 +155,20 @@ CustomRulePtr SWDataDatabase::customRuleFromRow(sqlite3_stmt* statement)
     return rule;
 }
 
-std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfiles()
+std::optional<std::vector<BlockerProfilePtr>> SWDataDatabase::getBlockerProfiles()
 {
     return queue().sync([&] { return getBlockerProfilesInTurn(); });
 }
 
-std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfilesInTurn()
+std::optional<std::vector<BlockerProfilePtr>> SWDataDatabase::getBlockerProfilesInTurn()
 {
-    return queryRows(*this, "SELECT * FROM BlockerProfiles ORDER BY addDate DESC", kNoParameters,
-                     blockerProfileFromRow);
+    return readRows(*this, "SELECT * FROM BlockerProfiles ORDER BY addDate DESC", kNoParameters,
+                    blockerProfileFromRow);
 }
 
 std::int64_t SWDataDatabase::getBlockerProfilesCount()
 {
     return queue().sync([&] { return queryCount(*this, "SELECT COUNT(*) FROM BlockerProfiles"); });
-}
-
-std::optional<std::vector<std::string>> SWDataDatabase::readBlockerProfileIDs()
-{
-    return queue().sync([&] {
-        return readRows(*this, "SELECT blockerProfileID FROM BlockerProfiles", kNoParameters,
-                        [](sqlite3_stmt* statement) { return columnText(statement, 0); });
-    });
 }
 
 std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfilesWithLimit(std::int32_t limit,
@@ -188,15 +182,10 @@ std::vector<BlockerProfilePtr> SWDataDatabase::getBlockerProfilesWithLimit(std::
     });
 }
 
-BlockerProfilePtr SWDataDatabase::getBlockerProfile(std::string_view blockerProfileID)
+std::optional<BlockerProfilePtr>
+SWDataDatabase::getBlockerProfile(std::string_view blockerProfileID)
 {
     return queue().sync([&] { return getBlockerProfileInTurn(blockerProfileID); });
-}
-
-BlockerProfilePtr SWDataDatabase::getBlockerProfileInTurn(std::string_view blockerProfileID)
-{
-    return queryFirstRow(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
-                         bindIdentifier(blockerProfileID), blockerProfileFromRow);
 }
 
 std::vector<BlockerProfilePtr>
@@ -210,16 +199,14 @@ SWDataDatabase::getBlockerProfilesWithIDs(const std::vector<std::string>& blocke
 }
 
 std::optional<BlockerProfilePtr>
-SWDataDatabase::readBlockerProfile(std::string_view blockerProfileID)
+SWDataDatabase::getBlockerProfileInTurn(std::string_view blockerProfileID)
 {
-    return queue().sync([&]() -> std::optional<BlockerProfilePtr> {
-        auto rows = readRows(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
-                             bindIdentifier(blockerProfileID), blockerProfileFromRow, 1);
-        if (!rows) {
-            return std::nullopt;
-        }
-        return rows->empty() ? nullptr : rows->front();
-    });
+    auto rows = readRows(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
+                         bindIdentifier(blockerProfileID), blockerProfileFromRow, 1);
+    if (!rows) {
+        return std::nullopt;
+    }
+    return rows->empty() ? nullptr : rows->front();
 }
 
 BlockerProfilePtr SWDataDatabase::getActiveBlockerProfile()
@@ -294,37 +281,36 @@ StoreResult SWDataDatabase::removeBlockerProfile(std::string_view blockerProfile
                         bindIdentifier(blockerProfileID));
 }
 
-std::vector<CustomRulePtr> SWDataDatabase::getCustomRules()
+std::optional<std::vector<CustomRulePtr>> SWDataDatabase::getCustomRules()
 {
     return queue().sync([&] { return getCustomRulesInTurn(); });
 }
 
-std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesInTurn()
+std::optional<std::vector<CustomRulePtr>> SWDataDatabase::getCustomRulesInTurn()
 {
-    return queryRows(*this, selectCustomRules("ORDER BY addDate DESC"), kNoParameters,
-                     customRuleFromRow);
-}
-
-std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesInTurn(std::string_view blockerProfileID)
-{
-    return queryRows(*this, selectProfileCustomRules(), bindIdentifier(blockerProfileID),
-                     customRuleFromRow);
-}
-
-std::vector<std::string> SWDataDatabase::getCustomRuleIDsInTurn(std::string_view blockerProfileID)
-{
-    return queryRows(*this, "SELECT ruleID FROM CustomRules WHERE blockerProfileID=?",
-                     bindIdentifier(blockerProfileID),
-                     [](sqlite3_stmt* statement) { return columnText(statement, 0); });
+    return readRows(*this, selectCustomRules("ORDER BY addDate DESC"), kNoParameters,
+                    customRuleFromRow);
 }
 
 std::optional<std::vector<CustomRulePtr>>
 SWDataDatabase::getCustomRules(std::string_view blockerProfileID)
 {
-    return queue().sync([&] {
-        return readRows(*this, selectProfileCustomRules(), bindIdentifier(blockerProfileID),
-                        customRuleFromRow);
-    });
+    return queue().sync([&] { return getCustomRulesInTurn(blockerProfileID); });
+}
+
+std::optional<std::vector<CustomRulePtr>>
+SWDataDatabase::getCustomRulesInTurn(std::string_view blockerProfileID)
+{
+    return readRows(*this, selectProfileCustomRules(), bindIdentifier(blockerProfileID),
+                    customRuleFromRow);
+}
+
+std::optional<std::vector<std::string>>
+SWDataDatabase::getCustomRuleIDsInTurn(std::string_view blockerProfileID)
+{
+    return readRows(*this, "SELECT ruleID FROM CustomRules WHERE blockerProfileID=?",
+                    bindIdentifier(blockerProfileID),
+                    [](sqlite3_stmt* statement) { return columnText(statement, 0); });
 }
 
 std::vector<CustomRulePtr> SWDataDatabase::getCustomRules(std::string_view blockerProfileID,

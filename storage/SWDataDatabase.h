@@ -36,28 +36,28 @@ public:
 
     bool checkTables() override;
     // Adds smBanner and smBannerHide to a BlockerProfiles table without them.
-    void processMigration();
+    // A column that is already there is passed over; both are tried, and the
+    // first other failure is logged and returned.
+    StoreResult processMigration();
 
-    std::vector<BlockerProfilePtr> getBlockerProfiles();
+    // Every profile; nothing when the store cannot be read (busy past its
+    // time-out, damaged), logged, so that a failed read is never taken for
+    // "no profiles".
+    std::optional<std::vector<BlockerProfilePtr>> getBlockerProfiles();
     // getBlockerProfiles() for a caller that holds queue().
-    std::vector<BlockerProfilePtr> getBlockerProfilesInTurn();
+    std::optional<std::vector<BlockerProfilePtr>> getBlockerProfilesInTurn();
     std::int64_t getBlockerProfilesCount();
-    // The stored profiles' identifiers; nothing when the store cannot be read
-    // (logged), so that a failed read is never taken for "no profiles".
-    std::optional<std::vector<std::string>> readBlockerProfileIDs();
     std::vector<BlockerProfilePtr> getBlockerProfilesWithLimit(std::int32_t limit,
                                                                std::int32_t offset);
-    // Null when there is none.
-    BlockerProfilePtr getBlockerProfile(std::string_view blockerProfileID);
+    // The profile, null when there is none; nothing when the store cannot be
+    // read (logged).
+    std::optional<BlockerProfilePtr> getBlockerProfile(std::string_view blockerProfileID);
     // getBlockerProfile(blockerProfileID) for a caller that holds queue().
-    BlockerProfilePtr getBlockerProfileInTurn(std::string_view blockerProfileID);
+    std::optional<BlockerProfilePtr> getBlockerProfileInTurn(std::string_view blockerProfileID);
     // The stored profiles of these identifiers, in the order given, read in
     // one turn; identifiers without a profile give nothing.
     std::vector<BlockerProfilePtr>
     getBlockerProfilesWithIDs(const std::vector<std::string>& blockerProfileIDs);
-    // The same for a writer of what it reads: null when there is no such
-    // profile, nothing when the store cannot be read.
-    std::optional<BlockerProfilePtr> readBlockerProfile(std::string_view blockerProfileID);
     // The first profile with active 1 that the store gives (in no order asked
     // for); null when there is none.
     BlockerProfilePtr getActiveBlockerProfile();
@@ -70,17 +70,21 @@ public:
     // One profile, in one statement; leaves its custom rules in place.
     StoreResult removeBlockerProfile(std::string_view blockerProfileID);
 
-    std::vector<CustomRulePtr> getCustomRules();
+    // Every rule; nothing when the store cannot be read (logged), never taken
+    // for "no rules".
+    std::optional<std::vector<CustomRulePtr>> getCustomRules();
     // getCustomRules() for a caller that holds queue().
-    std::vector<CustomRulePtr> getCustomRulesInTurn();
-    // getCustomRules(blockerProfileID) for a caller that holds queue().
-    std::vector<CustomRulePtr> getCustomRulesInTurn(std::string_view blockerProfileID);
-    // The identifiers of the profile's custom rules, for a caller that holds
-    // queue().
-    std::vector<std::string> getCustomRuleIDsInTurn(std::string_view blockerProfileID);
+    std::optional<std::vector<CustomRulePtr>> getCustomRulesInTurn();
     // The profile's rules; nothing when the store cannot be read (busy past
     // its time-out, damaged), never taken for "no rules".
     std::optional<std::vector<CustomRulePtr>> getCustomRules(std::string_view blockerProfileID);
+    // getCustomRules(blockerProfileID) for a caller that holds queue().
+    std::optional<std::vector<CustomRulePtr>>
+    getCustomRulesInTurn(std::string_view blockerProfileID);
+    // The identifiers of the profile's custom rules, for a caller that holds
+    // queue(); nothing when the store cannot be read.
+    std::optional<std::vector<std::string>>
+    getCustomRuleIDsInTurn(std::string_view blockerProfileID);
     // A page of the profile's rules.
     std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID, std::int32_t limit,
                                               std::int32_t offset);

@@ -119,9 +119,13 @@ SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& bloc
             const bool journalled = m_syncSwitch.checkCloudStatus();
             for (const auto& blockerProfileID : blockerProfileIDs) {
                 if (journalled) {
+                    // Rules whose deletion cannot be journalled are not deleted.
                     auto ids = m_dataDatabase.getCustomRuleIDsInTurn(blockerProfileID);
-                    ruleIDs.insert(ruleIDs.end(), std::make_move_iterator(ids.begin()),
-                                   std::make_move_iterator(ids.end()));
+                    if (!ids) {
+                        return StoreResult::readFailed();
+                    }
+                    ruleIDs.insert(ruleIDs.end(), std::make_move_iterator(ids->begin()),
+                                   std::make_move_iterator(ids->end()));
                 }
                 if (auto removed = m_dataDatabase.removeBlockerProfile(blockerProfileID);
                     !removed) {
@@ -237,14 +241,20 @@ StoreResult SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRuleP
         // This turn holds the profile store: read in it, not through its queue.
         // The rules read are this turn's own, so their rows can be made behind it.
         std::string blockerProfileID = rules.front()->blockerProfileID().value_or("");
-        m_searchDatabase.writeBehind(
-            [&search = m_searchDatabase,
-             stored = m_dataDatabase.getCustomRulesInTurn(blockerProfileID),
-             blockerProfileID = std::move(blockerProfileID)] {
+        auto stored = m_dataDatabase.getCustomRulesInTurn(blockerProfileID);
+        if (!stored) {
+            // Unread rules leave the rows as they are, marked unfinished so
+            // that the next start fills them.
+            indexed = searchWriteTurn(m_searchDatabase, SWSearchDatabase::kUpdateFailed,
+                                      [] { return StoreResult::readFailed(); });
+        } else {
+            m_searchDatabase.writeBehind([&search = m_searchDatabase, stored = std::move(*stored),
+                                          blockerProfileID = std::move(blockerProfileID)] {
                 auto replaced = replaceSearchRows(search, blockerProfileID, stored);
                 platform::generalLog().debug("Finished updating search");
                 return replaced;
             });
+        }
     }
     return firstFailure(indexed, journalSavedCustomRules(rules));
 }

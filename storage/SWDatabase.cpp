@@ -118,12 +118,14 @@ void SWDatabase::keepDamagedFile()
             if (!SWFileHandler::moveFileFromURL(m_fileHandler->getFilePath(from),
                                                 m_fileHandler->getFilePath(to))) {
                 databaseLog().error("Database " + m_fileName + " damaged file not kept");
-                // The template goes only where nothing is: the damaged file must make way.
-                m_fileHandler->removeFile(from);
+                // The template goes only where nothing is: the damaged file
+                // must make way; one that stays (logged) is opened as it is.
+                static_cast<void>(m_fileHandler->removeFile(from));
             }
         } else {
-            // A journal left from an older damaged file would not match this one.
-            m_fileHandler->removeFile(to);
+            // A journal left from an older damaged file would not match this
+            // one; one that stays (logged) is replaced with the next damaged file.
+            static_cast<void>(m_fileHandler->removeFile(to));
         }
     }
 }
@@ -235,8 +237,9 @@ StoreResult SWDatabase::commitTransaction()
 
 void SWDatabase::rollbackTransaction()
 {
-    if (m_connection && !sqlite3_get_autocommit(m_connection)) {
-        execute("ROLLBACK TRANSACTION");
+    if (m_connection && !sqlite3_get_autocommit(m_connection) &&
+        execute("ROLLBACK TRANSACTION") != SQLITE_OK) {
+        logDatabaseError();
     }
 }
 
@@ -264,19 +267,18 @@ bool SWDatabase::vacuumDatabase()
     return false;
 }
 
-void SWDatabase::reindexDatabase(std::string_view name)
+StoreResult SWDatabase::reindexDatabase(std::string_view name)
 {
-    if (!m_connection) {
-        return;
-    }
     const std::string sql = "REINDEX " + quotedIdentifier(name);
-    sqlite3_stmt* prepared = nullptr;
-    sqlite3_prepare_v2(m_connection, sql.c_str(), -1, &prepared, nullptr);
-    const SQLiteStatement statement(prepared);
-    if (statement) {
-        while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-        }
+    SQLiteStatement statement = prepare(sql);
+    if (!statement) {
+        return lastError();
     }
+    if (statement.step() != SQLITE_DONE) {
+        logDatabaseError();
+        return lastError();
+    }
+    return {};
 }
 
 bool SWDatabase::tableExists(std::string_view table)

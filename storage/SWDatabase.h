@@ -83,7 +83,8 @@ public:
     // A COMMIT that fails is logged and rolled back, so the connection gives
     // up its locks and the store keeps its old rows.
     StoreResult commitTransaction();
-    // Undoes the open transaction, if any.
+    // Undoes the open transaction, if any. A rollback that fails is logged;
+    // its callers return the failure that led to it.
     void rollbackTransaction();
     StoreResult beginTransactionDatabase() { return beginTransaction(); }
     StoreResult commitTransactionDatabase() { return commitTransaction(); }
@@ -91,20 +92,25 @@ public:
     bool integrityCheck();
     // False, and nothing run, while a transaction is open.
     bool vacuumDatabase();
-    void reindexDatabase(std::string_view name);
+    // Rebuilds the named index, or every index of the named table; a
+    // failure is logged and returned.
+    StoreResult reindexDatabase(std::string_view name);
     // Whether the table can be read; runs synchronously on queue().
     bool tableExists(std::string_view table);
 
     // Copies the bundle resource named fileName() into the store's folder.
     virtual void addDatabase();
-    // Compressed copies of the store file in Documents/Backup.
-    void backupDatabase();
+    // Compressed copies of the store file in Documents/Backup; whether a new
+    // copy replaced the previous one (a failure keeps it, logged).
+    [[nodiscard]] bool backupDatabase();
     // Closes the store. Not from the backup: removes the file and connects
     // again, which puts the template in place. From the backup: puts the
     // unpacked copy in place of the file and leaves the store closed; when
-    // there is no usable copy the file is kept.
-    void restoreDatabase(bool fromBackup);
-    void removeBackup();
+    // there is no usable copy the file is kept. Whether the file was
+    // replaced (a failure is logged).
+    [[nodiscard]] bool restoreDatabase(bool fromBackup);
+    // Whether the backup copies are gone (a failure is logged).
+    [[nodiscard]] bool removeBackup();
     // Whether the store's tables are there; the base has none to check.
     virtual bool checkTables();
 

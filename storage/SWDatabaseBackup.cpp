@@ -16,7 +16,7 @@ SWFileHandler backupFolder()
 
 } // namespace
 
-void SWDatabase::backupDatabase()
+bool SWDatabase::backupDatabase()
 {
     auto backup = backupFolder();
     const auto source = m_fileHandler->getFilePath(m_fileName);
@@ -25,41 +25,51 @@ void SWDatabase::backupDatabase()
                         destination + " ...");
     // The previous copy is replaced only by a finished one, and never from a
     // "data_tmp" left by an earlier run.
-    backup.removeFile(kTemporaryCopy);
-    // A failed copy is logged by the handler; the encoding then finds no
-    // source, says so and keeps the previous backup.
-    static_cast<void>(backup.copyFile(kTemporaryCopy, source));
+    if (!backup.removeFile(kTemporaryCopy) || !backup.copyFile(kTemporaryCopy, source)) {
+        return false;
+    }
     const bool packed = backup.compressionEncodeFile(kTemporaryCopy, m_fileName, kCompressionLZFSE);
-    backup.removeFile(kTemporaryCopy);
+    // A copy left behind (logged) is removed before the next backup uses the name.
+    static_cast<void>(backup.removeFile(kTemporaryCopy));
     if (packed) {
         databaseLog().debug("Backup completed");
     }
+    return packed;
 }
 
-void SWDatabase::restoreDatabase(bool fromBackup)
+bool SWDatabase::restoreDatabase(bool fromBackup)
 {
     databaseLog().debug("Restoring " + m_fileName + " database ...");
     closeDatabase();
     if (!fromBackup) {
-        m_fileHandler->removeFile(m_fileName);
+        // A file that cannot be removed (logged) is opened again as it is.
+        const bool removed = m_fileHandler->removeFile(m_fileName);
         connect();
-        return;
+        return removed;
     }
     auto backup = backupFolder();
     databaseLog().debug("Adding " + m_fileName + " database from backup ...");
     // Only a copy unpacked now may replace the store file; without one the file stays.
-    backup.removeFile(kTemporaryCopy);
-    if (backup.compressionDecodeFile(m_fileName, kTemporaryCopy, kCompressionLZFSE) &&
-        !m_fileHandler->copyFile(m_fileName, backup.getFilePath(kTemporaryCopy))) {
+    if (!backup.removeFile(kTemporaryCopy) ||
+        !backup.compressionDecodeFile(m_fileName, kTemporaryCopy, kCompressionLZFSE)) {
+        return false;
+    }
+    const bool restored = m_fileHandler->copyFile(m_fileName, backup.getFilePath(kTemporaryCopy));
+    if (!restored) {
         databaseLog().error("Database " + m_fileName + " not restored from the backup");
     }
-    backup.removeFile(kTemporaryCopy);
+    // A copy left behind (logged) is removed before the next restore uses the name.
+    static_cast<void>(backup.removeFile(kTemporaryCopy));
+    return restored;
 }
 
-void SWDatabase::removeBackup()
+bool SWDatabase::removeBackup()
 {
-    backupFolder().remove();
+    if (!backupFolder().remove()) {
+        return false;
+    }
     databaseLog().debug("Backup removed");
+    return true;
 }
 
 } // namespace qm

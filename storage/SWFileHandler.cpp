@@ -120,12 +120,14 @@ bool SWFileHandler::createFile(std::string_view name)
     return replaceFile(name, {}) == Replacement::done;
 }
 
-void SWFileHandler::createDirectoryWithName(std::string_view name)
+bool SWFileHandler::createDirectoryWithName(std::string_view name)
 {
     const auto folder = fileURL(name);
     if (!folder || !platform::createPrivateFolders(*folder)) {
         fileLog().error("FileHandler createDirectory error");
+        return false;
     }
+    return true;
 }
 
 Replacement SWFileHandler::replaceFile(std::string_view name, std::span<const std::uint8_t> data)
@@ -174,40 +176,52 @@ bool SWFileHandler::copyFileUnlessPresent(std::string_view name, const fs::path&
     return true;
 }
 
-void SWFileHandler::removeFile(std::string_view name)
+bool SWFileHandler::removeFile(std::string_view name)
 {
     const auto file = fileURL(name);
-    if (!file || !itemExists(*file)) {
-        return;
+    if (!file) {
+        return false;
+    }
+    if (!itemExists(*file)) {
+        return true;
     }
     std::error_code error;
     fs::remove_all(*file, error);
     if (error) {
         fileLog().error("FileHandler removeFile error");
+        return false;
     }
+    return true;
 }
 
-void SWFileHandler::remove()
+bool SWFileHandler::remove()
 {
-    if (m_path.empty() || !itemExists(m_path)) {
-        return;
+    if (m_path.empty()) {
+        return false;
+    }
+    if (!itemExists(m_path)) {
+        return true;
     }
     std::error_code error;
     fs::remove_all(m_path, error);
     if (error) {
         fileLog().error("FileHandler remove error");
+        return false;
     }
+    return true;
 }
 
-void SWFileHandler::addSkipBackupAttibute(std::string_view name)
+bool SWFileHandler::addSkipBackupAttibute(std::string_view name)
 {
     const auto file = fileURL(name);
     if (!file || !itemExists(*file)) {
-        return;
+        return false;
     }
     if (!excludeFromBackup(*file)) {
         fileLog().error("FileHandler addSkipBackupAttribute error");
+        return false;
     }
+    return true;
 }
 
 bool SWFileHandler::archiveValue(std::string_view name, const platform::PlistValue& archive)

@@ -58,7 +58,8 @@ public:
     std::string getFilePath(std::string_view name) const;
     // An empty file at the name, replacing what is there; whether it is there.
     [[nodiscard]] bool createFile(std::string_view name);
-    void createDirectoryWithName(std::string_view name);
+    // The folder at the name, with missing parents; whether it is there.
+    [[nodiscard]] bool createDirectoryWithName(std::string_view name);
     // Whether the data are now at the name; on a failure the old content stays.
     [[nodiscard]] bool writeToFile(std::string_view name, std::span<const std::uint8_t> data);
     std::optional<Bytes> readFromFile(std::string_view name) const;
@@ -69,10 +70,14 @@ public:
     // the answer is yes.
     [[nodiscard]] bool copyFileUnlessPresent(std::string_view name,
                                              const std::filesystem::path& fromPath);
-    void removeFile(std::string_view name);
-    // Removes the handler's folder with everything in it.
-    void remove();
-    void addSkipBackupAttibute(std::string_view name);
+    // Removes the item at the name when there is one; whether nothing is
+    // left there (false for a name that names no item of the folder).
+    [[nodiscard]] bool removeFile(std::string_view name);
+    // Removes the handler's folder with everything in it; whether it is gone
+    // (false without a folder).
+    [[nodiscard]] bool remove();
+    // Whether the item at the name is there and now excluded from backup.
+    [[nodiscard]] bool addSkipBackupAttibute(std::string_view name);
 
     // Keyed archives (binary property lists). Reading checks the class and
     // the field types, as secure coding does.
@@ -88,8 +93,9 @@ public:
         return archive ? platform::KeyedUnarchiver::unarchivedObject<T>(*archive) : std::nullopt;
     }
 
-    // The bundle resource "rules" unpacked into the file "rules" of the folder.
-    void decodeRulesFile();
+    // The bundle resource "rules" unpacked into the file "rules" of the
+    // folder; whether it was.
+    [[nodiscard]] bool decodeRulesFile();
     // Compresses or decompresses the whole source file into the destination
     // file with the algorithm (only kCompressionLZFSE is known). Whether a
     // destination was written.

@@ -11,28 +11,30 @@
 
 namespace qm {
 
-void SWFileHandler::decodeRulesFile()
+bool SWFileHandler::decodeRulesFile()
 {
     fileLog().debug("Decoding rules file ...");
     const auto resource = platform::Bundle::resourceDirectory() / std::string(kRulesResource);
     std::error_code error;
     if (!std::filesystem::exists(resource, error)) {
         fileLog().fault("FileHandler decodeRulesFile no rules file");
-        return;
+        return false;
     }
     const auto packed = readFromURL(resource);
     if (!packed) {
         fileLog().error("FileHandler decodeRulesFile invalid data");
-        return;
+        return false;
     }
     if (!writeToFile(kPackedRulesFile, *packed)) {
         fileLog().error("FileHandler decodeRulesFile write error");
-        return;
+        return false;
     }
     // A failed decoding is logged where it happens; "rules" stays as it was.
-    compressionDecodeFile(kPackedRulesFile, kRulesFile, kCompressionLZFSE);
-    removeFile(kPackedRulesFile);
+    const bool unpacked = compressionDecodeFile(kPackedRulesFile, kRulesFile, kCompressionLZFSE);
+    // A packed copy left behind is logged and replaced by the next unpacking.
+    static_cast<void>(removeFile(kPackedRulesFile));
     fileLog().debug("Finished decoding");
+    return unpacked;
 }
 
 bool SWFileHandler::compressionDecodeFile(std::string_view source, std::string_view destination,

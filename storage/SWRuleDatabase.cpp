@@ -84,7 +84,8 @@ SWRuleDatabase::getLanguageRules(int group, std::string_view langaugeSet)
 void SWRuleDatabase::addDatabase()
 {
     databaseLog().debug("Adding " + fileName() + " database ...");
-    fileHandler()->decodeRulesFile();
+    // A failure is logged by the handler; connect() then finds no tables.
+    static_cast<void>(fileHandler()->decodeRulesFile());
 }
 
 bool SWRuleDatabase::checkTables()

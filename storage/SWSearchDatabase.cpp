@@ -214,14 +214,12 @@ void SWSearchDatabase::writeBehind(std::function<StoreResult()> writes)
     held.wait();
 }
 
-void SWSearchDatabase::markRefilled()
+bool SWSearchDatabase::markRefilled()
 {
     setRestored(false);
     const std::lock_guard lock(m_markMutex);
     m_markKept = false;
-    if (m_marks == 0) {
-        removeUnfinishedMarker();
-    }
+    return m_marks > 0 || removeUnfinishedMarker();
 }
 
 std::filesystem::path SWSearchDatabase::unfinishedMarker() const
@@ -231,7 +229,7 @@ std::filesystem::path SWSearchDatabase::unfinishedMarker() const
     return marker;
 }
 
-void SWSearchDatabase::removeUnfinishedMarker() const
+bool SWSearchDatabase::removeUnfinishedMarker() const
 {
     std::error_code error;
     std::filesystem::remove(unfinishedMarker(), error);
@@ -239,7 +237,9 @@ void SWSearchDatabase::removeUnfinishedMarker() const
         databaseLog().error(
             "Database: the mark of unfinished search writes could not be removed: " +
             error.message());
+        return false;
     }
+    return true;
 }
 
 void SWSearchDatabase::reportWrite(const StoreResult& written, std::string_view failure)

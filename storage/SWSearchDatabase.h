@@ -121,14 +121,17 @@ public:
     void waitForWritesBehind();
     // Every profile's rows were filled again: no longer restored, and marks
     // of earlier processes and of writes that did not commit are forgotten.
-    void markRefilled();
+    // Whether the mark's file is gone (or stays only for a mark held now); a
+    // failure is logged.
+    [[nodiscard]] bool markRefilled();
 
     // A new record from the row the statement is on; NULL reads as "".
     static CustomRuleSearch customRuleSearchFromRow(sqlite3_stmt* statement);
 
 private:
     std::filesystem::path unfinishedMarker() const;
-    void removeUnfinishedMarker() const;
+    // Whether the file is gone; a failure is logged.
+    bool removeUnfinishedMarker() const;
     void releaseMark();
 
     std::mutex m_markMutex;

@@ -120,9 +120,15 @@ SWSharedDatabase::addSharedCustomRulesDetails(const std::vector<SWSharedCustomRu
     });
 }
 
-std::vector<SWSharedCustomRule> SWSharedDatabase::getSharedCustomRules()
+std::optional<std::vector<SWSharedCustomRule>> SWSharedDatabase::getSharedCustomRules()
 {
-    return queue().sync([&] { return readPendingRules().rules; });
+    return queue().sync([&]() -> std::optional<std::vector<SWSharedCustomRule>> {
+        auto pending = readPendingRules();
+        if (!pending.complete) {
+            return std::nullopt;
+        }
+        return std::move(pending.rules);
+    });
 }
 
 StoreResult SWSharedDatabase::removeSharedCustomRulesDetails()

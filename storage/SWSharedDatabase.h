@@ -45,7 +45,9 @@ public:
     // store busy past its time-out stores none).
     StoreResult addSharedCustomRulesDetails(const std::vector<SWSharedCustomRule>& rules);
     // The pending rules, newest first. Absent texts read as empty ones.
-    std::vector<SWSharedCustomRule> getSharedCustomRules();
+    // Nothing when the store cannot be read (logged), never taken for "no
+    // rules".
+    std::optional<std::vector<SWSharedCustomRule>> getSharedCustomRules();
     // Deletes every pending rule.
     StoreResult removeSharedCustomRulesDetails();
     // Saves the pending rules elsewhere and only then lets them go.

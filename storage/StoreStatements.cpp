@@ -87,16 +87,23 @@ StoreResult stepElement(SWDatabase& database, SQLiteStatement& statement,
     return {};
 }
 
-void runQuietly(SWDatabase& database, const char* sql)
+StoreResult addColumnUnlessPresent(SWDatabase& database, std::string_view table,
+                                   std::string_view columnDefinition)
 {
-    if (!database.connection()) {
-        return;
+    const auto column = columnDefinition.substr(0, columnDefinition.find(' '));
+    const auto present = readRows(
+        database, "SELECT 1 FROM pragma_table_info(?) WHERE name=?",
+        [&](ParameterBinder& binder) { binder.text(table).text(column); },
+        [](sqlite3_stmt*) { return true; }, 1);
+    if (!present) {
+        return database.lastError();
     }
-    sqlite3_stmt* prepared = nullptr;
-    sqlite3_prepare_v2(database.connection(), sql, -1, &prepared, nullptr);
-    const SQLiteStatement statement(prepared);
-    while (statement && sqlite3_step(statement.get()) == SQLITE_ROW) {
+    if (!present->empty()) {
+        return {};
     }
+    // The table and the column are the store's own names, never outside input.
+    return runStatement(database, "ALTER TABLE " + std::string(table) + " ADD COLUMN " +
+                                      std::string(columnDefinition));
 }
 
 void logRefusedElement(const SWDatabase& database, std::string_view reason)

@@ -138,9 +138,25 @@ template <typename... Writes> StoreResult allOf(const Writes&... writes)
     return result;
 }
 
-// Runs a statement on the caller's thread until it yields no more rows;
-// a failure passes without a log.
-void runQuietly(SWDatabase& database, const char* sql);
+// The first failure of writes that all run, one after another, whatever the
+// ones before them did.
+template <typename... Writes> StoreResult eachOf(const Writes&... writes)
+{
+    StoreResult first;
+    const auto keepFirstFailure = [&first](StoreResult result) {
+        if (first && !result) {
+            first = std::move(result);
+        }
+    };
+    (keepFirstFailure(writes()), ...);
+    return first;
+}
+
+// Adds the column ("name TYPE ...") to the table on the caller's thread
+// unless the table has it already. A failure (the table cannot be read, the
+// column cannot be added) is logged and returned.
+StoreResult addColumnUnlessPresent(SWDatabase& database, std::string_view table,
+                                   std::string_view columnDefinition);
 
 template <typename Read> using QueryRow = std::invoke_result_t<const Read&, sqlite3_stmt*>;
 

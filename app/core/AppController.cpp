@@ -151,7 +151,10 @@ void AppController::setupAnimations()
 
 bool AppController::ensureDefaultProfile()
 {
-    if (m_database->getBlockerProfile(BlockerProfile::kDefaultProfileID)) {
+    const auto stored = m_database->getBlockerProfile(BlockerProfile::kDefaultProfileID);
+    // Unread (logged), nothing is added: it could be a second default
+    // profile. The next start looks again.
+    if (!stored || *stored) {
         return false;
     }
     auto profile = std::make_shared<BlockerProfile>();
@@ -173,33 +176,44 @@ void AppController::refillSearchRows()
     }
     // Profiles that cannot be read leave the rows as they are, still counted
     // as restored: dropping rows of profiles not read would empty the search.
-    const auto blockerProfileIDs = m_database->readBlockerProfileIDs();
-    if (!blockerProfileIDs) {
+    const auto profiles = m_database->getBlockerProfiles();
+    if (!profiles) {
         return;
     }
+    std::vector<std::string> blockerProfileIDs;
+    for (const auto& profile : *profiles) {
+        blockerProfileIDs.push_back(profile->blockerProfileID().value_or(""));
+    }
     bool refilled = true;
-    for (const auto& blockerProfileID : *blockerProfileIDs) {
+    for (const auto& blockerProfileID : blockerProfileIDs) {
         const auto rows = m_dataWrapper->addCurrentCustomRulesSearch(blockerProfileID);
         refilled = rows.ok() && refilled;
     }
     const auto others = m_searchDatabase->queue().sync([&] {
         return runTransaction(*m_searchDatabase, [&] {
             return m_searchDatabase->removeCustomRulesSearchOfOtherBlockerProfiles(
-                *blockerProfileIDs);
+                blockerProfileIDs);
         });
     });
     SWSearchDatabase::reportWrite(others, SWSearchDatabase::kRemovalFailed);
     // Rows missing or left over still count as restored: the next start
     // fills them again.
     if (refilled && others.ok()) {
-        m_searchDatabase->markRefilled();
+        // A mark that stays (logged) only fills the rows again at the next start.
+        static_cast<void>(m_searchDatabase->markRefilled());
     }
 }
 
 void AppController::processUpdate()
 {
     MigrationController(m_services).processPostMigration();
-    for (const auto& profile : m_database->getBlockerProfiles()) {
+    const auto profiles = m_database->getBlockerProfiles();
+    if (!profiles) {
+        // Nothing recompiled: the compiled rules stay as the upgrade left them.
+        dispatch(platform::mainQueue(), [](AppController& hub) { hub.showReloadingFailed(); });
+        return;
+    }
+    for (const auto& profile : *profiles) {
         m_ruleController->generateProfileRules(profile->blockerProfileID().value_or(""));
     }
 }
@@ -245,11 +259,12 @@ void AppController::setup(bool update)
         });
         break;
     case StateProfile::first: {
+        // Unread (logged), setup ends here as it does without a profile.
         const auto profiles = m_database->getBlockerProfiles();
-        if (profiles.empty()) {
+        if (!profiles || profiles->empty()) {
             return;
         }
-        selectedProfileID = profiles.front()->blockerProfileID().value_or("");
+        selectedProfileID = profiles->front()->blockerProfileID().value_or("");
         break;
     }
     case StateProfile::active:
@@ -265,16 +280,19 @@ void AppController::setupWithSelectedProfileID(const std::optional<std::string>&
                                                bool update)
 {
     const auto activeProfileID = m_sharedStatus->activeProfileID();
-    auto selected = blockerProfileID ? m_database->getBlockerProfile(*blockerProfileID) : nullptr;
+    // A profile that cannot be read (logged) is shown as one that is gone.
+    auto selected = blockerProfileID
+                        ? m_database->getBlockerProfile(*blockerProfileID).value_or(nullptr)
+                        : nullptr;
     if (!selected) {
-        selected = m_database->getBlockerProfile(activeProfileID);
+        selected = m_database->getBlockerProfile(activeProfileID).value_or(nullptr);
         m_appState->update([&](AppStateData& data) {
             data.restoration.set("profilesSelection", activeProfileID);
         });
         m_appState->saveData();
     }
     setSelectedProfile(std::move(selected));
-    setActiveProfile(m_database->getBlockerProfile(activeProfileID));
+    setActiveProfile(m_database->getBlockerProfile(activeProfileID).value_or(nullptr));
 
     processExtensionUpdate(std::nullopt, false, [self = shared_from_this(), update](bool) {
         if (installedRun(self->appState())) {
@@ -310,7 +328,12 @@ void AppController::verifySharedData()
     m_sharedStatus->modify([this](SWSharedData& sharedData) { fillProfileLists(sharedData); });
 
     const auto activeProfileID = m_sharedStatus->activeProfileID();
-    auto active = m_database->getBlockerProfile(activeProfileID);
+    const auto stored = m_database->getBlockerProfile(activeProfileID);
+    if (!stored) {
+        // Unread (logged): the blocker is not reloaded, and the user is told.
+        dispatch(platform::mainQueue(), [](AppController& hub) { hub.showReloadingFailed(); });
+    }
+    auto active = stored.value_or(nullptr);
     m_appState->update(
         [&](AppStateData& data) { data.restoration.set("profilesSelection", activeProfileID); });
     setSelectedProfile(active ? std::make_shared<BlockerProfile>(active->copy()) : nullptr);

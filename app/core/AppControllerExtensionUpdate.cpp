@@ -43,7 +43,9 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
         std::lock_guard takeover(m_takeoverMutex);
         const auto previous = sharedData();
         current = m_sharedStatus->readStored();
-        if (!m_database->getBlockerProfile(current->activeProfileID())) {
+        // A store that cannot be read (logged) says nothing about the profile.
+        if (const auto stored = m_database->getBlockerProfile(current->activeProfileID());
+            stored && !*stored) {
             // The record names a profile that is gone: the default profile
             // becomes active, and the record that says so is the one adopted.
             changeActiveProfile(true);
@@ -52,13 +54,15 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
         changed = !previous.isEqual(*current);
         if (changed) {
             m_sharedStatus->setSharedData(*current);
-            auto active = m_database->getBlockerProfile(current->activeProfileID());
-            if (active) {
-                m_appState->update([&](AppStateData& data) {
-                    data.activeProfileID = active->blockerProfileID().value_or("");
-                });
+            // Unread (logged), the hub keeps the active profile it has.
+            if (auto active = m_database->getBlockerProfile(current->activeProfileID())) {
+                if (*active) {
+                    m_appState->update([&](AppStateData& data) {
+                        data.activeProfileID = (*active)->blockerProfileID().value_or("");
+                    });
+                }
+                setActiveProfile(std::move(*active));
             }
-            setActiveProfile(std::move(active));
             postSharedDataUpdate(*current, 0);
         }
 

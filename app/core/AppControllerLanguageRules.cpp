@@ -17,8 +17,13 @@ void AppController::applyLanguageChange()
 void AppController::saveAndRebuildLanguageRules()
 {
     appState().saveData();
-    const auto plan =
-        planLanguageRebuild(m_database->getBlockerProfiles(), m_sharedStatus->activeProfileID());
+    const auto profiles = m_database->getBlockerProfiles();
+    if (!profiles) {
+        // Nothing recompiled: the lists keep the languages they had.
+        dispatch(platform::mainQueue(), [](AppController& hub) { hub.showReloadingFailed(); });
+        return;
+    }
+    const auto plan = planLanguageRebuild(*profiles, m_sharedStatus->activeProfileID());
     for (const auto& job : plan.activeJobs) {
         m_ruleController->reloadProfileRules(
             *plan.activeProfile, true, job.reloadType, job.reloadOperation, {},

@@ -119,8 +119,10 @@ void AppController::applySyncRulesPlan(const SyncRulesPlan& plan,
     }
     SWFileHandler profilesFolder(kProfilesFolderName, platform::Bundle::kGroupIdentifier);
     for (const auto& blockerProfileID : plan.removedProfileIDs) {
-        profilesFolder.removeFile(profileRulesDatabaseFileName(blockerProfileID));
-        profilesFolder.removeFile(profileRuleListFileName(blockerProfileID));
+        // Files that stay are logged and serve no profile any more.
+        static_cast<void>(
+            profilesFolder.removeFile(profileRulesDatabaseFileName(blockerProfileID)));
+        static_cast<void>(profilesFolder.removeFile(profileRuleListFileName(blockerProfileID)));
     }
     if (plan.activateDefaultProfile) {
         changeActiveProfile(false);

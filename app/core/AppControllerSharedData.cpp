@@ -120,10 +120,15 @@ bool AppController::checkSelectedProfileActive() const
 
 void AppController::fillProfileLists(SWSharedData& sharedData)
 {
+    const auto profiles = m_database->getBlockerProfiles();
+    if (!profiles) {
+        // Unread (logged): the toolbar keeps the lists it has.
+        return;
+    }
     std::vector<std::string> names;
     std::vector<std::string> identifiers;
     std::vector<std::string> updates;
-    for (const auto& profile : m_database->getBlockerProfiles()) {
+    for (const auto& profile : *profiles) {
         // A comma in a name would shift the names against the identifiers.
         names.push_back(removeCommas(profile->name().value_or("")));
         identifiers.push_back(profile->blockerProfileID().value_or(""));
@@ -148,7 +153,10 @@ void AppController::updateSharedData(std::int64_t mode)
         m_sharedStatus->modify([this](SWSharedData& sharedData) {
             const auto profile = m_database->getBlockerProfile(sharedData.activeProfileID());
             sharedData.setTimestamps(stampTimestamps(sharedData.timestamps(), 0));
-            updateWebsitesStatusShared(profile, sharedData);
+            // Unread (logged), the websites' status stays as it is.
+            if (profile) {
+                updateWebsitesStatusShared(*profile, sharedData);
+            }
             const auto selected = selectedProfile();
             const bool selectedActive =
                 selected && selected->blockerProfileID() == sharedData.activeProfileID();
@@ -232,7 +240,8 @@ void AppController::changeActiveProfile(bool reload)
 {
     const std::string defaultProfileID(BlockerProfile::kDefaultProfileID);
     storeActiveProfileID(defaultProfileID);
-    setActiveProfile(m_database->getBlockerProfile(defaultProfileID));
+    // Unread (logged), the hub has no active profile until the next read.
+    setActiveProfile(m_database->getBlockerProfile(defaultProfileID).value_or(nullptr));
     if (reload) {
         reloadActiveProfileBlocker();
     }

@@ -44,6 +44,16 @@ std::optional<GroupDefaults::BlockingStatus> blockingStatusFor(std::int64_t shar
     }
 }
 
+// A store whose schema migration failed is reported and the start goes on:
+// the store's writes that need the new columns fail and report on their own.
+void reportMigration(std::string_view store, const StoreResult& migrated)
+{
+    if (!migrated) {
+        platform::generalLog().error("MigrationController: the " + std::string(store) +
+                                     " store's migration failed: " + migrated.message());
+    }
+}
+
 } // namespace
 
 MigrationController::MigrationController(AppServices& services)
@@ -110,8 +120,8 @@ void MigrationController::processPreMigration()
     if (!inRange(build, 1, 400)) {
         return;
     }
-    m_services.dataDatabase().processMigration();
-    m_services.cloudDatabase().processMigration();
+    reportMigration("profile", m_services.dataDatabase().processMigration());
+    reportMigration("sync", m_services.cloudDatabase().processMigration());
     if (build > 328) {
         return;
     }
@@ -153,12 +163,17 @@ void MigrationController::processPostMigration()
 
 void MigrationController::removeRulesFile()
 {
-    SWFileHandler(kDataFolderName, Location::documents).removeFile("rules");
+    // A file that stays is logged and the start goes on: the rules store
+    // checks what it opens.
+    static_cast<void>(SWFileHandler(kDataFolderName, Location::documents).removeFile("rules"));
 }
 
 void MigrationController::removeProfilesFolder()
 {
-    SWFileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier).remove();
+    // A folder that stays is logged and the start goes on: the upgrade
+    // compiles every profile again.
+    static_cast<void>(
+        SWFileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier).remove());
 }
 
 } // namespace qm

@@ -68,7 +68,7 @@ std::optional<SharedRuleTakeover> takeOverSharedRules(const std::vector<SWShared
         if (row.blockerProfileID().empty() || !isComplete(row)) {
             continue;
         }
-        const auto profile = database.readBlockerProfile(row.blockerProfileID());
+        const auto profile = database.getBlockerProfile(row.blockerProfileID());
         if (!profile) {
             return std::nullopt;
         }

@@ -59,13 +59,16 @@ void URLCommandHandler::commandProcessed(const std::shared_ptr<AppController>& h
                                            {{"command", command}});
         });
     }
-    auto active = hub->database().getBlockerProfile(hub->sharedData().activeProfileID());
-    hub->setActiveProfile(active);
-    hub->setSelectedProfile(active);
+    // Unread (logged), the hub keeps its profiles and nothing is refreshed.
+    const auto active = hub->database().getBlockerProfile(hub->sharedData().activeProfileID());
+    if (active) {
+        hub->setActiveProfile(*active);
+        hub->setSelectedProfile(*active);
+    }
     platform::defaultCenter().post(std::string(notifications::kProfileActivation), sender,
                                    {{"status", true}});
-    if (active) {
-        hub->reloadProfileRules(active, ReloadType::profile, ReloadOperation::refresh, false, {});
+    if (active && *active) {
+        hub->reloadProfileRules(*active, ReloadType::profile, ReloadOperation::refresh, false, {});
     }
 }
 

@@ -146,6 +146,7 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
     rules = CustomRule::withKnownActions(std::move(rules));
     const auto unusable = turnOffUnusableRules(rules, m_check);
     const bool keepNames = keepsImportedNames();
+    bool targetRead = false;
     bool targetFound = false;
     bool countsRules = false;
     platform::PlistDictionary info;
@@ -154,7 +155,12 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
     auto& database = m_hub.database();
     const auto changed = m_hub.dataWrapper().changeCustomRulesDetails(
         [&]() -> std::optional<SWDataWrapper::CustomRuleChanges> {
-            targetFound = database.getBlockerProfileInTurn(blockerProfileID) != nullptr;
+            const auto stored = database.getBlockerProfileInTurn(blockerProfileID);
+            targetRead = stored.has_value();
+            if (!targetRead) {
+                return std::nullopt;
+            }
+            targetFound = *stored != nullptr;
             if (!targetFound) {
                 return std::nullopt;
             }
@@ -178,6 +184,9 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
             }
             return changes;
         });
+    if (!targetRead) {
+        return storeFailed(StoreResult::readFailed());
+    }
     if (!targetFound) {
         return Outcome::profileGone;
     }

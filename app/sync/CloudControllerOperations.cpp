@@ -218,13 +218,19 @@ void CloudController::createLocalData(const std::function<void()>& completion)
     // The profile store's turn keeps the user's edits out while the store is
     // read and journalled; an edit after it finds the journal switch set.
     m_database.queue().sync([this] {
+        const auto profiles = m_database.getBlockerProfilesInTurn();
+        const auto rules = m_database.getCustomRulesInTurn();
+        if (!profiles || !rules) {
+            platform::generalLog().error("Sync: the local data could not be read to be journalled");
+            return;
+        }
         std::vector<BlockerProfileRecordPtr> profileRecords;
-        for (const auto& profile : m_database.getBlockerProfilesInTurn()) {
+        for (const auto& profile : *profiles) {
             profileRecords.push_back(
                 std::make_shared<BlockerProfileRecord>(*profile, SyncRecordOperation::save));
         }
         std::vector<CustomRuleRecordPtr> ruleRecords;
-        for (const auto& rule : m_database.getCustomRulesInTurn()) {
+        for (const auto& rule : *rules) {
             ruleRecords.push_back(
                 std::make_shared<CustomRuleRecord>(*rule, SyncRecordOperation::save));
         }

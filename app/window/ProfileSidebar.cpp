@@ -247,7 +247,7 @@ void ProfileSidebar::setupAccessibility()
 
 void ProfileSidebar::loadProfiles()
 {
-    m_model->resetProfiles(m_hub.database().getBlockerProfiles());
+    resetProfilesFromStore();
     m_model->setActiveProfileID(m_hub.sharedData().activeProfileID());
 }
 
@@ -682,10 +682,11 @@ void ProfileSidebar::removeProfileFiles(const std::string& blockerProfileID)
     }
     auto& controller = m_hub.ruleController();
     controller.ruleQueue().async([&controller, blockerProfileID] {
-        controller.profilesFileHandler().removeFile(
-            profileFileName("profile_%@_data", blockerProfileID));
-        controller.profilesFileHandler().removeFile(
-            profileFileName("profile_%@_unarchive.json", blockerProfileID));
+        // Files that stay are logged and serve no profile any more.
+        static_cast<void>(controller.profilesFileHandler().removeFile(
+            profileFileName("profile_%@_data", blockerProfileID)));
+        static_cast<void>(controller.profilesFileHandler().removeFile(
+            profileFileName("profile_%@_unarchive.json", blockerProfileID)));
     });
 }
 
@@ -720,9 +721,11 @@ void ProfileSidebar::deleteAllProfiles()
                     }
                 });
                 hub->appState().saveData();
+                // Profiles that cannot be read (logged) leave the list and the
+                // counter as they are.
                 auto profiles = hub->database().getBlockerProfiles();
                 hub->updateSharedData(AppController::profileLists);
-                if (profiles.size() == 1) {
+                if (profiles && profiles->size() == 1) {
                     hub->appState().update([](AppStateData& data) { data.profilesCounter = 2; });
                     hub->appState().saveData();
                 }
@@ -730,7 +733,9 @@ void ProfileSidebar::deleteAllProfiles()
                     if (!self) {
                         return;
                     }
-                    self->m_model->resetProfiles(std::move(profiles));
+                    if (profiles) {
+                        self->m_model->resetProfiles(std::move(*profiles));
+                    }
                     int row = self->m_model->rowOf(keep);
                     if (row < 0) {
                         row = std::max(self->m_model->rowOf(self->activeProfileID()), 0);
@@ -891,10 +896,17 @@ void ProfileSidebar::profileUpdate(const platform::Notification& notification)
     }
 }
 
+void ProfileSidebar::resetProfilesFromStore()
+{
+    if (auto profiles = m_hub.database().getBlockerProfiles()) {
+        m_model->resetProfiles(std::move(*profiles));
+    }
+}
+
 void ProfileSidebar::reloadSelecting(const std::string& blockerProfileID, bool scroll)
 {
     const int old = std::max(m_model->rowOf(blockerProfileID), 0);
-    m_model->resetProfiles(m_hub.database().getBlockerProfiles());
+    resetProfilesFromStore();
     m_model->setActiveProfileID(m_hub.sharedData().activeProfileID());
     const int row = m_model->rowOf(blockerProfileID);
     if (row >= 0) {

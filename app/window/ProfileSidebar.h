@@ -122,6 +122,9 @@ private:
     void setupAccessibility();
     void addObservers();
     void loadProfiles();
+    // The stored profiles into the list; a store that cannot be read (logged)
+    // leaves the list as it is.
+    void resetProfilesFromStore();
 
     void tableViewSelectionDidChange();
     void selectTableIndex(int row);

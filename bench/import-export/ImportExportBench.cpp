@@ -85,7 +85,7 @@ std::filesystem::path exportFile(qm::FileOption option)
 {
     auto& stored = storedProfile();
     const auto file = stored.folder() / ("export-" + std::to_string(static_cast<int>(option)));
-    const auto profile = stored.data().getBlockerProfile(kProfileID);
+    const auto profile = stored.data().getBlockerProfile(kProfileID).value();
     const auto data = qm::ExportFile::fileData(option, *profile,
                                                stored.data().getCustomRules(kProfileID).value());
     if (!qm::FileHandler::writeToURL(file, *data, false)) {
@@ -98,7 +98,7 @@ void BM_ExportProfile(benchmark::State& state)
 {
     const auto option = static_cast<qm::FileOption>(state.range(0));
     auto& stored = storedProfile();
-    const auto profile = stored.data().getBlockerProfile(kProfileID);
+    const auto profile = stored.data().getBlockerProfile(kProfileID).value();
     const auto file = stored.folder() / "export";
     qmbench::HeapPeak heap;
     std::size_t peak = 0;

@@ -297,7 +297,8 @@ void BM_FetchAndMergeWholeStore(benchmark::State& state)
 
         state.PauseTiming();
         peak = std::max(peak, heap.bytesAboveStart());
-        if (failed || std::ssize(second->database.getCustomRules()) != rules) {
+        if (failed || std::ssize(second->database.getCustomRules().value_or(
+                          std::vector<qm::CustomRulePtr>())) != rules) {
             state.SkipWithError("rules missing after the merge");
             break;
         }

@@ -66,7 +66,7 @@ int CompanionTest::postsSoFar()
 
 std::vector<qm::SWSharedCustomRule> CompanionTest::sharedRules()
 {
-    return m_sharedDatabase.getSharedCustomRules();
+    return m_sharedDatabase.getSharedCustomRules().value();
 }
 
 std::vector<qm::SWProfileRule> CompanionTest::compiledRules(qm::BlockerAction action,

@@ -448,7 +448,7 @@ protected:
             });
             break;
         case Left::switchedFamily: {
-            auto profile = m_database->getBlockerProfile("p1");
+            auto profile = m_database->getBlockerProfile("p1").value();
             profile->setWrImages(1);
             inStoreTurn(
                 [&] { EXPECT_STORED(m_database->updateBlockerProfiles({profile}, false)); });

@@ -109,7 +109,7 @@ TEST_F(FileHandlerTest, NamedFolderOfAnotherLocationIsTheEmptyPath)
 {
     FileHandler handler(".Data", static_cast<Location>(7));
     EXPECT_EQ(handler.path(), fs::path());
-    handler.createFile("file");
+    EXPECT_FALSE(handler.createFile("file"));
     EXPECT_FALSE(handler.fileExists("file"));
     EXPECT_EQ(handler.getFilePath("file"), "");
     EXPECT_FALSE(fs::exists("file"));
@@ -122,16 +122,16 @@ TEST_F(FileHandlerTest, FilesInTheFolder)
 
     EXPECT_EQ(handler.getFilePath("Profile.quillmere"), file.string());
     EXPECT_FALSE(handler.fileExists("Profile.quillmere"));
-    handler.removeFile("Profile.quillmere");
+    EXPECT_TRUE(handler.removeFile("Profile.quillmere"));
 
-    handler.createFile("Profile.quillmere");
+    EXPECT_TRUE(handler.createFile("Profile.quillmere"));
     EXPECT_TRUE(handler.fileExists("Profile.quillmere"));
     EXPECT_EQ(readFile(file), "");
     writeFile(file, "export");
-    handler.createFile("Profile.quillmere");
+    EXPECT_TRUE(handler.createFile("Profile.quillmere"));
     EXPECT_EQ(readFile(file), "");
 
-    handler.removeFile("Profile.quillmere");
+    EXPECT_TRUE(handler.removeFile("Profile.quillmere"));
     EXPECT_FALSE(handler.fileExists("Profile.quillmere"));
     for (const char* name : {"", "..", "a/b"}) {
         SCOPED_TRACE(name);
@@ -231,7 +231,7 @@ TEST_F(FileHandlerTest, FileSizeOfANameOrOfTheFolder)
 {
     RecordingHandler handler(".Data", Location::applicationSupport);
     ASSERT_TRUE(handler.writeToFile("five", bytesOf("12345")));
-    handler.createFile("empty");
+    ASSERT_TRUE(handler.createFile("empty"));
 
     EXPECT_EQ(handler.fileSize("five"), 5u);
     EXPECT_EQ(handler.fileSize("empty"), 0u);

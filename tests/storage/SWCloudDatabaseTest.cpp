@@ -568,7 +568,7 @@ TEST_F(SWCloudDatabaseTest, MigrationAddsTheBannerAndFailureColumnsOnce)
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        store.processMigration();
+        EXPECT_STORED(store.processMigration());
 
         EXPECT_EQ(
             qmtest::queryInteger(syncFile(),

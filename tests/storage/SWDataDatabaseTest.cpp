@@ -86,7 +86,7 @@ TEST_F(SWDataDatabaseTest, OpensItsFileFromTheTemplateAndReportsIt)
         EXPECT_EQ(store.queue().label(), "com.kestrelmoor.osx.Quillmere.DataDatabaseQueue");
         EXPECT_TRUE(store.restored());
         EXPECT_EQ(store.getBlockerProfilesCount(), 0);
-        EXPECT_TRUE(store.getCustomRules().empty());
+        EXPECT_TRUE(store.getCustomRules().value().empty());
     }
     SWDataDatabase reopened;
     EXPECT_FALSE(reopened.restored());
@@ -103,7 +103,7 @@ TEST_F(SWDataDatabaseTest, FileWithoutItsTablesIsRebuiltAndReported)
 
     EXPECT_EQ(databaseMessages(log).front(), "Checking data tables and data failed");
     EXPECT_TRUE(store.restored());
-    EXPECT_TRUE(store.getCustomRules().empty());
+    EXPECT_TRUE(store.getCustomRules().value().empty());
 }
 
 TEST_F(SWDataDatabaseTest, CustomRuleFieldsRoundTripWithTheirNullReadings)
@@ -177,7 +177,7 @@ TEST_F(SWDataDatabaseTest, EveryFieldKeepsItsColumn)
     EXPECT_EQ(readRule->ruleID(), "r1");
     EXPECT_EQ(readRule->addDate(), 11.5);
     EXPECT_EQ(readRule->modDate(), 12.25);
-    const auto readProfile = store.getBlockerProfile("p1");
+    const auto readProfile = store.getBlockerProfile("p1").value();
     ASSERT_NE(readProfile, nullptr);
     EXPECT_EQ(readProfile->description(), profile->description());
     EXPECT_EQ(readProfile->addDate(), 3.5);
@@ -218,8 +218,8 @@ TEST_F(SWDataDatabaseTest, UpdatesWriteEveryFieldByIdentifier)
     EXPECT_EQ(read->filterInfo(), qm::FilterInfo::startsWith);
     EXPECT_EQ(read->selector(), std::nullopt);
     EXPECT_EQ(store.getCustomRule("r2")->domains(), "");
-    EXPECT_EQ(store.getBlockerProfile("p1")->name(), "Renamed");
-    EXPECT_EQ(store.getBlockerProfile("p1")->smBanner(), 1);
+    EXPECT_EQ(store.getBlockerProfile("p1").value()->name(), "Renamed");
+    EXPECT_EQ(store.getBlockerProfile("p1").value()->smBanner(), 1);
 }
 
 TEST_F(SWDataDatabaseTest, LocalChangesAreStampedInTheCallersObjects)
@@ -257,7 +257,7 @@ TEST_F(SWDataDatabaseTest, LocalChangesAreStampedInTheCallersObjects)
     EXPECT_EQ(profile->modDate(), 1);
     EXPECT_EQ(rule->addDate(), 4);
     EXPECT_EQ(rule->modDate(), 2);
-    const auto read = store.getBlockerProfile("p1");
+    const auto read = store.getBlockerProfile("p1").value();
     EXPECT_EQ(read->addDate(), 1);
     EXPECT_EQ(read->modDate(), 1);
 }
@@ -321,7 +321,7 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
     inactive->setActive(0);
     inTransaction(store, [&] { EXPECT_STORED(store.updateCustomRules({inactive}, true)); });
 
-    EXPECT_EQ(ruleIDs(store.getCustomRules()),
+    EXPECT_EQ(ruleIDs(store.getCustomRules().value()),
               (std::vector<std::string>{"elsewhere", "new", "mid", "old"}));
     EXPECT_EQ(ruleIDs(store.getCustomRules("p1").value()),
               (std::vector<std::string>{"new", "mid", "old"}));
@@ -333,7 +333,8 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
     EXPECT_EQ(store.getCustomRulesCount("nobody"), 0);
     EXPECT_EQ(store.getCustomRulesCountByAction("p1", BlockerAction::hideContent), 1);
     EXPECT_EQ(store.getCustomRulesCountActive("p1"), 2);
-    EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p3", "p2", "p1"}));
+    EXPECT_EQ(profileIDs(store.getBlockerProfiles().value()),
+              (std::vector<std::string>{"p3", "p2", "p1"}));
     EXPECT_EQ(profileIDs(store.getBlockerProfilesWithLimit(100, 0)),
               (std::vector<std::string>{"p3", "p2", "p1"}));
     EXPECT_EQ(profileIDs(store.getBlockerProfilesWithLimit(1, 1)),
@@ -350,7 +351,7 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
     EXPECT_EQ(store.getCustomRulesWithIDs({"old"}).front()->ruleName(),
               store.getCustomRule("old")->ruleName());
     EXPECT_TRUE(store.getCustomRulesWithIDs({}).empty());
-    EXPECT_EQ(store.getBlockerProfile("missing"), nullptr);
+    EXPECT_EQ(store.getBlockerProfile("missing").value(), nullptr);
 }
 
 // Few identifiers are read one by one, many picked from the profile's rules:
@@ -422,8 +423,8 @@ TEST_F(SWDataDatabaseTest, RemovalsTouchOnlyTheirTable)
         EXPECT_STORED(store.updateCustomRules({makeRule("never-added", "p1")}, false));
     });
 
-    EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p2"}));
-    EXPECT_EQ(ruleIDs(store.getCustomRules()), (std::vector<std::string>{"r1"}));
+    EXPECT_EQ(profileIDs(store.getBlockerProfiles().value()), (std::vector<std::string>{"p2"}));
+    EXPECT_EQ(ruleIDs(store.getCustomRules().value()), (std::vector<std::string>{"r1"}));
     EXPECT_TRUE(databaseMessages(log).empty());
 }
 
@@ -472,15 +473,17 @@ TEST_F(SWDataDatabaseTest, OneProfileOrTheRulesOfProfilesAreRemoved)
         EXPECT_STORED(store.removeBlockerProfile("p1"));
         EXPECT_STORED(store.removeBlockerProfile("missing"));
     });
-    EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p2", "p3"}));
+    EXPECT_EQ(profileIDs(store.getBlockerProfiles().value()),
+              (std::vector<std::string>{"p2", "p3"}));
     EXPECT_EQ(store.getCustomRulesCount("p1"), 2);
 
     inTransaction(store, [&] {
         EXPECT_STORED(store.removeCustomRulesByBlockerProfileIDs({"p1", "missing", "p3"}));
         EXPECT_STORED(store.removeCustomRulesByBlockerProfileIDs({}));
     });
-    EXPECT_EQ(ruleIDs(store.getCustomRules()), (std::vector<std::string>{"r3"}));
-    EXPECT_EQ(profileIDs(store.getBlockerProfiles()), (std::vector<std::string>{"p2", "p3"}));
+    EXPECT_EQ(ruleIDs(store.getCustomRules().value()), (std::vector<std::string>{"r3"}));
+    EXPECT_EQ(profileIDs(store.getBlockerProfiles().value()),
+              (std::vector<std::string>{"p2", "p3"}));
     EXPECT_TRUE(databaseMessages(log).empty());
 }
 
@@ -507,26 +510,35 @@ TEST_F(SWDataDatabaseTest, RefusedRemovalIsLoggedAndTheOthersGoOn)
     });
     EXPECT_EQ(databaseMessages(log),
               (Messages{"Database data error: kept by test", "Database data error: kept by test"}));
-    EXPECT_NE(store.getBlockerProfile("kept"), nullptr);
-    EXPECT_EQ(ruleIDs(store.getCustomRules()), (std::vector<std::string>{"r2"}));
+    EXPECT_NE(store.getBlockerProfile("kept").value(), nullptr);
+    EXPECT_EQ(ruleIDs(store.getCustomRules().value()), (std::vector<std::string>{"r2"}));
 }
 
-TEST_F(SWDataDatabaseTest, ProfileIdentifiersAreReadOrNothingWhenTheTableCannotBe)
+TEST_F(SWDataDatabaseTest, ReadsGiveNothingWhenTheirTableCannotBeRead)
 {
     SWDataDatabase store;
     inTransaction(store, [&] {
         EXPECT_STORED(
             store.addBlockerProfiles({makeProfile("first"), makeProfile("second")}, true));
+        EXPECT_STORED(store.addCustomRules({makeRule("r1", "first")}, true));
     });
-    auto read = store.readBlockerProfileIDs();
-    ASSERT_TRUE(read);
-    std::sort(read->begin(), read->end());
-    EXPECT_EQ(*read, (std::vector<std::string>{"first", "second"}));
+    ASSERT_EQ(store.getBlockerProfiles().value().size(), 2U);
+    ASSERT_NE(store.getBlockerProfile("first").value(), nullptr);
+    EXPECT_EQ(store.getBlockerProfile("missing").value(), nullptr);
+    ASSERT_EQ(store.getCustomRules().value().size(), 1U);
 
-    ASSERT_EQ(qmtest::runSql(dataFile(), "ALTER TABLE BlockerProfiles RENAME TO Gone;"),
+    ASSERT_EQ(qmtest::runSql(dataFile(), "ALTER TABLE BlockerProfiles RENAME TO GoneProfiles;"
+                                         "ALTER TABLE CustomRules RENAME TO GoneRules;"),
               std::nullopt);
     platform::LogCapture log;
-    EXPECT_EQ(store.readBlockerProfileIDs(), std::nullopt);
+    EXPECT_EQ(store.getBlockerProfiles(), std::nullopt);
+    EXPECT_EQ(store.getBlockerProfile("first"), std::nullopt);
+    EXPECT_EQ(store.queue().sync([&] { return store.getBlockerProfileInTurn("first"); }),
+              std::nullopt);
+    EXPECT_EQ(store.getCustomRules(), std::nullopt);
+    EXPECT_EQ(store.getCustomRules("first"), std::nullopt);
+    EXPECT_EQ(store.queue().sync([&] { return store.getCustomRuleIDsInTurn("first"); }),
+              std::nullopt);
     EXPECT_FALSE(databaseMessages(log).empty());
 }
 
@@ -544,7 +556,7 @@ TEST_F(SWDataDatabaseTest, MigrationAddsTheBannerColumnsOnce)
                              "('old', 'Old', 1,1,1,1,1,1,1,1,1,1,1,1, 5.0, 6.0);"),
               std::nullopt);
     SWDataDatabase store;
-    const auto beforeMigration = store.getBlockerProfile("old");
+    const auto beforeMigration = store.getBlockerProfile("old").value();
     ASSERT_NE(beforeMigration, nullptr);
     EXPECT_EQ(beforeMigration->smBanner(), 0);
     EXPECT_EQ(beforeMigration->smBannerHide(), 0);
@@ -552,12 +564,12 @@ TEST_F(SWDataDatabaseTest, MigrationAddsTheBannerColumnsOnce)
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        store.processMigration();
+        EXPECT_STORED(store.processMigration());
 
         EXPECT_EQ(qmtest::queryInteger(dataFile(),
                                        "SELECT COUNT(*) FROM pragma_table_info('BlockerProfiles')"),
                   18);
-        const auto profile = store.getBlockerProfile("old");
+        const auto profile = store.getBlockerProfile("old").value();
         ASSERT_NE(profile, nullptr);
         EXPECT_EQ(profile->name(), "Old");
         EXPECT_EQ(profile->modDate(), 6.0);
@@ -568,7 +580,7 @@ TEST_F(SWDataDatabaseTest, MigrationAddsTheBannerColumnsOnce)
     auto banner = makeProfile("new");
     banner->setSmBannerHide(1);
     inTransaction(store, [&] { EXPECT_STORED(store.addBlockerProfiles({banner}, true)); });
-    EXPECT_EQ(store.getBlockerProfile("new")->smBannerHide(), 1);
+    EXPECT_EQ(store.getBlockerProfile("new").value()->smBannerHide(), 1);
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST_F(SWDataWrapperTest, SyncOffWritesNoJournalAndPostsNothing)
     EXPECT_STORED(m_wrapper.updateCustomRulesDetails({rule}));
     EXPECT_STORED(m_wrapper.removeCustomRulesDetails({"r2"}));
 
-    EXPECT_EQ(m_data.getBlockerProfile("p1")->name(), "Renamed");
+    EXPECT_EQ(m_data.getBlockerProfile("p1").value()->name(), "Renamed");
     EXPECT_EQ(m_data.getCustomRule("r1")->filter(), "tracker.js");
     EXPECT_EQ(m_data.getCustomRule("r2"), nullptr);
     EXPECT_EQ(searchRuleIDs(m_search.searchCustomRulesSearch("p1 tracker.js")), Strings{"r1"});
@@ -145,7 +145,7 @@ TEST_F(SWDataWrapperTest, SyncOffWritesNoJournalAndPostsNothing)
 
     EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"p1"}));
     EXPECT_EQ(m_data.getBlockerProfilesCount(), 0);
-    EXPECT_TRUE(m_data.getCustomRules().empty());
+    EXPECT_TRUE(m_data.getCustomRules().value().empty());
     EXPECT_EQ(journalSize(), 0U);
     EXPECT_EQ(m_posts, 0);
 }
@@ -269,7 +269,7 @@ TEST_F(SWDataWrapperTest, RemovingAProfileRemovesAllItsRulesAndSearchRows)
 
     EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"p1"}));
 
-    EXPECT_EQ(m_data.getBlockerProfile("p1"), nullptr);
+    EXPECT_EQ(m_data.getBlockerProfile("p1").value(), nullptr);
     EXPECT_EQ(m_data.getCustomRulesCount("p1"), 0);
     EXPECT_TRUE(m_search.getCustomRulesSearch("p1").empty());
     EXPECT_EQ(m_data.getCustomRulesCount("p2"), 1);
@@ -337,7 +337,7 @@ TEST_F(SWDataWrapperTest, RebuildingSearchRefillsARestoredIndex)
     EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
     EXPECT_STORED(m_wrapper.addCurrentCustomRulesSearch("empty-profile"));
     EXPECT_TRUE(m_search.getCustomRulesSearch("empty-profile").empty());
-    m_search.restoreDatabase(false);
+    ASSERT_TRUE(m_search.restoreDatabase(false));
     ASSERT_TRUE(m_search.restored());
     ASSERT_TRUE(m_search.getCustomRulesSearch("p1").empty());
 
@@ -411,7 +411,7 @@ TEST_F(SWDataWrapperTest, ChangesDecidedInOneTurnAreWrittenInIt)
     const auto journaled = journalSize();
 
     EXPECT_STORED(m_wrapper.changeCustomRulesDetails([&] {
-        EXPECT_NE(m_data.getBlockerProfileInTurn("p1"), nullptr);
+        EXPECT_NE(m_data.getBlockerProfileInTurn("p1").value(), nullptr);
         return std::optional<SWDataWrapper::CustomRuleChanges>();
     }));
     EXPECT_EQ(journalSize(), journaled);
@@ -493,7 +493,7 @@ TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilC
          [](qm::SWDataDatabase& data) { return data.getCustomRulesCount("p1") == 3; }},
         {"a profile removed",
          [&] { EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"gone"})); },
-         [](qm::SWDataDatabase& data) { return data.getBlockerProfiles().size() == 1; }},
+         [](qm::SWDataDatabase& data) { return data.getBlockerProfiles().value().size() == 1; }},
     };
     qm::SWDataDatabase observer; // a connection of its own sees the commit
     for (const auto& c : cases) {
@@ -567,7 +567,7 @@ TEST_F(SWDataWrapperTest, ARemovalKilledBeforeItsSearchRowsCommittedHasTheNextSt
     // What the next start does with a restored store.
     EXPECT_STORED(
         SWDataWrapper(m_syncSwitch, m_data, m_cloud, reopened).addCurrentCustomRulesSearch("p1"));
-    reopened.markRefilled();
+    EXPECT_TRUE(reopened.markRefilled());
     EXPECT_TRUE(reopened.searchCustomRulesSearch("p1 ads.js").empty());
     EXPECT_FALSE(qm::SWSearchDatabase().restored());
 }

@@ -48,7 +48,7 @@ TEST_F(SWDatabaseBackupTest, BackupIsAPackedCopyThatTheNextOneReplaces)
     addProfile("first");
     platform::LogCapture log;
 
-    m_store.backupDatabase();
+    EXPECT_TRUE(m_store.backupDatabase());
     EXPECT_EQ(unpackedBackup(), storeFile());
     const auto messages = log.messages();
     ASSERT_FALSE(messages.empty());
@@ -57,7 +57,7 @@ TEST_F(SWDatabaseBackupTest, BackupIsAPackedCopyThatTheNextOneReplaces)
     EXPECT_EQ(messages.back(), "Backup completed");
 
     addProfile("second");
-    m_store.backupDatabase();
+    EXPECT_TRUE(m_store.backupDatabase());
     EXPECT_EQ(unpackedBackup(), storeFile());
     EXPECT_EQ(qmtest::folderNames(backupFolder()), Messages{"data"});
 }
@@ -65,22 +65,21 @@ TEST_F(SWDatabaseBackupTest, BackupIsAPackedCopyThatTheNextOneReplaces)
 TEST_F(SWDatabaseBackupTest, FailedBackupKeepsThePreviousCopy)
 {
     addProfile("saved");
-    m_store.backupDatabase();
+    ASSERT_TRUE(m_store.backupDatabase());
     const auto previous = unpackedBackup();
     ASSERT_TRUE(previous);
     platform::LogCapture log;
 
     ASSERT_TRUE(qm::SWFileHandler::writeToURL(m_store.path(), qmtest::randomBytes(64 * 1024)));
-    m_store.backupDatabase();
+    EXPECT_FALSE(m_store.backupDatabase());
     qmtest::writeFile(backupFolder() / "data_tmp", "left by an earlier run");
     fs::remove(m_store.path());
-    m_store.backupDatabase();
+    EXPECT_FALSE(m_store.backupDatabase());
 
     EXPECT_EQ(unpackedBackup(), previous);
     EXPECT_EQ(qmtest::folderNames(backupFolder()), Messages{"data"});
     EXPECT_EQ(log.count("FileHandler compressionEncodefile encoding failed size is 0"), 1u);
     EXPECT_EQ(log.count("FileHandler copyFile error"), 1u);
-    EXPECT_EQ(log.count("FileHandler compressionEncodefile invalid source data"), 1u);
     EXPECT_FALSE(log.contains("Backup completed"));
 }
 
@@ -89,7 +88,7 @@ TEST_F(SWDatabaseBackupTest, RestoreWithoutTheBackupIsARebuildFromTheTemplate)
     addProfile("lost");
     platform::LogCapture log;
 
-    m_store.restoreDatabase(false);
+    EXPECT_TRUE(m_store.restoreDatabase(false));
 
     EXPECT_EQ(log.messages(),
               (Messages{"Restoring data database ...", "Adding data database ..."}));
@@ -99,12 +98,12 @@ TEST_F(SWDatabaseBackupTest, RestoreWithoutTheBackupIsARebuildFromTheTemplate)
 TEST_F(SWDatabaseBackupTest, RestoreFromTheBackupPutsTheCopyInPlaceAndLeavesTheStoreClosed)
 {
     addProfile("saved");
-    m_store.backupDatabase();
+    ASSERT_TRUE(m_store.backupDatabase());
     const auto saved = storeFile();
     addProfile("later");
     platform::LogCapture log;
 
-    m_store.restoreDatabase(true);
+    EXPECT_TRUE(m_store.restoreDatabase(true));
 
     EXPECT_EQ(m_store.connection(), nullptr);
     EXPECT_EQ(storeFile(), saved);
@@ -123,7 +122,7 @@ TEST_F(SWDatabaseBackupTest, RestoreFromAMissingBackupKeepsTheStoreFile)
     qmtest::writeFile(backupFolder() / "data_tmp", "a stale copy of an earlier restore");
     platform::LogCapture log;
 
-    m_store.restoreDatabase(true);
+    EXPECT_FALSE(m_store.restoreDatabase(true));
 
     EXPECT_EQ(log.messages(),
               (Messages{"Restoring data database ...", "Adding data database from backup ...",
@@ -135,10 +134,10 @@ TEST_F(SWDatabaseBackupTest, RestoreFromAMissingBackupKeepsTheStoreFile)
 
 TEST_F(SWDatabaseBackupTest, RemoveBackupTakesTheFolder)
 {
-    m_store.backupDatabase();
+    ASSERT_TRUE(m_store.backupDatabase());
     platform::LogCapture log;
 
-    m_store.removeBackup();
+    EXPECT_TRUE(m_store.removeBackup());
 
     EXPECT_FALSE(fs::exists(backupFolder()));
     EXPECT_EQ(log.messages(), Messages{"Backup removed"});

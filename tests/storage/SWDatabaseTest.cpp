@@ -260,12 +260,15 @@ TEST(SWDatabaseTest, TableExistsProbesWithoutLoggingAndNamesCannotCarrySql)
     EXPECT_TRUE(store.tableExists("CustomRules"));
     EXPECT_FALSE(store.tableExists("Missing"));
     EXPECT_FALSE(store.tableExists("CustomRules; DROP TABLE BlockerProfiles; --"));
-    store.reindexDatabase("CustomRules");
-    store.reindexDatabase("blockerProfilesID_index");
-    store.reindexDatabase("CustomRules; DROP TABLE BlockerProfiles");
+    EXPECT_STORED(store.reindexDatabase("CustomRules"));
+    EXPECT_STORED(store.reindexDatabase("blockerProfilesID_index"));
+    EXPECT_TRUE(storageMessages(log).empty());
+    EXPECT_EQ(store.reindexDatabase("CustomRules; DROP TABLE BlockerProfiles").error(),
+              qm::make_error_code(qm::StoreError::failed));
 
     EXPECT_TRUE(store.tableExists("BlockerProfiles"));
-    EXPECT_TRUE(storageMessages(log).empty());
+    EXPECT_EQ(storageMessages(log),
+              Messages{"Database data error: unable to identify the object to be reindexed"});
 }
 
 TEST(SWDatabaseTest, ColumnReaders)
@@ -335,14 +338,15 @@ TEST(SWDatabaseTest, StatementsOnAClosedStoreAreLogged)
     EXPECT_FALSE(store.tableExists("CustomRules"));
     EXPECT_FALSE(store.integrityCheck());
     EXPECT_FALSE(store.vacuumDatabase());
-    store.reindexDatabase("CustomRules");
+    EXPECT_EQ(store.reindexDatabase("CustomRules").error(),
+              qm::make_error_code(qm::StoreError::closed));
     store.closeDatabase();
 
     EXPECT_EQ(storageMessages(log),
               (Messages{"Database data error: unknown", "Database data error: unknown",
                         "Database data error: unknown", "Integrity check for data failed",
                         "Database data error: unknown", "Vacuum for data failed",
-                        "Database data error: unknown"}));
+                        "Database data error: unknown", "Database data error: unknown"}));
     store.connect();
     EXPECT_TRUE(store.tableExists("CustomRules"));
 }

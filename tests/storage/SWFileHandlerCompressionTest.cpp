@@ -103,7 +103,7 @@ TEST_F(SWFileHandlerCompressionTest, DamagedOrMissingSourcesWriteNothing)
 
 TEST_F(SWFileHandlerCompressionTest, RulesResourceUnpacksIntoTheRulesStoreFile)
 {
-    m_handler.decodeRulesFile();
+    EXPECT_TRUE(m_handler.decodeRulesFile());
 
     EXPECT_EQ(qmtest::folderNames(m_handler.path()), Messages{"rules"});
     const auto messages = m_log.messages();
@@ -121,7 +121,7 @@ TEST_F(SWFileHandlerCompressionTest, DamagedRulesResourceStillFinishes)
     qmtest::writeFile(resources.path() / "rules", "bvx2 and nothing that decodes");
     qmtest::ScopedEnvironment bundle("QUILLMERE_RESOURCES", resources.path().string());
 
-    m_handler.decodeRulesFile();
+    EXPECT_FALSE(m_handler.decodeRulesFile());
 
     EXPECT_EQ(m_log.messages(),
               (Messages{"Decoding rules file ...",
@@ -135,7 +135,7 @@ TEST_F(SWFileHandlerCompressionTest, MissingRulesResourceIsAFault)
     qmtest::TempDir resources;
     qmtest::ScopedEnvironment bundle("QUILLMERE_RESOURCES", resources.path().string());
 
-    m_handler.decodeRulesFile();
+    EXPECT_FALSE(m_handler.decodeRulesFile());
 
     const auto entries = m_log.entries();
     ASSERT_EQ(entries.size(), 2u);

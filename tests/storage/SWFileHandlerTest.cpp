@@ -99,10 +99,10 @@ TEST(SWFileHandlerTest, GroupWithoutContainerGivesAHandlerOnWhichEverythingFails
     EXPECT_FALSE(handler.writeToFile("written", bytesOf("data")));
     EXPECT_FALSE(handler.createFile("created"));
     EXPECT_FALSE(handler.copyFile("copied", home.path() / "source"));
-    handler.createDirectoryWithName("folder");
+    EXPECT_FALSE(handler.createDirectoryWithName("folder"));
     EXPECT_FALSE(handler.archiveData("archived", Note{"text"}));
-    handler.removeFile("present");
-    handler.remove();
+    EXPECT_FALSE(handler.removeFile("present"));
+    EXPECT_FALSE(handler.remove());
     EXPECT_FALSE(handler.fileExists("present"));
     EXPECT_EQ(handler.getFilePath("present"), "");
     EXPECT_FALSE(handler.readFromFile("present"));
@@ -127,7 +127,7 @@ TEST(SWFileHandlerTest, NamesThatAreNotOnePlainComponentNameNoFile)
         EXPECT_EQ(handler.getFilePath(name), "");
         EXPECT_FALSE(handler.readFromFile(name));
         EXPECT_FALSE(handler.writeToFile(name, bytesOf("overwritten")));
-        handler.removeFile(name);
+        EXPECT_FALSE(handler.removeFile(name));
     }
     EXPECT_EQ(readFile(documents() / "outside"), "outside the folder");
     EXPECT_TRUE(folderNames(handler.path()).empty());
@@ -141,7 +141,7 @@ TEST(SWFileHandlerTest, FilePathSizeExistenceAndRemoval)
 
     EXPECT_EQ(handler.getFilePath("missing"), (handler.path() / "missing").string());
     EXPECT_FALSE(handler.fileExists("missing"));
-    handler.removeFile("missing");
+    EXPECT_TRUE(handler.removeFile("missing"));
     EXPECT_TRUE(log.messages().empty());
 
     EXPECT_EQ(handler.fileSize("missing"), -1);
@@ -153,7 +153,7 @@ TEST(SWFileHandlerTest, FilePathSizeExistenceAndRemoval)
     ASSERT_TRUE(handler.writeToFile("five", bytesOf("12345")));
     EXPECT_EQ(handler.fileSize("five"), 5);
 
-    handler.removeFile("five");
+    EXPECT_TRUE(handler.removeFile("five"));
     EXPECT_FALSE(handler.fileExists("five"));
 }
 
@@ -161,7 +161,7 @@ TEST(SWFileHandlerTest, ReadsGiveNothingForMissingOrUnreadableItems)
 {
     qmtest::ScopedHome home;
     SWFileHandler handler(".Data", Location::documents);
-    handler.createDirectoryWithName("folder");
+    ASSERT_TRUE(handler.createDirectoryWithName("folder"));
 
     EXPECT_FALSE(handler.readFromFile("missing"));
     EXPECT_FALSE(handler.readFromFile("folder"));
@@ -178,11 +178,11 @@ TEST(SWFileHandlerTest, CreateDirectoryWithNameMakesTheFolderOrLogs)
     platform::LogCapture log;
 
     fs::remove(handler.path());
-    handler.createDirectoryWithName("Sub");
+    EXPECT_TRUE(handler.createDirectoryWithName("Sub"));
     EXPECT_TRUE(fs::is_directory(handler.path() / "Sub")) << "intermediate folders included";
 
     ASSERT_TRUE(handler.writeToFile("file", bytesOf("x")));
-    handler.createDirectoryWithName("file");
+    EXPECT_FALSE(handler.createDirectoryWithName("file"));
     EXPECT_EQ(log.count("FileHandler createDirectory error"), 1u);
 }
 
@@ -191,12 +191,12 @@ TEST(SWFileHandlerTest, RemoveTakesTheWholeFolder)
     qmtest::ScopedHome home;
     SWFileHandler handler("Backup", Location::documents);
     ASSERT_TRUE(handler.writeToFile("copy", bytesOf("x")));
-    handler.createDirectoryWithName("inner");
+    ASSERT_TRUE(handler.createDirectoryWithName("inner"));
     platform::LogCapture log;
 
-    handler.remove();
+    EXPECT_TRUE(handler.remove());
     EXPECT_FALSE(fs::exists(handler.path()));
-    handler.remove();
+    EXPECT_TRUE(handler.remove());
     EXPECT_TRUE(log.messages().empty());
 }
 
@@ -380,17 +380,18 @@ TEST(SWFileHandlerTest, SkipBackupMarksOnlyExistingFiles)
     SWFileHandler handler(".Data", Location::documents);
     platform::LogCapture log;
 
-    handler.addSkipBackupAttibute("missing");
+    EXPECT_FALSE(handler.addSkipBackupAttibute("missing"));
     EXPECT_FALSE(handler.fileExists("missing"));
 
     ASSERT_TRUE(handler.writeToFile("data", bytesOf("x")));
-    handler.addSkipBackupAttibute("data");
+    const bool excluded = handler.addSkipBackupAttibute("data");
     char value[16] = {};
     const auto size = ::getxattr(handler.getFilePath("data").c_str(), "user.xdg.robots.backup",
                                  value, sizeof value);
     if (log.contains("FileHandler addSkipBackupAttribute error")) {
         GTEST_SKIP() << "the file system keeps no user attributes";
     }
+    EXPECT_TRUE(excluded);
     EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), "false");
     EXPECT_TRUE(log.messages().empty());
 }

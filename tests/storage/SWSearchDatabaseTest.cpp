@@ -208,7 +208,7 @@ TEST_F(SWSearchDatabaseTest, RemovingManyRulesLeavesWhatRemovingEachDid)
     SWSearchDatabase store;
     for (const auto& ruleIDs : cases) {
         SCOPED_TRACE(testing::PrintToString(ruleIDs));
-        store.restoreDatabase(false);
+        ASSERT_TRUE(store.restoreDatabase(false));
         addSharedTokenRows(store);
         inTransaction(store, [&] {
             for (const auto& ruleID : ruleIDs) {
@@ -216,7 +216,7 @@ TEST_F(SWSearchDatabaseTest, RemovingManyRulesLeavesWhatRemovingEachDid)
             }
         });
         const Strings eachRemoved = allRows(store);
-        store.restoreDatabase(false);
+        ASSERT_TRUE(store.restoreDatabase(false));
         addSharedTokenRows(store);
 
         inTransaction(store,
@@ -254,7 +254,7 @@ TEST_F(SWSearchDatabaseTest, ReplacingAProfilesRowsLeavesWhatRemovingAndAddingTh
     };
     // The stored rows, with one rule's row twice.
     const auto storeRows = [](SWSearchDatabase& store) {
-        store.restoreDatabase(false);
+        ASSERT_TRUE(store.restoreDatabase(false));
         addSharedTokenRows(store);
         inTransaction(store,
                       [&] { EXPECT_STORED(store.addCustomRulesSearch({row("one", "p1", "10")})); });
@@ -333,7 +333,7 @@ TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)
     SWSearchDatabase store;
     for (const auto& [name, write, indexWritten] : cases) {
         SCOPED_TRACE(name);
-        store.restoreDatabase(false);
+        ASSERT_TRUE(store.restoreDatabase(false));
         inTransaction(store, [&] {
             EXPECT_STORED(
                 store.addCustomRulesSearch({row("one", "p1", "10"), row("two", "p1", "10-11"),
@@ -416,7 +416,7 @@ TEST_F(SWSearchDatabaseTest, WritesBehindOfAKilledProcessMakeTheNextStartFillThe
     SWSearchDatabase reopened;
     EXPECT_TRUE(allRows(reopened).empty());
     EXPECT_TRUE(reopened.restored());
-    reopened.markRefilled();
+    EXPECT_TRUE(reopened.markRefilled());
     EXPECT_FALSE(SWSearchDatabase().restored());
 }
 

@@ -80,7 +80,7 @@ TEST_F(SWSharedDatabaseTest, NewInstallationGetsTheTemplateAndIsRestored)
     EXPECT_EQ(data->status(), 1);
     EXPECT_EQ(data->domainStatus(), "-1,-1,-1");
     EXPECT_EQ(data->reload(), 0);
-    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
+    EXPECT_THAT(store.getSharedCustomRules().value(), IsEmpty());
 
     // The next start finds the file in place.
     store.setRestored(false);
@@ -243,7 +243,7 @@ TEST_F(SWSharedDatabaseTest, PendingRulesAreStampedAndReadNewestFirst)
                                    "SELECT COUNT(*) FROM SharedCustomRules WHERE selector IS NULL"),
               3);
 
-    const auto rules = store.getSharedCustomRules();
+    const auto rules = store.getSharedCustomRules().value();
     EXPECT_THAT(ruleIDs(rules), ElementsAre("third", "second", "first"));
     const auto& read = rules[2];
     EXPECT_EQ(read.blocker(), qm::BlockerType::ads);
@@ -267,7 +267,7 @@ TEST_F(SWSharedDatabaseTest, PendingRulesAreStampedAndReadNewestFirst)
 
     platform::LogCapture log;
     EXPECT_STORED(store.removeSharedCustomRulesDetails());
-    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
+    EXPECT_THAT(store.getSharedCustomRules().value(), IsEmpty());
     EXPECT_STORED(store.removeSharedCustomRulesDetails());
     EXPECT_TRUE(store.addSharedCustomRulesDetails({}));
     EXPECT_THAT(log.messages(), IsEmpty());
@@ -292,7 +292,7 @@ TEST_F(SWSharedDatabaseTest, TakingOverDeletesExactlyTheRulesHandedOver)
     ASSERT_TRUE(store.addSharedCustomRulesDetails({pending("a"), pending("b")}));
 
     EXPECT_THAT(takenOver(store), ElementsAre("b", "a"));
-    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
+    EXPECT_THAT(store.getSharedCustomRules().value(), IsEmpty());
 
     // The toolbar adds a rule after the take-over: it waits for the next turn.
     SWSharedDatabase toolbar;
@@ -315,9 +315,9 @@ TEST_F(SWSharedDatabaseTest, RulesWhoseSaveFailsStayPending)
         store.takeOverSharedCustomRules([&](std::vector<qm::SWSharedCustomRule>) { return full; });
 
     EXPECT_EQ(taken.error(), qm::make_error_code(qm::StoreError::full));
-    EXPECT_THAT(ruleIDs(store.getSharedCustomRules()), ElementsAre("a"));
+    EXPECT_THAT(ruleIDs(store.getSharedCustomRules().value()), ElementsAre("a"));
     EXPECT_THAT(takenOver(store), ElementsAre("a"));
-    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
+    EXPECT_THAT(store.getSharedCustomRules().value(), IsEmpty());
 }
 
 // Another program holds the write lock past the busy time-out: the rules are
@@ -393,7 +393,7 @@ TEST_F(SWSharedDatabaseTest, TwoProgramsAddingAndTakingOverLoseNoRule)
     for (int index = 0; index < kRules; ++index) {
         EXPECT_EQ(adopted.count("t" + std::to_string(index)), 1u) << index;
     }
-    EXPECT_THAT(application.getSharedCustomRules(), IsEmpty());
+    EXPECT_THAT(application.getSharedCustomRules().value(), IsEmpty());
 }
 
 TEST_F(SWSharedDatabaseTest, DatabaseWithoutTheTablesStaysAndEveryStatementFails)
@@ -403,7 +403,7 @@ TEST_F(SWSharedDatabaseTest, DatabaseWithoutTheTablesStaysAndEveryStatementFails
     SWSharedDatabase store;
     EXPECT_FALSE(store.restored());
     EXPECT_FALSE(store.getSharedData().has_value());
-    EXPECT_THAT(store.getSharedCustomRules(), IsEmpty());
+    EXPECT_FALSE(store.getSharedCustomRules().has_value());
     EXPECT_FALSE(store.addSharedCustomRulesDetails({pending("a")}));
     EXPECT_EQ(log.count("Database shared_data error: no such table: SharedData"), 1u);
     EXPECT_EQ(log.count("Database shared_data error: no such table: SharedCustomRules"), 2u);

@@ -433,6 +433,50 @@ TEST(FollowingSearchRowsFaultTest, RowsThatFailLeaveTheSearchStoreMarkedUnfinish
     }
 }
 
+// A schema migration whose column cannot be added reports the fault and adds
+// it on the next run; columns already there are passed over without a fault.
+TEST(MigrationFaultTest, ColumnThatCannotBeAddedIsReportedAndAddedOnTheNextRun)
+{
+    struct Migration {
+        const char* name;
+        std::function<qm::SWDatabase&(Stores&)> store;
+        const char* table;
+        const char* column;
+        std::function<StoreResult(Stores&)> migrate;
+    };
+    const std::vector<Migration> migrations = {
+        {"profile store", dataStore, "BlockerProfiles", "smBannerHide",
+         [](Stores& s) { return s.data.processMigration(); }},
+        {"journal", journalStore, "CustomRuleRecords", "failures",
+         [](Stores& s) { return s.cloud.processMigration(); }},
+    };
+    for (const auto& migration : migrations) {
+        SCOPED_TRACE(migration.name);
+        Stores stores;
+        auto& store = migration.store(stores);
+        const std::string count = "SELECT COUNT(*) FROM pragma_table_info('" +
+                                  std::string(migration.table) + "') WHERE name='" +
+                                  migration.column + "'";
+        EXPECT_STORED(migration.migrate(stores));
+        ASSERT_EQ(qmtest::runSql(store.path(), "ALTER TABLE " + std::string(migration.table) +
+                                                   " DROP COLUMN " + migration.column),
+                  std::nullopt);
+
+        StoreResult migrated;
+        {
+            const qmtest::ScopedStoreFault injected(store.fileName() + "-journal",
+                                                    FileOperation::write, 1, SQLITE_FULL);
+            migrated = migration.migrate(stores);
+            EXPECT_TRUE(injected.struck());
+        }
+        EXPECT_EQ(migrated.error(), qm::make_error_code(StoreError::full)) << migrated.message();
+        EXPECT_EQ(qmtest::queryInteger(store.path(), count), 0);
+
+        EXPECT_STORED(migration.migrate(stores));
+        EXPECT_EQ(qmtest::queryInteger(store.path(), count), 1);
+    }
+}
+
 // The table above proves something only when each write changes its rows.
 class StoreWritePathTest : public testing::TestWithParam<std::size_t> {
 protected:

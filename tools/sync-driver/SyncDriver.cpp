@@ -101,9 +101,14 @@ public:
                 std::string(on ? qm::notifications::kSyncStart : qm::notifications::kSyncStop));
         } else if (name == "addProfile" || name == "editProfile") {
             auto profile = std::make_shared<qm::BlockerProfile>();
-            if (auto existing =
-                    qm::SWDataDatabase::sharedInstance().getBlockerProfile(field("id"))) {
-                profile = existing;
+            const auto existing =
+                qm::SWDataDatabase::sharedInstance().getBlockerProfile(field("id"));
+            if (!existing) {
+                answer({{"error", "the profile store cannot be read"}});
+                return;
+            }
+            if (*existing) {
+                profile = *existing;
             } else if (name == "editProfile") {
                 answer({{"error", "no such profile"}});
                 return;
@@ -227,11 +232,14 @@ private:
         auto& database = qm::SWDataDatabase::sharedInstance();
         auto& journal = qm::SWCloudDatabase::sharedInstance();
         json profiles = json::object();
-        for (const auto& profile : database.getBlockerProfiles()) {
+        // A store that cannot be read dumps as empty; the driver's checks then fail.
+        for (const auto& profile :
+             database.getBlockerProfiles().value_or(std::vector<qm::BlockerProfilePtr>())) {
             profiles[text(profile->blockerProfileID())] = {{"name", text(profile->name())}};
         }
         json rules = json::object();
-        for (const auto& rule : database.getCustomRules()) {
+        for (const auto& rule :
+             database.getCustomRules().value_or(std::vector<qm::CustomRulePtr>())) {
             rules[text(rule->ruleID())] = {{"profile", text(rule->blockerProfileID())},
                                            {"name", text(rule->ruleName())}};
         }

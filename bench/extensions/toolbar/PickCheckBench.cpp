@@ -51,7 +51,7 @@ void PicksThroughCheckIntoTheStores(benchmark::State& state)
         qm::SWCompanionController companion;
         const auto kept = qm::checkedPicks(elements, checker);
         companion.createVisualCustomRules(kept, [](std::optional<platform::Error>) {});
-        stored = store.getSharedCustomRules().size();
+        stored = store.getSharedCustomRules().value().size();
         state.PauseTiming();
         qmbench::stored(store.removeSharedCustomRulesDetails());
         state.ResumeTiming();

@@ -130,7 +130,8 @@ std::optional<ExtensionSettings> ExtensionState::loadData() const
 void ExtensionState::removeData()
 {
     std::lock_guard lock(m_mutex);
-    m_dataFileHandler.removeFile(kDataFileName);
+    // A file that stays is logged; the settings in memory are unchanged.
+    static_cast<void>(m_dataFileHandler.removeFile(kDataFileName));
 }
 
 std::string ExtensionState::description() const

@@ -9,7 +9,9 @@
 #include "support/Stored.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <sqlite3.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +24,16 @@ using qm::ReloadType;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Job = LanguageRebuildPlan::Job;
+
+// Runs the statements on a connection of their own; whether they all ran.
+bool runSql(const std::filesystem::path& file, const char* sql)
+{
+    sqlite3* connection = nullptr;
+    const bool ran = sqlite3_open(file.c_str(), &connection) == SQLITE_OK &&
+                     sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(connection);
+    return ran;
+}
 
 qm::BlockerProfilePtr profile(const std::string& blockerProfileID,
                               std::initializer_list<ReloadType> families)
@@ -222,6 +234,22 @@ TEST_F(HubLanguageRulesTest, FailedReloadShowsReloadingFailed)
     ASSERT_EQ(m_alerts->alerts().size(), 1u);
     EXPECT_EQ(m_alerts->alerts()[0].messageText, "Reloading Failed.");
     EXPECT_THAT(newReloads(), ElementsAre("active"));
+}
+
+// Profiles that cannot be read are not taken for none: nothing is
+// recompiled, and the user is told.
+TEST_F(HubLanguageRulesTest, UnreadableProfilesShowReloadingFailed)
+{
+    ASSERT_TRUE(
+        runSql(m_hub->database().path(), "ALTER TABLE BlockerProfiles RENAME TO Unreadable"));
+
+    m_hub->applyLanguageChange();
+    waitForTheRuleQueue();
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+
+    ASSERT_EQ(m_alerts->alerts().size(), 1u);
+    EXPECT_EQ(m_alerts->alerts()[0].messageText, "Reloading Failed.");
+    EXPECT_THAT(newReloads(), IsEmpty());
 }
 
 } // namespace

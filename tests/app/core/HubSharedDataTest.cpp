@@ -117,7 +117,7 @@ TEST_P(HubSharedDataModesTest, RefreshesTheFieldsOfTheMode)
     const auto& expected = GetParam();
     auto& hub = *m_hubUnderTest;
     if (!expected.selectedIsActive) {
-        hub.setSelectedProfile(hub.database().getBlockerProfile("p2"));
+        hub.setSelectedProfile(hub.database().getBlockerProfile("p2").value());
     }
     storeSharedData(baseline());
 
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HubSharedDataTest, DomainStatusCountsTheNewestRuleOfEachAction)
 {
     auto& hub = *m_hubUnderTest;
-    const auto p1 = hub.database().getBlockerProfile("p1");
+    const auto p1 = hub.database().getBlockerProfile("p1").value();
 
     EXPECT_EQ(hub.getDomainStatus(p1, BlockerAction::blockWebsites), "1");
     EXPECT_EQ(hub.getDomainStatus(p1, BlockerAction::allowWebsites), "0");
@@ -161,7 +161,7 @@ TEST_F(HubSharedDataTest, DomainStatusCountsTheNewestRuleOfEachAction)
 TEST_F(HubSharedDataTest, EditingAnotherProfileWritesTheListsAndReloadsNothing)
 {
     auto& hub = *m_hubUnderTest;
-    const auto p2 = hub.database().getBlockerProfile("p2");
+    const auto p2 = hub.database().getBlockerProfile("p2").value();
     p2->setWrImages(1);
     hub.setSelectedProfile(p2);
     NotificationRecorder recorder({"profileUpdate", kReloadActivity});

@@ -297,7 +297,7 @@ TEST_F(HubStartTest, ARebuiltDataStoreGetsTheDefaultProfileBackAsTheActiveOne)
     EXPECT_EQ(hub->activeProfile()->blockerProfileID(), "defaultProfile");
     EXPECT_EQ(hub->activeProfile()->name(), "Default Profile");
     EXPECT_EQ(storedSharedData().activeProfileID(), "defaultProfile");
-    EXPECT_EQ(hub->database().getBlockerProfiles().size(), 1u);
+    EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), 1u);
 }
 
 // "stateProfiles": the profile selected at start.

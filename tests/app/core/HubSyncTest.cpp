@@ -238,7 +238,7 @@ TEST_F(HubJournalTest, TheFrontEndJournalsEditsWhenSyncSaysSo)
 
         EXPECT_STORED(hub->dataWrapper().addBlockerProfilesDetails({profile}));
 
-        EXPECT_TRUE(hub->database().getBlockerProfile(blockerProfileID));
+        EXPECT_TRUE(hub->database().getBlockerProfile(blockerProfileID).value());
         EXPECT_EQ(m_services.cloudDatabase().getBlockerProfileRecord(blockerProfileID) != nullptr,
                   journalling);
     }

@@ -190,7 +190,7 @@ void HubTest::addPendingRules(const std::vector<qm::SWSharedCustomRule>& rules)
 
 std::size_t HubTest::pendingRuleCount()
 {
-    return qm::SWSharedDatabase().getSharedCustomRules().size();
+    return qm::SWSharedDatabase().getSharedCustomRules().value().size();
 }
 
 std::int64_t HubTest::compiledRuleCount(const std::string& blockerProfileID)

@@ -27,7 +27,7 @@ protected:
         addCustomRules({rule});
         m_hubUnderTest = startHubAndSettle();
         m_copy = std::make_shared<qm::BlockerProfile>(
-            m_hubUnderTest->database().getBlockerProfile("source")->duplicate(
+            m_hubUnderTest->database().getBlockerProfile("source").value()->duplicate(
                 m_hubUnderTest->ruleBookkeeping()));
         m_copyID = m_copy->blockerProfileID().value_or("");
     }
@@ -46,7 +46,7 @@ TEST_F(ProfileDuplicateTest, TheCopyGetsTheRulesAndItsCompiledStore)
     hub.ruleController().ruleQueue().async([compiled] { *compiled = true; });
     ASSERT_TRUE(settle([&] { return compiled->load(); }));
 
-    ASSERT_TRUE(hub.database().getBlockerProfile(m_copyID));
+    ASSERT_TRUE(hub.database().getBlockerProfile(m_copyID).value());
     const auto copies = customRules(m_copyID);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0]->filter(), "ads");
@@ -66,7 +66,7 @@ TEST_F(ProfileDuplicateTest, AnUnreadableSourceStoresNothingAndTellsTheUser)
     }
     ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
 
-    EXPECT_FALSE(hub.database().getBlockerProfile(m_copyID));
+    EXPECT_FALSE(hub.database().getBlockerProfile(m_copyID).value());
     EXPECT_TRUE(customRules(m_copyID).empty());
     const auto alerts = m_alerts->alerts();
     ASSERT_EQ(alerts.size(), 1u);

@@ -72,7 +72,7 @@ protected:
 
     void select(const std::string& blockerProfileID)
     {
-        m_hub->setSelectedProfile(m_hub->database().getBlockerProfile(blockerProfileID));
+        m_hub->setSelectedProfile(m_hub->database().getBlockerProfile(blockerProfileID).value());
     }
 
     std::shared_ptr<HubFileDataHandler> handler()
@@ -91,7 +91,7 @@ protected:
     // The file of the stored profile and rules in the option's form.
     std::string expectedFile(const std::string& blockerProfileID, FileOption fileOption)
     {
-        const auto profile = m_hub->database().getBlockerProfile(blockerProfileID);
+        const auto profile = m_hub->database().getBlockerProfile(blockerProfileID).value();
         return textOf(*ExportFile::fileData(fileOption, *profile, customRules(blockerProfileID)));
     }
 

@@ -203,7 +203,7 @@ protected:
 
     void select(const std::string& blockerProfileID)
     {
-        m_hub->setSelectedProfile(m_hub->database().getBlockerProfile(blockerProfileID));
+        m_hub->setSelectedProfile(m_hub->database().getBlockerProfile(blockerProfileID).value());
     }
 
     void setImportNames(std::int64_t value)
@@ -277,6 +277,16 @@ const std::string kConfirmRules(HubFileDataHandler::kImportRulesTitle);
 const std::string kConfirmProfile(HubFileDataHandler::kImportProfileTitle);
 const std::string kInvalid(HubFileDataHandler::kInvalidFileTitle);
 const std::string kFailed(HubFileDataHandler::kImportFailedTitle);
+
+// Runs the statements on a connection of their own; whether they all ran.
+bool runSql(const fs::path& file, const char* sql)
+{
+    sqlite3* connection = nullptr;
+    const bool ran = sqlite3_open(file.c_str(), &connection) == SQLITE_OK &&
+                     sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(connection);
+    return ran;
+}
 
 TEST_F(ImportTest, RuleFilesMergeIntoTheSelectedProfile)
 {
@@ -407,7 +417,7 @@ TEST_F(ImportTest, TheCounterThatGrowsIsTheTargetsWhileAnotherProfileIsSelected)
     const auto work = counter(kWork);
     const auto other = counter(kOther);
 
-    handler()->addExamplesToProfile(m_hub->database().getBlockerProfile(kWork));
+    handler()->addExamplesToProfile(m_hub->database().getBlockerProfile(kWork).value());
     EXPECT_EQ(waitForEnd(), FileOperationEnd::succeeded());
 
     EXPECT_EQ(counter(kWork) - work, 6);
@@ -427,13 +437,13 @@ TEST_F(ImportTest, ExamplesKeepTheirNamesUnlessMergedIntoAListRule)
     start();
     setImportNames(0);
 
-    handler()->addExamplesToProfile(m_hub->database().getBlockerProfile(kWork));
+    handler()->addExamplesToProfile(m_hub->database().getBlockerProfile(kWork).value());
     EXPECT_EQ(waitForEnd(), FileOperationEnd::succeeded());
     EXPECT_EQ(rowsOf(customRules(kWork)), rowsOf(*examples->customRules));
 
     // Now the profile has list rules: the setting counts again.
     m_delegate = std::make_shared<qmtest::RecordingDelegate>();
-    handler()->addExamplesToProfile(m_hub->database().getBlockerProfile(kWork));
+    handler()->addExamplesToProfile(m_hub->database().getBlockerProfile(kWork).value());
     EXPECT_EQ(waitForEnd(), FileOperationEnd::succeeded());
     const auto stored = customRules(kWork);
     EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
@@ -469,7 +479,7 @@ TEST_F(ImportTest, AProfileFileBecomesANewProfile)
         EXPECT_EQ(info->fileType, 1);
         const auto id = info->blockerProfile->blockerProfileID().value_or("");
         ASSERT_NE(id, "");
-        const auto stored = m_hub->database().getBlockerProfile(id);
+        const auto stored = m_hub->database().getBlockerProfile(id).value();
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->name(), importNames ? "Imported" : "New Profile");
         EXPECT_EQ(stored->atAds(), 1);
@@ -576,8 +586,9 @@ TEST_F(ImportTest, EveryImportEndsOnceWithItsOutcome)
         EXPECT_EQ(end.outcome, c.outcome);
         EXPECT_EQ(alertTitles(), c.alerts);
         // Nothing stored: a deleted profile keeps no rules.
-        EXPECT_EQ(rowsOf(customRules(target)),
-                  m_hub->database().getBlockerProfile(target) ? before : std::vector<RuleRow>{});
+        EXPECT_EQ(rowsOf(customRules(target)), m_hub->database().getBlockerProfile(target).value()
+                                                   ? before
+                                                   : std::vector<RuleRow>{});
         EXPECT_EQ(m_recorder.count(std::string(qm::notifications::kDataImported)), imported);
     }
 }
@@ -630,6 +641,31 @@ TEST_F(ImportTest, AnImportWhoseCommitFailsEndsWithItsAlertAndKeepsTheOldRules)
     EXPECT_EQ(rowsOf(customRules(kWork)), rulesBefore);
     EXPECT_EQ(m_services.searchDatabase().getCustomRulesSearch(kWork).size(), searchBefore);
     EXPECT_EQ(recorder.count(std::string(qm::notifications::kDataImported)), 0u);
+}
+
+// A target profile that cannot be read is not taken for a deleted one: the
+// import ends with its failure alert and stores nothing.
+TEST_F(ImportTest, AnImportWhoseTargetCannotBeReadEndsWithItsAlert)
+{
+    start({{BlockerAction::hideContent, "Kept", ""}});
+    const auto rulesBefore = rowsOf(customRules(kWork));
+    const auto dataFile = m_hub->database().path();
+    bool hidden = false;
+    m_alerts->setOnAlert([&](const qm::Alert&) {
+        if (!hidden) {
+            hidden = runSql(dataFile, "ALTER TABLE BlockerProfiles RENAME TO Hidden");
+        }
+    });
+
+    const auto end = import(fileOf(
+        qm::ExportFile::customRulesFile(makeRules({{BlockerAction::hideContent, "A", ""}}))));
+    m_alerts->setOnAlert({});
+    ASSERT_TRUE(hidden);
+    ASSERT_TRUE(runSql(dataFile, "ALTER TABLE Hidden RENAME TO BlockerProfiles"));
+
+    EXPECT_EQ(end.outcome, FileOperationEnd::Outcome::failed);
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{kConfirmRules, kFailed}));
+    EXPECT_EQ(rowsOf(customRules(kWork)), rulesBefore);
 }
 
 TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)
@@ -766,7 +802,7 @@ TEST_F(ImportTest, RulesTheBrowserCannotUseAreAddedTurnedOffAndNamed)
     next->setBlockerProfileID(std::string(kWork));
     next->setRuleID(qm::Generator::customRuleID(next->action(), kWork));
     EXPECT_STORED(m_hub->dataWrapper().addCustomRulesDetails({next}));
-    m_hub->reloadProfileRules(m_hub->database().getBlockerProfile(kWork),
+    m_hub->reloadProfileRules(m_hub->database().getBlockerProfile(kWork).value(),
                               qm::ReloadType::customRules, qm::ReloadOperation::add, false, {next});
     EXPECT_TRUE(settle([] {
         const auto list = appliedList();
@@ -779,7 +815,7 @@ TEST_F(ImportTest, TheExamplesReachTheBrowserAndRightToLeftPicksTheArabicFile)
 {
     start({}, kWork);
     handler(std::make_shared<RightToLeft>())
-        ->addExamplesToProfile(m_hub->database().getBlockerProfile(kWork));
+        ->addExamplesToProfile(m_hub->database().getBlockerProfile(kWork).value());
     EXPECT_EQ(waitForEnd(), FileOperationEnd::succeeded());
 
     const auto stored = customRules(kWork);
@@ -831,11 +867,11 @@ TEST_F(ImportTest, EachExamplesFileGivesItsSourcesRulesInAListTheBrowserApplies)
         std::sort(sourceRows.begin(), sourceRows.end());
         const auto target = caseProfile(index, {});
         // Activated as the sidebar does it, without its reload.
-        m_hub->setActiveProfile(m_hub->database().getBlockerProfile(target));
+        m_hub->setActiveProfile(m_hub->database().getBlockerProfile(target).value());
         m_hub->storeActiveProfileID(target);
         const auto layout = c.rightToLeft ? std::make_shared<RightToLeft>() : nullptr;
 
-        handler(layout)->addExamplesToProfile(m_hub->database().getBlockerProfile(target));
+        handler(layout)->addExamplesToProfile(m_hub->database().getBlockerProfile(target).value());
 
         EXPECT_EQ(waitForEnd(), FileOperationEnd::succeeded());
         EXPECT_EQ(rowsOf(customRules(target)), sourceRows);

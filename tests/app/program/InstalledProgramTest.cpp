@@ -279,8 +279,8 @@ TEST_F(InstalledProgramTest, XdgOpenOfAnApplicationURLReachesTheRunningProgram)
     EXPECT_TRUE(waitFor(
         [&ruleID] {
             const auto rule = qm::SWDataDatabase().getCustomRule(ruleID);
-            return rule && rule->domains() == "ads.example" &&
-                   qm::SWSharedDatabase().getSharedCustomRules().empty();
+            const auto pending = qm::SWSharedDatabase().getSharedCustomRules();
+            return rule && rule->domains() == "ads.example" && pending && pending->empty();
         },
         60s))
         << running->errors();

@@ -224,7 +224,7 @@ TEST_F(CloudControllerStatusTest, StoppingClearsTokensAndJournalButKeepsTheUsers
         EXPECT_EQ(qm::cloud_state::status(saved), SyncStatus::off);
         EXPECT_EQ(qm::cloud_state::tokens(saved), SyncTokens());
         EXPECT_EQ(qm::cloud_state::userID(saved), "alice");
-        EXPECT_TRUE(installation.database().getBlockerProfile("p1"));
+        EXPECT_TRUE(installation.database().getBlockerProfile("p1").value());
         // The subscription goes, though nobody waits for it.
         EXPECT_TRUE(platform::mainQueue().pumpUntil(
             [&] { return m_server.fetchSubscriptions(installation.caller())->empty(); }, 60));

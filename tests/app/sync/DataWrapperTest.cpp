@@ -124,7 +124,7 @@ TEST_F(DataWrapperTest, AddedRulesGoInReverseAndTheirSearchRowsInListOrderWithTh
     EXPECT_EQ(insertedRuleIDs(profiles, {"A", "B", "C"}), (Strings{"C", "B", "A"}));
     EXPECT_EQ(ruleIDsOf(m_installation.searchDatabase().getCustomRulesSearch("p1")),
               (Strings{"A", "B", "C"}));
-    const auto profile = m_installation.database().getBlockerProfile("p1");
+    const auto profile = m_installation.database().getBlockerProfile("p1").value();
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->addDate(), 100);
     EXPECT_EQ(profile->modDate(), 100);
@@ -153,9 +153,9 @@ TEST_F(DataWrapperTest, UpdatesKeepTheCloudsDatesAndDeletionsTakeOnlyWhatIsListe
     EXPECT_STORED(m_wrapper.processSyncDetails(details));
 
     auto& database = m_installation.database();
-    EXPECT_FALSE(database.getBlockerProfile("p1"));
-    EXPECT_EQ(database.getBlockerProfile("p2")->name(), "Renamed");
-    EXPECT_EQ(database.getBlockerProfile("p2")->modDate(), 200);
+    EXPECT_FALSE(database.getBlockerProfile("p1").value());
+    EXPECT_EQ(database.getBlockerProfile("p2").value()->name(), "Renamed");
+    EXPECT_EQ(database.getBlockerProfile("p2").value()->modDate(), 200);
     EXPECT_EQ(database.getCustomRule("r3")->filter(), "tracker\\.example");
     EXPECT_EQ(database.getCustomRule("r3")->modDate(), 200);
     // The deleted profile's rules go only through their own identifiers.
@@ -178,8 +178,8 @@ TEST_F(DataWrapperTest, MergedItemsAreStampedNowUnlessTheirDatesAreKept)
 
         const double expected = keepDates ? 150 : kNow;
         auto& database = m_installation.database();
-        EXPECT_EQ(database.getBlockerProfile("p1")->name(), "Merged");
-        EXPECT_EQ(database.getBlockerProfile("p1")->modDate(), expected);
+        EXPECT_EQ(database.getBlockerProfile("p1").value()->name(), "Merged");
+        EXPECT_EQ(database.getBlockerProfile("p1").value()->modDate(), expected);
         EXPECT_EQ(database.getCustomRule("r1")->modDate(), expected);
         const auto profileRecord = m_installation.journal().getBlockerProfileRecord("p1");
         const auto ruleRecord = m_installation.journal().getCustomRuleRecord("r1");

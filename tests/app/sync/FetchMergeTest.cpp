@@ -134,11 +134,11 @@ TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)
         pass->conflictError = rejected.error;
         EXPECT_EQ(synctest::syncChanges(local(), pass), std::nullopt);
         EXPECT_EQ(local().conflictCounter(), conflictPass);
-        EXPECT_EQ(m_local.database().getBlockerProfile("p1")->name(),
+        EXPECT_EQ(m_local.database().getBlockerProfile("p1").value()->name(),
                   conflictPass < 3 ? "Ours" : "Theirs");
     }
 
-    const auto stored = m_local.database().getBlockerProfile("p1");
+    const auto stored = m_local.database().getBlockerProfile("p1").value();
     EXPECT_EQ(stored->modDate(), server.doubleForKey("modDate"));
     const auto field = m_local.journal().getRecordField("p1");
     ASSERT_NE(field, nullptr);

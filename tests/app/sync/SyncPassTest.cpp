@@ -366,7 +366,7 @@ TEST_F(SyncPassTest, ExpiredTokensAreClearedAndTheNextPassFetchesTheWholeZoneOnc
     drain();
     ASSERT_TRUE(waitForPasses(1));
     ASSERT_TRUE(controller().committedTokens().dataZone);
-    ASSERT_EQ(m_installation.database().getCustomRules().size(), 3U);
+    ASSERT_EQ(m_installation.database().getCustomRules().value().size(), 3U);
 
     ASSERT_FALSE(m_server.expireTokens(std::nullopt));
     saveRules(4, 1);
@@ -379,7 +379,7 @@ TEST_F(SyncPassTest, ExpiredTokensAreClearedAndTheNextPassFetchesTheWholeZoneOnc
 
     drain();
     EXPECT_EQ(controller().passesRun(), 3);
-    EXPECT_EQ(m_installation.database().getCustomRules().size(), 4U) << "no duplicate rows";
+    EXPECT_EQ(m_installation.database().getCustomRules().value().size(), 4U) << "no duplicate rows";
     EXPECT_TRUE(controller().committedTokens().dataZone);
     EXPECT_TRUE(m_installation.savedState().cloud.contains("tokens"));
 }
@@ -613,7 +613,7 @@ TEST_F(SyncPassTest, ANetworkBackWhilePassesWaitIsCheckedAgainWhenTheLastOneEnds
     request({{"fetch", true}, {"activity", true}});
     EXPECT_EQ(controller().queueSize(), 1) << "the push is admitted";
     drain();
-    EXPECT_EQ(m_installation.database().getCustomRules().size(), 2U);
+    EXPECT_EQ(m_installation.database().getCustomRules().value().size(), 2U);
 }
 
 } // namespace

@@ -105,10 +105,10 @@ TEST_F(TwoInstallationsTest, AProfileDeletedOnOneLeavesNoRulesOrSearchRowsOnTheO
     fetch(m_receiving);
 
     auto& database = m_receiving.database();
-    EXPECT_FALSE(database.getBlockerProfile("p1"));
+    EXPECT_FALSE(database.getBlockerProfile("p1").value());
     EXPECT_TRUE(database.getCustomRules("p1").value().empty());
     EXPECT_TRUE(m_receiving.searchDatabase().getCustomRulesSearch("p1").empty());
-    EXPECT_TRUE(database.getBlockerProfile("p2"));
+    EXPECT_TRUE(database.getBlockerProfile("p2").value());
     EXPECT_EQ(database.getCustomRules("p2").value().size(), 1U);
     EXPECT_EQ(m_receiving.searchDatabase().getCustomRulesSearch("p2").size(), 1U);
 }

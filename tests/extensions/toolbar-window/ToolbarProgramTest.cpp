@@ -100,8 +100,9 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
     EXPECT_TRUE(eventually(
         [&] {
             const auto rules = qm::SWDataDatabase().getCustomRules(active);
-            return qm::SWSharedDatabase().getSharedCustomRules().empty() && rules &&
-                   rules->size() == 1 && rules->front()->selector() == selector;
+            const auto pending = qm::SWSharedDatabase().getSharedCustomRules();
+            return pending && pending->empty() && rules && rules->size() == 1 &&
+                   rules->front()->selector() == selector;
         },
         60));
 }

@@ -247,7 +247,8 @@ TEST_F(SafariExtensionHandlerTest, PicksBecomeRulesOnlyWhenWebKitTakesThem)
             EXPECT_EQ(count("setImage"), 0u);
             EXPECT_EQ(count("reloadPage"), 0u);
         }
-        EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(), c.rules);
+        EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().value().size(),
+                  c.rules);
         EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
     }
 }
@@ -299,7 +300,7 @@ TEST_F(SafariExtensionHandlerTest, AFailedReloadOfPicksOpensTheApplicationBefore
     ASSERT_TRUE(waitUntil([&] { return !m_opener->urls().empty(); }));
     EXPECT_EQ(m_opener->urls(), std::vector<std::string>{"quillmere://visual"});
     EXPECT_EQ(count("reloadPage"), 0u);
-    EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(), 1u)
+    EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().value().size(), 1u)
         << "kept for the application";
     EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
 }

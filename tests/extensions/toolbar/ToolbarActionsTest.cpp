@@ -437,7 +437,7 @@ TEST_F(ToolbarActionsTest, AWebsiteRuleIsMadeOnlyForTheConfirmedHost)
                 waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::main; }));
             EXPECT_EQ(count("dismissPopover"), 0u);
         }
-        EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().size(),
+        EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().value().size(),
                   c.made ? 1u : 0u);
         EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
     }

@@ -116,7 +116,7 @@ WindowTest::selectOtherProfile(const std::function<void(qm::BlockerProfile&)>& c
 
 qm::BlockerProfilePtr WindowTest::storedProfile(const std::string& blockerProfileID)
 {
-    return qm::SWDataDatabase().getBlockerProfile(blockerProfileID);
+    return qm::SWDataDatabase().getBlockerProfile(blockerProfileID).value();
 }
 
 bool WindowTest::waitForRuleJobs()

@@ -100,7 +100,8 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     // The active profile and its rules as they were before the merge.
     const auto activeProfileID =
         m_appState.read([](const AppStateData& data) { return data.activeProfileID; });
-    const auto activeProfile = m_database.getBlockerProfile(activeProfileID);
+    // Unread, as none: the clean-up then keeps the active list.
+    const auto activeProfile = m_database.getBlockerProfile(activeProfileID).value_or(nullptr);
     // Unread rules count as none: the clean-up then keeps the active list.
     const auto activeRules =
         m_database.getCustomRules(activeProfileID).value_or(std::vector<CustomRulePtr>());

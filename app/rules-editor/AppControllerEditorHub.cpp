@@ -7,89 +7,88 @@
 
 namespace qm {
 
-AppControllerEditorHub::AppControllerEditorHub(AppController& hub)
-    : m_hub(hub)
+AppControllerEditorHub::AppControllerEditorHub(std::shared_ptr<AppController> hub)
+    : m_hub(std::move(hub))
 {
 }
 
 BlockerProfilePtr AppControllerEditorHub::selectedProfile() const
 {
-    return m_hub.selectedProfile();
+    return m_hub->selectedProfile();
 }
 
 SWDataDatabase& AppControllerEditorHub::database() const
 {
-    return m_hub.database();
+    return m_hub->database();
 }
 
 SWSearchDatabase& AppControllerEditorHub::searchDatabase() const
 {
-    return m_hub.searchDatabase();
+    return m_hub->searchDatabase();
 }
 
 SWDataWrapper& AppControllerEditorHub::dataWrapper() const
 {
-    return m_hub.dataWrapper();
+    return m_hub->dataWrapper();
 }
 
 AppState& AppControllerEditorHub::appState() const
 {
-    return m_hub.appState();
+    return m_hub->appState();
 }
 
 std::shared_ptr<FileDataHandler> AppControllerEditorHub::makeFileDataHandler() const
 {
-    return HubFileDataHandler::make(m_hub.shared_from_this(),
-                                    std::make_shared<QtLayoutDirection>());
+    return HubFileDataHandler::make(m_hub, std::make_shared<QtLayoutDirection>());
 }
 
 bool AppControllerEditorHub::crSearch() const
 {
-    return m_hub.crSearch();
+    return m_hub->crSearch();
 }
 
 void AppControllerEditorHub::setCrSearch(bool value)
 {
-    m_hub.setCrSearch(value);
+    m_hub->setCrSearch(value);
 }
 
 bool AppControllerEditorHub::crAdd() const
 {
-    return m_hub.crAdd();
+    return m_hub->crAdd();
 }
 
 void AppControllerEditorHub::setCrAdd(bool value)
 {
-    if (m_hub.crAdd() == value) {
+    if (m_hub->crAdd() == value) {
         return;
     }
-    m_hub.setCrAdd(value);
+    m_hub->setCrAdd(value);
     ControlsHub::instance().notifyChanged();
 }
 
 void AppControllerEditorHub::setCrListActive(bool value)
 {
-    m_hub.setCrListActive(value);
+    m_hub->setCrListActive(value);
 }
 
 bool AppControllerEditorHub::appActive() const
 {
-    return m_hub.appActive();
+    return m_hub->appActive();
 }
 
 bool AppControllerEditorHub::checkSelectedProfileActive() const
 {
-    return m_hub.checkSelectedProfileActive();
+    return m_hub->checkSelectedProfileActive();
 }
 
 bool AppControllerEditorHub::blockerEnabled() const
 {
-    return m_hub.ruleController().blockerEnabled();
+    return m_hub->ruleController().blockerEnabled();
 }
 
 std::int64_t AppControllerEditorHub::safariServices() const
 {
-    return m_hub.safariServices();
+    return m_hub->safariServices();
 }
 
 void AppControllerEditorHub::reloadProfileRules(const BlockerProfilePtr& profile,
@@ -97,21 +96,21 @@ void AppControllerEditorHub::reloadProfileRules(const BlockerProfilePtr& profile
                                                 ReloadOperation reloadOperation, bool notify,
                                                 const std::vector<CustomRulePtr>& customRules)
 {
-    m_hub.reloadProfileRules(profile, reloadType, reloadOperation, notify, customRules);
+    m_hub->reloadProfileRules(profile, reloadType, reloadOperation, notify, customRules);
 }
 
 void AppControllerEditorHub::showOkayAlert(
     const std::string& message, const std::optional<std::string>& information,
     const std::function<void(ModalResponse)>& completionHandler)
 {
-    m_hub.showOkayAlert(message, information, completionHandler);
+    m_hub->showOkayAlert(message, information, completionHandler);
 }
 
 void AppControllerEditorHub::showDeleteAlert(
     const std::string& message, const std::string& information,
     const std::function<void(ModalResponse)>& completionHandler)
 {
-    m_hub.showDeleteAlert(message, information, completionHandler);
+    m_hub->showDeleteAlert(message, information, completionHandler);
 }
 
 } // namespace qm

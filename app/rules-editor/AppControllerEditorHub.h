@@ -3,6 +3,8 @@
 #include "app/rules-editor/EditorHub.h"
 #include "app/shell/QtFilePanels.h"
 
+#include <memory>
+
 namespace qm {
 
 class AppController;
@@ -11,8 +13,9 @@ class AppController;
 // of crAdd is told to the controls, which read it through their HubAccess.
 class AppControllerEditorHub final : public EditorHub {
 public:
-    // The hub outlives the editor.
-    explicit AppControllerEditorHub(AppController& hub);
+    // Shares the hub: work the editor left on a queue (a rule list still
+    // loading) keeps it until that work has run.
+    explicit AppControllerEditorHub(std::shared_ptr<AppController> hub);
 
     BlockerProfilePtr selectedProfile() const override;
     SWDataDatabase& database() const override;
@@ -44,7 +47,7 @@ public:
                          const std::function<void(ModalResponse)>& completionHandler) override;
 
 private:
-    AppController& m_hub;
+    std::shared_ptr<AppController> m_hub;
     QtFilePanels m_panels;
 };
 

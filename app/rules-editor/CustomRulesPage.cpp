@@ -1,5 +1,6 @@
 #include "app/rules-editor/CustomRulesPage.h"
 
+#include "app/core/AppController.h"
 #include "app/rules-editor/AppControllerEditorHub.h"
 #include "app/rules-editor/CRViewController.h"
 
@@ -7,7 +8,8 @@ namespace qm {
 
 MainViewController* makeCustomRulesPage(AppController& hub)
 {
-    auto* page = new CRViewController(std::make_shared<AppControllerEditorHub>(hub));
+    auto* page =
+        new CRViewController(std::make_shared<AppControllerEditorHub>(hub.shared_from_this()));
     page->setAppController(&hub);
     return page;
 }

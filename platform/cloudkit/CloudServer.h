@@ -114,6 +114,21 @@ struct ZoneChangesOutcome {
     std::optional<Error> error;
 };
 
+// Takes a zone-changes fetch as it is made, zone by zone in the order asked:
+// each page of a zone, then the zone's end. The fetch keeps one page at a
+// time; the calls come inside the cloud's transaction, so they must not
+// wait for the cloud.
+class ZoneChangesReceiver {
+public:
+    virtual ~ZoneChangesReceiver() = default;
+
+    virtual void receivePage(const RecordZoneID& zoneID, ZoneChangesPage page) = 0;
+    // The final token, nothing when the zone failed with the error.
+    virtual void endZone(const RecordZoneID& zoneID,
+                         const std::optional<ServerChangeToken>& finalToken,
+                         const std::optional<Error>& error) = 0;
+};
+
 struct ZoneChangesResult {
     // One per zone asked for, in order, up to where the operation stopped.
     std::vector<ZoneChangesOutcome> zones;
@@ -159,6 +174,13 @@ public:
     // and the operation fails with 2 holding it.
     [[nodiscard]] ZoneChangesResult fetchZoneChanges(const Caller& caller,
                                                      const std::vector<ZoneChangesRequest>& zones);
+    // The same, each page handed to the receiver as it is made; the
+    // operation's error. When the cloud's store fails, the zone being read
+    // ends with an internal error and the fetch stops, the pages before it
+    // already handed over.
+    [[nodiscard]] std::optional<Error>
+    fetchZoneChanges(const Caller& caller, const std::vector<ZoneChangesRequest>& zones,
+                     ZoneChangesReceiver& receiver);
 
     // Whether a hang fault holds the caller's operation of this kind.
     Expected<bool> isHung(const Caller& caller, OperationKind kind);

@@ -88,13 +88,20 @@ DatabaseChangesResult fetchDatabaseChangesIn(BackendTransaction& tx, const Calle
     return result;
 }
 
-// One zone's part of a zone-changes fetch.
+Error storeFailure()
+{
+    return Error::make(ErrorCode::internalError, "the cloud store failed during the fetch");
+}
+
+// A zone-changes fetch, zone by zone, handing each page on as it is made.
 class ZoneFetch {
 public:
-    ZoneFetch(BackendTransaction& tx, const Caller& caller, const std::optional<Fault>& fault)
+    ZoneFetch(BackendTransaction& tx, const Caller& caller, const std::optional<Fault>& fault,
+              ZoneChangesReceiver& receiver)
         : m_tx(tx)
         , m_caller(caller)
         , m_fault(fault)
+        , m_receiver(receiver)
         , m_database(tx.database(caller.scope))
     {
         if (m_fault && m_fault->scope == FaultScope::operation) {
@@ -103,14 +110,49 @@ public:
     }
 
     // False when the operation stopped at this zone.
-    bool fetch(const ZoneChangesRequest& request, ZoneChangesOutcome& outcome)
+    bool fetch(const ZoneChangesRequest& request)
     {
-        outcome.zoneID = request.zoneID;
+        auto end = fetchPages(request);
+        if (m_tx.failed()) {
+            end = {std::nullopt, storeFailure(), false};
+        }
+        if (end.error) {
+            m_zoneErrors.push_back({request.zoneID, *end.error});
+        }
+        m_receiver.endZone(request.zoneID, end.finalToken, end.error);
+        return end.goOn;
+    }
+
+    // The operation's fault (also one that allowed more pages than there
+    // were), else a partial failure holding the zones' errors, if any.
+    std::optional<Error> operationError() const
+    {
+        if (m_operationFault.fault) {
+            return faultError(*m_operationFault.fault);
+        }
+        if (m_zoneErrors.empty()) {
+            return std::nullopt;
+        }
+        auto partial = Error::make(ErrorCode::partialFailure, "some zones failed");
+        partial.partialErrorsByZoneID = m_zoneErrors;
+        return partial;
+    }
+
+private:
+    struct ZoneEnd {
+        // Nothing when the zone failed.
+        std::optional<ServerChangeToken> finalToken;
+        std::optional<Error> error;
+        // False when the operation stops at this zone.
+        bool goOn = true;
+    };
+
+    ZoneEnd fetchPages(const ZoneChangesRequest& request)
+    {
         const auto& name = request.zoneID.zoneName;
         const auto zone = m_tx.zone(m_caller.scope, name);
         if (auto error = zoneUnavailable(zone, name)) {
-            outcome.error = std::move(error);
-            return true;
+            return {std::nullopt, std::move(error)};
         }
         PageFault zoneFault;
         if (faultHits(m_fault, FaultScope::zone, name)) {
@@ -119,21 +161,19 @@ public:
         const ChangeTokenContent tokenContent{Kind::zone, m_caller.scope, name, zone->epoch, 0};
         auto start = tokenStart(request.previousToken, tokenContent, m_database.changeNumber);
         if (!start) {
-            outcome.error = expiredToken(name);
-            return true;
+            return {std::nullopt, expiredToken(name)};
         }
+        std::size_t zonePages = 0;
         while (true) {
             if (m_operationFault.stopsAfter(m_pagesDelivered)) {
-                outcome.error = faultError(*m_operationFault.fault);
-                return false;
+                return {std::nullopt, faultError(*m_operationFault.fault), false};
             }
-            if (zoneFault.stopsAfter(outcome.pages.size())) {
-                outcome.error = faultError(*zoneFault.fault);
-                return true;
+            if (zoneFault.stopsAfter(zonePages)) {
+                return {std::nullopt, faultError(*zoneFault.fault)};
             }
             auto records =
                 m_tx.recordsChangedAfter(m_caller.scope, name, *start, CloudServer::kPageSize + 1);
-            if (records.empty()) {
+            if (records.empty() || m_tx.failed()) {
                 break;
             }
             ZoneChangesPage page;
@@ -145,73 +185,83 @@ public:
                 } else if (auto record = storedRecord(stored)) {
                     page.changes.emplace_back(std::move(*record));
                 } else {
-                    outcome.error =
-                        Error::make(ErrorCode::internalError,
-                                    "record " + stored.recordID.recordName + " cannot be read");
-                    return true;
+                    return {std::nullopt, Error::make(ErrorCode::internalError,
+                                                      "record " + stored.recordID.recordName +
+                                                          " cannot be read")};
                 }
             }
             *start = records.back().changeNumber;
             page.token = tokenAt(tokenContent, *start);
-            outcome.pages.push_back(std::move(page));
+            const bool moreComing = page.moreComing;
+            m_receiver.receivePage(request.zoneID, std::move(page));
+            ++zonePages;
             ++m_pagesDelivered;
-            if (!outcome.pages.back().moreComing) {
+            if (!moreComing) {
                 break;
             }
         }
         if (zoneFault.fault) {
-            outcome.error = faultError(*zoneFault.fault);
-            return true;
+            return {std::nullopt, faultError(*zoneFault.fault)};
         }
-        outcome.finalToken = tokenAt(tokenContent, std::max(*start, zone->changeNumber));
-        return true;
+        return {tokenAt(tokenContent, std::max(*start, zone->changeNumber)), std::nullopt};
     }
 
-    // An operation fault that allowed more pages than there were still fails it.
-    std::optional<Error> operationError() const
-    {
-        return m_operationFault.fault ? std::optional(faultError(*m_operationFault.fault))
-                                      : std::nullopt;
-    }
-
-private:
     BackendTransaction& m_tx;
     const Caller& m_caller;
     const std::optional<Fault>& m_fault;
+    ZoneChangesReceiver& m_receiver;
     DatabaseState m_database;
     PageFault m_operationFault;
     std::size_t m_pagesDelivered = 0;
+    std::vector<PartialError<RecordZoneID>> m_zoneErrors;
 };
 
-ZoneChangesResult fetchZoneChangesIn(BackendTransaction& tx, const Caller& caller,
-                                     const std::vector<ZoneChangesRequest>& requests)
+std::optional<Error> fetchZoneChangesIn(BackendTransaction& tx, const Caller& caller,
+                                        const std::vector<ZoneChangesRequest>& requests,
+                                        ZoneChangesReceiver& receiver)
 {
-    ZoneChangesResult result;
     const auto fault = takeFault(tx, caller, OperationKind::fetchRecordZoneChanges);
-    ZoneFetch fetch(tx, caller, fault);
+    ZoneFetch fetch(tx, caller, fault, receiver);
     for (const auto& request : requests) {
-        ZoneChangesOutcome outcome;
-        const bool goOn = fetch.fetch(request, outcome);
-        result.zones.push_back(std::move(outcome));
-        if (!goOn) {
+        if (!fetch.fetch(request)) {
             break;
         }
     }
-    if (auto error = fetch.operationError()) {
-        result.error = std::move(error);
-        return result;
-    }
-    auto partial = Error::make(ErrorCode::partialFailure, "some zones failed");
-    for (const auto& outcome : result.zones) {
-        if (outcome.error) {
-            partial.partialErrorsByZoneID.push_back({outcome.zoneID, *outcome.error});
-        }
-    }
-    if (!partial.partialErrorsByZoneID.empty()) {
-        result.error = std::move(partial);
-    }
-    return result;
+    return fetch.operationError();
 }
+
+// Keeps every page of a fetch, each zone's in its outcome.
+class ZoneChangesCollector final : public ZoneChangesReceiver {
+public:
+    void receivePage(const RecordZoneID& zoneID, ZoneChangesPage page) override
+    {
+        current(zoneID).pages.push_back(std::move(page));
+    }
+
+    void endZone(const RecordZoneID& zoneID, const std::optional<ServerChangeToken>& finalToken,
+                 const std::optional<Error>& error) override
+    {
+        auto& outcome = current(zoneID);
+        outcome.finalToken = finalToken;
+        outcome.error = error;
+        ++m_ended;
+    }
+
+    std::vector<ZoneChangesOutcome> take() { return std::move(m_zones); }
+
+private:
+    ZoneChangesOutcome& current(const RecordZoneID& zoneID)
+    {
+        if (m_zones.size() == m_ended) {
+            m_zones.emplace_back().zoneID = zoneID;
+        }
+        return m_zones.back();
+    }
+
+    std::vector<ZoneChangesOutcome> m_zones;
+    // The zones whose end came.
+    std::size_t m_ended = 0;
+};
 
 } // namespace
 
@@ -227,8 +277,26 @@ CloudServer::fetchDatabaseChanges(const Caller& caller,
 ZoneChangesResult CloudServer::fetchZoneChanges(const Caller& caller,
                                                 const std::vector<ZoneChangesRequest>& zones)
 {
-    return transactResult<ZoneChangesResult>(
-        m_backend, [&](BackendTransaction& tx) { return fetchZoneChangesIn(tx, caller, zones); });
+    return transactResult<ZoneChangesResult>(m_backend, [&](BackendTransaction& tx) {
+        ZoneChangesCollector collector;
+        ZoneChangesResult result;
+        result.error = fetchZoneChangesIn(tx, caller, zones, collector);
+        result.zones = collector.take();
+        return result;
+    });
+}
+
+std::optional<Error> CloudServer::fetchZoneChanges(const Caller& caller,
+                                                   const std::vector<ZoneChangesRequest>& zones,
+                                                   ZoneChangesReceiver& receiver)
+{
+    std::optional<Error> error;
+    if (auto failure = m_backend.transact([&](BackendTransaction& tx) {
+            error = fetchZoneChangesIn(tx, caller, zones, receiver);
+        })) {
+        return failure;
+    }
+    return error;
 }
 
 } // namespace platform::ck

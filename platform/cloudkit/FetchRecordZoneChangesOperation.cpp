@@ -10,6 +10,47 @@ FetchRecordZoneChangesOperation::FetchRecordZoneChangesOperation(
 {
 }
 
+namespace {
+
+// Hands each change of a page to the operation's callbacks as the cloud makes it.
+class OperationReceiver final : public ZoneChangesReceiver {
+public:
+    explicit OperationReceiver(const FetchRecordZoneChangesOperation& operation)
+        : m_operation(operation)
+    {
+    }
+
+    void receivePage(const RecordZoneID& zoneID, ZoneChangesPage page) override
+    {
+        for (auto& change : page.changes) {
+            if (auto* record = std::get_if<Record>(&change)) {
+                if (m_operation.recordChangedBlock) {
+                    m_operation.recordChangedBlock(std::move(*record));
+                }
+            } else if (m_operation.recordWithIDWasDeletedBlock) {
+                const auto& deletion = std::get<RecordDeletion>(change);
+                m_operation.recordWithIDWasDeletedBlock(deletion.recordID, deletion.recordType);
+            }
+        }
+        if (m_operation.recordZoneChangeTokensUpdatedBlock) {
+            m_operation.recordZoneChangeTokensUpdatedBlock(zoneID, page.token);
+        }
+    }
+
+    void endZone(const RecordZoneID& zoneID, const std::optional<ServerChangeToken>& finalToken,
+                 const std::optional<Error>& error) override
+    {
+        if (m_operation.recordZoneFetchCompletionBlock) {
+            m_operation.recordZoneFetchCompletionBlock(zoneID, finalToken, false, error);
+        }
+    }
+
+private:
+    const FetchRecordZoneChangesOperation& m_operation;
+};
+
+} // namespace
+
 void FetchRecordZoneChangesOperation::perform(CloudServer& server, const Caller& caller)
 {
     std::vector<ZoneChangesRequest> requests;
@@ -19,36 +60,10 @@ void FetchRecordZoneChangesOperation::perform(CloudServer& server, const Caller&
                                         ? std::nullopt
                                         : configuration->second.previousServerChangeToken});
     }
-    auto result = server.fetchZoneChanges(caller, requests);
-    for (auto& zone : result.zones) {
-        for (auto& page : zone.pages) {
-            deliver(page, zone.zoneID);
-        }
-        if (recordZoneFetchCompletionBlock) {
-            recordZoneFetchCompletionBlock(zone.zoneID, zone.finalToken, false, zone.error);
-        }
-    }
+    OperationReceiver receiver(*this);
+    const auto error = server.fetchZoneChanges(caller, requests, receiver);
     if (fetchRecordZoneChangesCompletionBlock) {
-        fetchRecordZoneChangesCompletionBlock(result.error);
-    }
-}
-
-void FetchRecordZoneChangesOperation::deliver(ZoneChangesPage& page,
-                                              const RecordZoneID& zoneID) const
-{
-    for (auto& change : page.changes) {
-        if (auto* record = std::get_if<Record>(&change)) {
-            if (recordChangedBlock) {
-                recordChangedBlock(std::move(*record));
-            }
-        } else if (recordWithIDWasDeletedBlock) {
-            const auto& deletion = std::get<RecordDeletion>(change);
-            recordWithIDWasDeletedBlock(deletion.recordID, deletion.recordType);
-        }
-    }
-    std::vector<RecordChange>().swap(page.changes);
-    if (recordZoneChangeTokensUpdatedBlock) {
-        recordZoneChangeTokensUpdatedBlock(zoneID, page.token);
+        fetchRecordZoneChangesCompletionBlock(error);
     }
 }
 

@@ -20,7 +20,9 @@ struct ZoneConfiguration {
 // order and in pages (200 changes), each page ending with a token update.
 // A zone that fails (gone: 26, deleted by the user: 28, a token of another
 // epoch, user, zone or kind: 21) gets its error in its completion, and the
-// operation fails with a partial failure holding it by zone.
+// operation fails with a partial failure holding it by zone. Pages come as
+// the cloud reads them, one at a time, while it holds its transaction: the
+// per-record and per-zone callbacks must not wait for the cloud.
 class FetchRecordZoneChangesOperation final : public Operation {
 public:
     FetchRecordZoneChangesOperation(
@@ -50,8 +52,6 @@ public:
 private:
     void perform(CloudServer& server, const Caller& caller) override;
     void fail(const Error& error) override;
-    // Hands the page's changes on and frees them.
-    void deliver(ZoneChangesPage& page, const RecordZoneID& zoneID) const;
 };
 
 } // namespace platform::ck

@@ -176,6 +176,58 @@ TEST_F(ServerBackendTest, AConnectionLostInAnOperationFailsItWith4AndIsMadeAgain
     EXPECT_FALSE(server.modifyRecords(alice, {profileRecord("p1")}, {}).error);
 }
 
+// What a fetch hands over as it reads, with a step run at its first page.
+class RecordingReceiver final : public ZoneChangesReceiver {
+public:
+    explicit RecordingReceiver(std::function<void()> atFirstPage)
+        : m_atFirstPage(std::move(atFirstPage))
+    {
+    }
+
+    void receivePage(const RecordZoneID&, ZoneChangesPage page) override
+    {
+        pageSizes.push_back(page.changes.size());
+        if (pageSizes.size() == 1) {
+            m_atFirstPage();
+        }
+    }
+
+    void endZone(const RecordZoneID&, const std::optional<ServerChangeToken>& token,
+                 const std::optional<Error>& error) override
+    {
+        finalToken = token;
+        zoneError = error;
+    }
+
+    std::vector<std::size_t> pageSizes;
+    std::optional<ServerChangeToken> finalToken;
+    std::optional<Error> zoneError;
+
+private:
+    std::function<void()> m_atFirstPage;
+};
+
+// Pages are handed over as they are read: a connection lost after the first
+// one ends the zone with an error, never with a final token.
+TEST_F(ServerBackendTest, AConnectionLostAfterAFetchedPageEndsTheZoneWithoutAToken)
+{
+    const auto alice = callerOf(m_alice, "a");
+    CloudServer server(*m_aliceBackend);
+    ASSERT_FALSE(server.modifyZones(alice, {RecordZone{{kZone}}}, {}).error);
+    std::vector<Record> records;
+    for (int index = 0; index < 250; ++index) {
+        records.push_back(profileRecord("p" + std::to_string(index)));
+    }
+    ASSERT_FALSE(server.modifyRecords(alice, records, {}).error);
+
+    RecordingReceiver receiver([&] { cutConnectionsOf(m_alice.role); });
+    const auto error = server.fetchZoneChanges(alice, {{{kZone}, std::nullopt}}, receiver);
+    EXPECT_EQ(codeOf(error), ErrorCode::networkFailure);
+    EXPECT_EQ(receiver.pageSizes, (std::vector<std::size_t>{200}));
+    EXPECT_FALSE(receiver.finalToken);
+    EXPECT_EQ(codeOf(receiver.zoneError), ErrorCode::internalError);
+}
+
 TEST_F(ServerBackendTest, TheRoleIsTheUserWhateverTheAccountNames)
 {
     const qmtest::TempDir home;

@@ -93,6 +93,34 @@ Error storeFailure()
     return Error::make(ErrorCode::internalError, "the cloud store failed during the fetch");
 }
 
+// A page of a zone's changes and the change number it ends at.
+struct ReadPage {
+    ZoneChangesPage changes;
+    std::int64_t lastChange = 0;
+};
+
+// The page of the zone's changes read with one more than a page (which
+// says that more are coming); an error when a record cannot be read.
+Expected<ReadPage> pageOf(std::vector<StoredRecord> records, const ChangeTokenContent& tokenContent)
+{
+    ReadPage page;
+    page.changes.moreComing = records.size() > CloudServer::kPageSize;
+    records.resize(std::min(records.size(), CloudServer::kPageSize));
+    for (const auto& stored : records) {
+        if (stored.deleted) {
+            page.changes.changes.emplace_back(RecordDeletion{stored.recordID, stored.recordType});
+        } else if (auto record = storedRecord(stored)) {
+            page.changes.changes.emplace_back(std::move(*record));
+        } else {
+            return Error::make(ErrorCode::internalError,
+                               "record " + stored.recordID.recordName + " cannot be read");
+        }
+    }
+    page.lastChange = records.back().changeNumber;
+    page.changes.token = tokenAt(tokenContent, page.lastChange);
+    return page;
+}
+
 // A zone-changes fetch, zone by zone, handing each page on as it is made.
 class ZoneFetch {
 public:
@@ -176,24 +204,13 @@ private:
             if (records.empty() || m_tx.failed()) {
                 break;
             }
-            ZoneChangesPage page;
-            page.moreComing = records.size() > CloudServer::kPageSize;
-            records.resize(std::min(records.size(), CloudServer::kPageSize));
-            for (const auto& stored : records) {
-                if (stored.deleted) {
-                    page.changes.emplace_back(RecordDeletion{stored.recordID, stored.recordType});
-                } else if (auto record = storedRecord(stored)) {
-                    page.changes.emplace_back(std::move(*record));
-                } else {
-                    return {std::nullopt, Error::make(ErrorCode::internalError,
-                                                      "record " + stored.recordID.recordName +
-                                                          " cannot be read")};
-                }
+            auto page = pageOf(std::move(records), tokenContent);
+            if (!page) {
+                return {std::nullopt, page.error()};
             }
-            *start = records.back().changeNumber;
-            page.token = tokenAt(tokenContent, *start);
-            const bool moreComing = page.moreComing;
-            m_receiver.receivePage(request.zoneID, std::move(page));
+            *start = page->lastChange;
+            const bool moreComing = page->changes.moreComing;
+            m_receiver.receivePage(request.zoneID, std::move(page->changes));
             ++zonePages;
             ++m_pagesDelivered;
             if (!moreComing) {

@@ -98,7 +98,7 @@ TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnBo
 
     const auto rejected = synctest::upload(local(), synctest::newPass());
     ASSERT_TRUE(rejected.error);
-    local().resolveSyncConflict(rejected.error);
+    EXPECT_TRUE(local().resolveSyncConflict(rejected.error));
     ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
 
     EXPECT_EQ(serverRecord("w")->stringForKey("domains"), "a.example,b.example,shared.example");
@@ -107,10 +107,10 @@ TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnBo
     EXPECT_EQ(m_local.journalCount(), 0);
 
     ASSERT_EQ(synctest::syncChanges(other(), synctest::newPass()), std::nullopt);
-    const auto received = m_other.database().getCustomRule("w");
+    const auto received = m_other.database().getCustomRule("w").value();
     ASSERT_NE(received, nullptr);
     EXPECT_EQ(received->domains(), "a.example,b.example,shared.example");
-    EXPECT_EQ(m_other.database().getCustomRule("o")->domains(), "local.example");
+    EXPECT_EQ(m_other.database().getCustomRule("o").value()->domains(), "local.example");
     EXPECT_EQ(m_other.journalCount(), 0);
 }
 
@@ -140,10 +140,10 @@ TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)
 
     const auto stored = m_local.database().getBlockerProfile("p1").value();
     EXPECT_EQ(stored->modDate(), server.doubleForKey("modDate"));
-    const auto field = m_local.journal().getRecordField("p1");
+    const auto field = m_local.journal().getRecordField("p1").value();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->recordFromArchive()->recordChangeTag(), server.recordChangeTag());
-    EXPECT_NE(m_local.journal().getBlockerProfileRecord("p1"), nullptr);
+    EXPECT_NE(m_local.journal().getBlockerProfileRecord("p1").value(), nullptr);
     EXPECT_EQ(synctest::runPass(local()).error, std::nullopt);
     EXPECT_EQ(serverRecord("p1")->stringForKey("name"), "Theirs");
 }
@@ -233,8 +233,8 @@ TEST_F(FetchMergeTest, AnUpdateFromTheServerDropsTheStaleJournalRowBehindIt)
 
     EXPECT_EQ(synctest::syncChanges(local(), synctest::newPass()), std::nullopt);
 
-    EXPECT_EQ(m_local.database().getCustomRule("r1")->ruleName(), "Newer on the server");
-    EXPECT_EQ(m_local.journal().getCustomRuleRecord("r1"), nullptr);
+    EXPECT_EQ(m_local.database().getCustomRule("r1").value()->ruleName(), "Newer on the server");
+    EXPECT_EQ(m_local.journal().getCustomRuleRecord("r1").value(), nullptr);
 }
 
 TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
@@ -285,7 +285,7 @@ TEST_F(FetchMergeTest, TheActiveRulesAreThoseBeforeTheMergeAndOtherZonesStartFro
     EXPECT_EQ(info->deletedCustomRuleIDs, std::vector<std::string>{"r1"});
     ASSERT_EQ(info->addedCustomRules.size(), 1U);
     EXPECT_EQ(info->addedCustomRules.front()->ruleID(), "r2");
-    EXPECT_EQ(m_local.database().getCustomRule("r1"), nullptr);
+    EXPECT_EQ(m_local.database().getCustomRule("r1").value(), nullptr);
 }
 
 } // namespace

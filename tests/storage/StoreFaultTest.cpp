@@ -8,6 +8,7 @@
 #include "storage/SWDataWrapper.h"
 #include "storage/SWProfileDatabase.h"
 #include "storage/SWSharedDatabase.h"
+#include "storage/SyncJournalWriter.h"
 #include "support/StoreFaults.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
@@ -576,6 +577,26 @@ INSTANTIATE_TEST_SUITE_P(EveryReadPath, StoreReadFaultTest,
                          testing::Combine(testing::Range<std::size_t>(0, readPaths().size()),
                                           testing::Range<std::size_t>(0, std::size(kReadFaults))),
                          readCaseName);
+
+// A journal write whose look-up of the known records cannot read fails and
+// writes nothing: the record is never taken for unknown and added twice.
+TEST(JournalLookUpFaultTest, AnUnreadLookUpFailsAndWritesNoSecondRow)
+{
+    Stores stores;
+    const auto before = rowsOf(stores.cloud.path());
+
+    StoreResult written;
+    {
+        const qmtest::ScopedStoreFault injected(stores.cloud.fileName(), FileOperation::read, 1,
+                                                SQLITE_IOERR_READ);
+        written = qm::SyncJournalWriter(stores.cloud)
+                      .journalCustomRules({Stores::rule("r1")}, qm::SyncRecordOperation::save);
+        EXPECT_TRUE(injected.struck());
+    }
+
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(rowsOf(stores.cloud.path()), before);
+}
 
 // A schema migration whose column cannot be added reports the fault and adds
 // it on the next run; columns already there are passed over without a fault.

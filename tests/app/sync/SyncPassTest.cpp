@@ -226,11 +226,6 @@ protected:
         return made;
     }
 
-    // Before the stores open, so that their files pass through the seam.
-    const bool m_seamInstalled = [] {
-        qmtest::installStoreFaultSeam();
-        return true;
-    }();
     const std::shared_ptr<TimedBackend> m_timedBackend = std::make_shared<TimedBackend>(m_backend);
     synctest::Installation m_installation{m_timedBackend};
     qmtest::NotificationRecorder m_recorder{

@@ -4,6 +4,7 @@
 #include "app/sync/UploadBatch.h"
 #include "platform/Log.h"
 #include "support/NotificationRecorder.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <algorithm>
@@ -164,6 +165,48 @@ protected:
 
     synctest::Installation m_installation{m_backend};
 };
+
+// Journal rows or system fields that cannot be read are never taken for
+// none: the upload sends nothing and fails, the rows stay unmarked, and the
+// next upload sends them.
+TEST_F(UploadTest, AJournalThatCannotBeReadSendsNothingAndFails)
+{
+    struct Case {
+        const char* name;
+        // The journal's reads: the profile rows, the rule rows, then each
+        // rule row's system fields.
+        int failedRead;
+        int firstRule;
+    };
+    const Case cases[] = {{"the rows", 1, 1}, {"a row's system fields", 3, 3}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_STORED(controller().swDataWrapper().removeAllDetails());
+        addRules(testCase.firstRule, 2);
+        const auto sentBefore = serverNames("CustomRules");
+
+        synctest::UploadResult result;
+        {
+            const qmtest::ScopedStoreFault injected(m_installation.journal().fileName(),
+                                                    qmtest::FileOperation::read,
+                                                    testCase.failedRead, SQLITE_IOERR_READ);
+            result = synctest::upload(controller(), synctest::newPass());
+            EXPECT_TRUE(injected.struck());
+        }
+
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::serverFailure);
+        EXPECT_TRUE(result.recordsToSave.empty());
+        EXPECT_EQ(serverNames("CustomRules"), sentBefore);
+        const auto rows = m_installation.journal().getCustomRuleRecords(-1).value();
+        ASSERT_EQ(rows.size(), 2U);
+        EXPECT_EQ(rows[0]->processing + rows[1]->processing, 0);
+
+        result = synctest::upload(controller(), synctest::newPass());
+        EXPECT_EQ(result.error, std::nullopt);
+        EXPECT_EQ(serverNames("CustomRules").size(), sentBefore.size() + 2);
+    }
+}
 
 TEST_F(UploadTest, AnEmptyJournalCompletesWithoutAskingTheCloud)
 {

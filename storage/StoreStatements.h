@@ -192,6 +192,7 @@ std::pair<std::vector<QueryRow<Read>>, bool> collectRows(SWDatabase& database, s
     if (!statement) {
         return {std::move(rows), true};
     }
+    const ConnectionHold hold(statement);
     while (rows.size() < maxRows) {
         const int step = statement.step();
         if (step != SQLITE_ROW) {
@@ -210,6 +211,7 @@ template <typename Bind, typename Visit>
                              const Visit& visit)
 {
     SQLiteStatement statement = prepareBound(database, sql, bind);
+    const ConnectionHold hold(statement);
     int step = statement ? statement.step() : SQLITE_ERROR;
     for (; step == SQLITE_ROW; step = statement.step()) {
         visit(statement.get());

@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/Log.h"
+#include "platform/io/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -126,21 +127,6 @@ bool firstSweepOf(const std::filesystem::path& folder)
     static std::set<std::filesystem::path> swept;
     std::lock_guard lock(mutex);
     return swept.insert(folder.lexically_normal()).second;
-}
-
-bool writeAll(int descriptor, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const auto written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 } // namespace

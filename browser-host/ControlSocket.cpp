@@ -1,6 +1,7 @@
 #include "browser-host/ControlSocket.h"
 
 #include "platform/Log.h"
+#include "platform/io/WriteAll.h"
 #include "platform/safari/LineStream.h"
 
 #include <array>
@@ -26,7 +27,7 @@ struct ControlSocket::Client {
         // Answers are small and the peer reads them; a peer that does not
         // read cannot hold the window for long: the send time-out drops it.
         const auto line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-        if (open && !sendAll(socket.get(), line)) {
+        if (open && !platform::sendAll(socket.get(), line)) {
             open = false;
         }
     }

@@ -35,9 +35,9 @@ constexpr std::array kWalkOrder{
 
 constexpr std::size_t kRulesLimit = 150'000;
 constexpr std::size_t kRulesLimitBefore11_5 = 50'000;
-// Room reserved for each rule's text, a little above the usual, so that the
-// list seldom grows (each growth copies all the text written so far).
-constexpr std::size_t kTextBytesPerRule = 192;
+// The list's text goes out in pieces of about this size, so that only one
+// piece is held at a time.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 // The one rule of the empty list.
 json placeholderRule()
@@ -45,34 +45,51 @@ json placeholderRule()
     return json::parse(kEmptyRuleList).at(0);
 }
 
-// A rule list as compact UTF-8 JSON, written one rule at a time so that only
-// the text is kept; text that is not valid UTF-8 gets U+FFFD in its place.
+// Where a list's text goes, piece by piece, in order.
+using TextSink = std::function<void(std::string_view)>;
+
+// A rule list as compact UTF-8 JSON, made one rule at a time and handed to
+// the sink in pieces; text that is not valid UTF-8 gets U+FFFD in its place.
 class RuleListText {
 public:
-    explicit RuleListText(std::size_t capacity = 0) { m_text.reserve(capacity); }
+    explicit RuleListText(TextSink sink)
+        : m_sink(std::move(sink))
+    {
+        m_piece.reserve(kPieceSize + kPieceSize / 4);
+    }
 
     void append(const ProfileRuleView& rule)
     {
-        m_text += m_count++ == 0 ? '[' : ',';
-        m_writer.append(m_text, rule);
+        m_piece += m_count++ == 0 ? '[' : ',';
+        m_writer.append(m_piece, rule);
+        if (m_piece.size() >= kPieceSize) {
+            handOver();
+        }
     }
 
     // Closes the list, which gets the placeholder when it has no rule.
     void finish()
     {
         if (m_count == 0) {
-            m_text += '[';
-            m_text += placeholderRule().dump();
+            m_piece += '[';
+            m_piece += placeholderRule().dump();
         }
-        m_text += ']';
+        m_piece += ']';
+        handOver();
     }
 
     // The rules appended; the placeholder does not count.
     std::size_t count() const { return m_count; }
-    std::string takeText() { return std::move(m_text); }
 
 private:
-    std::string m_text;
+    void handOver()
+    {
+        m_sink(m_piece);
+        m_piece.clear();
+    }
+
+    TextSink m_sink;
+    std::string m_piece;
     SafariRuleWriter m_writer;
     std::size_t m_count = 0;
 };
@@ -165,9 +182,11 @@ private:
 };
 
 // The first rule of each identity key, in walk order, at most `limit` of
-// them; a rule past the limit still takes its key. Nothing when the store
-// cannot be read.
-std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
+// them, written to the sink; a rule past the limit still takes its key. How
+// many rules the list holds; nothing, with nothing given to the sink, when
+// the store cannot be read.
+std::optional<std::size_t> walkRuleList(SWProfileDatabase& profileDatabase, std::size_t limit,
+                                        TextSink sink)
 {
     // Also the first read: a store that cannot be read fails here, once.
     const auto stored = profileDatabase.getProfileRulesCount();
@@ -175,7 +194,7 @@ std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std
         return std::nullopt;
     }
     const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(0, *stored));
-    RuleListText list((std::min(rows, limit) + 1) * kTextBytesPerRule);
+    RuleListText list(std::move(sink));
     IdentityKeys keys(rows);
     std::string key;
     const bool read = profileDatabase.visitProfileRulesByActions(
@@ -192,10 +211,10 @@ std::optional<RuleListText> walkRuleList(SWProfileDatabase& profileDatabase, std
         return std::nullopt;
     }
     list.finish();
-    return list;
+    return list.count();
 }
 
-std::span<const std::uint8_t> bytesOf(const std::string& text)
+std::span<const std::uint8_t> bytesOf(std::string_view text)
 {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -218,18 +237,22 @@ std::size_t RuleListWriter::blockerRulesLimit()
 std::optional<RuleListWriter::RuleList>
 RuleListWriter::makeRuleList(SWProfileDatabase& profileDatabase, std::size_t limit)
 {
-    auto list = walkRuleList(profileDatabase, limit);
-    if (!list) {
+    RuleList list;
+    const auto count =
+        walkRuleList(profileDatabase, limit, [&](std::string_view piece) { list.text += piece; });
+    if (!count) {
         return std::nullopt;
     }
-    return RuleList{list->takeText(), list->count()};
+    list.count = *count;
+    return list;
 }
 
 RuleListWriter::RuleList RuleListWriter::emptyRuleList()
 {
-    RuleListText list;
-    list.finish();
-    return {list.takeText(), 0};
+    RuleList list;
+    RuleListText text([&](std::string_view piece) { list.text += piece; });
+    text.finish();
+    return list;
 }
 
 std::optional<platform::Error>
@@ -239,24 +262,29 @@ RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
     const auto& log = platform::generalLog();
     log.debug("Writing " + blockerProfileID + " rules to file ...");
     SWFileHandler fileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier);
-
-    std::optional<RuleList> list;
+    // The text goes into the file as it is made; the file takes the place of
+    // the old list only once the list is whole.
+    auto file = fileHandler.replacementFile(profileRuleListFileName(blockerProfileID));
+    bool written = file.has_value();
+    std::optional<std::size_t> count;
     try {
-        list = makeRuleList(profileDatabase, limit);
+        count = walkRuleList(profileDatabase, limit, [&](std::string_view piece) {
+            written = written && file->append(bytesOf(piece));
+        });
     } catch (const std::exception&) {
         log.debug("Eror writing rules ...");
         return ruleListError(RuleListError::notMade);
     }
-    if (!list) {
+    if (!count) {
         log.error("The rules of " + blockerProfileID +
                   " could not be read; their rule list is kept as it was");
         return ruleListError(RuleListError::notMade);
     }
-    log.debug("Total unique Rules: " + std::to_string(list->count));
+    log.debug("Total unique Rules: " + std::to_string(*count));
     if (blockerProfileID.empty()) {
         log.fault("Fault: empty blockerProfileID ....");
     }
-    if (!fileHandler.writeToFile(profileRuleListFileName(blockerProfileID), bytesOf(list->text))) {
+    if (!written || !SWFileHandler::finishWrite(*file)) {
         log.error("Cannot write the rules of " + blockerProfileID);
         return ruleListError(RuleListError::notWritten);
     }

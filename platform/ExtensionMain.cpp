@@ -3,6 +3,7 @@
 #include "platform/ExtensionWire.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
+#include "platform/io/WriteAll.h"
 
 #include <cerrno>
 #include <csignal>
@@ -31,21 +32,6 @@ int takeReplyChannel()
         dup2(STDERR_FILENO, STDOUT_FILENO);
     }
     return channel;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/Log.h"
+#include "platform/io/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -127,21 +129,6 @@ bool firstSweepOf(const std::filesystem::path& folder)
     return swept.insert(folder.lexically_normal()).second;
 }
 
-bool writeAll(int descriptor, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const auto written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> readFileContents(const std::filesystem::path& file,
@@ -171,21 +158,83 @@ std::optional<std::ifstream> openRegularFileStream(const std::filesystem::path& 
     return stream;
 }
 
-std::optional<std::filesystem::path> writeTemporaryFileBeside(const std::filesystem::path& target,
-                                                              std::span<const std::uint8_t> bytes)
+std::optional<TemporaryFileBeside> TemporaryFileBeside::create(const std::filesystem::path& target)
 {
     std::string name = target.string() + ".XXXXXX";
     const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) {
         return std::nullopt;
     }
-    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed) {
-        ::unlink(name.c_str());
+    return TemporaryFileBeside(descriptor, std::filesystem::path(std::move(name)));
+}
+
+TemporaryFileBeside::TemporaryFileBeside(int descriptor, std::filesystem::path path)
+    : m_descriptor(descriptor)
+    , m_path(std::move(path))
+{
+}
+
+TemporaryFileBeside::TemporaryFileBeside(TemporaryFileBeside&& other) noexcept
+    : m_descriptor(std::move(other.m_descriptor))
+    , m_path(std::exchange(other.m_path, {}))
+{
+}
+
+TemporaryFileBeside& TemporaryFileBeside::operator=(TemporaryFileBeside&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        m_descriptor = std::move(other.m_descriptor);
+        m_path = std::exchange(other.m_path, {});
+    }
+    return *this;
+}
+
+TemporaryFileBeside::~TemporaryFileBeside()
+{
+    discard();
+}
+
+void TemporaryFileBeside::discard()
+{
+    m_descriptor.reset();
+    if (!m_path.empty()) {
+        ::unlink(m_path.c_str());
+        m_path.clear();
+    }
+}
+
+bool TemporaryFileBeside::append(std::span<const std::uint8_t> bytes)
+{
+    if (m_descriptor.valid() && writeAll(m_descriptor.get(), bytes)) {
+        return true;
+    }
+    discard();
+    return false;
+}
+
+std::optional<std::filesystem::path> TemporaryFileBeside::finish()
+{
+    if (!m_descriptor.valid()) {
         return std::nullopt;
     }
-    return std::filesystem::path(name);
+    const bool synced = ::fsync(m_descriptor.get()) == 0;
+    const bool closed = ::close(m_descriptor.release()) == 0;
+    if (!synced || !closed) {
+        discard();
+        return std::nullopt;
+    }
+    return std::exchange(m_path, {});
+}
+
+std::optional<std::filesystem::path> writeTemporaryFileBeside(const std::filesystem::path& target,
+                                                              std::span<const std::uint8_t> bytes)
+{
+    auto file = TemporaryFileBeside::create(target);
+    if (!file || !file->append(bytes)) {
+        return std::nullopt;
+    }
+    return file->finish();
 }
 
 bool replaceFileContents(const std::filesystem::path& file, std::span<const std::uint8_t> bytes)

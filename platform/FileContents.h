@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,32 @@ std::optional<std::string> readFileText(const std::filesystem::path& file,
 // first, so that a FIFO or device is refused at once; nothing when it is
 // missing, not a regular file or cannot be opened.
 std::optional<std::ifstream> openRegularFileStream(const std::filesystem::path& file);
+
+// A new file beside `target` (named after it), written piece by piece and
+// flushed to the device by `finish`. Dropped unfinished, or after a piece
+// that could not be written, the file is removed.
+class TemporaryFileBeside {
+public:
+    // Nothing when the file cannot be made.
+    static std::optional<TemporaryFileBeside> create(const std::filesystem::path& target);
+
+    TemporaryFileBeside(TemporaryFileBeside&& other) noexcept;
+    TemporaryFileBeside& operator=(TemporaryFileBeside&& other) noexcept;
+    ~TemporaryFileBeside();
+
+    // Whether the bytes were written after those before them.
+    [[nodiscard]] bool append(std::span<const std::uint8_t> bytes);
+    // The file's path once its bytes are on the device and it is closed;
+    // nothing, and the file removed, on a failure.
+    std::optional<std::filesystem::path> finish();
+
+private:
+    TemporaryFileBeside(int descriptor, std::filesystem::path path);
+    void discard();
+
+    FileDescriptor m_descriptor;
+    std::filesystem::path m_path; // empty once finished or removed
+};
 
 // A new file beside `target` (named after it) holding the bytes, flushed to
 // the device; nothing, and no file left behind, on any failure.

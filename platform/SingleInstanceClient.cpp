@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UnixSocketAddress.h"
+#include "platform/io/WriteAll.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -42,24 +43,6 @@ bool waitFor(int socket, short events, Clock::time_point deadline)
         }
         return ready > 0;
     }
-}
-
-bool writeAll(int socket, std::string_view bytes, Clock::time_point deadline)
-{
-    while (!bytes.empty()) {
-        const auto written =
-            ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (errno == EAGAIN) {
-            if (!waitFor(socket, POLLOUT, deadline)) {
-                return false;
-            }
-        } else if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Reads until the peer closes, the deadline or more than the acknowledgement.
@@ -146,7 +129,8 @@ InstanceDelivery sendToRunningInstance(const SingleInstanceMessage& message,
         return InstanceDelivery::tooLong;
     }
     const auto deadline = Clock::now() + timeout;
-    if (!writeAll(socket.get(), *frame, deadline) ||
+    const auto waitForRoom = [&] { return waitFor(socket.get(), POLLOUT, deadline); };
+    if (!sendAll(socket.get(), *frame, MSG_DONTWAIT, waitForRoom) ||
         readAnswer(socket.get(), deadline) != kSingleInstanceAcknowledgement) {
         instanceLog().error("SingleInstance: the running program did not take the message");
         return InstanceDelivery::failed;

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -113,10 +114,36 @@ std::optional<fs::path> temporaryCopyOf(const fs::path& source, const fs::path& 
 
 } // namespace
 
+ReplacementFile::ReplacementFile(fs::path target)
+    : m_target(std::move(target))
+{
+}
+
+bool ReplacementFile::append(std::span<const std::uint8_t> bytes)
+{
+    if (!m_failed && !m_file) {
+        m_file = platform::TemporaryFileBeside::create(m_target);
+        m_failed = !m_file;
+    }
+    m_failed = m_failed || !m_file->append(bytes);
+    return !m_failed;
+}
+
+Replacement ReplacementFile::replace()
+{
+    // Empty content, with no piece written, still makes its file.
+    if (!append({})) {
+        return Replacement::failed;
+    }
+    const auto temporary = m_file->finish();
+    return temporary ? place(*temporary, m_target) : Replacement::failed;
+}
+
 Replacement writeReplacing(const fs::path& target, std::span<const std::uint8_t> bytes)
 {
-    const auto temporary = platform::writeTemporaryFileBeside(target, bytes);
-    return temporary ? place(*temporary, target) : Replacement::failed;
+    ReplacementFile file(target);
+    file.append(bytes);
+    return file.replace();
 }
 
 Replacement copyReplacing(const fs::path& source, const fs::path& target)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileContents.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,6 +18,26 @@ enum class Replacement {
     obstacleKept,
     // The new content could not be made or moved in; the target is unchanged.
     failed,
+};
+
+// New content for a target written piece by piece into a temporary file
+// beside it, made with the first piece, and moved over the target by
+// `replace`. Dropped before that, or once a piece could not be written, the
+// temporary file is removed and the target is unchanged.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(std::filesystem::path target);
+
+    // Whether every piece so far was written; after a failure the later
+    // pieces are not.
+    bool append(std::span<const std::uint8_t> bytes);
+    // The content written (nothing: an empty file) put at the target.
+    Replacement replace();
+
+private:
+    std::filesystem::path m_target;
+    std::optional<platform::TemporaryFileBeside> m_file;
+    bool m_failed = false;
 };
 
 // Writes, copies and moves that replace whatever is at the target. The new

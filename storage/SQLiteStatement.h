@@ -45,4 +45,23 @@ private:
     std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
 };
 
+// Holds the connection of a statement for a run of steps and column reads.
+// A connection in serialized mode takes its own (recursive) mutex in every
+// such call; held here, each of those takes it again by a count instead of
+// an atomic lock. Nothing is held without a statement.
+class ConnectionHold {
+public:
+    explicit ConnectionHold(const SQLiteStatement& statement)
+        : m_mutex(statement ? sqlite3_db_mutex(sqlite3_db_handle(statement.get())) : nullptr)
+    {
+        sqlite3_mutex_enter(m_mutex);
+    }
+    ~ConnectionHold() { sqlite3_mutex_leave(m_mutex); }
+    ConnectionHold(const ConnectionHold&) = delete;
+    ConnectionHold& operator=(const ConnectionHold&) = delete;
+
+private:
+    sqlite3_mutex* m_mutex;
+};
+
 } // namespace qm

@@ -142,12 +142,11 @@ StoreResult removeMarkedBefore(SWDatabase& database, std::string_view table, dou
 
 // Those of the identifiers that have a row in the table, within the caller's
 // transaction.
-std::vector<std::string> recordIDsAmong(SWDatabase& database, std::string_view table,
-                                        const std::vector<std::string>& recordIDs)
+std::optional<std::vector<std::string>> recordIDsAmong(SWDatabase& database, std::string_view table,
+                                                       const std::vector<std::string>& recordIDs)
 {
-    return queryRowsForEach(
-        database, selectRecord(table, "recordID"), recordIDs,
-        [](ParameterBinder& binder, const std::string& recordID) { binder.text(recordID); },
+    return readRowsForEach(
+        database, selectRecord(table, "recordID"), recordIDs, kBindEachIdentifier,
         [](sqlite3_stmt* statement) { return SWDatabase::columnText(statement, 0); });
 }
 
@@ -235,11 +234,12 @@ BlockerProfileRecordPtr SWCloudDatabase::blockerProfileRecordFromRow(sqlite3_stm
     return record;
 }
 
-std::vector<BlockerProfileRecordPtr> SWCloudDatabase::getBlockerProfileRecords(std::int64_t limit)
+std::optional<std::vector<BlockerProfileRecordPtr>>
+SWCloudDatabase::getBlockerProfileRecords(std::int64_t limit)
 {
     return queue().sync([&] {
-        return queryRows(*this, selectNewest(kProfileRecords, kProfileRecordColumns, limit),
-                         kNoParameters, blockerProfileRecordFromRow);
+        return readRows(*this, selectNewest(kProfileRecords, kProfileRecordColumns, limit),
+                        kNoParameters, blockerProfileRecordFromRow);
     });
 }
 
@@ -248,24 +248,25 @@ std::int64_t SWCloudDatabase::getBlockerProfileRecordsCount()
     return queue().sync([&] { return queryCount(*this, selectCount(kProfileRecords)); });
 }
 
-BlockerProfileRecordPtr SWCloudDatabase::getBlockerProfileRecord(std::string_view recordID)
+std::optional<BlockerProfileRecordPtr>
+SWCloudDatabase::getBlockerProfileRecord(std::string_view recordID)
 {
     return queue().sync([&] {
-        return queryFirstRow(*this, selectRecord(kProfileRecords, kProfileRecordColumns),
-                             bindIdentifier(recordID), blockerProfileRecordFromRow);
+        return readFirstRow(*this, selectRecord(kProfileRecords, kProfileRecordColumns),
+                            bindIdentifier(recordID), blockerProfileRecordFromRow);
     });
 }
 
-std::vector<BlockerProfileRecordPtr>
+std::optional<std::vector<BlockerProfileRecordPtr>>
 SWCloudDatabase::getBlockerProfileRecordsWithIDs(const std::vector<std::string>& recordIDs)
 {
     return queue().sync([&] {
-        return queryRowsForIdentifiers(*this, selectRecord(kProfileRecords, kProfileRecordColumns),
-                                       recordIDs, blockerProfileRecordFromRow);
+        return readRowsForIdentifiers(*this, selectRecord(kProfileRecords, kProfileRecordColumns),
+                                      recordIDs, blockerProfileRecordFromRow);
     });
 }
 
-std::vector<std::string>
+std::optional<std::vector<std::string>>
 SWCloudDatabase::getBlockerProfileRecordIDsInTurn(const std::vector<std::string>& recordIDs)
 {
     return recordIDsAmong(*this, kProfileRecords, recordIDs);
@@ -364,11 +365,12 @@ CustomRuleRecordPtr SWCloudDatabase::customRuleRecordFromRow(sqlite3_stmt* state
     return record;
 }
 
-std::vector<CustomRuleRecordPtr> SWCloudDatabase::getCustomRuleRecords(std::int64_t limit)
+std::optional<std::vector<CustomRuleRecordPtr>>
+SWCloudDatabase::getCustomRuleRecords(std::int64_t limit)
 {
     return queue().sync([&] {
-        return queryRows(*this, selectNewest(kRuleRecords, ruleRecordColumns(), limit),
-                         kNoParameters, customRuleRecordFromRow);
+        return readRows(*this, selectNewest(kRuleRecords, ruleRecordColumns(), limit),
+                        kNoParameters, customRuleRecordFromRow);
     });
 }
 
@@ -377,24 +379,24 @@ std::int64_t SWCloudDatabase::getCustomRuleRecordsCount()
     return queue().sync([&] { return queryCount(*this, selectCount(kRuleRecords)); });
 }
 
-CustomRuleRecordPtr SWCloudDatabase::getCustomRuleRecord(std::string_view recordID)
+std::optional<CustomRuleRecordPtr> SWCloudDatabase::getCustomRuleRecord(std::string_view recordID)
 {
     return queue().sync([&] {
-        return queryFirstRow(*this, selectRecord(kRuleRecords, ruleRecordColumns()),
-                             bindIdentifier(recordID), customRuleRecordFromRow);
+        return readFirstRow(*this, selectRecord(kRuleRecords, ruleRecordColumns()),
+                            bindIdentifier(recordID), customRuleRecordFromRow);
     });
 }
 
-std::vector<CustomRuleRecordPtr>
+std::optional<std::vector<CustomRuleRecordPtr>>
 SWCloudDatabase::getCustomRuleRecordsWithIDs(const std::vector<std::string>& recordIDs)
 {
     return queue().sync([&] {
-        return queryRowsForIdentifiers(*this, selectRecord(kRuleRecords, ruleRecordColumns()),
-                                       recordIDs, customRuleRecordFromRow);
+        return readRowsForIdentifiers(*this, selectRecord(kRuleRecords, ruleRecordColumns()),
+                                      recordIDs, customRuleRecordFromRow);
     });
 }
 
-std::vector<std::string>
+std::optional<std::vector<std::string>>
 SWCloudDatabase::getCustomRuleRecordIDsInTurn(const std::vector<std::string>& recordIDs)
 {
     return recordIDsAmong(*this, kRuleRecords, recordIDs);
@@ -493,11 +495,11 @@ StoreResult SWCloudDatabase::updateRecordFields(const std::vector<RecordFieldPtr
                     });
 }
 
-RecordFieldPtr SWCloudDatabase::getRecordField(std::string_view recordID)
+std::optional<RecordFieldPtr> SWCloudDatabase::getRecordField(std::string_view recordID)
 {
     return queue().sync([&] {
-        return queryFirstRow(*this, "SELECT * FROM RecordFields WHERE recordID=?",
-                             bindIdentifier(recordID), recordFieldFromRow);
+        return readFirstRow(*this, "SELECT * FROM RecordFields WHERE recordID=?",
+                            bindIdentifier(recordID), recordFieldFromRow);
     });
 }
 

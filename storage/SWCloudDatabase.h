@@ -6,6 +6,7 @@
 #include "storage/SWDatabase.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,19 +45,24 @@ public:
     // than a column already there) is logged and returned.
     StoreResult processMigration();
 
+    // The record reads give nothing when the journal cannot be read (busy
+    // past its time-out, damaged), logged, so that a failed read is never
+    // taken for "no record".
+    //
     // At most `limit` records, newest addDate first; as SQLite reads LIMIT:
     // 0 gives none, a negative limit all.
-    std::vector<BlockerProfileRecordPtr> getBlockerProfileRecords(std::int64_t limit);
+    std::optional<std::vector<BlockerProfileRecordPtr>>
+    getBlockerProfileRecords(std::int64_t limit);
     std::int64_t getBlockerProfileRecordsCount();
     // Null when there is none.
-    BlockerProfileRecordPtr getBlockerProfileRecord(std::string_view recordID);
+    std::optional<BlockerProfileRecordPtr> getBlockerProfileRecord(std::string_view recordID);
     // The records of these identifiers, in the order given, read in one
     // turn; identifiers without a record give nothing.
-    std::vector<BlockerProfileRecordPtr>
+    std::optional<std::vector<BlockerProfileRecordPtr>>
     getBlockerProfileRecordsWithIDs(const std::vector<std::string>& recordIDs);
     // Those of the identifiers that have a record, for a caller that holds
     // queue().
-    std::vector<std::string>
+    std::optional<std::vector<std::string>>
     getBlockerProfileRecordIDsInTurn(const std::vector<std::string>& recordIDs);
     // Stamps each record's addDate and modDate with the current time.
     StoreResult addBlockerProfileRecords(const std::vector<BlockerProfileRecordPtr>& records);
@@ -74,12 +80,12 @@ public:
     StoreResult removeBlockerProfileRecordsBefore(double time);
     StoreResult removeAllBlockerProfileRecords();
 
-    std::vector<CustomRuleRecordPtr> getCustomRuleRecords(std::int64_t limit);
+    std::optional<std::vector<CustomRuleRecordPtr>> getCustomRuleRecords(std::int64_t limit);
     std::int64_t getCustomRuleRecordsCount();
-    CustomRuleRecordPtr getCustomRuleRecord(std::string_view recordID);
-    std::vector<CustomRuleRecordPtr>
+    std::optional<CustomRuleRecordPtr> getCustomRuleRecord(std::string_view recordID);
+    std::optional<std::vector<CustomRuleRecordPtr>>
     getCustomRuleRecordsWithIDs(const std::vector<std::string>& recordIDs);
-    std::vector<std::string>
+    std::optional<std::vector<std::string>>
     getCustomRuleRecordIDsInTurn(const std::vector<std::string>& recordIDs);
     StoreResult addCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
     StoreResult updateCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records,
@@ -95,8 +101,9 @@ public:
     // Sets the data of each record's row; a record without a row gets none,
     // a field without data is passed over.
     StoreResult updateRecordFields(const std::vector<RecordFieldPtr>& recordFields);
-    // Null when there is none; an empty blob reads as no data.
-    RecordFieldPtr getRecordField(std::string_view recordID);
+    // Null when there is none; an empty blob reads as no data. Nothing when
+    // the journal cannot be read (logged).
+    std::optional<RecordFieldPtr> getRecordField(std::string_view recordID);
     StoreResult removeRecordFields(const std::vector<std::string>& recordIDs);
     StoreResult removeAllRecordFields();
 

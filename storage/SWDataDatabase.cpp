@@ -188,25 +188,21 @@ SWDataDatabase::getBlockerProfile(std::string_view blockerProfileID)
     return queue().sync([&] { return getBlockerProfileInTurn(blockerProfileID); });
 }
 
-std::vector<BlockerProfilePtr>
+std::optional<std::vector<BlockerProfilePtr>>
 SWDataDatabase::getBlockerProfilesWithIDs(const std::vector<std::string>& blockerProfileIDs)
 {
     return queue().sync([&] {
-        return queryRowsForIdentifiers(*this,
-                                       "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
-                                       blockerProfileIDs, blockerProfileFromRow);
+        return readRowsForIdentifiers(*this,
+                                      "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
+                                      blockerProfileIDs, blockerProfileFromRow);
     });
 }
 
 std::optional<BlockerProfilePtr>
 SWDataDatabase::getBlockerProfileInTurn(std::string_view blockerProfileID)
 {
-    auto rows = readRows(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
-                         bindIdentifier(blockerProfileID), blockerProfileFromRow, 1);
-    if (!rows) {
-        return std::nullopt;
-    }
-    return rows->empty() ? nullptr : rows->front();
+    return readFirstRow(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
+                        bindIdentifier(blockerProfileID), blockerProfileFromRow);
 }
 
 BlockerProfilePtr SWDataDatabase::getActiveBlockerProfile()
@@ -335,20 +331,20 @@ std::int64_t SWDataDatabase::getCustomRulesCount(std::string_view blockerProfile
     });
 }
 
-CustomRulePtr SWDataDatabase::getCustomRule(std::string_view ruleID)
+std::optional<CustomRulePtr> SWDataDatabase::getCustomRule(std::string_view ruleID)
 {
     return queue().sync([&] {
-        return queryFirstRow(*this, selectCustomRules("WHERE ruleID=?"), bindIdentifier(ruleID),
-                             customRuleFromRow);
+        return readFirstRow(*this, selectCustomRules("WHERE ruleID=?"), bindIdentifier(ruleID),
+                            customRuleFromRow);
     });
 }
 
-std::vector<CustomRulePtr>
+std::optional<std::vector<CustomRulePtr>>
 SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
 {
     return queue().sync([&] {
-        return queryRowsForIdentifiers(*this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
-                                       customRuleFromRow);
+        return readRowsForIdentifiers(*this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
+                                      customRuleFromRow);
     });
 }
 
@@ -367,8 +363,8 @@ SWDataDatabase::getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
                               bindIdentifier(blockerProfileID), customRuleFromRow),
                     ruleIDs);
             }
-            auto rules = queryRowsForEachIdentifier(*this, selectCustomRules("WHERE ruleID=?"),
-                                                    ruleIDs, customRuleFromRow);
+            auto rules = queryRowsForEach(*this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
+                                          kBindEachIdentifier, customRuleFromRow);
             std::erase_if(rules, [&](const CustomRulePtr& rule) {
                 return rule->blockerProfileID() != blockerProfileID;
             });
@@ -377,16 +373,16 @@ SWDataDatabase::getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
     });
 }
 
-std::vector<CustomRulePtr> SWDataDatabase::getCustomRulesByType(std::string_view blockerProfileID,
-                                                                BlockerAction action)
+std::optional<std::vector<CustomRulePtr>>
+SWDataDatabase::getCustomRulesByType(std::string_view blockerProfileID, BlockerAction action)
 {
     return queue().sync([&] { return getCustomRulesByTypeInTurn(blockerProfileID, action); });
 }
 
-std::vector<CustomRulePtr>
+std::optional<std::vector<CustomRulePtr>>
 SWDataDatabase::getCustomRulesByTypeInTurn(std::string_view blockerProfileID, BlockerAction action)
 {
-    return queryRows(
+    return readRows(
         *this, selectCustomRules("WHERE blockerProfileID=? AND action=? ORDER BY addDate DESC"),
         bindIdentifierAndAction(blockerProfileID, action), customRuleFromRow);
 }

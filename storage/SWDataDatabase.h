@@ -55,8 +55,9 @@ public:
     // getBlockerProfile(blockerProfileID) for a caller that holds queue().
     std::optional<BlockerProfilePtr> getBlockerProfileInTurn(std::string_view blockerProfileID);
     // The stored profiles of these identifiers, in the order given, read in
-    // one turn; identifiers without a profile give nothing.
-    std::vector<BlockerProfilePtr>
+    // one turn; identifiers without a profile give nothing. Nothing at all
+    // when the store cannot be read (logged), never taken for "no profiles".
+    std::optional<std::vector<BlockerProfilePtr>>
     getBlockerProfilesWithIDs(const std::vector<std::string>& blockerProfileIDs);
     // The first profile with active 1 that the store gives (in no order asked
     // for); null when there is none.
@@ -89,22 +90,28 @@ public:
     std::vector<CustomRulePtr> getCustomRules(std::string_view blockerProfileID, std::int32_t limit,
                                               std::int32_t offset);
     std::int64_t getCustomRulesCount(std::string_view blockerProfileID);
-    // Null when there is none.
-    CustomRulePtr getCustomRule(std::string_view ruleID);
+    // The rule, null when there is none; nothing when the store cannot be
+    // read (logged).
+    std::optional<CustomRulePtr> getCustomRule(std::string_view ruleID);
     // The stored rules of these identifiers, in the order given, read in one
-    // turn; identifiers without a rule give nothing.
-    std::vector<CustomRulePtr> getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs);
-    // getCustomRulesWithIDs() without the rules of other profiles. When the
+    // turn; identifiers without a rule give nothing. Nothing at all when the
+    // store cannot be read (logged), never taken for "no rules".
+    std::optional<std::vector<CustomRulePtr>>
+    getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs);
+    // The stored rules of these identifiers in the profile, for a list that
+    // shows what it finds: a read that fails ends the rules quietly. When the
     // identifiers are many for the profile, its rules are read in one pass
     // and picked, instead of one read each.
     std::vector<CustomRulePtr>
     getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
                                  const std::vector<std::string>& ruleIDs);
-    std::vector<CustomRulePtr> getCustomRulesByType(std::string_view blockerProfileID,
-                                                    BlockerAction action);
+    // The profile's rules of the action, newest first; nothing when the store
+    // cannot be read (logged), never taken for "no rules".
+    std::optional<std::vector<CustomRulePtr>>
+    getCustomRulesByType(std::string_view blockerProfileID, BlockerAction action);
     // getCustomRulesByType() for a caller that holds queue().
-    std::vector<CustomRulePtr> getCustomRulesByTypeInTurn(std::string_view blockerProfileID,
-                                                          BlockerAction action);
+    std::optional<std::vector<CustomRulePtr>>
+    getCustomRulesByTypeInTurn(std::string_view blockerProfileID, BlockerAction action);
     std::int64_t getCustomRulesCountByAction(std::string_view blockerProfileID,
                                              BlockerAction action);
     std::int64_t getCustomRulesCountActive(std::string_view blockerProfileID);

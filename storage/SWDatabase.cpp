@@ -26,6 +26,17 @@ std::string quotedIdentifier(std::string_view name)
     return quoted + "\"";
 }
 
+// A text column up to its first zero byte, as a C string is read; nothing
+// for NULL. It lasts until the row changes.
+std::optional<std::string_view> columnCharacters(sqlite3_stmt* statement, int column)
+{
+    const auto* text = sqlite3_column_text(statement, column);
+    if (!text) {
+        return std::nullopt;
+    }
+    return std::string_view(reinterpret_cast<const char*>(text));
+}
+
 } // namespace
 
 SWDatabase::SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
@@ -181,12 +192,13 @@ std::string SWDatabase::columnText(sqlite3_stmt* statement, int column)
 
 OptString SWDatabase::columnOptionalText(sqlite3_stmt* statement, int column)
 {
-    const auto* text = sqlite3_column_text(statement, column);
-    if (!text) {
-        return std::nullopt;
-    }
-    // Up to the first zero byte, as a C string is read.
-    return std::string(reinterpret_cast<const char*>(text));
+    const auto text = columnCharacters(statement, column);
+    return text ? OptString(std::string(*text)) : std::nullopt;
+}
+
+bool SWDatabase::columnTextIs(sqlite3_stmt* statement, int column, std::string_view text)
+{
+    return columnCharacters(statement, column).value_or(std::string_view()) == text;
 }
 
 std::optional<Bytes> SWDatabase::columnBlob(sqlite3_stmt* statement, int column)

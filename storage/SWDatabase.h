@@ -67,6 +67,8 @@ public:
     // Column readers for the current row (0-based column).
     static std::string columnText(sqlite3_stmt* statement, int column);       // NULL: ""
     static OptString columnOptionalText(sqlite3_stmt* statement, int column); // NULL: nothing
+    // Whether columnText would give `text`, without a copy.
+    static bool columnTextIs(sqlite3_stmt* statement, int column, std::string_view text);
     static std::optional<Bytes> columnBlob(sqlite3_stmt* statement,
                                            int column); // NULL or empty: nothing
 

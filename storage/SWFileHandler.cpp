@@ -138,7 +138,23 @@ Replacement SWFileHandler::replaceFile(std::string_view name, std::span<const st
 
 bool SWFileHandler::writeToFile(std::string_view name, std::span<const std::uint8_t> data)
 {
-    const auto outcome = replaceFile(name, data);
+    auto file = replacementFile(name);
+    if (!file) {
+        return false;
+    }
+    file->append(data);
+    return finishWrite(*file);
+}
+
+std::optional<ReplacementFile> SWFileHandler::replacementFile(std::string_view name) const
+{
+    auto file = fileURL(name);
+    return file ? std::optional<ReplacementFile>(std::move(*file)) : std::nullopt;
+}
+
+bool SWFileHandler::finishWrite(ReplacementFile& file)
+{
+    const auto outcome = file.replace();
     if (outcome == Replacement::obstacleKept) {
         fileLog().error("FileHandler removeFile error");
     }

@@ -62,6 +62,12 @@ public:
     [[nodiscard]] bool createDirectoryWithName(std::string_view name);
     // Whether the data are now at the name; on a failure the old content stays.
     [[nodiscard]] bool writeToFile(std::string_view name, std::span<const std::uint8_t> data);
+    // New content for the name, written piece by piece and put there by
+    // finishWrite; nothing when the name names no file of the folder.
+    std::optional<ReplacementFile> replacementFile(std::string_view name) const;
+    // Whether the content written is now at the name; on a failure the old
+    // content stays.
+    [[nodiscard]] static bool finishWrite(ReplacementFile& file);
     std::optional<Bytes> readFromFile(std::string_view name) const;
     std::optional<Bytes> readFromFilePath(const std::filesystem::path& path) const;
     // Copies the item at `fromPath` to the name; whether the copy is there.

@@ -285,21 +285,25 @@ std::vector<std::string> SWSearchDatabase::searchCustomRuleIDs(std::string_view 
     // docid, which is cheaper than the virtual table handing over each row's
     // columns. Like searchCustomRulesSearch(), a query that is no full-text
     // query ends the rows quietly.
-    const auto rows = queue().sync([&] {
+    // Rows of other profiles are passed over without copying their text.
+    auto rows = queue().sync([&] {
         return queryRows(
             *this,
             "SELECT content.c1blockerProfileID, content.c2ruleID FROM CustomRulesSearch AS found "
             "JOIN CustomRulesSearch_content AS content ON content.docid=found.docid "
             "WHERE CustomRulesSearch MATCH ? ORDER BY found.docid",
             [&](ParameterBinder& binder) { binder.text(query); },
-            [](sqlite3_stmt* statement) {
-                return std::pair(columnText(statement, 0), columnText(statement, 1));
+            [&](sqlite3_stmt* statement) {
+                return columnTextIs(statement, 0, blockerProfileID)
+                           ? std::optional(columnText(statement, 1))
+                           : std::nullopt;
             });
     });
     std::vector<std::string> ruleIDs;
-    for (const auto& [profileID, ruleID] : rows) {
-        if (profileID == blockerProfileID) {
-            ruleIDs.push_back(ruleID);
+    ruleIDs.reserve(rows.size());
+    for (auto& ruleID : rows) {
+        if (ruleID) {
+            ruleIDs.push_back(std::move(*ruleID));
         }
     }
     return ruleIDs;

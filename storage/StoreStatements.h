@@ -192,6 +192,7 @@ std::pair<std::vector<QueryRow<Read>>, bool> collectRows(SWDatabase& database, s
     if (!statement) {
         return {std::move(rows), true};
     }
+    const ConnectionHold hold(statement);
     while (rows.size() < maxRows) {
         const int step = statement.step();
         if (step != SQLITE_ROW) {
@@ -210,6 +211,7 @@ template <typename Bind, typename Visit>
                              const Visit& visit)
 {
     SQLiteStatement statement = prepareBound(database, sql, bind);
+    const ConnectionHold hold(statement);
     int step = statement ? statement.step() : SQLITE_ERROR;
     for (; step == SQLITE_ROW; step = statement.step()) {
         visit(statement.get());
@@ -232,7 +234,19 @@ std::vector<QueryRow<Read>> queryRows(SWDatabase& database, std::string_view sql
     return collectRows(database, sql, bind, read, maxRows).first;
 }
 
-// The same for readers whose result is written somewhere: nothing when the
+// The rows of a read that failed, logged, as nothing; the rows otherwise.
+template <typename Row>
+std::optional<std::vector<Row>> rowsUnlessFailed(const SWDatabase& database,
+                                                 std::pair<std::vector<Row>, bool> collected)
+{
+    if (collected.second) {
+        database.logDatabaseError();
+        return std::nullopt;
+    }
+    return std::move(collected.first);
+}
+
+// queryRows for readers whose result is written somewhere: nothing when the
 // read fails (a busy store past its time-out, a damaged file), logged, so
 // that a failed read is never taken for "no rows".
 template <typename Bind, typename Read>
@@ -240,26 +254,23 @@ std::optional<std::vector<QueryRow<Read>>> readRows(SWDatabase& database, std::s
                                                     const Bind& bind, const Read& read,
                                                     std::size_t maxRows = SIZE_MAX)
 {
-    auto [rows, failed] = collectRows(database, sql, bind, read, maxRows);
-    if (failed) {
-        database.logDatabaseError();
-        return std::nullopt;
-    }
-    return std::move(rows);
+    return rowsUnlessFailed(database, collectRows(database, sql, bind, read, maxRows));
 }
 
 // The rows `read` makes of one statement, prepared once and run for each
-// element in order (bound by `bind`), in one go on the caller's thread. An
-// element that is refused is logged and skipped; a step that fails ends that
-// element's rows quietly.
+// element in order (bound by `bind`), in one go on the caller's thread, and
+// whether the read failed: a statement that cannot be prepared (logged) or a
+// step that fails (left to the caller), which ends the rows. An element that
+// is refused is logged and skipped.
 template <typename Elements, typename Bind, typename Read>
-auto queryRowsForEach(SWDatabase& database, std::string_view sql, const Elements& elements,
-                      const Bind& bind, const Read& read)
+std::pair<std::vector<QueryRow<Read>>, bool>
+collectRowsForEach(SWDatabase& database, std::string_view sql, const Elements& elements,
+                   const Bind& bind, const Read& read)
 {
-    std::vector<std::invoke_result_t<const Read&, sqlite3_stmt*>> rows;
+    std::vector<QueryRow<Read>> rows;
     SQLiteStatement statement = database.prepare(sql);
     if (!statement) {
-        return rows;
+        return {std::move(rows), true};
     }
     for (const auto& element : elements) {
         ParameterBinder binder(statement);
@@ -268,13 +279,41 @@ auto queryRowsForEach(SWDatabase& database, std::string_view sql, const Elements
             logRefusedElement(database, *binder.refusal());
             continue;
         }
-        while (statement.step() == SQLITE_ROW) {
+        int step = statement.step();
+        for (; step == SQLITE_ROW; step = statement.step()) {
             rows.push_back(read(statement.get()));
+        }
+        if (step != SQLITE_DONE) {
+            return {std::move(rows), true};
         }
         statement.reset();
     }
-    return rows;
+    return {std::move(rows), false};
 }
+
+// collectRowsForEach for readers that show what they find: a step that
+// fails ends the rows quietly.
+template <typename Elements, typename Bind, typename Read>
+std::vector<QueryRow<Read>> queryRowsForEach(SWDatabase& database, std::string_view sql,
+                                             const Elements& elements, const Bind& bind,
+                                             const Read& read)
+{
+    return collectRowsForEach(database, sql, elements, bind, read).first;
+}
+
+// collectRowsForEach for readers whose result is written somewhere: nothing
+// when the read fails (logged), as readRows.
+template <typename Elements, typename Bind, typename Read>
+std::optional<std::vector<QueryRow<Read>>>
+readRowsForEach(SWDatabase& database, std::string_view sql, const Elements& elements,
+                const Bind& bind, const Read& read)
+{
+    return rowsUnlessFailed(database, collectRowsForEach(database, sql, elements, bind, read));
+}
+
+// Binds each element of a batch of identifiers as text.
+inline constexpr auto kBindEachIdentifier =
+    [](ParameterBinder& binder, const std::string& identifier) { binder.text(identifier); };
 
 // What `read` gives, read in one transaction, so that the file is locked
 // once, not once a statement; a read that cannot begin or end it reads all
@@ -287,25 +326,15 @@ template <typename Read> auto inReadTransaction(SWDatabase& database, const Read
     return result;
 }
 
-// queryRowsForEach over identifiers bound as text, inside the caller's
-// transaction.
+// readRowsForEach over identifiers bound as text, in a read transaction of
+// its own.
 template <typename Read>
-auto queryRowsForEachIdentifier(SWDatabase& database, std::string_view sql,
-                                const std::vector<std::string>& identifiers, const Read& read)
+auto readRowsForIdentifiers(SWDatabase& database, std::string_view sql,
+                            const std::vector<std::string>& identifiers, const Read& read)
 {
-    return queryRowsForEach(
-        database, sql, identifiers,
-        [](ParameterBinder& binder, const std::string& identifier) { binder.text(identifier); },
-        read);
-}
-
-// queryRowsForEachIdentifier in a read transaction of its own.
-template <typename Read>
-auto queryRowsForIdentifiers(SWDatabase& database, std::string_view sql,
-                             const std::vector<std::string>& identifiers, const Read& read)
-{
-    return inReadTransaction(
-        database, [&] { return queryRowsForEachIdentifier(database, sql, identifiers, read); });
+    return inReadTransaction(database, [&] {
+        return readRowsForEach(database, sql, identifiers, kBindEachIdentifier, read);
+    });
 }
 
 // The first row `read` makes of the result, or nothing.
@@ -315,6 +344,19 @@ auto queryFirstRow(SWDatabase& database, std::string_view sql, const Bind& bind,
     auto rows = queryRows(database, sql, bind, read, 1);
     using Row = typename decltype(rows)::value_type;
     return rows.empty() ? Row{} : std::move(rows.front());
+}
+
+// The first row `read` makes of the result, an empty row (a null pointer)
+// when there is none; nothing when the read fails (logged), as readRows.
+template <typename Bind, typename Read>
+std::optional<QueryRow<Read>> readFirstRow(SWDatabase& database, std::string_view sql,
+                                           const Bind& bind, const Read& read)
+{
+    auto rows = readRows(database, sql, bind, read, 1);
+    if (!rows) {
+        return std::nullopt;
+    }
+    return rows->empty() ? QueryRow<Read>{} : std::move(rows->front());
 }
 
 // Column 0 of the last row as a 32-bit integer; 0 without a row.

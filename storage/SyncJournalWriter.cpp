@@ -21,8 +21,8 @@ struct ProfileJournal {
         profile->setBlockerProfileID(identifier);
         return profile;
     }
-    static std::vector<std::string> journaledAmong(SWCloudDatabase& journal,
-                                                   const std::vector<std::string>& identifiers)
+    static std::optional<std::vector<std::string>>
+    journaledAmong(SWCloudDatabase& journal, const std::vector<std::string>& identifiers)
     {
         return journal.getBlockerProfileRecordIDsInTurn(identifiers);
     }
@@ -49,8 +49,8 @@ struct RuleJournal {
         rule->setRuleID(identifier);
         return rule;
     }
-    static std::vector<std::string> journaledAmong(SWCloudDatabase& journal,
-                                                   const std::vector<std::string>& identifiers)
+    static std::optional<std::vector<std::string>>
+    journaledAmong(SWCloudDatabase& journal, const std::vector<std::string>& identifiers)
     {
         return journal.getCustomRuleRecordIDsInTurn(identifiers);
     }
@@ -106,9 +106,13 @@ StoreResult SyncJournalWriter::journalItems(const std::vector<typename Journal::
     }
     return m_journal.queue().sync([&] {
         return runTransaction(m_journal, [&] {
+            // Unread rows are never taken for none: that would add a second row.
             const auto journaledIDs = Journal::journaledAmong(m_journal, identifiers);
-            const std::unordered_set<std::string> journaled(journaledIDs.begin(),
-                                                            journaledIDs.end());
+            if (!journaledIDs) {
+                return StoreResult::readFailed();
+            }
+            const std::unordered_set<std::string> journaled(journaledIDs->begin(),
+                                                            journaledIDs->end());
             std::vector<typename Journal::RecordPtr> added;
             std::vector<typename Journal::RecordPtr> renewed;
             for (std::size_t index = 0; index < items.size(); ++index) {

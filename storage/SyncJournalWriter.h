@@ -16,8 +16,9 @@ namespace qm {
 // record get a new one (addDate and modDate stamped now), items with one have
 // it rewritten with the new operation and copy (modDate now, processing 0), so
 // one row per item is kept. An empty
-// list gives an empty transaction. A failed write rolls the transaction back
-// and is returned. Call it from outside the journal's turn.
+// list gives an empty transaction. A failed write, or a look-up that cannot
+// read the journal, rolls the transaction back and is returned (nothing is
+// written). Call it from outside the journal's turn.
 class SyncJournalWriter {
 public:
     // The journal must outlive the writer.

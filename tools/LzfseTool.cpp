@@ -6,6 +6,7 @@
 // is written as it is made, so memory holds the input and little more.
 
 #include "platform/compression/Lzfse.h"
+#include "platform/io/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -132,25 +133,6 @@ std::optional<FileBytes> readFile(const std::string& path)
     return file;
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            if (count == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 // The output, written under a temporary name beside `path` and renamed over
 // it once complete; on failure nothing is left behind. Not synced to the
 // disk: the output is a build product, made again after a crash.
@@ -183,7 +165,7 @@ public:
     // Appends bytes; false once a write failed (the rest is then refused).
     bool write(std::span<const std::uint8_t> bytes)
     {
-        if (m_error == 0 && !writeAll(m_fd, bytes)) {
+        if (m_error == 0 && !platform::writeAll(m_fd, bytes)) {
             m_error = errno;
         }
         return m_error == 0;

@@ -116,8 +116,10 @@ public:
     // (and the page-reload request), 2 the profile lists, 4 the page reload.
     void updateSharedData(std::int64_t mode);
     // "%ld" of the newest custom rule of the action in the profile; "-1"
-    // when it has none or there is no profile.
-    std::string getDomainStatus(const BlockerProfilePtr& profile, BlockerAction action);
+    // when it has none or there is no profile; nothing when the profile
+    // store cannot be read (logged).
+    std::optional<std::string> getDomainStatus(const BlockerProfilePtr& profile,
+                                               BlockerAction action);
     bool checkSelectedProfileActive() const;
     // Names the active profile in the shared status (re-read, changed and
     // written back, so a change of the toolbar extension in between stays)

@@ -174,12 +174,18 @@ void AppController::updateWebsitesStatusShared(const BlockerProfilePtr& profile,
 {
     std::vector<std::string> statuses;
     for (const auto action : kDomainStatusActions) {
-        statuses.push_back(getDomainStatus(profile, action));
+        auto status = getDomainStatus(profile, action);
+        if (!status) {
+            // Unread (logged), the websites' status stays as it is.
+            return;
+        }
+        statuses.push_back(std::move(*status));
     }
     sharedData.setDomainStatus(joinList(statuses));
 }
 
-std::string AppController::getDomainStatus(const BlockerProfilePtr& profile, BlockerAction action)
+std::optional<std::string> AppController::getDomainStatus(const BlockerProfilePtr& profile,
+                                                          BlockerAction action)
 {
     const auto noRule = std::to_string(rawValue(WebsiteRuleStatus::noRule));
     if (!profile) {
@@ -187,7 +193,10 @@ std::string AppController::getDomainStatus(const BlockerProfilePtr& profile, Blo
     }
     const auto rules =
         m_database->getCustomRulesByType(profile->blockerProfileID().value_or(""), action);
-    return rules.empty() ? noRule : std::to_string(rules.front()->active());
+    if (!rules) {
+        return std::nullopt;
+    }
+    return rules->empty() ? noRule : std::to_string(rules->front()->active());
 }
 
 void AppController::reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,

@@ -84,7 +84,11 @@ std::optional<SharedRuleTakeover> takeOverSharedRules(const std::vector<SWShared
         const auto websiteRuleID = Generator::customRuleID(row.action(), row.blockerProfileID());
         auto stored = updated.find(websiteRuleID);
         if (!stored) {
-            stored = database.getCustomRule(websiteRuleID);
+            auto read = database.getCustomRule(websiteRuleID);
+            if (!read) {
+                return std::nullopt;
+            }
+            stored = std::move(*read);
         }
         if (stored) {
             stored->mergeCustomRuleDomains(*rule);

@@ -27,7 +27,8 @@ struct SharedRuleTakeover {
 // profile: the stored one (updated) or a new one. Rows of a profile the store
 // lacks, rows without the text their action needs (filter, selector,
 // websites) and rows of other actions are left out. Nothing when a profile
-// could not be read: no row is taken for one of a missing profile.
+// or a stored website rule could not be read: no row is taken for one of a
+// missing profile, nor a second rule of an action made.
 std::optional<SharedRuleTakeover> takeOverSharedRules(const std::vector<SWSharedCustomRule>& rows,
                                                       SWDataDatabase& database);
 

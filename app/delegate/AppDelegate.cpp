@@ -90,7 +90,7 @@ bool AppDelegate::applicationWillTerminate()
 {
     // A pass would go on changing the stores and asking for rule jobs.
     m_appController->cloudController().stopPasses();
-    const bool finished = finishRuleJobs(m_appController->ruleController());
+    const bool finished = finishRuleJobs(m_appController->ruleController(), m_parts.quitJobSeconds);
     m_appController->performCleanup();
     return finished;
 }

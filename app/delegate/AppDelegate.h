@@ -4,6 +4,7 @@
 #include "app/core/URLCommandHandler.h"
 #include "app/delegate/MainMenu.h"
 #include "app/delegate/MenuValidation.h"
+#include "app/delegate/QuitDrain.h"
 #include "app/shell/NetworkReachability.h"
 #include "app/window/AboutWindow.h"
 #include "app/window/MainWindowViewController.h"
@@ -39,6 +40,8 @@ public:
         std::function<std::shared_ptr<AppController>()> makeHub;
         std::function<std::unique_ptr<NetworkReachability>()> makeReachability;
         platform::Workspace* workspace = &platform::Workspace::sharedWorkspace();
+        // How long a quit lets the queued rule jobs finish.
+        double quitJobSeconds = kQuitJobSeconds;
     };
 
     explicit AppDelegate(Parts parts, QObject* parent = nullptr);

@@ -27,15 +27,19 @@ void renameAll(const std::vector<CustomRulePtr>& rules)
 }
 
 // The profile's rule of each website-list action: the newest, when it has
-// several. For a caller that holds the profile store's turn.
-std::map<BlockerAction, CustomRulePtr> websiteListRulesInTurn(SWDataDatabase& database,
-                                                              std::string_view blockerProfileID)
+// several; nothing when the store cannot be read. For a caller that holds
+// the profile store's turn.
+std::optional<std::map<BlockerAction, CustomRulePtr>>
+websiteListRulesInTurn(SWDataDatabase& database, std::string_view blockerProfileID)
 {
     std::map<BlockerAction, CustomRulePtr> found;
     for (const auto action : kWebsiteListActions) {
         auto rules = database.getCustomRulesByTypeInTurn(blockerProfileID, action);
-        if (!rules.empty()) {
-            found.emplace(action, std::move(rules.front()));
+        if (!rules) {
+            return std::nullopt;
+        }
+        if (!rules->empty()) {
+            found.emplace(action, std::move(rules->front()));
         }
     }
     return found;
@@ -166,12 +170,18 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
             }
             SWDataWrapper::CustomRuleChanges changes;
             if (!rules.empty()) {
+                // Unread list rules are never taken for none: that would add
+                // a second rule of their action.
                 const auto listRules = websiteListRulesInTurn(database, blockerProfileID);
-                countsRules = keepNames || (listRules.empty() && ignoreImportSetting);
+                targetRead = listRules.has_value();
+                if (!targetRead) {
+                    return std::nullopt;
+                }
+                countsRules = keepNames || (listRules->empty() && ignoreImportSetting);
                 if (!countsRules) {
                     renameAll(rules);
                 }
-                changes = placedChanges(rules, listRules, blockerProfileID);
+                changes = placedChanges(rules, *listRules, blockerProfileID);
                 m_rulesTurnedOff = addedAlone(unusable, changes.added);
             }
             // The notification's many small archives are made before the

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace qm {
 namespace {
@@ -64,14 +65,19 @@ QString exportFileName()
 }
 
 // The profile's stored website rules, by their fixed identifiers: the list
-// may show search results without them.
-std::map<BlockerAction, CustomRulePtr> storedWebsiteRules(SWDataDatabase& database,
-                                                          const std::string& profileID)
+// may show search results without them. Nothing when the store cannot be
+// read (logged).
+std::optional<std::map<BlockerAction, CustomRulePtr>>
+storedWebsiteRules(SWDataDatabase& database, const std::string& profileID)
 {
     std::map<BlockerAction, CustomRulePtr> rules;
     for (const auto action : kWebsiteActions) {
-        if (auto rule = database.getCustomRule(Generator::customRuleID(action, profileID))) {
-            rules.emplace(action, std::move(rule));
+        auto rule = database.getCustomRule(Generator::customRuleID(action, profileID));
+        if (!rule) {
+            return std::nullopt;
+        }
+        if (*rule) {
+            rules.emplace(action, std::move(*rule));
         }
     }
     return rules;
@@ -469,9 +475,19 @@ void CRListViewController::paste()
          bytes = std::vector<std::uint8_t>(payload->begin(), payload->end())] {
             const std::string profileID = profile->blockerProfileID().value_or("");
             const auto pasted = customRulesFromPasteboardData(bytes);
+            const auto websiteRules = storedWebsiteRules(hub->database(), profileID);
+            if (!websiteRules) {
+                // Unread rules are never taken for none: that would add a
+                // second rule of their action. Nothing is pasted.
+                platform::mainQueue().async([self] {
+                    if (self) {
+                        self->endUnreadPaste();
+                    }
+                });
+                return;
+            }
             const auto unusable = turnOffUnusableRules(pasted, browserBatchRuleChecker());
-            const PastePlan plan =
-                planPaste(pasted, storedWebsiteRules(hub->database(), profileID), profileID);
+            const PastePlan plan = planPaste(pasted, *websiteRules, profileID);
             // Only logged, as every list command.
             static_cast<void>(hub->dataWrapper().addCustomRulesDetails(plan.added));
             static_cast<void>(hub->dataWrapper().updateCustomRulesDetails(plan.merged));
@@ -482,6 +498,14 @@ void CRListViewController::paste()
                     }
                 });
         });
+}
+
+void CRListViewController::endUnreadPaste()
+{
+    if (m_model->isEmpty()) {
+        loadEmptyView();
+    }
+    endProgress();
 }
 
 void CRListViewController::finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan,

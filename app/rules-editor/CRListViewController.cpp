@@ -601,8 +601,14 @@ void CRListViewController::addCustomRuleDetailAction(BlockerAction action)
             selectTableIndex(static_cast<int>(found - rules.begin()), true);
             rule = *found;
         } else {
-            // The list shows search results without it.
-            rule = m_hub->database().getCustomRule(Generator::customRuleID(action, profileID));
+            // The list shows search results without it. Unread (logged), no
+            // form opens: a new rule of the action would be a second one.
+            const auto stored =
+                m_hub->database().getCustomRule(Generator::customRuleID(action, profileID));
+            if (!stored) {
+                return;
+            }
+            rule = *stored;
         }
         if (rule) {
             showAddView(rule, 2, 0);

@@ -269,7 +269,8 @@ public:
     // (a row changed since it was read is left unmarked) and noted in the
     // pass, and one modification sends the batch. The completion always gets
     // the two lists built, and the operation's error. Uses the journal
-    // synchronously.
+    // synchronously; rows or system fields it cannot read end the upload
+    // with an error, nothing sent.
     using UploadCompletion =
         std::function<void(const std::vector<platform::ck::Record>& recordsToSave,
                            const std::vector<platform::ck::RecordID>& recordIDsToDelete,
@@ -331,7 +332,10 @@ public:
     // record (14) takes the server's version (resolveConflicts) with its
     // system fields; a limit (27) halves the batch size, never below 1; a
     // deleted zone (28) posts "syncStop", once per item; other codes nothing.
-    void resolveSyncConflict(const std::optional<platform::ck::Error>& partialFailure);
+    // False when the local items or journal rows of the changed records
+    // cannot be read (logged): nothing of the resolution is written then.
+    [[nodiscard]] bool
+    resolveSyncConflict(const std::optional<platform::ck::Error>& partialFailure);
     // Conflict passes in an unbroken chain; the third one resolves.
     std::int64_t conflictCounter() const { return m_conflictCounter; }
 
@@ -369,6 +373,11 @@ private:
                               const std::optional<platform::ck::Error>& error);
     void reRequest(const SyncPassPtr& pass);
     void clearAllTokens(const SyncPassPtr& pass);
+    // The error that ends a pass whose stores could not be read or written
+    // (logged, with `detail`): its change tokens are not kept, so the next
+    // pass does its work again.
+    static platform::ck::Error storeFailure(const std::string& reason,
+                                            const std::string& detail = {});
     // Ends the pass once (its later callbacks and its time-out then do
     // nothing): tokens, queue size, end-of-queue bookkeeping, "syncActivity",
     // then the next pass.

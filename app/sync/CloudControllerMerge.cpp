@@ -58,6 +58,13 @@ bool nothingArrived(const CloudController::FetchedChanges& fetched)
 
 } // namespace
 
+platform::ck::Error CloudController::storeFailure(const std::string& reason,
+                                                  const std::string& detail)
+{
+    platform::generalLog().error("Sync: " + reason + detail);
+    return platform::ck::Error::make(platform::ck::ErrorCode::internalError, reason);
+}
+
 void CloudController::syncChanges(const SyncPassPtr& pass, ErrorCompletion completion)
 {
     processDatabaseChanges(pass, guarded([pass, completion = std::move(completion)](
@@ -106,9 +113,15 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     const auto activeRules =
         m_database.getCustomRules(activeProfileID).value_or(std::vector<CustomRulePtr>());
 
-    auto changes = mergeIncomingChanges(
+    auto merged = mergeIncomingChanges(
         std::move(fetched.incoming), fetched.deletedBlockerProfileIDs, fetched.deletedCustomRuleIDs,
         pass->conflict, storeLookups(m_database, m_cloudDatabase));
+    // Unread local items are never taken for none: nothing is written.
+    if (!merged) {
+        completion(storeFailure("the local items could not be read for the merge"));
+        return;
+    }
+    auto& changes = *merged;
     auto& details = changes.details;
     details.zonesFetched = fetched.zonesFetched;
     details.activeBlockerProfile = activeProfile;
@@ -130,16 +143,15 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
             return m_dataWrapper.processSyncDetails(details);
         });
     if (!stored) {
-        platform::generalLog().error("Sync: the fetched changes could not be stored: " +
-                                     stored.message());
-        completion(platform::ck::Error::make(platform::ck::ErrorCode::internalError,
-                                             "the fetched changes could not be stored"));
+        completion(
+            storeFailure("the fetched changes could not be stored", ": " + stored.message()));
         return;
     }
     removeJournalRows(changes.staleProfileRows, changes.staleRuleRows);
+    bool resolved = true;
     if (pass->conflict) {
         if (++m_conflictCounter > 2) {
-            resolveSyncConflict(pass->conflictError);
+            resolved = resolveSyncConflict(pass->conflictError);
         } else if (!details.mergedBlockerProfiles.empty() || !details.mergedCustomRules.empty()) {
             // Only logged: the conflict comes back with the next upload.
             static_cast<void>(m_dataWrapper.processSyncMergeDetails(
@@ -151,7 +163,10 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
     auto userInfo = details.takeUserInfo();
     post(notifications::kSyncRules, std::move(userInfo));
     clearLocalData(*pass, details);
-    completion(fetched.error);
+    // The merge is stored and announced; a resolution that could not read
+    // wrote nothing and ends the pass as failed.
+    completion(resolved ? fetched.error
+                        : storeFailure("the local items could not be read for the resolution"));
 }
 
 void CloudController::clearLocalData(const SyncPassContext& pass, const SWCloudSync& details)
@@ -171,11 +186,11 @@ void CloudController::clearLocalData(const SyncPassContext& pass, const SWCloudS
     }
 }
 
-void CloudController::resolveSyncConflict(const std::optional<platform::ck::Error>& partialFailure)
+bool CloudController::resolveSyncConflict(const std::optional<platform::ck::Error>& partialFailure)
 {
     using platform::ck::ErrorCode;
     if (!partialFailure) {
-        return;
+        return true;
     }
     std::vector<platform::ck::Record> serverRecords;
     for (const auto& item : partialFailure->partialErrorsByItemID) {
@@ -195,8 +210,12 @@ void CloudController::resolveSyncConflict(const std::optional<platform::ck::Erro
             break;
         }
     }
-    const auto resolution =
+    const auto resolved =
         resolveConflicts(serverRecords, storeLookups(m_database, m_cloudDatabase));
+    if (!resolved) {
+        return false;
+    }
+    const auto& resolution = *resolved;
     // Only logged: an unresolved conflict comes back with the next upload.
     if (!resolution.recordFields.empty()) {
         static_cast<void>(
@@ -210,6 +229,7 @@ void CloudController::resolveSyncConflict(const std::optional<platform::ck::Erro
         static_cast<void>(
             m_dataWrapper.processSyncMergeDetails({}, resolution.changedRules, false));
     }
+    return true;
 }
 
 void CloudController::halveBatchSize()

@@ -12,14 +12,22 @@
 namespace qm {
 namespace {
 
+// Whether every row's stored system fields were read (a row without any
+// keeps none).
 template <typename Record>
-void attachRecordFields(SWCloudDatabase& journal, const std::vector<std::shared_ptr<Record>>& rows)
+[[nodiscard]] bool attachRecordFields(SWCloudDatabase& journal,
+                                      const std::vector<std::shared_ptr<Record>>& rows)
 {
     for (const auto& row : rows) {
-        if (auto recordField = journal.getRecordField(*row->recordID)) {
-            row->recordField = std::move(recordField);
+        auto recordField = journal.getRecordField(*row->recordID);
+        if (!recordField) {
+            return false;
+        }
+        if (*recordField) {
+            row->recordField = std::move(*recordField);
         }
     }
+    return true;
 }
 
 // Takes the rows without identifier out of `rows`: they can never be sent.
@@ -91,11 +99,26 @@ template <typename Record> void logDropped(const std::vector<std::shared_ptr<Rec
 void CloudController::syncLocalData(const SyncPassPtr& pass, UploadCompletion completion)
 {
     const auto limit = std::max<std::int64_t>(m_batchSize, 1);
-    auto profileRecords = m_cloudDatabase.getBlockerProfileRecords(limit);
-    auto ruleRecords = m_cloudDatabase.getCustomRuleRecords(limit);
+    // Unread rows are never taken for none, nor records sent without the
+    // system fields they have: nothing is sent, the rows go up with a later
+    // pass.
+    const auto unread = [&completion] {
+        completion({}, {}, storeFailure("the journal could not be read for the upload"));
+    };
+    auto readProfileRecords = m_cloudDatabase.getBlockerProfileRecords(limit);
+    auto readRuleRecords = m_cloudDatabase.getCustomRuleRecords(limit);
+    if (!readProfileRecords || !readRuleRecords) {
+        unread();
+        return;
+    }
+    auto& profileRecords = *readProfileRecords;
+    auto& ruleRecords = *readRuleRecords;
     removeJournalRows(takeUnnamed(profileRecords), takeUnnamed(ruleRecords));
-    attachRecordFields(m_cloudDatabase, profileRecords);
-    attachRecordFields(m_cloudDatabase, ruleRecords);
+    if (!attachRecordFields(m_cloudDatabase, profileRecords) ||
+        !attachRecordFields(m_cloudDatabase, ruleRecords)) {
+        unread();
+        return;
+    }
     auto batch = buildUploadBatch(profileRecords, ruleRecords, kDataZoneName);
     if (batch.empty()) {
         completion({}, {}, std::nullopt);

@@ -80,20 +80,26 @@ const OptString& identifierOf(const SyncRecordHead& row)
 
 template <typename Ptr> using ByIdentifier = std::unordered_map<std::string, Ptr>;
 
+// Puts the items of the identifiers into `found` by identifier; false when
+// the look-up cannot read its store.
 template <typename Ptr>
-ByIdentifier<Ptr> lookUp(const LookupAll<Ptr>& lookup, const std::vector<std::string>& identifiers)
+[[nodiscard]] bool lookUp(const LookupAll<Ptr>& lookup, const std::vector<std::string>& identifiers,
+                          ByIdentifier<Ptr>& found)
 {
-    ByIdentifier<Ptr> found;
     if (identifiers.empty()) {
-        return found;
+        return true;
     }
-    for (auto& item : lookup(identifiers)) {
+    auto items = lookup(identifiers);
+    if (!items) {
+        return false;
+    }
+    for (auto& item : *items) {
         if (item) {
             auto identifier = identifierOf(*item).value_or("");
             found.emplace(std::move(identifier), std::move(item));
         }
     }
-    return found;
+    return true;
 }
 
 template <typename Ptr> Ptr findIn(const ByIdentifier<Ptr>& found, const std::string& identifier)
@@ -104,7 +110,9 @@ template <typename Ptr> Ptr findIn(const ByIdentifier<Ptr>& found, const std::st
 
 // The local items and journal rows of some decoded records, read at once.
 struct StoreSlice {
-    StoreSlice(const MergeLookups& lookups, std::span<const IncomingRecords::Entry> entries)
+    // Nothing when a look-up fails.
+    static std::optional<StoreSlice> read(const MergeLookups& lookups,
+                                          std::span<const IncomingRecords::Entry> entries)
     {
         std::vector<std::string> profileIDs;
         std::vector<std::string> ruleIDs;
@@ -115,10 +123,14 @@ struct StoreSlice {
                 ruleIDs.push_back(*entry.rule->ruleID());
             }
         }
-        localProfiles = lookUp(lookups.localProfiles, profileIDs);
-        profileRows = lookUp(lookups.profileRows, profileIDs);
-        localRules = lookUp(lookups.localRules, ruleIDs);
-        ruleRows = lookUp(lookups.ruleRows, ruleIDs);
+        StoreSlice stores;
+        if (lookUp(lookups.localProfiles, profileIDs, stores.localProfiles) &&
+            lookUp(lookups.profileRows, profileIDs, stores.profileRows) &&
+            lookUp(lookups.localRules, ruleIDs, stores.localRules) &&
+            lookUp(lookups.ruleRows, ruleIDs, stores.ruleRows)) {
+            return stores;
+        }
+        return std::nullopt;
     }
 
     ByIdentifier<BlockerProfilePtr> localProfiles;
@@ -236,14 +248,19 @@ void resolveRule(CustomRulePtr server, const CustomRulePtr& local, ConflictResol
 
 } // namespace
 
-ConflictResolution resolveConflicts(const std::vector<platform::ck::Record>& serverRecords,
-                                    const MergeLookups& lookups)
+std::optional<ConflictResolution>
+resolveConflicts(const std::vector<platform::ck::Record>& serverRecords,
+                 const MergeLookups& lookups)
 {
     IncomingRecords decoded;
     for (const auto& record : serverRecords) {
         decoded.add(record);
     }
-    const StoreSlice stores(lookups, decoded.entries());
+    const auto read = StoreSlice::read(lookups, decoded.entries());
+    if (!read) {
+        return std::nullopt;
+    }
+    const StoreSlice& stores = *read;
     ConflictResolution resolution;
     for (auto& entry : decoded.entries()) {
         if (entry.profile) {
@@ -287,16 +304,21 @@ bool isCloudIdentifier(std::string_view identifier)
     });
 }
 
-IncomingChanges mergeIncomingChanges(IncomingRecords records,
-                                     const std::vector<std::string>& deletedBlockerProfileIDs,
-                                     const std::vector<std::string>& deletedCustomRuleIDs,
-                                     bool conflict, const MergeLookups& lookups)
+std::optional<IncomingChanges>
+mergeIncomingChanges(IncomingRecords records,
+                     const std::vector<std::string>& deletedBlockerProfileIDs,
+                     const std::vector<std::string>& deletedCustomRuleIDs, bool conflict,
+                     const MergeLookups& lookups)
 {
     Merge merge(conflict);
     const std::span<IncomingRecords::Entry> entries(records.entries());
     for (std::size_t start = 0; start < entries.size(); start += kSliceRecords) {
         const auto slice = entries.subspan(start, std::min(kSliceRecords, entries.size() - start));
-        merge.addEntries(slice, StoreSlice(lookups, slice));
+        const auto stores = StoreSlice::read(lookups, slice);
+        if (!stores) {
+            return std::nullopt;
+        }
+        merge.addEntries(slice, *stores);
     }
     merge.addDeletions(deletedBlockerProfileIDs, deletedCustomRuleIDs);
     return merge.take();

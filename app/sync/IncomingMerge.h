@@ -7,6 +7,7 @@
 #include "platform/cloudkit/RecordZone.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,10 @@
 namespace qm {
 
 // What the merge reads of the stores: the local items and journal rows of
-// the identifiers, each list in one read, those there are in any order.
+// the identifiers, each list in one read, those there are in any order;
+// nothing when the store cannot be read (never taken for "none there").
 template <typename Ptr>
-using LookupAll = std::function<std::vector<Ptr>(const std::vector<std::string>&)>;
+using LookupAll = std::function<std::optional<std::vector<Ptr>>(const std::vector<std::string>&)>;
 struct MergeLookups {
     LookupAll<BlockerProfilePtr> localProfiles;
     LookupAll<CustomRulePtr> localRules;
@@ -72,11 +74,13 @@ bool isCloudIdentifier(std::string_view identifier);
 //   with the local websites it lacks first;
 // - other record types give only their record field.
 // "defaultProfile" is never deleted. The active profile and rules and the
-// activity are not set here.
-IncomingChanges mergeIncomingChanges(IncomingRecords records,
-                                     const std::vector<std::string>& deletedBlockerProfileIDs,
-                                     const std::vector<std::string>& deletedCustomRuleIDs,
-                                     bool conflict, const MergeLookups& lookups);
+// activity are not set here. Nothing when a look-up cannot read its store:
+// without the local items the records cannot be sorted.
+std::optional<IncomingChanges>
+mergeIncomingChanges(IncomingRecords records,
+                     const std::vector<std::string>& deletedBlockerProfileIDs,
+                     const std::vector<std::string>& deletedCustomRuleIDs, bool conflict,
+                     const MergeLookups& lookups);
 
 // The versions a resolution writes for the server records of rejected
 // uploads whose identifiers still have journal rows.
@@ -96,8 +100,10 @@ struct ConflictResolution {
 // Resolves the server's versions of rejected records, skipping unusable
 // identifiers as the merge does: a profile takes the server's version; a
 // rule with a local copy takes the server's fields with the local websites
-// first for actions 3, 5, 7, else keeps the local version.
-ConflictResolution resolveConflicts(const std::vector<platform::ck::Record>& serverRecords,
-                                    const MergeLookups& lookups);
+// first for actions 3, 5, 7, else keeps the local version. Nothing when a
+// look-up cannot read its store.
+std::optional<ConflictResolution>
+resolveConflicts(const std::vector<platform::ck::Record>& serverRecords,
+                 const MergeLookups& lookups);
 
 } // namespace qm

@@ -9,21 +9,6 @@
 
 namespace platform::toolbar_protocol {
 
-bool sendAll(int socket, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 LineStreamEnd readLines(int socket, const std::function<void(std::string_view line)>& onLine)
 {
     LineSplitter lines;

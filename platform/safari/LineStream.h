@@ -5,10 +5,6 @@
 
 namespace platform::toolbar_protocol {
 
-// Writes all of the bytes to a stream socket, blocking (no SIGPIPE); false
-// when the peer is gone or the socket's send time-out passed.
-bool sendAll(int socket, std::string_view bytes);
-
 enum class LineStreamEnd {
     closed, // end of file or a read error
     broken, // a line over kMaxFrameBytes

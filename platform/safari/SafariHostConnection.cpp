@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/NoDestructor.h"
+#include "platform/io/WriteAll.h"
 #include "platform/safari/LineStream.h"
 
 #include <chrono>

@@ -105,7 +105,7 @@ TEST_F(SWCloudDatabaseTest, OpensItsFileFromTheTemplate)
     EXPECT_TRUE(store.restored());
     EXPECT_EQ(store.getBlockerProfileRecordsCount(), 0);
     EXPECT_EQ(store.getCustomRuleRecordsCount(), 0);
-    EXPECT_TRUE(store.getCustomRuleRecords(-1).empty());
+    EXPECT_TRUE(store.getCustomRuleRecords(-1).value().empty());
 }
 
 TEST_F(SWCloudDatabaseTest, CustomRuleRecordsKeepTheirNullReadings)
@@ -133,7 +133,7 @@ TEST_F(SWCloudDatabaseTest, CustomRuleRecordsKeepTheirNullReadings)
         std::invoke(c.set, *record->customRule, c.written);
         inTransaction(store, [&] { EXPECT_STORED(store.addCustomRuleRecords({record})); });
 
-        const auto read = store.getCustomRuleRecord(*record->recordID);
+        const auto read = store.getCustomRuleRecord(*record->recordID).value();
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(std::invoke(c.get, *read->customRule), c.expected);
         // The item's own identifier has no column: the record's carries it.
@@ -172,7 +172,7 @@ TEST_F(SWCloudDatabaseTest, EveryFieldKeepsItsColumn)
         EXPECT_STORED(store.addCustomRuleRecords({rule}));
     });
 
-    const auto readProfile = store.getBlockerProfileRecord("p1");
+    const auto readProfile = store.getBlockerProfileRecord("p1").value();
     ASSERT_NE(readProfile, nullptr);
     EXPECT_EQ(readProfile->operation, SyncRecordOperation::delete_);
     EXPECT_EQ(readProfile->processing, 1);
@@ -180,7 +180,7 @@ TEST_F(SWCloudDatabaseTest, EveryFieldKeepsItsColumn)
     EXPECT_EQ(readProfile->modDate, profile->modDate);
     profile->blockerProfile->setBlockerProfileID(std::nullopt);
     EXPECT_EQ(readProfile->blockerProfile->description(), profile->blockerProfile->description());
-    const auto readRule = store.getCustomRuleRecord("r1");
+    const auto readRule = store.getCustomRuleRecord("r1").value();
     ASSERT_NE(readRule, nullptr);
     EXPECT_TRUE(readRule->customRule->isEqual(item));
     EXPECT_EQ(readRule->customRule->addDate(), 7.5);
@@ -202,7 +202,7 @@ TEST_F(SWCloudDatabaseTest, UpdateWritesTheItemsDatesInTheirColumns)
 
     inTransaction(store, [&] { EXPECT_STORED(store.updateBlockerProfileRecords({record}, true)); });
 
-    const auto read = store.getBlockerProfileRecord("p1");
+    const auto read = store.getBlockerProfileRecord("p1").value();
     EXPECT_EQ(read->blockerProfile->addDate(), 10);
     EXPECT_EQ(read->blockerProfile->modDate(), 20);
     EXPECT_EQ(read->operation, SyncRecordOperation::delete_);
@@ -238,7 +238,7 @@ TEST_F(SWCloudDatabaseTest, RecordLifeCycle)
          true, 0, 10, 20, "Renamed"},
         {"marked", 30,
          [&] {
-             picked = store.getCustomRuleRecords(10).front();
+             picked = store.getCustomRuleRecords(10).value().front();
              picked->processing = 1;
              inTransaction(store,
                            [&] { EXPECT_STORED(store.updateCustomRuleRecords({picked}, false)); });
@@ -255,7 +255,7 @@ TEST_F(SWCloudDatabaseTest, RecordLifeCycle)
         SCOPED_TRACE(step.name);
         clock.set(step.now);
         step.run();
-        const auto read = store.getCustomRuleRecord("r1");
+        const auto read = store.getCustomRuleRecord("r1").value();
         ASSERT_EQ(read != nullptr, step.present);
         if (read) {
             EXPECT_EQ(read->processing, step.processing);
@@ -276,7 +276,7 @@ TEST_F(SWCloudDatabaseTest, ChangeDuringTheUploadSurvives)
     // The pass starts at 20 and reads the record; a local change lands at 25,
     // before the pass marks what it read.
     const double passStart = 20;
-    const auto picked = store.getBlockerProfileRecords(10).front();
+    const auto picked = store.getBlockerProfileRecords(10).value().front();
     clock.set(25);
     local->blockerProfile->setName("Changed during upload");
     inTransaction(store, [&] { EXPECT_STORED(store.updateBlockerProfileRecords({local}, true)); });
@@ -288,7 +288,7 @@ TEST_F(SWCloudDatabaseTest, ChangeDuringTheUploadSurvives)
         EXPECT_STORED(store.removeBlockerProfileRecordsBefore(passStart));
     });
 
-    const auto read = store.getBlockerProfileRecord("p1");
+    const auto read = store.getBlockerProfileRecord("p1").value();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->blockerProfile->name(), "Changed during upload");
     EXPECT_EQ(read->processing, 0);
@@ -302,7 +302,7 @@ TEST_F(SWCloudDatabaseTest, MarkedChangeDuringTheUploadIsClearedAndKept)
     qmtest::ManualClock clock(10);
     inTransaction(store, [&] { EXPECT_STORED(store.addCustomRuleRecords({local})); });
     const double passStart = 20;
-    const auto picked = store.getCustomRuleRecords(10).front();
+    const auto picked = store.getCustomRuleRecords(10).value().front();
     picked->processing = 1;
     inTransaction(store, [&] { EXPECT_STORED(store.updateCustomRuleRecords({picked}, false)); });
 
@@ -310,7 +310,7 @@ TEST_F(SWCloudDatabaseTest, MarkedChangeDuringTheUploadIsClearedAndKept)
     inTransaction(store, [&] { EXPECT_STORED(store.updateCustomRuleRecords({local}, true)); });
     inTransaction(store, [&] { EXPECT_STORED(store.removeCustomRuleRecordsBefore(passStart)); });
 
-    const auto read = store.getCustomRuleRecord("r1");
+    const auto read = store.getCustomRuleRecord("r1").value();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->processing, 0);
     EXPECT_EQ(read->modDate, 25);
@@ -326,16 +326,16 @@ TEST_F(SWCloudDatabaseTest, FailureCountsLastUntilALocalChangeAndUnchangedRemova
         EXPECT_STORED(store.addBlockerProfileRecords({profile, profileRecord("p2")}));
         EXPECT_STORED(store.addCustomRuleRecords({rule, ruleRecord("r2")}));
     });
-    const auto readProfile = store.getBlockerProfileRecord("p1");
-    const auto readRule = store.getCustomRuleRecord("r1");
+    const auto readProfile = store.getBlockerProfileRecord("p1").value();
+    const auto readRule = store.getCustomRuleRecord("r1").value();
     readProfile->failures = 3;
     readRule->failures = 4;
     inTransaction(store, [&] {
         EXPECT_STORED(store.updateBlockerProfileRecords({readProfile}, false));
         EXPECT_STORED(store.updateCustomRuleRecords({readRule}, false));
     });
-    EXPECT_EQ(store.getBlockerProfileRecord("p1")->failures, 3);
-    EXPECT_EQ(store.getCustomRuleRecord("r1")->failures, 4);
+    EXPECT_EQ(store.getBlockerProfileRecord("p1").value()->failures, 3);
+    EXPECT_EQ(store.getCustomRuleRecord("r1").value()->failures, 4);
 
     // A local change renews p1 and r1; removals of what was read before spare them.
     clock.set(20);
@@ -343,17 +343,17 @@ TEST_F(SWCloudDatabaseTest, FailureCountsLastUntilALocalChangeAndUnchangedRemova
         EXPECT_STORED(store.updateBlockerProfileRecords({profile}, true));
         EXPECT_STORED(store.updateCustomRuleRecords({rule}, true));
     });
-    const auto otherProfile = store.getBlockerProfileRecord("p2");
-    const auto otherRule = store.getCustomRuleRecord("r2");
+    const auto otherProfile = store.getBlockerProfileRecord("p2").value();
+    const auto otherRule = store.getCustomRuleRecord("r2").value();
     inTransaction(store, [&] {
         EXPECT_STORED(store.removeUnchangedBlockerProfileRecords({readProfile, otherProfile}));
         EXPECT_STORED(store.removeUnchangedCustomRuleRecords({readRule, otherRule}));
     });
 
-    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)), Messages{"p1"});
-    EXPECT_EQ(recordIDs(store.getCustomRuleRecords(-1)), Messages{"r1"});
-    EXPECT_EQ(store.getBlockerProfileRecord("p1")->failures, 0);
-    EXPECT_EQ(store.getCustomRuleRecord("r1")->failures, 0);
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1).value()), Messages{"p1"});
+    EXPECT_EQ(recordIDs(store.getCustomRuleRecords(-1).value()), Messages{"r1"});
+    EXPECT_EQ(store.getBlockerProfileRecord("p1").value()->failures, 0);
+    EXPECT_EQ(store.getCustomRuleRecord("r1").value()->failures, 0);
 }
 
 TEST_F(SWCloudDatabaseTest, RemovalsTakeOnlyMarkedRecordsOlderThanThePass)
@@ -379,11 +379,11 @@ TEST_F(SWCloudDatabaseTest, RemovalsTakeOnlyMarkedRecordsOlderThanThePass)
     inTransaction(store, [&] {
         EXPECT_STORED(store.removeBlockerProfileRecords({"pending", "late"}, 6));
     });
-    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)),
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1).value()),
               (std::vector<std::string>{"late", "marked", "pending"}));
 
     inTransaction(store, [&] { EXPECT_STORED(store.removeBlockerProfileRecordsBefore(6)); });
-    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)),
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1).value()),
               (std::vector<std::string>{"late", "pending"}));
 
     inTransaction(store, [&] { EXPECT_STORED(store.removeAllBlockerProfileRecords()); });
@@ -407,7 +407,7 @@ TEST_F(SWCloudDatabaseTest, LimitsReadAsSQLiteReadsThem)
     };
     for (const auto& [limit, expected] : cases) {
         SCOPED_TRACE(limit);
-        EXPECT_EQ(recordIDs(store.getCustomRuleRecords(limit)), expected);
+        EXPECT_EQ(recordIDs(store.getCustomRuleRecords(limit).value()), expected);
     }
     EXPECT_EQ(store.getCustomRuleRecordsCount(), 3);
 }
@@ -423,16 +423,16 @@ TEST_F(SWCloudDatabaseTest, RecordFieldsAreReplacedByIdentifier)
                                              recordField("r3", qm::Bytes{})}));
     });
 
-    EXPECT_EQ(qmtest::textOf(store.getRecordField("r1")->data), "second");
-    EXPECT_EQ(qmtest::textOf(store.getRecordField("r2")->data), "kept");
-    ASSERT_NE(store.getRecordField("r3"), nullptr);
-    EXPECT_EQ(store.getRecordField("r3")->data, std::nullopt);
-    EXPECT_EQ(store.getRecordField("missing"), nullptr);
+    EXPECT_EQ(qmtest::textOf(store.getRecordField("r1").value()->data), "second");
+    EXPECT_EQ(qmtest::textOf(store.getRecordField("r2").value()->data), "kept");
+    ASSERT_NE(store.getRecordField("r3").value(), nullptr);
+    EXPECT_EQ(store.getRecordField("r3").value()->data, std::nullopt);
+    EXPECT_EQ(store.getRecordField("missing").value(), nullptr);
 
     inTransaction(store, [&] { EXPECT_STORED(store.removeRecordFields({"r1", "missing"})); });
-    EXPECT_EQ(store.getRecordField("r1"), nullptr);
+    EXPECT_EQ(store.getRecordField("r1").value(), nullptr);
     inTransaction(store, [&] { EXPECT_STORED(store.removeAllRecordFields()); });
-    EXPECT_EQ(store.getRecordField("r2"), nullptr);
+    EXPECT_EQ(store.getRecordField("r2").value(), nullptr);
 }
 
 TEST_F(SWCloudDatabaseTest, RecordFieldUpdatesChangeOnlyExistingRows)
@@ -451,9 +451,9 @@ TEST_F(SWCloudDatabaseTest, RecordFieldUpdatesChangeOnlyExistingRows)
         EXPECT_STORED(store.updateRecordFields({}));
     });
 
-    EXPECT_EQ(qmtest::textOf(store.getRecordField("r1")->data), "second");
-    EXPECT_EQ(qmtest::textOf(store.getRecordField("r2")->data), "kept");
-    EXPECT_EQ(store.getRecordField("missing"), nullptr);
+    EXPECT_EQ(qmtest::textOf(store.getRecordField("r1").value()->data), "second");
+    EXPECT_EQ(qmtest::textOf(store.getRecordField("r2").value()->data), "kept");
+    EXPECT_EQ(store.getRecordField("missing").value(), nullptr);
     EXPECT_TRUE(databaseMessages(log).empty());
 }
 
@@ -469,7 +469,7 @@ TEST_F(SWCloudDatabaseTest, FailingElementDoesNotStopItsBatch)
     });
 
     EXPECT_EQ(databaseMessages(log), Messages{"Database sync error: record without item"});
-    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)).size(), 2U);
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1).value()).size(), 2U);
 }
 
 // A journal of the layout before the failure counts: both record tables
@@ -513,8 +513,8 @@ TEST_F(SWCloudDatabaseTest, AJournalWithoutFailureCountsTakesWritesFromItsFirstO
         EXPECT_STORED(store.addBlockerProfileRecords({profileRecord("new-p")}));
         EXPECT_STORED(store.addCustomRuleRecords({ruleRecord("new-r")}));
     });
-    auto oldProfile = store.getBlockerProfileRecord("old-p");
-    auto oldRule = store.getCustomRuleRecord("old-r");
+    auto oldProfile = store.getBlockerProfileRecord("old-p").value();
+    auto oldRule = store.getCustomRuleRecord("old-r").value();
     ASSERT_TRUE(oldProfile && oldRule);
     oldProfile->failures = 2;
     oldRule->failures = 3;
@@ -523,13 +523,13 @@ TEST_F(SWCloudDatabaseTest, AJournalWithoutFailureCountsTakesWritesFromItsFirstO
         EXPECT_STORED(store.updateCustomRuleRecords({oldRule}, false));
     });
 
-    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1)), (Messages{"new-p", "old-p"}));
-    EXPECT_EQ(recordIDs(store.getCustomRuleRecords(-1)), (Messages{"new-r", "old-r"}));
-    EXPECT_EQ(store.getBlockerProfileRecord("old-p")->failures, 2);
-    EXPECT_EQ(store.getBlockerProfileRecord("old-p")->blockerProfile->smBannerHide(), 1);
-    EXPECT_EQ(store.getCustomRuleRecord("old-r")->failures, 3);
-    EXPECT_EQ(store.getCustomRuleRecord("old-r")->customRule->filter(), "ads");
-    EXPECT_EQ(store.getCustomRuleRecord("new-r")->failures, 0);
+    EXPECT_EQ(recordIDs(store.getBlockerProfileRecords(-1).value()), (Messages{"new-p", "old-p"}));
+    EXPECT_EQ(recordIDs(store.getCustomRuleRecords(-1).value()), (Messages{"new-r", "old-r"}));
+    EXPECT_EQ(store.getBlockerProfileRecord("old-p").value()->failures, 2);
+    EXPECT_EQ(store.getBlockerProfileRecord("old-p").value()->blockerProfile->smBannerHide(), 1);
+    EXPECT_EQ(store.getCustomRuleRecord("old-r").value()->failures, 3);
+    EXPECT_EQ(store.getCustomRuleRecord("old-r").value()->customRule->filter(), "ads");
+    EXPECT_EQ(store.getCustomRuleRecord("new-r").value()->failures, 0);
     EXPECT_TRUE(databaseMessages(log).empty());
 
     // Opened again, the file is left as it is.
@@ -560,7 +560,7 @@ TEST_F(SWCloudDatabaseTest, MigrationAddsTheBannerAndFailureColumnsOnce)
                        "('old', 1, 1.0, 2.0, 'Old', 1,1,1,1,1,1,1,1,1,1,1,1, 3.0, 4.0, 1);"),
         std::nullopt);
     SWCloudDatabase store;
-    const auto beforeMigration = store.getBlockerProfileRecord("old");
+    const auto beforeMigration = store.getBlockerProfileRecord("old").value();
     ASSERT_NE(beforeMigration, nullptr);
     EXPECT_EQ(beforeMigration->processing, 1);
     EXPECT_EQ(beforeMigration->blockerProfile->smBannerHide(), 0);
@@ -578,7 +578,7 @@ TEST_F(SWCloudDatabaseTest, MigrationAddsTheBannerAndFailureColumnsOnce)
                                                    "pragma_table_info('CustomRuleRecords') "
                                                    "WHERE name='failures'"),
                   1);
-        const auto record = store.getBlockerProfileRecord("old");
+        const auto record = store.getBlockerProfileRecord("old").value();
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->blockerProfile->name(), "Old");
         EXPECT_EQ(record->blockerProfile->modDate(), 4.0);

@@ -133,7 +133,7 @@ TEST_F(SWDataDatabaseTest, CustomRuleFieldsRoundTripWithTheirNullReadings)
         std::invoke(c.set, *rule, c.written);
         inTransaction(store, [&] { EXPECT_STORED(store.addCustomRules({rule}, true)); });
 
-        const auto read = store.getCustomRule(*rule->ruleID());
+        const auto read = store.getCustomRule(*rule->ruleID()).value();
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(std::invoke(c.get, *read), c.expected);
     }
@@ -171,7 +171,7 @@ TEST_F(SWDataDatabaseTest, EveryFieldKeepsItsColumn)
         EXPECT_STORED(store.addBlockerProfiles({profile}, true));
     });
 
-    const auto readRule = store.getCustomRule("r1");
+    const auto readRule = store.getCustomRule("r1").value();
     ASSERT_NE(readRule, nullptr);
     EXPECT_TRUE(readRule->isEqual(*rule));
     EXPECT_EQ(readRule->ruleID(), "r1");
@@ -212,12 +212,12 @@ TEST_F(SWDataDatabaseTest, UpdatesWriteEveryFieldByIdentifier)
         EXPECT_STORED(store.updateBlockerProfiles({profile}, true));
     });
 
-    const auto read = store.getCustomRule("r1");
+    const auto read = store.getCustomRule("r1").value();
     EXPECT_EQ(read->filterDomain(), "a.com");
     EXPECT_EQ(read->domains(), "b.com");
     EXPECT_EQ(read->filterInfo(), qm::FilterInfo::startsWith);
     EXPECT_EQ(read->selector(), std::nullopt);
-    EXPECT_EQ(store.getCustomRule("r2")->domains(), "");
+    EXPECT_EQ(store.getCustomRule("r2").value()->domains(), "");
     EXPECT_EQ(store.getBlockerProfile("p1").value()->name(), "Renamed");
     EXPECT_EQ(store.getBlockerProfile("p1").value()->smBanner(), 1);
 }
@@ -243,8 +243,8 @@ TEST_F(SWDataDatabaseTest, LocalChangesAreStampedInTheCallersObjects)
     EXPECT_EQ(rule->addDate(), 4);
     EXPECT_EQ(fromCloud->addDate(), 0);
     EXPECT_EQ(fromCloud->modDate(), 0);
-    EXPECT_EQ(store.getCustomRule("r1")->addDate(), 4);
-    EXPECT_EQ(store.getCustomRule("r2")->addDate(), 0);
+    EXPECT_EQ(store.getCustomRule("r1").value()->addDate(), 4);
+    EXPECT_EQ(store.getCustomRule("r2").value()->addDate(), 0);
 
     {
         qmtest::SteppingClock clock;
@@ -298,9 +298,9 @@ TEST_F(SWDataDatabaseTest, FailingElementDoesNotStopItsBatch)
         });
 
         EXPECT_EQ(databaseMessages(log), Messages{c.message});
-        EXPECT_NE(store.getCustomRule(prefix + "-before"), nullptr);
-        EXPECT_EQ(store.getCustomRule(prefix + "-bad"), nullptr);
-        EXPECT_NE(store.getCustomRule(prefix + "-after"), nullptr);
+        EXPECT_NE(store.getCustomRule(prefix + "-before").value(), nullptr);
+        EXPECT_EQ(store.getCustomRule(prefix + "-bad").value(), nullptr);
+        EXPECT_NE(store.getCustomRule(prefix + "-after").value(), nullptr);
     }
 }
 
@@ -317,7 +317,7 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
         EXPECT_STORED(store.addBlockerProfiles(
             {makeProfile("p1", 1), makeProfile("p3", 3), makeProfile("p2", 2)}, true));
     });
-    auto inactive = store.getCustomRule("mid");
+    auto inactive = store.getCustomRule("mid").value();
     inactive->setActive(0);
     inTransaction(store, [&] { EXPECT_STORED(store.updateCustomRules({inactive}, true)); });
 
@@ -327,7 +327,7 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
               (std::vector<std::string>{"new", "mid", "old"}));
     EXPECT_EQ(ruleIDs(store.getCustomRules("p1", 2, 1)), (std::vector<std::string>{"mid", "old"}));
     EXPECT_TRUE(store.getCustomRules("p1", 2, 5).empty());
-    EXPECT_EQ(ruleIDs(store.getCustomRulesByType("p1", BlockerAction::blockContent)),
+    EXPECT_EQ(ruleIDs(store.getCustomRulesByType("p1", BlockerAction::blockContent).value()),
               (std::vector<std::string>{"mid", "old"}));
     EXPECT_EQ(store.getCustomRulesCount("p1"), 3);
     EXPECT_EQ(store.getCustomRulesCount("nobody"), 0);
@@ -341,16 +341,16 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
               (std::vector<std::string>{"p2"}));
     EXPECT_TRUE(store.getBlockerProfilesWithLimit(10, 3).empty());
     EXPECT_EQ(store.getBlockerProfilesCount(), 3);
-    EXPECT_EQ(store.getCustomRule("missing"), nullptr);
-    EXPECT_EQ(store.getCustomRule(""), nullptr);
-    EXPECT_EQ(ruleIDs(store.getCustomRulesWithIDs({"old", "missing", "elsewhere", "new"})),
+    EXPECT_EQ(store.getCustomRule("missing").value(), nullptr);
+    EXPECT_EQ(store.getCustomRule("").value(), nullptr);
+    EXPECT_EQ(ruleIDs(store.getCustomRulesWithIDs({"old", "missing", "elsewhere", "new"}).value()),
               (std::vector<std::string>{"old", "elsewhere", "new"}));
     // Whole rules, read as the other queries read them.
-    EXPECT_EQ(store.getCustomRulesWithIDs({"old"}).front()->blockerProfileID(),
-              store.getCustomRule("old")->blockerProfileID());
-    EXPECT_EQ(store.getCustomRulesWithIDs({"old"}).front()->ruleName(),
-              store.getCustomRule("old")->ruleName());
-    EXPECT_TRUE(store.getCustomRulesWithIDs({}).empty());
+    EXPECT_EQ(store.getCustomRulesWithIDs({"old"}).value().front()->blockerProfileID(),
+              store.getCustomRule("old").value()->blockerProfileID());
+    EXPECT_EQ(store.getCustomRulesWithIDs({"old"}).value().front()->ruleName(),
+              store.getCustomRule("old").value()->ruleName());
+    EXPECT_TRUE(store.getCustomRulesWithIDs({}).value().empty());
     EXPECT_EQ(store.getBlockerProfile("missing").value(), nullptr);
 }
 
@@ -394,7 +394,7 @@ TEST_F(SWDataDatabaseTest, AProfilesRulesWithIDsAreThoseOfAllProfilesThatAreItsO
         {"f", "e", "d", "c", "b", "a", "twice", "shared", "g", "missing"},
     };
     for (const auto& ruleIDs : cases) {
-        auto expected = store.getCustomRulesWithIDs(ruleIDs);
+        auto expected = store.getCustomRulesWithIDs(ruleIDs).value();
         std::erase_if(expected,
                       [](const CustomRulePtr& rule) { return rule->blockerProfileID() != "p1"; });
         EXPECT_EQ(rows(store.getProfileCustomRulesWithIDs("p1", ruleIDs)), rows(expected))

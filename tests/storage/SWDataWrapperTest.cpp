@@ -138,8 +138,8 @@ TEST_F(SWDataWrapperTest, SyncOffWritesNoJournalAndPostsNothing)
     EXPECT_STORED(m_wrapper.removeCustomRulesDetails({"r2"}));
 
     EXPECT_EQ(m_data.getBlockerProfile("p1").value()->name(), "Renamed");
-    EXPECT_EQ(m_data.getCustomRule("r1")->filter(), "tracker.js");
-    EXPECT_EQ(m_data.getCustomRule("r2"), nullptr);
+    EXPECT_EQ(m_data.getCustomRule("r1").value()->filter(), "tracker.js");
+    EXPECT_EQ(m_data.getCustomRule("r2").value(), nullptr);
     EXPECT_EQ(searchRuleIDs(m_search.searchCustomRulesSearch("p1 tracker.js")), Strings{"r1"});
     EXPECT_EQ(searchRuleIDs(m_search.getCustomRulesSearch("p1")), Strings{"r1"});
 
@@ -198,10 +198,12 @@ TEST_F(SWDataWrapperTest, EveryJournalStepPostsOnce)
         EXPECT_EQ(m_posts, c.posts);
     }
     // Removing p1 journaled the deletion of its two rules as well.
-    EXPECT_EQ(m_cloud.getCustomRuleRecord("r1")->operation, SyncRecordOperation::delete_);
-    EXPECT_EQ(m_cloud.getCustomRuleRecord("r2")->operation, SyncRecordOperation::delete_);
-    EXPECT_EQ(m_cloud.getBlockerProfileRecord("p3")->operation, SyncRecordOperation::delete_);
-    EXPECT_EQ(m_cloud.getCustomRuleRecord("unknown")->operation, SyncRecordOperation::delete_);
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("r1").value()->operation, SyncRecordOperation::delete_);
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("r2").value()->operation, SyncRecordOperation::delete_);
+    EXPECT_EQ(m_cloud.getBlockerProfileRecord("p3").value()->operation,
+              SyncRecordOperation::delete_);
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("unknown").value()->operation,
+              SyncRecordOperation::delete_);
 }
 
 TEST_F(SWDataWrapperTest, RulesAreDatedNewestFirstAndJournaledInListOrder)
@@ -224,7 +226,7 @@ TEST_F(SWDataWrapperTest, RulesAreDatedNewestFirstAndJournaledInListOrder)
     }
     EXPECT_EQ(stored, (Strings{"A", "B", "C"}));
     // Journaled A, B, C: the newest journal record is C's.
-    const auto records = m_cloud.getCustomRuleRecords(-1);
+    const auto records = m_cloud.getCustomRuleRecords(-1).value();
     EXPECT_EQ(identifiersOf(records), (Strings{"C", "B", "A"}));
     EXPECT_LT(records[2]->addDate, records[1]->addDate);
     EXPECT_GT(records[0]->addDate, a->addDate());
@@ -239,16 +241,16 @@ TEST_F(SWDataWrapperTest, SavingTwiceKeepsOneRecordThatRemovalTurnsIntoADeletion
     const auto profile = makeProfile("p1");
     qmtest::ManualClock clock(10);
     EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({profile}));
-    auto marked = m_cloud.getBlockerProfileRecord("p1");
+    auto marked = m_cloud.getBlockerProfileRecord("p1").value();
     EXPECT_STORED(m_wrapper.updateRecordProcessingDetails({marked}, {}));
-    EXPECT_EQ(m_cloud.getBlockerProfileRecord("p1")->processing, 1);
+    EXPECT_EQ(m_cloud.getBlockerProfileRecord("p1").value()->processing, 1);
 
     clock.set(20);
     profile->setName("Renamed");
     EXPECT_STORED(m_wrapper.updateBlockerProfilesDetails({profile}));
 
     EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 1);
-    auto record = m_cloud.getBlockerProfileRecord("p1");
+    auto record = m_cloud.getBlockerProfileRecord("p1").value();
     EXPECT_EQ(record->processing, 0);
     EXPECT_EQ(record->addDate, 10);
     EXPECT_EQ(record->modDate, 20);
@@ -257,7 +259,8 @@ TEST_F(SWDataWrapperTest, SavingTwiceKeepsOneRecordThatRemovalTurnsIntoADeletion
 
     EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"p1"}));
     EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 1);
-    EXPECT_EQ(m_cloud.getBlockerProfileRecord("p1")->operation, SyncRecordOperation::delete_);
+    EXPECT_EQ(m_cloud.getBlockerProfileRecord("p1").value()->operation,
+              SyncRecordOperation::delete_);
 }
 
 TEST_F(SWDataWrapperTest, RemovingAProfileRemovesAllItsRulesAndSearchRows)
@@ -303,7 +306,7 @@ TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
         EXPECT_EQ(m_search.searchCustomRulesSearch(otherID + (rebuilt ? " before.js" : " after.js"))
                       .size(),
                   1U);
-        EXPECT_EQ(m_data.getCustomRule(otherID + "-0")->filter(), "after.js");
+        EXPECT_EQ(m_data.getCustomRule(otherID + "-0").value()->filter(), "after.js");
     }
 }
 
@@ -326,7 +329,7 @@ TEST_F(SWDataWrapperTest, FailedSearchWritesOfChangedOrRemovedRulesAreLogged)
 
     EXPECT_EQ(log.count(std::string(qm::SWSearchDatabase::kUpdateFailed)), 1U);
     EXPECT_EQ(log.count(std::string(qm::SWSearchDatabase::kRemovalFailed)), 1U);
-    EXPECT_EQ(m_data.getCustomRule("r1")->filter(), "changed.js");
+    EXPECT_EQ(m_data.getCustomRule("r1").value()->filter(), "changed.js");
     EXPECT_EQ(m_data.getCustomRulesCount("p1"), 1);
     EXPECT_EQ(searchRuleIDs(m_search.getCustomRulesSearch("p1")), (Strings{"r1", "r2"}));
 }
@@ -354,20 +357,21 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
     EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1")}));
 
     // The pass starts at 20 and marks what it read.
-    const auto rules = m_cloud.getCustomRuleRecords(-1);
-    const auto profiles = m_cloud.getBlockerProfileRecords(-1);
+    const auto rules = m_cloud.getCustomRuleRecords(-1).value();
+    const auto profiles = m_cloud.getBlockerProfileRecords(-1).value();
     EXPECT_STORED(m_wrapper.updateRecordProcessingDetails(profiles, rules));
     EXPECT_EQ(rules[0]->processing, 1);
-    EXPECT_EQ(m_cloud.getCustomRuleRecord("r1")->processing, 1);
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("r1").value()->processing, 1);
 
     // r2 changes during the upload; the cleanup keeps it.
     clock.set(25);
     EXPECT_STORED(m_wrapper.updateCustomRulesDetails({makeRule("r2", "p1", "changed.js")}));
     EXPECT_STORED(m_wrapper.removeSpecificRecordDetails(20, {"p1"}, {"r1", "r2"}));
-    EXPECT_EQ(identifiersOf(m_cloud.getCustomRuleRecords(-1)), Strings{"r2"});
+    EXPECT_EQ(identifiersOf(m_cloud.getCustomRuleRecords(-1).value()), Strings{"r2"});
     EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 0);
 
-    EXPECT_STORED(m_wrapper.updateRecordProcessingDetails({}, m_cloud.getCustomRuleRecords(-1)));
+    EXPECT_STORED(
+        m_wrapper.updateRecordProcessingDetails({}, m_cloud.getCustomRuleRecords(-1).value()));
     EXPECT_STORED(m_wrapper.removeRecordsDetails(25));
     EXPECT_EQ(m_cloud.getCustomRuleRecordsCount(), 1);
     EXPECT_STORED(m_wrapper.removeRecordsDetails(26));
@@ -379,8 +383,8 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
         std::make_shared<qm::RecordField>(qm::RecordField{"p9", qmtest::bytesOf("gone")});
     EXPECT_STORED(m_wrapper.processSyncRecordDetails({field, deleted}, {}, {}));
     EXPECT_STORED(m_wrapper.processSyncRecordDetails({}, {"p9"}, {}));
-    EXPECT_NE(m_cloud.getRecordField("r1"), nullptr);
-    EXPECT_EQ(m_cloud.getRecordField("p9"), nullptr);
+    EXPECT_NE(m_cloud.getRecordField("r1").value(), nullptr);
+    EXPECT_EQ(m_cloud.getRecordField("p9").value(), nullptr);
 
     const auto profileRecord =
         std::make_shared<qm::BlockerProfileRecord>(*makeProfile("p5"), SyncRecordOperation::save);
@@ -394,7 +398,7 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
 
     EXPECT_STORED(m_wrapper.removeAllDetails());
     EXPECT_EQ(journalSize(), 0U);
-    EXPECT_EQ(m_cloud.getRecordField("r1"), nullptr);
+    EXPECT_EQ(m_cloud.getRecordField("r1").value(), nullptr);
 }
 
 } // namespace
@@ -417,14 +421,15 @@ TEST_F(SWDataWrapperTest, ChangesDecidedInOneTurnAreWrittenInIt)
     EXPECT_EQ(journalSize(), journaled);
 
     EXPECT_STORED(m_wrapper.changeCustomRulesDetails([&] {
-        auto found = m_data.getCustomRulesByTypeInTurn("p1", qm::BlockerAction::blockContent);
+        auto found =
+            m_data.getCustomRulesByTypeInTurn("p1", qm::BlockerAction::blockContent).value();
         EXPECT_EQ(found.size(), 1u);
         found.front()->setRuleName("renamed");
         return std::optional(SWDataWrapper::CustomRuleChanges{{makeRule("r2", "p1")}, found});
     }));
 
     EXPECT_EQ(m_data.getCustomRulesCount("p1"), 2);
-    EXPECT_EQ(m_data.getCustomRule("r1")->ruleName(), "renamed");
+    EXPECT_EQ(m_data.getCustomRule("r1").value()->ruleName(), "renamed");
     EXPECT_EQ(searchRuleIDs(m_search.getCustomRulesSearch("p1")), (Strings{"r1", "r2"}));
     EXPECT_EQ(journalSize(), journaled + 1); // r1's record renewed, r2's added
 }
@@ -468,14 +473,14 @@ TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilC
     } cases[] = {
         {"rules added",
          [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("new", "p1")})); },
-         [](qm::SWDataDatabase& data) { return data.getCustomRule("new") != nullptr; }},
+         [](qm::SWDataDatabase& data) { return data.getCustomRule("new").value() != nullptr; }},
         {"rules changed",
          [&] {
              EXPECT_STORED(
                  m_wrapper.updateCustomRulesDetails({makeRule("p1-0", "p1", "changed.js")}));
          },
          [](qm::SWDataDatabase& data) {
-             return data.getCustomRule("p1-0")->filter() == "changed.js";
+             return data.getCustomRule("p1-0").value()->filter() == "changed.js";
          }},
         {"rules decided in one turn",
          [&] {
@@ -484,7 +489,7 @@ TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilC
                      SWDataWrapper::CustomRuleChanges{{makeRule("decided", "p1")}, {}});
              }));
          },
-         [](qm::SWDataDatabase& data) { return data.getCustomRule("decided") != nullptr; }},
+         [](qm::SWDataDatabase& data) { return data.getCustomRule("decided").value() != nullptr; }},
         // Witnessed by what is left: a failed read finds nothing.
         {"rules removed",
          [&] {

@@ -342,6 +342,51 @@ TEST(SWFileHandlerTest, WritesOnAFullDeviceKeepTheOldFile)
                                                         "FileHandler archiveData error"}));
 }
 
+// Content written in pieces takes the name's place only once it is finished;
+// dropped, or cut short by a full device, it leaves the old file and nothing
+// beside it.
+TEST(SWFileHandlerTest, ContentWrittenInPiecesReplacesTheFileWhenFinished)
+{
+    qmtest::ScopedHome home;
+    SWFileHandler handler(".Data", Location::documents);
+    ASSERT_TRUE(handler.writeToFile("target", bytesOf("old")));
+    EXPECT_FALSE(handler.replacementFile("../target"));
+
+    {
+        auto dropped = handler.replacementFile("target");
+        ASSERT_TRUE(dropped);
+        EXPECT_TRUE(dropped->append(bytesOf("dropped")));
+        EXPECT_EQ(folderNames(handler.path()).size(), 2u);
+    }
+    EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
+    EXPECT_EQ(folderNames(handler.path()), std::vector<std::string>{"target"});
+
+    {
+        const auto piece = qmtest::randomBytes(3000);
+        auto cut = handler.replacementFile("target");
+        const qmtest::ScopedFileSizeLimit full(4096);
+        EXPECT_TRUE(cut->append(piece));
+        EXPECT_FALSE(cut->append(piece));
+        EXPECT_FALSE(cut->append(bytesOf("x")));
+        EXPECT_FALSE(SWFileHandler::finishWrite(*cut));
+    }
+    EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
+    EXPECT_EQ(folderNames(handler.path()), std::vector<std::string>{"target"});
+
+    auto file = handler.replacementFile("target");
+    EXPECT_TRUE(file->append(bytesOf("new ")));
+    EXPECT_TRUE(file->append(bytesOf("content")));
+    EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
+    EXPECT_TRUE(SWFileHandler::finishWrite(*file));
+    EXPECT_EQ(textOf(handler.readFromFile("target")), "new content");
+    EXPECT_EQ(folderNames(handler.path()), std::vector<std::string>{"target"});
+
+    // Nothing written is an empty file.
+    auto empty = handler.replacementFile("empty");
+    EXPECT_TRUE(SWFileHandler::finishWrite(*empty));
+    EXPECT_EQ(handler.fileSize("empty"), 0);
+}
+
 TEST(SWFileHandlerTest, ArchivesRoundTripAndDecodeOnlyTheExpectedClass)
 {
     qmtest::ScopedHome home;

@@ -1,12 +1,14 @@
 // Every write path of every store, driven into each fault of the disk and of
 // another connection: the write reports the fault and the stores keep their
-// old rows.
+// old rows. The reads whose result is written or acted on give nothing when
+// their step fails, never "none".
 
 #include "StorageTestSupport.h"
 #include "model/SWProfileRule.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWProfileDatabase.h"
 #include "storage/SWSharedDatabase.h"
+#include "storage/SyncJournalWriter.h"
 #include "support/StoreFaults.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
@@ -18,6 +20,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -58,8 +61,8 @@ struct Stores {
         qmtest::inTransaction(search, [&] {
             EXPECT_STORED(search.removeCustomRulesSearchByBlockerProfileIDs({kProfileID}));
         });
-        EXPECT_STORED(
-            wrapper.updateRecordProcessingDetails({cloud.getBlockerProfileRecord("p")}, {}));
+        EXPECT_STORED(wrapper.updateRecordProcessingDetails(
+            {cloud.getBlockerProfileRecord("p").value()}, {}));
         EXPECT_STORED(compiled.addProfileRules({compiledRule("c1"), compiledRule("c2")}));
         EXPECT_STORED(shared.addSharedCustomRulesDetails({sharedRule("s1")}));
     }
@@ -207,8 +210,8 @@ const std::vector<WritePath>& writePaths()
          [](Stores& s) { return s.wrapper.removeAllDetails(); }},
         {"journal: mark records as uploading", journalStore, nothingElse,
          [](Stores& s) {
-             return s.wrapper.updateRecordProcessingDetails({},
-                                                            {s.cloud.getCustomRuleRecord("r1")});
+             return s.wrapper.updateRecordProcessingDetails(
+                 {}, {s.cloud.getCustomRuleRecord("r1").value()});
          }},
         {"shared store: status row", sharedStore, nothingElse,
          [](Stores& s) {
@@ -333,14 +336,15 @@ std::vector<qm::SWDatabase*> comparedStores(const WritePath& path, Stores& store
     return compared;
 }
 
-// Holds the file's write lock on a connection of its own while it lives.
+// Holds the file's write lock on a connection of its own while it lives;
+// an exclusive one keeps readers out too.
 class WriteLock {
 public:
-    explicit WriteLock(const fs::path& file)
+    explicit WriteLock(const fs::path& file, bool exclusive = false)
     {
         sqlite3_open(file.c_str(), &m_connection);
-        m_locked =
-            sqlite3_exec(m_connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        m_locked = sqlite3_exec(m_connection, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE",
+                                nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~WriteLock()
     {
@@ -391,16 +395,22 @@ TEST_P(StoreFaultTest, FailedWriteIsReportedAndTheOldRowsStay)
     EXPECT_EQ(rowsOf(compared), before);
 }
 
-std::string caseName(const testing::TestParamInfo<std::tuple<std::size_t, std::size_t>>& info)
+// "<path> when <fault>" as a test name.
+std::string pathWhenFault(std::string_view path, std::string_view fault)
 {
-    std::string name = std::string(writePaths()[std::get<0>(info.param)].name) + " when " +
-                       faults()[std::get<1>(info.param)].name;
+    std::string name = std::string(path) + " when " + std::string(fault);
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) {
             c = '_';
         }
     }
     return name;
+}
+
+std::string caseName(const testing::TestParamInfo<std::tuple<std::size_t, std::size_t>>& info)
+{
+    return pathWhenFault(writePaths()[std::get<0>(info.param)].name,
+                         faults()[std::get<1>(info.param)].name);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWritePath, StoreFaultTest,
@@ -426,11 +436,166 @@ TEST(FollowingSearchRowsFaultTest, RowsThatFailLeaveTheSearchStoreMarkedUnfinish
             written = stores.wrapper.addCustomRulesDetails({Stores::rule("r3")});
         }
 
-        EXPECT_NE(stores.data.getCustomRule("r3"), nullptr);
+        EXPECT_NE(stores.data.getCustomRule("r3").value(), nullptr);
         EXPECT_EQ(written.ok(), !faulty) << written.message();
         EXPECT_EQ(stores.search.getCustomRulesSearch(kProfileID).empty(), faulty);
         EXPECT_EQ(qm::SWSearchDatabase().restored(), faulty);
     }
+}
+
+// One read whose result is written, uploaded or acted on: how many items it
+// found (a single item: 1, or 0 for none); nothing when it failed.
+using Found = std::optional<std::size_t>;
+
+template <typename Rows> Found found(const std::optional<std::vector<Rows>>& rows)
+{
+    return rows ? Found(rows->size()) : std::nullopt;
+}
+
+template <typename Item> Found found(const std::optional<std::shared_ptr<Item>>& item)
+{
+    return item ? Found(*item ? 1 : 0) : std::nullopt;
+}
+
+struct ReadPath {
+    const char* name;
+    std::function<qm::SWDatabase&(Stores&)> target;
+    std::function<Found(Stores&)> read;
+};
+
+const std::vector<ReadPath>& readPaths()
+{
+    using qm::BlockerAction;
+    static const std::vector<ReadPath> paths = {
+        {"profiles by identifier", dataStore,
+         [](Stores& s) {
+             return found(s.data.getBlockerProfilesWithIDs({kProfileID, "q"}));
+         }},
+        {"rules by identifier", dataStore,
+         [](Stores& s) {
+             return found(s.data.getCustomRulesWithIDs({"r1", "r2"}));
+         }},
+        {"one rule", dataStore, [](Stores& s) { return found(s.data.getCustomRule("r1")); }},
+        {"rules of an action", dataStore,
+         [](Stores& s) {
+             return found(s.data.getCustomRulesByType(kProfileID, BlockerAction::blockContent));
+         }},
+        {"rules of an action in turn", dataStore,
+         [](Stores& s) {
+             return found(s.data.queue().sync([&] {
+                 return s.data.getCustomRulesByTypeInTurn(kProfileID, BlockerAction::blockContent);
+             }));
+         }},
+        {"profile records", journalStore,
+         [](Stores& s) { return found(s.cloud.getBlockerProfileRecords(10)); }},
+        {"rule records", journalStore,
+         [](Stores& s) { return found(s.cloud.getCustomRuleRecords(10)); }},
+        {"one profile record", journalStore,
+         [](Stores& s) { return found(s.cloud.getBlockerProfileRecord(kProfileID)); }},
+        {"one rule record", journalStore,
+         [](Stores& s) { return found(s.cloud.getCustomRuleRecord("r1")); }},
+        {"profile records by identifier", journalStore,
+         [](Stores& s) { return found(s.cloud.getBlockerProfileRecordsWithIDs({kProfileID})); }},
+        {"rule records by identifier", journalStore,
+         [](Stores& s) {
+             return found(s.cloud.getCustomRuleRecordsWithIDs({"r1", "r2"}));
+         }},
+        {"journaled profile identifiers", journalStore,
+         [](Stores& s) {
+             return found(s.cloud.queue().sync([&] {
+                 return s.cloud.getBlockerProfileRecordIDsInTurn({kProfileID, "q"});
+             }));
+         }},
+        {"journaled rule identifiers", journalStore,
+         [](Stores& s) {
+             return found(s.cloud.queue().sync([&] {
+                 return s.cloud.getCustomRuleRecordIDsInTurn({"r1", "r3"});
+             }));
+         }},
+        {"record fields", journalStore,
+         [](Stores& s) { return found(s.cloud.getRecordField("r1")); }},
+    };
+    return paths;
+}
+
+// A step that fails: another connection's exclusive lock (the store's
+// time-out is 0), or a read of the file that fails.
+struct ReadFault {
+    const char* name;
+    bool lockedByAnother;
+};
+
+const ReadFault kReadFaults[] = {
+    {"another connection holds an exclusive lock", true},
+    {"the file cannot be read", false},
+};
+
+class StoreReadFaultTest : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {
+protected:
+    StoreReadFaultTest()
+    {
+        auto field = std::make_shared<qm::RecordField>();
+        field->recordID = "r1";
+        field->data = qmtest::bytesOf("fields");
+        EXPECT_STORED(m_stores.wrapper.processSyncRecordDetails({field}, {}, {}));
+    }
+
+    const ReadPath& path() const { return readPaths()[std::get<0>(GetParam())]; }
+    const ReadFault& fault() const { return kReadFaults[std::get<1>(GetParam())]; }
+
+    Stores m_stores;
+};
+
+TEST_P(StoreReadFaultTest, FailedReadGivesNothingNeverNone)
+{
+    ASSERT_GT(path().read(m_stores).value_or(0), 0U) << "without a fault the read finds items";
+    auto& target = path().target(m_stores);
+
+    Found read;
+    if (fault().lockedByAnother) {
+        const WriteLock lock(target.path(), true);
+        ASSERT_TRUE(lock.locked());
+        read = path().read(m_stores);
+    } else {
+        const qmtest::ScopedStoreFault injected(target.fileName(), FileOperation::read, 1,
+                                                SQLITE_IOERR_READ);
+        read = path().read(m_stores);
+        ASSERT_TRUE(injected.struck()) << "the read never reached the file";
+    }
+
+    EXPECT_EQ(read, std::nullopt);
+    EXPECT_GT(path().read(m_stores).value_or(0), 0U) << "the next read finds them again";
+}
+
+std::string readCaseName(const testing::TestParamInfo<std::tuple<std::size_t, std::size_t>>& info)
+{
+    return pathWhenFault(readPaths()[std::get<0>(info.param)].name,
+                         kReadFaults[std::get<1>(info.param)].name);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReadPath, StoreReadFaultTest,
+                         testing::Combine(testing::Range<std::size_t>(0, readPaths().size()),
+                                          testing::Range<std::size_t>(0, std::size(kReadFaults))),
+                         readCaseName);
+
+// A journal write whose look-up of the known records cannot read fails and
+// writes nothing: the record is never taken for unknown and added twice.
+TEST(JournalLookUpFaultTest, AnUnreadLookUpFailsAndWritesNoSecondRow)
+{
+    Stores stores;
+    const auto before = rowsOf(stores.cloud.path());
+
+    StoreResult written;
+    {
+        const qmtest::ScopedStoreFault injected(stores.cloud.fileName(), FileOperation::read, 1,
+                                                SQLITE_IOERR_READ);
+        written = qm::SyncJournalWriter(stores.cloud)
+                      .journalCustomRules({Stores::rule("r1")}, qm::SyncRecordOperation::save);
+        EXPECT_TRUE(injected.struck());
+    }
+
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(rowsOf(stores.cloud.path()), before);
 }
 
 // A schema migration whose column cannot be added reports the fault and adds

@@ -1,5 +1,6 @@
 #include "support/FakeSafariHost.h"
 
+#include "platform/io/WriteAll.h"
 #include "platform/safari/LineStream.h"
 
 #include <array>
@@ -200,7 +201,8 @@ void FakeSafariHost::send(const Json& frame)
 void FakeSafariHost::sendRaw(const std::string& bytes)
 {
     std::lock_guard lock(m_writeMutex);
-    sendAll(m_socket.get(), bytes);
+    // A program that went away is what some tests wait for; they read its end.
+    static_cast<void>(platform::sendAll(m_socket.get(), bytes));
 }
 
 std::optional<FakeSafariHost::Json> FakeSafariHost::sendAndWait(Json hook)

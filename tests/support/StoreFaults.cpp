@@ -74,6 +74,9 @@ int seamClose(sqlite3_file* file)
 
 int seamRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
 {
+    if (const int code = strike(file, FileOperation::read); code != SQLITE_OK) {
+        return code;
+    }
     return wrapped(file)->pMethods->xRead(wrapped(file), buffer, amount, offset);
 }
 

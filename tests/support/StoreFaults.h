@@ -12,15 +12,17 @@ namespace qmtest {
 // from then on pass through it. Call it before the stores of a test open.
 void installStoreFaultSeam();
 
-// The file operations a fault can hit.
-enum class FileOperation { write, sync };
+// The file operations a fault can hit. Every transaction of a connection
+// reads the file at least once (its change counter), even when its pages
+// are in the connection's cache.
+enum class FileOperation { read, write, sync };
 
 // While it lives, the Nth `operation` (counted from 1 from the object's
 // making) on the file whose name is `fileName` (such as "data" or
 // "data-journal", in any folder) fails with `sqliteCode` (SQLITE_FULL,
-// SQLITE_IOERR_WRITE, SQLITE_IOERR_FSYNC, ...); the ones before and after it
-// go through. The seam must be installed and the file opened through it.
-// One at a time.
+// SQLITE_IOERR_READ, SQLITE_IOERR_WRITE, SQLITE_IOERR_FSYNC, ...); the ones
+// before and after it go through. The seam must be installed and the file
+// opened through it. One at a time.
 class ScopedStoreFault {
 public:
     ScopedStoreFault(std::string fileName, FileOperation operation, int nth, int sqliteCode);

@@ -1,5 +1,7 @@
 #include "tools/browser-window-driver/SiteProxy.h"
 
+#include "platform/io/WriteAll.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -29,19 +31,6 @@ std::string readHead(int connection)
         head.append(buffer, static_cast<std::size_t>(count));
     }
     return head;
-}
-
-void sendAll(int connection, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t count =
-            send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0) {
-            return;
-        }
-        sent += static_cast<std::size_t>(count);
-    }
 }
 
 } // namespace
@@ -120,9 +109,11 @@ void SiteProxy::answer(int connection)
     const std::string status = found == m_site.end() ? "404 Not Found" : "200 OK";
     const std::string body = found == m_site.end() ? "" : found->second.body;
     const std::string type = found == m_site.end() ? "text/plain" : found->second.contentType;
-    sendAll(connection, "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                            "\r\nContent-Length: " + std::to_string(body.size()) +
-                            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
+    // A browser that closed the connection early no longer wants the answer.
+    static_cast<void>(platform::sendAll(
+        connection, "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+                        "\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body));
 }
 
 } // namespace qm

@@ -120,7 +120,12 @@ public:
             written = name == "addProfile" ? wrapper.addBlockerProfilesDetails({profile})
                                            : wrapper.updateBlockerProfilesDetails({profile});
         } else if (name == "addRule" || name == "editRule") {
-            auto rule = qm::SWDataDatabase::sharedInstance().getCustomRule(field("id"));
+            const auto existing = qm::SWDataDatabase::sharedInstance().getCustomRule(field("id"));
+            if (!existing) {
+                answer({{"error", "the rule store cannot be read"}});
+                return;
+            }
+            auto rule = *existing;
             if (!rule && name == "editRule") {
                 answer({{"error", "no such rule"}});
                 return;

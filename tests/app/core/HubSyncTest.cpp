@@ -239,7 +239,8 @@ TEST_F(HubJournalTest, TheFrontEndJournalsEditsWhenSyncSaysSo)
         EXPECT_STORED(hub->dataWrapper().addBlockerProfilesDetails({profile}));
 
         EXPECT_TRUE(hub->database().getBlockerProfile(blockerProfileID).value());
-        EXPECT_EQ(m_services.cloudDatabase().getBlockerProfileRecord(blockerProfileID) != nullptr,
+        EXPECT_EQ(m_services.cloudDatabase().getBlockerProfileRecord(blockerProfileID).value() !=
+                      nullptr,
                   journalling);
     }
 }

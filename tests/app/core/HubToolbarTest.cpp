@@ -61,7 +61,7 @@ protected:
 
     qm::CustomRulePtr storedRule(BlockerAction action)
     {
-        return m_hubUnderTest->database().getCustomRule(websiteRuleID(action, "p1"));
+        return m_hubUnderTest->database().getCustomRule(websiteRuleID(action, "p1")).value();
     }
 
     std::shared_ptr<qm::AppController> m_hubUnderTest;

@@ -35,6 +35,10 @@ using qmtest::waitUntil;
 using Kind = platform::SingleInstanceMessage::Kind;
 using namespace std::chrono_literals;
 
+// A quit here waits for the jobs' state as long as ctest lets a test run, not
+// the program's few seconds, which a loaded machine can outrun.
+constexpr double kQuitWaitsForTheJobs = 300;
+
 // A monitor whose status the test sets.
 class ScriptedReachability final : public NetworkReachability {
 public:
@@ -65,7 +69,7 @@ protected:
                   m_reachability = reachability.get();
                   return reachability;
               },
-              &m_workspace})
+              &m_workspace, kQuitWaitsForTheJobs})
     {
     }
 

@@ -278,7 +278,7 @@ TEST_F(InstalledProgramTest, XdgOpenOfAnApplicationURLReachesTheRunningProgram)
         qm::Generator::customRuleID(qm::BlockerAction::blockWebsites, "defaultProfile");
     EXPECT_TRUE(waitFor(
         [&ruleID] {
-            const auto rule = qm::SWDataDatabase().getCustomRule(ruleID);
+            const auto rule = qm::SWDataDatabase().getCustomRule(ruleID).value();
             const auto pending = qm::SWSharedDatabase().getSharedCustomRules();
             return rule && rule->domains() == "ads.example" && pending && pending->empty();
         },

@@ -138,7 +138,7 @@ protected:
     }
     qm::CustomRulePtr storedRule(const std::string& ruleID)
     {
-        return m_stores.data().getCustomRule(ruleID);
+        return m_stores.data().getCustomRule(ruleID).value();
     }
     std::string shownDetail()
     {

@@ -131,7 +131,7 @@ TEST_F(RuleFormFocusTest, ReturnSavesAndTheFocusGoesBackToTheList)
     EXPECT_EQ(saved->ruleName(), "New Custom Rule By Keyboard Again");
     // The edit is written in the background.
     EXPECT_TRUE(qmtest::waitUntil([&] {
-        return m_stores.data().getCustomRule(saved->ruleID().value_or(""))->ruleName() ==
+        return m_stores.data().getCustomRule(saved->ruleID().value_or("")).value()->ruleName() ==
                saved->ruleName();
     }));
     EXPECT_EQ(selectedRow(), 0);

@@ -75,7 +75,7 @@ protected:
     }
     qm::CustomRulePtr stored(const std::string& ruleID)
     {
-        return m_stores.data().getCustomRule(ruleID);
+        return m_stores.data().getCustomRule(ruleID).value();
     }
     std::vector<std::string> reloadOperations()
     {

@@ -1,6 +1,7 @@
 #include "app/rules-editor/RuleSearch.h"
 
 #include "EditorTestSupport.h"
+#include "model/CustomRuleSearch.h"
 
 #include <string>
 #include <vector>
@@ -78,6 +79,23 @@ TEST_F(RuleSearchTest, ResultsComeNewestFirst)
     addRules(kProfileID,
              {{"third", "Tracker three"}, {"second", "Tracker two"}, {"first", "Tracker one"}});
     EXPECT_EQ(found("tracker"), (Strings{"third", "second", "first"}));
+}
+
+// A rule with more than one search row is found once, in its place.
+TEST_F(RuleSearchTest, RuleOfSeveralSearchRowsIsFoundOnce)
+{
+    const auto rules =
+        addRules(kProfileID,
+                 {{"third", "Tracker three"}, {"second", "Tracker two"}, {"first", "Tracker one"}});
+    // Extra rows, the third rule's twice, after a row of another profile.
+    auto extra = qm::CustomRuleSearch::initWithCustomRules({rules[0], rules[2], rules[0]});
+    auto theirs = qm::CustomRuleSearch::initWithCustomRule(*rules[1]);
+    theirs.setBlockerProfileID(kOtherProfileID);
+    extra.insert(extra.begin(), theirs);
+    ASSERT_TRUE(m_stores.search().addCustomRulesSearch(extra));
+
+    EXPECT_EQ(found("tracker"), (Strings{"third", "second", "first"}));
+    EXPECT_EQ(found("three"), (Strings{"third"}));
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_F(DataWrapperTest, AddedRulesGoInReverseAndTheirSearchRowsInListOrderWithTh
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->addDate(), 100);
     EXPECT_EQ(profile->modDate(), 100);
-    EXPECT_EQ(m_installation.database().getCustomRule("B")->modDate(), 102);
+    EXPECT_EQ(m_installation.database().getCustomRule("B").value()->modDate(), 102);
     // Incoming changes are not sent back.
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_EQ(m_recorder.count(kSyncPending), 0U);
@@ -156,8 +156,8 @@ TEST_F(DataWrapperTest, UpdatesKeepTheCloudsDatesAndDeletionsTakeOnlyWhatIsListe
     EXPECT_FALSE(database.getBlockerProfile("p1").value());
     EXPECT_EQ(database.getBlockerProfile("p2").value()->name(), "Renamed");
     EXPECT_EQ(database.getBlockerProfile("p2").value()->modDate(), 200);
-    EXPECT_EQ(database.getCustomRule("r3")->filter(), "tracker\\.example");
-    EXPECT_EQ(database.getCustomRule("r3")->modDate(), 200);
+    EXPECT_EQ(database.getCustomRule("r3").value()->filter(), "tracker\\.example");
+    EXPECT_EQ(database.getCustomRule("r3").value()->modDate(), 200);
     // The deleted profile's rules go only through their own identifiers.
     EXPECT_EQ(ruleIDsOf(database.getCustomRules("p1").value()), Strings{"r2"});
     EXPECT_EQ(ruleIDsOf(m_installation.searchDatabase().getCustomRulesSearch("p1")), Strings{"r2"});
@@ -180,9 +180,9 @@ TEST_F(DataWrapperTest, MergedItemsAreStampedNowUnlessTheirDatesAreKept)
         auto& database = m_installation.database();
         EXPECT_EQ(database.getBlockerProfile("p1").value()->name(), "Merged");
         EXPECT_EQ(database.getBlockerProfile("p1").value()->modDate(), expected);
-        EXPECT_EQ(database.getCustomRule("r1")->modDate(), expected);
-        const auto profileRecord = m_installation.journal().getBlockerProfileRecord("p1");
-        const auto ruleRecord = m_installation.journal().getCustomRuleRecord("r1");
+        EXPECT_EQ(database.getCustomRule("r1").value()->modDate(), expected);
+        const auto profileRecord = m_installation.journal().getBlockerProfileRecord("p1").value();
+        const auto ruleRecord = m_installation.journal().getCustomRuleRecord("r1").value();
         ASSERT_TRUE(profileRecord && ruleRecord);
         EXPECT_EQ(profileRecord->operation, SyncRecordOperation::save);
         EXPECT_EQ(profileRecord->blockerProfile->modDate(), expected);
@@ -206,7 +206,7 @@ TEST_F(DataWrapperTest, JournallingAgainRewritesTheOneRowOfTheItem)
     const auto profile = makeProfile("p1");
     EXPECT_STORED(
         m_wrapper.addBlockerProfileRecordsDetails({profile}, SyncRecordOperation::save, false));
-    auto record = m_installation.journal().getBlockerProfileRecord("p1");
+    auto record = m_installation.journal().getBlockerProfileRecord("p1").value();
     record->processing = 1;
     m_installation.journal().queue().sync([&] {
         EXPECT_STORED(m_installation.journal().updateBlockerProfileRecords({record}, false));
@@ -217,7 +217,7 @@ TEST_F(DataWrapperTest, JournallingAgainRewritesTheOneRowOfTheItem)
         m_wrapper.addBlockerProfileRecordsDetails({profile}, SyncRecordOperation::delete_, false));
 
     EXPECT_EQ(m_installation.journal().getBlockerProfileRecordsCount(), 1);
-    record = m_installation.journal().getBlockerProfileRecord("p1");
+    record = m_installation.journal().getBlockerProfileRecord("p1").value();
     EXPECT_EQ(record->operation, SyncRecordOperation::delete_);
     EXPECT_EQ(record->addDate, kNow);
     EXPECT_EQ(record->modDate, kNow + 60);
@@ -289,7 +289,7 @@ TEST_F(DataWrapperTest, SearchRowsThatFollowTheProfileStoresCommitAreMarkedUntil
              details.addedCustomRules = {makeRule("r2", "p1")};
              EXPECT_STORED(m_wrapper.processSyncDetails(details));
          },
-         [](qm::SWDataDatabase& data) { return data.getCustomRule("r2") != nullptr; }},
+         [](qm::SWDataDatabase& data) { return data.getCustomRule("r2").value() != nullptr; }},
         {"conflicts merged",
          [&] {
              auto rule = makeRule("r1", "p1");
@@ -297,7 +297,7 @@ TEST_F(DataWrapperTest, SearchRowsThatFollowTheProfileStoresCommitAreMarkedUntil
              EXPECT_STORED(m_wrapper.processSyncMergeDetails({}, {rule}, false));
          },
          [](qm::SWDataDatabase& data) {
-             const auto rule = data.getCustomRule("r1");
+             const auto rule = data.getCustomRule("r1").value();
              return rule && rule->ruleName() == "merged";
          }},
     };

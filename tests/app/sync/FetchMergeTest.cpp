@@ -5,9 +5,11 @@
 #include "model/DateUtilities.h"
 #include "platform/Log.h"
 #include "support/NotificationRecorder.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,28 @@ protected:
         return made;
     }
 
+    // A website rule "w" and another rule "o", synced to both installations,
+    // edited by the other one first, then by this one: the upload of this
+    // one's edits, rejected.
+    synctest::UploadResult rivalEditsRejected()
+    {
+        EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails(
+            {rule("w", BlockerAction::blockWebsites, "shared.example"),
+             rule("o", BlockerAction::blockContent, "")}));
+        EXPECT_EQ(synctest::runPass(local()).error, std::nullopt);
+        EXPECT_EQ(synctest::syncChanges(other(), synctest::newPass()), std::nullopt);
+        EXPECT_STORED(other().swDataWrapper().updateCustomRulesDetails(
+            {rule("w", BlockerAction::blockWebsites, "b.example,shared.example"),
+             rule("o", BlockerAction::blockContent, "other.example")}));
+        EXPECT_EQ(synctest::runPass(other()).error, std::nullopt);
+        EXPECT_STORED(local().swDataWrapper().updateCustomRulesDetails(
+            {rule("w", BlockerAction::blockWebsites, "a.example,shared.example"),
+             rule("o", BlockerAction::blockContent, "local.example")}));
+        auto rejected = synctest::upload(local(), synctest::newPass());
+        EXPECT_TRUE(rejected.error);
+        return rejected;
+    }
+
     synctest::Installation m_local{m_backend};
     synctest::Installation m_other{m_backend};
 };
@@ -81,24 +105,10 @@ protected:
 // change's rival, end with both sides' websites.
 TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnBothSides)
 {
-    EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails(
-        {rule("w", BlockerAction::blockWebsites, "shared.example"),
-         rule("o", BlockerAction::blockContent, "")}));
-    ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
-    ASSERT_EQ(synctest::syncChanges(other(), synctest::newPass()), std::nullopt);
-    // The other installation edits both first, then this one.
-    EXPECT_STORED(other().swDataWrapper().updateCustomRulesDetails(
-        {rule("w", BlockerAction::blockWebsites, "b.example,shared.example"),
-         rule("o", BlockerAction::blockContent, "other.example")}));
-    ASSERT_EQ(synctest::runPass(other()).error, std::nullopt);
-    const double otherDate = *serverRecord("o")->doubleForKey("modData");
-    EXPECT_STORED(local().swDataWrapper().updateCustomRulesDetails(
-        {rule("w", BlockerAction::blockWebsites, "a.example,shared.example"),
-         rule("o", BlockerAction::blockContent, "local.example")}));
-
-    const auto rejected = synctest::upload(local(), synctest::newPass());
+    const auto rejected = rivalEditsRejected();
     ASSERT_TRUE(rejected.error);
-    local().resolveSyncConflict(rejected.error);
+    const double otherDate = *serverRecord("o")->doubleForKey("modData");
+    EXPECT_TRUE(local().resolveSyncConflict(rejected.error));
     ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
 
     EXPECT_EQ(serverRecord("w")->stringForKey("domains"), "a.example,b.example,shared.example");
@@ -107,11 +117,40 @@ TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnBo
     EXPECT_EQ(m_local.journalCount(), 0);
 
     ASSERT_EQ(synctest::syncChanges(other(), synctest::newPass()), std::nullopt);
-    const auto received = m_other.database().getCustomRule("w");
+    const auto received = m_other.database().getCustomRule("w").value();
     ASSERT_NE(received, nullptr);
     EXPECT_EQ(received->domains(), "a.example,b.example,shared.example");
-    EXPECT_EQ(m_other.database().getCustomRule("o")->domains(), "local.example");
+    EXPECT_EQ(m_other.database().getCustomRule("o").value()->domains(), "local.example");
     EXPECT_EQ(m_other.journalCount(), 0);
+}
+
+// A resolution that cannot read the local rules writes nothing of itself
+// and says so; once they can be read it resolves as ever.
+TEST_F(FetchMergeTest, AResolutionThatCannotReadTheLocalRulesWritesNothing)
+{
+    const auto rejected = rivalEditsRejected();
+    ASSERT_TRUE(rejected.error);
+    const auto stored = [&](const char* ruleID) {
+        const auto field = m_local.journal().getRecordField(ruleID).value();
+        return std::make_pair(m_local.database().getCustomRule(ruleID).value()->domains(),
+                              field ? field->data : std::nullopt);
+    };
+    const auto websiteRule = stored("w");
+    const auto otherRule = stored("o");
+
+    {
+        // The resolution's first read of the profile store is the local rules'.
+        const qmtest::ScopedStoreFault injected(m_local.database().fileName(),
+                                                qmtest::FileOperation::read, 1, SQLITE_IOERR_READ);
+        EXPECT_FALSE(local().resolveSyncConflict(rejected.error));
+        EXPECT_TRUE(injected.struck());
+    }
+    EXPECT_EQ(stored("w"), websiteRule);
+    EXPECT_EQ(stored("o"), otherRule);
+
+    EXPECT_TRUE(local().resolveSyncConflict(rejected.error));
+    EXPECT_EQ(stored("w").first, "a.example,b.example,shared.example");
+    EXPECT_NE(stored("o").second, otherRule.second);
 }
 
 TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)
@@ -140,10 +179,10 @@ TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)
 
     const auto stored = m_local.database().getBlockerProfile("p1").value();
     EXPECT_EQ(stored->modDate(), server.doubleForKey("modDate"));
-    const auto field = m_local.journal().getRecordField("p1");
+    const auto field = m_local.journal().getRecordField("p1").value();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->recordFromArchive()->recordChangeTag(), server.recordChangeTag());
-    EXPECT_NE(m_local.journal().getBlockerProfileRecord("p1"), nullptr);
+    EXPECT_NE(m_local.journal().getBlockerProfileRecord("p1").value(), nullptr);
     EXPECT_EQ(synctest::runPass(local()).error, std::nullopt);
     EXPECT_EQ(serverRecord("p1")->stringForKey("name"), "Theirs");
 }
@@ -233,8 +272,8 @@ TEST_F(FetchMergeTest, AnUpdateFromTheServerDropsTheStaleJournalRowBehindIt)
 
     EXPECT_EQ(synctest::syncChanges(local(), synctest::newPass()), std::nullopt);
 
-    EXPECT_EQ(m_local.database().getCustomRule("r1")->ruleName(), "Newer on the server");
-    EXPECT_EQ(m_local.journal().getCustomRuleRecord("r1"), nullptr);
+    EXPECT_EQ(m_local.database().getCustomRule("r1").value()->ruleName(), "Newer on the server");
+    EXPECT_EQ(m_local.journal().getCustomRuleRecord("r1").value(), nullptr);
 }
 
 TEST_F(FetchMergeTest, ADeletionNamedLikeASearchRemovesNoOtherRule)
@@ -285,7 +324,7 @@ TEST_F(FetchMergeTest, TheActiveRulesAreThoseBeforeTheMergeAndOtherZonesStartFro
     EXPECT_EQ(info->deletedCustomRuleIDs, std::vector<std::string>{"r1"});
     ASSERT_EQ(info->addedCustomRules.size(), 1U);
     EXPECT_EQ(info->addedCustomRules.front()->ruleID(), "r2");
-    EXPECT_EQ(m_local.database().getCustomRule("r1"), nullptr);
+    EXPECT_EQ(m_local.database().getCustomRule("r1").value(), nullptr);
 }
 
 } // namespace

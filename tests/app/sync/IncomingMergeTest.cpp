@@ -6,7 +6,9 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -95,7 +97,7 @@ struct Stores {
                         found.push_back(item->second);
                     }
                 }
-                return found;
+                return std::optional(found);
             };
         };
         return {findAll(profiles), findAll(rules), findAll(profileRows), findAll(ruleRows)};
@@ -201,8 +203,10 @@ TEST(IncomingMergeTest, EachRecordLandsInTheListItsLocalCopyJournalDateAndPassCa
                                         *local, SyncRecordOperation::save);
                                 }
                             }
-                            const auto changes = qm::mergeIncomingChanges(
-                                decoded({record}), {}, {}, conflict, stores.lookups());
+                            const auto changes =
+                                qm::mergeIncomingChanges(decoded({record}), {}, {}, conflict,
+                                                         stores.lookups())
+                                    .value();
                             EXPECT_EQ(landingOf(changes), row.landing);
                             EXPECT_EQ(changes.recordFields.size(), 1U);
                         }
@@ -238,7 +242,7 @@ TEST(IncomingMergeTest, AnUpdateMakesAJournalRowStaleUnlessItsCopyIsNewer)
             ruleRecord(*rule("r1", BlockerAction::blockContent, "server", "", kLocalDate + 5));
 
         const auto changes =
-            qm::mergeIncomingChanges(decoded({record}), {}, {}, false, stores.lookups());
+            qm::mergeIncomingChanges(decoded({record}), {}, {}, false, stores.lookups()).value();
 
         ASSERT_EQ(changes.details.updatedCustomRules.size(), 1U);
         EXPECT_EQ(changes.staleRuleRows.size(), testCase.stale ? 1U : 0U);
@@ -274,7 +278,8 @@ TEST(IncomingMergeTest, RecordsAndDeletionsWithUnusableIdentifiersAreSkippedAndL
         const auto other = ruleRecord(*rule("r7", BlockerAction::blockContent, "n", "", 1));
 
         const auto changes = qm::mergeIncomingChanges(decoded({testCase.record, other}), {}, {},
-                                                      false, stores.lookups());
+                                                      false, stores.lookups())
+                                 .value();
 
         ASSERT_EQ(changes.details.addedCustomRules.size(), 1U);
         EXPECT_EQ(changes.details.addedCustomRules.front()->ruleID(), "r7");
@@ -290,7 +295,8 @@ TEST(IncomingMergeTest, DeletionsKeepTheDefaultProfileAndSkipUnusableNames)
     const platform::LogCapture log;
     const auto changes =
         qm::mergeIncomingChanges({}, {"p1", "defaultProfile", "../p2"},
-                                 {"r1", "x* OR *", "", "a b"}, false, Stores{}.lookups());
+                                 {"r1", "x* OR *", "", "a b"}, false, Stores{}.lookups())
+            .value();
 
     EXPECT_EQ(changes.details.deletedBlockerProfileIDs, std::vector<std::string>{"p1"});
     EXPECT_EQ(changes.details.deletedCustomRuleIDs, std::vector<std::string>{"r1"});
@@ -314,7 +320,7 @@ TEST(IncomingMergeTest, ManyRecordsAreEachSortedAgainstTheirOwnLocalItemInOrder)
     }
 
     const auto changes =
-        qm::mergeIncomingChanges(decoded(records), {}, {}, false, stores.lookups());
+        qm::mergeIncomingChanges(decoded(records), {}, {}, false, stores.lookups()).value();
 
     const auto& details = changes.details;
     ASSERT_EQ(details.updatedCustomRules.size(), static_cast<std::size_t>((kRecords + 2) / 3));
@@ -324,6 +330,48 @@ TEST(IncomingMergeTest, ManyRecordsAreEachSortedAgainstTheirOwnLocalItemInOrder)
     }
     ASSERT_EQ(changes.recordFields.size(), static_cast<std::size_t>(kRecords));
     EXPECT_EQ(changes.recordFields.back()->recordID, "r" + std::to_string(kRecords - 1));
+}
+
+// Each look-up that cannot read its store leaves the merge and the
+// resolution with nothing: its items are never taken for none.
+TEST(IncomingMergeTest, ALookUpThatCannotReadLeavesTheMergeAndTheResolutionWithNothing)
+{
+    using Failing = std::function<void(qm::MergeLookups&)>;
+    const auto failing = [](auto member) -> Failing {
+        return [member](qm::MergeLookups& lookups) {
+            lookups.*member = [](const std::vector<std::string>&) { return std::nullopt; };
+        };
+    };
+    struct Case {
+        const char* name;
+        Failing fail;
+    };
+    const Case cases[] = {
+        {"local profiles", failing(&qm::MergeLookups::localProfiles)},
+        {"local rules", failing(&qm::MergeLookups::localRules)},
+        {"profile rows", failing(&qm::MergeLookups::profileRows)},
+        {"rule rows", failing(&qm::MergeLookups::ruleRows)},
+    };
+    Stores stores;
+    stores.profiles["p1"] = synctest::makeProfile("p1");
+    stores.rules["r1"] = rule("r1", BlockerAction::blockContent, "local", "", kLocalDate);
+    stores.ruleRows["r1"] =
+        std::make_shared<qm::CustomRuleRecord>(*stores.rules["r1"], SyncRecordOperation::save);
+    const std::vector<Record> records = {
+        profileRecord("p1", "server", kLocalDate + 1), profileRecord("p2", "server", kLocalDate),
+        ruleRecord(*rule("r1", BlockerAction::blockContent, "server", "", kLocalDate + 1)),
+        ruleRecord(*rule("r2", BlockerAction::blockContent, "server", "", kLocalDate))};
+    ASSERT_TRUE(qm::mergeIncomingChanges(decoded(records), {"p3"}, {"r3"}, true, stores.lookups()));
+    ASSERT_TRUE(qm::resolveConflicts(records, stores.lookups()));
+
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto lookups = stores.lookups();
+        testCase.fail(lookups);
+
+        EXPECT_FALSE(qm::mergeIncomingChanges(decoded(records), {"p3"}, {"r3"}, true, lookups));
+        EXPECT_FALSE(qm::resolveConflicts(records, lookups));
+    }
 }
 
 } // namespace

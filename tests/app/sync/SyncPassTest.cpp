@@ -2,9 +2,12 @@
 // cloud's errors, the end of the queue and the pass time-out.
 
 #include "SyncTestSupport.h"
+#include "model/DateUtilities.h"
+#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "support/NotificationRecorder.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <algorithm>
@@ -384,6 +387,77 @@ TEST_F(SyncPassTest, ExpiredTokensAreClearedAndTheNextPassFetchesTheWholeZoneOnc
     EXPECT_TRUE(m_installation.savedState().cloud.contains("tokens"));
 }
 
+// A merge whose look-up cannot read the profile store ends the pass as
+// failed: nothing of the merge is written (no local profile or rule taken
+// for added and stored a second time) and the change tokens stay, so that
+// the next pass fetches the same changes and merges them.
+TEST_F(SyncPassTest, AMergeThatCannotReadTheLocalItemsEndsThePassAndTheNextOneMergesThem)
+{
+    EXPECT_STORED(
+        controller().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    addRules("p1", 1, 1);
+    request(kNoUserInfo);
+    drain();
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_EQ(m_installation.journalCount(), 0);
+    const auto tokensBefore = controller().committedTokens();
+    ASSERT_TRUE(tokensBefore.dataZone);
+    // Another installation renames both, later.
+    synctest::Installation other(m_backend);
+    std::vector<Record> theirs;
+    const auto fetched = m_server.fetchZoneChanges(other.caller(), {{{kZone}, {}}});
+    for (const auto& page : fetched.zones.front().pages) {
+        for (const auto& change : page.changes) {
+            if (const auto* record = std::get_if<Record>(&change)) {
+                const bool profile = record->recordType() == qm::BlockerProfileRecord::kRecordType;
+                Record renamed = *record;
+                renamed.setObject(profile ? "name" : "ruleName", std::string("Theirs"));
+                renamed.setObject(profile ? "modDate" : "modData", qm::currentTimestamp() + 100);
+                theirs.push_back(std::move(renamed));
+            }
+        }
+    }
+    ASSERT_EQ(theirs.size(), 2U);
+    ASSERT_FALSE(m_server.modifyRecords(other.caller(), theirs, {}).error);
+    const auto names = [&] {
+        std::vector<std::string> stored;
+        const auto profiles = m_installation.database().getBlockerProfiles().value();
+        for (const auto& profile : profiles) {
+            stored.push_back(profile->name().value_or(""));
+        }
+        const auto rules = m_installation.database().getCustomRules().value();
+        for (const auto& rule : rules) {
+            stored.push_back(rule->ruleName().value_or(""));
+        }
+        return stored;
+    };
+    const auto namesBefore = names();
+
+    {
+        // The merge's third read of the profile store, after the active
+        // profile's and its rules', is the look-up of the local profiles.
+        const qmtest::ScopedStoreFault injected(m_installation.database().fileName(),
+                                                qmtest::FileOperation::read, 3, SQLITE_IOERR_READ);
+        const platform::LogCapture log;
+        request(kFetch);
+        drain();
+        ASSERT_TRUE(waitForPasses(2));
+        EXPECT_TRUE(injected.struck());
+        EXPECT_TRUE(log.contains("Sync: the local items could not be read for the merge"));
+    }
+    EXPECT_EQ(names(), namesBefore);
+    EXPECT_EQ(controller().committedTokens(), tokensBefore);
+    EXPECT_EQ(m_recorder.count("syncRules"), 1U) << "only the first pass's";
+
+    // As after a failed write, the next check of the network clears the
+    // failure and fetches.
+    controller().checkNetworkStatus(true);
+    drain();
+    ASSERT_TRUE(waitForPasses(3));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Theirs", "Theirs"}));
+    EXPECT_NE(controller().committedTokens(), tokensBefore);
+}
+
 TEST_F(SyncPassTest, OnlyThePassThatDrainsTheQueueSavesTheStateAndResetsTheConflictCounter)
 {
     Fault changed = fault(OperationKind::modifyRecords, ErrorCode::serverRecordChanged);
@@ -443,7 +517,7 @@ TEST_F(SyncPassTest, FiveWholeRequestsOverTheLimitsHalveTheBatchEachTimeAndKeepT
     limits.remaining = qm::CloudController::kFailureLimit;
     addFault(limits);
     addRules("p1", 1, 20);
-    const auto ruleRows = [&] { return m_installation.journal().getCustomRuleRecords(-1); };
+    const auto ruleRows = [&] { return m_installation.journal().getCustomRuleRecords(-1).value(); };
     ASSERT_EQ(ruleRows().size(), 20U);
 
     for (std::int64_t refusal = 1; refusal <= qm::CloudController::kFailureLimit; ++refusal) {

@@ -109,7 +109,7 @@ TEST_F(SyncStartTest, AFailedStartEndsOffWithOneErrorAndTheJournalUntouched)
         EXPECT_EQ(controller.serverFailure(), testCase.serverFailure);
         EXPECT_EQ(controller.networkFailure(), testCase.networkFailure);
         EXPECT_EQ(installation->journalCount(), 1);
-        EXPECT_TRUE(installation->journal().getBlockerProfileRecord("stale"));
+        EXPECT_TRUE(installation->journal().getBlockerProfileRecord("stale").value());
         EXPECT_EQ(controller.committedTokens(), kOldTokens);
         EXPECT_FALSE(installation->appState().checkCloudStatus());
         EXPECT_FALSE(controller.journalsLocalChanges());
@@ -174,8 +174,8 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
         EXPECT_FALSE(controller.serverFailure() || controller.networkFailure());
         // Every item journalled as a save, nothing of before.
         EXPECT_EQ(installation->journalCount(), 2);
-        EXPECT_FALSE(installation->journal().getBlockerProfileRecord("stale"));
-        EXPECT_EQ(installation->journal().getCustomRuleRecord("r1")->operation,
+        EXPECT_FALSE(installation->journal().getBlockerProfileRecord("stale").value());
+        EXPECT_EQ(installation->journal().getCustomRuleRecord("r1").value()->operation,
                   qm::SyncRecordOperation::save);
         EXPECT_TRUE(controller.journalsLocalChanges());
         const auto state = installation->savedState();
@@ -204,7 +204,7 @@ TEST_F(SyncStartTest, EditsAreJournalledFromTheTurnOnsJournalUntilItEnds)
     auto& journal = installation->journal();
     const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
     EXPECT_STORED(frontEnd.addCustomRulesDetails({synctest::makeRule("before", "p1")}));
-    EXPECT_FALSE(journal.getCustomRuleRecord("before"));
+    EXPECT_FALSE(journal.getCustomRuleRecord("before").value());
 
     start(*installation, recorder);
     ASSERT_EQ(controller.status(), SyncStatus::turningOn);
@@ -212,9 +212,12 @@ TEST_F(SyncStartTest, EditsAreJournalledFromTheTurnOnsJournalUntilItEnds)
     EXPECT_STORED(frontEnd.addBlockerProfilesDetails({synctest::makeProfile("during")}));
     EXPECT_STORED(frontEnd.removeCustomRulesDetails({"r1"}));
 
-    EXPECT_EQ(journal.getCustomRuleRecord("before")->operation, qm::SyncRecordOperation::save);
-    EXPECT_EQ(journal.getBlockerProfileRecord("during")->operation, qm::SyncRecordOperation::save);
-    EXPECT_EQ(journal.getCustomRuleRecord("r1")->operation, qm::SyncRecordOperation::delete_);
+    EXPECT_EQ(journal.getCustomRuleRecord("before").value()->operation,
+              qm::SyncRecordOperation::save);
+    EXPECT_EQ(journal.getBlockerProfileRecord("during").value()->operation,
+              qm::SyncRecordOperation::save);
+    EXPECT_EQ(journal.getCustomRuleRecord("r1").value()->operation,
+              qm::SyncRecordOperation::delete_);
     EXPECT_EQ(synctest::namesFrom(recorder, &frontEnd),
               (std::vector<std::string>{kSyncPending, kSyncPending}));
 
@@ -222,7 +225,7 @@ TEST_F(SyncStartTest, EditsAreJournalledFromTheTurnOnsJournalUntilItEnds)
     controller.processQueueEnd(qm::CloudError::other);
     ASSERT_EQ(controller.status(), SyncStatus::off);
     EXPECT_STORED(frontEnd.addCustomRulesDetails({synctest::makeRule("after", "p1")}));
-    EXPECT_FALSE(journal.getCustomRuleRecord("after"));
+    EXPECT_FALSE(journal.getCustomRuleRecord("after").value());
 }
 
 TEST_F(SyncStartTest, AfterASuccessfulTurnOnTheAccountCheckAsksForAFetch)

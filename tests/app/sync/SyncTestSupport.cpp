@@ -6,6 +6,7 @@
 #include "platform/cloudkit/PollTimer.h"
 #include "support/CompletionRecorder.h"
 #include "support/ScopedEnvironment.h"
+#include "support/StoreFaults.h"
 
 #include <chrono>
 
@@ -69,6 +70,7 @@ SyncTest::SyncTest()
     : m_backend(std::make_shared<platform::ck::SqliteBackend>(m_cloudFolder.path()))
     , m_server(*m_backend)
 {
+    qmtest::installStoreFaultSeam();
 }
 
 void SyncTest::addFault(platform::ck::Fault fault)

@@ -65,7 +65,8 @@ private:
 };
 
 // The embedded cloud in a folder of its own, administered through its
-// server, and a manual clock for the stand-in's polls and waits.
+// server, and a manual clock for the stand-in's polls and waits. The stores
+// a test opens pass through the store fault seam (support/StoreFaults.h).
 class SyncTest : public testing::Test {
 protected:
     SyncTest();

@@ -42,10 +42,12 @@ protected:
                 deletes.push_back(converted->recordID());
             }
         };
-        for (const auto& record : installation.journal().getBlockerProfileRecords(-1)) {
+        const auto profileRecords = installation.journal().getBlockerProfileRecords(-1).value();
+        for (const auto& record : profileRecords) {
             add(record);
         }
-        for (const auto& record : installation.journal().getCustomRuleRecords(-1)) {
+        const auto ruleRecords = installation.journal().getCustomRuleRecords(-1).value();
+        for (const auto& record : ruleRecords) {
             add(record);
         }
         ASSERT_FALSE(m_server.modifyRecords(installation.caller(), saves, deletes).error);
@@ -99,7 +101,7 @@ TEST_F(TwoInstallationsTest, AProfileDeletedOnOneLeavesNoRulesOrSearchRowsOnTheO
 
     EXPECT_STORED(frontEnd.removeBlockerProfilesDetails({"p1"}));
     // The deleting side journals the profile's rules as deleted too.
-    EXPECT_EQ(m_deleting.journal().getCustomRuleRecord("r1")->operation,
+    EXPECT_EQ(m_deleting.journal().getCustomRuleRecord("r1").value()->operation,
               qm::SyncRecordOperation::delete_);
     upload(m_deleting);
     fetch(m_receiving);

@@ -4,6 +4,7 @@
 #include "app/sync/UploadBatch.h"
 #include "platform/Log.h"
 #include "support/NotificationRecorder.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <algorithm>
@@ -165,6 +166,48 @@ protected:
     synctest::Installation m_installation{m_backend};
 };
 
+// Journal rows or system fields that cannot be read are never taken for
+// none: the upload sends nothing and fails, the rows stay unmarked, and the
+// next upload sends them.
+TEST_F(UploadTest, AJournalThatCannotBeReadSendsNothingAndFails)
+{
+    struct Case {
+        const char* name;
+        // The journal's reads: the profile rows, the rule rows, then each
+        // rule row's system fields.
+        int failedRead;
+        int firstRule;
+    };
+    const Case cases[] = {{"the rows", 1, 1}, {"a row's system fields", 3, 3}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_STORED(controller().swDataWrapper().removeAllDetails());
+        addRules(testCase.firstRule, 2);
+        const auto sentBefore = serverNames("CustomRules");
+
+        synctest::UploadResult result;
+        {
+            const qmtest::ScopedStoreFault injected(m_installation.journal().fileName(),
+                                                    qmtest::FileOperation::read,
+                                                    testCase.failedRead, SQLITE_IOERR_READ);
+            result = synctest::upload(controller(), synctest::newPass());
+            EXPECT_TRUE(injected.struck());
+        }
+
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::serverFailure);
+        EXPECT_TRUE(result.recordsToSave.empty());
+        EXPECT_EQ(serverNames("CustomRules"), sentBefore);
+        const auto rows = m_installation.journal().getCustomRuleRecords(-1).value();
+        ASSERT_EQ(rows.size(), 2U);
+        EXPECT_EQ(rows[0]->processing + rows[1]->processing, 0);
+
+        result = synctest::upload(controller(), synctest::newPass());
+        EXPECT_EQ(result.error, std::nullopt);
+        EXPECT_EQ(serverNames("CustomRules").size(), sentBefore.size() + 2);
+    }
+}
+
 TEST_F(UploadTest, AnEmptyJournalCompletesWithoutAskingTheCloud)
 {
     Fault fault;
@@ -232,10 +275,10 @@ TEST_F(UploadTest, ARuleEditedDuringItsUploadStaysJournalledAndGoesNext)
 
     EXPECT_EQ(synctest::syncChanges(controller(), pass), std::nullopt);
 
-    const auto row = m_installation.journal().getCustomRuleRecord("r1");
+    const auto row = m_installation.journal().getCustomRuleRecord("r1").value();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->processing, 0);
-    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r2"), nullptr);
+    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r2").value(), nullptr);
     const auto next = synctest::upload(controller(), synctest::newPass());
     ASSERT_EQ(next.recordsToSave.size(), 1U);
     EXPECT_EQ(next.recordsToSave.front().stringForKey("ruleName"), "Edited during the upload");
@@ -250,7 +293,7 @@ TEST_F(UploadTest, ARowMarkedByAFailedPassSurvivesAPassThatDidNotSendIt)
         limits.partialErrorsByItemID.push_back(
             {{"x" + std::to_string(halving), kZone}, Error::make(ErrorCode::limitExceeded)});
     }
-    controller().resolveSyncConflict(limits);
+    EXPECT_TRUE(controller().resolveSyncConflict(limits));
     ASSERT_EQ(controller().batchSize(), 1);
     addRules(1, 1);
     Fault fault;
@@ -259,7 +302,7 @@ TEST_F(UploadTest, ARowMarkedByAFailedPassSurvivesAPassThatDidNotSendIt)
     fault.remaining = 1;
     addFault(fault);
     ASSERT_NE(synctest::runPass(controller()).error, std::nullopt);
-    ASSERT_EQ(m_installation.journal().getCustomRuleRecord("r1")->processing, 1);
+    ASSERT_EQ(m_installation.journal().getCustomRuleRecord("r1").value()->processing, 1);
     addRules(2, 1);
 
     const auto next = synctest::runPass(controller());
@@ -267,7 +310,7 @@ TEST_F(UploadTest, ARowMarkedByAFailedPassSurvivesAPassThatDidNotSendIt)
     ASSERT_EQ(next.error, std::nullopt);
     ASSERT_EQ(next.recordsToSave.size(), 1U);
     EXPECT_EQ(next.recordsToSave.front().recordID().recordName, "r2");
-    EXPECT_NE(m_installation.journal().getCustomRuleRecord("r1"), nullptr);
+    EXPECT_NE(m_installation.journal().getCustomRuleRecord("r1").value(), nullptr);
     EXPECT_EQ(synctest::runPass(controller()).recordsToSave.size(), 1U);
     EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r2"}));
 }
@@ -284,10 +327,10 @@ TEST_F(UploadTest, LimitItemsHalveTheBatchSizeDownToOne)
     };
     EXPECT_EQ(controller().batchSize(), 352);
 
-    controller().resolveSyncConflict(limitItems(3));
+    EXPECT_TRUE(controller().resolveSyncConflict(limitItems(3)));
     EXPECT_EQ(controller().batchSize(), 44);
 
-    controller().resolveSyncConflict(limitItems(20));
+    EXPECT_TRUE(controller().resolveSyncConflict(limitItems(20)));
     EXPECT_EQ(controller().batchSize(), 1);
 }
 
@@ -302,7 +345,7 @@ TEST_F(UploadTest, EachDeletedZoneItemPostsSyncStop)
     error.partialErrorsByItemID.push_back(
         {{"r3", kZone}, Error::make(ErrorCode::batchRequestFailed)});
 
-    controller().resolveSyncConflict(error);
+    EXPECT_TRUE(controller().resolveSyncConflict(error));
 
     EXPECT_EQ(synctest::namesFrom(recorder, &controller()),
               (std::vector<std::string>{"syncStop", "syncStop"}));
@@ -322,9 +365,9 @@ TEST_F(UploadTest, OnlyARejectedChangeBringsTheServersVersion)
 
     ASSERT_TRUE(result.error);
     EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::conflict);
-    controller().resolveSyncConflict(result.error);
-    EXPECT_NE(m_installation.journal().getRecordField("r1"), nullptr);
-    EXPECT_EQ(m_installation.journal().getRecordField("r2"), nullptr);
+    EXPECT_TRUE(controller().resolveSyncConflict(result.error));
+    EXPECT_NE(m_installation.journal().getRecordField("r1").value(), nullptr);
+    EXPECT_EQ(m_installation.journal().getRecordField("r2").value(), nullptr);
     // Both rows wait; with the server's version known, they now pass.
     EXPECT_EQ(synctest::runPass(controller()).error, std::nullopt);
     EXPECT_EQ(m_installation.journalCount(), 0);
@@ -347,7 +390,7 @@ TEST_F(UploadTest, ARecordRefusedEveryTimeIsDroppedAfterFivePassesAndTheRestGoes
         ASSERT_TRUE(result.error);
         EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::conflict);
     }
-    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r2"), nullptr);
+    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r2").value(), nullptr);
     const qmtest::NotificationRecorder recorder({"syncPending"});
 
     const auto last = synctest::runPass(controller());
@@ -376,7 +419,7 @@ TEST_F(UploadTest, AQuotaRefusalIsItsOwnClassAndKeepsTheRows)
     ASSERT_TRUE(result.error);
     EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::quotaLimit);
     EXPECT_EQ(m_installation.journalCount(), 2);
-    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r1")->failures, 0);
+    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r1").value()->failures, 0);
 }
 
 } // namespace

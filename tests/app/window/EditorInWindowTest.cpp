@@ -82,7 +82,7 @@ protected:
 
     qm::CustomRulePtr storedRule(const std::string& ruleID)
     {
-        return hub().database().getCustomRule(ruleID);
+        return hub().database().getCustomRule(ruleID).value();
     }
     void selectRows(const QList<int>& rows)
     {

@@ -262,7 +262,7 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
         EXPECT_EQ(sourceIDs.count(rule->ruleID().value_or("")), 0u);
     }
     const auto copiedWebsite =
-        qm::SWDataDatabase().getCustomRulesByType(copyID, qm::BlockerAction::blockWebsites);
+        qm::SWDataDatabase().getCustomRulesByType(copyID, qm::BlockerAction::blockWebsites).value();
     ASSERT_EQ(copiedWebsite.size(), 1u);
     EXPECT_EQ(copiedWebsite.front()->ruleID(),
               qm::CustomRule::createNew(qm::BlockerAction::blockWebsites, copyID).ruleID());

@@ -4,6 +4,7 @@
 // written by the window and checked and read by the extension.
 
 #include "platform/FileDescriptor.h"
+#include "platform/io/WriteAll.h"
 #include "platform/safari/LineStream.h"
 #include "platform/safari/SFSafariApplication.h"
 #include "platform/safari/SafariExtensionRuntime.h"
@@ -31,7 +32,8 @@ public:
     {
         const auto hello = *encodeFrame(Json{
             {"type", kTypeHello}, {"toolbarItemTakesImage", true}, {"popoverDismissable", true}});
-        sendAll(m_socket.get(), hello);
+        // A bench whose extension went away fails on its reads.
+        static_cast<void>(platform::sendAll(m_socket.get(), hello));
         m_thread = std::thread([this] { serve(); });
     }
     ~AnsweringWindow()
@@ -45,9 +47,10 @@ private:
     {
         readLines(m_socket.get(), [this](std::string_view line) {
             if (const auto frame = checkFrame(line, Sender::extension)) {
-                sendAll(
+                static_cast<void>(platform::sendAll(
                     m_socket.get(),
-                    *encodeFrame(Json{{"type", kTypeReply}, {"id", (*frame)["id"]}, {"value", 1}}));
+                    *encodeFrame(
+                        Json{{"type", kTypeReply}, {"id", (*frame)["id"]}, {"value", 1}})));
             }
         });
     }

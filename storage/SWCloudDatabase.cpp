@@ -243,9 +243,9 @@ SWCloudDatabase::getBlockerProfileRecords(std::int64_t limit)
     });
 }
 
-std::int64_t SWCloudDatabase::getBlockerProfileRecordsCount()
+std::optional<std::int64_t> SWCloudDatabase::getBlockerProfileRecordsCount()
 {
-    return queue().sync([&] { return queryCount(*this, selectCount(kProfileRecords)); });
+    return queue().sync([&] { return readCount(*this, selectCount(kProfileRecords)); });
 }
 
 std::optional<BlockerProfileRecordPtr>
@@ -374,9 +374,9 @@ SWCloudDatabase::getCustomRuleRecords(std::int64_t limit)
     });
 }
 
-std::int64_t SWCloudDatabase::getCustomRuleRecordsCount()
+std::optional<std::int64_t> SWCloudDatabase::getCustomRuleRecordsCount()
 {
-    return queue().sync([&] { return queryCount(*this, selectCount(kRuleRecords)); });
+    return queue().sync([&] { return readCount(*this, selectCount(kRuleRecords)); });
 }
 
 std::optional<CustomRuleRecordPtr> SWCloudDatabase::getCustomRuleRecord(std::string_view recordID)

@@ -53,7 +53,8 @@ public:
     // 0 gives none, a negative limit all.
     std::optional<std::vector<BlockerProfileRecordPtr>>
     getBlockerProfileRecords(std::int64_t limit);
-    std::int64_t getBlockerProfileRecordsCount();
+    // Nothing (logged) when the journal cannot be read.
+    std::optional<std::int64_t> getBlockerProfileRecordsCount();
     // Null when there is none.
     std::optional<BlockerProfileRecordPtr> getBlockerProfileRecord(std::string_view recordID);
     // The records of these identifiers, in the order given, read in one
@@ -81,7 +82,7 @@ public:
     StoreResult removeAllBlockerProfileRecords();
 
     std::optional<std::vector<CustomRuleRecordPtr>> getCustomRuleRecords(std::int64_t limit);
-    std::int64_t getCustomRuleRecordsCount();
+    std::optional<std::int64_t> getCustomRuleRecordsCount();
     std::optional<CustomRuleRecordPtr> getCustomRuleRecord(std::string_view recordID);
     std::optional<std::vector<CustomRuleRecordPtr>>
     getCustomRuleRecordsWithIDs(const std::vector<std::string>& recordIDs);

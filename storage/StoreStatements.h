@@ -359,14 +359,32 @@ std::optional<QueryRow<Read>> readFirstRow(SWDatabase& database, std::string_vie
     return rows->empty() ? QueryRow<Read>{} : std::move(rows->front());
 }
 
-// Column 0 of the last row as a 32-bit integer; 0 without a row.
+// The count a row holds: column 0 as a 32-bit integer.
+inline std::int64_t countIn(sqlite3_stmt* statement)
+{
+    return columnInteger(statement, 0);
+}
+
+// The count of the last row; 0 without a row.
 template <typename Bind = decltype(kNoParameters)>
 std::int64_t queryCount(SWDatabase& database, std::string_view sql,
                         const Bind& bind = kNoParameters)
 {
-    const auto counts = queryRows(
-        database, sql, bind, [](sqlite3_stmt* statement) { return columnInteger(statement, 0); });
+    const auto counts = queryRows(database, sql, bind, countIn);
     return counts.empty() ? 0 : counts.back();
+}
+
+// The same for readers that act on the count: nothing when the read fails
+// (logged), as readRows.
+template <typename Bind = decltype(kNoParameters)>
+std::optional<std::int64_t> readCount(SWDatabase& database, std::string_view sql,
+                                      const Bind& bind = kNoParameters)
+{
+    const auto counts = readRows(database, sql, bind, countIn);
+    if (!counts) {
+        return std::nullopt;
+    }
+    return counts->empty() ? 0 : counts->back();
 }
 
 } // namespace qm

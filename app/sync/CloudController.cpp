@@ -123,8 +123,11 @@ bool CloudController::journalsLocalChanges() const
 
 bool CloudController::checkLocalSync()
 {
-    return m_cloudDatabase.getBlockerProfileRecordsCount() > 0 ||
-           m_cloudDatabase.getCustomRuleRecordsCount() > 0;
+    // A journal that cannot be counted may hold changes: the pass's own
+    // reads of it then fail the pass rather than leave them unsent.
+    const auto waiting = [](std::optional<std::int64_t> count) { return !count || *count > 0; };
+    return waiting(m_cloudDatabase.getBlockerProfileRecordsCount()) ||
+           waiting(m_cloudDatabase.getCustomRuleRecordsCount());
 }
 
 CloudError CloudController::getCloudError(const platform::ck::Error& error)

@@ -118,7 +118,8 @@ public:
     // been journalled for the first upload (edits made after that would
     // otherwise never reach the cloud).
     bool journalsLocalChanges() const override;
-    // The journal holds at least one record. Uses the journal synchronously.
+    // The journal holds at least one record, or cannot be read. Uses the
+    // journal synchronously.
     bool checkLocalSync();
 
     // Notification handlers, and the steps they continue with (which tests

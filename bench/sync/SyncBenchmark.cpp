@@ -110,7 +110,8 @@ struct Installation {
 
     std::int64_t journalCount()
     {
-        return journal.getBlockerProfileRecordsCount() + journal.getCustomRuleRecordsCount();
+        return journal.getBlockerProfileRecordsCount().value() +
+               journal.getCustomRuleRecordsCount().value();
     }
 
     qmbench::BenchmarkHome home;

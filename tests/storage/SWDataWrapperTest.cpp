@@ -99,8 +99,8 @@ protected:
 
     std::size_t journalSize()
     {
-        return static_cast<std::size_t>(m_cloud.getBlockerProfileRecordsCount() +
-                                        m_cloud.getCustomRuleRecordsCount());
+        return static_cast<std::size_t>(m_cloud.getBlockerProfileRecordsCount().value() +
+                                        m_cloud.getCustomRuleRecordsCount().value());
     }
 
     std::string searchContent(const std::string& profileID, const std::string& ruleID)

@@ -457,6 +457,11 @@ template <typename Item> Found found(const std::optional<std::shared_ptr<Item>>&
     return item ? Found(*item ? 1 : 0) : std::nullopt;
 }
 
+Found found(const std::optional<std::int64_t>& count)
+{
+    return count ? Found(static_cast<std::size_t>(*count)) : std::nullopt;
+}
+
 struct ReadPath {
     const char* name;
     std::function<qm::SWDatabase&(Stores&)> target;
@@ -514,6 +519,10 @@ const std::vector<ReadPath>& readPaths()
          }},
         {"record fields", journalStore,
          [](Stores& s) { return found(s.cloud.getRecordField("r1")); }},
+        {"profile record count", journalStore,
+         [](Stores& s) { return found(s.cloud.getBlockerProfileRecordsCount()); }},
+        {"rule record count", journalStore,
+         [](Stores& s) { return found(s.cloud.getCustomRuleRecordsCount()); }},
     };
     return paths;
 }

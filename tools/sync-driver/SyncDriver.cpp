@@ -62,6 +62,12 @@ std::string text(const qm::OptString& value)
     return value.value_or("");
 }
 
+// A count the store could not read dumps as null.
+json countOrNull(const std::optional<std::int64_t>& count)
+{
+    return count ? json(*count) : json(nullptr);
+}
+
 class Driver {
 public:
     Driver()
@@ -254,8 +260,8 @@ private:
             {"profiles", profiles},
             {"rules", rules},
             {"journal",
-             {{"profiles", journal.getBlockerProfileRecordsCount()},
-              {"rules", journal.getCustomRuleRecordsCount()}}},
+             {{"profiles", countOrNull(journal.getBlockerProfileRecordsCount())},
+              {"rules", countOrNull(journal.getCustomRuleRecordsCount())}}},
             {"status", static_cast<std::int64_t>(controller().status())},
             {"preference", preference ? preference->integerValue().value_or(0) : 0},
             {"activeProfile", state.activeProfileID},

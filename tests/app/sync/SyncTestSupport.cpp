@@ -63,7 +63,8 @@ void Installation::setSyncSwitch(bool on)
 
 std::int64_t Installation::journalCount()
 {
-    return journal().getBlockerProfileRecordsCount() + journal().getCustomRuleRecordsCount();
+    return journal().getBlockerProfileRecordsCount().value() +
+           journal().getCustomRuleRecordsCount().value();
 }
 
 SyncTest::SyncTest()

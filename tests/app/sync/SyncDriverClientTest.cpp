@@ -18,8 +18,11 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-// Patience far shorter than a driver that never answers or never ends.
-constexpr qmsync::DriverPatience kShortPatience{300ms, 300ms};
+// Patience far shorter than a driver that never answers, or never ends; what
+// a driver does in time keeps the default, which a loaded machine does not
+// outrun.
+constexpr qmsync::DriverPatience kShortAnswerPatience{300ms, qmsync::DriverPatience{}.exit};
+constexpr qmsync::DriverPatience kShortExitPatience{qmsync::DriverPatience{}.answer, 300ms};
 
 class SyncDriverClientTest : public testing::Test {
 protected:
@@ -50,7 +53,7 @@ TEST_F(SyncDriverClientTest, ADriverThatAnswersAndEndsOnQuitEndsCleanly)
 TEST_F(SyncDriverClientTest, ADriverThatNeverAnswersIsKilledAtTheDeadline)
 {
     qmsync::SyncDriverClient client(driver("printf '{\"partial\": '; exec sleep 600"),
-                                    m_folder.path(), m_folder.path(), {}, kShortPatience);
+                                    m_folder.path(), m_folder.path(), {}, kShortAnswerPatience);
     const auto pid = client.pid();
     EXPECT_TRUE(client.send({{"command", "dump"}}).is_discarded());
     EXPECT_TRUE(gone(pid));
@@ -65,7 +68,7 @@ TEST_F(SyncDriverClientTest, ADriverThatNeverAnswersIsKilledAtTheDeadline)
 TEST_F(SyncDriverClientTest, ADriverThatDoesNotEndAfterQuitIsKilled)
 {
     qmsync::SyncDriverClient client(driver("read line; echo '{\"ok\": true}'; exec sleep 600"),
-                                    m_folder.path(), m_folder.path(), {}, kShortPatience);
+                                    m_folder.path(), m_folder.path(), {}, kShortExitPatience);
     const auto pid = client.pid();
     EXPECT_EQ(client.send({{"command", "dump"}}), (json{{"ok", true}}));
     EXPECT_FALSE(client.finish());

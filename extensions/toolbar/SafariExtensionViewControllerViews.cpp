@@ -172,38 +172,9 @@ QFont extensionFont(double size, double weight)
     return CustomFont::defaultExtensionFontWithSize(size, weight);
 }
 
-} // namespace
-
-std::vector<ExtensionButton*> PopoverOutlets::rowButtons() const
+// Panel 1: the status, the page's actions, the profile and the application.
+void buildMainPanel(PopoverOutlets& o)
 {
-    return {statusButton, counterButton,   visualBlockButton, blockButton,
-            secureButton, whitelistButton, profileButton,     appButton};
-}
-
-QWidget* PopoverOutlets::panel(std::int64_t number) const
-{
-    const std::array<QWidget*, 6> panels{mainStackView,    visualStackView, profileStackView,
-                                         websiteStackView, reloadStackView, errorMessageStackView};
-    return number >= 1 && number <= 6 ? panels[static_cast<std::size_t>(number - 1)] : nullptr;
-}
-
-PopoverLayout SafariExtensionViewController::layoutForSystem()
-{
-    if (fromMacOS11()) {
-        return {5.0, 5.0, 15.0, 15.0};
-    }
-    return {};
-}
-
-void SafariExtensionViewController::buildView()
-{
-    auto& o = m_outlets;
-    auto* view = named(new QWidget, "view");
-    m_view = view;
-    view->setFixedSize(fromMacOS11() ? kViewWidthFromMacOS11 : kViewWidthBeforeMacOS11,
-                       kViewHeight);
-
-    // 1 main
     o.mainStackView = named(new QWidget, "mainStackView");
     auto* main = new QVBoxLayout(o.mainStackView);
     main->setSpacing(0);
@@ -239,8 +210,11 @@ void SafariExtensionViewController::buildView()
     for (auto* pageRow : {o.visualBlockButton, o.blockButton, o.secureButton, o.whitelistButton}) {
         pageRow->setEnabled(false);
     }
+}
 
-    // 2 visual selection, 3 profile choice, 4 website confirmation
+// Panels 2 to 4: visual selection, profile choice, website confirmation.
+void buildConfirmationPanels(PopoverOutlets& o)
+{
     confirmationPanel("visual", nullptr, localized("Done"), o.visualStackView,
                       o.visualMessageStackView, o.visualTitleLabel, o.visualMessageLabel,
                       o.visualCancelButton, o.visualDoneButton);
@@ -251,8 +225,11 @@ void SafariExtensionViewController::buildView()
     confirmationPanel("website", nullptr, localized("Done"), o.websiteStackView,
                       o.websiteMessageStackView, o.websiteTitleLabel, o.websiteMessageLabel,
                       o.websiteCancelButton, o.websiteDoneButton);
+}
 
-    // 5 reloading
+// Panel 5: reloading.
+void buildReloadPanel(PopoverOutlets& o)
+{
     o.reloadStackView = named(new QWidget, "reloadStackView");
     auto* reload = new QVBoxLayout(o.reloadStackView);
     reload->setSpacing(14);
@@ -263,8 +240,11 @@ void SafariExtensionViewController::buildView()
     reload->addWidget(o.reloadProgressIndicator, 0, Qt::AlignHCenter);
     reload->addWidget(o.reloadTitleLabel);
     reload->addStretch(1);
+}
 
-    // 6 error
+// Panel 6: an error.
+void buildErrorPanel(PopoverOutlets& o)
+{
     auto* errorGroup = new QWidget;
     auto* error = messageGroupLayout(errorGroup);
     o.errorTitleLabel = label("errorTitleLabel", Qt::AlignCenter);
@@ -276,6 +256,42 @@ void SafariExtensionViewController::buildView()
     error->addSpacing(kButtonsTopSpacing);
     error->addWidget(o.errorDoneButton, 0, Qt::AlignHCenter);
     o.errorMessageStackView = messagePanel("errorMessageStackView", errorGroup);
+}
+
+} // namespace
+
+std::vector<ExtensionButton*> PopoverOutlets::rowButtons() const
+{
+    return {statusButton, counterButton,   visualBlockButton, blockButton,
+            secureButton, whitelistButton, profileButton,     appButton};
+}
+
+QWidget* PopoverOutlets::panel(std::int64_t number) const
+{
+    const std::array<QWidget*, 6> panels{mainStackView,    visualStackView, profileStackView,
+                                         websiteStackView, reloadStackView, errorMessageStackView};
+    return number >= 1 && number <= 6 ? panels[static_cast<std::size_t>(number - 1)] : nullptr;
+}
+
+PopoverLayout SafariExtensionViewController::layoutForSystem()
+{
+    if (fromMacOS11()) {
+        return {5.0, 5.0, 15.0, 15.0};
+    }
+    return {};
+}
+
+void SafariExtensionViewController::buildView()
+{
+    auto& o = m_outlets;
+    auto* view = named(new QWidget, "view");
+    m_view = view;
+    view->setFixedSize(fromMacOS11() ? kViewWidthFromMacOS11 : kViewWidthBeforeMacOS11,
+                       kViewHeight);
+    buildMainPanel(o);
+    buildConfirmationPanels(o);
+    buildReloadPanel(o);
+    buildErrorPanel(o);
 
     // The panels lie on one another; one shows at a time.
     auto* stack = new QGridLayout(view);

@@ -101,13 +101,9 @@ std::optional<std::string> classError(std::string_view text, std::size_t start, 
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<std::string> urlFilterError(std::string_view filter)
+// The characters a filter may not hold anywhere.
+std::optional<std::string> characterError(std::string_view filter)
 {
-    if (filter.empty()) {
-        return "the filter is empty";
-    }
     for (std::size_t index = 0; index < filter.size(); ++index) {
         const char c = filter[index];
         if (!isVisibleAscii(c)) {
@@ -120,82 +116,140 @@ std::optional<std::string> urlFilterError(std::string_view filter)
             return at(index) + quoted(c) + " is not supported: repeat with *, + or ?";
         }
     }
+    return std::nullopt;
+}
 
-    // One entry per open group: how many atoms it holds so far.
-    std::vector<std::size_t> groups{0};
-    bool canRepeat = false;
-    bool afterQuantifier = false;
-    std::size_t index = filter[0] == '^' ? 1 : 0;
-    for (; index < filter.size(); ++index) {
-        const char c = filter[index];
-        bool atom = true;
+// Walks a filter's atoms, anchors, groups and quantifiers, left to right.
+class PatternReader {
+public:
+    explicit PatternReader(std::string_view filter)
+        : m_filter(filter)
+    {
+    }
+
+    std::optional<std::string> error()
+    {
+        for (m_index = m_filter[0] == '^' ? 1 : 0; m_index < m_filter.size(); ++m_index) {
+            if (auto error = readAt()) {
+                return error;
+            }
+        }
+        if (m_groups.size() > 1) {
+            return std::string("\"(\" is not closed");
+        }
+        if (m_groups.back() == 0) {
+            return std::string("the filter has no characters to match besides \"^\" and \"$\"");
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Reads the character at m_index; m_index ends on the last one read.
+    std::optional<std::string> readAt()
+    {
+        const char c = m_filter[m_index];
         switch (c) {
         case '^':
-            return at(index) + "\"^\" is only allowed at the start of the filter";
+            return at(m_index) + "\"^\" is only allowed at the start of the filter";
         case '$':
-            if (index + 1 != filter.size() || groups.size() > 1) {
-                return at(index) + "\"$\" is only allowed at the end of the filter";
+            if (m_index + 1 != m_filter.size() || m_groups.size() > 1) {
+                return at(m_index) + "\"$\" is only allowed at the end of the filter";
             }
-            atom = false;
-            break;
+            m_canRepeat = false;
+            m_afterQuantifier = false;
+            return std::nullopt;
         case '(':
-            if (index + 1 < filter.size() && filter[index + 1] == '?') {
-                return at(index) + "groups starting with \"(?\" are not supported";
-            }
-            groups.push_back(0);
-            canRepeat = false;
-            afterQuantifier = false;
-            continue;
+            return readGroupOpening();
         case ')':
-            if (groups.size() == 1) {
-                return at(index) + "\")\" has no matching \"(\"";
-            }
-            if (groups.back() == 0) {
-                return at(index) + "the group is empty";
-            }
-            groups.pop_back();
-            break;
+            return readGroupClosing();
         case ']':
-            return at(index) + "\"]\" has no matching \"[\"";
+            return at(m_index) + "\"]\" has no matching \"[\"";
         case '*':
         case '+':
         case '?':
-            if (afterQuantifier) {
-                return at(index) + quoted(c) + " follows another quantifier";
-            }
-            if (!canRepeat) {
-                return at(index) + quoted(c) + " has nothing to repeat";
-            }
-            canRepeat = false;
-            afterQuantifier = true;
-            continue;
+            return readQuantifier(c);
         case '[':
-            if (auto error = classError(filter, index, index)) {
+            if (auto error = classError(m_filter, m_index, m_index)) {
                 return error;
             }
             break;
         case '\\':
-            if (auto error = escapeError(filter, index, kEscapable)) {
+            if (auto error = escapeError(m_filter, m_index, kEscapable)) {
                 return error;
             }
-            ++index;
+            ++m_index;
             break;
         default:
             break;
         }
-        if (atom) {
-            ++groups.back();
+        countAtom();
+        return std::nullopt;
+    }
+
+    std::optional<std::string> readGroupOpening()
+    {
+        if (m_index + 1 < m_filter.size() && m_filter[m_index + 1] == '?') {
+            return at(m_index) + "groups starting with \"(?\" are not supported";
         }
-        canRepeat = atom;
-        afterQuantifier = false;
+        m_groups.push_back(0);
+        m_canRepeat = false;
+        m_afterQuantifier = false;
+        return std::nullopt;
     }
-    if (groups.size() > 1) {
-        return std::string("\"(\" is not closed");
+
+    // A closed group is one atom of the group around it.
+    std::optional<std::string> readGroupClosing()
+    {
+        if (m_groups.size() == 1) {
+            return at(m_index) + "\")\" has no matching \"(\"";
+        }
+        if (m_groups.back() == 0) {
+            return at(m_index) + "the group is empty";
+        }
+        m_groups.pop_back();
+        countAtom();
+        return std::nullopt;
     }
-    if (groups.back() == 0) {
-        return std::string("the filter has no characters to match besides \"^\" and \"$\"");
+
+    std::optional<std::string> readQuantifier(char c)
+    {
+        if (m_afterQuantifier) {
+            return at(m_index) + quoted(c) + " follows another quantifier";
+        }
+        if (!m_canRepeat) {
+            return at(m_index) + quoted(c) + " has nothing to repeat";
+        }
+        m_canRepeat = false;
+        m_afterQuantifier = true;
+        return std::nullopt;
     }
-    return std::nullopt;
+
+    void countAtom()
+    {
+        ++m_groups.back();
+        m_canRepeat = true;
+        m_afterQuantifier = false;
+    }
+
+    std::string_view m_filter;
+    std::size_t m_index = 0;
+    // One entry per open group: how many atoms it holds so far.
+    std::vector<std::size_t> m_groups{0};
+    bool m_canRepeat = false;
+    bool m_afterQuantifier = false;
+};
+
+} // namespace
+
+std::optional<std::string> urlFilterError(std::string_view filter)
+{
+    if (filter.empty()) {
+        return "the filter is empty";
+    }
+    if (auto error = characterError(filter)) {
+        return error;
+    }
+    return PatternReader(filter).error();
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,6 +45,7 @@
 namespace {
 
 using nlohmann::json;
+using Answer = std::function<void(json)>;
 
 // The process's peak resident set (VmHWM), 0 when unknown.
 std::int64_t peakResidentKilobytes()
@@ -88,101 +91,7 @@ public:
     ~Driver() { controller().setRemoteNotificationCallbacks({}); }
 
     // The answer to one command line; waitIdle answers later through `answer`.
-    void handle(const std::string& line, const std::function<void(json)>& answer)
-    {
-        const auto command = json::parse(line, nullptr, false);
-        if (command.is_discarded() || !command.is_object() || !command.contains("command") ||
-            !command["command"].is_string()) {
-            answer({{"error", "not a command object"}});
-            return;
-        }
-        const auto name = command["command"].get<std::string>();
-        const auto field = [&](const char* key) { return command.value(key, std::string()); };
-        auto& wrapper = m_hub->dataWrapper();
-        // What a command's store write did; a failure is the answer.
-        qm::StoreResult written;
-        if (name == "sync") {
-            const bool on = command.value("on", false);
-            platform::defaultCenter().post(
-                std::string(on ? qm::notifications::kSyncStart : qm::notifications::kSyncStop));
-        } else if (name == "addProfile" || name == "editProfile") {
-            auto profile = std::make_shared<qm::BlockerProfile>();
-            const auto existing =
-                qm::SWDataDatabase::sharedInstance().getBlockerProfile(field("id"));
-            if (!existing) {
-                answer({{"error", "the profile store cannot be read"}});
-                return;
-            }
-            if (*existing) {
-                profile = *existing;
-            } else if (name == "editProfile") {
-                answer({{"error", "no such profile"}});
-                return;
-            } else {
-                profile->generate();
-                profile->setBlockerProfileID(field("id"));
-            }
-            profile->setName(field("name"));
-            written = name == "addProfile" ? wrapper.addBlockerProfilesDetails({profile})
-                                           : wrapper.updateBlockerProfilesDetails({profile});
-        } else if (name == "addRule" || name == "editRule") {
-            const auto existing = qm::SWDataDatabase::sharedInstance().getCustomRule(field("id"));
-            if (!existing) {
-                answer({{"error", "the rule store cannot be read"}});
-                return;
-            }
-            auto rule = *existing;
-            if (!rule && name == "editRule") {
-                answer({{"error", "no such rule"}});
-                return;
-            }
-            if (!rule) {
-                rule = std::make_shared<qm::CustomRule>();
-                rule->setRuleID(field("id"));
-                rule->setBlockerProfileID(field("profile"));
-                rule->setAction(qm::BlockerAction::blockContent);
-            }
-            rule->setRuleName(field("name"));
-            written = name == "addRule" ? wrapper.addCustomRulesDetails({rule})
-                                        : wrapper.updateCustomRulesDetails({rule});
-        } else if (name == "addRules") {
-            std::vector<qm::CustomRulePtr> rules;
-            for (std::int64_t index = 0; index < command.value("count", std::int64_t{0}); ++index) {
-                auto rule = std::make_shared<qm::CustomRule>();
-                rule->setRuleID(field("prefix") + std::to_string(index));
-                rule->setBlockerProfileID(field("profile"));
-                rule->setRuleName("Rule " + std::to_string(index));
-                rule->setAction(qm::BlockerAction::blockContent);
-                rules.push_back(std::move(rule));
-            }
-            written = wrapper.addCustomRulesDetails(rules);
-        } else if (name == "deleteProfile") {
-            written = wrapper.removeBlockerProfilesDetails({field("id")});
-        } else if (name == "deleteRule") {
-            written = wrapper.removeCustomRulesDetails({field("id")});
-        } else if (name == "activate") {
-            m_hub->storeActiveProfileID(field("id"));
-        } else if (name == "waitIdle") {
-            waitIdle(std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(command.value("timeout", 600.0))),
-                     answer);
-            return;
-        } else if (name == "dump") {
-            answer(dump());
-            return;
-        } else if (name == "quit") {
-            m_quit = true;
-        } else {
-            answer({{"error", "unknown command " + name}});
-            return;
-        }
-        if (!written) {
-            answer({{"error", written.message()}});
-            return;
-        }
-        answer({{"ok", true}});
-    }
+    void handle(const std::string& line, const Answer& answer);
 
     bool quit() const { return m_quit; }
     // As the program's quit: no pass works on while the process exits.
@@ -214,10 +123,133 @@ private:
         controller().changeNotificationRegistration(true);
     }
 
+    using Handler = void (Driver::*)(const json& command, const Answer& answer);
+    struct Command {
+        std::string_view name;
+        Handler handler;
+    };
+    static const Command kCommands[];
+
+    static json error(const std::string& message) { return {{"error", message}}; }
+    // The answer to a command whose store write did `written`.
+    static json writeAnswer(const qm::StoreResult& written)
+    {
+        return written ? json{{"ok", true}} : error(written.message());
+    }
+    static std::string field(const json& command, const char* key)
+    {
+        return command.value(key, std::string());
+    }
+
+    void sync(const json& command, const Answer& answer)
+    {
+        const bool on = command.value("on", false);
+        platform::defaultCenter().post(
+            std::string(on ? qm::notifications::kSyncStart : qm::notifications::kSyncStop));
+        answer({{"ok", true}});
+    }
+
+    void saveProfile(const json& command, const Answer& answer)
+    {
+        const bool adding = field(command, "command") == "addProfile";
+        const auto existing =
+            qm::SWDataDatabase::sharedInstance().getBlockerProfile(field(command, "id"));
+        if (!existing) {
+            answer(error("the profile store cannot be read"));
+            return;
+        }
+        auto profile = *existing;
+        if (!profile && !adding) {
+            answer(error("no such profile"));
+            return;
+        }
+        if (!profile) {
+            profile = std::make_shared<qm::BlockerProfile>();
+            profile->generate();
+            profile->setBlockerProfileID(field(command, "id"));
+        }
+        profile->setName(field(command, "name"));
+        auto& wrapper = m_hub->dataWrapper();
+        answer(writeAnswer(adding ? wrapper.addBlockerProfilesDetails({profile})
+                                  : wrapper.updateBlockerProfilesDetails({profile})));
+    }
+
+    void saveRule(const json& command, const Answer& answer)
+    {
+        const bool adding = field(command, "command") == "addRule";
+        const auto existing =
+            qm::SWDataDatabase::sharedInstance().getCustomRule(field(command, "id"));
+        if (!existing) {
+            answer(error("the rule store cannot be read"));
+            return;
+        }
+        auto rule = *existing;
+        if (!rule && !adding) {
+            answer(error("no such rule"));
+            return;
+        }
+        if (!rule) {
+            rule = std::make_shared<qm::CustomRule>();
+            rule->setRuleID(field(command, "id"));
+            rule->setBlockerProfileID(field(command, "profile"));
+            rule->setAction(qm::BlockerAction::blockContent);
+        }
+        rule->setRuleName(field(command, "name"));
+        auto& wrapper = m_hub->dataWrapper();
+        answer(writeAnswer(adding ? wrapper.addCustomRulesDetails({rule})
+                                  : wrapper.updateCustomRulesDetails({rule})));
+    }
+
+    void addRules(const json& command, const Answer& answer)
+    {
+        std::vector<qm::CustomRulePtr> rules;
+        for (std::int64_t index = 0; index < command.value("count", std::int64_t{0}); ++index) {
+            auto rule = std::make_shared<qm::CustomRule>();
+            rule->setRuleID(field(command, "prefix") + std::to_string(index));
+            rule->setBlockerProfileID(field(command, "profile"));
+            rule->setRuleName("Rule " + std::to_string(index));
+            rule->setAction(qm::BlockerAction::blockContent);
+            rules.push_back(std::move(rule));
+        }
+        answer(writeAnswer(m_hub->dataWrapper().addCustomRulesDetails(rules)));
+    }
+
+    void deleteProfile(const json& command, const Answer& answer)
+    {
+        answer(
+            writeAnswer(m_hub->dataWrapper().removeBlockerProfilesDetails({field(command, "id")})));
+    }
+
+    void deleteRule(const json& command, const Answer& answer)
+    {
+        answer(writeAnswer(m_hub->dataWrapper().removeCustomRulesDetails({field(command, "id")})));
+    }
+
+    void activate(const json& command, const Answer& answer)
+    {
+        m_hub->storeActiveProfileID(field(command, "id"));
+        answer({{"ok", true}});
+    }
+
+    void waitIdleCommand(const json& command, const Answer& answer)
+    {
+        waitIdle(std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(command.value("timeout", 600.0))),
+                 answer);
+    }
+
+    void dumpCommand(const json&, const Answer& answer) { answer(dump()); }
+
+    void quitCommand(const json&, const Answer& answer)
+    {
+        m_quit = true;
+        answer({{"ok", true}});
+    }
+
     // Answers once sync has been idle for a moment (an edit's request may
     // still be on its way), or at the deadline with an error.
-    void waitIdle(std::chrono::steady_clock::time_point deadline,
-                  const std::function<void(json)>& answer)
+    void waitIdle(std::chrono::steady_clock::time_point deadline, const Answer& answer)
     {
         const auto settle = std::chrono::milliseconds(500);
         auto idleSince = std::chrono::steady_clock::time_point::max();
@@ -280,6 +312,39 @@ private:
     platform::Observation m_accountObservation;
     bool m_quit = false;
 };
+
+const Driver::Command Driver::kCommands[] = {
+    {"sync", &Driver::sync},
+    {"addProfile", &Driver::saveProfile},
+    {"editProfile", &Driver::saveProfile},
+    {"addRule", &Driver::saveRule},
+    {"editRule", &Driver::saveRule},
+    {"addRules", &Driver::addRules},
+    {"deleteProfile", &Driver::deleteProfile},
+    {"deleteRule", &Driver::deleteRule},
+    {"activate", &Driver::activate},
+    {"waitIdle", &Driver::waitIdleCommand},
+    {"dump", &Driver::dumpCommand},
+    {"quit", &Driver::quitCommand},
+};
+
+void Driver::handle(const std::string& line, const Answer& answer)
+{
+    const auto command = json::parse(line, nullptr, false);
+    if (command.is_discarded() || !command.is_object() || !command.contains("command") ||
+        !command["command"].is_string()) {
+        answer(error("not a command object"));
+        return;
+    }
+    const auto name = command["command"].get<std::string>();
+    const auto* known = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const Command& entry) { return entry.name == name; });
+    if (known == std::end(kCommands)) {
+        answer(error("unknown command " + name));
+        return;
+    }
+    (this->*known->handler)(command, answer);
+}
 
 // Runs the driver until "quit" or the end of its input.
 void drive()

@@ -13,9 +13,12 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -102,6 +105,80 @@ TEST_F(RuleFormFocusTest, TabGoesThroughTheTextFieldsInOrderAndTheUnderlineFollo
     form().cancelButton()->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(focusIs(form().cancelButton()));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(RuleFormFocusTest, TabVisitsTheFormsControlsInTheirOrder)
+{
+    // Each stop by its object name, else by its text.
+    const auto formStops = [&] {
+        std::vector<std::string> stops;
+        for (QWidget* stop : qmtest::focusChain()) {
+            if (!form().isAncestorOf(stop)) {
+                break;
+            }
+            const auto* button = qobject_cast<QAbstractButton*>(stop);
+            stops.push_back(!stop->objectName().isEmpty() ? stop->objectName().toStdString()
+                            : button                      ? button->text().toStdString()
+                                                          : stop->metaObject()->className());
+        }
+        return stops;
+    };
+    // Chooses the specific types of both kinds: their cells take the focus too.
+    const auto chooseSpecificTypes = [&] {
+        for (const char* section : {"resourceStackView", "loadStackView"}) {
+            for (auto* choice :
+                 form().findChild<QWidget*>(section)->findChildren<QRadioButton*>()) {
+                if (choice->text() == "Specific") {
+                    choice->click();
+                }
+            }
+        }
+    };
+    using Stops = std::vector<std::string>;
+    const Stops websites{"domainTableView", "addDomainButton", "importWebsitesButton"};
+    const auto join = [](std::initializer_list<Stops> parts) {
+        Stops all;
+        for (const auto& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+    const struct {
+        BlockerAction action;
+        bool specificTypes;
+        Stops stops;
+    } cases[] = {
+        {BlockerAction::blockContent, false,
+         join({{"urlFilterTextField", "filterInfoButton", "All", "All"},
+               websites,
+               {"domainFilterPopupButton", "cancelButton", "createButton"}})},
+        {BlockerAction::blockContent, true,
+         join({{"urlFilterTextField", "filterInfoButton", "All", "Document", "Font", "Image",
+                "Media", "Pop-up", "Raw", "Script", "Style Sheet", "SVG", "All", "First Party",
+                "Third Party"},
+               websites,
+               {"domainFilterPopupButton", "cancelButton"}})},
+        {BlockerAction::hideContent, false,
+         join({{"urlFilterTextField", "selectorTextField", "filterInfoButton"},
+               websites,
+               {"domainFilterPopupButton", "cancelButton"}})},
+        {BlockerAction::blockWebsites, false, join({websites, {"cancelButton"}})},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qm::rawValue(c.action));
+        SCOPED_TRACE(c.specificTypes);
+        openAdd(c.action);
+        if (c.specificTypes) {
+            chooseSpecificTypes();
+        }
+        auto* name = form().findChild<QLineEdit*>("ruleNameTextField");
+        name->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focusIs(name));
+        EXPECT_EQ(formStops(), c.stops);
+        form().findChild<QPushButton*>("cancelButton")->click();
+        settle();
+    }
 }
 
 TEST_F(RuleFormFocusTest, ReturnSavesAndTheFocusGoesBackToTheList)

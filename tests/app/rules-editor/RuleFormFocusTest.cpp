@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
     }
 
-    qm::CRAddViewController& form()
-    {
-        return *m_page->splitViewController()->containerViewController()->crAddViewController();
-    }
     qm::CRDetailViewController& pane()
     {
         return *m_page->splitViewController()->containerViewController()->crDetailViewController();
@@ -74,15 +71,15 @@ TEST_F(RuleFormFocusTest, TheNameFieldHasTheFocusWhenTheFormOpensInEitherMode)
 {
     start();
     openAdd(BlockerAction::hideContent);
-    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{true, false, false}));
-    form().cancelButton()->click();
+    formChild<QPushButton>("cancelButton")->click();
     settle();
 
     pane().editCustomRule();
     settle();
     ASSERT_TRUE(m_hub->crAdd());
-    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{true, false, false}));
 }
 
@@ -90,20 +87,20 @@ TEST_F(RuleFormFocusTest, TabGoesThroughTheTextFieldsInOrderAndTheUnderlineFollo
 {
     start();
     openAdd(BlockerAction::hideContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("urlFilterTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(focusIs(form().selectorTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("selectorTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, true}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("urlFilterTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
 
     // Another control with the focus leaves every line plain.
-    form().cancelButton()->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(focusIs(form().cancelButton()));
+    formChild<QPushButton>("cancelButton")->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(focusIs(formChild<QPushButton>("cancelButton")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, false}));
 }
 
@@ -185,9 +182,9 @@ TEST_F(RuleFormFocusTest, ReturnSavesAndTheFocusGoesBackToTheList)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" By Keyboard"));
-    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Return);
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    QTest::keyClicks(formChild<QLineEdit>("ruleNameTextField"), QStringLiteral(" By Keyboard"));
+    QTest::keyClick(formChild<QLineEdit>("ruleNameTextField"), Qt::Key_Return);
     ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
     settle();
     ASSERT_EQ(list().model()->rowCount(), 3);
@@ -199,9 +196,9 @@ TEST_F(RuleFormFocusTest, ReturnSavesAndTheFocusGoesBackToTheList)
     // An edit saved the same way.
     pane().editCustomRule();
     settle();
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" Again"));
-    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Enter);
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    QTest::keyClicks(formChild<QLineEdit>("ruleNameTextField"), QStringLiteral(" Again"));
+    QTest::keyClick(formChild<QLineEdit>("ruleNameTextField"), Qt::Key_Enter);
     ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
     settle();
     const auto saved = list().model()->rule(0);
@@ -219,8 +216,8 @@ TEST_F(RuleFormFocusTest, ReturnWithTheButtonDisabledSavesNothing)
 {
     start();
     openAdd(BlockerAction::hideContent);
-    ASSERT_FALSE(form().createButton()->isEnabled());
-    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Return);
+    ASSERT_FALSE(formChild<QPushButton>("createButton")->isEnabled());
+    QTest::keyClick(formChild<QLineEdit>("ruleNameTextField"), Qt::Key_Return);
     settle();
     EXPECT_TRUE(m_hub->crAdd());
     EXPECT_EQ(m_hub->dataWrapperUses(), 0);
@@ -230,8 +227,8 @@ TEST_F(RuleFormFocusTest, CancelGivesTheFocusBackToTheList)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    form().cancelButton()->click();
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    formChild<QPushButton>("cancelButton")->click();
     settle();
     EXPECT_FALSE(m_hub->crAdd());
     EXPECT_TRUE(focusIs(listTable()));
@@ -241,8 +238,8 @@ TEST_F(RuleFormFocusTest, TheFirstRuleOfAnEmptyListTakesTheFocus)
 {
     start({});
     openAdd(BlockerAction::blockContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Return);
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    QTest::keyClick(formChild<QLineEdit>("ruleNameTextField"), Qt::Key_Return);
     ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
     settle();
     ASSERT_EQ(list().model()->rowCount(), 1);
@@ -254,17 +251,18 @@ TEST_F(RuleFormFocusTest, TheWebsitePopoverTakesTypingAndReturn)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
-    auto* entry = form().popover()->findChild<qm::CRDomainAddViewController*>();
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    QTest::mouseClick(formChild<QToolButton>("addDomainButton"), Qt::LeftButton);
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return form().findChild<qm::Popover*>() && form().findChild<qm::Popover*>()->isVisible();
+    }));
+    auto* entry = form().findChild<qm::Popover*>()->findChild<qm::CRDomainAddViewController*>();
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(focusIs(entry->domainTextField()));
 
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Example.com"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
     ASSERT_EQ(form().domains().size(), 1u);
     EXPECT_NE(form().domains().front().find("example.com"), std::string::npos);
     // That Return was the popover's: the rule is not saved, and the window's
@@ -273,7 +271,7 @@ TEST_F(RuleFormFocusTest, TheWebsitePopoverTakesTypingAndReturn)
     EXPECT_TRUE(m_hub->crAdd());
     m_page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
-    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
 }
 
 TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFocus)
@@ -282,10 +280,12 @@ TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFoc
     openAdd(BlockerAction::blockContent);
     for (const char* control : {"subdomainButton", "cancelButton", "addButton"}) {
         SCOPED_TRACE(control);
-        QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
-        ASSERT_TRUE(
-            qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
-        auto* entry = form().popover()->findChild<qm::CRDomainAddViewController*>();
+        QTest::mouseClick(formChild<QToolButton>("addDomainButton"), Qt::LeftButton);
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return form().findChild<qm::Popover*>() &&
+                   form().findChild<qm::Popover*>()->isVisible();
+        }));
+        auto* entry = form().findChild<qm::Popover*>()->findChild<qm::CRDomainAddViewController*>();
         ASSERT_NE(entry, nullptr);
         QTest::keyClicks(entry->domainTextField(), QStringLiteral("%1.example").arg(control));
         auto* focused = entry->findChild<QWidget*>(QString::fromLatin1(control));
@@ -293,7 +293,7 @@ TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFoc
         focused->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(focusIs(focused));
         QTest::keyClick(focused, Qt::Key_Return);
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
         m_page->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
     }
@@ -312,10 +312,10 @@ TEST_F(RuleFormFocusTest, EscapeCancelsTheFormAndGivesTheFocusBackToTheList)
         } else {
             openAdd(BlockerAction::blockContent);
         }
-        ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-        QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" Changed"));
-        form().urlFilterTextField()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(form().urlFilterTextField(), Qt::Key_Escape);
+        ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+        QTest::keyClicks(formChild<QLineEdit>("ruleNameTextField"), QStringLiteral(" Changed"));
+        formChild<QLineEdit>("urlFilterTextField")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(formChild<QLineEdit>("urlFilterTextField"), Qt::Key_Escape);
         settle();
         EXPECT_FALSE(m_hub->crAdd());
         EXPECT_TRUE(focusIs(listTable()));
@@ -327,12 +327,12 @@ TEST_F(RuleFormFocusTest, AClickBesideTheControlsLeavesTheFocusInItsField)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    form().urlFilterTextField()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(focusIs(form().urlFilterTextField()));
+    formChild<QLineEdit>("urlFilterTextField")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("urlFilterTextField")));
     auto* caption = form().findChild<QLabel*>("domainNameTextField");
     ASSERT_NE(caption, nullptr);
     QTest::mouseClick(caption, Qt::LeftButton);
-    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("urlFilterTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
 }
 
@@ -340,12 +340,13 @@ TEST_F(RuleFormFocusTest, EscapeClosesThePopoverAndAddsNothing)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
+    QTest::mouseClick(formChild<QToolButton>("addDomainButton"), Qt::LeftButton);
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return form().findChild<qm::Popover*>() && form().findChild<qm::Popover*>()->isVisible();
+    }));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a.com"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
     EXPECT_TRUE(form().domains().empty());
     EXPECT_TRUE(m_hub->crAdd());
 }

@@ -57,7 +57,6 @@ std::vector<std::string> titlesOf(TypesSection::Kind kind)
 TypesSection::TypesSection(Kind kind, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
-    , m_titles(titlesOf(kind))
 {
     auto* column = makeFormColumn(*this, namesOf(kind).section);
     auto* caption = makeFormCaption("", namesOf(kind).caption);
@@ -91,8 +90,9 @@ void TypesSection::makeMatrix(const QFont& font)
     m_matrix->setObjectName(QString::fromLatin1(namesOf(m_kind).matrix));
     auto* grid = new QGridLayout(m_matrix);
     grid->setContentsMargins(0, 0, 0, 0);
-    for (std::size_t i = 0; i < m_titles.size(); ++i) {
-        auto* cell = new QCheckBox(localized(m_titles[i].c_str()));
+    const auto titles = titlesOf(m_kind);
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        auto* cell = new QCheckBox(localized(titles[i].c_str()));
         cell->setFont(font);
         m_cells.emplace_back(cell);
         grid->addWidget(cell, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
@@ -116,7 +116,7 @@ void TypesSection::showStored(const std::vector<std::string>& names)
     if (names.empty()) {
         return;
     }
-    if (names.size() == m_titles.size()) {
+    if (names.size() == m_cells.size()) {
         m_selectMatrix->button(kAllTypes)->setChecked(true);
         m_matrix->setVisible(false);
         return;
@@ -125,9 +125,9 @@ void TypesSection::showStored(const std::vector<std::string>& names)
     m_matrix->setVisible(true);
     const auto chosen = m_kind == Kind::resources ? CustomRule::convertResourcesFromDataToUI(names)
                                                   : CustomRule::convertLoadsFromDataToUI(names);
-    for (std::size_t i = 0; i < m_cells.size(); ++i) {
-        m_cells[i]->setEnabled(true);
-        m_cells[i]->setChecked(std::ranges::find(chosen, m_titles[i]) != chosen.end());
+    for (const auto& cell : m_cells) {
+        cell->setEnabled(true);
+        cell->setChecked(std::ranges::find(chosen, cell->text().toStdString()) != chosen.end());
     }
 }
 
@@ -145,9 +145,9 @@ void TypesSection::selectAction()
 std::vector<std::string> TypesSection::checkedTitles() const
 {
     std::vector<std::string> titles;
-    for (std::size_t i = 0; i < m_cells.size(); ++i) {
-        if (m_cells[i]->isChecked()) {
-            titles.push_back(m_titles[i]);
+    for (const auto& cell : m_cells) {
+        if (cell->isChecked()) {
+            titles.push_back(cell->text().toStdString());
         }
     }
     return titles;

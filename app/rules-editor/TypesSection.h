@@ -12,8 +12,8 @@ namespace qm {
 // One kind of type a rule may be limited to, the resource or the load types:
 // a choice between all types and chosen ones ("resourceSelectMatrix", column
 // 0 all, 1 chosen), and a matrix of check cells ("resourceMatrix"), one per
-// type, shown in the interface language and known by its English title (the
-// name the rule's conversions expect). Main thread only.
+// type, titled in the interface language as the rule's conversions of type
+// names expect. Main thread only.
 class TypesSection final : public QWidget {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ public:
     // chosen types with only their cells checked.
     void showStored(const std::vector<std::string>& names);
 
-    // The English titles of the checked cells, in the matrix's order.
+    // The titles of the checked cells, in the matrix's order.
     std::vector<std::string> checkedTitles() const;
     bool anyChecked() const;
 
@@ -50,8 +50,6 @@ private:
     QPointer<QButtonGroup> m_selectMatrix;
     QPointer<QWidget> m_matrix;
     std::vector<QPointer<QCheckBox>> m_cells;
-    // The English title of each cell.
-    std::vector<std::string> m_titles;
     QPointer<QWidget> m_caption;
 };
 

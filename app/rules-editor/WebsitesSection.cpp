@@ -117,7 +117,7 @@ QLayout* WebsitesSection::makeButtons()
 
 void WebsitesSection::makeMenu()
 {
-    m_domainMenu = std::make_unique<QMenu>();
+    m_domainMenu = new QMenu(this);
     m_domainMenu->setObjectName(QStringLiteral("domainMenu"));
     auto* edit = m_domainMenu->addAction(localized("Edit Domain"));
     edit->setObjectName(QStringLiteral("editDomain"));
@@ -125,7 +125,7 @@ void WebsitesSection::makeMenu()
     remove->setObjectName(QStringLiteral("deleteDomain"));
     connect(edit, &QAction::triggered, this, [this] { emit editRequested(-1); });
     connect(remove, &QAction::triggered, this, &WebsitesSection::removeRequested);
-    connect(m_domainMenu.get(), &QMenu::aboutToShow, this, [this, edit, remove] {
+    connect(m_domainMenu, &QMenu::aboutToShow, this, [this, edit, remove] {
         emit menuShown();
         const bool several = selectedRows().size() > 1;
         remove->setText(localized(several ? "Delete Domains" : "Delete Domain"));

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,7 +84,7 @@ private:
     QPointer<QToolButton> m_addDomainButton;
     QPointer<QToolButton> m_removeDomainButton;
     QPointer<QToolButton> m_importWebsitesButton;
-    std::unique_ptr<QMenu> m_domainMenu;
+    QPointer<QMenu> m_domainMenu;
     QPointer<QWidget> m_subdomainsPanelView;
     QPointer<QComboBox> m_subdomainsPopupButton;
     std::vector<QPointer<QWidget>> m_captions;

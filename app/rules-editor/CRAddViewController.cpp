@@ -216,8 +216,8 @@ void CRAddViewController::setupAccessibility()
         {m_nameFilter->filterInfoButton(), "Show filter details", "Details",
          "Shows filter details"},
         {m_websites->addDomainButton(), "Add a website", "Add", "Add a website"},
-        {m_websites->findChild<QWidget*>(QStringLiteral("removeDomainButton")),
-         "Delete selected website", "Delete", "Deletes the selected website"},
+        {m_websites->removeDomainButton(), "Delete selected website", "Delete",
+         "Deletes the selected website"},
     };
     for (const auto& row : rows) {
         row.control->setToolTip(localized(row.tip));

@@ -33,7 +33,9 @@ class WebsitesSection;
 // given rule), action, rule and delegate, then asks it to set itself up. The
 // button is enabled only while the input is complete; pressing it builds and
 // checks the rule, has the browser compile it, stores it and asks for the
-// recompilation. Main thread only.
+// recompilation (CRAddRuleSaving.cpp). The form is made of its sections (name
+// and filter, resource and load types, websites, applies-to); it keeps the
+// rule's state and decides what the user's steps in them do. Main thread only.
 class CRAddViewController final : public MainViewController,
                                   public CRDomainAddViewControllerDelegate,
                                   public CRFilterDetailViewControllerDelegate,

@@ -46,6 +46,7 @@ public:
     QListView* tableView() const { return m_domainTableView; }
     QRect rowRect(int row) const;
     QToolButton* addDomainButton() const { return m_addDomainButton; }
+    QToolButton* removeDomainButton() const { return m_removeDomainButton; }
     void setRemoveEnabled(bool enabled);
     // The table's height, the box growing with it.
     void setTableHeight(int height);

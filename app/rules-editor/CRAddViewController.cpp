@@ -2,60 +2,39 @@
 
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomButtons.h"
-#include "app/controls/CustomColor.h"
-#include "app/controls/CustomFont.h"
-#include "app/controls/CustomView.h"
-#include "app/controls/NamedImage.h"
 #include "app/core/FileDataHandler.h"
+#include "app/rules-editor/AppliesToSection.h"
 #include "app/rules-editor/CRAddViewControllerDelegate.h"
-#include "app/rules-editor/DomainCell.h"
-#include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/LeadingEdge.h"
-#include "app/rules-editor/RuleCompileCheck.h"
+#include "app/rules-editor/FormWidgets.h"
+#include "app/rules-editor/NameFilterSection.h"
+#include "app/rules-editor/TypesSection.h"
+#include "app/rules-editor/WebsitesSection.h"
 #include "app/rules-editor/core/DetailPresentation.h"
 #include "app/rules-editor/core/DomainEntry.h"
 #include "app/rules-editor/core/FormValidity.h"
-#include "app/rules-editor/core/RuleBuilder.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/FilePanels.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/shell/PaneNotifications.h"
 #include "app/shell/QtFilePanels.h"
 #include "app/state/AppState.h"
-#include "model/RuleKinds.h"
 #include "model/SafariRuleText.h"
 #include "model/TextTransforms.h"
-#include "platform/GlobalQueue.h"
-#include "platform/MainQueue.h"
-#include "storage/SWDataWrapper.h"
 
-#include <QApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QRadioButton>
+#include <QLineEdit>
 #include <QScrollArea>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 namespace qm {
 namespace {
 
-constexpr double kTextFontSize = 13.5;
-constexpr double kHeadingFontSize = 12.5;
-constexpr double kMessageFontSize = 12;
 constexpr QMargins kFormMargins{20, 16, 20, 12};
-constexpr int kSectionSpacing = 12;
-constexpr int kSmallButton = 22;
-constexpr int kAllWebsitesIndex = 2;
 constexpr int kWebsiteRuleTable = 300;
 constexpr int kContentRuleTable = 75;
-constexpr int kBoxExtra = 60;
-const char* const kNoMessage = "No Message";
 
 bool preference(const EditorHub& hub, std::string_view key)
 {
@@ -68,69 +47,6 @@ bool preference(const EditorHub& hub, std::string_view key)
 QString typedText(const QLineEdit* field)
 {
     return QString::fromStdString(trim(cleansedString(field->text().toStdString())));
-}
-
-QLabel* makeCaption(const char* objectName, const char* text, double size = kTextFontSize)
-{
-    auto* label = new QLabel(localized(text));
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setFont(CustomFont::fontWithSizeAndWeight(size, FontWeight::regular));
-    return label;
-}
-
-QLineEdit* makeEntry(const char* objectName)
-{
-    auto* field = new QLineEdit;
-    field->setObjectName(QString::fromLatin1(objectName));
-    field->setFont(CustomFont::fontWithSizeAndWeight(kTextFontSize, FontWeight::regular));
-    field->setFrame(false);
-    field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    return field;
-}
-
-QWidget* makeLine(const char* objectName)
-{
-    auto* line = new QWidget;
-    line->setObjectName(QString::fromLatin1(objectName));
-    line->setFixedHeight(1);
-    return line;
-}
-
-QLabel* makeMessage(const char* objectName)
-{
-    auto* label = new QLabel(QString::fromLatin1(kNoMessage));
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setFont(CustomFont::fontWithSizeAndWeight(kMessageFontSize, FontWeight::medium));
-    label->setWordWrap(true);
-    label->setVisible(false);
-    return label;
-}
-
-QToolButton* makeImageButton(const char* objectName, const char* image, QWidget& view)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(QString::fromLatin1(objectName));
-    button->setIcon(QIcon(imageNamed(QString::fromLatin1(image), view.devicePixelRatioF(),
-                                     {kSmallButton - 8, kSmallButton - 8})));
-    button->setFixedSize(kSmallButton, kSmallButton);
-    button->setAutoRaise(true);
-    return button;
-}
-
-std::vector<std::string> checkedTitles(const std::vector<QPointer<QCheckBox>>& cells)
-{
-    std::vector<std::string> titles;
-    for (const auto& cell : cells) {
-        if (cell->isChecked()) {
-            titles.push_back(cell->text().toStdString());
-        }
-    }
-    return titles;
-}
-
-bool anyChecked(const std::vector<QPointer<QCheckBox>>& cells)
-{
-    return std::ranges::any_of(cells, [](const auto& cell) { return cell->isChecked(); });
 }
 
 } // namespace
@@ -154,7 +70,6 @@ CRAddViewController::~CRAddViewController()
     m_observations.clear();
     // The children outlive this body: their end (a popover's, and the focus
     // it gives back) must not reach the form any more.
-    disconnect(qApp, nullptr, this, nullptr);
     if (m_popover) {
         disconnect(m_popover, nullptr, this, nullptr);
         m_popover->close();
@@ -168,6 +83,11 @@ void CRAddViewController::setFilePanels(FilePanels* panels)
         panels = m_ownPanels.get();
     }
     m_filePanels = panels;
+}
+
+const std::vector<std::string>& CRAddViewController::domains() const
+{
+    return m_websites->entries();
 }
 
 // ---------------------------------------------------------------- the view
@@ -185,290 +105,33 @@ void CRAddViewController::buildView()
     // A click on a control that takes no focus leaves the focus where it is.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    auto* sections = new QVBoxLayout(content);
-    sections->setContentsMargins(0, 0, 4, 0);
-    sections->setSpacing(kSectionSpacing);
+    auto* content = buildSections();
     scroll->setWidget(content);
     // After setWidget, which turns it on: the form's own background shows.
     content->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
-
-    const auto addSection = [&](const char* name) {
-        auto* section = new QWidget;
-        section->setObjectName(QString::fromLatin1(name));
-        auto* column = new QVBoxLayout(section);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(3);
-        sections->addWidget(section);
-        return column;
-    };
-    const auto caption = [&](const char* name, const char* text) {
-        auto* label = makeCaption(name, text);
-        m_captions.push_back(label);
-        return label;
-    };
-
-    // Each field is named by its caption, for screen readers.
-    auto* name = addSection("nameStackView");
-    auto* nameCaption = caption("ruleNameNameTextField", "Name");
-    name->addWidget(nameCaption);
-    m_ruleNameTextField = makeEntry("ruleNameTextField");
-    nameCaption->setBuddy(m_ruleNameTextField);
-    name->addWidget(m_ruleNameTextField);
-    m_nameTextLine = makeLine("nameTextLine");
-    name->addWidget(m_nameTextLine);
-
-    auto* filter = addSection("filterStackView");
-    auto* filterHeader = new QHBoxLayout;
-    auto* filterCaption = caption("urlFilterNameTextField", "URL Filter");
-    filterHeader->addWidget(filterCaption, 1);
-    m_filterInfoButton = new QToolButton;
-    m_filterInfoButton->setObjectName(QStringLiteral("filterInfoButton"));
-    m_filterInfoButton->setText(QStringLiteral("…"));
-    m_filterInfoButton->setAutoRaise(true);
-    filterHeader->addWidget(m_filterInfoButton);
-    filter->addLayout(filterHeader);
-    m_urlFilterTextField = makeEntry("urlFilterTextField");
-    filterCaption->setBuddy(m_urlFilterTextField);
-    filter->addWidget(m_urlFilterTextField);
-    m_filterTextLine = makeLine("filterTextLine");
-    filter->addWidget(m_filterTextLine);
-    m_urlFilterErrorTextField = makeMessage("urlFilterErrorTextField");
-    filter->addWidget(m_urlFilterErrorTextField);
-
-    auto* selector = addSection("selectorStackView");
-    auto* selectorCaption = caption("selectorNameTextField", "Selector");
-    selector->addWidget(selectorCaption);
-    m_selectorTextField = makeEntry("selectorTextField");
-    selectorCaption->setBuddy(m_selectorTextField);
-    selector->addWidget(m_selectorTextField);
-    m_selectorTextLine = makeLine("selectorTextLine");
-    selector->addWidget(m_selectorTextLine);
-    m_selectorErrorTextField = makeMessage("selectorErrorTextField");
-    selector->addWidget(m_selectorErrorTextField);
-
-    std::vector<const char*> resourceTitles;
-    for (const auto& kind : kResourceKinds) {
-        resourceTitles.push_back(kind.english.data());
-    }
-    std::vector<const char*> loadTitles;
-    for (const auto& kind : kLoadKinds) {
-        loadTitles.push_back(kind.english.data());
-    }
-    auto* resources = buildTypes("resourceStackView", "Resource Types", "resourceSelectMatrix",
-                                 m_resourceSelectMatrix, m_resourceCells, resourceTitles);
-    auto* loads = buildTypes("loadStackView", "Load Types", "loadSelectMatrix", m_loadSelectMatrix,
-                             m_loadCells, loadTitles);
-    sections->addWidget(resources);
-    sections->addWidget(loads);
-    sections->addWidget(buildWebsites());
-
-    auto* scope = addSection("domainFilterStackView");
-    auto* scopeCaption = caption("domainFilterNameTextField", "Applies To");
-    scope->addWidget(scopeCaption);
-    m_domainFilterPopupButton = new QComboBox;
-    scopeCaption->setBuddy(m_domainFilterPopupButton);
-    m_domainFilterPopupButton->setObjectName(QStringLiteral("domainFilterPopupButton"));
-    m_domainFilterPopupButton->setFont(
-        CustomFont::fontWithSizeAndWeight(kTextFontSize, FontWeight::regular));
-    auto* scopes = new QStandardItemModel(m_domainFilterPopupButton);
-    for (const auto type : {BlockerDomainType::specifiedWebsites, BlockerDomainType::exceptWebsites,
-                            BlockerDomainType::allWebsites}) {
-        scopes->appendRow(new QStandardItem(localized(label(type)->data())));
-    }
-    m_domainFilterPopupButton->setModel(scopes);
-    scope->addWidget(m_domainFilterPopupButton);
-    sections->addStretch();
-
     layout->addWidget(buildButtons());
-
-    connect(m_filterInfoButton, &QToolButton::clicked, this,
-            &CRAddViewController::filterFormatAction);
-    connect(m_domainFilterPopupButton, &QComboBox::activated, this, [this] {
-        hideErrorMessage();
-        domainTypeChanged();
-    });
-    for (auto* field :
-         {m_ruleNameTextField.data(), m_urlFilterTextField.data(), m_selectorTextField.data()}) {
-        connect(field, &QLineEdit::textEdited, this, [this] {
-            hideErrorMessage();
-            dismissPopover();
-            dropCheck();
-            validateDataForButton();
-        });
-    }
-    // Tab goes from text field to text field, past the filter's format button.
-    setTabOrder(m_ruleNameTextField, m_urlFilterTextField);
-    setTabOrder(m_urlFilterTextField, m_selectorTextField);
-    connect(qApp, &QApplication::focusChanged, this, &CRAddViewController::changeLineColors);
-    const auto addShortcut = [this](Qt::Key key, std::function<void()> work) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        m_formShortcuts.emplace_back(shortcut);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, std::move(work));
-    };
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        addShortcut(key, [this] {
-            if (m_createButton->isEnabled()) {
-                addRule();
-            }
-        });
-    }
-    addShortcut(Qt::Key_Escape, [this] { cancel(); });
+    connectSections();
+    addShortcuts();
 }
 
-QWidget* CRAddViewController::buildTypes(const char* name, const char* caption,
-                                         const char* selectName, QPointer<QButtonGroup>& select,
-                                         std::vector<QPointer<QCheckBox>>& cells,
-                                         const std::vector<const char*>& titles)
+QWidget* CRAddViewController::buildSections()
 {
-    auto* section = new QWidget;
-    section->setObjectName(QString::fromLatin1(name));
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    auto* captionLabel = makeCaption("", caption);
-    m_captions.push_back(captionLabel);
-    column->addWidget(captionLabel);
-
-    const QFont font = CustomFont::fontWithSizeAndWeight(kTextFontSize, FontWeight::regular);
-    select = new QButtonGroup(section);
-    select->setObjectName(QString::fromLatin1(selectName));
-    auto* choices = new QHBoxLayout;
-    for (const auto& [id, title] : {std::pair{0, "All"}, std::pair{1, "Specific"}}) {
-        auto* choice = new QRadioButton(localized(title));
-        choice->setFont(font);
-        select->addButton(choice, id);
-        choices->addWidget(choice);
+    auto* content = new QWidget;
+    auto* sections = new QVBoxLayout(content);
+    sections->setContentsMargins(0, 0, 4, 0);
+    sections->setSpacing(kFormSectionSpacing);
+    m_nameFilter = new NameFilterSection;
+    m_resourceTypes = new TypesSection(TypesSection::Kind::resources);
+    m_loadTypes = new TypesSection(TypesSection::Kind::loads);
+    m_websites = new WebsitesSection(m_hub);
+    m_appliesTo = new AppliesToSection;
+    for (QWidget* section : std::initializer_list<QWidget*>{m_nameFilter, m_resourceTypes,
+                                                            m_loadTypes, m_websites, m_appliesTo}) {
+        sections->addWidget(section);
     }
-    choices->addStretch();
-    column->addLayout(choices);
-
-    auto* matrix = new QWidget;
-    auto* grid = new QGridLayout(matrix);
-    grid->setContentsMargins(0, 0, 0, 0);
-    constexpr int kColumns = 3;
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        auto* cell = new QCheckBox(localized(titles[i]));
-        cell->setFont(font);
-        cells.emplace_back(cell);
-        grid->addWidget(cell, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
-        connect(cell, &QCheckBox::clicked, this, [this] {
-            hideErrorMessage();
-            validateDataForButton();
-        });
-    }
-    column->addWidget(matrix);
-    connect(select, &QButtonGroup::idClicked, this,
-            [this, select = select.data(), &cells] { selectAction(select, cells); });
-    return section;
-}
-
-QWidget* CRAddViewController::buildWebsites()
-{
-    auto* section = new QWidget;
-    section->setObjectName(QStringLiteral("domainStackView"));
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    auto* captionLabel = makeCaption("domainNameTextField", "Websites");
-    m_captions.push_back(captionLabel);
-    column->addWidget(captionLabel);
-
-    auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("domainTableBox"));
-    auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(0, 4, 0, 4);
-    boxLayout->setSpacing(0);
-    auto* headings = new QHBoxLayout;
-    headings->setObjectName(QStringLiteral("domainHeaderView"));
-    headings->setContentsMargins(DomainCell::kNameLeading, 0, 12, 0);
-    for (const auto& [name, text] : {std::pair{"domainNameHeaderTextField", "Website"},
-                                     std::pair{"domainSubdomainHeaderTextField", "Subdomains"}}) {
-        auto* heading = makeCaption(name, text, kHeadingFontSize);
-        m_captions.push_back(heading);
-        headings->addWidget(heading, name == std::string_view("domainNameHeaderTextField") ? 1 : 0);
-    }
-    boxLayout->addLayout(headings);
-
-    auto* table = new QListView;
-    table->setObjectName(QStringLiteral("domainTableView"));
-    table->setFrameShape(QFrame::NoFrame);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setUniformItemSizes(true);
-    table->viewport()->setAutoFillBackground(false);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_domainModel = new DomainListModel(DomainListModel::SubdomainTexts::told, table);
-    table->setModel(m_domainModel);
-    table->setItemDelegate(new DomainCell(m_hub, table));
-    table->installEventFilter(this);
-    m_domainTableView = table;
-    boxLayout->addWidget(table);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(6, 0, 6, 0);
-    m_addDomainButton = makeImageButton("addDomainButton", "add", *this);
-    m_removeDomainButton = makeImageButton("removeDomainButton", "remove", *this);
-    m_importWebsitesButton = new QToolButton;
-    m_importWebsitesButton->setObjectName(QStringLiteral("importWebsitesButton"));
-    m_importWebsitesButton->setText(localized("Import…"));
-    m_importWebsitesButton->setAutoRaise(true);
-    buttons->addWidget(m_addDomainButton);
-    buttons->addWidget(m_removeDomainButton);
-    buttons->addStretch();
-    buttons->addWidget(m_importWebsitesButton);
-    boxLayout->addLayout(buttons);
-    m_domainTableBox = box;
-    column->addWidget(box);
-
-    m_domainMenu = std::make_unique<QMenu>();
-    m_domainMenu->setObjectName(QStringLiteral("domainMenu"));
-    auto* edit = m_domainMenu->addAction(localized("Edit Domain"));
-    edit->setObjectName(QStringLiteral("editDomain"));
-    auto* remove = m_domainMenu->addAction(localized("Delete Domain"));
-    remove->setObjectName(QStringLiteral("deleteDomain"));
-    connect(edit, &QAction::triggered, this, [this] { editDomainAction(-1); });
-    connect(remove, &QAction::triggered, this, &CRAddViewController::removeDomainAction);
-    connect(m_domainMenu.get(), &QMenu::aboutToShow, this, [this, edit, remove] {
-        hideErrorMessage();
-        const bool several = selectedDomainRows().size() > 1;
-        remove->setText(localized(several ? "Delete Domains" : "Delete Domain"));
-        edit->setEnabled(!several);
-    });
-    connect(table, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
-        const QModelIndex index = m_domainTableView->indexAt(point);
-        if (index.isValid() && !m_domainTableView->selectionModel()->isSelected(index)) {
-            m_domainTableView->setCurrentIndex(index);
-        }
-        if (index.isValid()) {
-            m_domainMenu->exec(m_domainTableView->viewport()->mapToGlobal(point));
-        }
-    });
-    connect(table, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (selectedDomainRows().size() == 1) {
-            editDomainAction(index.row());
-        }
-    });
-    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_removeDomainButton->setEnabled(!selectedDomainRows().empty()); });
-    connect(m_addDomainButton, &QToolButton::clicked, this, &CRAddViewController::addDomainAction);
-    connect(m_removeDomainButton, &QToolButton::clicked, this,
-            &CRAddViewController::removeDomainAction);
-    connect(m_importWebsitesButton, &QToolButton::clicked, this,
-            &CRAddViewController::importWebsitesAction);
-
-    // The import panel's accessory: whether the websites include subdomains.
-    m_subdomainsPanelView = new QWidget(this);
-    m_subdomainsPanelView->setObjectName(QStringLiteral("subdomainsPanelView"));
-    m_subdomainsPanelView->setVisible(false);
-    auto* accessory = new QHBoxLayout(m_subdomainsPanelView);
-    m_subdomainsPopupButton = new QComboBox;
-    m_subdomainsPopupButton->setObjectName(QStringLiteral("subdomainsPopupButton"));
-    m_subdomainsPopupButton->addItem(localized("Include subdomains"));
-    m_subdomainsPopupButton->addItem(localized("Exact websites only"));
-    accessory->addWidget(m_subdomainsPopupButton);
-    return section;
+    sections->addStretch();
+    return content;
 }
 
 QWidget* CRAddViewController::buildButtons()
@@ -491,6 +154,57 @@ QWidget* CRAddViewController::buildButtons()
     return bar;
 }
 
+void CRAddViewController::connectSections()
+{
+    connect(m_nameFilter, &NameFilterSection::textEdited, this, [this] {
+        hideErrorMessage();
+        dismissPopover();
+        dropCheck();
+        validateDataForButton();
+    });
+    connect(m_nameFilter, &NameFilterSection::filterFormatRequested, this,
+            &CRAddViewController::filterFormatAction);
+    for (auto* types : {m_resourceTypes.data(), m_loadTypes.data()}) {
+        connect(types, &TypesSection::typesChanged, this, [this] {
+            hideErrorMessage();
+            validateDataForButton();
+        });
+    }
+    connect(m_websites, &WebsitesSection::addRequested, this,
+            &CRAddViewController::addDomainAction);
+    connect(m_websites, &WebsitesSection::editRequested, this,
+            &CRAddViewController::editDomainAction);
+    connect(m_websites, &WebsitesSection::removeRequested, this,
+            &CRAddViewController::removeDomainAction);
+    connect(m_websites, &WebsitesSection::importRequested, this,
+            &CRAddViewController::importWebsitesAction);
+    connect(m_websites, &WebsitesSection::removeKeyPressed, this,
+            &CRAddViewController::deleteDomain);
+    connect(m_websites, &WebsitesSection::menuShown, this, &CRAddViewController::hideErrorMessage);
+    connect(m_appliesTo, &AppliesToSection::domainTypeChosen, this, [this] {
+        hideErrorMessage();
+        domainTypeChanged();
+    });
+}
+
+void CRAddViewController::addShortcuts()
+{
+    const auto addShortcut = [this](Qt::Key key, std::function<void()> work) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        m_formShortcuts.emplace_back(shortcut);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(work));
+    };
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        addShortcut(key, [this] {
+            if (m_createButton->isEnabled()) {
+                addRule();
+            }
+        });
+    }
+    addShortcut(Qt::Key_Escape, [this] { cancel(); });
+}
+
 void CRAddViewController::setupAccessibility()
 {
     const struct {
@@ -499,9 +213,11 @@ void CRAddViewController::setupAccessibility()
         const char* label;
         const char* help;
     } rows[] = {
-        {m_filterInfoButton, "Show filter details", "Details", "Shows filter details"},
-        {m_addDomainButton, "Add a website", "Add", "Add a website"},
-        {m_removeDomainButton, "Delete selected website", "Delete", "Deletes the selected website"},
+        {m_nameFilter->filterInfoButton(), "Show filter details", "Details",
+         "Shows filter details"},
+        {m_websites->addDomainButton(), "Add a website", "Add", "Add a website"},
+        {m_websites->removeDomainButton(), "Delete selected website", "Delete",
+         "Deletes the selected website"},
     };
     for (const auto& row : rows) {
         row.control->setToolTip(localized(row.tip));
@@ -520,45 +236,14 @@ void CRAddViewController::addObservers()
         }));
 }
 
-QWidget* CRAddViewController::section(const char* objectName) const
-{
-    return findChild<QWidget*>(QString::fromLatin1(objectName));
-}
-
 void CRAddViewController::setupColors()
 {
     MainViewController::setupColors();
-    for (const auto& caption : m_captions) {
-        setTextColor(caption, CustomColor::tableFooterColor());
-    }
-    for (auto* field :
-         {m_ruleNameTextField.data(), m_urlFilterTextField.data(), m_selectorTextField.data()}) {
-        setTextColor(field, CustomColor::currentLabelColor());
-    }
-    setTextColor(m_urlFilterErrorTextField, CustomColor::currentErrorTextColor());
-    setTextColor(m_selectorErrorTextField, CustomColor::currentErrorTextColor());
-    for (const auto& cells : {&m_resourceCells, &m_loadCells}) {
-        for (const auto& cell : *cells) {
-            setTextColor(cell, CustomColor::currentLabelColor());
-        }
-    }
-    for (auto* button : m_resourceSelectMatrix->buttons() + m_loadSelectMatrix->buttons()) {
-        setTextColor(button, CustomColor::currentLabelColor());
-    }
-    setFillColor(m_domainTableBox, CustomColor::boxColor());
-    changeLineColors();
-}
-
-void CRAddViewController::changeLineColors()
-{
-    const QWidget* focused = QApplication::focusWidget();
-    for (const auto& [field, line] :
-         {std::pair{m_ruleNameTextField.data(), m_nameTextLine.data()},
-          std::pair{m_urlFilterTextField.data(), m_filterTextLine.data()},
-          std::pair{m_selectorTextField.data(), m_selectorTextLine.data()}}) {
-        setFillColor(line, field == focused ? CustomColor::currentResponderLineColor()
-                                            : CustomColor::currentSeperatorColor());
-    }
+    m_nameFilter->setupColors();
+    m_resourceTypes->setupColors();
+    m_loadTypes->setupColors();
+    m_websites->setupColors();
+    m_appliesTo->setupColors();
 }
 
 // ---------------------------------------------------------------- a showing
@@ -591,32 +276,19 @@ void CRAddViewController::configureView()
 
     hideErrorMessage();
     m_filterInfo = FilterInfo::contains;
-    for (const char* name : {"filterStackView", "selectorStackView", "resourceStackView",
-                             "loadStackView", "domainFilterStackView"}) {
-        section(name)->setVisible(true);
+    m_nameFilter->showRows(true, true);
+    for (QWidget* section :
+         std::initializer_list<QWidget*>{m_resourceTypes, m_loadTypes, m_appliesTo}) {
+        section->setVisible(true);
     }
-    m_urlFilterTextField->clear();
-    m_selectorTextField->clear();
-    for (auto* field :
-         {m_ruleNameTextField.data(), m_urlFilterTextField.data(), m_selectorTextField.data()}) {
-        field->setAlignment(leadingEdge(*field));
-    }
+    m_nameFilter->clearFields();
     loadPreferences();
 
-    for (auto* select : {m_resourceSelectMatrix.data(), m_loadSelectMatrix.data()}) {
-        select->button(0)->setChecked(true);
-    }
-    for (const auto& cells : {&m_resourceCells, &m_loadCells}) {
-        for (const auto& cell : *cells) {
-            cell->setChecked(true);
-            cell->setEnabled(false);
-            cell->parentWidget()->setVisible(true);
-        }
-    }
-    m_domainFilterPopupButton->setCurrentIndex(kAllWebsitesIndex);
-    m_removeDomainButton->setEnabled(false);
-    m_domains.clear();
-    m_domainModel->setEntries(m_domains);
+    m_resourceTypes->chooseAll();
+    m_loadTypes->chooseAll();
+    m_appliesTo->showDomainType(BlockerDomainType::allWebsites);
+    m_websites->setRemoveEnabled(false);
+    m_websites->setEntries({});
     m_domainType = BlockerDomainType::allWebsites;
 
     if (m_mode == 2 && m_customRule) {
@@ -624,14 +296,14 @@ void CRAddViewController::configureView()
     } else {
         configureViewForAdd();
     }
-    m_ruleNameTextField->setFocus(Qt::OtherFocusReason);
+    m_nameFilter->ruleNameTextField()->setFocus(Qt::OtherFocusReason);
     m_helpButton->setVisible(preference(m_hub, "help"));
     updateAllWebsitesItem();
 }
 
 void CRAddViewController::configureViewForAdd()
 {
-    m_ruleNameTextField->setText(localized(CustomRule::kNewRuleName.data()));
+    m_nameFilter->ruleNameTextField()->setText(localized(CustomRule::kNewRuleName.data()));
     showSectionsForAction();
     m_createButton->setText(localized("Add"));
 }
@@ -640,9 +312,10 @@ void CRAddViewController::configureViewForEdit()
 {
     const CustomRule& rule = *m_customRule;
     m_action = rule.action();
-    m_ruleNameTextField->setText(rule.ruleName() == CustomRule::kNewRuleName
-                                     ? localized(CustomRule::kNewRuleName.data())
-                                     : QString::fromStdString(rule.ruleName().value_or("")));
+    m_nameFilter->ruleNameTextField()->setText(
+        rule.ruleName() == CustomRule::kNewRuleName
+            ? localized(CustomRule::kNewRuleName.data())
+            : QString::fromStdString(rule.ruleName().value_or("")));
     if (!isWebsiteListAction(m_action)) {
         const bool typedAsURL = rule.filterDomain() && !rule.filterDomain()->empty();
         std::string shown;
@@ -656,49 +329,23 @@ void CRAddViewController::configureViewForEdit()
                 shown = typedFilter(rule.filter().value_or(""), m_filterInfo);
             }
         }
-        m_urlFilterTextField->setText(QString::fromStdString(shown));
+        m_nameFilter->urlFilterTextField()->setText(QString::fromStdString(shown));
         // The rule's own flags, also for a filter typed as a URL: the
         // preferences would turn its URL into a regular expression.
         m_filterRegularExpression = rule.regularExpression() != 0;
         m_filterCaseSensitive = rule.filterSensitive() != 0;
-        m_selectorTextField->setText(QString::fromStdString(rule.selector().value_or("")));
+        m_nameFilter->selectorTextField()->setText(
+            QString::fromStdString(rule.selector().value_or("")));
     }
     showSectionsForAction();
-    setTypes(m_resourceSelectMatrix, m_resourceCells, rule.resources(), kResourceKinds.size(),
-             true);
-    setTypes(m_loadSelectMatrix, m_loadCells, rule.loads(), kLoadKinds.size(), false);
-    m_domains = splitList(rule.domains());
-    m_domainModel->setEntries(m_domains);
-    if (const auto type = rawValue(rule.domainType()); type >= 1 && type <= 3) {
-        m_domainFilterPopupButton->setCurrentIndex(static_cast<int>(type - 1));
-    }
-    m_removeDomainButton->setEnabled(false);
+    m_resourceTypes->showStored(splitList(rule.resources()));
+    m_loadTypes->showStored(splitList(rule.loads()));
+    m_websites->setEntries(splitList(rule.domains()));
+    m_appliesTo->showDomainType(rule.domainType());
+    m_websites->setRemoveEnabled(false);
     m_createButton->setText(localized("Save"));
     m_currentCustomRule = std::make_unique<CustomRule>(rule.copy());
     m_domainType = m_currentCustomRule->domainType();
-}
-
-void CRAddViewController::setTypes(QButtonGroup* select,
-                                   const std::vector<QPointer<QCheckBox>>& cells,
-                                   const OptString& stored, std::size_t all, bool resources)
-{
-    const auto names = splitList(stored);
-    if (names.empty()) {
-        return;
-    }
-    if (names.size() == all) {
-        select->button(0)->setChecked(true);
-        cells.front()->parentWidget()->setVisible(false);
-        return;
-    }
-    select->button(1)->setChecked(true);
-    cells.front()->parentWidget()->setVisible(true);
-    const auto titles = resources ? CustomRule::convertResourcesFromDataToUI(names)
-                                  : CustomRule::convertLoadsFromDataToUI(names);
-    for (const auto& cell : cells) {
-        cell->setEnabled(true);
-        cell->setChecked(std::ranges::find(titles, cell->text().toStdString()) != titles.end());
-    }
 }
 
 void CRAddViewController::showSectionsForAction()
@@ -722,18 +369,16 @@ void CRAddViewController::showSectionsForAction()
     default:
         break;
     }
-    section("filterStackView")->setVisible(shown.filter);
-    section("selectorStackView")->setVisible(shown.selector);
-    section("resourceStackView")->setVisible(shown.resources);
-    section("loadStackView")->setVisible(shown.loads);
-    section("domainFilterStackView")->setVisible(shown.scope);
+    m_nameFilter->showRows(shown.filter, shown.selector);
+    m_resourceTypes->setVisible(shown.resources);
+    m_loadTypes->setVisible(shown.loads);
+    m_appliesTo->setVisible(shown.scope);
 }
 
 void CRAddViewController::configureConstraints()
 {
-    const int table = isWebsiteListAction(m_action) ? kWebsiteRuleTable : kContentRuleTable;
-    m_domainTableView->setFixedHeight(table);
-    m_domainTableBox->setFixedHeight(table + kBoxExtra);
+    m_websites->setTableHeight(isWebsiteListAction(m_action) ? kWebsiteRuleTable
+                                                             : kContentRuleTable);
 }
 
 // ---------------------------------------------------------------- input
@@ -742,29 +387,16 @@ void CRAddViewController::validateDataForButton()
 {
     const FormState state{
         .action = m_action,
-        .nameEmpty = typedText(m_ruleNameTextField).isEmpty(),
-        .filterEmpty = typedText(m_urlFilterTextField).isEmpty(),
-        .selectorEmpty = typedText(m_selectorTextField).isEmpty(),
+        .nameEmpty = typedText(m_nameFilter->ruleNameTextField()).isEmpty(),
+        .filterEmpty = typedText(m_nameFilter->urlFilterTextField()).isEmpty(),
+        .selectorEmpty = typedText(m_nameFilter->selectorTextField()).isEmpty(),
         .regularExpression = m_filterRegularExpression,
-        .anyResourceChecked = anyChecked(m_resourceCells),
-        .anyLoadChecked = anyChecked(m_loadCells),
-        .websites = m_domains.size(),
+        .anyResourceChecked = m_resourceTypes->anyChecked(),
+        .anyLoadChecked = m_loadTypes->anyChecked(),
+        .websites = domains().size(),
         .domainType = m_domainType,
     };
     m_createButton->setEnabled(formIsComplete(state) && !m_checking);
-}
-
-void CRAddViewController::selectAction(QButtonGroup* select,
-                                       const std::vector<QPointer<QCheckBox>>& cells)
-{
-    hideErrorMessage();
-    const bool chosen = select->checkedId() == 1;
-    for (const auto& cell : cells) {
-        cell->setEnabled(chosen);
-        cell->setChecked(!chosen);
-    }
-    cells.front()->parentWidget()->setVisible(true);
-    validateDataForButton();
 }
 
 void CRAddViewController::showErrorMessage(FormSection section, const QString& message)
@@ -774,13 +406,7 @@ void CRAddViewController::showErrorMessage(FormSection section, const QString& m
     }
     hideErrorMessage();
     m_errorSection = section;
-    QLabel* label = section == FormSection::urlFilter  ? m_urlFilterErrorTextField.data()
-                    : section == FormSection::selector ? m_selectorErrorTextField.data()
-                                                       : nullptr;
-    if (label) {
-        label->setText(message);
-        label->setVisible(true);
-    }
+    m_nameFilter->showMessage(section, message);
 }
 
 void CRAddViewController::hideErrorMessage()
@@ -789,23 +415,10 @@ void CRAddViewController::hideErrorMessage()
         return;
     }
     m_errorSection = FormSection::none;
-    for (auto* label : {m_urlFilterErrorTextField.data(), m_selectorErrorTextField.data()}) {
-        label->setVisible(false);
-        label->setText(QString::fromLatin1(kNoMessage));
-    }
+    m_nameFilter->hideMessages();
 }
 
 // ---------------------------------------------------------------- websites
-
-std::vector<int> CRAddViewController::selectedDomainRows() const
-{
-    std::vector<int> rows;
-    for (const auto& index : m_domainTableView->selectionModel()->selectedRows()) {
-        rows.push_back(index.row());
-    }
-    std::ranges::sort(rows);
-    return rows;
-}
 
 void CRAddViewController::showPopover(MainViewController* content, QWidget* anchor,
                                       const QRect& rect, Qt::Edge edge)
@@ -844,13 +457,14 @@ void CRAddViewController::addDomainAction()
     if (m_popover) {
         return;
     }
-    m_domainTableView->clearSelection();
-    auto* content = new CRDomainAddViewController({}, -1, m_domains,
+    m_websites->tableView()->clearSelection();
+    auto* content = new CRDomainAddViewController({}, -1, domains(),
                                                   preference(m_hub, "customRuleWebsiteSubdomains"));
     content->setDelegate(this);
     connect(content, &CRDomainAddViewController::finished, this,
             &CRAddViewController::dismissPopover);
-    showPopover(content, m_addDomainButton, m_addDomainButton->rect(), Qt::BottomEdge);
+    auto* anchor = m_websites->addDomainButton();
+    showPopover(content, anchor, anchor->rect(), Qt::BottomEdge);
 }
 
 void CRAddViewController::editDomainAction(int row)
@@ -860,24 +474,21 @@ void CRAddViewController::editDomainAction(int row)
         return;
     }
     if (row < 0) {
-        const auto rows = selectedDomainRows();
-        row = m_domainTableView->currentIndex().isValid() ? m_domainTableView->currentIndex().row()
-              : rows.empty()                              ? -1
-                                                          : rows.front();
+        row = m_websites->rowToEdit();
     }
-    if (row < 0 || static_cast<std::size_t>(row) >= m_domains.size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= domains().size()) {
         return;
     }
     // The edited entry may not become one of the others.
-    auto others = m_domains;
+    auto others = domains();
     others.erase(others.begin() + row);
-    auto* content = new CRDomainAddViewController(m_domains[static_cast<std::size_t>(row)], row,
+    auto* content = new CRDomainAddViewController(domains()[static_cast<std::size_t>(row)], row,
                                                   std::move(others), false);
     content->setDelegate(this);
     connect(content, &CRDomainAddViewController::finished, this,
             &CRAddViewController::dismissPopover);
-    const QRect rowRect = m_domainTableView->visualRect(m_domainModel->index(row, 0));
-    showPopover(content, m_domainTableView->viewport(), rowRect, Qt::TopEdge);
+    showPopover(content, m_websites->tableView()->viewport(), m_websites->rowRect(row),
+                Qt::TopEdge);
 }
 
 void CRAddViewController::removeDomainAction()
@@ -888,20 +499,11 @@ void CRAddViewController::removeDomainAction()
 
 void CRAddViewController::deleteDomain()
 {
-    auto rows = selectedDomainRows();
-    if (rows.empty() && m_domainTableView->currentIndex().isValid()) {
-        rows.push_back(m_domainTableView->currentIndex().row());
-    }
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        if (static_cast<std::size_t>(*row) < m_domains.size()) {
-            m_domains.erase(m_domains.begin() + *row);
-        }
-    }
-    m_domainModel->setEntries(m_domains);
-    if (m_domains.empty()) {
-        m_removeDomainButton->setEnabled(false);
+    m_websites->removeSelected();
+    if (domains().empty()) {
+        m_websites->setRemoveEnabled(false);
         m_domainType = BlockerDomainType::allWebsites;
-        setDomainPopupIndex(kAllWebsitesIndex);
+        m_appliesTo->showDomainType(m_domainType);
     }
     updateAllWebsitesItem();
     validateDataForButton();
@@ -910,12 +512,9 @@ void CRAddViewController::deleteDomain()
 void CRAddViewController::domainAdded(const std::string& entry)
 {
     if (!entry.empty()) {
-        m_domains.insert(m_domains.begin(), entry);
-        m_domainModel->setEntries(m_domains);
-        if (!isWebsiteListAction(m_action) && m_domains.size() == 1 &&
-            m_domainType == BlockerDomainType::allWebsites) {
-            m_domainType = BlockerDomainType::specifiedWebsites;
-            setDomainPopupIndex(0);
+        m_websites->insertAtTop({entry});
+        if (!isWebsiteListAction(m_action) && domains().size() == 1) {
+            specifyWebsitesOnceListed();
         }
     }
     updateAllWebsitesItem();
@@ -924,9 +523,8 @@ void CRAddViewController::domainAdded(const std::string& entry)
 
 void CRAddViewController::domainEdited(const std::string& entry, int index, const std::string&)
 {
-    if (!entry.empty() && index >= 0 && static_cast<std::size_t>(index) < m_domains.size()) {
-        m_domains[static_cast<std::size_t>(index)] = entry;
-        m_domainModel->setEntries(m_domains);
+    if (!entry.empty()) {
+        m_websites->replaceEntry(index, entry);
     }
     domainTypeChanged();
 }
@@ -936,22 +534,23 @@ void CRAddViewController::domainCancelled()
     domainTypeChanged();
 }
 
-void CRAddViewController::setDomainPopupIndex(int index)
+void CRAddViewController::specifyWebsitesOnceListed()
 {
-    m_domainFilterPopupButton->setCurrentIndex(index);
+    if (!domains().empty() && m_domainType == BlockerDomainType::allWebsites) {
+        m_domainType = BlockerDomainType::specifiedWebsites;
+        m_appliesTo->showDomainType(m_domainType);
+    }
 }
 
 void CRAddViewController::updateAllWebsitesItem()
 {
-    auto* model = qobject_cast<QStandardItemModel*>(m_domainFilterPopupButton->model());
-    model->item(kAllWebsitesIndex)->setEnabled(m_domains.empty());
+    m_appliesTo->setAllWebsitesEnabled(domains().empty());
 }
 
 void CRAddViewController::domainTypeChanged()
 {
-    const int index = m_domainFilterPopupButton->currentIndex();
-    if (index >= 0 && index <= kAllWebsitesIndex) {
-        m_domainType = static_cast<BlockerDomainType>(index + 1);
+    if (const auto chosen = m_appliesTo->chosenDomainType()) {
+        m_domainType = *chosen;
     }
     m_currentCustomRule->setDomainType(m_domainType);
     validateDataForButton();
@@ -961,7 +560,7 @@ void CRAddViewController::importWebsitesAction()
 {
     OpenPanelOptions options;
     options.message = localized("Import websites.");
-    options.accessoryView = m_subdomainsPanelView;
+    options.accessoryView = m_websites->subdomainsPanelView();
     m_filePanels->beginOpenPanel(
         window(), options, [this, self = QPointer(this)](const PanelResult& result) {
             if (!self || result.response != kModalResponseOK) {
@@ -975,8 +574,7 @@ void CRAddViewController::importWebsitesAction()
                                     [self](std::optional<std::vector<std::string>> lines) {
                                         if (self && lines) {
                                             self->websitesImported(
-                                                *lines,
-                                                self->m_subdomainsPopupButton->currentIndex() == 0);
+                                                *lines, self->m_websites->includeSubdomains());
                                         }
                                     });
         });
@@ -985,33 +583,16 @@ void CRAddViewController::importWebsitesAction()
 void CRAddViewController::websitesImported(const std::vector<std::string>& lines,
                                            bool includeSubdomains)
 {
-    auto added = importedEntries(lines, includeSubdomains, m_domains);
-    m_domains.insert(m_domains.begin(), added.begin(), added.end());
-    if (!m_domains.empty() && m_domainType == BlockerDomainType::allWebsites) {
-        m_domainType = BlockerDomainType::specifiedWebsites;
-        setDomainPopupIndex(0);
-    }
-    m_domainModel->setEntries(m_domains);
+    m_websites->insertAtTop(importedEntries(lines, includeSubdomains, domains()));
+    specifyWebsitesOnceListed();
     updateAllWebsitesItem();
     validateDataForButton();
 }
 
-bool CRAddViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_domainTableView && event->type() == QEvent::KeyPress) {
-        const auto key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !selectedDomainRows().empty()) {
-            deleteDomain();
-            return true;
-        }
-    }
-    return MainViewController::eventFilter(watched, event);
-}
-
 bool CRAddViewController::validateEditCommand(EditCommand command) const
 {
-    return command == EditCommand::remove && m_domainTableView->hasFocus() &&
-           !selectedDomainRows().empty();
+    return command == EditCommand::remove && m_websites->tableView()->hasFocus() &&
+           !m_websites->selectedRows().empty();
 }
 
 void CRAddViewController::performEditCommand(EditCommand command)
@@ -1029,11 +610,12 @@ void CRAddViewController::filterFormatAction()
     if (m_popover) {
         return;
     }
-    m_domainTableView->clearSelection();
+    m_websites->tableView()->clearSelection();
     auto* content = new CRFilterDetailViewController(m_filterInfo, m_filterRegularExpression,
                                                      m_filterCaseSensitive);
     content->setDelegate(this);
-    showPopover(content, m_filterInfoButton, m_filterInfoButton->rect(), Qt::LeftEdge);
+    auto* anchor = m_nameFilter->filterInfoButton();
+    showPopover(content, anchor, anchor->rect(), Qt::LeftEdge);
 }
 
 void CRAddViewController::urlInfoChanged(FilterInfo filterInfo)
@@ -1055,152 +637,6 @@ void CRAddViewController::formatCaseSensitiveChanged(bool value)
     m_filterCaseSensitive = value;
     m_currentCustomRule->setFilterSensitive(value ? 1 : 0);
     validateDataForButton();
-}
-
-// ---------------------------------------------------------------- saving
-
-void CRAddViewController::cancel()
-{
-    dropCheck();
-    dismissPopover();
-    platform::mainQueue().async([self = QPointer(this)] {
-        if (self && self->m_delegate) {
-            self->m_delegate->customRuleCancelled();
-        }
-    });
-}
-
-void CRAddViewController::dropCheck()
-{
-    ++m_checkGeneration;
-    m_checking = false;
-}
-
-void CRAddViewController::addRule()
-{
-    const auto profile = m_hub.selectedProfile();
-    RuleFormInput input;
-    input.editedRule = m_mode == 2 ? m_customRule : nullptr;
-    input.action = m_action;
-    input.blockerProfileID = profile ? profile->blockerProfileID().value_or("") : std::string();
-    input.name = m_ruleNameTextField->text().toStdString();
-    input.filterText = m_urlFilterTextField->text().toStdString();
-    input.selectorText = m_selectorTextField->text().toStdString();
-    input.filterFormat = m_currentCustomRule->filterInfo();
-    input.regularExpression = m_filterRegularExpression;
-    input.caseSensitive = m_filterCaseSensitive;
-    input.checkedResources = checkedTitles(m_resourceCells);
-    input.checkedLoads = checkedTitles(m_loadCells);
-    input.domainType = m_domainType;
-    input.domains = m_domains;
-    input.rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-
-    auto built = buildRule(input);
-    if (const auto* fault = std::get_if<RuleFault>(&built)) {
-        showErrorMessage(fault->section, localized(fault->message.c_str()));
-        m_createButton->setEnabled(false);
-        return;
-    }
-    // Changes to the profile the browser applies wait while its content
-    // blocker is switched off.
-    if (m_hub.checkSelectedProfileActive() && !m_hub.blockerEnabled()) {
-        platform::defaultCenter().post(std::string(notifications::kBlockerAlert), this);
-        return;
-    }
-    auto rule = std::get<CustomRulePtr>(std::move(built));
-    if (m_mode == 1 && asksRuleAlert(*rule)) {
-        showRuleAlert(rule->action(), [this, rule](bool confirmed) {
-            if (confirmed) {
-                compileAndSave(rule);
-            }
-        });
-        return;
-    }
-    compileAndSave(std::move(rule));
-}
-
-void CRAddViewController::showRuleAlert([[maybe_unused]] BlockerAction action,
-                                        const std::function<void(bool)>& completionHandler)
-{
-    if (completionHandler) {
-        completionHandler(true);
-    }
-}
-
-void CRAddViewController::compileAndSave(CustomRulePtr rule)
-{
-    dropCheck();
-    m_checking = true;
-    m_createButton->setEnabled(false);
-    const auto generation = m_checkGeneration;
-    auto checked = std::make_shared<CustomRule>(rule->copy());
-    platform::globalQueue().async([self = QPointer(this), rule, checked, generation] {
-        const CompileCheck check = checkRuleWithBrowser(*checked);
-        platform::mainQueue().async([self, rule, check, generation] {
-            if (!self || self->m_checkGeneration != generation) {
-                return;
-            }
-            self->m_checking = false;
-            if (check.verdict == CompileCheck::Verdict::rejected) {
-                self->browserRefused(*rule, check.message);
-            } else {
-                self->save(rule);
-            }
-        });
-    });
-}
-
-void CRAddViewController::browserRefused(const CustomRule& rule, const std::string& reason)
-{
-    const QString message = localized("The browser can't use this rule.");
-    if (reason == kEmptyExtensionReason && rule.action() == BlockerAction::hideContent) {
-        showErrorMessage(FormSection::selector, message);
-    } else if (!isWebsiteListAction(rule.action())) {
-        showErrorMessage(FormSection::urlFilter, message);
-    } else {
-        m_hub.showOkayAlert(message.toStdString(), std::nullopt, [](ModalResponse) {});
-    }
-    m_createButton->setEnabled(false);
-}
-
-void CRAddViewController::save(const CustomRulePtr& rule)
-{
-    const auto profile = m_hub.selectedProfile();
-    dismissPopover();
-    std::optional<ReloadOperation> reload;
-    if (m_mode == 2 && m_customRule) {
-        if (!m_customRule->isEqual(*rule)) {
-            // The background write gets a rule of its own.
-            auto written = std::make_shared<CustomRule>(rule->copy());
-            written->setRuleType(rule->ruleType());
-            platform::globalQueue().async([&wrapper = m_hub.dataWrapper(), written] {
-                // Only logged, as every edit of the form: the list shows the rule as edited.
-                static_cast<void>(wrapper.updateCustomRulesDetails({written}));
-            });
-            if (isActive(*m_customRule) && !m_customRule->checkSameHash(*rule)) {
-                reload = ReloadOperation::update;
-            }
-        }
-        platform::mainQueue().async([self = QPointer(this), rule] {
-            if (self && self->m_delegate) {
-                self->m_delegate->customRuleUpdated(rule);
-            }
-        });
-    } else {
-        // Only logged, as every edit of the form: the list shows the rule as made.
-        static_cast<void>(m_hub.dataWrapper().addCustomRulesDetails({rule}));
-        platform::mainQueue().async([self = QPointer(this), rule] {
-            if (self && self->m_delegate) {
-                self->m_delegate->customRuleAdded(rule);
-            }
-        });
-        if (isActive(*rule)) {
-            reload = ReloadOperation::add;
-        }
-    }
-    if (reload && profile) {
-        m_hub.reloadProfileRules(profile, ReloadType::customRules, *reload, false, {rule});
-    }
 }
 
 } // namespace qm

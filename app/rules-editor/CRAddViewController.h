@@ -9,18 +9,9 @@
 #include "model/CustomRule.h"
 #include "platform/NotificationCenter.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QToolButton>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,17 +20,22 @@
 
 namespace qm {
 
+class AppliesToSection;
 class CRAddViewControllerDelegate;
-class DomainListModel;
 class EditorHub;
 class FilePanels;
+class NameFilterSection;
+class TypesSection;
+class WebsitesSection;
 
 // The rule form of the custom-rule page, in place of the detail pane while it
 // is open: the container sets its mode (1 a new rule of the action, 2 the
 // given rule), action, rule and delegate, then asks it to set itself up. The
 // button is enabled only while the input is complete; pressing it builds and
 // checks the rule, has the browser compile it, stores it and asks for the
-// recompilation. Main thread only.
+// recompilation (CRAddRuleSaving.cpp). The form is made of its sections (name
+// and filter, resource and load types, websites, applies-to); it keeps the
+// rule's state and decides what the user's steps in them do. Main thread only.
 class CRAddViewController final : public MainViewController,
                                   public CRDomainAddViewControllerDelegate,
                                   public CRFilterDetailViewControllerDelegate,
@@ -101,44 +97,17 @@ public:
     bool filterRegularExpression() const { return m_filterRegularExpression; }
     bool filterCaseSensitive() const { return m_filterCaseSensitive; }
     BlockerDomainType domainType() const { return m_domainType; }
-    const std::vector<std::string>& domains() const { return m_domains; }
+    const std::vector<std::string>& domains() const;
     FormSection shownErrorSection() const { return m_errorSection; }
     // The rule is with the browser for its check.
     bool saving() const { return m_checking; }
 
-    QLineEdit* ruleNameTextField() const { return m_ruleNameTextField; }
-    QLineEdit* urlFilterTextField() const { return m_urlFilterTextField; }
-    QLineEdit* selectorTextField() const { return m_selectorTextField; }
-    QLabel* urlFilterErrorTextField() const { return m_urlFilterErrorTextField; }
-    QLabel* selectorErrorTextField() const { return m_selectorErrorTextField; }
-    QButtonGroup* resourceSelectMatrix() const { return m_resourceSelectMatrix; }
-    QButtonGroup* loadSelectMatrix() const { return m_loadSelectMatrix; }
-    const std::vector<QPointer<QCheckBox>>& resourceCells() const { return m_resourceCells; }
-    const std::vector<QPointer<QCheckBox>>& loadCells() const { return m_loadCells; }
-    QListView* domainTableView() const { return m_domainTableView; }
-    QComboBox* domainFilterPopupButton() const { return m_domainFilterPopupButton; }
-    QPushButton* createButton() const { return m_createButton; }
-    QPushButton* cancelButton() const { return m_cancelButton; }
-    QToolButton* addDomainButton() const { return m_addDomainButton; }
-    QToolButton* removeDomainButton() const { return m_removeDomainButton; }
-    QToolButton* importWebsitesButton() const { return m_importWebsitesButton; }
-    QWidget* subdomainsPanelView() const { return m_subdomainsPanelView; }
-    QComboBox* subdomainsPopupButton() const { return m_subdomainsPopupButton; }
-    QToolButton* filterInfoButton() const { return m_filterInfoButton; }
-    QMenu* domainMenu() const { return m_domainMenu.get(); }
-    Popover* popover() const { return m_popover; }
-    QWidget* section(const char* objectName) const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildView();
-    QWidget* buildTypes(const char* name, const char* caption, const char* selectName,
-                        QPointer<QButtonGroup>& select, std::vector<QPointer<QCheckBox>>& cells,
-                        const std::vector<const char*>& titles);
-    QWidget* buildWebsites();
+    QWidget* buildSections();
     QWidget* buildButtons();
+    void connectSections();
+    void addShortcuts();
     void setupAccessibility();
     void addObservers();
 
@@ -148,18 +117,16 @@ private:
     void configureConstraints();
     void showSectionsForAction();
     void loadPreferences();
-    void setTypes(QButtonGroup* select, const std::vector<QPointer<QCheckBox>>& cells,
-                  const OptString& stored, std::size_t all, bool resources);
-    void selectAction(QButtonGroup* select, const std::vector<QPointer<QCheckBox>>& cells);
-    void setDomainPopupIndex(int index);
     void domainTypeChanged();
+    // "All websites" can be chosen only while no website is listed.
     void updateAllWebsitesItem();
+    // The first website of a rule for all websites makes it one for the
+    // specified websites.
+    void specifyWebsitesOnceListed();
     void deleteDomain();
-    std::vector<int> selectedDomainRows() const;
 
     void showErrorMessage(FormSection section, const QString& message);
     void hideErrorMessage();
-    void changeLineColors();
     void showPopover(MainViewController* content, QWidget* anchor, const QRect& rect,
                      Qt::Edge edge);
     void dismissPopover();
@@ -186,41 +153,21 @@ private:
     BlockerDomainType m_domainType = BlockerDomainType::allWebsites;
     FormSection m_errorSection = FormSection::none;
     std::unique_ptr<CustomRule> m_currentCustomRule;
-    std::vector<std::string> m_domains;
     // Counts the checks; an answer for an older one is dropped.
     std::uint64_t m_checkGeneration = 0;
     bool m_checking = false;
 
-    QPointer<QLineEdit> m_ruleNameTextField;
-    QPointer<QLineEdit> m_urlFilterTextField;
-    QPointer<QLineEdit> m_selectorTextField;
-    QPointer<QWidget> m_nameTextLine;
-    QPointer<QWidget> m_filterTextLine;
-    QPointer<QWidget> m_selectorTextLine;
-    QPointer<QLabel> m_urlFilterErrorTextField;
-    QPointer<QLabel> m_selectorErrorTextField;
-    QPointer<QButtonGroup> m_resourceSelectMatrix;
-    QPointer<QButtonGroup> m_loadSelectMatrix;
-    std::vector<QPointer<QCheckBox>> m_resourceCells;
-    std::vector<QPointer<QCheckBox>> m_loadCells;
-    QPointer<QListView> m_domainTableView;
-    QPointer<DomainListModel> m_domainModel;
-    QPointer<QWidget> m_domainTableBox;
-    QPointer<QComboBox> m_domainFilterPopupButton;
+    QPointer<NameFilterSection> m_nameFilter;
+    QPointer<TypesSection> m_resourceTypes;
+    QPointer<TypesSection> m_loadTypes;
+    QPointer<WebsitesSection> m_websites;
+    QPointer<AppliesToSection> m_appliesTo;
     QPointer<QPushButton> m_createButton;
     QPointer<QPushButton> m_cancelButton;
     QPointer<QPushButton> m_helpButton;
-    QPointer<QToolButton> m_addDomainButton;
-    QPointer<QToolButton> m_removeDomainButton;
-    QPointer<QToolButton> m_importWebsitesButton;
-    QPointer<QToolButton> m_filterInfoButton;
-    std::unique_ptr<QMenu> m_domainMenu;
     QPointer<Popover> m_popover;
     // Return and Enter save, Escape cancels; off while a popover takes the keys.
     std::vector<QPointer<QShortcut>> m_formShortcuts;
-    QPointer<QWidget> m_subdomainsPanelView;
-    QPointer<QComboBox> m_subdomainsPopupButton;
-    std::vector<QPointer<QLabel>> m_captions;
     std::vector<platform::NotificationCenter::Observation> m_observations;
 };
 

@@ -25,7 +25,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <atomic>
 
@@ -155,14 +157,16 @@ TEST_F(AccessibilityWalkTest, RuleRowsAndTheirDetailsFormAndWebsitePopover)
     auto& form = *container().crAddViewController();
     list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
     ASSERT_EQ(look(), Untold{}) << "the form open";
-    form.addDomainButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return form.popover() && form.popover()->isVisible(); }));
-    m_walker.watch(form.popover());
+    form.findChild<QToolButton*>("addDomainButton")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return form.findChild<qm::Popover*>() && form.findChild<qm::Popover*>()->isVisible();
+    }));
+    m_walker.watch(form.findChild<qm::Popover*>());
     ASSERT_EQ(look(), Untold{}) << "the website popover open";
-    form.popover()->close();
-    ASSERT_TRUE(waitUntil([&] { return !form.popover(); }));
+    form.findChild<qm::Popover*>()->close();
+    ASSERT_TRUE(waitUntil([&] { return !form.findChild<qm::Popover*>(); }));
     ASSERT_EQ(look(), Untold{}) << "the website popover gone";
-    form.cancelButton()->click();
+    form.findChild<QPushButton*>("cancelButton")->click();
     ASSERT_EQ(look(), Untold{}) << "the form closed";
 
     list().searchField()->setText(QStringLiteral("Rule"));

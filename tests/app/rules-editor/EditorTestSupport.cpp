@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRSplitViewController.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/SelectionMemory.h"
@@ -138,6 +140,11 @@ qm::CRViewController& EditorTest::showPage(qm::ListOptions options)
 qm::CRListViewController& EditorTest::list()
 {
     return *m_page->listViewController();
+}
+
+qm::CRAddViewController& EditorTest::form()
+{
+    return *m_page->splitViewController()->containerViewController()->crAddViewController();
 }
 
 void EditorTest::settle()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/FileDataHandler.h"
+#include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/EditorStores.h"
 #include "app/rules-editor/StoreEditorHub.h"
@@ -133,6 +134,15 @@ protected:
     // The page, shown, after its first load.
     qm::CRViewController& showPage(qm::ListOptions options = {});
     qm::CRListViewController& list();
+    // The page's rule form.
+    qm::CRAddViewController& form();
+    // The form's widget of the object name; the test fails without one.
+    template <typename Widget> Widget* formChild(const char* objectName)
+    {
+        auto* child = form().findChild<Widget*>(QString::fromLatin1(objectName));
+        EXPECT_NE(child, nullptr) << objectName;
+        return child;
+    }
     // Runs what the work queue holds, then the main thread's share of it.
     void settle();
     // The identifiers of the rows shown.

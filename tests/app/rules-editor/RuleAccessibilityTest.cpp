@@ -17,13 +17,7 @@ namespace {
 
 using qm::BlockerAction;
 
-class RuleAccessibilityTest : public qmtest::EditorTest {
-protected:
-    qm::CRAddViewController& form()
-    {
-        return *m_page->splitViewController()->containerViewController()->crAddViewController();
-    }
-};
+using RuleAccessibilityTest = qmtest::EditorTest;
 
 QString accessibleName(QWidget* widget)
 {
@@ -54,9 +48,9 @@ TEST_F(RuleAccessibilityTest, TheFormsFieldsAreNamedByTheirCaptions)
         QWidget* field;
         const char* name;
     } cases[] = {
-        {form().ruleNameTextField(), "Name"},
-        {form().urlFilterTextField(), "URL Filter"},
-        {form().selectorTextField(), "Selector"},
+        {formChild<QLineEdit>("ruleNameTextField"), "Name"},
+        {formChild<QLineEdit>("urlFilterTextField"), "URL Filter"},
+        {formChild<QLineEdit>("selectorTextField"), "Selector"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.field, nullptr) << c.name;

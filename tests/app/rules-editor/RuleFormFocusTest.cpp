@@ -13,10 +13,14 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +39,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
     }
 
-    qm::CRAddViewController& form()
-    {
-        return *m_page->splitViewController()->containerViewController()->crAddViewController();
-    }
     qm::CRDetailViewController& pane()
     {
         return *m_page->splitViewController()->containerViewController()->crDetailViewController();
@@ -71,15 +71,15 @@ TEST_F(RuleFormFocusTest, TheNameFieldHasTheFocusWhenTheFormOpensInEitherMode)
 {
     start();
     openAdd(BlockerAction::hideContent);
-    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{true, false, false}));
-    form().cancelButton()->click();
+    formChild<QPushButton>("cancelButton")->click();
     settle();
 
     pane().editCustomRule();
     settle();
     ASSERT_TRUE(m_hub->crAdd());
-    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{true, false, false}));
 }
 
@@ -87,30 +87,104 @@ TEST_F(RuleFormFocusTest, TabGoesThroughTheTextFieldsInOrderAndTheUnderlineFollo
 {
     start();
     openAdd(BlockerAction::hideContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("urlFilterTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(focusIs(form().selectorTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("selectorTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, true}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("urlFilterTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
 
     // Another control with the focus leaves every line plain.
-    form().cancelButton()->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(focusIs(form().cancelButton()));
+    formChild<QPushButton>("cancelButton")->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(focusIs(formChild<QPushButton>("cancelButton")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(RuleFormFocusTest, TabVisitsTheFormsControlsInTheirOrder)
+{
+    // Each stop by its object name, else by its text.
+    const auto formStops = [&] {
+        std::vector<std::string> stops;
+        for (QWidget* stop : qmtest::focusChain()) {
+            if (!form().isAncestorOf(stop)) {
+                break;
+            }
+            const auto* button = qobject_cast<QAbstractButton*>(stop);
+            stops.push_back(!stop->objectName().isEmpty() ? stop->objectName().toStdString()
+                            : button                      ? button->text().toStdString()
+                                                          : stop->metaObject()->className());
+        }
+        return stops;
+    };
+    // Chooses the specific types of both kinds: their cells take the focus too.
+    const auto chooseSpecificTypes = [&] {
+        for (const char* section : {"resourceStackView", "loadStackView"}) {
+            for (auto* choice :
+                 form().findChild<QWidget*>(section)->findChildren<QRadioButton*>()) {
+                if (choice->text() == "Specific") {
+                    choice->click();
+                }
+            }
+        }
+    };
+    using Stops = std::vector<std::string>;
+    const Stops websites{"domainTableView", "addDomainButton", "importWebsitesButton"};
+    const auto join = [](std::initializer_list<Stops> parts) {
+        Stops all;
+        for (const auto& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+    const struct {
+        BlockerAction action;
+        bool specificTypes;
+        Stops stops;
+    } cases[] = {
+        {BlockerAction::blockContent, false,
+         join({{"urlFilterTextField", "filterInfoButton", "All", "All"},
+               websites,
+               {"domainFilterPopupButton", "cancelButton", "createButton"}})},
+        {BlockerAction::blockContent, true,
+         join({{"urlFilterTextField", "filterInfoButton", "All", "Document", "Font", "Image",
+                "Media", "Pop-up", "Raw", "Script", "Style Sheet", "SVG", "All", "First Party",
+                "Third Party"},
+               websites,
+               {"domainFilterPopupButton", "cancelButton"}})},
+        {BlockerAction::hideContent, false,
+         join({{"urlFilterTextField", "selectorTextField", "filterInfoButton"},
+               websites,
+               {"domainFilterPopupButton", "cancelButton"}})},
+        {BlockerAction::blockWebsites, false, join({websites, {"cancelButton"}})},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qm::rawValue(c.action));
+        SCOPED_TRACE(c.specificTypes);
+        openAdd(c.action);
+        if (c.specificTypes) {
+            chooseSpecificTypes();
+        }
+        auto* name = form().findChild<QLineEdit*>("ruleNameTextField");
+        name->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focusIs(name));
+        EXPECT_EQ(formStops(), c.stops);
+        form().findChild<QPushButton*>("cancelButton")->click();
+        settle();
+    }
 }
 
 TEST_F(RuleFormFocusTest, ReturnSavesAndTheFocusGoesBackToTheList)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" By Keyboard"));
-    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Return);
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    QTest::keyClicks(formChild<QLineEdit>("ruleNameTextField"), QStringLiteral(" By Keyboard"));
+    QTest::keyClick(formChild<QLineEdit>("ruleNameTextField"), Qt::Key_Return);
     ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
     settle();
     ASSERT_EQ(list().model()->rowCount(), 3);
@@ -122,9 +196,9 @@ TEST_F(RuleFormFocusTest, ReturnSavesAndTheFocusGoesBackToTheList)
     // An edit saved the same way.
     pane().editCustomRule();
     settle();
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" Again"));
-    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Enter);
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    QTest::keyClicks(formChild<QLineEdit>("ruleNameTextField"), QStringLiteral(" Again"));
+    QTest::keyClick(formChild<QLineEdit>("ruleNameTextField"), Qt::Key_Enter);
     ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
     settle();
     const auto saved = list().model()->rule(0);
@@ -142,8 +216,8 @@ TEST_F(RuleFormFocusTest, ReturnWithTheButtonDisabledSavesNothing)
 {
     start();
     openAdd(BlockerAction::hideContent);
-    ASSERT_FALSE(form().createButton()->isEnabled());
-    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Return);
+    ASSERT_FALSE(formChild<QPushButton>("createButton")->isEnabled());
+    QTest::keyClick(formChild<QLineEdit>("ruleNameTextField"), Qt::Key_Return);
     settle();
     EXPECT_TRUE(m_hub->crAdd());
     EXPECT_EQ(m_hub->dataWrapperUses(), 0);
@@ -153,8 +227,8 @@ TEST_F(RuleFormFocusTest, CancelGivesTheFocusBackToTheList)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    form().cancelButton()->click();
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    formChild<QPushButton>("cancelButton")->click();
     settle();
     EXPECT_FALSE(m_hub->crAdd());
     EXPECT_TRUE(focusIs(listTable()));
@@ -164,8 +238,8 @@ TEST_F(RuleFormFocusTest, TheFirstRuleOfAnEmptyListTakesTheFocus)
 {
     start({});
     openAdd(BlockerAction::blockContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    QTest::keyClick(form().ruleNameTextField(), Qt::Key_Return);
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    QTest::keyClick(formChild<QLineEdit>("ruleNameTextField"), Qt::Key_Return);
     ASSERT_TRUE(qmtest::waitUntil([&] { return !m_hub->crAdd(); }, std::chrono::seconds(20)));
     settle();
     ASSERT_EQ(list().model()->rowCount(), 1);
@@ -177,17 +251,18 @@ TEST_F(RuleFormFocusTest, TheWebsitePopoverTakesTypingAndReturn)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-    QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
-    auto* entry = form().popover()->findChild<qm::CRDomainAddViewController*>();
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+    QTest::mouseClick(formChild<QToolButton>("addDomainButton"), Qt::LeftButton);
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return form().findChild<qm::Popover*>() && form().findChild<qm::Popover*>()->isVisible();
+    }));
+    auto* entry = form().findChild<qm::Popover*>()->findChild<qm::CRDomainAddViewController*>();
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(focusIs(entry->domainTextField()));
 
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Example.com"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
     ASSERT_EQ(form().domains().size(), 1u);
     EXPECT_NE(form().domains().front().find("example.com"), std::string::npos);
     // That Return was the popover's: the rule is not saved, and the window's
@@ -196,7 +271,7 @@ TEST_F(RuleFormFocusTest, TheWebsitePopoverTakesTypingAndReturn)
     EXPECT_TRUE(m_hub->crAdd());
     m_page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
-    EXPECT_TRUE(focusIs(form().ruleNameTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
 }
 
 TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFocus)
@@ -205,10 +280,12 @@ TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFoc
     openAdd(BlockerAction::blockContent);
     for (const char* control : {"subdomainButton", "cancelButton", "addButton"}) {
         SCOPED_TRACE(control);
-        QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
-        ASSERT_TRUE(
-            qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
-        auto* entry = form().popover()->findChild<qm::CRDomainAddViewController*>();
+        QTest::mouseClick(formChild<QToolButton>("addDomainButton"), Qt::LeftButton);
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            return form().findChild<qm::Popover*>() &&
+                   form().findChild<qm::Popover*>()->isVisible();
+        }));
+        auto* entry = form().findChild<qm::Popover*>()->findChild<qm::CRDomainAddViewController*>();
         ASSERT_NE(entry, nullptr);
         QTest::keyClicks(entry->domainTextField(), QStringLiteral("%1.example").arg(control));
         auto* focused = entry->findChild<QWidget*>(QString::fromLatin1(control));
@@ -216,7 +293,7 @@ TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFoc
         focused->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(focusIs(focused));
         QTest::keyClick(focused, Qt::Key_Return);
-        EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+        EXPECT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
         m_page->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
     }
@@ -235,10 +312,10 @@ TEST_F(RuleFormFocusTest, EscapeCancelsTheFormAndGivesTheFocusBackToTheList)
         } else {
             openAdd(BlockerAction::blockContent);
         }
-        ASSERT_TRUE(focusIs(form().ruleNameTextField()));
-        QTest::keyClicks(form().ruleNameTextField(), QStringLiteral(" Changed"));
-        form().urlFilterTextField()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(form().urlFilterTextField(), Qt::Key_Escape);
+        ASSERT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+        QTest::keyClicks(formChild<QLineEdit>("ruleNameTextField"), QStringLiteral(" Changed"));
+        formChild<QLineEdit>("urlFilterTextField")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(formChild<QLineEdit>("urlFilterTextField"), Qt::Key_Escape);
         settle();
         EXPECT_FALSE(m_hub->crAdd());
         EXPECT_TRUE(focusIs(listTable()));
@@ -250,12 +327,12 @@ TEST_F(RuleFormFocusTest, AClickBesideTheControlsLeavesTheFocusInItsField)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    form().urlFilterTextField()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(focusIs(form().urlFilterTextField()));
+    formChild<QLineEdit>("urlFilterTextField")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusIs(formChild<QLineEdit>("urlFilterTextField")));
     auto* caption = form().findChild<QLabel*>("domainNameTextField");
     ASSERT_NE(caption, nullptr);
     QTest::mouseClick(caption, Qt::LeftButton);
-    EXPECT_TRUE(focusIs(form().urlFilterTextField()));
+    EXPECT_TRUE(focusIs(formChild<QLineEdit>("urlFilterTextField")));
     EXPECT_EQ(accentedLines(), (std::vector<bool>{false, true, false}));
 }
 
@@ -263,12 +340,13 @@ TEST_F(RuleFormFocusTest, EscapeClosesThePopoverAndAddsNothing)
 {
     start();
     openAdd(BlockerAction::blockContent);
-    QTest::mouseClick(form().addDomainButton(), Qt::LeftButton);
-    ASSERT_TRUE(
-        qmtest::waitUntil([&] { return form().popover() && form().popover()->isVisible(); }));
+    QTest::mouseClick(formChild<QToolButton>("addDomainButton"), Qt::LeftButton);
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return form().findChild<qm::Popover*>() && form().findChild<qm::Popover*>()->isVisible();
+    }));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a.com"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().popover(); }));
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
     EXPECT_TRUE(form().domains().empty());
     EXPECT_TRUE(m_hub->crAdd());
 }

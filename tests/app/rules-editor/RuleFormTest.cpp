@@ -20,8 +20,13 @@
 #include "support/TempDir.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolButton>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -36,7 +41,6 @@ using Reload = qmtest::RecordingEditorHub::Reload;
 class RuleFormTest : public qmtest::EditorTest {
 protected:
     qm::CRDetailViewController& pane() { return *container().crDetailViewController(); }
-    qm::CRAddViewController& form() { return *container().crAddViewController(); }
     qm::CRContainerViewController& container()
     {
         return *m_page->splitViewController()->containerViewController();
@@ -68,8 +72,8 @@ protected:
     // heard of it.
     void save()
     {
-        ASSERT_TRUE(form().createButton()->isEnabled());
-        form().createButton()->click();
+        ASSERT_TRUE(formChild<QPushButton>("createButton")->isEnabled());
+        formChild<QPushButton>("createButton")->click();
         ASSERT_TRUE(qmtest::waitUntil([&] { return !form().saving(); }, std::chrono::seconds(20)));
         settle();
     }
@@ -102,15 +106,15 @@ TEST_F(RuleFormTest, EachActionIsAddedEndToEnd)
         const auto action = static_cast<BlockerAction>(raw);
         SCOPED_TRACE(raw);
         openAdd(action);
-        type(form().ruleNameTextField(), QStringLiteral("Rule %1").arg(raw));
+        type(formChild<QLineEdit>("ruleNameTextField"), QStringLiteral("Rule %1").arg(raw));
         if (action == BlockerAction::hideContent) {
-            type(form().selectorTextField(), QStringLiteral("div.ad-banner"));
+            type(formChild<QLineEdit>("selectorTextField"), QStringLiteral("div.ad-banner"));
         }
         if (qm::isWebsiteListAction(action)) {
-            EXPECT_FALSE(form().createButton()->isEnabled());
+            EXPECT_FALSE(formChild<QPushButton>("createButton")->isEnabled());
             form().domainAdded("*example.com");
         } else {
-            type(form().urlFilterTextField(), QStringLiteral("ads%1.js").arg(raw));
+            type(formChild<QLineEdit>("urlFilterTextField"), QStringLiteral("ads%1.js").arg(raw));
         }
         save();
 
@@ -162,7 +166,7 @@ TEST_F(RuleFormTest, ACancelledFormLeavesTheListAsItWas)
     addRules(kProfileID, {{"r1", "One"}, {"r2", "Two"}});
     showPage();
     openAdd(BlockerAction::blockContent);
-    form().cancelButton()->click();
+    formChild<QPushButton>("cancelButton")->click();
     settle();
     EXPECT_FALSE(m_hub->crAdd());
     EXPECT_EQ(shownRuleIDs(), (std::vector<std::string>{"r1", "r2"}));
@@ -182,9 +186,9 @@ TEST_F(RuleFormTest, EditsStoreOnlyChangesAndRecompileOnlyCompiledFields)
     // Unchanged: nothing written, yet the list hears of it.
     pane().editCustomRule();
     settle();
-    EXPECT_FALSE(form().createButton()->isEnabled());
-    EXPECT_EQ(form().urlFilterTextField()->text(), "ads.js");
-    type(form().ruleNameTextField(), "One");
+    EXPECT_FALSE(formChild<QPushButton>("createButton")->isEnabled());
+    EXPECT_EQ(formChild<QLineEdit>("urlFilterTextField")->text(), "ads.js");
+    type(formChild<QLineEdit>("ruleNameTextField"), "One");
     save();
     EXPECT_FALSE(m_hub->crAdd());
     EXPECT_EQ(m_hub->dataWrapperUses(), 0);
@@ -193,7 +197,7 @@ TEST_F(RuleFormTest, EditsStoreOnlyChangesAndRecompileOnlyCompiledFields)
     // A rename is stored, not recompiled.
     pane().editCustomRule();
     settle();
-    type(form().ruleNameTextField(), "Renamed");
+    type(formChild<QLineEdit>("ruleNameTextField"), "Renamed");
     save();
     ASSERT_TRUE(qmtest::waitUntil([&] { return stored("r1")->ruleName() == "Renamed"; }));
     EXPECT_TRUE(m_hub->reloads().empty());
@@ -203,7 +207,7 @@ TEST_F(RuleFormTest, EditsStoreOnlyChangesAndRecompileOnlyCompiledFields)
     // A new filter is recompiled as an update.
     pane().editCustomRule();
     settle();
-    type(form().urlFilterTextField(), "tracker.js");
+    type(formChild<QLineEdit>("urlFilterTextField"), "tracker.js");
     save();
     ASSERT_TRUE(qmtest::waitUntil([&] { return stored("r1")->filter() == "tracker\\.js"; }));
     EXPECT_EQ(
@@ -215,7 +219,7 @@ TEST_F(RuleFormTest, AUrlRuleReopensAsTypedAndSurvivesARenameWithTheRegexPrefere
 {
     showPage();
     openAdd(BlockerAction::blockContent);
-    type(form().urlFilterTextField(), "https://Example.com/ads?x=1");
+    type(formChild<QLineEdit>("urlFilterTextField"), "https://Example.com/ads?x=1");
     save();
     const auto rule = list().model()->rule(0);
     ASSERT_TRUE(rule);
@@ -225,9 +229,9 @@ TEST_F(RuleFormTest, AUrlRuleReopensAsTypedAndSurvivesARenameWithTheRegexPrefere
     setPreference("customRuleURLFilterFormat", 1);
     pane().editCustomRule();
     settle();
-    EXPECT_EQ(form().urlFilterTextField()->text(), "https://Example.com/ads?x=1");
+    EXPECT_EQ(formChild<QLineEdit>("urlFilterTextField")->text(), "https://Example.com/ads?x=1");
     EXPECT_FALSE(form().filterRegularExpression());
-    type(form().ruleNameTextField(), "Renamed");
+    type(formChild<QLineEdit>("ruleNameTextField"), "Renamed");
     save();
     const auto ruleID = rule->ruleID().value_or("");
     ASSERT_TRUE(qmtest::waitUntil([&] { return stored(ruleID)->ruleName() == "Renamed"; }));
@@ -245,7 +249,7 @@ TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
     showPage();
     form().setFilePanels(&panels);
     openAdd(BlockerAction::blockContent);
-    auto* popup = form().domainFilterPopupButton();
+    auto* popup = formChild<QComboBox>("domainFilterPopupButton");
     const auto allWebsitesEnabled = [&] {
         return qobject_cast<QStandardItemModel*>(popup->model())->item(2)->isEnabled();
     };
@@ -262,7 +266,7 @@ TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
 
     panels.answer({qm::kModalResponseOK, QStringLiteral("/tmp/sites.txt"), false});
     panels.answer({qm::kModalResponseOK, QStringLiteral("/tmp/sites.txt"), false});
-    ASSERT_TRUE(form().importWebsitesButton()->isEnabled());
+    ASSERT_TRUE(formChild<QToolButton>("importWebsitesButton")->isEnabled());
     form().importWebsitesAction();
     settle();
     EXPECT_EQ(form().domains(), (std::vector<std::string>{"*one.com", "*www.two.com", "*a.com"}));
@@ -270,13 +274,13 @@ TEST_F(RuleFormTest, WebsitesAreAddedEditedDeletedAndImported)
     settle();
     EXPECT_EQ(form().domains().size(), 3u);
 
-    form().domainTableView()->selectAll();
+    formChild<QListView>("domainTableView")->selectAll();
     form().removeDomainAction();
     EXPECT_TRUE(form().domains().empty());
     EXPECT_EQ(form().domainType(), BlockerDomainType::allWebsites);
     EXPECT_EQ(popup->currentIndex(), 2);
     EXPECT_TRUE(allWebsitesEnabled());
-    EXPECT_FALSE(form().removeDomainButton()->isEnabled());
+    EXPECT_FALSE(formChild<QToolButton>("removeDomainButton")->isEnabled());
 }
 
 TEST_F(RuleFormTest, EditDeleteRemovesTheSelectedWebsitesWhileTheirTableHasTheFocus)
@@ -285,7 +289,7 @@ TEST_F(RuleFormTest, EditDeleteRemovesTheSelectedWebsitesWhileTheirTableHasTheFo
     openAdd(BlockerAction::blockContent);
     form().domainAdded("a.com");
     form().domainAdded("*b.com");
-    auto* table = form().domainTableView();
+    auto* table = formChild<QListView>("domainTableView");
     ASSERT_TRUE(QTest::qWaitForWindowActive(table->window()));
     table->setFocus();
     ASSERT_TRUE(qmtest::waitUntil([&] { return table->hasFocus(); }));
@@ -302,8 +306,9 @@ TEST_F(RuleFormTest, EditDeleteRemovesTheSelectedWebsitesWhileTheirTableHasTheFo
 
     // With the focus elsewhere the selected website stays.
     table->selectAll();
-    form().ruleNameTextField()->setFocus();
-    ASSERT_TRUE(qmtest::waitUntil([&] { return form().ruleNameTextField()->hasFocus(); }));
+    formChild<QLineEdit>("ruleNameTextField")->setFocus();
+    ASSERT_TRUE(
+        qmtest::waitUntil([&] { return formChild<QLineEdit>("ruleNameTextField")->hasFocus(); }));
     EXPECT_FALSE(form().validateEditCommand(qm::EditCommand::remove));
     form().performEditCommand(qm::EditCommand::remove);
     EXPECT_EQ(form().domains(), std::vector<std::string>{"a.com"});
@@ -315,7 +320,7 @@ TEST_F(RuleFormTest, WebsiteRowsTellWhetherTheirSubdomainsAreIncluded)
     openAdd(BlockerAction::blockContent);
     form().domainAdded("a.com");
     form().domainAdded("*b.com");
-    const auto* model = form().domainTableView()->model();
+    const auto* model = formChild<QListView>("domainTableView")->model();
     EXPECT_EQ(model->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
               "Subdomains included");
     EXPECT_EQ(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(),
@@ -327,8 +332,8 @@ TEST_F(RuleFormTest, UntickingTheRegexInThePopoverKeepsTheFormsFormat)
     showPage();
     openAdd(BlockerAction::blockContent);
     form().filterFormatAction();
-    ASSERT_TRUE(qmtest::waitUntil([&] { return form().popover() != nullptr; }));
-    auto* format = form().popover()->findChild<qm::CRFilterDetailViewController*>();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return form().findChild<qm::Popover*>() != nullptr; }));
+    auto* format = form().findChild<qm::Popover*>()->findChild<qm::CRFilterDetailViewController*>();
     ASSERT_NE(format, nullptr);
     auto* popup = format->filterURLPopupButton();
     popup->setCurrentIndex(1);
@@ -353,7 +358,7 @@ TEST_F(RuleFormTest, TheBlockerGuardHoldsForTheActiveProfileOnly)
 
     m_hub->setSelectedProfileActive(true);
     openAdd(BlockerAction::blockContent);
-    form().createButton()->click();
+    formChild<QPushButton>("createButton")->click();
     settle();
     EXPECT_EQ(alerts, 1);
     EXPECT_TRUE(m_hub->crAdd());
@@ -370,18 +375,18 @@ TEST_F(RuleFormTest, FaultsShowUnderTheirFieldAndStoreNothing)
 {
     showPage();
     openAdd(BlockerAction::hideContent);
-    type(form().selectorTextField(), "dïv");
-    form().createButton()->click();
+    type(formChild<QLineEdit>("selectorTextField"), "dïv");
+    formChild<QPushButton>("createButton")->click();
     settle();
     EXPECT_EQ(form().shownErrorSection(), qm::FormSection::selector);
-    EXPECT_TRUE(form().selectorErrorTextField()->isVisibleTo(&form()));
-    EXPECT_EQ(form().selectorErrorTextField()->text(),
+    EXPECT_TRUE(formChild<QLabel>("selectorErrorTextField")->isVisibleTo(&form()));
+    EXPECT_EQ(formChild<QLabel>("selectorErrorTextField")->text(),
               "The selector can't have non-ASCII characters.");
-    EXPECT_FALSE(form().createButton()->isEnabled());
+    EXPECT_FALSE(formChild<QPushButton>("createButton")->isEnabled());
 
-    type(form().selectorTextField(), "div");
+    type(formChild<QLineEdit>("selectorTextField"), "div");
     EXPECT_EQ(form().shownErrorSection(), qm::FormSection::none);
-    EXPECT_TRUE(form().createButton()->isEnabled());
+    EXPECT_TRUE(formChild<QPushButton>("createButton")->isEnabled());
     EXPECT_EQ(m_hub->dataWrapperUses(), 0);
 }
 
@@ -390,11 +395,12 @@ TEST_F(RuleFormTest, ARegexTheBrowserRejectsIsRefused)
     showPage();
     openAdd(BlockerAction::blockContent);
     form().formatRegularExpressionChanged(true);
-    type(form().urlFilterTextField(), "ads{2}");
+    type(formChild<QLineEdit>("urlFilterTextField"), "ads{2}");
     save();
     EXPECT_TRUE(m_hub->crAdd());
     EXPECT_EQ(form().shownErrorSection(), qm::FormSection::urlFilter);
-    EXPECT_EQ(form().urlFilterErrorTextField()->text(), "The browser can't use this rule.");
+    EXPECT_EQ(formChild<QLabel>("urlFilterErrorTextField")->text(),
+              "The browser can't use this rule.");
     EXPECT_EQ(m_hub->dataWrapperUses(), 0);
     EXPECT_TRUE(list().model()->isEmpty());
 }
@@ -406,7 +412,7 @@ TEST_F(RuleFormTest, WithoutTheBrowserTheSaveGoesThroughLogged)
     platform::LogCapture log;
     showPage();
     openAdd(BlockerAction::blockContent);
-    type(form().urlFilterTextField(), "ads");
+    type(formChild<QLineEdit>("urlFilterTextField"), "ads");
     save();
     EXPECT_FALSE(m_hub->crAdd());
     EXPECT_EQ(list().model()->rules().size(), 1u);

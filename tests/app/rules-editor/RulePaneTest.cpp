@@ -60,7 +60,6 @@ protected:
         return *m_page->splitViewController()->containerViewController();
     }
     qm::CRDetailViewController& pane() { return *container().crDetailViewController(); }
-    qm::CRAddViewController& form() { return *container().crAddViewController(); }
 
     // Whether the text stands at the widget's leading edge, a Latin text in
     // either direction.
@@ -144,8 +143,8 @@ TEST_F(RulePaneTest, ALatinFilterStandsAtTheLeadingEdgeInEitherDirection)
         pane().editCustomRule();
         settle();
         ASSERT_TRUE(m_hub->crAdd());
-        EXPECT_TRUE(standsAtTheLeadingEdge(*form().urlFilterTextField()));
-        form().cancelButton()->click();
+        EXPECT_TRUE(standsAtTheLeadingEdge(*formChild<QLineEdit>("urlFilterTextField")));
+        formChild<QPushButton>("cancelButton")->click();
         settle();
     }
 }

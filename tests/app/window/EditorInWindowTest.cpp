@@ -24,6 +24,7 @@
 #include "support/TempDir.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -265,13 +266,15 @@ TEST_F(EditorInWindowTest, EveryTextFieldCleansWhatIsPastedIntoIt)
     list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::hideContent));
     auto* form = page()->findChild<qm::CRAddViewController*>();
     ASSERT_NE(form, nullptr);
-    for (QLineEdit* field :
-         {form->ruleNameTextField(), form->urlFilterTextField(), form->selectorTextField()}) {
+    for (QLineEdit* field : {form->findChild<QLineEdit*>("ruleNameTextField"),
+                             form->findChild<QLineEdit*>("urlFilterTextField"),
+                             form->findChild<QLineEdit*>("selectorTextField")}) {
         pasteInto(field);
     }
     // What the program puts into a field stays as it is.
-    form->ruleNameTextField()->setText(QString::fromUtf8("x\u2028y"));
-    EXPECT_EQ(form->ruleNameTextField()->text(), QString::fromUtf8("x\u2028y"));
+    form->findChild<QLineEdit*>("ruleNameTextField")->setText(QString::fromUtf8("x\u2028y"));
+    EXPECT_EQ(form->findChild<QLineEdit*>("ruleNameTextField")->text(),
+              QString::fromUtf8("x\u2028y"));
 }
 
 // The page on the program's own file operations, over an empty default
@@ -341,7 +344,7 @@ TEST_F(EditorImportsInWindowTest, AWebsiteListIsImportedInTheFilesOrderWithoutRe
     list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
     ASSERT_TRUE(hub().crAdd());
     // The accessory's first item includes the subdomains.
-    form.subdomainsPopupButton()->setCurrentIndex(0);
+    form.findChild<QComboBox*>("subdomainsPopupButton")->setCurrentIndex(0);
 
     panels.answer({qm::kModalResponseOK, QString::fromStdString(file.string()), false});
     form.importWebsitesAction();
@@ -357,9 +360,10 @@ TEST_F(EditorImportsInWindowTest, AWebsiteListIsImportedInTheFilesOrderWithoutRe
                std::vector<std::string>{"*four.net", "*one.com", "*www.two.com", "*three.org"};
     }));
     ASSERT_EQ(panels.requests().size(), 2u);
-    EXPECT_EQ(panels.requests().front().open.accessoryView, form.subdomainsPanelView());
+    EXPECT_EQ(panels.requests().front().open.accessoryView,
+              form.findChild<QWidget*>("subdomainsPanelView"));
     EXPECT_EQ(form.domainType(), qm::BlockerDomainType::specifiedWebsites);
-    EXPECT_EQ(form.domainFilterPopupButton()->currentIndex(), 0);
+    EXPECT_EQ(form.findChild<QComboBox*>("domainFilterPopupButton")->currentIndex(), 0);
 }
 
 } // namespace

@@ -150,14 +150,15 @@ TEST_F(FocusChainTest, TabGoesThroughEveryFieldOfTheRuleForm)
     detail().showCRView();
     ASSERT_TRUE(waitUntil([this] { return ruleList().model()->rowCount() == 1; }));
     ruleList().showAddView(nullptr, 1, static_cast<std::int64_t>(qm::BlockerAction::hideContent));
-    ASSERT_TRUE(waitUntil([this] { return form().ruleNameTextField()->hasFocus(); }));
+    ASSERT_TRUE(waitUntil(
+        [this] { return form().findChild<QLineEdit*>("ruleNameTextField")->hasFocus(); }));
     const auto chain = focusChain();
     const Names names = namesOf(chain);
     EXPECT_TRUE(inOrder(names, {"urlFilterTextField", "selectorTextField", "filterInfoButton",
                                 "domainTableView", "addDomainButton", "importWebsitesButton",
                                 "domainFilterPopupButton", "cancelButton"}))
         << ::testing::PrintToString(names);
-    EXPECT_EQ(missed(form().ruleNameTextField(), chain), Names{});
+    EXPECT_EQ(missed(form().findChild<QLineEdit*>("ruleNameTextField"), chain), Names{});
 }
 
 TEST_F(FocusChainTest, CtrlFTakesTheFocusToTheRuleSearch)
@@ -170,9 +171,11 @@ TEST_F(FocusChainTest, CtrlFTakesTheFocusToTheRuleSearch)
 
     // Not while the field cannot be used: the form is open.
     ruleList().showAddView(nullptr, 1, static_cast<std::int64_t>(qm::BlockerAction::hideContent));
-    ASSERT_TRUE(waitUntil([this] { return form().ruleNameTextField()->hasFocus(); }));
-    QTest::keyClick(form().ruleNameTextField(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(form().ruleNameTextField()->hasFocus());
+    ASSERT_TRUE(waitUntil(
+        [this] { return form().findChild<QLineEdit*>("ruleNameTextField")->hasFocus(); }));
+    QTest::keyClick(form().findChild<QLineEdit*>("ruleNameTextField"), Qt::Key_F,
+                    Qt::ControlModifier);
+    EXPECT_TRUE(form().findChild<QLineEdit*>("ruleNameTextField")->hasFocus());
 }
 
 TEST_F(FocusChainTest, ADoubleClickRenamesTheProfileTheMenuMayRename)

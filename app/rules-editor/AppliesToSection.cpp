@@ -1,0 +1,71 @@
+#include "app/rules-editor/AppliesToSection.h"
+
+#include "app/controls/CustomColor.h"
+#include "app/controls/CustomView.h"
+#include "app/rules-editor/FormWidgets.h"
+#include "app/shell/ApplicationLanguage.h"
+
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+#include <array>
+
+namespace qm {
+namespace {
+
+// The pop-up's items, in their order.
+constexpr std::array kChoices{BlockerDomainType::specifiedWebsites,
+                              BlockerDomainType::exceptWebsites, BlockerDomainType::allWebsites};
+constexpr int kAllWebsitesIndex = 2;
+
+} // namespace
+
+AppliesToSection::AppliesToSection(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = makeFormColumn(*this, "domainFilterStackView");
+    m_caption = makeFormCaption("domainFilterNameTextField", "Applies To");
+    column->addWidget(m_caption);
+    m_domainFilterPopupButton = new QComboBox;
+    m_caption->setBuddy(m_domainFilterPopupButton);
+    m_domainFilterPopupButton->setObjectName(QStringLiteral("domainFilterPopupButton"));
+    m_domainFilterPopupButton->setFont(formTextFont());
+    auto* choices = new QStandardItemModel(m_domainFilterPopupButton);
+    for (const auto type : kChoices) {
+        choices->appendRow(new QStandardItem(localized(label(type)->data())));
+    }
+    m_domainFilterPopupButton->setModel(choices);
+    column->addWidget(m_domainFilterPopupButton);
+    connect(m_domainFilterPopupButton, &QComboBox::activated, this,
+            &AppliesToSection::domainTypeChosen);
+}
+
+void AppliesToSection::showDomainType(BlockerDomainType type)
+{
+    for (std::size_t index = 0; index < kChoices.size(); ++index) {
+        if (kChoices[index] == type) {
+            m_domainFilterPopupButton->setCurrentIndex(static_cast<int>(index));
+        }
+    }
+}
+
+std::optional<BlockerDomainType> AppliesToSection::chosenDomainType() const
+{
+    const int index = m_domainFilterPopupButton->currentIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= kChoices.size()) {
+        return std::nullopt;
+    }
+    return kChoices[static_cast<std::size_t>(index)];
+}
+
+void AppliesToSection::setAllWebsitesEnabled(bool enabled)
+{
+    auto* choices = qobject_cast<QStandardItemModel*>(m_domainFilterPopupButton->model());
+    choices->item(kAllWebsitesIndex)->setEnabled(enabled);
+}
+
+void AppliesToSection::setupColors()
+{
+    setTextColor(m_caption, CustomColor::tableFooterColor());
+}
+
+} // namespace qm

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/BlockerTypes.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+namespace qm {
+
+// How a rule applies to its websites, in a pop-up ("domainFilterPopupButton")
+// under the caption that names it: to the specified websites (item 0), to
+// all websites except them (1), or to all websites (2). Main thread only.
+class AppliesToSection final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AppliesToSection(QWidget* parent = nullptr);
+
+    // The pop-up on the type's item; a type without an item leaves it.
+    void showDomainType(BlockerDomainType type);
+    // The type of the chosen item; none without one.
+    std::optional<BlockerDomainType> chosenDomainType() const;
+    // Whether "All websites" can be chosen (only while no website is listed).
+    void setAllWebsitesEnabled(bool enabled);
+
+    void setupColors();
+
+signals:
+    // The user chose an item.
+    void domainTypeChosen();
+
+private:
+    QPointer<QLabel> m_caption;
+    QPointer<QComboBox> m_domainFilterPopupButton;
+};
+
+} // namespace qm

@@ -1,0 +1,93 @@
+// The rule form's website table: its list, what is removed, its menu and its
+// keys.
+
+#include "app/rules-editor/WebsitesSection.h"
+
+#include "EditorTestSupport.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+class WebsitesSectionTest : public qmtest::EditorTest {
+protected:
+    WebsitesSectionTest() { m_section.setEntries({"a.com", "*b.com", "c.com"}); }
+
+    void select(std::initializer_list<int> rows)
+    {
+        auto* table = m_section.tableView();
+        table->clearSelection();
+        for (const int row : rows) {
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select);
+        }
+    }
+
+    qm::WebsitesSection m_section{*m_hub};
+};
+
+TEST_F(WebsitesSectionTest, RemovalTakesTheSelectedRowsElseTheCurrentOne)
+{
+    m_section.insertAtTop({"new.com"});
+    EXPECT_EQ(m_section.entries(), (Entries{"new.com", "a.com", "*b.com", "c.com"}));
+    m_section.replaceEntry(0, "*new.com");
+    m_section.replaceEntry(9, "outside.com");
+    EXPECT_EQ(m_section.entries(), (Entries{"*new.com", "a.com", "*b.com", "c.com"}));
+
+    select({1, 3});
+    m_section.removeSelected();
+    EXPECT_EQ(m_section.entries(), (Entries{"*new.com", "*b.com"}));
+
+    auto* table = m_section.tableView();
+    table->selectionModel()->setCurrentIndex(table->model()->index(1, 0),
+                                             QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(m_section.rowToEdit(), 1);
+    m_section.removeSelected();
+    EXPECT_EQ(m_section.entries(), Entries{"*new.com"});
+    EXPECT_EQ(table->model()->rowCount(), 1);
+}
+
+TEST_F(WebsitesSectionTest, TheMenuNamesItsDeleteByTheSelection)
+{
+    auto* menu = m_section.findChild<QMenu*>(QStringLiteral("domainMenu"));
+    ASSERT_NE(menu, nullptr);
+    QSignalSpy shown(&m_section, &qm::WebsitesSection::menuShown);
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+
+    select({0, 2});
+    emit menu->aboutToShow();
+    EXPECT_EQ(actions[1]->text(), "Delete Domains");
+    EXPECT_FALSE(actions[0]->isEnabled());
+
+    select({2});
+    emit menu->aboutToShow();
+    EXPECT_EQ(actions[1]->text(), "Delete Domain");
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_EQ(shown.count(), 2);
+}
+
+TEST_F(WebsitesSectionTest, DeleteInTheTableAsksForRemovalOnlyWithASelection)
+{
+    QSignalSpy removals(&m_section, &qm::WebsitesSection::removeKeyPressed);
+    auto* remove = m_section.findChild<QToolButton*>(QStringLiteral("removeDomainButton"));
+    m_section.setRemoveEnabled(false);
+    QTest::keyClick(m_section.tableView(), Qt::Key_Delete);
+    EXPECT_EQ(removals.count(), 0);
+
+    select({1});
+    EXPECT_TRUE(remove->isEnabled());
+    for (const auto key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        QTest::keyClick(m_section.tableView(), key);
+    }
+    EXPECT_EQ(removals.count(), 2);
+    EXPECT_EQ(m_section.entries().size(), 3u) << "the form removes them";
+}
+
+} // namespace

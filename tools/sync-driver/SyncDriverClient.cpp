@@ -111,6 +111,7 @@ nlohmann::json SyncDriverClient::send(const nlohmann::json& command)
         return nlohmann::json::value_t::discarded;
     }
     if (!write(command.dump() + "\n")) {
+        takeWhatIsLeft();
         stopDriver("it took no command " + command.dump());
         return nlohmann::json::value_t::discarded;
     }
@@ -185,6 +186,21 @@ SyncDriverClient::Reading SyncDriverClient::readLine(Clock::time_point deadline,
         }
         if (count <= 0) {
             return Reading::ended;
+        }
+        m_received.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+void SyncDriverClient::takeWhatIsLeft()
+{
+    std::array<char, 4096> buffer{};
+    while (true) {
+        const auto count = recv(m_channel, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return;
         }
         m_received.append(buffer.data(), static_cast<std::size_t>(count));
     }

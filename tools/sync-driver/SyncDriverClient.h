@@ -47,6 +47,8 @@ private:
     enum class Reading { line, ended, late };
 
     Reading readLine(std::chrono::steady_clock::time_point deadline, std::string& line);
+    // What a driver that ended wrote before it went, read without waiting.
+    void takeWhatIsLeft();
     bool write(const std::string& text);
     // Kills the driver, collects it and keeps the first failure.
     void stopDriver(const std::string& what);

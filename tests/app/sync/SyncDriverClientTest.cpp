@@ -7,9 +7,12 @@
 #include "support/TempDir.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,23 @@ protected:
     }
 
     static bool gone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
+    // Waits until the child has ended (and waits to be reaped).
+    static bool waitUntilEnded(pid_t pid)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto stat = "/proc/" + std::to_string(pid) + "/stat";
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream file(stat);
+            std::string text((std::istreambuf_iterator<char>(file)), {});
+            const auto close = text.rfind(')');
+            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
 
     qmtest::TempDir m_folder;
     int m_drivers = 0;
@@ -78,14 +98,29 @@ TEST_F(SyncDriverClientTest, ADriverThatDoesNotEndAfterQuitIsKilled)
 
 TEST_F(SyncDriverClientTest, ADriverThatEndsWithoutAnAnswerIsReportedWithItsStatus)
 {
-    qmsync::SyncDriverClient client(driver("printf 'half an'; exit 3"), m_folder.path(),
-                                    m_folder.path());
-    EXPECT_TRUE(client.send({{"command", "dump"}}).is_discarded());
-    EXPECT_NE(client.failure().find("ended before it answered"), std::string::npos)
-        << client.failure();
-    EXPECT_NE(client.failure().find("status 3"), std::string::npos) << client.failure();
-    EXPECT_NE(client.failure().find("half an"), std::string::npos) << client.failure();
-    EXPECT_FALSE(client.finish());
+    struct Case {
+        const char* name;
+        const char* script;
+        // Whether the driver has ended before the command is sent.
+        bool endedFirst;
+    };
+    const Case cases[] = {
+        {"ended before the command", "printf 'half an'; exit 3", true},
+        {"ended after taking the command", "read -r line; printf 'half an'; exit 3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmsync::SyncDriverClient client(driver(c.script), m_folder.path(), m_folder.path());
+        if (c.endedFirst) {
+            ASSERT_TRUE(waitUntilEnded(client.pid()));
+        }
+        EXPECT_TRUE(client.send({{"command", "dump"}}).is_discarded());
+        EXPECT_NE(client.failure().find("{\"command\":\"dump\"}"), std::string::npos)
+            << client.failure();
+        EXPECT_NE(client.failure().find("status 3"), std::string::npos) << client.failure();
+        EXPECT_NE(client.failure().find("half an"), std::string::npos) << client.failure();
+        EXPECT_FALSE(client.finish());
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/sync/CloudError.h"
 #include "app/sync/CloudState.h"
+#include "app/sync/IncomingMerge.h"
 #include "platform/PlistValue.h"
 #include "platform/cloudkit/Error.h"
 
@@ -41,8 +42,8 @@ struct SyncPassContext {
     double startTime = 0;
     // The request asked for its end to be announced.
     bool activity = false;
-    // The upload failed with some items rejected: the fetch is a conflict pass.
-    bool conflict = false;
+    // MergeMode::conflict once the upload failed with some items rejected.
+    MergeMode mode = MergeMode::ordinary;
     // That upload's partial failure, whose per-item errors the resolution reads.
     std::optional<platform::ck::Error> conflictError;
     // The journal rows the upload read (and marked): the ordinary clean-up

@@ -78,7 +78,7 @@ void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
     pass->outcome = m_account.classifyUploadAndRaiseFlags(*error);
     switch (pass->outcome) {
     case CloudError::conflict:
-        pass->conflict = true;
+        pass->mode = MergeMode::conflict;
         pass->conflictError = error;
         syncChanges(pass, [this, pass](const std::optional<platform::ck::Error>& error) {
             processConflictFetch(pass, error);

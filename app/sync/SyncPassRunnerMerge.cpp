@@ -81,7 +81,7 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
 
     auto merged = mergeIncomingChanges(
         std::move(fetched.incoming), fetched.deletedBlockerProfileIDs, fetched.deletedCustomRuleIDs,
-        pass->conflict, storeLookups(m_database, m_cloudDatabase));
+        pass->mode, storeLookups(m_database, m_cloudDatabase));
     // Unread local items are never taken for none: nothing is written.
     if (!merged) {
         completion(storeFailure("the local items could not be read for the merge"));
@@ -114,7 +114,7 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
         return;
     }
     removeJournalRows(changes.staleProfileRows, changes.staleRuleRows);
-    const bool resolved = !pass->conflict || settleConflict(*pass, details);
+    const bool resolved = pass->mode != MergeMode::conflict || settleConflict(*pass, details);
     // The clean-up needs the updated and deleted items only: the added ones
     // go as they are archived.
     auto userInfo = details.takeUserInfo();
@@ -147,7 +147,7 @@ bool SyncPassRunner::settleConflict(const SyncPassContext& pass, const SWCloudSy
 void SyncPassRunner::clearLocalData(const SyncPassContext& pass, const SWCloudSync& details)
 {
     // Only logged: records left behind go up again with a later pass.
-    if (pass.conflict) {
+    if (pass.mode == MergeMode::conflict) {
         static_cast<void>(m_swDataWrapper.removeSpecificRecordDetails(
             pass.startTime,
             identifiersOf(details.updatedBlockerProfiles, details.deletedBlockerProfileIDs),

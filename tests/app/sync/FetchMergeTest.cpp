@@ -169,7 +169,7 @@ TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)
     for (int conflictPass = 1; conflictPass <= 3; ++conflictPass) {
         SCOPED_TRACE(conflictPass);
         const auto pass = synctest::newPass();
-        pass->conflict = true;
+        pass->mode = qm::MergeMode::conflict;
         pass->conflictError = rejected.error;
         EXPECT_EQ(synctest::syncChanges(local(), pass), std::nullopt);
         EXPECT_EQ(local().runner().conflictCounter(), conflictPass);

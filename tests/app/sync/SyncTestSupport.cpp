@@ -138,7 +138,7 @@ UploadResult runPass(qm::CloudController& controller)
     if (result.error) {
         if (controller.account().classifyUploadAndRaiseFlags(*result.error) ==
             qm::CloudError::conflict) {
-            pass->conflict = true;
+            pass->mode = qm::MergeMode::conflict;
             pass->conflictError = result.error;
             syncChanges(controller, pass);
         }

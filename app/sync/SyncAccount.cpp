@@ -349,7 +349,7 @@ void SyncAccount::processQueueEnd(CloudError outcome)
         m_syncNotification = false;
     } else {
         // Whatever went wrong, a pending turn-on or turn-off ends: a status
-        // left at 3 would keep the user's edits from the journal for good.
+        // left at turningOn would keep the user's edits from the journal for good.
         if (stepSyncStatus(false)) {
             m_post(notifications::kSyncStatus);
             m_post(notifications::kSyncStatus, {{"error", true}});

@@ -108,11 +108,11 @@ public:
     // synchronously.
     void checkNetworkStatus(bool connection);
 
-    // The turn-on: status 3, then the zone "DataZone" is saved.
+    // The turn-on: status turningOn, then the zone "DataZone" is saved.
     void start();
     // The turn-on's steps, each on the previous one's answer; a turn-on that
-    // a stop overtook (the status is no longer 3) goes no further, and a
-    // failure ends it at status 1 with "syncStatus" {"error": YES}. After the
+    // a stop overtook (the status is no longer turningOn) goes no further, and a
+    // failure ends it at status off with "syncStatus" {"error": YES}. After the
     // zone, the account's user is fetched and stored in place of an earlier
     // one (the account check compares them at every launch); then the
     // subscription is saved (CloudError::conflict, some items failing, counts
@@ -122,7 +122,7 @@ public:
     void processStartUserRecordID(const std::optional<platform::ck::RecordID>& recordID,
                                   const std::optional<platform::ck::Error>& error);
     void processSubscriptionSave(const std::optional<platform::ck::Error>& error);
-    // The turn-off: status 1 at once, the subscription's deletion asked for
+    // The turn-off: status off at once, the subscription's deletion asked for
     // and not awaited, tokens and journal cleared, state saved, one
     // "syncStatus". Local data stay.
     void stop();
@@ -130,12 +130,13 @@ public:
     // Forgets all sync progress: tokens (in memory and stored, state saved)
     // and the whole journal. The user and the status stay.
     void resetCloudData();
-    // A pass ended well: completes a turn-on (status 2, preference 1) or a
-    // turn-off (status 1, preference 0, tokens forgotten in memory); the
+    // A pass ended well: completes a turn-on (status on, preference 1) or a
+    // turn-off (status off, preference 0, tokens forgotten in memory); the
     // state is saved. Any other status: nothing.
     void processSyncStatus();
-    // Status 3 becomes 2 on success, 1 on failure; 4 becomes 1 or 2; then
-    // "syncStatus" without user info. Status 1 and 2: nothing, no post.
+    // Status turningOn becomes on on success, off on failure; turningOff
+    // becomes off or on; then "syncStatus" without user info. Status off and
+    // on: nothing, no post.
     void updateSyncStatus(bool success);
     // The end of the queue, once the last admitted pass has finished, with
     // its outcome: CloudError::none settles a turn-on or turn-off
@@ -153,12 +154,13 @@ public:
     platform::ck::Subscription addDatabaseSubscription() const;
 
 private:
-    // Sync switched off for another account: status 1, preference 0, saved,
+    // Sync switched off for another account: status off, preference 0, saved,
     // "syncAccount".
     void switchOffForAccount();
     bool starting() const;
     void failStart();
-    // 3 becomes 2 or 1, 4 becomes 1 or 2; whether it was one of them.
+    // turningOn becomes on or off, turningOff off or on; whether it was one
+    // of them.
     bool stepSyncStatus(bool success);
     void clearFailureFlags();
     // The state's sync entries changed with the status and the tokens: the

@@ -24,8 +24,6 @@ public:
         m_center.post(std::string(name), m_sender, std::move(userInfo));
     }
 
-    platform::NotificationSender sender() const { return m_sender; }
-
 private:
     platform::NotificationCenter& m_center;
     platform::NotificationSender m_sender;

@@ -551,9 +551,9 @@ TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
         bool dropsLaterRequests;
     };
     const Case cases[] = {
-        {"network failure (5)", ErrorCode::networkUnavailable, true},
-        {"quota (7)", ErrorCode::quotaExceeded, false},
-        {"other (10)", ErrorCode::notAuthenticated, false},
+        {"network unavailable: networkFailure", ErrorCode::networkUnavailable, true},
+        {"quota exceeded: quotaLimit", ErrorCode::quotaExceeded, false},
+        {"not authenticated: other", ErrorCode::notAuthenticated, false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

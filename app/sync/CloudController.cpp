@@ -1,10 +1,12 @@
-// The controller's making, observers, shared fields and queue.
+// The controller's making, its wiring and its notification handlers.
 
 #include "app/sync/CloudController.h"
 
 #include "app/core/AppNotifications.h"
-#include "app/state/AppState.h"
+#include "model/BlockerProfileRecord.h"
+#include "model/CustomRuleRecord.h"
 #include "platform/Bundle.h"
+#include "platform/GlobalQueue.h"
 #include "platform/NoDestructor.h"
 #include "platform/cloudkit/postgres/CloudBackendChoice.h"
 #include "storage/SWCloudDatabase.h"
@@ -31,25 +33,25 @@ CloudController& CloudController::sharedInstance()
 std::shared_ptr<CloudController> CloudController::make(Parts parts)
 {
     std::shared_ptr<CloudController> controller(new CloudController(std::move(parts)));
+    controller->m_guard.bind(controller);
     controller->addObservers();
     return controller;
 }
 
 CloudController::CloudController(Parts parts)
-    : m_appState(parts.appState)
-    , m_database(parts.database)
-    , m_cloudDatabase(parts.cloudDatabase)
-    , m_center(parts.center)
+    : m_center(parts.center)
+    , m_post(parts.center, this)
     , m_container(std::move(parts.container))
-    , m_dataRecordZoneID{std::string(kDataZoneName)}
+    , m_operations(*m_container, platform::ck::RecordZoneID{std::string(kDataZoneName)})
     , m_dataWrapper(parts.appState, parts.database, parts.searchDatabase, parts.cloudDatabase,
                     parts.center)
     , m_journalSwitch(*this)
     , m_swDataWrapper(m_journalSwitch, parts.database, parts.cloudDatabase, parts.searchDatabase)
-    , m_status(
-          parts.appState.read([](const AppStateData& data) { return cloud_state::status(data); }))
-    , m_committedTokens(
-          parts.appState.read([](const AppStateData& data) { return cloud_state::tokens(data); }))
+    , m_scheduler(m_guard, schedulerHooks())
+    , m_account({parts.appState, parts.database, parts.cloudDatabase, m_swDataWrapper, *m_container,
+                 m_operations, m_scheduler, m_guard, m_post})
+    , m_runner({parts.appState, parts.database, parts.cloudDatabase, m_swDataWrapper, m_dataWrapper,
+                m_operations, m_account, m_scheduler, m_guard, m_post})
 {
 }
 
@@ -58,15 +60,46 @@ CloudController::~CloudController()
     removeObservers();
 }
 
+SyncPassScheduler::Hooks CloudController::schedulerHooks()
+{
+    // Called only once the controller is made: the members they reach exist.
+    return {
+        [this](const SyncPassPtr& pass) { m_runner.runPass(pass); },
+        [this](const SyncPassContext& pass) {
+            if (pass.outcome == CloudError::none) {
+                m_account.commitTokens(pass.workingTokens);
+            }
+        },
+        [this](const SyncPassContext& pass, SyncPassScheduler::PassEnd end) {
+            passEnded(pass, end);
+        },
+    };
+}
+
+void CloudController::passEnded(const SyncPassContext& pass, SyncPassScheduler::PassEnd end)
+{
+    if (end.queueEmptied) {
+        m_account.processQueueEnd(pass.outcome);
+        m_runner.restartConflictCounter();
+    }
+    if (pass.activity || end.queueEmptied) {
+        m_post(notifications::kSyncActivity, {{"status", false}});
+    }
+    // Before the queue is seen idle: its pass follows at once.
+    if (end.networkReturned) {
+        m_account.checkNetworkStatus(true);
+    }
+}
+
 void CloudController::addObservers()
 {
     const auto observe = [this](std::string_view name, platform::NotificationSender sender,
                                 auto handler) {
-        m_observations.push_back(m_center.addObserver(
-            std::string(name), sender,
-            guarded([handler](CloudController& controller, const platform::Notification& posted) {
-                handler(controller, posted.userInfo);
-            })));
+        m_observations.push_back(
+            m_center.addObserver(std::string(name), sender,
+                                 m_guard([this, handler](const platform::Notification& posted) {
+                                     handler(*this, posted.userInfo);
+                                 })));
     };
     const auto checkStatus = [](CloudController& controller, const platform::PlistDictionary&) {
         controller.checkStatusNotification();
@@ -98,81 +131,98 @@ void CloudController::removeObservers()
 
 void CloudController::setSyncNotification(bool syncNotification)
 {
-    m_syncNotification = syncNotification;
+    m_account.setSyncNotification(syncNotification);
 }
 
 SyncStatus CloudController::status() const
 {
-    return m_status;
+    return m_account.status();
 }
 
 std::int64_t CloudController::accountStatus() const
 {
-    return m_accountStatus;
-}
-
-bool CloudController::checkCloudStatus() const
-{
-    return m_appState.checkCloudStatus();
+    return m_account.accountStatus();
 }
 
 bool CloudController::journalsLocalChanges() const
 {
-    return checkCloudStatus() || (m_status == SyncStatus::turningOn && m_turnOnJournalled);
+    return m_account.journalsLocalChanges();
 }
 
-bool CloudController::checkLocalSync()
+void CloudController::stopPasses()
 {
-    // A journal that cannot be counted may hold changes: the pass's own
-    // reads of it then fail the pass rather than leave them unsent.
-    const auto waiting = [](std::optional<std::int64_t> count) { return !count || *count > 0; };
-    return waiting(m_cloudDatabase.getBlockerProfileRecordsCount()) ||
-           waiting(m_cloudDatabase.getCustomRuleRecordsCount());
+    m_scheduler.stop();
 }
 
-CloudError CloudController::getCloudError(const platform::ck::Error& error)
+bool CloudController::checkCloudStatus() const
 {
-    return qm::getCloudError(error, m_failureFlags);
+    return m_account.checkCloudStatus();
 }
 
-bool CloudController::enterQueue()
+bool CloudController::networkFailure() const
 {
-    std::lock_guard lock(m_mutex);
-    if (m_queueSize >= kQueueLimit) {
-        return false;
+    return m_account.networkFailure();
+}
+
+bool CloudController::syncIdle() const
+{
+    return m_scheduler.syncIdle();
+}
+
+std::int64_t CloudController::passesRun() const
+{
+    return m_scheduler.passesRun();
+}
+
+double CloudController::delaySeconds() const
+{
+    return m_scheduler.delaySeconds();
+}
+
+void CloudController::checkStatusNotification()
+{
+    m_account.checkAccount();
+}
+
+void CloudController::networkChangedNotification(const platform::PlistDictionary& userInfo)
+{
+    const auto* value = userInfo.find("connection");
+    const bool connection = value && value->integerValue().value_or(0) != 0;
+    platform::globalQueue().async(
+        m_guard([this, connection] { m_account.checkNetworkStatus(connection); }));
+}
+
+void CloudController::startSyncNotification()
+{
+    m_account.start();
+}
+
+void CloudController::stopSyncNotification()
+{
+    m_account.stop();
+}
+
+void CloudController::pendingSyncNotification(const platform::PlistDictionary& userInfo)
+{
+    if (m_account.admitsPasses()) {
+        static_cast<void>(m_scheduler.admit(userInfo));
     }
-    ++m_queueSize;
-    return true;
 }
 
-std::int64_t CloudController::leaveQueue()
+void CloudController::removeData(CloudOperations::ErrorCompletion completion)
 {
-    std::lock_guard lock(m_mutex);
-    m_queueSize = m_queueSize > 0 ? m_queueSize - 1 : 0;
-    return m_queueSize;
-}
-
-std::int64_t CloudController::queueSize() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_queueSize;
-}
-
-SyncTokens CloudController::committedTokens() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_committedTokens;
-}
-
-void CloudController::commitTokens(const SyncTokens& tokens)
-{
-    std::lock_guard lock(m_mutex);
-    m_committedTokens = tokens;
-}
-
-void CloudController::post(std::string_view name, platform::PlistDictionary userInfo)
-{
-    m_center.post(std::string(name), this, std::move(userInfo));
+    m_operations.queryRecords(
+        BlockerProfileRecord::kRecordType,
+        m_guard([this, completion = std::move(completion)](
+                    std::vector<platform::ck::Record>,
+                    const std::optional<platform::ck::Error>& profilesError) {
+            m_operations.queryRecords(
+                CustomRuleRecord::kRecordType,
+                [profilesError, completion](std::vector<platform::ck::Record>,
+                                            const std::optional<platform::ck::Error>& rulesError) {
+                    completion(profilesError ? profilesError : rulesError);
+                });
+        }));
 }
 
 } // namespace qm

@@ -21,23 +21,22 @@ void CloudController::changeNotificationRegistration(bool registration)
     if (!m_remoteNotifications) {
         m_remoteNotifications = std::make_unique<platform::ck::RemoteNotifications>(
             m_container->session(),
-            guarded([](CloudController& controller,
-                       const platform::ck::RemoteNotification& notification) {
-                controller.receiveRemoteNotification(notification);
+            m_guard([this](const platform::ck::RemoteNotification& notification) {
+                receiveRemoteNotification(notification);
             }));
     }
     // A failed registration leaves the device without pushes until the next
     // launch; the passes still run on every other request.
-    m_remoteNotifications->registerForRemoteNotifications(guarded(
-        [](CloudController& controller, const std::optional<std::vector<std::uint8_t>>& deviceToken,
-           const std::optional<platform::ck::Error>&) {
+    m_remoteNotifications->registerForRemoteNotifications(
+        m_guard([this](const std::optional<std::vector<std::uint8_t>>& deviceToken,
+                       const std::optional<platform::ck::Error>&) {
             if (!deviceToken) {
                 return;
             }
             std::function<void(std::vector<std::uint8_t>)> didRegister;
             {
-                std::lock_guard lock(controller.m_pushMutex);
-                didRegister = controller.m_pushCallbacks.didRegister;
+                std::lock_guard lock(m_pushMutex);
+                didRegister = m_pushCallbacks.didRegister;
             }
             if (didRegister) {
                 didRegister(*deviceToken);

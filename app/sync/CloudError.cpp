@@ -7,7 +7,7 @@ namespace qm {
 
 using platform::ck::ErrorCode;
 
-CloudError getCloudError(const platform::ck::Error& error, CloudFailureFlags& flags)
+CloudError classifyAndRaiseFlags(const platform::ck::Error& error, CloudFailureFlags& flags)
 {
     switch (error.code) {
     case ErrorCode::partialFailure:
@@ -43,10 +43,10 @@ CloudError getCloudError(const platform::ck::Error& error, CloudFailureFlags& fl
     }
 }
 
-CloudError getUploadCloudError(const platform::ck::Error& error, CloudFailureFlags& flags)
+CloudError classifyUploadAndRaiseFlags(const platform::ck::Error& error, CloudFailureFlags& flags)
 {
     if (error.code != ErrorCode::partialFailure) {
-        return getCloudError(error, flags);
+        return classifyAndRaiseFlags(error, flags);
     }
     const auto anyItem = [&error](ErrorCode code) {
         return std::any_of(error.partialErrorsByItemID.begin(), error.partialErrorsByItemID.end(),

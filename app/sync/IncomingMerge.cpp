@@ -141,8 +141,8 @@ struct StoreSlice {
 
 class Merge {
 public:
-    explicit Merge(bool conflict)
-        : m_conflict(conflict)
+    explicit Merge(MergeMode mode)
+        : m_conflict(mode == MergeMode::conflict)
     {
     }
 
@@ -307,10 +307,10 @@ bool isCloudIdentifier(std::string_view identifier)
 std::optional<IncomingChanges>
 mergeIncomingChanges(IncomingRecords records,
                      const std::vector<std::string>& deletedBlockerProfileIDs,
-                     const std::vector<std::string>& deletedCustomRuleIDs, bool conflict,
+                     const std::vector<std::string>& deletedCustomRuleIDs, MergeMode mode,
                      const MergeLookups& lookups)
 {
-    Merge merge(conflict);
+    Merge merge(mode);
     const std::span<IncomingRecords::Entry> entries(records.entries());
     for (std::size_t start = 0; start < entries.size(); start += kSliceRecords) {
         const auto slice = entries.subspan(start, std::min(kSliceRecords, entries.size() - start));

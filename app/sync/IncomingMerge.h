@@ -76,10 +76,15 @@ bool isCloudIdentifier(std::string_view identifier);
 // "defaultProfile" is never deleted. The active profile and rules and the
 // activity are not set here. Nothing when a look-up cannot read its store:
 // without the local items the records cannot be sorted.
+// How a pass fetches: an ordinary pass, or a conflict pass after an upload
+// that some items failed (the merge then merges the records whose local
+// items wait in the journal, and the clean-up keeps to the changed items).
+enum class MergeMode { ordinary, conflict };
+
 std::optional<IncomingChanges>
 mergeIncomingChanges(IncomingRecords records,
                      const std::vector<std::string>& deletedBlockerProfileIDs,
-                     const std::vector<std::string>& deletedCustomRuleIDs, bool conflict,
+                     const std::vector<std::string>& deletedCustomRuleIDs, MergeMode mode,
                      const MergeLookups& lookups);
 
 // The versions a resolution writes for the server records of rejected

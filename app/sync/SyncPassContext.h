@@ -2,6 +2,7 @@
 
 #include "app/sync/CloudError.h"
 #include "app/sync/CloudState.h"
+#include "app/sync/IncomingMerge.h"
 #include "platform/PlistValue.h"
 #include "platform/cloudkit/Error.h"
 
@@ -16,30 +17,33 @@ namespace qm {
 // Seconds between passes while requests wait, and the pass's usual delay.
 inline constexpr double kUsualSyncDelay = 2.0;
 
-// What the steps of one sync pass share. The queue makes it when the pass
+// What the steps of one sync pass share. The scheduler makes it when the pass
 // starts and hands it to each step in turn; the steps run one after another,
-// so it needs no lock.
+// so apart from the step marks it needs no lock.
 struct SyncPassContext {
     // The "syncPending" user info that asked for the pass; its re-requests
     // repeat it.
     platform::PlistDictionary request;
     // The request asked for a fetch even with nothing to upload.
     bool fetch = false;
-    // Counts the passes of a controller from 1; 0 for a pass driven by hand.
+    // Counts the passes of a scheduler from 1; 0 for a pass driven by hand.
     std::uint64_t generation = 0;
     // Seconds the pass waits from its start before its work.
     double delay = 0;
     // The class of the pass's last failing step; none while all went well.
     CloudError outcome = CloudError::none;
-    // The pass is over (finished or timed out): its late callbacks write
-    // nothing. Read and set under the controller's pass lock.
+    // The pass is over (finished, timed out or stopped): its late callbacks
+    // write nothing. Read and set under the scheduler's lock.
     bool ended = false;
+    // One of the pass's steps runs (SyncPassScheduler::duringPass). Read and
+    // set under the scheduler's lock.
+    bool stepRunning = false;
     // Seconds since 1970: journal rows changed later belong to the next pass.
     double startTime = 0;
     // The request asked for its end to be announced.
     bool activity = false;
-    // The upload failed with some items rejected: the fetch is a conflict pass.
-    bool conflict = false;
+    // MergeMode::conflict once the upload failed with some items rejected.
+    MergeMode mode = MergeMode::ordinary;
     // That upload's partial failure, whose per-item errors the resolution reads.
     std::optional<platform::ck::Error> conflictError;
     // The journal rows the upload read (and marked): the ordinary clean-up

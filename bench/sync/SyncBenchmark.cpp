@@ -38,7 +38,7 @@ namespace {
 constexpr int kProfiles = 50;
 constexpr std::int64_t kRulesPerProfile = 200;
 constexpr std::int64_t kRules = kProfiles * kRulesPerProfile;
-constexpr std::int64_t kBatchSize = qm::CloudController::kBatchSize;
+constexpr std::int64_t kBatchSize = qm::SyncPassRunner::kBatchSize;
 
 std::string profileID(int index)
 {
@@ -136,7 +136,7 @@ void BM_CreateLocalData(benchmark::State& state)
     std::size_t peak = 0;
     for (auto _ : state) {
         heap.reset();
-        installation.controller->createLocalData([] {});
+        installation.controller->account().createLocalData([] {});
         peak = std::max(peak, heap.bytesAboveStart());
 
         state.PauseTiming();
@@ -144,7 +144,7 @@ void BM_CreateLocalData(benchmark::State& state)
             state.SkipWithError("items missing from the journal");
             break;
         }
-        installation.controller->resetCloudData();
+        installation.controller->account().resetCloudData();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * (kProfiles + kRules));
@@ -212,7 +212,7 @@ void BM_MergeBatch(benchmark::State& state)
             state.SkipWithError("rules missing from the journal");
             break;
         }
-        installation.controller->resetCloudData();
+        installation.controller->account().resetCloudData();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kBatchSize);
@@ -236,7 +236,7 @@ void BM_UploadBatch(benchmark::State& state)
         std::promise<std::pair<std::size_t, bool>> uploaded;
         state.ResumeTiming();
 
-        installation.controller->syncLocalData(
+        installation.controller->runner().syncLocalData(
             pass, [&uploaded](const auto& saved, const auto&, const auto& error) {
                 uploaded.set_value({saved.size(), error.has_value()});
             });
@@ -292,7 +292,7 @@ void BM_FetchAndMergeWholeStore(benchmark::State& state)
         heap.reset();
         state.ResumeTiming();
 
-        second->controller->syncChanges(
+        second->controller->runner().syncChanges(
             pass, [&merged](const auto& error) { merged.set_value(error.has_value()); });
         const bool failed = merged.get_future().get();
 

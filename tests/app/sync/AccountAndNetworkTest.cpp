@@ -153,7 +153,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
         // One recorder per installation: a new controller may take an old one's address.
         const qmtest::NotificationRecorder recorder(kNames);
 
-        controller.processAccountStatus(
+        controller.account().processAccountStatus(
             testCase.account, testCase.error
                                   ? std::optional(platform::ck::Error::make(*testCase.error))
                                   : std::nullopt);
@@ -168,7 +168,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
         EXPECT_EQ(controller.status(), testCase.syncOnAfter ? SyncStatus::on : SyncStatus::off);
         EXPECT_EQ(qm::cloud_state::status(state),
                   testCase.syncOnAfter ? SyncStatus::on : SyncStatus::off);
-        EXPECT_FALSE(controller.syncNotification());
+        EXPECT_FALSE(controller.account().syncNotification());
         if (testCase.name == std::string("no stored user")) {
             EXPECT_EQ(qm::cloud_state::userID(state), "alice");
         }
@@ -178,7 +178,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
 TEST_F(AccountAndNetworkTest, AUserRecordThatCannotBeFetchedChangesNothing)
 {
     synctest::Installation installation(m_backend, syncedFor(std::nullopt));
-    installation.controller().processUserRecordID(
+    installation.controller().account().processUserRecordID(
         std::nullopt, platform::ck::Error::make(ErrorCode::networkUnavailable));
     EXPECT_TRUE(posts(m_recorder, &installation.controller()).empty());
     EXPECT_FALSE(qm::cloud_state::userID(installation.savedState()));
@@ -236,10 +236,12 @@ TEST_F(AccountAndNetworkTest, AReturningNetworkAsksForAFetchOnlyWhenSomethingWai
         auto& controller = installation.controller();
         switch (testCase.reason) {
         case Reason::networkFailure:
-            (void)controller.getCloudError(platform::ck::Error::make(ErrorCode::networkFailure));
+            (void)controller.account().classifyAndRaiseFlags(
+                platform::ck::Error::make(ErrorCode::networkFailure));
             break;
         case Reason::serverFailure:
-            (void)controller.getCloudError(platform::ck::Error::make(ErrorCode::internalError));
+            (void)controller.account().classifyAndRaiseFlags(
+                platform::ck::Error::make(ErrorCode::internalError));
             break;
         case Reason::push:
             controller.setSyncNotification(true);
@@ -252,18 +254,18 @@ TEST_F(AccountAndNetworkTest, AReturningNetworkAsksForAFetchOnlyWhenSomethingWai
             break;
         }
         if (testCase.passQueued) {
-            ASSERT_TRUE(controller.enterQueue());
+            ASSERT_TRUE(controller.scheduler().enterQueue());
         }
         const qmtest::NotificationRecorder recorder(kNames);
 
-        controller.checkNetworkStatus(testCase.connection);
+        controller.account().checkNetworkStatus(testCase.connection);
 
         const auto after = posts(recorder, &controller);
         EXPECT_EQ(after.size(), testCase.fetch ? 1U : 0U);
         if (testCase.fetch) {
             EXPECT_EQ(after.back(), "syncPending {fetch}");
-            EXPECT_FALSE(controller.networkFailure() || controller.serverFailure() ||
-                         controller.syncNotification());
+            EXPECT_FALSE(controller.networkFailure() || controller.account().serverFailure() ||
+                         controller.account().syncNotification());
         }
     }
 }

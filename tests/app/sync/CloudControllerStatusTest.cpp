@@ -63,11 +63,11 @@ TEST_F(CloudControllerStatusTest, StartsFromTheStoredStatusAndTokens)
         });
         auto& controller = installation.controller();
         EXPECT_EQ(controller.status(), testCase.status);
-        EXPECT_EQ(controller.committedTokens(), tokens);
+        EXPECT_EQ(controller.account().committedTokens(), tokens);
         EXPECT_EQ(controller.accountStatus(), 0);
-        EXPECT_FALSE(controller.serverFailure() || controller.networkFailure() ||
-                     controller.syncNotification());
-        EXPECT_EQ(controller.queueSize(), 0);
+        EXPECT_FALSE(controller.account().serverFailure() || controller.networkFailure() ||
+                     controller.account().syncNotification());
+        EXPECT_EQ(controller.scheduler().queueSize(), 0);
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(CloudControllerStatusTest, AStatusStepSettlesOnlyAPendingTransition)
         synctest::Installation installation(m_backend, storedSync(testCase.from, false));
         qmtest::NotificationRecorder recorder({"syncStatus"});
 
-        installation.controller().updateSyncStatus(testCase.success);
+        installation.controller().account().updateSyncStatus(testCase.success);
 
         EXPECT_EQ(installation.controller().status(), testCase.to);
         EXPECT_EQ(statusPosts(recorder, &installation.controller()),
@@ -176,9 +176,9 @@ TEST_F(CloudControllerStatusTest, TheEndOfTheQueueSettlesOrFailsAPendingTransiti
         auto& controller = installation.controller();
         controller.setSyncNotification(true);
         const SyncTokens tokens{ServerChangeToken{{7}}, ServerChangeToken{{8}}};
-        controller.commitTokens(tokens);
+        controller.account().commitTokens(tokens);
 
-        controller.processQueueEnd(testCase.outcome);
+        controller.account().processQueueEnd(testCase.outcome);
 
         EXPECT_EQ(controller.status(), testCase.to);
         EXPECT_EQ(statusPosts(recorder, &controller), testCase.posts);
@@ -188,7 +188,7 @@ TEST_F(CloudControllerStatusTest, TheEndOfTheQueueSettlesOrFailsAPendingTransiti
         EXPECT_EQ(qm::cloud_state::tokens(saved), testCase.tokensKept ? tokens : SyncTokens());
         if (testCase.outcome == CloudError::none) {
             EXPECT_EQ(qm::cloud_state::status(saved), testCase.to);
-            EXPECT_FALSE(controller.syncNotification());
+            EXPECT_FALSE(controller.account().syncNotification());
         }
     }
 }
@@ -206,7 +206,7 @@ TEST_F(CloudControllerStatusTest, StoppingClearsTokensAndJournalButKeepsTheUsers
         const auto profile = synctest::makeProfile("p1");
         EXPECT_STORED(controller.swDataWrapper().addBlockerProfilesDetails({profile}));
         ASSERT_EQ(installation.journalCount(), 1);
-        const auto subscription = controller.addDatabaseSubscription();
+        const auto subscription = controller.account().addDatabaseSubscription();
         ASSERT_FALSE(m_server.modifySubscriptions(installation.caller(), {subscription}, {}).error);
         qmtest::NotificationRecorder recorder({"syncStatus"});
 
@@ -218,7 +218,7 @@ TEST_F(CloudControllerStatusTest, StoppingClearsTokensAndJournalButKeepsTheUsers
         EXPECT_EQ(statusPosts(recorder, &controller), Strings{"syncStatus"});
         EXPECT_TRUE(recorder.last("syncStatus")->userInfo.empty());
         EXPECT_EQ(installation.journalCount(), 0);
-        EXPECT_EQ(controller.committedTokens(), SyncTokens());
+        EXPECT_EQ(controller.account().committedTokens(), SyncTokens());
         const auto saved = installation.savedState();
         EXPECT_FALSE(saved.checkCloudStatus());
         EXPECT_EQ(qm::cloud_state::status(saved), SyncStatus::off);
@@ -236,16 +236,16 @@ TEST_F(CloudControllerStatusTest, TheQueueAdmitsFivePassesAtMost)
     synctest::Installation installation(m_backend);
     auto& controller = installation.controller();
     for (int admitted = 0; admitted < 5; ++admitted) {
-        EXPECT_TRUE(controller.enterQueue());
+        EXPECT_TRUE(controller.scheduler().enterQueue());
     }
-    EXPECT_FALSE(controller.enterQueue());
-    EXPECT_EQ(controller.queueSize(), 5);
-    EXPECT_EQ(controller.leaveQueue(), 4);
-    EXPECT_TRUE(controller.enterQueue());
+    EXPECT_FALSE(controller.scheduler().enterQueue());
+    EXPECT_EQ(controller.scheduler().queueSize(), 5);
+    EXPECT_EQ(controller.scheduler().leaveQueue(), 4);
+    EXPECT_TRUE(controller.scheduler().enterQueue());
     for (int left = 5; left > 0; --left) {
-        EXPECT_EQ(controller.leaveQueue(), left - 1);
+        EXPECT_EQ(controller.scheduler().leaveQueue(), left - 1);
     }
-    EXPECT_EQ(controller.leaveQueue(), 0);
+    EXPECT_EQ(controller.scheduler().leaveQueue(), 0);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST(CloudErrorTest, EachCodeHasItsClassAndRaisesItsFlags)
 {
     for (const auto& c : kCases) {
         CloudFailureFlags flags;
-        EXPECT_EQ(qm::getCloudError(errorOf(c.code), flags), c.cloudError) << c.code;
+        EXPECT_EQ(qm::classifyAndRaiseFlags(errorOf(c.code), flags), c.cloudError) << c.code;
         EXPECT_EQ(flags.serverFailure, c.serverFailure) << c.code;
         EXPECT_EQ(flags.networkFailure, c.networkFailure) << c.code;
     }
@@ -61,15 +61,15 @@ TEST(CloudErrorTest, FlagsAreNeverCleared)
         CloudFailureFlags flags;
         flags.serverFailure = true;
         flags.networkFailure = true;
-        EXPECT_EQ(qm::getCloudError(errorOf(c.code), flags), c.cloudError) << c.code;
+        EXPECT_EQ(qm::classifyAndRaiseFlags(errorOf(c.code), flags), c.cloudError) << c.code;
         EXPECT_TRUE(flags.serverFailure) << c.code;
         EXPECT_TRUE(flags.networkFailure) << c.code;
     }
     // The network failure keeps the server flag; calling twice keeps it set.
     CloudFailureFlags flags;
-    qm::getCloudError(errorOf(1), flags);
-    qm::getCloudError(errorOf(1), flags);
-    qm::getCloudError(errorOf(3), flags);
+    qm::classifyAndRaiseFlags(errorOf(1), flags);
+    qm::classifyAndRaiseFlags(errorOf(1), flags);
+    qm::classifyAndRaiseFlags(errorOf(3), flags);
     EXPECT_TRUE(flags.serverFailure);
     EXPECT_TRUE(flags.networkFailure);
 }
@@ -82,7 +82,7 @@ TEST(CloudErrorTest, OnlyTheOperationsCodeCounts)
     partial.partialErrorsByItemID.push_back({{"r1", "DataZone"}, errorOf(27)});
     partial.partialErrorsByZoneID.push_back({{"DataZone"}, errorOf(3)});
     CloudFailureFlags flags;
-    EXPECT_EQ(qm::getCloudError(partial, flags), CloudError::conflict);
+    EXPECT_EQ(qm::classifyAndRaiseFlags(partial, flags), CloudError::conflict);
     EXPECT_FALSE(flags.networkFailure);
 }
 
@@ -108,11 +108,11 @@ TEST(CloudErrorTest, AnUploadsPartialFailureWithoutARejectedChangeTakesItsItemsC
                 {{"r" + std::to_string(code), "DataZone"}, errorOf(code)});
         }
         CloudFailureFlags flags;
-        EXPECT_EQ(qm::getUploadCloudError(partial, flags), c.cloudError);
+        EXPECT_EQ(qm::classifyUploadAndRaiseFlags(partial, flags), c.cloudError);
     }
     // Any other error is classed as always, flags included.
     CloudFailureFlags flags;
-    EXPECT_EQ(qm::getUploadCloudError(errorOf(3), flags), CloudError::networkFailure);
+    EXPECT_EQ(qm::classifyUploadAndRaiseFlags(errorOf(3), flags), CloudError::networkFailure);
     EXPECT_TRUE(flags.networkFailure);
 }
 

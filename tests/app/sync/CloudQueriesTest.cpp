@@ -38,7 +38,7 @@ protected:
     std::vector<std::string> queriedNames(std::string_view recordType)
     {
         qmtest::CompletionRecorder<std::vector<Record>, std::optional<Error>> done;
-        m_installation.controller().queryRecords(recordType, done.handler());
+        m_installation.controller().operations().queryRecords(recordType, done.handler());
         EXPECT_TRUE(done.waitForCall());
         const auto [records, error] = done.arguments();
         EXPECT_FALSE(error);
@@ -93,7 +93,7 @@ TEST_F(CloudQueriesTest, RemoveDataReportsAFailedFirstQueryOnceWithItsError)
 
 TEST_F(CloudQueriesTest, ThePublicDatabaseIsKeptApartFromThePrivateOne)
 {
-    EXPECT_EQ(m_installation.controller().publicDatabase().databaseScope(),
+    EXPECT_EQ(m_installation.controller().operations().publicDatabase().databaseScope(),
               platform::ck::DatabaseScope::publicScope);
 }
 

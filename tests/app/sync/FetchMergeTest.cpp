@@ -108,7 +108,7 @@ TEST_F(FetchMergeTest, AResolvedConflictLeavesTheWebsiteUnionAndTheLocalRuleOnBo
     const auto rejected = rivalEditsRejected();
     ASSERT_TRUE(rejected.error);
     const double otherDate = *serverRecord("o")->doubleForKey("modData");
-    EXPECT_TRUE(local().resolveSyncConflict(rejected.error));
+    EXPECT_TRUE(local().runner().resolveSyncConflict(rejected.error));
     ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
 
     EXPECT_EQ(serverRecord("w")->stringForKey("domains"), "a.example,b.example,shared.example");
@@ -142,13 +142,13 @@ TEST_F(FetchMergeTest, AResolutionThatCannotReadTheLocalRulesWritesNothing)
         // The resolution's first read of the profile store is the local rules'.
         const qmtest::ScopedStoreFault injected(m_local.database().fileName(),
                                                 qmtest::FileOperation::read, 1, SQLITE_IOERR_READ);
-        EXPECT_FALSE(local().resolveSyncConflict(rejected.error));
+        EXPECT_FALSE(local().runner().resolveSyncConflict(rejected.error));
         EXPECT_TRUE(injected.struck());
     }
     EXPECT_EQ(stored("w"), websiteRule);
     EXPECT_EQ(stored("o"), otherRule);
 
-    EXPECT_TRUE(local().resolveSyncConflict(rejected.error));
+    EXPECT_TRUE(local().runner().resolveSyncConflict(rejected.error));
     EXPECT_EQ(stored("w").first, "a.example,b.example,shared.example");
     EXPECT_NE(stored("o").second, otherRule.second);
 }
@@ -169,10 +169,10 @@ TEST_F(FetchMergeTest, TheThirdConflictPassInARowGivesAProfileTheServersVersion)
     for (int conflictPass = 1; conflictPass <= 3; ++conflictPass) {
         SCOPED_TRACE(conflictPass);
         const auto pass = synctest::newPass();
-        pass->conflict = true;
+        pass->mode = qm::MergeMode::conflict;
         pass->conflictError = rejected.error;
         EXPECT_EQ(synctest::syncChanges(local(), pass), std::nullopt);
-        EXPECT_EQ(local().conflictCounter(), conflictPass);
+        EXPECT_EQ(local().runner().conflictCounter(), conflictPass);
         EXPECT_EQ(m_local.database().getBlockerProfile("p1").value()->name(),
                   conflictPass < 3 ? "Ours" : "Theirs");
     }
@@ -210,7 +210,7 @@ TEST_F(FetchMergeTest, AZoneFailureWrappedInAPartialFailureIsClassedByItsOwnCode
         const auto error = synctest::syncChanges(local(), synctest::newPass());
 
         ASSERT_TRUE(error);
-        EXPECT_EQ(local().getCloudError(*error), testCase.cloudError);
+        EXPECT_EQ(local().account().classifyAndRaiseFlags(*error), testCase.cloudError);
     }
 }
 

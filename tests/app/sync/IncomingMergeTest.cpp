@@ -204,7 +204,9 @@ TEST(IncomingMergeTest, EachRecordLandsInTheListItsLocalCopyJournalDateAndPassCa
                                 }
                             }
                             const auto changes =
-                                qm::mergeIncomingChanges(decoded({record}), {}, {}, conflict,
+                                qm::mergeIncomingChanges(decoded({record}), {}, {},
+                                                         conflict ? qm::MergeMode::conflict
+                                                                  : qm::MergeMode::ordinary,
                                                          stores.lookups())
                                     .value();
                             EXPECT_EQ(landingOf(changes), row.landing);
@@ -241,8 +243,9 @@ TEST(IncomingMergeTest, AnUpdateMakesAJournalRowStaleUnlessItsCopyIsNewer)
         const auto record =
             ruleRecord(*rule("r1", BlockerAction::blockContent, "server", "", kLocalDate + 5));
 
-        const auto changes =
-            qm::mergeIncomingChanges(decoded({record}), {}, {}, false, stores.lookups()).value();
+        const auto changes = qm::mergeIncomingChanges(decoded({record}), {}, {},
+                                                      qm::MergeMode::ordinary, stores.lookups())
+                                 .value();
 
         ASSERT_EQ(changes.details.updatedCustomRules.size(), 1U);
         EXPECT_EQ(changes.staleRuleRows.size(), testCase.stale ? 1U : 0U);
@@ -278,7 +281,7 @@ TEST(IncomingMergeTest, RecordsAndDeletionsWithUnusableIdentifiersAreSkippedAndL
         const auto other = ruleRecord(*rule("r7", BlockerAction::blockContent, "n", "", 1));
 
         const auto changes = qm::mergeIncomingChanges(decoded({testCase.record, other}), {}, {},
-                                                      false, stores.lookups())
+                                                      qm::MergeMode::ordinary, stores.lookups())
                                  .value();
 
         ASSERT_EQ(changes.details.addedCustomRules.size(), 1U);
@@ -293,10 +296,10 @@ TEST(IncomingMergeTest, RecordsAndDeletionsWithUnusableIdentifiersAreSkippedAndL
 TEST(IncomingMergeTest, DeletionsKeepTheDefaultProfileAndSkipUnusableNames)
 {
     const platform::LogCapture log;
-    const auto changes =
-        qm::mergeIncomingChanges({}, {"p1", "defaultProfile", "../p2"},
-                                 {"r1", "x* OR *", "", "a b"}, false, Stores{}.lookups())
-            .value();
+    const auto changes = qm::mergeIncomingChanges({}, {"p1", "defaultProfile", "../p2"},
+                                                  {"r1", "x* OR *", "", "a b"},
+                                                  qm::MergeMode::ordinary, Stores{}.lookups())
+                             .value();
 
     EXPECT_EQ(changes.details.deletedBlockerProfileIDs, std::vector<std::string>{"p1"});
     EXPECT_EQ(changes.details.deletedCustomRuleIDs, std::vector<std::string>{"r1"});
@@ -319,8 +322,9 @@ TEST(IncomingMergeTest, ManyRecordsAreEachSortedAgainstTheirOwnLocalItemInOrder)
             *rule(identifier, BlockerAction::blockContent, "server", "", kLocalDate + 5)));
     }
 
-    const auto changes =
-        qm::mergeIncomingChanges(decoded(records), {}, {}, false, stores.lookups()).value();
+    const auto changes = qm::mergeIncomingChanges(decoded(records), {}, {}, qm::MergeMode::ordinary,
+                                                  stores.lookups())
+                             .value();
 
     const auto& details = changes.details;
     ASSERT_EQ(details.updatedCustomRules.size(), static_cast<std::size_t>((kRecords + 2) / 3));
@@ -361,7 +365,8 @@ TEST(IncomingMergeTest, ALookUpThatCannotReadLeavesTheMergeAndTheResolutionWithN
         profileRecord("p1", "server", kLocalDate + 1), profileRecord("p2", "server", kLocalDate),
         ruleRecord(*rule("r1", BlockerAction::blockContent, "server", "", kLocalDate + 1)),
         ruleRecord(*rule("r2", BlockerAction::blockContent, "server", "", kLocalDate))};
-    ASSERT_TRUE(qm::mergeIncomingChanges(decoded(records), {"p3"}, {"r3"}, true, stores.lookups()));
+    ASSERT_TRUE(qm::mergeIncomingChanges(decoded(records), {"p3"}, {"r3"}, qm::MergeMode::conflict,
+                                         stores.lookups()));
     ASSERT_TRUE(qm::resolveConflicts(records, stores.lookups()));
 
     for (const auto& testCase : cases) {
@@ -369,7 +374,8 @@ TEST(IncomingMergeTest, ALookUpThatCannotReadLeavesTheMergeAndTheResolutionWithN
         auto lookups = stores.lookups();
         testCase.fail(lookups);
 
-        EXPECT_FALSE(qm::mergeIncomingChanges(decoded(records), {"p3"}, {"r3"}, true, lookups));
+        EXPECT_FALSE(qm::mergeIncomingChanges(decoded(records), {"p3"}, {"r3"},
+                                              qm::MergeMode::conflict, lookups));
         EXPECT_FALSE(qm::resolveConflicts(records, lookups));
     }
 }

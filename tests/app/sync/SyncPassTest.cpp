@@ -138,7 +138,8 @@ class SyncPassTest : public synctest::SyncTest {
 protected:
     SyncPassTest()
     {
-        controller().processAccountStatus(platform::ck::AccountStatus::available, std::nullopt);
+        controller().account().processAccountStatus(platform::ck::AccountStatus::available,
+                                                    std::nullopt);
         m_installation.setSyncSwitch(true);
         EXPECT_FALSE(m_server.modifyZones(m_installation.caller(), {{{kZone}}}, {}).error);
     }
@@ -160,7 +161,7 @@ protected:
     // `seconds`; whether the pass's work then began.
     bool advanceDelay(double seconds)
     {
-        if (!eventually([&] { return controller().passDelayed(); })) {
+        if (!eventually([&] { return controller().scheduler().passDelayed(); })) {
             return false;
         }
         m_clock.advance(seconds);
@@ -172,18 +173,19 @@ protected:
     void drain()
     {
         while (true) {
-            ASSERT_TRUE(
-                eventually([&] { return controller().syncIdle() || controller().passDelayed(); }));
+            ASSERT_TRUE(eventually(
+                [&] { return controller().syncIdle() || controller().scheduler().passDelayed(); }));
             if (controller().syncIdle()) {
                 return;
             }
-            const auto delayed = controller().runningPass().lock();
+            const auto delayed = controller().scheduler().runningPass().lock();
             if (!delayed) {
                 continue; // it ended between the two looks
             }
             m_clock.advance(delayed->delay);
             ASSERT_TRUE(eventually([&] {
-                return !controller().passDelayed() || controller().runningPass().lock() != delayed;
+                return !controller().scheduler().passDelayed() ||
+                       controller().scheduler().runningPass().lock() != delayed;
             }));
         }
     }
@@ -235,12 +237,12 @@ protected:
 TEST_F(SyncPassTest, ABurstWhileAPassWaitsAdmitsFiveAtMostAndEveryAdmittedOneRuns)
 {
     request(kNoUserInfo);
-    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
     for (int index = 0; index < 6; ++index) {
         request(kNoUserInfo);
-        EXPECT_LE(controller().queueSize(), qm::CloudController::kQueueLimit);
+        EXPECT_LE(controller().scheduler().queueSize(), qm::SyncPassScheduler::kQueueLimit);
     }
-    EXPECT_EQ(controller().queueSize(), qm::CloudController::kQueueLimit);
+    EXPECT_EQ(controller().scheduler().queueSize(), qm::SyncPassScheduler::kQueueLimit);
 
     drain();
     EXPECT_EQ(controller().passesRun(), 5);
@@ -251,7 +253,7 @@ TEST_F(SyncPassTest, TheCloudSeesOnePassAtATime)
 {
     // Five passes that each reach the cloud: an upload, then fetches.
     addRules("p1", 1, 1);
-    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
     for (int index = 0; index < 4; ++index) {
         request(kFetch);
     }
@@ -277,21 +279,21 @@ TEST_F(SyncPassTest, RefusedRequestsLeaveNoTrace)
         {"no account",
          [](synctest::Installation& home) {
              home.setSyncSwitch(false);
-             home.controller().processAccountStatus(platform::ck::AccountStatus::noAccount,
-                                                    std::nullopt);
+             home.controller().account().processAccountStatus(
+                 platform::ck::AccountStatus::noAccount, std::nullopt);
              home.setSyncSwitch(true);
          }},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         synctest::Installation home(m_backend);
-        home.controller().processAccountStatus(platform::ck::AccountStatus::available,
-                                               std::nullopt);
+        home.controller().account().processAccountStatus(platform::ck::AccountStatus::available,
+                                                         std::nullopt);
         home.setSyncSwitch(true);
         testCase.refuse(home);
         home.controller().pendingSyncNotification(kFetch);
-        EXPECT_EQ(home.controller().queueSize(), 0);
-        EXPECT_FALSE(home.controller().passDelayed());
+        EXPECT_EQ(home.controller().scheduler().queueSize(), 0);
+        EXPECT_FALSE(home.controller().scheduler().passDelayed());
     }
 }
 
@@ -301,17 +303,18 @@ TEST_F(SyncPassTest, AnEmptyJournalAsksTheServerOnlyForAFetch)
     addFault(fault(OperationKind::fetchDatabaseChanges, ErrorCode::internalError));
 
     request(kNoUserInfo);
-    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
     m_clock.advance(1.9);
-    EXPECT_TRUE(controller().passDelayed()) << "a request without fetch waits 2 s";
+    EXPECT_TRUE(controller().scheduler().passDelayed()) << "a request without fetch waits 2 s";
     m_clock.advance(0.1);
     ASSERT_TRUE(waitForPasses(1));
-    EXPECT_FALSE(controller().serverFailure()) << "nothing sent, no fetch: no server call";
+    EXPECT_FALSE(controller().account().serverFailure())
+        << "nothing sent, no fetch: no server call";
 
     request(kFetch);
     ASSERT_TRUE(advanceDelay(0));
     ASSERT_TRUE(waitForPasses(2));
-    EXPECT_TRUE(controller().serverFailure());
+    EXPECT_TRUE(controller().account().serverFailure());
 }
 
 TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
@@ -325,29 +328,29 @@ TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
     ASSERT_TRUE(advanceDelay(2));
     ASSERT_TRUE(waitForPasses(1));
     ASSERT_EQ(m_recorder.last("syncPending")->userInfo, kNoUserInfo) << "the same request again";
-    EXPECT_EQ(controller().rateDelay(), 32);
+    EXPECT_EQ(controller().scheduler().rateDelay(), 32);
 
     // The clock fires a delay's work only when it is due: short of it, the
     // pass still waits.
     const auto delayOfTheWaitingPass = [&] {
-        const auto pass = controller().runningPass().lock();
+        const auto pass = controller().scheduler().runningPass().lock();
         return pass ? pass->delay : -1;
     };
-    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
     EXPECT_EQ(delayOfTheWaitingPass(), 32);
     m_clock.advance(31.9);
-    EXPECT_TRUE(controller().passDelayed());
+    EXPECT_TRUE(controller().scheduler().passDelayed());
     m_clock.advance(0.1);
-    ASSERT_TRUE(eventually([&] { return !controller().passDelayed(); }));
-    EXPECT_EQ(controller().rateDelay(), 2) << "a raised delay lasts one pass";
+    ASSERT_TRUE(eventually([&] { return !controller().scheduler().passDelayed(); }));
+    EXPECT_EQ(controller().scheduler().rateDelay(), 2) << "a raised delay lasts one pass";
     ASSERT_TRUE(waitForPasses(2));
     EXPECT_EQ(m_installation.journalCount(), 0);
 
     request(kNoUserInfo);
-    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
     EXPECT_EQ(delayOfTheWaitingPass(), 2);
     m_clock.advance(1.9);
-    EXPECT_TRUE(controller().passDelayed());
+    EXPECT_TRUE(controller().scheduler().passDelayed());
     m_clock.advance(0.1);
     ASSERT_TRUE(waitForPasses(3));
 }
@@ -368,7 +371,7 @@ TEST_F(SyncPassTest, ExpiredTokensAreClearedAndTheNextPassFetchesTheWholeZoneOnc
     request(kFetch);
     drain();
     ASSERT_TRUE(waitForPasses(1));
-    ASSERT_TRUE(controller().committedTokens().dataZone);
+    ASSERT_TRUE(controller().account().committedTokens().dataZone);
     ASSERT_EQ(m_installation.database().getCustomRules().value().size(), 3U);
 
     ASSERT_FALSE(m_server.expireTokens(std::nullopt));
@@ -376,14 +379,14 @@ TEST_F(SyncPassTest, ExpiredTokensAreClearedAndTheNextPassFetchesTheWholeZoneOnc
     request(kFetch);
     ASSERT_TRUE(advanceDelay(0));
     ASSERT_TRUE(waitForPasses(2));
-    EXPECT_FALSE(controller().committedTokens().database);
-    EXPECT_FALSE(controller().committedTokens().dataZone);
+    EXPECT_FALSE(controller().account().committedTokens().database);
+    EXPECT_FALSE(controller().account().committedTokens().dataZone);
     EXPECT_EQ(m_recorder.last("syncPending")->userInfo, kFetch);
 
     drain();
     EXPECT_EQ(controller().passesRun(), 3);
     EXPECT_EQ(m_installation.database().getCustomRules().value().size(), 4U) << "no duplicate rows";
-    EXPECT_TRUE(controller().committedTokens().dataZone);
+    EXPECT_TRUE(controller().account().committedTokens().dataZone);
     EXPECT_TRUE(m_installation.savedState().cloud.contains("tokens"));
 }
 
@@ -400,7 +403,7 @@ TEST_F(SyncPassTest, AMergeThatCannotReadTheLocalItemsEndsThePassAndTheNextOneMe
     drain();
     ASSERT_TRUE(waitForPasses(1));
     ASSERT_EQ(m_installation.journalCount(), 0);
-    const auto tokensBefore = controller().committedTokens();
+    const auto tokensBefore = controller().account().committedTokens();
     ASSERT_TRUE(tokensBefore.dataZone);
     // Another installation renames both, later.
     synctest::Installation other(m_backend);
@@ -446,16 +449,16 @@ TEST_F(SyncPassTest, AMergeThatCannotReadTheLocalItemsEndsThePassAndTheNextOneMe
         EXPECT_TRUE(log.contains("Sync: the local items could not be read for the merge"));
     }
     EXPECT_EQ(names(), namesBefore);
-    EXPECT_EQ(controller().committedTokens(), tokensBefore);
+    EXPECT_EQ(controller().account().committedTokens(), tokensBefore);
     EXPECT_EQ(m_recorder.count("syncRules"), 1U) << "only the first pass's";
 
     // As after a failed write, the next check of the network clears the
     // failure and fetches.
-    controller().checkNetworkStatus(true);
+    controller().account().checkNetworkStatus(true);
     drain();
     ASSERT_TRUE(waitForPasses(3));
     EXPECT_EQ(names(), (std::vector<std::string>{"Theirs", "Theirs"}));
-    EXPECT_NE(controller().committedTokens(), tokensBefore);
+    EXPECT_NE(controller().account().committedTokens(), tokensBefore);
 }
 
 TEST_F(SyncPassTest, OnlyThePassThatDrainsTheQueueSavesTheStateAndResetsTheConflictCounter)
@@ -476,13 +479,13 @@ TEST_F(SyncPassTest, OnlyThePassThatDrainsTheQueueSavesTheStateAndResetsTheConfl
     request(kNoUserInfo);
     ASSERT_TRUE(advanceDelay(2));
     ASSERT_TRUE(waitForPasses(1));
-    EXPECT_EQ(controller().conflictCounter(), 1);
+    EXPECT_EQ(controller().runner().conflictCounter(), 1);
     EXPECT_EQ(timestamp(), before);
     EXPECT_EQ(m_recorder.count("syncActivity"), 0U);
 
     drain();
     EXPECT_GE(controller().passesRun(), 2);
-    EXPECT_EQ(controller().conflictCounter(), 0);
+    EXPECT_EQ(controller().runner().conflictCounter(), 0);
     EXPECT_NE(timestamp(), before);
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_EQ(m_recorder.count("syncActivity"), 1U);
@@ -502,7 +505,8 @@ TEST_F(SyncPassTest, AThousandProfilesGoOutInBatchesWithinTheRequestLimit)
 
     request(kNoUserInfo);
     drain();
-    EXPECT_EQ(controller().batchSize(), qm::CloudController::kBatchSize / 2) << "halved once";
+    EXPECT_EQ(controller().runner().batchSize(), qm::SyncPassRunner::kBatchSize / 2)
+        << "halved once";
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_GE(serverCount("Profiles"), 1000U);
     EXPECT_EQ(serverCount("CustomRules"), 1000U);
@@ -514,17 +518,17 @@ TEST_F(SyncPassTest, AThousandProfilesGoOutInBatchesWithinTheRequestLimit)
 TEST_F(SyncPassTest, FiveWholeRequestsOverTheLimitsHalveTheBatchEachTimeAndKeepTheJournal)
 {
     auto limits = fault(OperationKind::modifyRecords, ErrorCode::limitExceeded);
-    limits.remaining = qm::CloudController::kFailureLimit;
+    limits.remaining = qm::SyncPassRunner::kFailureLimit;
     addFault(limits);
     addRules("p1", 1, 20);
     const auto ruleRows = [&] { return m_installation.journal().getCustomRuleRecords(-1).value(); };
     ASSERT_EQ(ruleRows().size(), 20U);
 
-    for (std::int64_t refusal = 1; refusal <= qm::CloudController::kFailureLimit; ++refusal) {
+    for (std::int64_t refusal = 1; refusal <= qm::SyncPassRunner::kFailureLimit; ++refusal) {
         SCOPED_TRACE(refusal);
         ASSERT_TRUE(advanceDelay(2));
         ASSERT_TRUE(waitForPasses(refusal));
-        EXPECT_EQ(controller().batchSize(), qm::CloudController::kBatchSize >> refusal);
+        EXPECT_EQ(controller().runner().batchSize(), qm::SyncPassRunner::kBatchSize >> refusal);
         const auto rows = ruleRows();
         EXPECT_EQ(rows.size(), 20U);
         for (const auto& row : rows) {
@@ -535,8 +539,8 @@ TEST_F(SyncPassTest, FiveWholeRequestsOverTheLimitsHalveTheBatchEachTimeAndKeepT
     drain();
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_EQ(serverCount("CustomRules"), 20U);
-    EXPECT_EQ(controller().batchSize(),
-              qm::CloudController::kBatchSize >> qm::CloudController::kFailureLimit);
+    EXPECT_EQ(controller().runner().batchSize(),
+              qm::SyncPassRunner::kBatchSize >> qm::SyncPassRunner::kFailureLimit);
 }
 
 TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
@@ -547,9 +551,9 @@ TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
         bool dropsLaterRequests;
     };
     const Case cases[] = {
-        {"network failure (5)", ErrorCode::networkUnavailable, true},
-        {"quota (7)", ErrorCode::quotaExceeded, false},
-        {"other (10)", ErrorCode::notAuthenticated, false},
+        {"network unavailable: networkFailure", ErrorCode::networkUnavailable, true},
+        {"quota exceeded: quotaLimit", ErrorCode::quotaExceeded, false},
+        {"not authenticated: other", ErrorCode::notAuthenticated, false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -561,7 +565,7 @@ TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
 
         platform::defaultCenter().post("syncStart");
         ASSERT_TRUE(eventually([&] {
-            return home.controller().passDelayed() ||
+            return home.controller().scheduler().passDelayed() ||
                    home.controller().status() != SyncStatus::turningOn;
         }));
         m_clock.advance(0);
@@ -571,7 +575,7 @@ TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
         EXPECT_FALSE(home.appState().checkCloudStatus());
 
         home.controller().pendingSyncNotification(kFetch);
-        EXPECT_EQ(home.controller().queueSize(), 0) << "status off drops every request";
+        EXPECT_EQ(home.controller().scheduler().queueSize(), 0) << "status off drops every request";
         EXPECT_EQ(home.controller().networkFailure(), testCase.dropsLaterRequests);
     }
 }
@@ -585,21 +589,21 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
     // The edit's pass, and one more.
     request(kNoUserInfo);
     ASSERT_TRUE(advanceDelay(2));
-    ASSERT_TRUE(eventually([&] { return !controller().passDelayed(); }));
-    const auto hungPass = controller().runningPass();
-    m_clock.advance(qm::CloudController::kPassTimeout - 2 - 0.5);
+    ASSERT_TRUE(eventually([&] { return !controller().scheduler().passDelayed(); }));
+    const auto hungPass = controller().scheduler().runningPass();
+    m_clock.advance(qm::SyncPassScheduler::kPassTimeout - 2 - 0.5);
     EXPECT_EQ(controller().passesRun(), 0) << "the pass has not run out yet";
-    EXPECT_FALSE(controller().passDelayed()) << "and the next one waits for it";
+    EXPECT_FALSE(controller().scheduler().passDelayed()) << "and the next one waits for it";
     m_clock.advance(0.5);
     ASSERT_TRUE(waitForPasses(1));
-    EXPECT_FALSE(controller().committedTokens().dataZone);
+    EXPECT_FALSE(controller().account().committedTokens().dataZone);
 
     // The second pass hangs in its turn and runs out too.
     ASSERT_TRUE(advanceDelay(2));
-    const auto secondPass = controller().runningPass();
-    m_clock.advance(qm::CloudController::kPassTimeout);
+    const auto secondPass = controller().scheduler().runningPass();
+    m_clock.advance(qm::SyncPassScheduler::kPassTimeout);
     ASSERT_TRUE(waitForPasses(2));
-    EXPECT_EQ(controller().queueSize(), 0);
+    EXPECT_EQ(controller().scheduler().queueSize(), 0);
     const auto rulesPosted = m_recorder.count("syncRules");
 
     // The late answers land, and are taken once both passes are gone.
@@ -609,13 +613,13 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
     }));
     EXPECT_EQ(m_recorder.count("syncRules"), rulesPosted) << "no merge after the end";
     EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the end";
-    EXPECT_FALSE(controller().committedTokens().dataZone);
+    EXPECT_FALSE(controller().account().committedTokens().dataZone);
     EXPECT_EQ(controller().passesRun(), 2);
 
     request(kNoUserInfo);
     drain();
     EXPECT_EQ(m_installation.journalCount(), 0);
-    EXPECT_TRUE(controller().committedTokens().dataZone);
+    EXPECT_TRUE(controller().account().committedTokens().dataZone);
 }
 
 TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
@@ -626,32 +630,33 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
     addFault(hang);
     // The edit's pass hangs in its upload; one more waits behind it.
     request(kNoUserInfo);
-    ASSERT_TRUE(eventually([&] { return controller().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
     const auto armed = m_clock.waitingCount();
     m_clock.advance(2);
     // The hung upload's next look at the fault takes the delay's place.
-    ASSERT_TRUE(
-        eventually([&] { return !controller().passDelayed() && m_clock.waitingCount() >= armed; }));
-    ASSERT_EQ(controller().queueSize(), 2);
-    const auto hungPass = controller().runningPass();
+    ASSERT_TRUE(eventually([&] {
+        return !controller().scheduler().passDelayed() && m_clock.waitingCount() >= armed;
+    }));
+    ASSERT_EQ(controller().scheduler().queueSize(), 2);
+    const auto hungPass = controller().scheduler().runningPass();
     const auto activities = m_recorder.count("syncActivity");
 
     controller().stopPasses();
     EXPECT_TRUE(controller().syncIdle());
-    EXPECT_EQ(controller().queueSize(), 0);
+    EXPECT_EQ(controller().scheduler().queueSize(), 0);
     request(kFetch);
-    EXPECT_EQ(controller().queueSize(), 0) << "nothing admitted after the stop";
+    EXPECT_EQ(controller().scheduler().queueSize(), 0) << "nothing admitted after the stop";
 
     // The hung upload's answer, the time-out and the dropped pass's turn
     // all come after the stop and change nothing.
-    m_clock.advance(qm::CloudController::kPassTimeout);
+    m_clock.advance(qm::SyncPassScheduler::kPassTimeout);
     ASSERT_FALSE(m_server.clearFaults(std::nullopt));
     ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1 && hungPass.expired(); }));
     platform::mainQueue().pump();
     EXPECT_EQ(controller().passesRun(), 0);
-    EXPECT_FALSE(controller().passDelayed());
+    EXPECT_FALSE(controller().scheduler().passDelayed());
     EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the stop";
-    EXPECT_FALSE(controller().committedTokens().dataZone);
+    EXPECT_FALSE(controller().account().committedTokens().dataZone);
     EXPECT_EQ(m_recorder.count("syncActivity"), activities);
     EXPECT_EQ(m_recorder.count("syncRules"), 0U);
 }
@@ -669,7 +674,7 @@ TEST_F(SyncPassTest, ANetworkBackWhilePassesWaitIsCheckedAgainWhenTheLastOneEnds
     // Back while the second pass waits: it uploads, and the queue's end
     // clears the flag with a fetch.
     ASSERT_TRUE(platform::ck::writeNetworkStatus(m_installation.home(), true));
-    controller().checkNetworkStatus(true);
+    controller().account().checkNetworkStatus(true);
     drain();
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_FALSE(controller().networkFailure());
@@ -685,7 +690,7 @@ TEST_F(SyncPassTest, ANetworkBackWhilePassesWaitIsCheckedAgainWhenTheLastOneEnds
                                     {})
                      .error);
     request({{"fetch", true}, {"activity", true}});
-    EXPECT_EQ(controller().queueSize(), 1) << "the push is admitted";
+    EXPECT_EQ(controller().scheduler().queueSize(), 1) << "the push is admitted";
     drain();
     EXPECT_EQ(m_installation.database().getCustomRules().value().size(), 2U);
 }

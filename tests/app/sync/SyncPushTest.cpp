@@ -101,7 +101,7 @@ TEST_F(SyncPushTest, AChangeOnTheUsersOtherDeviceArrivesAsAPushOnTheMainThread)
     Reports reports;
     auto& controller = installation.controller();
     ASSERT_NO_FATAL_FAILURE(registerForPushes(controller, reports));
-    const auto subscription = controller.addDatabaseSubscription();
+    const auto subscription = controller.account().addDatabaseSubscription();
     ASSERT_FALSE(m_server.modifySubscriptions(installation.caller(), {subscription}, {}).error);
 
     addFromAnotherDevice(m_server, otherDevice.caller(), "p1");
@@ -189,7 +189,9 @@ TEST(ProcessHubTest, TheProcessHubSyncsThroughTheRealController)
     auto& server = otherDevice.server();
     const auto otherCaller = otherDevice.caller().value();
     ASSERT_FALSE(
-        server.modifySubscriptions(otherCaller, {controller->addDatabaseSubscription()}, {}).error);
+        server
+            .modifySubscriptions(otherCaller, {controller->account().addDatabaseSubscription()}, {})
+            .error);
 
     // With sync off the push is not the hub's business.
     addFromAnotherDevice(server, otherCaller, "p1");
@@ -212,7 +214,7 @@ TEST(ProcessHubTest, TheProcessHubSyncsThroughTheRealController)
     EXPECT_EQ(pending->object, &hub);
     EXPECT_TRUE(pending->onMainThread);
     EXPECT_EQ(pending->userInfo, (platform::PlistDictionary{{"fetch", true}, {"activity", true}}));
-    EXPECT_TRUE(controller->syncNotification());
+    EXPECT_TRUE(controller->account().syncNotification());
 }
 
 } // namespace

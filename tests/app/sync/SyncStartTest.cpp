@@ -97,7 +97,8 @@ TEST_F(SyncStartTest, AFailedStartEndsOffWithOneErrorAndTheJournalUntouched)
         // One recorder per installation: a new controller may take an old one's address.
         const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
         // A start clears the flags of earlier failures first.
-        (void)controller.getCloudError(platform::ck::Error::make(ErrorCode::networkUnavailable));
+        (void)controller.account().classifyAndRaiseFlags(
+            platform::ck::Error::make(ErrorCode::networkUnavailable));
         addFault(testCase.fault);
 
         start(*installation, recorder);
@@ -106,11 +107,11 @@ TEST_F(SyncStartTest, AFailedStartEndsOffWithOneErrorAndTheJournalUntouched)
         EXPECT_EQ(synctest::namesFrom(recorder, &controller),
                   std::vector<std::string>{kSyncStatus});
         EXPECT_EQ(*recorder.last(kSyncStatus)->userInfo.find("error"), platform::PlistValue(true));
-        EXPECT_EQ(controller.serverFailure(), testCase.serverFailure);
+        EXPECT_EQ(controller.account().serverFailure(), testCase.serverFailure);
         EXPECT_EQ(controller.networkFailure(), testCase.networkFailure);
         EXPECT_EQ(installation->journalCount(), 1);
         EXPECT_TRUE(installation->journal().getBlockerProfileRecord("stale").value());
-        EXPECT_EQ(controller.committedTokens(), kOldTokens);
+        EXPECT_EQ(controller.account().committedTokens(), kOldTokens);
         EXPECT_FALSE(installation->appState().checkCloudStatus());
         EXPECT_FALSE(controller.journalsLocalChanges());
         ASSERT_FALSE(m_server.clearFaults(std::nullopt));
@@ -129,8 +130,8 @@ TEST_F(SyncStartTest, AUserThatCannotBeFetchedFailsTheStartLikeTheZone)
     ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return m_clock.waitingCount() > 0; }, 60));
 
     // While the zone save is held, the user's record cannot be fetched.
-    controller.processStartUserRecordID(std::nullopt,
-                                        platform::ck::Error::make(ErrorCode::networkUnavailable));
+    controller.account().processStartUserRecordID(
+        std::nullopt, platform::ck::Error::make(ErrorCode::networkUnavailable));
 
     EXPECT_EQ(controller.status(), SyncStatus::off);
     EXPECT_EQ(synctest::namesFrom(recorder, &controller), std::vector<std::string>{kSyncStatus});
@@ -140,7 +141,7 @@ TEST_F(SyncStartTest, AUserThatCannotBeFetchedFailsTheStartLikeTheZone)
     // The held zone save comes back to a start that has ended.
     ASSERT_FALSE(m_server.clearFaults(std::nullopt));
     poll();
-    controller.processSubscriptionSave(std::nullopt);
+    controller.account().processSubscriptionSave(std::nullopt);
     EXPECT_EQ(synctest::namesFrom(recorder, &controller), std::vector<std::string>{kSyncStatus});
     EXPECT_EQ(installation->journalCount(), 1);
 }
@@ -153,7 +154,7 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
         auto& controller = installation->controller();
         // One recorder per installation: a new controller may take an old one's address.
         const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
-        const auto subscriptionID = controller.addDatabaseSubscription().subscriptionID;
+        const auto subscriptionID = controller.account().addDatabaseSubscription().subscriptionID;
         if (partial) {
             Fault fault = operationFault(OperationKind::modifySubscriptions,
                                          ErrorCode::serverRejectedRequest);
@@ -171,7 +172,7 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
         // The first journal itself asks for no pass.
         EXPECT_EQ(recorder.count(kSyncPending), 1U);
         EXPECT_EQ(controller.status(), SyncStatus::turningOn);
-        EXPECT_FALSE(controller.serverFailure() || controller.networkFailure());
+        EXPECT_FALSE(controller.account().serverFailure() || controller.networkFailure());
         // Every item journalled as a save, nothing of before.
         EXPECT_EQ(installation->journalCount(), 2);
         EXPECT_FALSE(installation->journal().getBlockerProfileRecord("stale").value());
@@ -185,7 +186,7 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
         qmtest::CompletionRecorder<std::vector<platform::ck::Subscription>,
                                    std::optional<platform::ck::Error>>
             fetched;
-        controller.fetchSubscriptions(fetched.handler());
+        controller.operations().fetchSubscriptions(fetched.handler());
         ASSERT_TRUE(fetched.waitForCall());
         const auto [subscriptions, error] = fetched.arguments();
         EXPECT_FALSE(error);
@@ -222,7 +223,7 @@ TEST_F(SyncStartTest, EditsAreJournalledFromTheTurnOnsJournalUntilItEnds)
               (std::vector<std::string>{kSyncPending, kSyncPending}));
 
     // A failed turn-on ends the journalling.
-    controller.processQueueEnd(qm::CloudError::other);
+    controller.account().processQueueEnd(qm::CloudError::other);
     ASSERT_EQ(controller.status(), SyncStatus::off);
     EXPECT_STORED(frontEnd.addCustomRulesDetails({synctest::makeRule("after", "p1")}));
     EXPECT_FALSE(journal.getCustomRuleRecord("after").value());
@@ -234,11 +235,11 @@ TEST_F(SyncStartTest, AfterASuccessfulTurnOnTheAccountCheckAsksForAFetch)
     auto& controller = installation->controller();
     const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
     start(*installation, recorder);
-    controller.processQueueEnd(qm::CloudError::none);
+    controller.account().processQueueEnd(qm::CloudError::none);
     ASSERT_EQ(controller.status(), SyncStatus::on);
     ASSERT_TRUE(installation->appState().checkCloudStatus());
 
-    controller.processAccountStatus(platform::ck::AccountStatus::available, std::nullopt);
+    controller.account().processAccountStatus(platform::ck::AccountStatus::available, std::nullopt);
 
     ASSERT_TRUE(recorder.waitForCount(kSyncPending, 2));
     EXPECT_EQ(recorder.last(kSyncPending)->userInfo, (platform::PlistDictionary{{"fetch", true}}));

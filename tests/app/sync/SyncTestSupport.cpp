@@ -109,7 +109,7 @@ UploadResult upload(qm::CloudController& controller, const qm::SyncPassPtr& pass
                                const std::vector<platform::ck::RecordID>&,
                                const std::optional<platform::ck::Error>&>
         recorder;
-    controller.syncLocalData(pass, recorder.handler());
+    controller.runner().syncLocalData(pass, recorder.handler());
     if (!recorder.waitForCall()) {
         ADD_FAILURE() << "the upload did not complete";
         return {};
@@ -122,7 +122,7 @@ std::optional<platform::ck::Error> syncChanges(qm::CloudController& controller,
                                                const qm::SyncPassPtr& pass)
 {
     qmtest::CompletionRecorder<const std::optional<platform::ck::Error>&> recorder;
-    controller.syncChanges(pass, recorder.handler());
+    controller.runner().syncChanges(pass, recorder.handler());
     if (!recorder.waitForCall()) {
         ADD_FAILURE() << "the fetch did not complete";
         return std::nullopt;
@@ -136,8 +136,9 @@ UploadResult runPass(qm::CloudController& controller)
     const auto pass = newPass();
     auto result = upload(controller, pass);
     if (result.error) {
-        if (controller.getUploadCloudError(*result.error) == qm::CloudError::conflict) {
-            pass->conflict = true;
+        if (controller.account().classifyUploadAndRaiseFlags(*result.error) ==
+            qm::CloudError::conflict) {
+            pass->mode = qm::MergeMode::conflict;
             pass->conflictError = result.error;
             syncChanges(controller, pass);
         }

@@ -195,7 +195,8 @@ TEST_F(UploadTest, AJournalThatCannotBeReadSendsNothingAndFails)
         }
 
         ASSERT_TRUE(result.error);
-        EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::serverFailure);
+        EXPECT_EQ(controller().account().classifyUploadAndRaiseFlags(*result.error),
+                  qm::CloudError::serverFailure);
         EXPECT_TRUE(result.recordsToSave.empty());
         EXPECT_EQ(serverNames("CustomRules"), sentBefore);
         const auto rows = m_installation.journal().getCustomRuleRecords(-1).value();
@@ -293,8 +294,8 @@ TEST_F(UploadTest, ARowMarkedByAFailedPassSurvivesAPassThatDidNotSendIt)
         limits.partialErrorsByItemID.push_back(
             {{"x" + std::to_string(halving), kZone}, Error::make(ErrorCode::limitExceeded)});
     }
-    EXPECT_TRUE(controller().resolveSyncConflict(limits));
-    ASSERT_EQ(controller().batchSize(), 1);
+    EXPECT_TRUE(controller().runner().resolveSyncConflict(limits));
+    ASSERT_EQ(controller().runner().batchSize(), 1);
     addRules(1, 1);
     Fault fault;
     fault.operation = OperationKind::modifyRecords;
@@ -325,13 +326,13 @@ TEST_F(UploadTest, LimitItemsHalveTheBatchSizeDownToOne)
         }
         return error;
     };
-    EXPECT_EQ(controller().batchSize(), 352);
+    EXPECT_EQ(controller().runner().batchSize(), 352);
 
-    EXPECT_TRUE(controller().resolveSyncConflict(limitItems(3)));
-    EXPECT_EQ(controller().batchSize(), 44);
+    EXPECT_TRUE(controller().runner().resolveSyncConflict(limitItems(3)));
+    EXPECT_EQ(controller().runner().batchSize(), 44);
 
-    EXPECT_TRUE(controller().resolveSyncConflict(limitItems(20)));
-    EXPECT_EQ(controller().batchSize(), 1);
+    EXPECT_TRUE(controller().runner().resolveSyncConflict(limitItems(20)));
+    EXPECT_EQ(controller().runner().batchSize(), 1);
 }
 
 TEST_F(UploadTest, EachDeletedZoneItemPostsSyncStop)
@@ -345,7 +346,7 @@ TEST_F(UploadTest, EachDeletedZoneItemPostsSyncStop)
     error.partialErrorsByItemID.push_back(
         {{"r3", kZone}, Error::make(ErrorCode::batchRequestFailed)});
 
-    EXPECT_TRUE(controller().resolveSyncConflict(error));
+    EXPECT_TRUE(controller().runner().resolveSyncConflict(error));
 
     EXPECT_EQ(synctest::namesFrom(recorder, &controller()),
               (std::vector<std::string>{"syncStop", "syncStop"}));
@@ -364,8 +365,9 @@ TEST_F(UploadTest, OnlyARejectedChangeBringsTheServersVersion)
     const auto result = synctest::upload(controller(), synctest::newPass());
 
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::conflict);
-    EXPECT_TRUE(controller().resolveSyncConflict(result.error));
+    EXPECT_EQ(controller().account().classifyUploadAndRaiseFlags(*result.error),
+              qm::CloudError::conflict);
+    EXPECT_TRUE(controller().runner().resolveSyncConflict(result.error));
     EXPECT_NE(m_installation.journal().getRecordField("r1").value(), nullptr);
     EXPECT_EQ(m_installation.journal().getRecordField("r2").value(), nullptr);
     // Both rows wait; with the server's version known, they now pass.
@@ -384,11 +386,12 @@ TEST_F(UploadTest, ARecordRefusedEveryTimeIsDroppedAfterFivePassesAndTheRestGoes
     addRules(1, 3);
     const platform::LogCapture log;
 
-    for (int pass = 1; pass <= qm::CloudController::kFailureLimit; ++pass) {
+    for (int pass = 1; pass <= qm::SyncPassRunner::kFailureLimit; ++pass) {
         SCOPED_TRACE(pass);
         const auto result = synctest::runPass(controller());
         ASSERT_TRUE(result.error);
-        EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::conflict);
+        EXPECT_EQ(controller().account().classifyUploadAndRaiseFlags(*result.error),
+                  qm::CloudError::conflict);
     }
     EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r2").value(), nullptr);
     const qmtest::NotificationRecorder recorder({"syncPending"});
@@ -417,7 +420,8 @@ TEST_F(UploadTest, AQuotaRefusalIsItsOwnClassAndKeepsTheRows)
     const auto result = synctest::runPass(controller());
 
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(controller().getUploadCloudError(*result.error), qm::CloudError::quotaLimit);
+    EXPECT_EQ(controller().account().classifyUploadAndRaiseFlags(*result.error),
+              qm::CloudError::quotaLimit);
     EXPECT_EQ(m_installation.journalCount(), 2);
     EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r1").value()->failures, 0);
 }

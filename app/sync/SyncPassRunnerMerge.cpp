@@ -2,11 +2,13 @@
 // of rejected uploads.
 
 #include "app/state/AppState.h"
-#include "app/sync/CloudController.h"
+#include "app/sync/DataWrapper.h"
 #include "app/sync/IncomingMerge.h"
+#include "app/sync/SyncPassRunner.h"
 #include "platform/Log.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
 #include "storage/StoreStatements.h"
 
 #include <algorithm>
@@ -50,7 +52,7 @@ std::vector<std::string> identifiersOf(const std::vector<std::shared_ptr<Item>>&
     return identifiers;
 }
 
-bool nothingArrived(const CloudController::FetchedChanges& fetched)
+bool nothingArrived(const SyncPassRunner::FetchedChanges& fetched)
 {
     return fetched.incoming.empty() && fetched.deletedBlockerProfileIDs.empty() &&
            fetched.deletedCustomRuleIDs.empty();
@@ -58,47 +60,11 @@ bool nothingArrived(const CloudController::FetchedChanges& fetched)
 
 } // namespace
 
-platform::ck::Error CloudController::storeFailure(const std::string& reason,
-                                                  const std::string& detail)
-{
-    platform::generalLog().error("Sync: " + reason + detail);
-    return platform::ck::Error::make(platform::ck::ErrorCode::internalError, reason);
-}
-
-void CloudController::syncChanges(const SyncPassPtr& pass, ErrorCompletion completion)
-{
-    processDatabaseChanges(pass, guarded([pass, completion = std::move(completion)](
-                                             CloudController& controller, FetchedChanges fetched) {
-                               controller.duringPass(*pass, [&] {
-                                   controller.mergeFetchedChanges(pass, std::move(fetched),
-                                                                  completion);
-                               });
-                           }));
-}
-
-void CloudController::processDatabaseChanges(const SyncPassPtr& pass, FetchCompletion completion)
-{
-    fetchDatabaseChanges(pass, guarded([pass, completion = std::move(completion)](
-                                           CloudController& controller,
-                                           const std::vector<platform::ck::RecordZoneID>& zoneIDs,
-                                           const std::optional<platform::ck::Error>& error) {
-                             controller.duringPass(*pass, [&] {
-                                 if (error || zoneIDs.empty()) {
-                                     FetchedChanges nothing;
-                                     nothing.error = error;
-                                     completion(std::move(nothing));
-                                     return;
-                                 }
-                                 controller.fetchZoneChanges(pass, zoneIDs, completion);
-                             });
-                         }));
-}
-
-void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges fetched,
-                                          const ErrorCompletion& completion)
+void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges fetched,
+                                         const ErrorCompletion& completion)
 {
     if (fetched.error) {
-        getCloudError(*fetched.error);
+        m_account.classifyAndRaiseFlags(*fetched.error);
         if (nothingArrived(fetched)) {
             completion(fetched.error);
             return;
@@ -115,7 +81,7 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
 
     auto merged = mergeIncomingChanges(
         std::move(fetched.incoming), fetched.deletedBlockerProfileIDs, fetched.deletedCustomRuleIDs,
-        pass->conflict, storeLookups(m_database, m_cloudDatabase));
+        pass->mode, storeLookups(m_database, m_cloudDatabase));
     // Unread local items are never taken for none: nothing is written.
     if (!merged) {
         completion(storeFailure("the local items could not be read for the merge"));
@@ -148,20 +114,11 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
         return;
     }
     removeJournalRows(changes.staleProfileRows, changes.staleRuleRows);
-    bool resolved = true;
-    if (pass->conflict) {
-        if (++m_conflictCounter > 2) {
-            resolved = resolveSyncConflict(pass->conflictError);
-        } else if (!details.mergedBlockerProfiles.empty() || !details.mergedCustomRules.empty()) {
-            // Only logged: the conflict comes back with the next upload.
-            static_cast<void>(m_dataWrapper.processSyncMergeDetails(
-                details.mergedBlockerProfiles, details.mergedCustomRules, false));
-        }
-    }
+    const bool resolved = pass->mode != MergeMode::conflict || settleConflict(*pass, details);
     // The clean-up needs the updated and deleted items only: the added ones
     // go as they are archived.
     auto userInfo = details.takeUserInfo();
-    post(notifications::kSyncRules, std::move(userInfo));
+    m_post(notifications::kSyncRules, std::move(userInfo));
     clearLocalData(*pass, details);
     // The merge is stored and announced; a resolution that could not read
     // wrote nothing and ends the pass as failed.
@@ -169,10 +126,28 @@ void CloudController::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChange
                         : storeFailure("the local items could not be read for the resolution"));
 }
 
-void CloudController::clearLocalData(const SyncPassContext& pass, const SWCloudSync& details)
+bool SyncPassRunner::settleConflict(const SyncPassContext& pass, const SWCloudSync& details)
+{
+    bool resolve = false;
+    {
+        std::lock_guard lock(m_mutex);
+        resolve = ++m_conflictCounter > 2;
+    }
+    if (resolve) {
+        return resolveSyncConflict(pass.conflictError);
+    }
+    if (!details.mergedBlockerProfiles.empty() || !details.mergedCustomRules.empty()) {
+        // Only logged: the conflict comes back with the next upload.
+        static_cast<void>(m_dataWrapper.processSyncMergeDetails(details.mergedBlockerProfiles,
+                                                                details.mergedCustomRules, false));
+    }
+    return true;
+}
+
+void SyncPassRunner::clearLocalData(const SyncPassContext& pass, const SWCloudSync& details)
 {
     // Only logged: records left behind go up again with a later pass.
-    if (pass.conflict) {
+    if (pass.mode == MergeMode::conflict) {
         static_cast<void>(m_swDataWrapper.removeSpecificRecordDetails(
             pass.startTime,
             identifiersOf(details.updatedBlockerProfiles, details.deletedBlockerProfileIDs),
@@ -181,12 +156,12 @@ void CloudController::clearLocalData(const SyncPassContext& pass, const SWCloudS
         static_cast<void>(m_swDataWrapper.removeSpecificRecordDetails(
             pass.startTime, pass.uploadedBlockerProfileIDs, pass.uploadedCustomRuleIDs));
     }
-    if (checkLocalSync()) {
-        post(notifications::kSyncPending);
+    if (m_account.checkLocalSync()) {
+        m_post(notifications::kSyncPending);
     }
 }
 
-bool CloudController::resolveSyncConflict(const std::optional<platform::ck::Error>& partialFailure)
+bool SyncPassRunner::resolveSyncConflict(const std::optional<platform::ck::Error>& partialFailure)
 {
     using platform::ck::ErrorCode;
     if (!partialFailure) {
@@ -204,7 +179,7 @@ bool CloudController::resolveSyncConflict(const std::optional<platform::ck::Erro
             halveBatchSize();
             break;
         case ErrorCode::userDeletedZone:
-            post(notifications::kSyncStop);
+            m_post(notifications::kSyncStop);
             break;
         default:
             break;
@@ -230,11 +205,6 @@ bool CloudController::resolveSyncConflict(const std::optional<platform::ck::Erro
             m_dataWrapper.processSyncMergeDetails({}, resolution.changedRules, false));
     }
     return true;
-}
-
-void CloudController::halveBatchSize()
-{
-    m_batchSize = std::max<std::int64_t>(m_batchSize / 2, 1);
 }
 
 } // namespace qm

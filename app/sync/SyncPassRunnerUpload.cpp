@@ -1,10 +1,11 @@
 // The upload of a sync pass.
 
-#include "app/sync/CloudController.h"
 #include "app/sync/SyncLog.h"
+#include "app/sync/SyncPassRunner.h"
 #include "app/sync/UploadBatch.h"
 #include "platform/Log.h"
 #include "storage/SWCloudDatabase.h"
+#include "storage/SWDataWrapper.h"
 #include "storage/StoreStatements.h"
 
 #include <algorithm>
@@ -79,8 +80,7 @@ template <typename Record> struct Refused {
         for (const auto& row : rows) {
             if (*row->recordID == recordName) {
                 ++row->failures;
-                (row->failures >= CloudController::kFailureLimit ? dropped : counted)
-                    .push_back(row);
+                (row->failures >= SyncPassRunner::kFailureLimit ? dropped : counted).push_back(row);
             }
         }
     }
@@ -96,9 +96,9 @@ template <typename Record> void logDropped(const std::vector<std::shared_ptr<Rec
 
 } // namespace
 
-void CloudController::syncLocalData(const SyncPassPtr& pass, UploadCompletion completion)
+void SyncPassRunner::syncLocalData(const SyncPassPtr& pass, UploadCompletion completion)
 {
-    const auto limit = std::max<std::int64_t>(m_batchSize, 1);
+    const auto limit = std::max<std::int64_t>(batchSize(), 1);
     // Unread rows are never taken for none, nor records sent without the
     // system fields they have: nothing is sent, the rows go up with a later
     // pass.
@@ -119,7 +119,8 @@ void CloudController::syncLocalData(const SyncPassPtr& pass, UploadCompletion co
         unread();
         return;
     }
-    auto batch = buildUploadBatch(profileRecords, ruleRecords, kDataZoneName);
+    auto batch =
+        buildUploadBatch(profileRecords, ruleRecords, m_operations.dataRecordZoneID().zoneName);
     if (batch.empty()) {
         completion({}, {}, std::nullopt);
         return;
@@ -129,29 +130,25 @@ void CloudController::syncLocalData(const SyncPassPtr& pass, UploadCompletion co
     static_cast<void>(m_swDataWrapper.updateRecordProcessingDetails(profileRecords, ruleRecords));
     pass->uploadedBlockerProfileIDs = identifiersOf(profileRecords);
     pass->uploadedCustomRuleIDs = identifiersOf(ruleRecords);
-    modifyRecords(
+    m_operations.modifyRecords(
         batch.recordsToSave, batch.recordIDsToDelete,
-        guarded([pass, batch, profileRecords, ruleRecords, completion = std::move(completion)](
-                    CloudController& controller, const std::optional<platform::ck::Error>& error) {
-            controller.duringPass(*pass, [&] {
-                if (error) {
-                    controller.countUploadFailures(*error, profileRecords, ruleRecords);
-                }
-                completion(batch.recordsToSave, batch.recordIDsToDelete, error);
-            });
-        }));
+        m_guard(
+            [this, pass, batch, profileRecords, ruleRecords,
+             completion = std::move(completion)](const std::optional<platform::ck::Error>& error) {
+                m_scheduler.duringPass(*pass, [&] {
+                    if (error) {
+                        countUploadFailures(*error, profileRecords, ruleRecords);
+                    }
+                    completion(batch.recordsToSave, batch.recordIDsToDelete, error);
+                });
+            }));
 }
 
-CloudError CloudController::getUploadCloudError(const platform::ck::Error& error)
+void SyncPassRunner::countUploadFailures(const platform::ck::Error& error,
+                                         const std::vector<BlockerProfileRecordPtr>& profileRecords,
+                                         const std::vector<CustomRuleRecordPtr>& ruleRecords)
 {
-    return qm::getUploadCloudError(error, m_failureFlags);
-}
-
-void CloudController::countUploadFailures(
-    const platform::ck::Error& error, const std::vector<BlockerProfileRecordPtr>& profileRecords,
-    const std::vector<CustomRuleRecordPtr>& ruleRecords)
-{
-    const bool smallestBatch = m_batchSize <= 1;
+    const bool smallestBatch = batchSize() <= 1;
     Refused<BlockerProfileRecord> profiles;
     Refused<CustomRuleRecord> rules;
     const auto refuse = [&](const std::string& recordName) {
@@ -200,8 +197,8 @@ void CloudController::countUploadFailures(
     logDropped(rules.dropped);
 }
 
-void CloudController::removeJournalRows(const std::vector<BlockerProfileRecordPtr>& profileRecords,
-                                        const std::vector<CustomRuleRecordPtr>& ruleRecords)
+void SyncPassRunner::removeJournalRows(const std::vector<BlockerProfileRecordPtr>& profileRecords,
+                                       const std::vector<CustomRuleRecordPtr>& ruleRecords)
 {
     if (profileRecords.empty() && ruleRecords.empty()) {
         return;

@@ -1,0 +1,409 @@
+// The account check, the network check, turning sync on and off, and the
+// status transitions at the end of the queue.
+
+#include "app/sync/SyncAccount.h"
+
+#include "app/core/SyncService.h"
+#include "model/BlockerProfileRecord.h"
+#include "model/CustomRuleRecord.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "storage/SWCloudDatabase.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
+
+namespace qm {
+
+using platform::ck::AccountStatus;
+
+SyncAccount::SyncAccount(Links links)
+    : m_appState(links.appState)
+    , m_database(links.database)
+    , m_cloudDatabase(links.cloudDatabase)
+    , m_swDataWrapper(links.swDataWrapper)
+    , m_container(links.container)
+    , m_operations(links.operations)
+    , m_scheduler(links.scheduler)
+    , m_guard(links.guard)
+    , m_post(links.post)
+    , m_status(
+          links.appState.read([](const AppStateData& data) { return cloud_state::status(data); }))
+    , m_committedTokens(
+          links.appState.read([](const AppStateData& data) { return cloud_state::tokens(data); }))
+{
+}
+
+bool SyncAccount::checkCloudStatus() const
+{
+    return m_appState.checkCloudStatus();
+}
+
+bool SyncAccount::journalsLocalChanges() const
+{
+    return checkCloudStatus() || (m_status == SyncStatus::turningOn && m_turnOnJournalled);
+}
+
+bool SyncAccount::checkLocalSync()
+{
+    // A journal that cannot be counted may hold changes: the pass's own
+    // reads of it then fail the pass rather than leave them unsent.
+    const auto waiting = [](std::optional<std::int64_t> count) { return !count || *count > 0; };
+    return waiting(m_cloudDatabase.getBlockerProfileRecordsCount()) ||
+           waiting(m_cloudDatabase.getCustomRuleRecordsCount());
+}
+
+bool SyncAccount::admitsPasses() const
+{
+    if (!checkCloudStatus() && !isPending(m_status)) {
+        return false;
+    }
+    return m_accountStatus == static_cast<std::int64_t>(AccountStatus::available) &&
+           !m_failureFlags.networkFailure && !m_failureFlags.serverFailure;
+}
+
+CloudError SyncAccount::classifyAndRaiseFlags(const platform::ck::Error& error)
+{
+    return qm::classifyAndRaiseFlags(error, m_failureFlags);
+}
+
+CloudError SyncAccount::classifyUploadAndRaiseFlags(const platform::ck::Error& error)
+{
+    return qm::classifyUploadAndRaiseFlags(error, m_failureFlags);
+}
+
+void SyncAccount::clearFailureFlags()
+{
+    m_failureFlags.serverFailure = false;
+    m_failureFlags.networkFailure = false;
+}
+
+SyncTokens SyncAccount::committedTokens() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_committedTokens;
+}
+
+void SyncAccount::commitTokens(const SyncTokens& tokens)
+{
+    std::lock_guard lock(m_mutex);
+    m_committedTokens = tokens;
+}
+
+void SyncAccount::checkAccount()
+{
+    m_container.accountStatus(m_guard(
+        [this](AccountStatus accountStatus, const std::optional<platform::ck::Error>& error) {
+            processAccountStatus(accountStatus, error);
+        }));
+}
+
+void SyncAccount::processAccountStatus(AccountStatus accountStatus,
+                                       const std::optional<platform::ck::Error>& error)
+{
+    if (error) {
+        return;
+    }
+    m_accountStatus = static_cast<std::int64_t>(accountStatus);
+    if (!checkCloudStatus()) {
+        return;
+    }
+    if (accountStatus != AccountStatus::available) {
+        switchOffForAccount();
+        return;
+    }
+    m_container.fetchUserRecordID(
+        m_guard([this](const std::optional<platform::ck::RecordID>& recordID,
+                       const std::optional<platform::ck::Error>& error) {
+            processUserRecordID(recordID, error);
+        }));
+}
+
+void SyncAccount::processUserRecordID(const std::optional<platform::ck::RecordID>& recordID,
+                                      const std::optional<platform::ck::Error>& error)
+{
+    if (error || !recordID) {
+        return;
+    }
+    m_syncInitialized = true;
+    enum class User { stored, same, other };
+    User user = User::same;
+    changeSyncState([&](AppStateData& data) {
+        const auto stored = cloud_state::userID(data);
+        if (!stored) {
+            cloud_state::setUserID(data, recordID->recordName);
+            user = User::stored;
+        } else if (*stored != recordID->recordName) {
+            user = User::other;
+        }
+    });
+    switch (user) {
+    case User::stored:
+        m_appState.saveData();
+        m_post(notifications::kSyncPending, {{"fetch", true}});
+        break;
+    case User::same:
+        if (m_syncNotification.exchange(false)) {
+            m_post(notifications::kSyncActivity, {{"status", true}});
+            m_post(notifications::kSyncPending, {{"fetch", true}, {"activity", true}});
+        } else {
+            m_post(notifications::kSyncPending, {{"fetch", true}});
+        }
+        break;
+    case User::other:
+        switchOffForAccount();
+        break;
+    }
+}
+
+void SyncAccount::switchOffForAccount()
+{
+    changeSyncState([this](AppStateData& data) {
+        m_status = SyncStatus::off;
+        cloud_state::setSyncSwitch(data, false);
+        cloud_state::setStatus(data, SyncStatus::off);
+    });
+    m_appState.saveData();
+    m_post(notifications::kSyncAccount);
+}
+
+void SyncAccount::checkNetworkStatus(bool connection)
+{
+    if (!checkCloudStatus() || !connection || m_scheduler.deferNetworkCheck()) {
+        return;
+    }
+    if (!m_failureFlags.networkFailure && !m_failureFlags.serverFailure && !m_syncNotification &&
+        !checkLocalSync()) {
+        return;
+    }
+    clearFailureFlags();
+    m_syncNotification = false;
+    m_post(notifications::kSyncPending, {{"fetch", true}});
+}
+
+void SyncAccount::start()
+{
+    clearFailureFlags();
+    {
+        std::lock_guard lock(m_mutex);
+        m_turnOnJournalled = false;
+        m_status = SyncStatus::turningOn;
+    }
+    m_operations.modifyZones({platform::ck::RecordZone{m_operations.dataRecordZoneID()}}, {},
+                             m_guard([this](const std::optional<platform::ck::Error>& error) {
+                                 processZoneSave(error);
+                             }));
+}
+
+void SyncAccount::processZoneSave(const std::optional<platform::ck::Error>& error)
+{
+    if (!starting()) {
+        return;
+    }
+    if (error) {
+        failStart();
+        return;
+    }
+    m_container.fetchUserRecordID(
+        m_guard([this](const std::optional<platform::ck::RecordID>& recordID,
+                       const std::optional<platform::ck::Error>& error) {
+            processStartUserRecordID(recordID, error);
+        }));
+}
+
+void SyncAccount::processStartUserRecordID(const std::optional<platform::ck::RecordID>& recordID,
+                                           const std::optional<platform::ck::Error>& error)
+{
+    if (!starting()) {
+        return;
+    }
+    if (error || !recordID) {
+        failStart();
+        return;
+    }
+    m_syncInitialized = true;
+    changeSyncState(
+        [&](AppStateData& data) { cloud_state::setUserID(data, recordID->recordName); });
+    m_appState.saveData();
+    m_operations.modifySubscriptions(
+        {addDatabaseSubscription()}, {},
+        m_guard([this](const std::optional<platform::ck::Error>& error) {
+            processSubscriptionSave(error);
+        }));
+}
+
+void SyncAccount::processSubscriptionSave(const std::optional<platform::ck::Error>& error)
+{
+    if (!starting()) {
+        return;
+    }
+    if (error && classifyAndRaiseFlags(*error) != CloudError::conflict) {
+        failStart();
+        return;
+    }
+    resetCloudData();
+    createLocalData(m_guard([this] { m_post(notifications::kSyncPending, {{"fetch", true}}); }));
+}
+
+bool SyncAccount::starting() const
+{
+    return m_status == SyncStatus::turningOn;
+}
+
+void SyncAccount::failStart()
+{
+    bool failed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_status == SyncStatus::turningOn) {
+            m_status = SyncStatus::off;
+            failed = true;
+        }
+    }
+    if (failed) {
+        m_post(notifications::kSyncStatus, {{"error", true}});
+    }
+}
+
+void SyncAccount::stop()
+{
+    clearFailureFlags();
+    {
+        std::lock_guard lock(m_mutex);
+        m_status = SyncStatus::turningOff;
+    }
+    // Nobody waits for the deletion: a subscription left behind only pushes
+    // to a device that no longer listens.
+    m_operations.modifySubscriptions({}, {addDatabaseSubscription().subscriptionID},
+                                     [](const auto&) {});
+    changeSyncState([this](AppStateData& data) {
+        m_status = SyncStatus::off;
+        cloud_state::setSyncSwitch(data, false);
+        cloud_state::setStatus(data, SyncStatus::off);
+    });
+    resetCloudData();
+    m_post(notifications::kSyncStatus);
+}
+
+void SyncAccount::resetCloudData()
+{
+    changeSyncState([this](AppStateData& data) {
+        m_committedTokens = SyncTokens();
+        cloud_state::setTokens(data, m_committedTokens);
+    });
+    m_appState.saveData();
+    if (const auto removed = m_swDataWrapper.removeAllDetails(); !removed) {
+        platform::generalLog().error("Sync: the journal could not be cleared: " +
+                                     removed.message());
+    }
+}
+
+bool SyncAccount::stepSyncStatus(bool success)
+{
+    std::lock_guard lock(m_mutex);
+    switch (m_status.load()) {
+    case SyncStatus::turningOn:
+        m_status = success ? SyncStatus::on : SyncStatus::off;
+        return true;
+    case SyncStatus::turningOff:
+        m_status = success ? SyncStatus::off : SyncStatus::on;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SyncAccount::updateSyncStatus(bool success)
+{
+    if (stepSyncStatus(success)) {
+        m_post(notifications::kSyncStatus);
+    }
+}
+
+void SyncAccount::processSyncStatus()
+{
+    bool settled = false;
+    changeSyncState([&](AppStateData& data) {
+        const auto status = m_status.load();
+        if (!isPending(status)) {
+            return;
+        }
+        const bool on = status == SyncStatus::turningOn;
+        m_status = on ? SyncStatus::on : SyncStatus::off;
+        cloud_state::setSyncSwitch(data, on);
+        cloud_state::setStatus(data, m_status);
+        if (!on) {
+            m_committedTokens = SyncTokens();
+        }
+        settled = true;
+    });
+    if (settled) {
+        m_appState.saveData();
+        m_post(notifications::kSyncStatus);
+    }
+}
+
+void SyncAccount::processQueueEnd(CloudError outcome)
+{
+    if (outcome == CloudError::none) {
+        processSyncStatus();
+        m_syncNotification = false;
+    } else {
+        // Whatever went wrong, a pending turn-on or turn-off ends: a status
+        // left at turningOn would keep the user's edits from the journal for good.
+        if (stepSyncStatus(false)) {
+            m_post(notifications::kSyncStatus);
+            m_post(notifications::kSyncStatus, {{"error", true}});
+        }
+        if (outcome == CloudError::userDeletedZone) {
+            m_post(notifications::kSyncStop);
+        }
+    }
+    changeSyncState([this](AppStateData& data) {
+        cloud_state::setTokens(data, m_committedTokens);
+        cloud_state::setTimestamp(data, platform::currentTimestamp());
+    });
+    m_appState.saveData();
+}
+
+platform::ck::Subscription SyncAccount::addDatabaseSubscription() const
+{
+    const auto identifier =
+        m_appState.read([](const AppStateData& data) { return data.identifier; });
+    // A silent push: it only says that something changed.
+    return platform::ck::Subscription{std::string(kSubscriptionPrefix) + identifier,
+                                      platform::ck::NotificationInfo{true, ""}};
+}
+
+void SyncAccount::createLocalData(const std::function<void()>& completion)
+{
+    // The profile store's turn keeps the user's edits out while the store is
+    // read and journalled; an edit after it finds the journal switch set.
+    m_database.queue().sync([this] {
+        const auto profiles = m_database.getBlockerProfilesInTurn();
+        const auto rules = m_database.getCustomRulesInTurn();
+        if (!profiles || !rules) {
+            platform::generalLog().error("Sync: the local data could not be read to be journalled");
+            return;
+        }
+        std::vector<BlockerProfileRecordPtr> profileRecords;
+        for (const auto& profile : *profiles) {
+            profileRecords.push_back(
+                std::make_shared<BlockerProfileRecord>(*profile, SyncRecordOperation::save));
+        }
+        std::vector<CustomRuleRecordPtr> ruleRecords;
+        for (const auto& rule : *rules) {
+            ruleRecords.push_back(
+                std::make_shared<CustomRuleRecord>(*rule, SyncRecordOperation::save));
+        }
+        if (const auto journalled = m_swDataWrapper.addRecordsDetails(profileRecords, ruleRecords);
+            !journalled) {
+            platform::generalLog().error("Sync: the local data could not be journalled: " +
+                                         journalled.message());
+            return;
+        }
+        m_turnOnJournalled = true;
+    });
+    completion();
+}
+
+} // namespace qm

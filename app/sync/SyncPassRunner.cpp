@@ -1,0 +1,273 @@
+// The steps of a sync pass and the reactions to their outcomes; the fetch.
+
+#include "app/sync/SyncPassRunner.h"
+
+#include "model/BlockerProfileRecord.h"
+#include "model/CustomRuleRecord.h"
+#include "platform/Clock.h"
+#include "platform/GlobalQueue.h"
+#include "platform/Log.h"
+#include "platform/cloudkit/FetchDatabaseChangesOperation.h"
+#include "platform/cloudkit/FetchRecordZoneChangesOperation.h"
+
+#include <algorithm>
+#include <map>
+
+namespace qm {
+namespace {
+
+// A zone fetch that failed as a whole for an expired token or a deleted zone
+// says so by its zone's error, which is what the pass must react to.
+platform::ck::Error zoneFetchError(const platform::ck::Error& error)
+{
+    using platform::ck::ErrorCode;
+    if (error.code == ErrorCode::partialFailure) {
+        for (const auto& zone : error.partialErrorsByZoneID) {
+            if (zone.error.code == ErrorCode::changeTokenExpired ||
+                zone.error.code == ErrorCode::userDeletedZone) {
+                return zone.error;
+            }
+        }
+    }
+    return error;
+}
+
+} // namespace
+
+SyncPassRunner::SyncPassRunner(Links links)
+    : m_appState(links.appState)
+    , m_database(links.database)
+    , m_cloudDatabase(links.cloudDatabase)
+    , m_swDataWrapper(links.swDataWrapper)
+    , m_dataWrapper(links.dataWrapper)
+    , m_operations(links.operations)
+    , m_account(links.account)
+    , m_scheduler(links.scheduler)
+    , m_guard(links.guard)
+    , m_post(links.post)
+{
+}
+
+void SyncPassRunner::runPass(const SyncPassPtr& pass)
+{
+    m_scheduler.duringPass(*pass, [&] {
+        pass->startTime = platform::currentTimestamp();
+        pass->workingTokens = m_account.committedTokens();
+        syncLocalData(
+            pass, m_guard([this, pass](const std::vector<platform::ck::Record>& recordsToSave,
+                                       const std::vector<platform::ck::RecordID>& recordIDsToDelete,
+                                       const std::optional<platform::ck::Error>& error) {
+                processUpload(pass, !recordsToSave.empty() || !recordIDsToDelete.empty(), error);
+            }));
+    });
+}
+
+void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
+                                   const std::optional<platform::ck::Error>& error)
+{
+    if (!error) {
+        if (!sent && !pass->fetch) {
+            m_scheduler.endPass(pass);
+            return;
+        }
+        syncChanges(pass, [this, pass](const std::optional<platform::ck::Error>& error) {
+            processFetch(pass, error);
+        });
+        return;
+    }
+    pass->outcome = m_account.classifyUploadAndRaiseFlags(*error);
+    switch (pass->outcome) {
+    case CloudError::conflict:
+        pass->mode = MergeMode::conflict;
+        pass->conflictError = error;
+        syncChanges(pass, [this, pass](const std::optional<platform::ck::Error>& error) {
+            processConflictFetch(pass, error);
+        });
+        return;
+    case CloudError::rateLimit:
+        m_scheduler.raiseRateDelay(error->retryAfterSeconds.value_or(0));
+        reRequest(pass);
+        break;
+    case CloudError::limitExceeded:
+        if (batchSize() > 1) {
+            halveBatchSize();
+            reRequest(pass);
+        } else {
+            // The upload counted the refusal on the rows it sent.
+            pass->outcome = CloudError::other;
+        }
+        break;
+    default:
+        break;
+    }
+    m_scheduler.endPass(pass);
+}
+
+void SyncPassRunner::processFetch(const SyncPassPtr& pass,
+                                  const std::optional<platform::ck::Error>& error)
+{
+    if (error) {
+        pass->outcome = m_account.classifyAndRaiseFlags(*error);
+        if (pass->outcome == CloudError::tokenExpired) {
+            clearAllTokens(pass);
+            reRequest(pass);
+        }
+    }
+    m_scheduler.endPass(pass);
+}
+
+void SyncPassRunner::processConflictFetch(const SyncPassPtr& pass,
+                                          const std::optional<platform::ck::Error>& error)
+{
+    if (error) {
+        clearAllTokens(pass);
+        reRequest(pass);
+    } else {
+        pass->outcome = CloudError::none;
+    }
+    m_scheduler.endPass(pass);
+}
+
+void SyncPassRunner::reRequest(const SyncPassPtr& pass)
+{
+    m_post(notifications::kSyncPending, pass->request);
+}
+
+void SyncPassRunner::clearAllTokens(const SyncPassPtr& pass)
+{
+    pass->workingTokens = SyncTokens();
+    m_account.commitTokens(SyncTokens());
+}
+
+platform::ck::Error SyncPassRunner::storeFailure(const std::string& reason,
+                                                 const std::string& detail)
+{
+    platform::generalLog().error("Sync: " + reason + detail);
+    return platform::ck::Error::make(platform::ck::ErrorCode::internalError, reason);
+}
+
+std::int64_t SyncPassRunner::batchSize() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_batchSize;
+}
+
+void SyncPassRunner::halveBatchSize()
+{
+    std::lock_guard lock(m_mutex);
+    m_batchSize = std::max<std::int64_t>(m_batchSize / 2, 1);
+}
+
+std::int64_t SyncPassRunner::conflictCounter() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_conflictCounter;
+}
+
+void SyncPassRunner::restartConflictCounter()
+{
+    std::lock_guard lock(m_mutex);
+    m_conflictCounter = 0;
+}
+
+void SyncPassRunner::syncChanges(const SyncPassPtr& pass, ErrorCompletion completion)
+{
+    processDatabaseChanges(
+        pass, [this, pass, completion = std::move(completion)](FetchedChanges fetched) {
+            mergeFetchedChanges(pass, std::move(fetched), completion);
+        });
+}
+
+void SyncPassRunner::processDatabaseChanges(const SyncPassPtr& pass, FetchCompletion completion)
+{
+    fetchDatabaseChanges(
+        pass, m_guard([this, pass, completion = std::move(completion)](
+                          const std::vector<platform::ck::RecordZoneID>& zoneIDs,
+                          const std::optional<platform::ck::Error>& error) {
+            m_scheduler.duringPass(*pass, [&] {
+                if (error || zoneIDs.empty()) {
+                    FetchedChanges nothing;
+                    nothing.error = error;
+                    completion(std::move(nothing));
+                    return;
+                }
+                fetchZoneChanges(
+                    pass, zoneIDs, m_guard([this, pass, completion](FetchedChanges fetched) {
+                        m_scheduler.duringPass(*pass, [&] { completion(std::move(fetched)); });
+                    }));
+            });
+        }));
+}
+
+void SyncPassRunner::fetchDatabaseChanges(const SyncPassPtr& pass, ZonesCompletion completion)
+{
+    auto operation =
+        std::make_shared<platform::ck::FetchDatabaseChangesOperation>(pass->workingTokens.database);
+    auto zoneIDs = std::make_shared<std::vector<platform::ck::RecordZoneID>>();
+    operation->recordZoneWithIDChangedBlock = [zoneIDs](const platform::ck::RecordZoneID& zoneID) {
+        zoneIDs->push_back(zoneID);
+    };
+    operation->changeTokenUpdatedBlock = [pass](const platform::ck::ServerChangeToken& token) {
+        pass->workingTokens.database = token;
+    };
+    operation->fetchDatabaseChangesCompletionBlock =
+        [pass, zoneIDs, completion = std::move(completion)](
+            const std::optional<platform::ck::ServerChangeToken>& token, bool,
+            const std::optional<platform::ck::Error>& error) {
+            pass->workingTokens.database = token;
+            completion(*zoneIDs, error);
+        };
+    m_operations.run(std::move(operation));
+}
+
+void SyncPassRunner::fetchZoneChanges(const SyncPassPtr& pass,
+                                      std::vector<platform::ck::RecordZoneID> zoneIDs,
+                                      FetchCompletion completion)
+{
+    std::map<platform::ck::RecordZoneID, platform::ck::ZoneConfiguration> configurations;
+    for (const auto& zoneID : zoneIDs) {
+        configurations[zoneID] = zoneID == m_operations.dataRecordZoneID()
+                                     ? platform::ck::ZoneConfiguration{pass->workingTokens.dataZone}
+                                     : platform::ck::ZoneConfiguration{};
+    }
+    auto operation = std::make_shared<platform::ck::FetchRecordZoneChangesOperation>(
+        std::move(zoneIDs), std::move(configurations));
+    auto fetched = std::make_shared<FetchedChanges>();
+    fetched->zonesFetched = true;
+    operation->recordChangedBlock = [fetched](const platform::ck::Record& record) {
+        fetched->incoming.add(record);
+    };
+    operation->recordWithIDWasDeletedBlock = [fetched](const platform::ck::RecordID& recordID,
+                                                       const std::string& recordType) {
+        if (recordType == BlockerProfileRecord::kRecordType) {
+            fetched->deletedBlockerProfileIDs.push_back(recordID.recordName);
+        } else if (recordType == CustomRuleRecord::kRecordType) {
+            fetched->deletedCustomRuleIDs.push_back(recordID.recordName);
+        }
+    };
+    operation->recordZoneChangeTokensUpdatedBlock =
+        [pass](const platform::ck::RecordZoneID&, const platform::ck::ServerChangeToken& token) {
+            pass->workingTokens.dataZone = token;
+        };
+    operation->recordZoneFetchCompletionBlock =
+        [pass](const platform::ck::RecordZoneID&,
+               const std::optional<platform::ck::ServerChangeToken>& token, bool,
+               const std::optional<platform::ck::Error>&) {
+            if (token) {
+                pass->workingTokens.dataZone = token;
+            }
+        };
+    operation->fetchRecordZoneChangesCompletionBlock =
+        [fetched,
+         completion = std::move(completion)](const std::optional<platform::ck::Error>& error) {
+            if (error) {
+                fetched->error = zoneFetchError(*error);
+            }
+            // On a turn of its own: the operation's pages are gone by the merge.
+            platform::globalQueue().async(
+                [fetched, completion] { completion(std::move(*fetched)); });
+        };
+    m_operations.run(std::move(operation));
+}
+
+} // namespace qm

@@ -118,6 +118,13 @@ public:
     // takes it (SyncPassScheduler::admit).
     void pendingSyncNotification(const platform::PlistDictionary& userInfo);
 
+    // The class of a cloud operation's error, with the failure flags it
+    // raises (SyncAccount::classifyAndRaiseFlags).
+    CloudError getCloudError(const platform::ck::Error& error)
+    {
+        return m_account.classifyAndRaiseFlags(error);
+    }
+
     // Queries every "Profiles" record, then every "CustomRules" record, and
     // changes nothing. The completion is called once: with the first query's
     // error when it failed, else with the second's or none.

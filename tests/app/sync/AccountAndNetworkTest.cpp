@@ -236,12 +236,10 @@ TEST_F(AccountAndNetworkTest, AReturningNetworkAsksForAFetchOnlyWhenSomethingWai
         auto& controller = installation.controller();
         switch (testCase.reason) {
         case Reason::networkFailure:
-            (void)controller.account().classifyAndRaiseFlags(
-                platform::ck::Error::make(ErrorCode::networkFailure));
+            (void)controller.getCloudError(platform::ck::Error::make(ErrorCode::networkFailure));
             break;
         case Reason::serverFailure:
-            (void)controller.account().classifyAndRaiseFlags(
-                platform::ck::Error::make(ErrorCode::internalError));
+            (void)controller.getCloudError(platform::ck::Error::make(ErrorCode::internalError));
             break;
         case Reason::push:
             controller.setSyncNotification(true);

@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "support/CompletionRecorder.h"
 
-#include <atomic>
+#include <ostream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -74,6 +74,11 @@ struct RequestCase {
     std::string timestamps;
     std::int64_t pageReload;
     bool alerted;
+
+    friend void PrintTo(const RequestCase& requestCase, std::ostream* out)
+    {
+        *out << requestCase.name;
+    }
 };
 
 class HubRecompileRequestTest : public HubRecompileTest,

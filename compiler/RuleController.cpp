@@ -2,6 +2,8 @@
 
 #include "compiler/RuleFamily.h"
 #include "platform/Bundle.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWDataDatabase.h"
@@ -9,8 +11,8 @@
 #include "storage/SWRuleDatabase.h"
 
 #include <algorithm>
-#include <chrono>
-#include <future>
+#include <memory>
+#include <mutex>
 
 namespace qm {
 
@@ -48,6 +50,46 @@ std::vector<SWProfileRule> customRuleRows(ReloadType reloadType, ReloadOperation
     return rows;
 }
 
+// The end of a job that reloads, run once: by the browser's answer or by the
+// end of the wait, whichever comes first; the other finds nothing to do. It
+// lets the held rule queue go on with the end first.
+class ReloadAnswer {
+public:
+    ReloadAnswer(std::shared_ptr<platform::HoldableSerialQueue::Hold> hold,
+                 RuleController::Completion end)
+        : m_hold(std::move(hold))
+        , m_end(std::move(end))
+    {
+    }
+
+    void answer(bool failed) { settle(failed, false); }
+    // The wait is over: the job ends as failed, logged.
+    void expire() { settle(true, true); }
+
+private:
+    void settle(bool failed, bool expired)
+    {
+        std::shared_ptr<platform::HoldableSerialQueue::Hold> hold;
+        RuleController::Completion end;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_hold) {
+                return;
+            }
+            hold = std::move(m_hold);
+            end = std::move(m_end);
+        }
+        if (expired) {
+            platform::generalLog().error("Content blocker reload did not answer");
+        }
+        hold->release([end = std::move(end), failed] { end(failed); });
+    }
+
+    std::mutex m_mutex;
+    std::shared_ptr<platform::HoldableSerialQueue::Hold> m_hold;
+    RuleController::Completion m_end;
+};
+
 } // namespace
 
 RuleController& RuleController::sharedInstance(const RuleSettings& settings)
@@ -75,7 +117,6 @@ RuleController::RuleController(SWDataDatabase& database, SWRuleDatabase& ruleDat
     , m_settings(settings)
     , m_reloader(std::move(reloader))
     , m_reloadWaitSeconds(reloadWaitSeconds)
-    , m_extensionStatus(std::make_shared<ExtensionStatus>())
     , m_ruleQueue(std::string(kQueueLabel))
 {
     addObservers();
@@ -98,16 +139,16 @@ void RuleController::reloadProfileRules(const BlockerProfile& profile, bool sele
             customRuleRows(reloadType, reloadOperation, customRules),
             std::move(completionHandler)};
     countQueuedJob(job);
-    m_ruleQueue.async([this, job = std::move(job)] { runJob(job); });
+    m_ruleQueue.async([this, job = std::move(job)]() mutable { runJob(std::move(job)); });
 }
 
 void RuleController::activateInTurn(const std::string& blockerProfileID,
                                     Completion completionHandler)
 {
-    const Job job{blockerProfileID,          true, ReloadType::profile,
-                  ReloadOperation::activate, {},   std::move(completionHandler)};
+    Job job{blockerProfileID,          true, ReloadType::profile,
+            ReloadOperation::activate, {},   std::move(completionHandler)};
     countQueuedJob(job);
-    runJob(job);
+    runJob(std::move(job));
 }
 
 void RuleController::countQueuedJob(const Job& job)
@@ -119,7 +160,7 @@ void RuleController::countQueuedJob(const Job& job)
     }
 }
 
-void RuleController::runJob(const Job& job)
+void RuleController::runJob(Job job)
 {
     postReloadActivity(true);
     bool failed = false;
@@ -131,11 +172,20 @@ void RuleController::runJob(const Job& job)
     if (!job.reloads()) {
         postReloadActivity(false);
     } else if (takeReloadTurn()) {
-        failed = reloadBlocker(job.blockerProfileID) || failed;
-        if (queueSize() <= 1) {
-            postReloadActivity(false);
-        }
+        const auto blockerProfileID = job.blockerProfileID;
+        reloadBlocker(blockerProfileID, [this, job = std::move(job), failed](bool reloadFailed) {
+            if (queueSize() <= 1) {
+                postReloadActivity(false);
+            }
+            endJob(job, reloadFailed || failed);
+        });
+        return;
     }
+    endJob(job, failed);
+}
+
+void RuleController::endJob(const Job& job, bool failed)
+{
     finishJob();
     if (job.completionHandler) {
         job.completionHandler(failed);
@@ -247,25 +297,20 @@ bool RuleController::takeReloadTurn()
     return m_pendingReloads == 0;
 }
 
-bool RuleController::reloadBlocker(const std::string& blockerProfileID)
+void RuleController::reloadBlocker(const std::string& blockerProfileID, Completion then)
 {
     m_reloading = true;
-    struct ClearReloading {
-        std::atomic<bool>& reloading;
-        ~ClearReloading() { reloading = false; }
-    } clearReloading{m_reloading};
-
-    auto answer = std::make_shared<std::promise<bool>>();
-    auto failed = answer->get_future();
+    const auto answer = std::make_shared<ReloadAnswer>(m_ruleQueue.hold(),
+                                                       [this, then = std::move(then)](bool failed) {
+                                                           m_reloading = false;
+                                                           then(failed);
+                                                       });
     m_reloader(blockerProfileID, [answer](std::optional<platform::Error> error) {
-        answer->set_value(error.has_value());
+        answer->answer(error.has_value());
     });
-    const auto wait = std::chrono::duration<double>(m_reloadWaitSeconds);
-    if (failed.wait_for(wait) == std::future_status::timeout) {
-        platform::generalLog().error("Content blocker reload did not answer");
-        return true;
-    }
-    return failed.get();
+    // Real time: a deadline for an answer that may never come.
+    platform::afterRealTime(m_reloadWaitSeconds, platform::globalQueue(),
+                            [answer] { answer->expire(); });
 }
 
 void RuleController::finishJob()

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "compiler/BlockerReload.h"
+#include "compiler/BrowserExtensionStatus.h"
 #include "compiler/RuleSettings.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "model/ReloadOperation.h"
 #include "model/ReloadType.h"
 #include "model/SWProfileRule.h"
+#include "platform/HoldableSerialQueue.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SerialQueue.h"
 #include "storage/SWFileHandler.h"
 #include "storage/StoreError.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -32,8 +32,9 @@ class SWRuleDatabase;
 // Keeps every profile's compiled rule store in step with its switches and
 // custom rules, and has the content blocker reload when the active profile
 // changes. Every edit runs as a job on one serial queue; a burst of edits of
-// the active profile ends in one reload. It also keeps the browser's last
-// answers about the two extensions.
+// the active profile ends in one reload. A job that reloads holds the queue
+// until the browser has answered: the jobs behind it wait, no thread does.
+// It also keeps the browser's last answers about the two extensions.
 class RuleController {
 public:
     // Writes the profile's rule list from its store and has the browser reload
@@ -53,10 +54,10 @@ public:
     // it ends without a reload or its reload has answered with no later job
     // queued; on the rule queue.
     static constexpr std::string_view kReloadActivityNotification = "reloadActivity";
-    // After every answer about the content blocker, on the answering thread.
-    static constexpr std::string_view kBlockerStatusNotification = "blockerStatus";
-    // When an answer changed blockerEnabled or extensionEnabled, on the main queue.
-    static constexpr std::string_view kStatusUpdateNotification = "statusUpdate";
+    static constexpr std::string_view kBlockerStatusNotification =
+        BrowserExtensionStatus::kBlockerStatusNotification;
+    static constexpr std::string_view kStatusUpdateNotification =
+        BrowserExtensionStatus::kStatusUpdateNotification;
 
     // The process's controller over the process's stores, reloading through
     // BlockerReload; made by the first call, whose settings it keeps (they
@@ -126,18 +127,18 @@ public:
     void applicationActiveNotification(const platform::Notification& notification);
     // Asks the browser about the content blocker (where the platform offers
     // its manager) and the toolbar extension; returns at once.
-    void updateExtensionStatus();
-    bool blockerEnabled() const;
-    void setBlockerEnabled(bool enabled);
-    bool extensionEnabled() const;
-    void setExtensionEnabled(bool enabled);
+    void updateExtensionStatus() { m_extensionStatus.update(); }
+    bool blockerEnabled() const { return m_extensionStatus.blockerEnabled(); }
+    void setBlockerEnabled(bool enabled) { m_extensionStatus.setBlockerEnabled(enabled); }
+    bool extensionEnabled() const { return m_extensionStatus.extensionEnabled(); }
+    void setExtensionEnabled(bool enabled) { m_extensionStatus.setExtensionEnabled(enabled); }
 
     // The filter text with a backslash before every ".", "?", "^", "+", "|",
     // and back.
     static std::string escapeData(std::string_view text);
     static std::string unescapeData(std::string_view text);
 
-    platform::SerialQueue& ruleQueue() { return m_ruleQueue; }
+    platform::HoldableSerialQueue& ruleQueue() { return m_ruleQueue; }
     // Whether a job waits for the content blocker's reload; the menus are
     // disabled meanwhile.
     bool reloading() const { return m_reloading; }
@@ -148,15 +149,13 @@ public:
 
 private:
     struct Job;
-    // The browser's last answers; both true until it has answered.
-    struct ExtensionStatus {
-        std::atomic<bool> blockerEnabled = true;
-        std::atomic<bool> extensionEnabled = true;
-    };
 
     // Counts a job about to be queued or run.
     void countQueuedJob(const Job& job);
-    void runJob(const Job& job);
+    // Edits, then reloads when the job's turn has come; the job ends on the
+    // rule queue, after the reload's answer when it made one.
+    void runJob(Job job);
+    void endJob(const Job& job, bool failed);
     // Runs an activation job of the profile here, on the rule queue.
     void activateInTurn(const std::string& blockerProfileID, Completion completionHandler);
     // False when the rows to add could not be read (nothing is changed) or
@@ -184,9 +183,10 @@ private:
     bool bringActiveProfileInStep(const BlockerProfile& profile);
     // Whether this job, which would reload, is the last queued one that will.
     bool takeReloadTurn();
-    // Reloads and waits for the answer, reloading() set meanwhile; whether
-    // it failed.
-    bool reloadBlocker(const std::string& blockerProfileID);
+    // Reloads, holding the rule queue (reloading() set) until the browser
+    // has answered or the wait is over; then, first on the queue, calls
+    // `then` with whether the reload failed.
+    void reloadBlocker(const std::string& blockerProfileID, Completion then);
     void finishJob();
     void postReloadActivity(bool status);
 
@@ -196,8 +196,7 @@ private:
     const RuleSettings& m_settings;
     const BlockerReloader m_reloader;
     const double m_reloadWaitSeconds;
-    // Shared with the browser's answers, which may come late.
-    const std::shared_ptr<ExtensionStatus> m_extensionStatus;
+    BrowserExtensionStatus m_extensionStatus{this};
 
     mutable std::mutex m_queueMutex;
     std::int64_t m_queueSize = 0;
@@ -209,7 +208,7 @@ private:
 
     platform::NotificationCenter::Observation m_activeObservation;
     // Last, so that it is destroyed first: its jobs finish while the rest is there.
-    platform::SerialQueue m_ruleQueue;
+    platform::HoldableSerialQueue m_ruleQueue;
 };
 
 } // namespace qm

@@ -128,6 +128,15 @@ Timers& timers()
     return instance.get();
 }
 
+// Under the timers' lock.
+void scheduleRealTime(Timers& state, double seconds, DispatchQueue& queue, DispatchTask task)
+{
+    if (!state.realTimer) {
+        state.realTimer = std::make_unique<RealTimer>();
+    }
+    state.realTimer->schedule(seconds, queue, std::move(task));
+}
+
 } // namespace
 
 void after(double seconds, DispatchQueue& queue, DispatchTask task)
@@ -139,10 +148,14 @@ void after(double seconds, DispatchQueue& queue, DispatchTask task)
                               std::move(task));
         return;
     }
-    if (!state.realTimer) {
-        state.realTimer = std::make_unique<RealTimer>();
-    }
-    state.realTimer->schedule(seconds, queue, std::move(task));
+    scheduleRealTime(state, seconds, queue, std::move(task));
+}
+
+void afterRealTime(double seconds, DispatchQueue& queue, DispatchTask task)
+{
+    auto& state = timers();
+    std::lock_guard lock(state.mutex);
+    scheduleRealTime(state, seconds, queue, std::move(task));
 }
 
 ManualDispatchClock::ManualDispatchClock()

@@ -11,6 +11,10 @@ namespace platform {
 // the delay; a SerialQueue cancels the work still waiting for it when it is
 // destroyed, the global and main queues live as long as the process.
 void after(double seconds, DispatchQueue& queue, DispatchTask task);
+// As after(), in real time also while a ManualDispatchClock is installed: for
+// deadlines that guard against an answer that never comes, which the delays a
+// test moves must not bring forward.
+void afterRealTime(double seconds, DispatchQueue& queue, DispatchTask task);
 
 // A clock for after() that only tests move. While one is installed (one at a
 // time), after() schedules on it; advance() queues the work that has become

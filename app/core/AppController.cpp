@@ -302,21 +302,18 @@ void AppController::setupWithSelectedProfileID(const std::optional<std::string>&
             self->post(notifications::kSyncCheck);
             return;
         }
-        const auto finish = [self](bool) {
-            self->updateSharedData(websitesStatus);
-            self->updateSharedData(pageReload);
-            self->post(notifications::kSyncCheck);
-            self->post(notifications::kSyncActivity, {{"status", false}});
-            self->post(notifications::kAppUpdate, {{"status", false}});
-            self->dispatch(platform::mainQueue(), [](AppController& hub) { hub.requestRateApp(); });
-        };
-        const auto active = self->activeProfile();
-        if (!active) {
-            finish(false);
-            return;
-        }
-        self->ruleController().reloadProfileRules(*active, true, ReloadType::profile,
-                                                  ReloadOperation::activate, {}, finish);
+        // A failed reload is not reported: the start closes all the same.
+        self->recompileAndReload({.profile = self->activeProfile(),
+                                  .statusRefresh = StatusRefresh::websitesStatusAndPage,
+                                  .failureReport = FailureReport::nobody,
+                                  .completion = [self](bool) {
+                                      self->post(notifications::kSyncCheck);
+                                      self->post(notifications::kSyncActivity, {{"status", false}});
+                                      self->post(notifications::kAppUpdate, {{"status", false}});
+                                      self->dispatch(platform::mainQueue(), [](AppController& hub) {
+                                          hub.requestRateApp();
+                                      });
+                                  }});
     });
 }
 
@@ -339,18 +336,14 @@ void AppController::verifySharedData()
     setSelectedProfile(active ? std::make_shared<BlockerProfile>(active->copy()) : nullptr);
     setActiveProfile(active);
 
-    const auto finish = [self = shared_from_this()](bool) {
-        self->dispatch(platform::mainQueue(), [](AppController& hub) {
-            hub.sharedDatabase().setRestored(false);
-            hub.updateSharedData(websitesStatus);
-        });
-    };
-    if (!active) {
-        finish(false);
-        return;
-    }
-    m_ruleController->reloadProfileRules(*active, checkSelectedProfileActive(), ReloadType::profile,
-                                         ReloadOperation::activate, {}, finish);
+    recompileAndReload({.profile = active,
+                        .failureReport = FailureReport::nobody,
+                        .completion = [self = shared_from_this()](bool) {
+                            self->dispatch(platform::mainQueue(), [](AppController& hub) {
+                                hub.sharedDatabase().setRestored(false);
+                                hub.updateSharedData(websitesStatus);
+                            });
+                        }});
 }
 
 void AppController::requestRateApp()

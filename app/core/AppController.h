@@ -3,6 +3,7 @@
 #include "app/core/AlertPresenter.h"
 #include "app/core/AppServices.h"
 #include "app/core/AppStateProvider.h"
+#include "app/core/RecompileRequest.h"
 #include "app/core/ReviewPrompt.h"
 #include "app/core/SharedStatusKeeper.h"
 #include "app/core/URLOpener.h"
@@ -100,10 +101,18 @@ public:
     void performCleanup();
     bool checkBlockerEnabled();
 
-    // The recompilation entry of the pages, the editor and the URL commands.
+    // The recompilation entry of the pages, the editor and the URL commands:
+    // "profileUpdate" first when `notify`, then a page's edit
+    // (StatusRefresh::pageEdit) reloading when the selected profile is the
+    // active one.
     void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
                             ReloadOperation reloadOperation, bool notify,
                             const std::vector<CustomRulePtr>& customRules);
+    // The one way to recompile and reload: queues the request's job on the
+    // rule compiler and returns. When the job has ended, on the rule queue,
+    // the shared status is refreshed, a failure the user hears of shows
+    // "Reloading Failed." on the main queue, and the completion runs.
+    void recompileAndReload(RecompileRequest request);
     // After the state took a change of the built-in rule languages, on the
     // main thread: queues on the rule queue the state's save, then the
     // rebuild, and returns. The rebuild removes and adds again (ads first) the
@@ -255,8 +264,11 @@ private:
     void saveAndRebuildLanguageRules();
     // Reloads the content blocker for the active profile through the rule
     // queue, behind any recompilation queued before; then refreshes the
-    // website-rule status.
+    // website-rule status. Failures are not reported.
     void reloadActiveProfileBlocker();
+    // The end of a recompilation; `reloaded` tells whether its job reloaded
+    // the content blocker.
+    void endRecompile(const RecompileRequest& request, bool reloaded, bool failed);
     // Carries out the plan of a sync pass's changes.
     void applySyncRulesPlan(const SyncRulesPlan& plan, const platform::PlistDictionary& userInfo);
     // The hub's part of an extension update, on the processing queue.

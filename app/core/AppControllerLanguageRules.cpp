@@ -25,14 +25,9 @@ void AppController::saveAndRebuildLanguageRules()
     }
     const auto plan = planLanguageRebuild(*profiles, m_sharedStatus->activeProfileID());
     for (const auto& job : plan.activeJobs) {
-        m_ruleController->reloadProfileRules(
-            *plan.activeProfile, true, job.reloadType, job.reloadOperation, {},
-            [self = shared_from_this()](bool failed) {
-                if (failed) {
-                    self->dispatch(platform::mainQueue(),
-                                   [](AppController& hub) { hub.showReloadingFailed(); });
-                }
-            });
+        recompileAndReload({.profile = plan.activeProfile,
+                            .reloadType = job.reloadType,
+                            .reloadOperation = job.reloadOperation});
     }
     for (const auto& blockerProfileID : plan.regeneratedProfileIDs) {
         // A recompilation already waiting reads the new languages when it runs.

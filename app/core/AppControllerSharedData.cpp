@@ -210,24 +210,65 @@ void AppController::reloadProfileRules(const BlockerProfilePtr& profile, ReloadT
     if (notify) {
         post(notifications::kProfileUpdate, {{"blockerProfile", archivedRecord(*profile)}});
     }
-    const bool selected = checkSelectedProfileActive();
-    updateSharedData(profileLists);
+    recompileAndReload({.profile = profile,
+                        .reloadType = reloadType,
+                        .reloadOperation = reloadOperation,
+                        .customRules = customRules,
+                        .reload = BlockerListReload::whenSelectedIsActive,
+                        .statusRefresh = StatusRefresh::pageEdit});
+}
+
+void AppController::recompileAndReload(RecompileRequest request)
+{
+    const bool reloads =
+        request.reload == BlockerListReload::always || checkSelectedProfileActive();
+    if (request.statusRefresh == StatusRefresh::pageEdit) {
+        updateSharedData(profileLists);
+    }
+    if (!request.profile) {
+        endRecompile(request, reloads, false);
+        return;
+    }
+    const auto profile = request.profile;
+    const auto customRules = std::move(request.customRules);
+    const auto reloadType = request.reloadType;
+    const auto reloadOperation = request.reloadOperation;
     m_ruleController->reloadProfileRules(
-        *profile, selected, reloadType, reloadOperation, customRules,
-        [self = shared_from_this(), selected, reloadOperation](bool failed) {
-            if (self->checkSelectedProfileActive()) {
-                if (selected) {
-                    self->updateSharedData(websitesStatus);
-                }
-                if (reloadOperation == ReloadOperation::refresh) {
-                    self->updateSharedData(pageReload);
-                }
-            }
-            if (failed) {
-                self->dispatch(platform::mainQueue(),
-                               [](AppController& hub) { hub.showReloadingFailed(); });
-            }
+        *profile, reloads, reloadType, reloadOperation, customRules,
+        [self = shared_from_this(), request = std::move(request), reloads](bool failed) {
+            self->endRecompile(request, reloads, failed);
         });
+}
+
+void AppController::endRecompile(const RecompileRequest& request, bool reloaded, bool failed)
+{
+    switch (request.statusRefresh) {
+    case StatusRefresh::none:
+        break;
+    case StatusRefresh::websitesStatus:
+        updateSharedData(websitesStatus);
+        break;
+    case StatusRefresh::websitesStatusAndPage:
+        updateSharedData(websitesStatus);
+        updateSharedData(pageReload);
+        break;
+    case StatusRefresh::pageEdit:
+        if (checkSelectedProfileActive()) {
+            if (reloaded) {
+                updateSharedData(websitesStatus);
+            }
+            if (request.reloadOperation == ReloadOperation::refresh) {
+                updateSharedData(pageReload);
+            }
+        }
+        break;
+    }
+    if (failed && request.failureReport == FailureReport::user) {
+        dispatch(platform::mainQueue(), [](AppController& hub) { hub.showReloadingFailed(); });
+    }
+    if (request.completion) {
+        request.completion(failed);
+    }
 }
 
 void AppController::showReloadingFailed()
@@ -259,19 +300,15 @@ void AppController::changeActiveProfile(bool reload)
 void AppController::reloadActiveProfileBlocker()
 {
     post(RuleController::kReloadActivityNotification, {{"status", true}});
-    const auto finish = [self = shared_from_this()](bool) {
-        self->updateSharedData(websitesStatus);
-        self->post(RuleController::kReloadActivityNotification, {{"status", false}});
-    };
-    const auto active = activeProfile();
-    if (!active) {
-        finish(false);
-        return;
-    }
     // A job on the rule queue, so the reload follows the recompilations
     // queued before it and never reads a store being rebuilt.
-    m_ruleController->reloadProfileRules(*active, true, ReloadType::profile,
-                                         ReloadOperation::activate, {}, finish);
+    recompileAndReload(
+        {.profile = activeProfile(),
+         .statusRefresh = StatusRefresh::websitesStatus,
+         .failureReport = FailureReport::nobody,
+         .completion = [self = shared_from_this()](bool) {
+             self->post(RuleController::kReloadActivityNotification, {{"status", false}});
+         }});
 }
 
 void AppController::post(std::string_view name, platform::PlistDictionary userInfo)

@@ -40,6 +40,7 @@
 #include "platform/Paths.h"
 #include "platform/safari/SFSafariApplication.h"
 #include "storage/FileHandler.h"
+#include "storage/ProfileRuleListFile.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWFileHandler.h"
 
@@ -63,13 +64,6 @@ constexpr ModalResponse kFirstButton = 1000;
 std::string identifierOf(const BlockerProfilePtr& profile)
 {
     return profile ? profile->blockerProfileID().value_or("") : std::string();
-}
-
-std::string profileFileName(const char* format, const std::string& blockerProfileID)
-{
-    std::string name(format);
-    name.replace(name.find("%@"), 2, blockerProfileID);
-    return name;
 }
 
 void post(std::string_view name, const void* sender, platform::PlistDictionary userInfo = {})
@@ -684,9 +678,9 @@ void ProfileSidebar::removeProfileFiles(const std::string& blockerProfileID)
     controller.ruleQueue().async([&controller, blockerProfileID] {
         // Files that stay are logged and serve no profile any more.
         static_cast<void>(controller.profilesFileHandler().removeFile(
-            profileFileName("profile_%@_data", blockerProfileID)));
-        static_cast<void>(controller.profilesFileHandler().removeFile(
-            profileFileName("profile_%@_unarchive.json", blockerProfileID)));
+            profileRulesDatabaseFileName(blockerProfileID)));
+        static_cast<void>(
+            controller.profilesFileHandler().removeFile(profileRuleListFileName(blockerProfileID)));
     });
 }
 
@@ -768,16 +762,12 @@ void ProfileSidebar::activateProfile()
     post(notifications::kProfileActivation, this, {{"status", true}});
     const void* sender = this;
     platform::globalQueue().async([hub = m_hub.shared_from_this(), active, sender] {
-        hub->ruleController().reloadProfileRules(
-            *active, hub->checkSelectedProfileActive(), ReloadType::profile,
-            ReloadOperation::activate, {}, [hub, sender](bool failed) {
-                post(notifications::kProfileActivation, sender, {{"status", false}});
-                hub->updateSharedData(AppController::websitesStatus);
-                hub->updateSharedData(AppController::pageReload);
-                if (failed) {
-                    platform::mainQueue().async([hub] { hub->showReloadingFailed(); });
-                }
-            });
+        hub->recompileAndReload(
+            {.profile = active,
+             .statusRefresh = StatusRefresh::websitesStatusAndPage,
+             .completion = [sender](bool) {
+                 post(notifications::kProfileActivation, sender, {{"status", false}});
+             }});
     });
 }
 

@@ -127,19 +127,4 @@ TEST_F(RuleControllerBrowserTest, ActivationsAskTheBrowserAboutBothExtensions)
     EXPECT_FALSE(controller().blockerEnabled());
 }
 
-TEST_F(RuleControllerBrowserTest, WithoutTheContentBlockerManagerOnlyTheToolbarIsAsked)
-{
-    platform::ScopedSystemOverride oldSafari{platform::SystemFacts{.safariServicesLevel = 1}};
-    const NotificationCounter blockerStatus(RuleController::kBlockerStatusNotification);
-    const NotificationCounter statusUpdate(RuleController::kStatusUpdateNotification);
-    switchOff(Bundle::kContentBlockerIdentifier);
-    switchOff(Bundle::kToolbarIdentifier);
-
-    controller().updateExtensionStatus();
-    ASSERT_TRUE(m_main.pumpUntil([&] { return statusUpdate.count() == 1; }, kWaitSeconds));
-    EXPECT_FALSE(controller().extensionEnabled());
-    EXPECT_TRUE(controller().blockerEnabled());
-    EXPECT_EQ(blockerStatus.count(), 0);
-}
-
 } // namespace

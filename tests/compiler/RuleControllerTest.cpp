@@ -5,9 +5,11 @@
 #include "RecordingReloader.h"
 #include "RuleControllerFixture.h"
 #include "compiler/RuleListWriter.h"
+#include "platform/DelayedDispatch.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/Semaphore.h"
 #include "rules/BuiltInRuleStats.h"
 #include "storage/GroupDefaults.h"
 #include "storage/ProfileRuleListFile.h"
@@ -343,10 +345,54 @@ TEST_F(RuleControllerTest, ReloadingHoldsWhileTheReloadRuns)
     EXPECT_FALSE(controller().reloading());
 }
 
-// A reload that never answers fails the job once the wait is over; the
-// answer that comes later changes nothing.
+// Work queued behind a job that reloads waits for the browser's answer, and
+// the job's end comes first, as if the job had waited for it.
+TEST_F(RuleControllerTest, WorkBehindAReloadWaitsForItsAnswer)
+{
+    const auto profile = storeProfile("p1", {});
+    std::mutex mutex;
+    qm::BlockerReload::ReloadCompletion answer;
+    std::vector<std::string> order;
+    const auto add = [&](std::string step) {
+        const std::lock_guard lock(mutex);
+        order.push_back(std::move(step));
+    };
+    platform::Semaphore asked(0);
+    makeController([&](const std::string&, qm::BlockerReload::ReloadCompletion completion) {
+        {
+            const std::lock_guard lock(mutex);
+            answer = std::move(completion);
+        }
+        asked.signal();
+    });
+    const JobCompletion completion;
+    const auto handler = completion.handler();
+
+    controller().reloadProfileRules(*profile, true, ReloadType::none, ReloadOperation::refresh, {},
+                                    [&, handler](bool failed) {
+                                        add("job");
+                                        handler(failed);
+                                    });
+    controller().ruleQueue().async([&] { add("behind"); });
+    ASSERT_TRUE(asked.wait(60));
+    EXPECT_TRUE(controller().reloading());
+    {
+        const std::lock_guard lock(mutex);
+        answer(std::nullopt);
+    }
+    waitForJobs();
+
+    EXPECT_THAT(order, ElementsAre("job", "behind"));
+    EXPECT_FALSE(std::get<0>(completion.arguments()));
+    EXPECT_FALSE(controller().reloading());
+}
+
+// A reload that never answers fails the job once the wait is over, in real
+// time whatever a test's clock says; the answer that comes later changes
+// nothing.
 TEST_F(RuleControllerTest, ReloadWithoutAnAnswerFailsAfterTheWait)
 {
+    const platform::ManualDispatchClock standingStill;
     const auto profile = storeProfile("p1", {});
     qm::BlockerReload::ReloadCompletion lateAnswer;
     std::mutex lateAnswerMutex;

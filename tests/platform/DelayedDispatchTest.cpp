@@ -104,6 +104,18 @@ TEST_F(DelayedDispatchTest, RealTimeWorkArrivesOnItsQueue)
     EXPECT_TRUE(main.pumpUntil([&] { return onMain && onSerial; }, 30));
 }
 
+TEST_F(DelayedDispatchTest, RealTimeDeadlinesRunWhileAManualClockStandsStill)
+{
+    const ManualDispatchClock clock;
+    bool deadline = false;
+    bool delay = false;
+    platform::afterRealTime(0.01, main, [&] { deadline = true; });
+    after(0.01, main, [&] { delay = true; });
+    EXPECT_TRUE(main.pumpUntil([&] { return deadline; }, 30));
+    EXPECT_FALSE(delay);
+    EXPECT_EQ(clock.waitingCount(), 1u) << "only the delay waits on the manual clock";
+}
+
 // The queue must be gone before its work falls due: work due earlier is
 // queued and runs while the queue drains, as it should. The delay leaves a
 // loaded machine ample time to destroy an idle queue.

@@ -40,7 +40,7 @@ std::optional<std::int64_t> storedLanguage(std::string_view code)
 // Holds the rule queue until destroyed, so that work posted meanwhile waits.
 class RuleQueueHold {
 public:
-    explicit RuleQueueHold(platform::SerialQueue& queue)
+    explicit RuleQueueHold(platform::DispatchQueue& queue)
     {
         queue.async([opened = m_opened.get_future().share()] { opened.wait(); });
     }

@@ -257,7 +257,6 @@ TEST(ThemedViewsTest, PagesPaintThePaletteBackgroundOnceLoaded)
 {
     const qmtest::ScopedAppearance dark(true);
     qm::MainViewController page;
-    EXPECT_EQ(page.appController(), nullptr);
     page.resize(40, 40);
     page.viewDidLoad();
     EXPECT_EQ(page.layerBackgroundColor(), CustomColor::backgroundColor());

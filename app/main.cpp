@@ -1,5 +1,6 @@
 // The main application Quillmere.
 
+#include "app/ProcessAppServices.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/LaunchMessage.h"
 #include "app/delegate/LoggedReviewPrompt.h"
@@ -76,7 +77,8 @@ int main(int argc, char** argv)
 
     qm::AppDelegate delegate({
         [alerts] {
-            return qm::AppController::sharedInstance({alerts,
+            return qm::AppController::sharedInstance(qm::processAppServices(),
+                                                     {alerts,
                                                       std::make_shared<qm::WorkspaceURLOpener>(),
                                                       std::make_shared<qm::LoggedReviewPrompt>()})
                 .shared_from_this();
@@ -85,7 +87,9 @@ int main(int argc, char** argv)
     });
     delegate.applicationWillFinishLaunching();
 
-    qm::MainWindowViewController window(delegate.appController(), &qm::makeCustomRulesPage);
+    qm::MainWindowViewController window(delegate.windowHub(), [&hub = delegate.appController()] {
+        return qm::makeCustomRulesPage(hub);
+    });
     alerts->setMainWindow(window.window());
     delegate.setWindowController(&window);
     QObject::connect(&instance, &qm::SingleInstance::messageReceived, &delegate,

@@ -5,20 +5,15 @@
 
 namespace qm {
 
-class AppController;
-
-// The base of every page: it knows the hub and paints the page with the
-// palette's background. It does not follow appearance changes by itself; a
-// page re-colours through setupColors(). Main thread only.
+// The base of every page: it paints the page with the palette's
+// background. It does not follow appearance changes by itself; a page
+// re-colours through setupColors(). Main thread only.
 class MainViewController : public QWidget {
     Q_OBJECT
 
 public:
     explicit MainViewController(QWidget* parent = nullptr);
     ~MainViewController() override;
-
-    AppController* appController() const { return m_appController; }
-    void setAppController(AppController* appController) { m_appController = appController; }
 
     // Run once the page's widgets exist; the base colours the page.
     virtual void viewDidLoad();
@@ -34,8 +29,6 @@ protected:
     void setLayerBackgroundColor(const QColor& color);
 
 private:
-    // The hub outlives every page.
-    AppController* m_appController = nullptr;
     QColor m_backgroundColor;
 };
 

@@ -13,65 +13,12 @@
 namespace qm {
 namespace {
 
-template <typename View, std::size_t N>
-void setupSwitchColors(View& view, const std::array<QPointer<CustomSwitch> View::*, N>& switches)
-{
-    for (const auto outlet : switches) {
-        if (CustomSwitch* control = view.*outlet) {
-            control->setupColors();
-        }
-    }
-}
-
 bool firstLocalizationIsArabic()
 {
     return platform::firstPreferredLanguage() == "ar";
 }
 
 // Each option page: the title, the switches' names and their descriptions.
-constexpr std::array<TextColoring<ATView>, 7> kATTexts{{
-    {&ATView::titleTextField, &CustomColor::currentTitleLabelColor},
-    {&ATView::adsNameTextField, &CustomColor::currentLabelColor},
-    {&ATView::adsHideNameTextField, &CustomColor::currentLabelColor},
-    {&ATView::trackingNameTextField, &CustomColor::currentLabelColor},
-    {&ATView::adsDescriptionTextField, &CustomColor::lightFooterColor},
-    {&ATView::adsHideDescriptionTextField, &CustomColor::lightFooterColor},
-    {&ATView::trackingDescriptionTextField, &CustomColor::lightFooterColor},
-}};
-constexpr std::array<QPointer<CustomSwitch> ATView::*, 3> kATSwitches{
-    &ATView::atSwitch, &ATView::atHideSwitch, &ATView::atTrackingSwitch};
-
-constexpr std::array<TextColoring<SMView>, 9> kSMTexts{{
-    {&SMView::titleTextField, &CustomColor::currentTitleLabelColor},
-    {&SMView::smNameTextField, &CustomColor::currentLabelColor},
-    {&SMView::smHideNameTextField, &CustomColor::currentLabelColor},
-    {&SMView::smBannerTextField, &CustomColor::currentLabelColor},
-    {&SMView::smHideBannerNameTextField, &CustomColor::currentLabelColor},
-    {&SMView::smDescriptionTextField, &CustomColor::lightFooterColor},
-    {&SMView::smHideDescriptionTextField, &CustomColor::lightFooterColor},
-    {&SMView::smBannerDescriptionTextField, &CustomColor::lightFooterColor},
-    {&SMView::smHideBannerDescriptionTextField, &CustomColor::lightFooterColor},
-}};
-constexpr std::array<QPointer<CustomSwitch> SMView::*, 4> kSMSwitches{
-    &SMView::smSwitch, &SMView::smHideSwitch, &SMView::bannerSwitch, &SMView::hideBannerSwitch};
-
-constexpr std::array<TextColoring<WRView>, 11> kWRTexts{{
-    {&WRView::titleTextField, &CustomColor::currentTitleLabelColor},
-    {&WRView::imagesNameTextField, &CustomColor::currentLabelColor},
-    {&WRView::mediaNameTextField, &CustomColor::currentLabelColor},
-    {&WRView::scriptsNameTextField, &CustomColor::currentLabelColor},
-    {&WRView::stylesheetsNameTextField, &CustomColor::currentLabelColor},
-    {&WRView::SVGsNameTextField, &CustomColor::currentLabelColor},
-    {&WRView::imagesDescriptionTextField, &CustomColor::lightFooterColor},
-    {&WRView::mediaDescriptionTextField, &CustomColor::lightFooterColor},
-    {&WRView::scriptsDescriptionTextField, &CustomColor::lightFooterColor},
-    {&WRView::stylesheetsDescriptionTextField, &CustomColor::lightFooterColor},
-    {&WRView::SVGsDescriptionTextField, &CustomColor::lightFooterColor},
-}};
-constexpr std::array<QPointer<CustomSwitch> WRView::*, 5> kWRSwitches{
-    &WRView::imagesSwitch, &WRView::mediaSwitch, &WRView::scriptsSwitch, &WRView::stylesheetsSwitch,
-    &WRView::SVGsSwitch};
-
 constexpr std::array<TextColoring<CRDetailView>, 18> kCRDetailTexts{{
     {&CRDetailView::urlFilterNameTextField, &CustomColor::tableFooterColor},
     {&CRDetailView::selectorNameTextField, &CustomColor::tableFooterColor},
@@ -207,37 +154,21 @@ void CRListView::setupColors()
     setTextColor(messageLabel, CustomColor::tableHeaderColor());
 }
 
-ATView::ATView(QWidget* parent)
+OptionView::OptionView(QWidget* parent)
     : CustomView(parent)
 {
 }
 
-void ATView::setupColors()
+void OptionView::setupColors()
 {
-    colorTexts(*this, kATTexts);
-    setupSwitchColors(*this, kATSwitches);
-}
-
-SMView::SMView(QWidget* parent)
-    : CustomView(parent)
-{
-}
-
-void SMView::setupColors()
-{
-    colorTexts(*this, kSMTexts);
-    setupSwitchColors(*this, kSMSwitches);
-}
-
-WRView::WRView(QWidget* parent)
-    : CustomView(parent)
-{
-}
-
-void WRView::setupColors()
-{
-    colorTexts(*this, kWRTexts);
-    setupSwitchColors(*this, kWRSwitches);
+    setTextColor(titleTextField, CustomColor::currentTitleLabelColor());
+    for (const auto& row : rows) {
+        setTextColor(row.nameTextField, CustomColor::currentLabelColor());
+        setTextColor(row.descriptionTextField, CustomColor::lightFooterColor());
+        if (row.control) {
+            row.control->setupColors();
+        }
+    }
 }
 
 std::optional<QColor> customRuleActionColor(BlockerAction action)

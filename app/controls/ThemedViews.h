@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -71,70 +72,22 @@ public:
     QPointer<QWidget> messageLabel;
 };
 
-// The Ads and Trackers page.
-class ATView final : public CustomView {
+// An option page: its title and, switch by switch, the name, the
+// description and the switch (the page's table names them).
+class OptionView final : public CustomView {
     Q_OBJECT
 public:
-    explicit ATView(QWidget* parent = nullptr);
+    struct Row {
+        QPointer<QWidget> nameTextField;
+        QPointer<QWidget> descriptionTextField;
+        QPointer<CustomSwitch> control;
+    };
+
+    explicit OptionView(QWidget* parent = nullptr);
     void setupColors() override;
 
     QPointer<QWidget> titleTextField;
-    QPointer<QWidget> adsNameTextField;
-    QPointer<QWidget> adsHideNameTextField;
-    QPointer<QWidget> trackingNameTextField;
-    QPointer<QWidget> adsDescriptionTextField;
-    QPointer<QWidget> adsHideDescriptionTextField;
-    QPointer<QWidget> trackingDescriptionTextField;
-    QPointer<CustomSwitch> atSwitch;
-    QPointer<CustomSwitch> atHideSwitch;
-    QPointer<CustomSwitch> atTrackingSwitch;
-};
-
-// The Annoyances page.
-class SMView final : public CustomView {
-    Q_OBJECT
-public:
-    explicit SMView(QWidget* parent = nullptr);
-    void setupColors() override;
-
-    QPointer<QWidget> titleTextField;
-    QPointer<QWidget> smNameTextField;
-    QPointer<QWidget> smHideNameTextField;
-    QPointer<QWidget> smBannerTextField;
-    QPointer<QWidget> smHideBannerNameTextField;
-    QPointer<QWidget> smDescriptionTextField;
-    QPointer<QWidget> smHideDescriptionTextField;
-    QPointer<QWidget> smBannerDescriptionTextField;
-    QPointer<QWidget> smHideBannerDescriptionTextField;
-    QPointer<CustomSwitch> smSwitch;
-    QPointer<CustomSwitch> smHideSwitch;
-    QPointer<CustomSwitch> bannerSwitch;
-    QPointer<CustomSwitch> hideBannerSwitch;
-};
-
-// The Web Resources page.
-class WRView final : public CustomView {
-    Q_OBJECT
-public:
-    explicit WRView(QWidget* parent = nullptr);
-    void setupColors() override;
-
-    QPointer<QWidget> titleTextField;
-    QPointer<QWidget> imagesNameTextField;
-    QPointer<QWidget> mediaNameTextField;
-    QPointer<QWidget> scriptsNameTextField;
-    QPointer<QWidget> stylesheetsNameTextField;
-    QPointer<QWidget> SVGsNameTextField;
-    QPointer<QWidget> imagesDescriptionTextField;
-    QPointer<QWidget> mediaDescriptionTextField;
-    QPointer<QWidget> scriptsDescriptionTextField;
-    QPointer<QWidget> stylesheetsDescriptionTextField;
-    QPointer<QWidget> SVGsDescriptionTextField;
-    QPointer<CustomSwitch> imagesSwitch;
-    QPointer<CustomSwitch> mediaSwitch;
-    QPointer<CustomSwitch> scriptsSwitch;
-    QPointer<CustomSwitch> stylesheetsSwitch;
-    QPointer<CustomSwitch> SVGsSwitch;
+    std::vector<Row> rows;
 };
 
 // The colour that marks a custom rule of the action; none for an action

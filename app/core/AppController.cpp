@@ -49,12 +49,12 @@ std::shared_ptr<AppController> AppController::make(AppServices& services, Interf
     return hub;
 }
 
-AppController& AppController::sharedInstance(Interfaces interfaces)
+AppController& AppController::sharedInstance(AppServices& services, Interfaces interfaces)
 {
     std::lock_guard lock(sharedInstanceMutex());
     auto& hub = sharedHub();
     if (!hub) {
-        hub = make(processAppServices(), std::move(interfaces));
+        hub = make(services, std::move(interfaces));
     }
     return *hub;
 }

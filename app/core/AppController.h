@@ -5,6 +5,7 @@
 #include "app/core/AppStateProvider.h"
 #include "app/core/RecompileRequest.h"
 #include "app/core/ReviewPrompt.h"
+#include "app/core/SharedDataMode.h"
 #include "app/core/SharedStatusKeeper.h"
 #include "app/core/URLOpener.h"
 #include "app/core/WindowController.h"
@@ -59,11 +60,7 @@ public:
     };
 
     // Shared-status refreshes of updateSharedData().
-    enum SharedDataMode : std::int64_t {
-        websitesStatus = 1,
-        profileLists = 2,
-        pageReload = 4,
-    };
+    using enum SharedDataMode;
 
     // Row animations of the profile and rule tables (the platform's values).
     static constexpr std::uint64_t kSlideDown = 0x20;
@@ -79,9 +76,9 @@ public:
     // controllers, then the setup (on a global queue after an upgrade).
     static std::shared_ptr<AppController> make(AppServices& services, Interfaces interfaces);
     // The process's hub: the first call (the application delegate, before
-    // launching finishes) makes it on the process's services; later calls
-    // return it.
-    static AppController& sharedInstance(Interfaces interfaces);
+    // launching finishes) makes it on the given services (the process's
+    // own); later calls return it.
+    static AppController& sharedInstance(AppServices& services, Interfaces interfaces);
     // The hub made by the first sharedInstance(interfaces) call.
     static AppController& sharedInstance();
 

@@ -32,7 +32,4 @@ public:
     virtual platform::DistributedNotificationCenter& distributedCenter() = 0;
 };
 
-// The process's own: the singletons.
-AppServices& processAppServices();
-
 } // namespace qm

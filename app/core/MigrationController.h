@@ -12,7 +12,7 @@ namespace qm {
 // application state (`fromBuild`, read as an integer; 0 runs none).
 class MigrationController {
 public:
-    explicit MigrationController(AppServices& services = processAppServices());
+    explicit MigrationController(AppServices& services);
 
     // Every start, before the state is loaded: moves the older ".Data" of
     // Application Support/Quillmere to Documents when only it holds a state.

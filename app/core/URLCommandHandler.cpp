@@ -26,7 +26,7 @@ std::vector<std::string> splitOn(const std::string& text, std::string_view separ
 
 } // namespace
 
-URLCommandHandler::URLCommandHandler(std::shared_ptr<AppController> hub,
+URLCommandHandler::URLCommandHandler(std::shared_ptr<ToolbarChangesHub> hub,
                                      platform::NotificationSender sender)
     : m_hub(std::move(hub))
     , m_sender(sender)
@@ -48,7 +48,7 @@ void URLCommandHandler::handleURLEvent(const std::string& url)
                     });
 }
 
-void URLCommandHandler::commandProcessed(const std::shared_ptr<AppController>& hub,
+void URLCommandHandler::commandProcessed(const std::shared_ptr<ToolbarChangesHub>& hub,
                                          platform::NotificationSender sender,
                                          const std::string& command, bool changed)
 {

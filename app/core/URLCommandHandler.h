@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/AppController.h"
+#include "app/core/ToolbarChangesHub.h"
 #include "platform/NotificationCenter.h"
 
 #include <memory>
@@ -20,18 +20,18 @@ public:
 
     // Posts its notifications with `sender` as their object (the application
     // delegate).
-    URLCommandHandler(std::shared_ptr<AppController> hub, platform::NotificationSender sender);
+    URLCommandHandler(std::shared_ptr<ToolbarChangesHub> hub, platform::NotificationSender sender);
 
     // The get-URL event: the URL as text.
     void handleURLEvent(const std::string& url);
 
 private:
     // Queued work holds the hub and the sender, not the handler.
-    static void commandProcessed(const std::shared_ptr<AppController>& hub,
+    static void commandProcessed(const std::shared_ptr<ToolbarChangesHub>& hub,
                                  platform::NotificationSender sender, const std::string& command,
                                  bool changed);
 
-    std::shared_ptr<AppController> m_hub;
+    std::shared_ptr<ToolbarChangesHub> m_hub;
     platform::NotificationSender m_sender;
 };
 

@@ -1,5 +1,6 @@
 #include "app/delegate/AppDelegate.h"
 
+#include "app/core/AppControllerToolbarChanges.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/SyncService.h"
 #include "app/delegate/MainMenu.h"
@@ -39,8 +40,10 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationWillFinishLaunching()
 {
     m_appController = m_parts.makeHub();
+    m_windowHub = AppControllerWindowHub::make(m_appController);
     registerForRemoteNotifications();
-    m_urlCommandHandler = std::make_shared<URLCommandHandler>(m_appController, this);
+    m_urlCommandHandler = std::make_shared<URLCommandHandler>(
+        std::make_shared<AppControllerToolbarChanges>(m_appController), this);
     m_parts.workspace->setURLHandler(
         [handler = m_urlCommandHandler](const std::string& url) { handler->handleURLEvent(url); });
 }
@@ -239,13 +242,13 @@ void AppDelegate::showApplicationWindow(ApplicationWindow window)
     QWidget* parent = m_windowController ? m_windowController->window() : nullptr;
     if (window == ApplicationWindow::about) {
         if (!m_aboutWindow) {
-            m_aboutWindow = new AboutWindow(*m_appController, parent);
+            m_aboutWindow = new AboutWindow(*m_windowHub, parent);
         }
         m_aboutWindow->showWindow();
         return;
     }
     if (!m_preferencesWindow) {
-        m_preferencesWindow = new PreferencesWindow(*m_appController, parent);
+        m_preferencesWindow = new PreferencesWindow(*m_windowHub, parent);
     }
     m_preferencesWindow->showWindow();
 }

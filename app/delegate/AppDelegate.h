@@ -7,6 +7,7 @@
 #include "app/delegate/QuitDrain.h"
 #include "app/shell/NetworkReachability.h"
 #include "app/window/AboutWindow.h"
+#include "app/window/AppControllerWindowHub.h"
 #include "app/window/MainWindowViewController.h"
 #include "app/window/PreferencesWindow.h"
 #include "platform/PlistValue.h"
@@ -48,6 +49,8 @@ public:
     ~AppDelegate() override;
 
     AppController& appController() const { return *m_appController; }
+    // The hub as the main window and the preferences reach it.
+    AppControllerWindowHub& windowHub() const { return *m_windowHub; }
     NetworkReachability* internetReach() const { return m_internetReach.get(); }
     MainMenu* mainMenu() const { return m_mainMenu; }
 
@@ -96,6 +99,7 @@ private:
 
     Parts m_parts;
     std::shared_ptr<AppController> m_appController;
+    std::shared_ptr<AppControllerWindowHub> m_windowHub;
     std::unique_ptr<NetworkReachability> m_internetReach;
     std::shared_ptr<URLCommandHandler> m_urlCommandHandler;
     QPointer<MainWindowViewController> m_windowController;

@@ -8,10 +8,7 @@ namespace qm {
 
 MainViewController* makeCustomRulesPage(AppController& hub)
 {
-    auto* page =
-        new CRViewController(std::make_shared<AppControllerEditorHub>(hub.shared_from_this()));
-    page->setAppController(&hub);
-    return page;
+    return new CRViewController(std::make_shared<AppControllerEditorHub>(hub.shared_from_this()));
 }
 
 } // namespace qm

@@ -2,8 +2,8 @@
 
 #include "app/controls/CustomFont.h"
 #include "app/controls/NamedImage.h"
-#include "app/core/AppController.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "app/window/WindowHub.h"
 #include "platform/BuildInfo.h"
 #include "platform/Bundle.h"
 
@@ -40,11 +40,10 @@ QString contactURL(bool rightToLeft)
            (rightToLeft ? QStringLiteral("ar/app/contact/") : QStringLiteral("app/contact/"));
 }
 
-AboutViewController::AboutViewController(AppController& hub, QWidget* parent)
+AboutViewController::AboutViewController(WindowHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("AboutViewController"));
     buildView();
     viewDidLoad();
@@ -115,7 +114,7 @@ void AboutViewController::setupLabels()
     const auto linkFont = CustomFont::fontWithSizeAndWeight(kLinkSize, FontWeight::regular);
     m_rateLinkField->setText(localized("Rate on the App Store"));
     m_rateLinkField->setFont(linkFont);
-    m_rateLinkField->setUrl(QString::fromStdString(AppController::writeReviewURL("macappstore")));
+    m_rateLinkField->setUrl(QString::fromStdString(m_hub.writeReviewURL("macappstore")));
     m_contactLinkField->setText(localized("Contact"));
     m_contactLinkField->setFont(linkFont);
     m_contactLinkField->setUrl(contactURL(QGuiApplication::layoutDirection() == Qt::RightToLeft));
@@ -127,7 +126,7 @@ void AboutViewController::rateAction()
     m_hub.rateApp();
 }
 
-AboutWindow::AboutWindow(AppController& hub, QWidget* parent)
+AboutWindow::AboutWindow(WindowHub& hub, QWidget* parent)
     : QDialog(parent)
     , m_page(new AboutViewController(hub))
 {

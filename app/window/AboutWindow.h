@@ -10,7 +10,7 @@
 
 namespace qm {
 
-class AppController;
+class WindowHub;
 
 // The About page: the application's name and icon, the version line, the
 // copyright notice and the contact link (the rate link is made but hidden).
@@ -19,7 +19,7 @@ class AboutViewController final : public MainViewController {
     Q_OBJECT
 
 public:
-    explicit AboutViewController(AppController& hub, QWidget* parent = nullptr);
+    explicit AboutViewController(WindowHub& hub, QWidget* parent = nullptr);
     ~AboutViewController() override;
 
     QLabel* quillmereTextField() const { return m_quillmereTextField; }
@@ -36,7 +36,7 @@ public:
 private:
     void buildView();
 
-    AppController& m_hub;
+    WindowHub& m_hub;
     QPointer<AboutView> m_view;
     QPointer<QLabel> m_quillmereTextField;
     QPointer<QLabel> m_quillmereVersionTextField;
@@ -51,7 +51,7 @@ class AboutWindow final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit AboutWindow(AppController& hub, QWidget* parent = nullptr);
+    explicit AboutWindow(WindowHub& hub, QWidget* parent = nullptr);
     ~AboutWindow() override;
 
     AboutViewController* aboutViewController() const { return m_page; }

@@ -26,10 +26,9 @@ QString pageImageName()
 
 } // namespace
 
-CustomRulesPlaceholder::CustomRulesPlaceholder(AppController& hub, QWidget* parent)
+CustomRulesPlaceholder::CustomRulesPlaceholder(QWidget* parent)
     : MainViewController(parent)
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("crViewController"));
     setResponderRole(this, responder_role::kCRViewController);
 

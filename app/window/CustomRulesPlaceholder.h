@@ -7,8 +7,6 @@
 
 namespace qm {
 
-class AppController;
-
 // Stands in for the custom-rule page until the editor is built: the page's
 // title and a note that the editor is not available yet. It plays the
 // custom-rule page in the focus rule. Main thread only.
@@ -16,7 +14,7 @@ class CustomRulesPlaceholder final : public MainViewController {
     Q_OBJECT
 
 public:
-    explicit CustomRulesPlaceholder(AppController& hub, QWidget* parent = nullptr);
+    explicit CustomRulesPlaceholder(QWidget* parent = nullptr);
     ~CustomRulesPlaceholder() override;
 
     void setupColors() override;

@@ -1,7 +1,7 @@
 #include "app/window/CustomWindow.h"
 
-#include "app/core/AppController.h"
 #include "app/window/FirstResponderFilter.h"
+#include "app/window/WindowHub.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -9,7 +9,7 @@
 
 namespace qm {
 
-CustomWindow::CustomWindow(AppController& hub, QWidget* parent)
+CustomWindow::CustomWindow(WindowHub& hub, QWidget* parent)
     : QMainWindow(parent)
     , m_hub(hub)
 {

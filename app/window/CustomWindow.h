@@ -4,7 +4,7 @@
 
 namespace qm {
 
-class AppController;
+class WindowHub;
 
 // The main window. It refuses the focus changes of the focus rule
 // (refuseFocus), so that clicks on page items, switches and lists keep the
@@ -16,7 +16,7 @@ class CustomWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit CustomWindow(AppController& hub, QWidget* parent = nullptr);
+    explicit CustomWindow(WindowHub& hub, QWidget* parent = nullptr);
     ~CustomWindow() override;
 
     // Gives the responder the focus unless the rule refuses it; whether it
@@ -36,7 +36,7 @@ private:
     bool refuses(const QWidget* responder, const QWidget* current) const;
     void focusChanged(QWidget* old, QWidget* now);
 
-    AppController& m_hub;
+    WindowHub& m_hub;
     bool m_handingBack = false;
     bool m_movingByKeyboard = false;
 };

@@ -9,7 +9,6 @@
 #include "app/controls/NamedImage.h"
 #include "app/controls/SystemPalette.h"
 #include "app/controls/ViewAnimations.h"
-#include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/NotificationRecords.h"
 #include "app/core/SyncService.h"
@@ -20,6 +19,7 @@
 #include "app/window/CustomRulesPlaceholder.h"
 #include "app/window/OptionPage.h"
 #include "app/window/PageLayout.h"
+#include "app/window/WindowHub.h"
 #include "app/window/WindowNotifications.h"
 #include "compiler/RuleController.h"
 #include "platform/DelayedDispatch.h"
@@ -108,12 +108,11 @@ void setItemImages(MenuButtonControl& item, const PageItem& entry)
 
 } // namespace
 
-DetailViewController::DetailViewController(AppController& hub, PageFactory customRulesPage,
+DetailViewController::DetailViewController(WindowHub& hub, PageFactory customRulesPage,
                                            QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("detailViewController"));
     buildView();
     viewDidLoad();
@@ -243,8 +242,7 @@ void DetailViewController::setupViewControllers(const PageFactory& customRulesPa
     m_atViewController = new OptionPage(OptionPageKind::adsAndTrackers, m_hub);
     m_smViewController = new OptionPage(OptionPageKind::annoyances, m_hub);
     m_wrViewController = new OptionPage(OptionPageKind::webResources, m_hub);
-    m_crViewController =
-        customRulesPage ? customRulesPage(m_hub) : new CustomRulesPlaceholder(m_hub);
+    m_crViewController = customRulesPage ? customRulesPage() : new CustomRulesPlaceholder;
     for (const auto& entry : kPageItems) {
         m_containerView->addWidget(page(entry.scene));
         MenuButtonControl* item = pageButton(entry.scene);
@@ -422,7 +420,7 @@ void DetailViewController::addObservers()
         showStatusView(status == 0);
     });
     observe(notifications::kSyncAccount, [this](const platform::Notification&) {
-        platform::mainQueue().async([hub = m_hub.shared_from_this()] {
+        platform::mainQueue().async([hub = m_hub.shared()] {
             hub->showOkayAlert(localized("iCloud account changed.").toStdString(),
                                localized("Your iCloud account has changed. Please re-enable "
                                          "iCloud Sync if you want to use it with the new account.")

@@ -17,7 +17,7 @@
 
 namespace qm {
 
-class AppController;
+class WindowHub;
 
 // The detail pane: four pages made once (Ads and Trackers, Annoyances, Web
 // Resources, Custom Rules) shown one at a time by four page items, the page
@@ -29,7 +29,7 @@ class DetailViewController final : public MainViewController {
 
 public:
     // Makes the custom-rule page; the placeholder until the editor comes.
-    using PageFactory = std::function<MainViewController*(AppController&)>;
+    using PageFactory = std::function<MainViewController*()>;
 
     // Seconds of the banners' animations, and the wait before the reloading
     // indicator hides.
@@ -37,7 +37,7 @@ public:
     static constexpr int kIndicatorHideMilliseconds = 250;
     static constexpr double kStopIndicatorDelay = 0.5;
 
-    explicit DetailViewController(AppController& hub, PageFactory customRulesPage = {},
+    explicit DetailViewController(WindowHub& hub, PageFactory customRulesPage = {},
                                   QWidget* parent = nullptr);
     ~DetailViewController() override;
 
@@ -95,7 +95,7 @@ private:
     void showReloadingIndicator();
     void hideReloadingIndicator();
 
-    AppController& m_hub;
+    WindowHub& m_hub;
     std::int64_t m_currentScene = 0;
     bool m_statusShown = false;
     bool m_updateShown = false;

@@ -34,14 +34,13 @@ constexpr std::array<Forwarding, 12> kForwarding{{
 
 } // namespace
 
-MainSplitViewController::MainSplitViewController(AppController& hub, SidebarPane& sidebar,
-                                                 DetailViewController* detail, QWidget* parent)
+MainSplitViewController::MainSplitViewController(SidebarPane& sidebar, DetailViewController* detail,
+                                                 QWidget* parent)
     : MainViewController(parent)
     , m_sidebar(&sidebar)
     , m_sidebarView(sidebar.view())
     , m_detail(detail)
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("mainSplitViewController"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

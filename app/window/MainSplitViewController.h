@@ -8,7 +8,6 @@
 
 namespace qm {
 
-class AppController;
 class SidebarPane;
 
 // The main menu's profile and page commands, as the split view receives them.
@@ -38,7 +37,7 @@ public:
 
     // The split view takes the sidebar's view and the detail pane, and with
     // them their ownership; a sidebar lives as long as its view.
-    MainSplitViewController(AppController& hub, SidebarPane& sidebar, DetailViewController* detail,
+    MainSplitViewController(SidebarPane& sidebar, DetailViewController* detail,
                             QWidget* parent = nullptr);
     ~MainSplitViewController() override;
 

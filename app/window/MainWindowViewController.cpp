@@ -2,13 +2,13 @@
 
 #include "app/controls/ControlsHub.h"
 #include "app/controls/NamedImage.h"
-#include "app/core/AppController.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/ProfileSidebar.h"
 #include "app/window/WindowGeometry.h"
+#include "app/window/WindowHub.h"
 #include "app/window/WindowHubAccess.h"
 #include "platform/Log.h"
 #include "platform/PlistValue.h"
@@ -22,16 +22,16 @@
 namespace qm {
 
 MainWindowViewController::MainWindowViewController(
-    AppController& hub, DetailViewController::PageFactory customRulesPage,
+    WindowHub& hub, DetailViewController::PageFactory customRulesPage,
     ProfileSidebar::Services sidebarServices, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
     , m_window(std::make_unique<CustomWindow>(hub))
 {
-    ControlsHub::instance().setAccess(std::make_shared<WindowHubAccess>(hub.shared_from_this()));
+    ControlsHub::instance().setAccess(std::make_shared<WindowHubAccess>(hub.shared()));
     m_sidebar = new ProfileSidebar(hub, std::move(sidebarServices));
     m_detailViewController = new DetailViewController(hub, std::move(customRulesPage));
-    m_splitViewController = new MainSplitViewController(hub, *m_sidebar, m_detailViewController);
+    m_splitViewController = new MainSplitViewController(*m_sidebar, m_detailViewController);
     m_window->setCentralWidget(m_splitViewController);
     connect(m_window.get(), &CustomWindow::resized, this,
             [this](QSize size) { windowWillResize(size); });

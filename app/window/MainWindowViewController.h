@@ -13,7 +13,7 @@
 
 namespace qm {
 
-class AppController;
+class WindowHub;
 
 // The main window's controller: it makes the window (930 by 695, centred a
 // little above the middle of the screen, titled "Quillmere"), its split view
@@ -30,7 +30,7 @@ public:
     static constexpr std::string_view kRestorationIdentifier =
         "com.kestrelmoor.Quillmere.MainWindow";
 
-    explicit MainWindowViewController(AppController& hub,
+    explicit MainWindowViewController(WindowHub& hub,
                                       DetailViewController::PageFactory customRulesPage = {},
                                       ProfileSidebar::Services sidebarServices = {},
                                       QObject* parent = nullptr);
@@ -65,7 +65,7 @@ private:
     // exists; nothing without a saved one.
     void restoreWindowState();
 
-    AppController& m_hub;
+    WindowHub& m_hub;
     double m_width = 0;
     double m_height = 0;
     std::unique_ptr<CustomWindow> m_window;

@@ -5,12 +5,12 @@
 #include "app/controls/CustomSwitch.h"
 #include "app/controls/CustomTextField.h"
 #include "app/controls/ThemedViews.h"
-#include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/window/FirstResponderFilter.h"
 #include "app/window/PageLayout.h"
+#include "app/window/WindowHub.h"
 #include "app/window/WindowNotifications.h"
 #include "model/ReloadOperation.h"
 #include "platform/Log.h"
@@ -26,80 +26,13 @@ namespace {
 constexpr double kNameSize = 16;
 constexpr double kDescriptionSize = 14;
 
-// The themed view of the page with its outlets set, in the order of the
-// page's switches.
-CustomView* makeThemedView(OptionPageKind kind, QLabel* title,
-                           const std::vector<OptionPage::Row>& rows)
-{
-    const auto name = [&rows](std::size_t index) -> QWidget* { return rows[index].nameTextField; };
-    const auto description = [&rows](std::size_t index) -> QWidget* {
-        return rows[index].descriptionTextField;
-    };
-    const auto control = [&rows](std::size_t index) { return rows[index].control; };
-    switch (kind) {
-    case OptionPageKind::adsAndTrackers: {
-        auto* view = new ATView;
-        view->titleTextField = title;
-        view->adsNameTextField = name(0);
-        view->adsHideNameTextField = name(1);
-        view->trackingNameTextField = name(2);
-        view->adsDescriptionTextField = description(0);
-        view->adsHideDescriptionTextField = description(1);
-        view->trackingDescriptionTextField = description(2);
-        view->atSwitch = control(0);
-        view->atHideSwitch = control(1);
-        view->atTrackingSwitch = control(2);
-        return view;
-    }
-    case OptionPageKind::annoyances: {
-        auto* view = new SMView;
-        view->titleTextField = title;
-        view->smNameTextField = name(0);
-        view->smHideNameTextField = name(1);
-        view->smBannerTextField = name(2);
-        view->smHideBannerNameTextField = name(3);
-        view->smDescriptionTextField = description(0);
-        view->smHideDescriptionTextField = description(1);
-        view->smBannerDescriptionTextField = description(2);
-        view->smHideBannerDescriptionTextField = description(3);
-        view->smSwitch = control(0);
-        view->smHideSwitch = control(1);
-        view->bannerSwitch = control(2);
-        view->hideBannerSwitch = control(3);
-        return view;
-    }
-    case OptionPageKind::webResources: {
-        auto* view = new WRView;
-        view->titleTextField = title;
-        view->SVGsNameTextField = name(0);
-        view->imagesNameTextField = name(1);
-        view->mediaNameTextField = name(2);
-        view->scriptsNameTextField = name(3);
-        view->stylesheetsNameTextField = name(4);
-        view->SVGsDescriptionTextField = description(0);
-        view->imagesDescriptionTextField = description(1);
-        view->mediaDescriptionTextField = description(2);
-        view->scriptsDescriptionTextField = description(3);
-        view->stylesheetsDescriptionTextField = description(4);
-        view->SVGsSwitch = control(0);
-        view->imagesSwitch = control(1);
-        view->mediaSwitch = control(2);
-        view->scriptsSwitch = control(3);
-        view->stylesheetsSwitch = control(4);
-        return view;
-    }
-    }
-    return nullptr;
-}
-
 } // namespace
 
-OptionPage::OptionPage(OptionPageKind kind, AppController& hub, QWidget* parent)
+OptionPage::OptionPage(OptionPageKind kind, WindowHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_kind(kind)
     , m_hub(hub)
 {
-    setAppController(&hub);
     setObjectName(QString::fromLatin1(optionPageTraits(kind).objectName));
     buildView();
     viewDidLoad();
@@ -125,7 +58,13 @@ void OptionPage::buildView()
         row.control->setAction([this, control] { switchChanged(control); });
         m_rows.push_back(row);
     }
-    m_view = makeThemedView(m_kind, title, m_rows);
+    auto* view = new OptionView;
+    view->titleTextField = title;
+    for (const Row& row : m_rows) {
+        view->rows.push_back(
+            {row.nameTextField.data(), row.descriptionTextField.data(), row.control});
+    }
+    m_view = view;
 
     auto* layout = new QVBoxLayout(m_view);
     layout->setContentsMargins(kPageMargins);

@@ -13,7 +13,7 @@
 
 namespace qm {
 
-class AppController;
+class WindowHub;
 
 // An option page of the detail pane (Ads and Trackers, Annoyances, Web
 // Resources): a switch per rule family of the profile selected in the
@@ -33,7 +33,7 @@ public:
         QPointer<CustomSwitch> control;
     };
 
-    OptionPage(OptionPageKind kind, AppController& hub, QWidget* parent = nullptr);
+    OptionPage(OptionPageKind kind, WindowHub& hub, QWidget* parent = nullptr);
     ~OptionPage() override;
 
     OptionPageKind kind() const { return m_kind; }
@@ -58,7 +58,7 @@ private:
     void addObservers();
 
     const OptionPageKind m_kind;
-    AppController& m_hub;
+    WindowHub& m_hub;
     QPointer<CustomView> m_view;
     QPointer<QLabel> m_titleTextField;
     std::vector<Row> m_rows;

@@ -1,10 +1,10 @@
 #include "app/window/PreferenceCustomRuleViewController.h"
 
-#include "app/core/AppController.h"
 #include "app/shell/PaneNotifications.h"
 #include "app/state/AppState.h"
 #include "app/window/PreferencePageLayout.h"
 #include "app/window/PreferenceValues.h"
+#include "app/window/PreferencesHub.h"
 #include "platform/NotificationCenter.h"
 
 #include <QVBoxLayout>
@@ -18,12 +18,11 @@ constexpr std::string_view kWebsiteSubdomains = "customRuleWebsiteSubdomains";
 
 } // namespace
 
-PreferenceCustomRuleViewController::PreferenceCustomRuleViewController(AppController& hub,
+PreferenceCustomRuleViewController::PreferenceCustomRuleViewController(PreferencesHub& hub,
                                                                        QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceCustomRuleViewController"));
     m_filterFormatRegularExpressionButton =
         makeCheckBox("filterFormatRegularExpressionButton", "Regular expression");

@@ -7,7 +7,7 @@
 
 namespace qm {
 
-class AppController;
+class PreferencesHub;
 
 // The Custom Rules page of the preferences: the presets of a new rule's
 // filter (regular expression, case sensitive) and of a new website
@@ -17,7 +17,7 @@ class PreferenceCustomRuleViewController final : public MainViewController {
     Q_OBJECT
 
 public:
-    explicit PreferenceCustomRuleViewController(AppController& hub, QWidget* parent = nullptr);
+    explicit PreferenceCustomRuleViewController(PreferencesHub& hub, QWidget* parent = nullptr);
     ~PreferenceCustomRuleViewController() override;
 
     QCheckBox* filterFormatRegularExpressionButton() const
@@ -34,7 +34,7 @@ public:
 private:
     void postPreferenceChange();
 
-    AppController& m_hub;
+    PreferencesHub& m_hub;
     QPointer<QCheckBox> m_filterFormatRegularExpressionButton;
     QPointer<QCheckBox> m_filterFormatCaseSensitiveButton;
     QPointer<QCheckBox> m_websiteSubdomainsIncludeButton;

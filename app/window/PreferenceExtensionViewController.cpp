@@ -1,10 +1,10 @@
 #include "app/window/PreferenceExtensionViewController.h"
 
 #include "app/controls/NamedImage.h"
-#include "app/core/AppController.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/window/PreferencePageLayout.h"
+#include "app/window/PreferencesHub.h"
 #include "compiler/RuleController.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -40,14 +40,13 @@ void showPreferencesForExtension(std::string_view identifier, const QWidget& ove
 
 } // namespace
 
-PreferenceExtensionViewController::PreferenceExtensionViewController(AppController& hub,
+PreferenceExtensionViewController::PreferenceExtensionViewController(PreferencesHub& hub,
                                                                      QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
     , m_blocker(makeLine("blockerExtension", "blockerOpenButton"))
     , m_safari(makeLine("safariExtension", "safariOpenButton"))
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceExtensionViewController"));
     PreferencePageLayout page(*this);
     for (const auto* line : {&m_blocker, &m_safari}) {
@@ -87,10 +86,9 @@ PreferenceExtensionViewController::makeLine(const char* prefix, const char* open
 
 void PreferenceExtensionViewController::updateExtensionStatus()
 {
-    auto& controller = m_hub.ruleController();
-    showStatus(m_blocker, controller.blockerEnabled(), "Quillmere's blocker extension is enabled",
+    showStatus(m_blocker, m_hub.blockerEnabled(), "Quillmere's blocker extension is enabled",
                "Quillmere's blocker extension is not enabled");
-    showStatus(m_safari, controller.extensionEnabled(), "Quillmere's toolbar extension is enabled",
+    showStatus(m_safari, m_hub.extensionEnabled(), "Quillmere's toolbar extension is enabled",
                "Quillmere's toolbar extension is not enabled");
 }
 

@@ -9,7 +9,7 @@
 
 namespace qm {
 
-class AppController;
+class PreferencesHub;
 
 // The Extensions page of the preferences: whether the browser has the content
 // blocker and the toolbar extension enabled, as the rule controller last
@@ -19,7 +19,7 @@ class PreferenceExtensionViewController final : public MainViewController {
     Q_OBJECT
 
 public:
-    explicit PreferenceExtensionViewController(AppController& hub, QWidget* parent = nullptr);
+    explicit PreferenceExtensionViewController(PreferencesHub& hub, QWidget* parent = nullptr);
     ~PreferenceExtensionViewController() override;
 
     QLabel* blockerExtensionImageView() const { return m_blocker.imageView; }
@@ -45,7 +45,7 @@ private:
     void showStatus(const ExtensionLine& line, bool enabled, const char* enabledText,
                     const char* disabledText);
 
-    AppController& m_hub;
+    PreferencesHub& m_hub;
     ExtensionLine m_blocker;
     ExtensionLine m_safari;
     platform::NotificationCenter::Observation m_statusObservation;

@@ -1,11 +1,11 @@
 #include "app/window/PreferenceGeneralViewController.h"
 
 #include "app/controls/ApplicationAppearance.h"
-#include "app/core/AppController.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/state/AppState.h"
 #include "app/window/PreferencePageLayout.h"
 #include "app/window/PreferenceValues.h"
+#include "app/window/PreferencesHub.h"
 #include "app/window/WindowNotifications.h"
 #include "platform/NotificationCenter.h"
 
@@ -49,12 +49,11 @@ QComboBox* makePopUp(const char* objectName, std::initializer_list<const char*> 
 
 } // namespace
 
-PreferenceGeneralViewController::PreferenceGeneralViewController(AppController& hub,
+PreferenceGeneralViewController::PreferenceGeneralViewController(PreferencesHub& hub,
                                                                  QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceGeneralViewController"));
     buildView();
     viewDidLoad();

@@ -8,7 +8,7 @@
 
 namespace qm {
 
-class AppController;
+class PreferencesHub;
 
 // The General page of the preferences: imported names, the profile selected
 // at start, the sidebar's appearance and help. Each user change writes its
@@ -18,7 +18,7 @@ class PreferenceGeneralViewController final : public MainViewController {
     Q_OBJECT
 
 public:
-    explicit PreferenceGeneralViewController(AppController& hub, QWidget* parent = nullptr);
+    explicit PreferenceGeneralViewController(PreferencesHub& hub, QWidget* parent = nullptr);
     ~PreferenceGeneralViewController() override;
 
     QCheckBox* importNamesButton() const { return m_importNamesButton; }
@@ -41,7 +41,7 @@ private:
     void buildView();
     void loadPreferences();
 
-    AppController& m_hub;
+    PreferencesHub& m_hub;
     QPointer<QCheckBox> m_importNamesButton;
     QPointer<QComboBox> m_stateProfilesButton;
     QPointer<QComboBox> m_sidebarAppearanceButton;

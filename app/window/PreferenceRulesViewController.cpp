@@ -1,9 +1,9 @@
 #include "app/window/PreferenceRulesViewController.h"
 
-#include "app/core/AppController.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/state/AppState.h"
 #include "app/window/PreferencePageLayout.h"
+#include "app/window/PreferencesHub.h"
 #include "model/Localization.h"
 #include "platform/System.h"
 
@@ -71,11 +71,10 @@ std::optional<std::string_view> PreferenceRulesViewController::languageCodeForTa
     return data()[row][column];
 }
 
-PreferenceRulesViewController::PreferenceRulesViewController(AppController& hub, QWidget* parent)
+PreferenceRulesViewController::PreferenceRulesViewController(PreferencesHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceRulesViewController"));
     buildView();
     viewDidLoad();

@@ -13,7 +13,7 @@
 
 namespace qm {
 
-class AppController;
+class PreferencesHub;
 
 // The Built-in Rules page of the preferences: a check box per selectable rule
 // language in a grid of four columns, and a reset. A change is stored in the
@@ -31,7 +31,7 @@ public:
     // The code of a check box's tag (column + 4 x row); none outside the grid.
     static std::optional<std::string_view> languageCodeForTag(int tag);
 
-    explicit PreferenceRulesViewController(AppController& hub, QWidget* parent = nullptr);
+    explicit PreferenceRulesViewController(PreferencesHub& hub, QWidget* parent = nullptr);
     ~PreferenceRulesViewController() override;
 
     QGridLayout* gridView() const { return m_gridView; }
@@ -50,7 +50,7 @@ private:
     // Every check box, in tag order.
     std::vector<QCheckBox*> checkBoxes() const;
 
-    AppController& m_hub;
+    PreferencesHub& m_hub;
     QPointer<QGridLayout> m_gridView;
     QPointer<QPushButton> m_resetButton;
 };

@@ -1,10 +1,10 @@
 #include "app/window/PreferenceSyncViewController.h"
 
-#include "app/core/AppController.h"
 #include "app/core/SyncService.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/window/PreferencePageLayout.h"
 #include "app/window/PreferenceValues.h"
+#include "app/window/PreferencesHub.h"
 #include "model/Localization.h"
 #include "platform/MainQueue.h"
 
@@ -12,11 +12,10 @@
 
 namespace qm {
 
-PreferenceSyncViewController::PreferenceSyncViewController(AppController& hub, QWidget* parent)
+PreferenceSyncViewController::PreferenceSyncViewController(PreferencesHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceSyncViewController"));
     m_syncButton = makeCheckBox("syncButton", "Sync profiles and custom rules with iCloud");
     m_syncActivityIndicator = new ActivityIndicator(16);

@@ -9,7 +9,7 @@
 
 namespace qm {
 
-class AppController;
+class PreferencesHub;
 
 // The iCloud Sync page of the preferences: a check box that asks the sync
 // controller to turn sync on ("syncStart") or off ("syncStop" with "keep"),
@@ -20,7 +20,7 @@ class PreferenceSyncViewController final : public MainViewController {
     Q_OBJECT
 
 public:
-    explicit PreferenceSyncViewController(AppController& hub, QWidget* parent = nullptr);
+    explicit PreferenceSyncViewController(PreferencesHub& hub, QWidget* parent = nullptr);
     ~PreferenceSyncViewController() override;
 
     QCheckBox* syncButton() const { return m_syncButton; }
@@ -36,7 +36,7 @@ private:
     // The alert; on dismissal the check box returns to its former state.
     void refuse(const char* message, const char* information);
 
-    AppController& m_hub;
+    PreferencesHub& m_hub;
     QPointer<QCheckBox> m_syncButton;
     QPointer<ActivityIndicator> m_syncActivityIndicator;
     platform::NotificationCenter::Observation m_statusObservation;

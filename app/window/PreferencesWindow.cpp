@@ -1,7 +1,6 @@
 #include "app/window/PreferencesWindow.h"
 
 #include "app/controls/NamedImage.h"
-#include "app/core/AppController.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/state/AppState.h"
 #include "app/window/PreferenceCustomRuleViewController.h"
@@ -11,6 +10,7 @@
 #include "app/window/PreferenceRulesViewController.h"
 #include "app/window/PreferenceSyncViewController.h"
 #include "app/window/PreferenceValues.h"
+#include "app/window/PreferencesHub.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -47,7 +47,7 @@ int PreferencesWindow::tabIndexForPreference(std::optional<std::int64_t> prefere
     return 0;
 }
 
-PreferencesWindow::PreferencesWindow(AppController& hub, QWidget* parent)
+PreferencesWindow::PreferencesWindow(PreferencesHub& hub, QWidget* parent)
     : QDialog(parent)
     , m_hub(hub)
 {

@@ -8,7 +8,7 @@
 
 namespace qm {
 
-class AppController;
+class PreferencesHub;
 class PreferenceCustomRuleViewController;
 class PreferenceExtensionViewController;
 class PreferenceGeneralViewController;
@@ -30,7 +30,7 @@ public:
     // else (none included) General.
     static int tabIndexForPreference(std::optional<std::int64_t> preference);
 
-    explicit PreferencesWindow(AppController& hub, QWidget* parent = nullptr);
+    explicit PreferencesWindow(PreferencesHub& hub, QWidget* parent = nullptr);
     ~PreferencesWindow() override;
 
     QTabWidget* tabView() const { return m_tabView; }
@@ -54,7 +54,7 @@ protected:
 private:
     void setTabImages();
 
-    AppController& m_hub;
+    PreferencesHub& m_hub;
     // Children of the window, made with it.
     QTabWidget* m_tabView = nullptr;
     PreferenceGeneralViewController* m_general = nullptr;

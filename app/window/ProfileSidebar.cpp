@@ -8,18 +8,14 @@
 #include "app/controls/NamedImage.h"
 #include "app/controls/SidebarFrame.h"
 #include "app/controls/ThemedViews.h"
-#include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/NotificationRecords.h"
-#include "app/core/ProfileDuplicate.h"
 #include "app/core/SyncService.h"
-#include "app/import-export/HubFileDataHandler.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/FullScreenObserver.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/shell/QtFilePanels.h"
-#include "app/shell/QtLayoutDirection.h"
 #include "app/shell/SharingServicePicker.h"
 #include "app/shell/TextCleansing.h"
 #include "app/state/AppState.h"
@@ -27,7 +23,9 @@
 #include "app/window/PageLayout.h"
 #include "app/window/ProfileDelegate.h"
 #include "app/window/ProfileListModel.h"
+#include "app/window/ProfileSidebarSupport.h"
 #include "app/window/ProfileTableView.h"
+#include "app/window/WindowHub.h"
 #include "app/window/WindowNotifications.h"
 #include "compiler/RuleController.h"
 #include "model/CustomRule.h"
@@ -42,6 +40,7 @@
 #include "storage/FileHandler.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
 #include "storage/SWFileHandler.h"
 
 #include <QHBoxLayout>
@@ -57,19 +56,11 @@
 namespace qm {
 namespace {
 
+using profile_sidebar::identifierOf;
+using profile_sidebar::post;
+
 constexpr int kSidebarMinimumWidth = 200;
 constexpr int kProgressIndicatorSide = 16;
-constexpr ModalResponse kFirstButton = 1000;
-
-std::string identifierOf(const BlockerProfilePtr& profile)
-{
-    return profile ? profile->blockerProfileID().value_or("") : std::string();
-}
-
-void post(std::string_view name, const void* sender, platform::PlistDictionary userInfo = {})
-{
-    platform::defaultCenter().post(std::string(name), sender, std::move(userInfo));
-}
 
 } // namespace
 
@@ -105,19 +96,16 @@ private:
     QPointer<ProfileSidebar> m_sidebar;
 };
 
-ProfileSidebar::ProfileSidebar(AppController& hub, Services services, QWidget* parent)
+ProfileSidebar::ProfileSidebar(WindowHub& hub, Services services, QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
     , m_services(std::move(services))
     , m_fileOperations(std::make_shared<FileOperations>(this))
 {
-    setAppController(&hub);
     setObjectName(QStringLiteral("profileViewController"));
     if (!m_services.makeFileDataHandler) {
-        m_services.makeFileDataHandler = [hub = hub.shared_from_this()] {
-            // The examples follow the interface's layout direction.
-            return std::static_pointer_cast<FileDataHandler>(
-                HubFileDataHandler::make(hub, std::make_shared<QtLayoutDirection>()));
+        m_services.makeFileDataHandler = [hub = hub.shared()] {
+            return hub->makeFileDataHandler();
         };
     }
     if (!m_services.panels) {
@@ -472,200 +460,13 @@ void ProfileSidebar::validateListMenu()
     }
 }
 
-// New and duplicate.
+// Files.
 
-void ProfileSidebar::newProfile()
+std::shared_ptr<FileDataHandler> ProfileSidebar::fileDataHandler()
 {
-    auto profile =
-        std::make_shared<BlockerProfile>(BlockerProfile::createNew(m_hub.ruleBookkeeping()));
-    m_model->insertAtTop(profile);
-    // Only logged, as every profile edit of the sidebar.
-    static_cast<void>(m_hub.dataWrapper().addBlockerProfilesDetails({profile}));
-    m_hub.updateSharedData(AppController::profileLists);
-}
-
-void ProfileSidebar::duplicateProfile()
-{
-    const auto source = blockerProfileForClickedRow();
-    if (!source) {
-        return;
-    }
-    auto copy = std::make_shared<BlockerProfile>(source->duplicate(m_hub.ruleBookkeeping()));
-    const auto sourceID = identifierOf(source);
-    auto hub = m_hub.shared_from_this();
-    const auto store = [hub, sourceID, copy] {
-        return storeProfileDuplicate(*hub, sourceID, copy);
-    };
-    if (m_hub.database().getCustomRulesCount(sourceID) <= kLargeProfileRules) {
-        m_busy = true;
-        if (store()) {
-            insertDuplicate(copy);
-        } else {
-            endProgress();
-        }
-        return;
-    }
-    beginProgress();
-    platform::globalQueue().async([store, copy, self = QPointer(this)] {
-        const bool stored = store();
-        platform::mainQueue().async([copy, self, stored] {
-            if (!self) {
-                return;
-            }
-            if (stored) {
-                self->insertDuplicate(copy);
-            } else {
-                self->endProgress();
-            }
-        });
-    });
-}
-
-void ProfileSidebar::insertDuplicate(const BlockerProfilePtr& copy)
-{
-    m_model->insertAtTop(copy);
-    endProgress();
-    makeTableFirstResponder();
-}
-
-// Rename.
-
-void ProfileSidebar::renameProfile()
-{
-    const int row = clickedOrSelectedRow();
-    if (m_hub.appActive() || !m_model->profileAt(row)) {
-        return;
-    }
-    m_hub.setRenameProfile(true);
-    m_addButton->setEnabled(false);
-    m_tableView->edit(m_model->index(row));
-}
-
-void ProfileSidebar::renameEnded(QWidget* editor)
-{
-    if (!m_hub.renameProfile()) {
-        return;
-    }
-    m_addButton->setEnabled(true);
-    m_hub.setRenameProfile(false);
-    auto* field = qobject_cast<QLineEdit*>(editor);
-    const int row = m_tableView->currentIndex().row();
-    const auto profile = m_model->profileAt(row);
-    if (!field || !profile) {
-        return;
-    }
-    const auto name = renamedProfileName(field->text().toStdString());
-    if (name.empty()) {
-        return;
-    }
-    profile->setName(name);
-    m_model->refreshRow(row);
-    const auto id = identifierOf(profile);
-    if (identifierOf(m_hub.selectedProfile()) == id) {
-        m_hub.setSelectedProfile(profile);
-    }
-    if (identifierOf(m_hub.activeProfile()) == id) {
-        m_hub.setActiveProfile(std::make_shared<BlockerProfile>(profile->copy()));
-    }
-    // Only logged, as every profile edit of the sidebar.
-    static_cast<void>(m_hub.dataWrapper().updateBlockerProfilesDetails({profile}));
-    m_hub.updateSharedData(AppController::profileLists);
-}
-
-// Delete.
-
-void ProfileSidebar::removeProfile()
-{
-    confirmDeletion(clickedOrSelectedRow());
-}
-
-bool ProfileSidebar::deleteSelectedProfile()
-{
-    const bool focused = m_tableView->hasFocus();
-    const auto selected = profileKind(m_model->profileAt(selectedRow()), activeProfileID());
-    if (!deleteKeyTaken(focused, selectedRow() >= 0, m_busy, selected)) {
-        return false;
-    }
-    confirmDeletion(selectedRow());
-    return true;
-}
-
-void ProfileSidebar::confirmDeletion(int row)
-{
-    const auto profile = m_model->profileAt(row);
-    if (!profile) {
-        return;
-    }
-    const auto id = identifierOf(profile);
-    m_hub.showDeleteAlert(
-        localizedString("Are you sure you want to delete the profile?"),
-        localizedString("You will not be able to undo or restore the deleted profile."),
-        [self = QPointer(this), id](ModalResponse response) {
-            // The row is found again: the list may have moved while the alert was up.
-            if (self && response == kFirstButton) {
-                self->deleteProfile(self->m_model->rowOf(id));
-            }
-        });
-}
-
-void ProfileSidebar::deleteProfile(int row)
-{
-    const auto profile = m_model->profileAt(row);
-    const auto kind = profileKind(profile, activeProfileID());
-    if (kind != ProfileKind::other) {
-        return;
-    }
-    const auto id = identifierOf(profile);
-    const bool wasSelected = row == selectedRow();
-    const bool large = m_hub.database().getCustomRulesCount(id) > kLargeProfileRules;
-    if (large) {
-        beginProgress();
-    } else {
-        m_busy = true;
-    }
-    m_model->removeAt(row);
-    if (wasSelected) {
-        const auto next = rowAfterDeletion(row, m_model->rowCount());
-        const auto successor = next ? m_model->profileAt(*next) : nullptr;
-        m_hub.setSelectedProfile(successor);
-        platform::after(kReselectDelay, platform::mainQueue(),
-                        [self = QPointer(this), successorID = identifierOf(successor)] {
-                            if (self) {
-                                self->selectTableIndex(self->m_model->rowOf(successorID));
-                            }
-                        });
-    }
-    removeProfileFiles(id);
-    // Only logged, as every profile edit of the sidebar.
-    if (!large) {
-        static_cast<void>(m_hub.dataWrapper().removeBlockerProfilesDetails({id}));
-        finishDeletion(profile);
-        return;
-    }
-    platform::globalQueue().async(
-        [hub = m_hub.shared_from_this(), id, profile, self = QPointer(this)] {
-            static_cast<void>(hub->dataWrapper().removeBlockerProfilesDetails({id}));
-            platform::mainQueue().async([profile, self] {
-                if (self) {
-                    self->finishDeletion(profile);
-                }
-            });
-        });
-}
-
-void ProfileSidebar::finishDeletion(const BlockerProfilePtr& profile)
-{
-    endProgress();
-    profile->remove(m_hub.ruleBookkeeping());
-    m_hub.updateSharedData(AppController::profileLists);
-    const int remaining = m_model->rowCount();
-    if (remaining != 1 && remaining != 2) {
-        return;
-    }
-    m_hub.appState().update(
-        [remaining](AppStateData& data) { data.profilesCounter = remaining == 1 ? 2 : 3; });
-    m_hub.appState().saveData();
-    post(notifications::kProfileChanged, this);
+    auto handler = m_services.makeFileDataHandler();
+    handler->setDelegate(m_fileOperations);
+    return handler;
 }
 
 void ProfileSidebar::removeProfileFiles(const std::string& blockerProfileID)
@@ -682,63 +483,6 @@ void ProfileSidebar::removeProfileFiles(const std::string& blockerProfileID)
         static_cast<void>(
             controller.profilesFileHandler().removeFile(profileRuleListFileName(blockerProfileID)));
     });
-}
-
-void ProfileSidebar::deleteAllProfiles()
-{
-    m_hub.showDeleteAlert(
-        localizedString("Are you sure you want to delete all profiles?"),
-        localizedString("All profiles will be deleted except the default and active profiles. You "
-                        "will not be able to undo or restore any of the deleted profiles."),
-        [self = QPointer(this)](ModalResponse response) {
-            if (!self || response != kFirstButton) {
-                return;
-            }
-            std::vector<std::string> victims;
-            for (const auto& profile : self->m_model->profiles()) {
-                if (profileKind(profile, self->activeProfileID()) == ProfileKind::other) {
-                    victims.push_back(identifierOf(profile));
-                }
-            }
-            self->beginProgress();
-            for (const auto& id : victims) {
-                self->removeProfileFiles(id);
-            }
-            const auto keep = identifierOf(self->m_hub.selectedProfile());
-            platform::globalQueue().async([hub = self->m_hub.shared_from_this(), victims, keep,
-                                           self] {
-                // Only logged, as every profile edit of the sidebar.
-                static_cast<void>(hub->dataWrapper().removeBlockerProfilesDetails(victims));
-                hub->appState().update([&](AppStateData& data) {
-                    for (const auto& id : victims) {
-                        data.crCounter.remove(id);
-                    }
-                });
-                hub->appState().saveData();
-                // Profiles that cannot be read (logged) leave the list and the
-                // counter as they are.
-                auto profiles = hub->database().getBlockerProfiles();
-                hub->updateSharedData(AppController::profileLists);
-                if (profiles && profiles->size() == 1) {
-                    hub->appState().update([](AppStateData& data) { data.profilesCounter = 2; });
-                    hub->appState().saveData();
-                }
-                platform::mainQueue().async([profiles = std::move(profiles), keep, self]() mutable {
-                    if (!self) {
-                        return;
-                    }
-                    if (profiles) {
-                        self->m_model->resetProfiles(std::move(*profiles));
-                    }
-                    int row = self->m_model->rowOf(keep);
-                    if (row < 0) {
-                        row = std::max(self->m_model->rowOf(self->activeProfileID()), 0);
-                    }
-                    self->selectTableIndex(row);
-                    self->endProgress();
-                });
-            });
-        });
 }
 
 // Activation.
@@ -761,7 +505,7 @@ void ProfileSidebar::activateProfile()
     m_hub.setActiveProfile(active);
     post(notifications::kProfileActivation, this, {{"status", true}});
     const void* sender = this;
-    platform::globalQueue().async([hub = m_hub.shared_from_this(), active, sender] {
+    platform::globalQueue().async([hub = m_hub.shared(), active, sender] {
         hub->recompileAndReload(
             {.profile = active,
              .statusRefresh = StatusRefresh::websitesStatusAndPage,
@@ -769,100 +513,6 @@ void ProfileSidebar::activateProfile()
                  post(notifications::kProfileActivation, sender, {{"status", false}});
              }});
     });
-}
-
-// Files.
-
-std::shared_ptr<FileDataHandler> ProfileSidebar::fileDataHandler()
-{
-    auto handler = m_services.makeFileDataHandler();
-    handler->setDelegate(m_fileOperations);
-    return handler;
-}
-
-void ProfileSidebar::importData()
-{
-    OpenPanelOptions options;
-    options.message = localized("Import a file.");
-    options.allowedFileTypes = {QStringLiteral("quillmere")};
-    m_services.panels->beginOpenPanel(
-        window(), options, [self = QPointer(this)](const PanelResult& result) {
-            if (self && result.response == kModalResponseOK) {
-                self->fileDataHandler()->importData(result.path.toStdString());
-            }
-        });
-}
-
-void ProfileSidebar::exportData()
-{
-    SavePanelOptions options;
-    options.nameFieldStringValue = localized("Profile") + QStringLiteral(".quillmere");
-    options.allowedFileTypes = {QStringLiteral("quillmere")};
-    m_services.panels->beginSavePanel(
-        window(), options, [self = QPointer(this)](const PanelResult& result) {
-            if (self && result.response == kModalResponseOK) {
-                self->fileDataHandler()->exportData(result.path.toStdString(),
-                                                    FileOption::profileWithCustomRules,
-                                                    result.extensionHidden);
-            }
-        });
-}
-
-void ProfileSidebar::openFile(const platform::Notification& notification)
-{
-    const auto* url = notification.userInfo.find("url");
-    const auto* text = url ? url->get<std::string>() : nullptr;
-    if (!text) {
-        return;
-    }
-    const QUrl fileURL(QString::fromStdString(*text));
-    const QString path =
-        fileURL.isLocalFile() ? fileURL.toLocalFile() : QString::fromStdString(*text);
-    fileDataHandler()->importData(path.toStdString());
-}
-
-void ProfileSidebar::addExamples()
-{
-    // The handler keeps itself alive while its work runs.
-    m_services.makeFileDataHandler()->addExamplesToProfile(m_hub.selectedProfile());
-}
-
-std::filesystem::path ProfileSidebar::sharedProfilePath()
-{
-    const auto folder = FileHandler(Location::applicationSupport).path();
-    return folder ? *folder / (localized("Profile") + QStringLiteral(".quillmere")).toStdString()
-                  : std::filesystem::path();
-}
-
-void ProfileSidebar::shareProfile()
-{
-    const auto path = sharedProfilePath();
-    const auto profile = m_hub.selectedProfile();
-    if (m_sharePicker || path.empty() || !profile) {
-        return;
-    }
-    if (!fileDataHandler()->shareData(profile, path, FileOption::profileWithCustomRules, false)) {
-        removeSharedProfile();
-        return;
-    }
-    auto hub = m_hub.shared_from_this();
-    m_sharePicker = new SharingServicePicker(
-        path, *m_services.panels,
-        [hub](const QString& message, const QString& information) {
-            hub->showOkayAlert(message.toStdString(), information.toStdString(), nullptr);
-        },
-        this);
-    connect(m_sharePicker, &SharingServicePicker::finished, this, [this] {
-        removeSharedProfile();
-        m_sharePicker->deleteLater();
-    });
-    m_sharePicker->showRelativeToWidget(m_shareButton);
-}
-
-void ProfileSidebar::removeSharedProfile()
-{
-    std::error_code ignored;
-    std::filesystem::remove(sharedProfilePath(), ignored);
 }
 
 // Notifications.
@@ -945,7 +595,7 @@ void ProfileSidebar::sidebarChange()
 void ProfileSidebar::showBlockerAlert()
 {
     m_hub.showExtensionAlert([](ModalResponse response) {
-        if (response != kFirstButton) {
+        if (response != kAlertFirstButtonReturn) {
             return;
         }
         platform::mainQueue().async([] {

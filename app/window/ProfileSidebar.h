@@ -22,7 +22,7 @@ class QMenu;
 
 namespace qm {
 
-class AppController;
+class WindowHub;
 class FilePanels;
 class ProfileListModel;
 
@@ -58,7 +58,7 @@ public:
     static constexpr int kFullScreenWidth = 330;
     static constexpr int kWindowedWidth = 250;
 
-    explicit ProfileSidebar(AppController& hub, Services services = {}, QWidget* parent = nullptr);
+    explicit ProfileSidebar(WindowHub& hub, Services services = {}, QWidget* parent = nullptr);
     ~ProfileSidebar() override;
 
     // SidebarPane.
@@ -156,7 +156,7 @@ private:
     void showBlockerAlert();
     void openFile(const platform::Notification& notification);
 
-    AppController& m_hub;
+    WindowHub& m_hub;
     Services m_services;
     std::unique_ptr<FilePanels> m_ownPanels;
     std::shared_ptr<FileOperations> m_fileOperations;

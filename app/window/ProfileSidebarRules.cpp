@@ -2,7 +2,6 @@
 
 #include "app/controls/CustomColor.h"
 #include "app/controls/SystemPalette.h"
-#include "app/core/AppController.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "model/TextTransforms.h"
 

@@ -1,11 +1,11 @@
 #include "app/window/WindowHubAccess.h"
 
-#include "app/core/AppController.h"
 #include "app/state/AppState.h"
+#include "app/window/WindowHub.h"
 
 namespace qm {
 
-WindowHubAccess::WindowHubAccess(std::shared_ptr<AppController> hub)
+WindowHubAccess::WindowHubAccess(std::shared_ptr<WindowHub> hub)
     : m_hub(std::move(hub))
 {
 }

@@ -6,13 +6,13 @@
 
 namespace qm {
 
-class AppController;
+class WindowHub;
 
 // The hub as the controls read it: its flags and widths, the preference
 // "sidebarAppearance", its URL opening.
 class WindowHubAccess final : public HubAccess {
 public:
-    explicit WindowHubAccess(std::shared_ptr<AppController> hub);
+    explicit WindowHubAccess(std::shared_ptr<WindowHub> hub);
     ~WindowHubAccess() override;
 
     bool crAdd() const override;
@@ -22,7 +22,7 @@ public:
     void openURL(const std::string& url) override;
 
 private:
-    const std::shared_ptr<AppController> m_hub;
+    const std::shared_ptr<WindowHub> m_hub;
 };
 
 } // namespace qm

@@ -2,7 +2,7 @@
 
 #include "HeadlessInterfaces.h"
 #include "OffscreenBenchmarks.h"
-#include "app/core/AppServices.h"
+#include "app/ProcessAppServices.h"
 #include "platform/NotificationCenter.h"
 
 #include <atomic>

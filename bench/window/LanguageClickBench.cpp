@@ -8,6 +8,7 @@
 #include "OffscreenBenchmarks.h"
 #include "StoreSetUp.h"
 #include "app/core/AppController.h"
+#include "app/window/AppControllerWindowHub.h"
 #include "app/window/PreferenceRulesViewController.h"
 #include "compiler/RuleController.h"
 #include "model/BlockerProfile.h"
@@ -32,6 +33,7 @@ class Fixture {
 public:
     Fixture()
         : m_hub(qmbench::startHeadlessHub(kWaitMs))
+        , m_windowHub(qm::AppControllerWindowHub::make(m_hub))
     {
         std::vector<qm::BlockerProfilePtr> profiles;
         for (int index = 0; index < kStoredProfiles; ++index) {
@@ -42,7 +44,7 @@ public:
             profiles.push_back(std::move(profile));
         }
         qmbench::stored(m_hub->dataWrapper().addBlockerProfilesDetails(profiles));
-        m_page = std::make_unique<qm::PreferenceRulesViewController>(*m_hub);
+        m_page = std::make_unique<qm::PreferenceRulesViewController>(*m_windowHub);
         m_page->show();
     }
 
@@ -63,6 +65,7 @@ public:
 
 private:
     std::shared_ptr<qm::AppController> m_hub;
+    std::shared_ptr<qm::AppControllerWindowHub> m_windowHub;
     std::unique_ptr<qm::PreferenceRulesViewController> m_page;
 };
 

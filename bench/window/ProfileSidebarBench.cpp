@@ -14,6 +14,7 @@
 #include "StoreSetUp.h"
 #include "StoreWait.h"
 #include "app/core/AppController.h"
+#include "app/window/AppControllerWindowHub.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
@@ -81,6 +82,7 @@ class Fixture {
 public:
     Fixture()
         : m_hub(qmbench::startHeadlessHub(kWaitMs))
+        , m_windowHub(qm::AppControllerWindowHub::make(m_hub))
     {
         storeProfiles(*m_hub, "listed", kListedProfiles, 0, 0);
         qmbench::stored(
@@ -93,7 +95,7 @@ public:
 
     std::unique_ptr<qm::ProfileSidebar> showSidebar()
     {
-        auto sidebar = std::make_unique<qm::ProfileSidebar>(*m_hub);
+        auto sidebar = std::make_unique<qm::ProfileSidebar>(*m_windowHub);
         sidebar->resize(260, 700);
         sidebar->show();
         sidebar->tableView()->viewport()->repaint();
@@ -126,6 +128,7 @@ public:
 
 private:
     std::shared_ptr<qm::AppController> m_hub;
+    std::shared_ptr<qm::AppControllerWindowHub> m_windowHub;
     std::unique_ptr<qm::ProfileSidebar> m_sidebar;
 };
 

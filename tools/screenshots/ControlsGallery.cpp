@@ -116,8 +116,8 @@ QWidget* makeSidebar(ProbeRecorder& probes)
 }
 
 // One switch of the option page: its name and description beside it.
-CustomSwitch* addOptionRow(QVBoxLayout& page, const char* name, const char* description, bool on,
-                           QPointer<QWidget>& nameOutlet, QPointer<QWidget>& descriptionOutlet)
+void addOptionRow(OptionView& view, QVBoxLayout& page, const char* name, const char* description,
+                  bool on)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(24);
@@ -135,31 +135,26 @@ CustomSwitch* addOptionRow(QVBoxLayout& page, const char* name, const char* desc
     control->setChecked(on);
     row->addWidget(control, 0, Qt::AlignTop);
     page.addLayout(row);
-    nameOutlet = nameLabel;
-    descriptionOutlet = descriptionField;
-    return control;
+    view.rows.push_back({nameLabel, descriptionField, control});
 }
 
 QWidget* makeOptionPage(ProbeRecorder& probes)
 {
-    auto* page = new ATView;
+    auto* page = new OptionView;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     auto* title = textLabel("Ads and Trackers", 17, FontWeight::semibold);
     layout->addWidget(title);
     page->titleTextField = title;
-    page->atSwitch = addOptionRow(*layout, "Block Ads", "Prevents the loading of advertisements.",
-                                  true, page->adsNameTextField, page->adsDescriptionTextField);
-    page->atHideSwitch =
-        addOptionRow(*layout, "Hide Ads",
-                     "Removes text-based advertisements and the frames of blocked advertisements.",
-                     false, page->adsHideNameTextField, page->adsHideDescriptionTextField);
-    page->atTrackingSwitch = addOptionRow(
-        *layout, "Block Trackers", "Prevents the loading of web resources that track you.", true,
-        page->trackingNameTextField, page->trackingDescriptionTextField);
+    addOptionRow(*page, *layout, "Block Ads", "Prevents the loading of advertisements.", true);
+    addOptionRow(*page, *layout, "Hide Ads",
+                 "Removes text-based advertisements and the frames of blocked advertisements.",
+                 false);
+    addOptionRow(*page, *layout, "Block Trackers",
+                 "Prevents the loading of web resources that track you.", true);
 
-    CustomSwitch* first = page->atSwitch;
+    CustomSwitch* first = page->rows.front().control;
     probes.add(QStringLiteral("switch-track"), first, [first] {
         return QPoint(rightToLeft() ? first->width() - 6 : 6, first->height() / 2);
     });

@@ -1,14 +1,15 @@
 #include "tools/screenshots/WindowScreens.h"
 
+#include "app/ProcessAppServices.h"
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
-#include "app/core/AppServices.h"
 #include "app/core/NotificationRecords.h"
 #include "app/core/URLOpener.h"
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/shell/QtAlertPresenter.h"
 #include "app/state/AppState.h"
 #include "app/window/AboutWindow.h"
+#include "app/window/AppControllerWindowHub.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/MainSplitViewController.h"
@@ -39,10 +40,18 @@ public:
 // The process's hub, made on first use in the program's home.
 AppController& hub()
 {
-    static AppController& made = AppController::sharedInstance(
-        {std::make_shared<QtAlertPresenter>(), std::make_shared<WorkspaceURLOpener>(),
-         std::make_shared<NoReviewPrompt>()});
+    static AppController& made =
+        AppController::sharedInstance(processAppServices(), {std::make_shared<QtAlertPresenter>(),
+                                                             std::make_shared<WorkspaceURLOpener>(),
+                                                             std::make_shared<NoReviewPrompt>()});
     return made;
+}
+
+// The hub as the window and the preferences reach it.
+AppControllerWindowHub& windowHub()
+{
+    static const auto made = AppControllerWindowHub::make(hub().shared_from_this());
+    return *made;
 }
 
 // A profile with something to show on every page; the store keeps its own.
@@ -125,7 +134,8 @@ std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRe
     hub().appState().update([sidebarAppearance](AppStateData& data) {
         data.preferences.set("sidebarAppearance", sidebarAppearance);
     });
-    auto controller = std::make_unique<MainWindowViewController>(hub(), &makeCustomRulesPage);
+    auto controller = std::make_unique<MainWindowViewController>(
+        windowHub(), [] { return makeCustomRulesPage(hub()); });
     selectDemoProfile();
     controller->splitViewController()->perform(showAction(scene));
     QWidget* container = controller->detailViewController()->containerView();
@@ -194,7 +204,7 @@ ScreenView makeWindowBannersScreen(ProbeRecorder& probes)
 
 ScreenView makePreferencesScreen(int tab)
 {
-    auto window = std::make_unique<PreferencesWindow>(hub());
+    auto window = std::make_unique<PreferencesWindow>(windowHub());
     window->tabView()->setCurrentIndex(tab);
     QWidget* shown = window.get();
     return {shown, std::move(window)};
@@ -202,7 +212,7 @@ ScreenView makePreferencesScreen(int tab)
 
 ScreenView makeAboutScreen()
 {
-    return ownWidget(std::make_unique<AboutWindow>(hub()));
+    return ownWidget(std::make_unique<AboutWindow>(windowHub()));
 }
 
 } // namespace qm::screenshots

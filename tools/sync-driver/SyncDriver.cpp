@@ -13,9 +13,9 @@
 
 #include "HeadlessInterfaces.h"
 #include "InputLines.h"
+#include "app/ProcessAppServices.h"
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
-#include "app/core/AppServices.h"
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "platform/FileContents.h"

@@ -207,17 +207,15 @@ TEST(ThemedViewsTest, OptionPagesColourTextsAndSwitchesWithoutABackground)
 {
     for (const bool dark : {false, true}) {
         const qmtest::ScopedAppearance appearance(dark);
-        qm::SMView page;
+        qm::OptionView page;
         QLabel title;
         QLabel bannerName;
         QLabel hideBannerName;
         QLabel description;
         qm::CustomSwitch banner;
         page.titleTextField = &title;
-        page.smBannerTextField = &bannerName;
-        page.smHideBannerNameTextField = &hideBannerName;
-        page.smHideBannerDescriptionTextField = &description;
-        page.bannerSwitch = &banner;
+        page.rows.push_back({&bannerName, nullptr, &banner});
+        page.rows.push_back({&hideBannerName, &description, nullptr});
         banner.setChecked(true);
         page.setupColors();
         EXPECT_EQ(qm::textColor(&title), CustomColor::currentTitleLabelColor());
@@ -257,7 +255,6 @@ TEST(ThemedViewsTest, PagesPaintThePaletteBackgroundOnceLoaded)
 {
     const qmtest::ScopedAppearance dark(true);
     qm::MainViewController page;
-    EXPECT_EQ(page.appController(), nullptr);
     page.resize(40, 40);
     page.viewDidLoad();
     EXPECT_EQ(page.layerBackgroundColor(), CustomColor::backgroundColor());

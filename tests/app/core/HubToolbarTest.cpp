@@ -2,6 +2,7 @@
 // its status record, and the URL commands of the application's scheme.
 
 #include "HubTestSupport.h"
+#include "app/core/AppControllerToolbarChanges.h"
 #include "app/core/NotificationRecords.h"
 #include "app/core/URLCommandHandler.h"
 #include "compiler/SWCompanionController.h"
@@ -188,7 +189,9 @@ protected:
     // What a command leaves once its refresh has reloaded the toolbar's page.
     void handle(const std::string& url)
     {
-        qm::URLCommandHandler(m_hubUnderTest, &m_delegate).handleURLEvent(url);
+        qm::URLCommandHandler(std::make_shared<qm::AppControllerToolbarChanges>(m_hubUnderTest),
+                              &m_delegate)
+            .handleURLEvent(url);
         ASSERT_TRUE(settle([&] {
             return m_recorder.count(kProfileActivation) == 1 && storedSharedData().reload() == 1;
         }));
@@ -264,7 +267,9 @@ TEST_F(HubURLCommandTest, OpenAndMalformedURLsDoNothing)
 {
     for (const auto* url : {"quillmere://open", "quillmere://a://b", "quillmere:status", ""}) {
         SCOPED_TRACE(url);
-        qm::URLCommandHandler(m_hubUnderTest, &m_delegate).handleURLEvent(url);
+        qm::URLCommandHandler(std::make_shared<qm::AppControllerToolbarChanges>(m_hubUnderTest),
+                              &m_delegate)
+            .handleURLEvent(url);
         EXPECT_EQ(m_clock.waitingCount(), 0u);
     }
     m_main.pump();

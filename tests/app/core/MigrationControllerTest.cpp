@@ -225,14 +225,22 @@ TEST(MigrationBuildNumberTest, ReadsTheLeadingInteger)
               std::numeric_limits<std::int64_t>::max());
 }
 
-class MigrateDataTest : public qmtest::HomeTest {};
+class MigrateDataTest : public qmtest::HomeTest {
+protected:
+    // The move reads only folders, so services over fresh stores are enough.
+    static void migrateData()
+    {
+        qmtest::FreshServices services;
+        MigrationController(services).migrateData();
+    }
+};
 
 TEST_F(MigrateDataTest, MovesTheOlderFolderWithItsStores)
 {
     writeFile(olderDataFolder() / "state", "old state");
     writeFile(olderDataFolder() / "data", "old data");
 
-    MigrationController().migrateData();
+    migrateData();
 
     EXPECT_EQ(readFile(dataFolder() / "state"), "old state");
     EXPECT_EQ(readFile(dataFolder() / "data"), "old data");
@@ -244,7 +252,7 @@ TEST_F(MigrateDataTest, KeepsTheCurrentState)
     writeFile(olderDataFolder() / "state", "old state");
     writeFile(dataFolder() / "state", "current state");
 
-    MigrationController().migrateData();
+    migrateData();
 
     EXPECT_EQ(readFile(dataFolder() / "state"), "current state");
     EXPECT_EQ(readFile(olderDataFolder() / "state"), "old state");
@@ -257,7 +265,7 @@ TEST_F(MigrateDataTest, KeepsStoresThatHaveNoStateBesideThem)
         SCOPED_TRACE(store);
         writeFile(dataFolder() / store, "current store");
 
-        MigrationController().migrateData();
+        migrateData();
 
         EXPECT_EQ(readFile(dataFolder() / store), "current store");
         EXPECT_FALSE(fs::exists(dataFolder() / "state"));
@@ -268,7 +276,7 @@ TEST_F(MigrateDataTest, KeepsStoresThatHaveNoStateBesideThem)
 
 TEST_F(MigrateDataTest, DoesNothingWithoutAnOlderState)
 {
-    MigrationController().migrateData();
+    migrateData();
 
     EXPECT_FALSE(fs::exists(dataFolder() / "state"));
     EXPECT_TRUE(fs::is_empty(olderDataFolder()));

@@ -1,8 +1,8 @@
 // The registration for the cloud's pushes and their way to the hub.
 
 #include "SyncTestSupport.h"
+#include "app/ProcessAppServices.h"
 #include "app/core/AppController.h"
-#include "app/core/AppServices.h"
 #include "model/BlockerProfileRecord.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
@@ -162,6 +162,7 @@ TEST(ProcessHubTest, TheProcessHubSyncsThroughTheRealController)
     platform::ManualDispatchClock clock;
     qmtest::NotificationRecorder recorder({"syncCheck", "syncPending", "syncActivity"});
     auto& hub = qm::AppController::sharedInstance(
+        qm::processAppServices(),
         {std::make_shared<NoAlerts>(), std::make_shared<NoURLs>(), std::make_shared<NoReviews>()});
     const QuitStopsSync quit(hub.cloudController());
     auto* controller = dynamic_cast<qm::CloudController*>(&hub.cloudController());

@@ -17,7 +17,7 @@ class AboutWindowTest : public qmtest::WindowTest {};
 
 TEST_F(AboutWindowTest, AFixedWindowTitledAboutThatCanOnlyBeClosed)
 {
-    qm::AboutWindow window(startHub());
+    qm::AboutWindow window(windowHub());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     const Qt::WindowFlags flags = window.windowFlags();
@@ -30,7 +30,7 @@ TEST_F(AboutWindowTest, TheCopyrightLineReadsRightToLeftInArabic)
 {
     const qm::ApplicationLanguage arabic("ar");
     ASSERT_TRUE(arabic.hasTranslation());
-    qm::AboutWindow window(startHub());
+    qm::AboutWindow window(windowHub());
     const QString copyright = window.aboutViewController()->copyrightTextField()->text();
     EXPECT_TRUE(copyright.contains(QStringLiteral("جميع الحقوق محفوظة")))
         << copyright.toStdString();
@@ -44,14 +44,14 @@ TEST_F(AboutWindowTest, TheVersionLineNamesTheBundlesShortVersion)
     const auto version = platform::Bundle::infoDictionaryValue("CFBundleShortVersionString");
     ASSERT_TRUE(version);
     ASSERT_FALSE(version->empty());
-    const qm::AboutWindow window(startHub());
+    const qm::AboutWindow window(windowHub());
     EXPECT_EQ(window.aboutViewController()->quillmereVersionTextField()->text(),
               QString::fromStdString("Version " + *version));
 }
 
 TEST_F(AboutWindowTest, TheRateLinkIsHiddenWithItsStoreAddressSetAndRatesThroughTheHub)
 {
-    qm::AboutWindow window(startHub());
+    qm::AboutWindow window(windowHub());
     window.showWindow();
     auto* page = window.aboutViewController();
     const auto* rate = page->rateLinkField();
@@ -71,12 +71,12 @@ TEST_F(AboutWindowTest, TheContactLinkOpensTheArabicPageRightToLeft)
 {
     const QString site = QString::fromLatin1(platform::build_info::kMakerSite);
     {
-        const qm::AboutWindow window(startHub());
+        const qm::AboutWindow window(windowHub());
         EXPECT_EQ(window.aboutViewController()->contactLinkField()->url(),
                   site + QStringLiteral("app/contact/"));
     }
     const qm::ApplicationLanguage arabic("ar");
-    const qm::AboutWindow window(hub());
+    const qm::AboutWindow window(windowHub());
     EXPECT_EQ(window.aboutViewController()->contactLinkField()->url(),
               site + QStringLiteral("ar/app/contact/"));
 }

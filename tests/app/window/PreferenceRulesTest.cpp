@@ -59,7 +59,7 @@ protected:
         if (!m_hub) {
             startHub();
         }
-        m_preferences = std::make_unique<qm::PreferencesWindow>(*m_hub);
+        m_preferences = std::make_unique<qm::PreferencesWindow>(windowHub());
         m_preferences->showWindow();
         return *m_preferences->rulesPage();
     }

@@ -74,7 +74,7 @@ protected:
         if (!m_hub) {
             startHub();
         }
-        m_preferences = std::make_unique<qm::PreferencesWindow>(*m_hub);
+        m_preferences = std::make_unique<qm::PreferencesWindow>(windowHub());
         m_preferences->showWindow();
         EXPECT_TRUE(waitUntil([this] { return m_preferences->isVisible(); }));
         return *m_preferences;

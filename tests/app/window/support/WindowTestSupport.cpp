@@ -68,6 +68,7 @@ void WindowTest::stopHub()
     // Work still queued for the hub holds it: once it is gone, nothing of it
     // runs any more.
     std::weak_ptr<qm::AppController> hub = m_hub;
+    m_windowHub.reset();
     m_hub.reset();
     waitUntil([&hub] { return hub.expired(); });
     waitForRuleJobs();
@@ -77,18 +78,28 @@ qm::AppController& WindowTest::startHub()
 {
     NotificationRecorder recorder({"syncCheck"});
     m_hub = qm::AppController::make(m_services, {m_alerts, m_urlOpener, m_reviewPrompt});
+    m_windowHub = qm::AppControllerWindowHub::make(m_hub);
     EXPECT_TRUE(waitUntil([&recorder] { return recorder.count("syncCheck") == 1; }));
     return *m_hub;
 }
 
-qm::MainWindowViewController&
-WindowTest::openWindow(qm::DetailViewController::PageFactory customRulesPage)
+qm::AppControllerWindowHub& WindowTest::windowHub()
 {
     if (!m_hub) {
         startHub();
     }
-    m_window = std::make_unique<qm::MainWindowViewController>(*m_hub, std::move(customRulesPage),
-                                                              m_sidebarServices);
+    return *m_windowHub;
+}
+
+qm::MainWindowViewController& WindowTest::openWindow(PageFactory customRulesPage)
+{
+    auto& access = windowHub();
+    qm::DetailViewController::PageFactory page;
+    if (customRulesPage) {
+        page = [this, customRulesPage] { return customRulesPage(*m_hub); };
+    }
+    m_window =
+        std::make_unique<qm::MainWindowViewController>(access, std::move(page), m_sidebarServices);
     m_window->showWindow();
     EXPECT_TRUE(waitUntil([this] { return m_window->window()->isVisible(); }));
     return *m_window;

@@ -4,10 +4,12 @@
 #include "HubTestSupport.h"
 #include "app/core/AppController.h"
 #include "app/core/SyncService.h"
+#include "app/window/AppControllerWindowHub.h"
 #include "app/window/MainWindowViewController.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -86,13 +88,17 @@ protected:
     // Closes the window and waits until the hub is gone with the rule jobs it
     // queued.
     void stopHub();
+    // Makes the custom-rule page over the hub.
+    using PageFactory = std::function<qm::MainViewController*(qm::AppController&)>;
     // The hub (started when it is not yet) and the main window over it, with
     // the custom-rule page the factory makes (the placeholder without one).
-    qm::MainWindowViewController&
-    openWindow(qm::DetailViewController::PageFactory customRulesPage = {});
+    qm::MainWindowViewController& openWindow(PageFactory customRulesPage = {});
     void closeWindow();
 
     qm::AppController& hub() { return *m_hub; }
+    // The hub as the window and the preferences reach it (started when it is
+    // not yet).
+    qm::AppControllerWindowHub& windowHub();
     qm::MainWindowViewController& window() { return *m_window; }
     qm::DetailViewController& detail() { return *m_window->detailViewController(); }
 
@@ -112,6 +118,7 @@ protected:
     // What the sidebar of the next window gets instead of the program's.
     qm::ProfileSidebar::Services m_sidebarServices;
     std::shared_ptr<qm::AppController> m_hub;
+    std::shared_ptr<qm::AppControllerWindowHub> m_windowHub;
     std::unique_ptr<qm::MainWindowViewController> m_window;
 };
 

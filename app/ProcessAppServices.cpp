@@ -1,4 +1,4 @@
-#include "app/core/AppServices.h"
+#include "app/ProcessAppServices.h"
 
 #include "app/core/AppStateProvider.h"
 #include "app/state/AppState.h"

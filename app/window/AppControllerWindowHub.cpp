@@ -1,0 +1,238 @@
+#include "app/window/AppControllerWindowHub.h"
+
+#include <utility>
+
+#include "app/core/AppController.h"
+#include "app/core/ProfileDuplicate.h"
+#include "app/import-export/HubFileDataHandler.h"
+#include "app/shell/QtLayoutDirection.h"
+
+namespace qm {
+
+std::shared_ptr<AppControllerWindowHub>
+AppControllerWindowHub::make(std::shared_ptr<AppController> hub)
+{
+    return std::shared_ptr<AppControllerWindowHub>(new AppControllerWindowHub(std::move(hub)));
+}
+
+AppControllerWindowHub::AppControllerWindowHub(std::shared_ptr<AppController> hub)
+    : m_hub(std::move(hub))
+{
+}
+
+std::shared_ptr<WindowHub> AppControllerWindowHub::shared()
+{
+    return shared_from_this();
+}
+
+AppState& AppControllerWindowHub::appState() const
+{
+    return m_hub->appState();
+}
+
+SWDataDatabase& AppControllerWindowHub::database() const
+{
+    return m_hub->database();
+}
+
+SWDataWrapper& AppControllerWindowHub::dataWrapper() const
+{
+    return m_hub->dataWrapper();
+}
+
+SWSharedDatabase& AppControllerWindowHub::sharedDatabase() const
+{
+    return m_hub->sharedDatabase();
+}
+
+RuleBookkeeping& AppControllerWindowHub::ruleBookkeeping() const
+{
+    return m_hub->ruleBookkeeping();
+}
+
+RuleController& AppControllerWindowHub::ruleController() const
+{
+    return m_hub->ruleController();
+}
+
+std::shared_ptr<FileDataHandler> AppControllerWindowHub::makeFileDataHandler()
+{
+    // The examples follow the interface's layout direction.
+    return HubFileDataHandler::make(m_hub, std::make_shared<QtLayoutDirection>());
+}
+
+bool AppControllerWindowHub::storeProfileDuplicate(const std::string& sourceID,
+                                                   const BlockerProfilePtr& copy)
+{
+    return qm::storeProfileDuplicate(*m_hub, sourceID, copy);
+}
+
+BlockerProfilePtr AppControllerWindowHub::selectedProfile() const
+{
+    return m_hub->selectedProfile();
+}
+
+void AppControllerWindowHub::setSelectedProfile(BlockerProfilePtr profile)
+{
+    m_hub->setSelectedProfile(std::move(profile));
+}
+
+BlockerProfilePtr AppControllerWindowHub::activeProfile() const
+{
+    return m_hub->activeProfile();
+}
+
+void AppControllerWindowHub::setActiveProfile(BlockerProfilePtr profile)
+{
+    m_hub->setActiveProfile(std::move(profile));
+}
+
+void AppControllerWindowHub::storeActiveProfileID(const std::string& blockerProfileID)
+{
+    m_hub->storeActiveProfileID(blockerProfileID);
+}
+
+bool AppControllerWindowHub::checkSelectedProfileActive() const
+{
+    return m_hub->checkSelectedProfileActive();
+}
+
+bool AppControllerWindowHub::checkBlockerEnabled()
+{
+    return m_hub->checkBlockerEnabled();
+}
+
+SWSharedData AppControllerWindowHub::sharedData() const
+{
+    return m_hub->sharedData();
+}
+
+void AppControllerWindowHub::updateSharedData(std::int64_t mode)
+{
+    m_hub->updateSharedData(mode);
+}
+
+void AppControllerWindowHub::recompileAndReload(RecompileRequest request)
+{
+    m_hub->recompileAndReload(std::move(request));
+}
+
+void AppControllerWindowHub::reloadProfileRules(const BlockerProfilePtr& profile,
+                                                ReloadType reloadType,
+                                                ReloadOperation reloadOperation, bool notify,
+                                                const std::vector<CustomRulePtr>& customRules)
+{
+    m_hub->reloadProfileRules(profile, reloadType, reloadOperation, notify, customRules);
+}
+
+bool AppControllerWindowHub::appActive() const
+{
+    return m_hub->appActive();
+}
+
+void AppControllerWindowHub::setAppActive(bool value)
+{
+    m_hub->setAppActive(value);
+}
+
+bool AppControllerWindowHub::renameProfile() const
+{
+    return m_hub->renameProfile();
+}
+
+void AppControllerWindowHub::setRenameProfile(bool value)
+{
+    m_hub->setRenameProfile(value);
+}
+
+bool AppControllerWindowHub::crAdd() const
+{
+    return m_hub->crAdd();
+}
+
+double AppControllerWindowHub::detailDescriptionWidth() const
+{
+    return m_hub->detailDescriptionWidth();
+}
+
+void AppControllerWindowHub::setDetailDescriptionWidth(double value)
+{
+    m_hub->setDetailDescriptionWidth(value);
+}
+
+double AppControllerWindowHub::customRuleDescriptionWidth() const
+{
+    return m_hub->customRuleDescriptionWidth();
+}
+
+void AppControllerWindowHub::setCustomRuleDescriptionWidth(double value)
+{
+    m_hub->setCustomRuleDescriptionWidth(value);
+}
+
+void AppControllerWindowHub::showDeleteAlert(
+    const std::string& message, const std::string& information,
+    const std::function<void(ModalResponse)>& completionHandler)
+{
+    m_hub->showDeleteAlert(message, information, completionHandler);
+}
+
+void AppControllerWindowHub::showExtensionAlert(
+    const std::function<void(ModalResponse)>& completionHandler)
+{
+    m_hub->showExtensionAlert(completionHandler);
+}
+
+void AppControllerWindowHub::showReloadingFailed()
+{
+    m_hub->showReloadingFailed();
+}
+
+void AppControllerWindowHub::openURL(const std::string& url)
+{
+    m_hub->openURL(url);
+}
+
+void AppControllerWindowHub::rateApp()
+{
+    m_hub->rateApp();
+}
+
+std::string AppControllerWindowHub::writeReviewURL(std::string_view scheme) const
+{
+    return AppController::writeReviewURL(scheme);
+}
+
+SyncService& AppControllerWindowHub::cloudController() const
+{
+    return m_hub->cloudController();
+}
+
+bool AppControllerWindowHub::internetConnection() const
+{
+    return m_hub->internetConnection();
+}
+
+bool AppControllerWindowHub::blockerEnabled() const
+{
+    return m_hub->ruleController().blockerEnabled();
+}
+
+bool AppControllerWindowHub::extensionEnabled() const
+{
+    return m_hub->ruleController().extensionEnabled();
+}
+
+void AppControllerWindowHub::applyLanguageChange()
+{
+    m_hub->applyLanguageChange();
+}
+
+void AppControllerWindowHub::showOkayAlert(
+    const std::string& message, const std::optional<std::string>& information,
+    const std::function<void(ModalResponse)>& completionHandler)
+{
+    m_hub->showOkayAlert(message, information, completionHandler);
+}
+
+} // namespace qm

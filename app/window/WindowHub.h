@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/core/AlertPresenter.h"
+#include "app/core/RecompileRequest.h"
+#include "app/core/SharedDataMode.h"
+#include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
+#include "model/ReloadOperation.h"
+#include "model/ReloadType.h"
+#include "model/SWSharedData.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class AppState;
+class FileDataHandler;
+class RuleBookkeeping;
+class RuleController;
+class SWDataDatabase;
+class SWDataWrapper;
+class SWSharedDatabase;
+
+// What the main window, its sidebar and its pages ask of the application's
+// hub: the program gives the hub itself (AppControllerWindowHub). The stores
+// and the state are used on any thread; everything else on the main thread
+// unless it says otherwise.
+class WindowHub {
+public:
+    virtual ~WindowHub() = default;
+
+    // This access, held by work queued beyond the caller's life.
+    virtual std::shared_ptr<WindowHub> shared() = 0;
+
+    virtual AppState& appState() const = 0;
+    virtual SWDataDatabase& database() const = 0;
+    virtual SWDataWrapper& dataWrapper() const = 0;
+    virtual SWSharedDatabase& sharedDatabase() const = 0;
+    virtual RuleBookkeeping& ruleBookkeeping() const = 0;
+    virtual RuleController& ruleController() const = 0;
+    // A new handler for one file operation (import, export, examples), its
+    // examples in the interface's layout direction.
+    virtual std::shared_ptr<FileDataHandler> makeFileDataHandler() = 0;
+    // Stores `copy` as a duplicate of the source profile with its rules;
+    // false (the user told) when the source's rules cannot be read. Any thread.
+    [[nodiscard]] virtual bool storeProfileDuplicate(const std::string& sourceID,
+                                                     const BlockerProfilePtr& copy) = 0;
+
+    // The profiles: selected in the sidebar, and the one the browser applies.
+    virtual BlockerProfilePtr selectedProfile() const = 0;
+    virtual void setSelectedProfile(BlockerProfilePtr profile) = 0;
+    virtual BlockerProfilePtr activeProfile() const = 0;
+    virtual void setActiveProfile(BlockerProfilePtr profile) = 0;
+    // Names the active profile in the shared status and the state.
+    virtual void storeActiveProfileID(const std::string& blockerProfileID) = 0;
+    virtual bool checkSelectedProfileActive() const = 0;
+    // The browser reported the content blocker enabled; when not, the user
+    // is asked to turn it on.
+    virtual bool checkBlockerEnabled() = 0;
+    // A copy of the hub's shared status.
+    virtual SWSharedData sharedData() const = 0;
+    // Re-reads and refreshes the shared status (SharedDataMode). Any thread.
+    virtual void updateSharedData(std::int64_t mode) = 0;
+    // Runs the recompilation and its reload on the rule queue; returns at
+    // once. Any thread.
+    virtual void recompileAndReload(RecompileRequest request) = 0;
+    // Recompiles the profile's rules; returns at once.
+    virtual void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
+                                    ReloadOperation reloadOperation, bool notify,
+                                    const std::vector<CustomRulePtr>& customRules) = 0;
+
+    // Busy: the sidebar's operation, the custom-rule list's work or the open
+    // rule form.
+    virtual bool appActive() const = 0;
+    virtual void setAppActive(bool value) = 0;
+    // A profile name is being edited.
+    virtual bool renameProfile() const = 0;
+    virtual void setRenameProfile(bool value) = 0;
+    // The custom-rule form is open.
+    virtual bool crAdd() const = 0;
+    // The wrapping widths of descriptions, set as the window is resized.
+    virtual double detailDescriptionWidth() const = 0;
+    virtual void setDetailDescriptionWidth(double value) = 0;
+    virtual double customRuleDescriptionWidth() const = 0;
+    virtual void setCustomRuleDescriptionWidth(double value) = 0;
+
+    virtual void showOkayAlert(const std::string& message,
+                               const std::optional<std::string>& information,
+                               const std::function<void(ModalResponse)>& completionHandler) = 0;
+    virtual void showDeleteAlert(const std::string& message, const std::string& information,
+                                 const std::function<void(ModalResponse)>& completionHandler) = 0;
+    virtual void
+    showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler) = 0;
+    virtual void showReloadingFailed() = 0;
+
+    virtual void openURL(const std::string& url) = 0;
+    // The store's page for a review, and its address with the scheme.
+    virtual void rateApp() = 0;
+    virtual std::string writeReviewURL(std::string_view scheme) const = 0;
+};
+
+} // namespace qm

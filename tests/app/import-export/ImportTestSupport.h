@@ -7,11 +7,13 @@
 #include "HubTestSupport.h"
 #include "RecordingDelegate.h"
 #include "app/core/AppController.h"
+#include "app/core/DataImportedInfo.h"
 #include "app/core/LayoutDirection.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/state/AppState.h"
 #include "model/Generator.h"
 #include "storage/SWDataDatabase.h"
+#include "support/ExportFileSamples.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
 

@@ -30,28 +30,28 @@
 #include <cstdlib>
 #include <optional>
 
-int main(int argc, char** argv)
-{
-    platform::useOneAllocationArena();
-    platform::ignoreFileSizeLimitSignal();
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    QApplication::setDesktopFileName(QStringLiteral("quillmere"));
-    qm::Generator::setUpDigest();
-    platform::Bundle::setIdentifier(platform::Bundle::kMainIdentifier);
+namespace {
 
-    // Before anything opens the state or a store: a home that is the user's
-    // alone (what is in it made private), and one program on it.
-    if (const auto refusal = platform::makeHomePrivate()) {
-        platform::generalLog().error("The home is refused: " + refusal->reason);
-        std::fprintf(stderr,
-                     "Quillmere: cannot keep its data in %s: %s. Quillmere uses only folders "
-                     "of your own that no other user can change.\n",
-                     platform::dataRoot().c_str(), refusal->reason.c_str());
-        return EXIT_FAILURE;
+// Makes the home private, what is in it included; a refused home is told.
+bool homeIsPrivate()
+{
+    const auto refusal = platform::makeHomePrivate();
+    if (!refusal) {
+        return true;
     }
-    const auto launch = qm::launchMessage(QApplication::arguments().mid(1), QDir::currentPath());
-    qm::SingleInstance instance;
+    platform::generalLog().error("The home is refused: " + refusal->reason);
+    std::fprintf(stderr,
+                 "Quillmere: cannot keep its data in %s: %s. Quillmere uses only folders "
+                 "of your own that no other user can change.\n",
+                 platform::dataRoot().c_str(), refusal->reason.c_str());
+    return false;
+}
+
+// Nothing when this program is the home's first; else the exit status of a
+// launch that handed its message to the running one, or could not.
+std::optional<int> claimHome(qm::SingleInstance& instance,
+                             const platform::SingleInstanceMessage& launch)
+{
     switch (instance.claim(launch)) {
     case qm::SingleInstance::Role::delivered:
         return EXIT_SUCCESS;
@@ -65,6 +65,43 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     case qm::SingleInstance::Role::first:
         break;
+    }
+    return std::nullopt;
+}
+
+// Each activation of the application becomes "applicationDidBecomeActive".
+void postActivations(const QApplication& application)
+{
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged,
+                     [](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) {
+                             platform::defaultCenter().post(
+                                 std::string(platform::kApplicationDidBecomeActiveNotification));
+                         }
+                     });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::useOneAllocationArena();
+    platform::ignoreFileSizeLimitSignal();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    qm::Generator::setUpDigest();
+    platform::Bundle::setIdentifier(platform::Bundle::kMainIdentifier);
+
+    // Before anything opens the state or a store: a home that is the user's
+    // alone, and one program on it.
+    if (!homeIsPrivate()) {
+        return EXIT_FAILURE;
+    }
+    const auto launch = qm::launchMessage(QApplication::arguments().mid(1), QDir::currentPath());
+    qm::SingleInstance instance;
+    if (const auto handedOver = claimHome(instance, launch)) {
+        return *handedOver;
     }
 
     std::optional<qm::MainQueueExecutor> executor(std::in_place);
@@ -94,13 +131,7 @@ int main(int argc, char** argv)
     delegate.setWindowController(&window);
     QObject::connect(&instance, &qm::SingleInstance::messageReceived, &delegate,
                      &qm::AppDelegate::receiveInstanceMessage);
-    QObject::connect(&application, &QGuiApplication::applicationStateChanged,
-                     [](Qt::ApplicationState state) {
-                         if (state == Qt::ApplicationActive) {
-                             platform::defaultCenter().post(
-                                 std::string(platform::kApplicationDidBecomeActiveNotification));
-                         }
-                     });
+    postActivations(application);
     window.showWindow();
     QTimer::singleShot(0, &delegate, [&delegate, &launch] {
         delegate.applicationDidFinishLaunching();

@@ -1,11 +1,11 @@
 #include "app/window/AppControllerWindowHub.h"
 
-#include <utility>
-
 #include "app/core/AppController.h"
 #include "app/core/ProfileDuplicate.h"
 #include "app/import-export/HubFileDataHandler.h"
 #include "app/shell/QtLayoutDirection.h"
+
+#include <utility>
 
 namespace qm {
 

@@ -141,6 +141,7 @@ bool SyncPassScheduler::enterStep(SyncPassContext& pass)
         return false;
     }
     pass.stepRunning = true;
+    ++m_stepsRunning;
     return true;
 }
 
@@ -149,6 +150,7 @@ void SyncPassScheduler::leaveStep(SyncPassContext& pass)
     {
         std::lock_guard lock(m_mutex);
         pass.stepRunning = false;
+        --m_stepsRunning;
     }
     m_stepReturned.notify_all();
 }
@@ -174,9 +176,9 @@ void SyncPassScheduler::stop()
     std::unique_lock lock(m_mutex);
     m_stopped = true;
     m_requests.clear();
-    if (const auto pass = m_currentPass) {
-        m_stepReturned.wait(lock, [&pass] { return !pass->stepRunning; });
-        pass->ended = true;
+    m_stepReturned.wait(lock, [this] { return m_stepsRunning == 0; });
+    if (m_currentPass) {
+        m_currentPass->ended = true;
     }
     m_currentPass.reset();
     m_queueSize = 0;

@@ -84,8 +84,9 @@ public:
     // queue's end and says so; with none, false.
     bool deferNetworkCheck();
     // For the quit: no request is admitted any more, waiting ones are
-    // dropped and the running pass ends where it stands (no hook), once its
-    // step in progress has returned.
+    // dropped and the running pass ends where it stands (no hook), once every
+    // step in progress has returned, the hooks of a pass that has just ended
+    // included. Never called from a step.
     void stop();
 
     // The rate delay: kRateDelay, raised for one pass after a rate limit.
@@ -131,6 +132,8 @@ private:
     // Set by stop: nothing is admitted or started any more.
     bool m_stopped = false;
     bool m_networkReturned = false;
+    // Steps in progress, of any pass: an ended pass's hooks run in its last.
+    std::int64_t m_stepsRunning = 0;
     std::uint64_t m_generation = 0;
     SyncPassPtr m_currentPass;
 };

@@ -65,9 +65,16 @@ protected:
                 m_settled.push_back(pass.generation);
             },
             [this](const qm::SyncPassContext& pass, SyncPassScheduler::PassEnd end) {
-                const std::lock_guard lock(m_mutex);
-                const bool settled = !m_settled.empty() && m_settled.back() == pass.generation;
-                m_ended.push_back({pass.generation, pass.outcome, end, settled});
+                {
+                    const std::lock_guard lock(m_mutex);
+                    const bool settled =
+                        !m_settled.empty() && m_settled.back() == pass.generation;
+                    m_ended.push_back({pass.generation, pass.outcome, end, settled});
+                }
+                if (m_endedRelease.valid()) {
+                    m_endedHeld = true;
+                    m_endedRelease.wait();
+                }
             },
         };
     }
@@ -96,10 +103,27 @@ protected:
         return true;
     }
 
+    // Started on another thread: true once the scheduler refuses requests
+    // (each one let in before leaves the count as it was, and the stop drops
+    // it).
+    bool stopUnderWay()
+    {
+        return eventually([&] {
+            if (!m_scheduler.admit({})) {
+                return true;
+            }
+            static_cast<void>(m_scheduler.leaveQueue());
+            return false;
+        });
+    }
+
     std::shared_ptr<int> m_owner = std::make_shared<int>(0);
     qm::OwnerGuard m_guard;
     platform::ManualDispatchClock m_clock;
     std::atomic<bool> m_endAtOnce = true;
+    // Set before the first pass: the ended hook waits for it.
+    std::shared_future<void> m_endedRelease;
+    std::atomic<bool> m_endedHeld = false;
     std::mutex m_mutex;
     std::vector<SyncPassPtr> m_worked;
     std::vector<std::uint64_t> m_settled;
@@ -188,15 +212,7 @@ TEST_F(SyncPassSchedulerTest, AStopWaitsForTheStepInProgressAndEndsThePassWithou
         m_scheduler.stop();
         stopped = true;
     });
-    // Refused requests show the stop under way; each one let in leaves
-    // the count as it was, and the stop drops it.
-    ASSERT_TRUE(eventually([&] {
-        if (!m_scheduler.admit({})) {
-            return true;
-        }
-        static_cast<void>(m_scheduler.leaveQueue());
-        return false;
-    }));
+    EXPECT_TRUE(stopUnderWay());
     EXPECT_FALSE(stopped) << "the stop cannot return while the step is held";
     release.set_value();
     step.join();
@@ -215,6 +231,29 @@ TEST_F(SyncPassSchedulerTest, AStopWaitsForTheStepInProgressAndEndsThePassWithou
     EXPECT_TRUE(ended().empty());
     EXPECT_EQ(worked().size(), 1U);
     EXPECT_EQ(m_scheduler.passesRun(), 0);
+}
+
+TEST_F(SyncPassSchedulerTest, AStopWaitsForTheHooksOfAPassThatHasJustEnded)
+{
+    std::promise<void> release;
+    m_endedRelease = release.get_future().share();
+    ASSERT_TRUE(m_scheduler.admit({}));
+    ASSERT_TRUE(passDelay());
+    ASSERT_TRUE(eventually([&] { return m_endedHeld.load(); }));
+
+    std::atomic<bool> stopped = false;
+    std::thread stop([&] {
+        m_scheduler.stop();
+        stopped = true;
+    });
+    EXPECT_TRUE(stopUnderWay());
+    EXPECT_FALSE(stopped) << "the quit would go on while the hooks still write";
+    release.set_value();
+    stop.join();
+
+    EXPECT_EQ(ended().size(), 1U);
+    EXPECT_EQ(m_scheduler.passesRun(), 1);
+    EXPECT_TRUE(m_scheduler.syncIdle());
 }
 
 TEST_F(SyncPassSchedulerTest, ANetworkBackWhilePassesAreQueuedIsHandedToTheQueuesEnd)

@@ -573,6 +573,8 @@ TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
         ASSERT_TRUE(recorder.waitForCount("syncStatus", 2));
         EXPECT_EQ(recorder.last("syncStatus")->userInfo, (PlistDictionary{{"error", true}}));
         EXPECT_FALSE(home.appState().checkCloudStatus());
+        // The pass's end still saves the state after the posts.
+        ASSERT_TRUE(eventually([&] { return home.controller().syncIdle(); }));
 
         home.controller().pendingSyncNotification(kFetch);
         EXPECT_EQ(home.controller().scheduler().queueSize(), 0) << "status off drops every request";

@@ -37,6 +37,8 @@ Installation::Installation(std::shared_ptr<platform::ck::Backend> backend,
 
 Installation::~Installation()
 {
+    // As the quit does: a pass's last step may still write the state.
+    m_controller->stopPasses();
     const std::weak_ptr<qm::CloudController> controller = m_controller;
     m_controller.reset();
     EXPECT_TRUE(platform::mainQueue().pumpUntil([&] { return controller.expired(); }, 60));

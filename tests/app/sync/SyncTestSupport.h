@@ -30,7 +30,8 @@ public:
     // `change` edits the new state before the controller reads it.
     explicit Installation(std::shared_ptr<platform::ck::Backend> backend,
                           const std::function<void(qm::AppStateData&)>& change = {});
-    // Waits until no completion of the controller holds it any more.
+    // Stops the passes, then waits until no completion of the controller
+    // holds it any more.
     ~Installation();
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;

@@ -67,8 +67,7 @@ protected:
             [this](const qm::SyncPassContext& pass, SyncPassScheduler::PassEnd end) {
                 {
                     const std::lock_guard lock(m_mutex);
-                    const bool settled =
-                        !m_settled.empty() && m_settled.back() == pass.generation;
+                    const bool settled = !m_settled.empty() && m_settled.back() == pass.generation;
                     m_ended.push_back({pass.generation, pass.outcome, end, settled});
                 }
                 if (m_endedRelease.valid()) {

@@ -7,8 +7,10 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSharedDatabase.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -19,6 +21,13 @@ extern char** environ;
 namespace {
 
 using namespace qmtest;
+
+// The shared status's request to reload the page; none before it is stored.
+std::optional<bool> pageReloadRequested()
+{
+    const auto sharedData = qm::SWSharedDatabase().getSharedData();
+    return sharedData ? std::optional(sharedData->reload() == 1) : std::nullopt;
+}
 
 // Quillmere of the build's bundle, with this process's environment, ended
 // with SIGTERM (then killed) when the test is over.
@@ -60,6 +69,12 @@ protected:
     ScopedEnvironment m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.path().string()};
     InterfaceProgramEnvironment m_environment;
     BrowserWindowEnvironment m_browser{QM_BUNDLE_LIBEXEC_DIR, std::nullopt};
+
+    std::size_t pageRequests()
+    {
+        const auto requests = m_browser.proxy().requests();
+        return static_cast<std::size_t>(std::count(requests.begin(), requests.end(), kPage));
+    }
 };
 
 TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRules)
@@ -69,8 +84,10 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
     ASSERT_TRUE(eventually(
         [] { return std::filesystem::exists(platform::singleInstanceSocketPath()); }, 60))
         << "Quillmere is listening";
-    // The program's first start has stored the shared status the popover reads.
-    ASSERT_TRUE(eventually([] { return qm::SWSharedDatabase().getSharedData().has_value(); }, 60));
+    // The program's first start has stored the shared status the popover
+    // reads, with a request to reload the page, as the selected profile is
+    // the active one.
+    ASSERT_TRUE(eventually([] { return pageReloadRequested() == true; }, 60));
 
     const auto window = m_browser.openWindow();
     ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
@@ -80,6 +97,11 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
         return rect && rect->width > 10;
     }));
     window->command(Json{{"command", "clickButton"}});
+    // The window took the request: the page reloads once, a few seconds
+    // later, and a pick begun before that would end with it.
+    ASSERT_TRUE(eventually([] { return pageReloadRequested() == false; }, 60));
+    ASSERT_TRUE(eventually([&] { return pageRequests() == 2; }, 60));
+    ASSERT_EQ(window->command(Json{{"command", "waitForLoad"}})["ok"], true);
     ASSERT_TRUE(eventually([&] {
         return m_browser.extensionState(*window)["controls"]["blockButton"]["enabled"] == true;
     }));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 
 namespace platform::detail {
 
@@ -19,6 +20,26 @@ void dispatchFault(std::string_view message)
 {
     Logger("dispatch").fault(message);
     std::abort();
+}
+
+void postAndWait(const std::string& label, bool onWorker,
+                 const std::function<void(DispatchTask)>& post, const DispatchTask& work)
+{
+    if (onWorker) {
+        dispatchFault("sync onto the serial queue " + label +
+                      " from its own thread would deadlock");
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    post([&] {
+        try {
+            work();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
 }
 
 } // namespace platform::detail

@@ -2,7 +2,6 @@
 
 #include "platform/DelayedDispatch.h"
 
-#include <future>
 #include <utility>
 
 namespace platform {
@@ -97,21 +96,9 @@ void HoldableSerialQueue::drain()
 
 void HoldableSerialQueue::runSync(const DispatchTask& work)
 {
-    if (m_thread.isWorkerThread()) {
-        detail::dispatchFault("sync onto the serial queue " + m_label +
-                              " from its own thread would deadlock");
-    }
-    std::promise<void> done;
-    auto finished = done.get_future();
-    async([&] {
-        try {
-            work();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
-    finished.get();
+    detail::postAndWait(
+        m_label, m_thread.isWorkerThread(), [this](DispatchTask task) { async(std::move(task)); },
+        work);
 }
 
 } // namespace platform

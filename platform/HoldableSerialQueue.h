@@ -7,7 +7,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -59,14 +58,7 @@ public:
     // would deadlock: the process aborts with a message naming the queue.
     template <class Work> std::invoke_result_t<Work&> sync(Work&& work)
     {
-        using Result = std::invoke_result_t<Work&>;
-        if constexpr (std::is_void_v<Result>) {
-            runSync([&] { work(); });
-        } else {
-            std::optional<Result> result;
-            runSync([&] { result.emplace(work()); });
-            return std::move(*result);
-        }
+        return detail::syncResult(work, [this](const DispatchTask& task) { runSync(task); });
     }
 
 private:

@@ -2,8 +2,6 @@
 
 #include "platform/DelayedDispatch.h"
 
-#include <future>
-
 namespace platform {
 
 SerialQueue::SerialQueue(std::string label)
@@ -25,21 +23,9 @@ void SerialQueue::async(DispatchTask task)
 
 void SerialQueue::runSync(const DispatchTask& work)
 {
-    if (m_thread.isWorkerThread()) {
-        detail::dispatchFault("sync onto the serial queue " + m_label +
-                              " from its own thread would deadlock");
-    }
-    std::promise<void> done;
-    auto finished = done.get_future();
-    m_thread.post([&] {
-        try {
-            work();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
-    finished.get();
+    detail::postAndWait(
+        m_label, m_thread.isWorkerThread(),
+        [this](DispatchTask task) { m_thread.post(std::move(task)); }, work);
 }
 
 } // namespace platform

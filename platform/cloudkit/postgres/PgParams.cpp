@@ -8,18 +8,37 @@ namespace {
 constexpr int kTextFormat = 0;
 constexpr int kBinaryFormat = 1;
 
-// "{a,b,c}" of the elements as `write` puts each into the text.
-template <typename Values, typename Write>
-std::string arrayText(const Values& values, const Write& write)
+// PostgreSQL's type identifiers of the array elements sent.
+constexpr std::uint32_t kBooleanType = 16;
+constexpr std::uint32_t kBigintType = 20;
+constexpr std::uint32_t kTextType = 25;
+
+// Network byte order, as the binary form wants every number.
+template <typename Unsigned> void appendBigEndian(std::string& data, Unsigned value)
 {
-    std::string text = "{";
-    for (std::size_t index = 0; index < values.size(); ++index) {
-        if (index > 0) {
-            text += ',';
-        }
-        write(text, values[index]);
+    for (int shift = static_cast<int>(sizeof(Unsigned) - 1) * 8; shift >= 0; shift -= 8) {
+        data += static_cast<char>((value >> shift) & 0xff);
     }
-    return text + "}";
+}
+
+// A one-dimensional array in PostgreSQL's binary form, no element NULL: the
+// server copies each element as it is instead of parsing quoted text.
+template <typename Values, typename Write>
+std::string binaryArray(std::uint32_t elementType, const Values& values, const Write& write)
+{
+    std::string data;
+    const bool empty = values.empty();
+    appendBigEndian(data, std::uint32_t{empty ? 0u : 1u}); // dimensions
+    appendBigEndian(data, std::uint32_t{0});               // no NULL element
+    appendBigEndian(data, elementType);
+    if (!empty) {
+        appendBigEndian(data, static_cast<std::uint32_t>(values.size()));
+        appendBigEndian(data, std::uint32_t{1}); // lower bound
+    }
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        write(data, values[index]);
+    }
+    return data;
 }
 
 } // namespace
@@ -82,34 +101,33 @@ PgParams& PgParams::optionalReal(std::optional<double> value)
 
 PgParams& PgParams::textArray(const std::vector<std::string_view>& values)
 {
-    // Every element in double quotes, its quotes and backslashes escaped:
-    // commas, braces, blanks and the word NULL are then plain text.
-    return add(arrayText(values,
-                         [this](std::string& text, std::string_view value) {
-                             m_invalid = m_invalid || value.find('\0') != std::string_view::npos;
-                             text += '"';
-                             for (const char c : value) {
-                                 if (c == '"' || c == '\\') {
-                                     text += '\\';
-                                 }
-                                 text += c;
-                             }
-                             text += '"';
-                         }),
-               kTextFormat);
+    return add(binaryArray(kTextType, values,
+                           [this](std::string& data, std::string_view value) {
+                               m_invalid = m_invalid || value.find('\0') != std::string_view::npos;
+                               appendBigEndian(data, static_cast<std::uint32_t>(value.size()));
+                               data += value;
+                           }),
+               kBinaryFormat);
 }
 
 PgParams& PgParams::integerArray(const std::vector<std::int64_t>& values)
 {
-    return add(arrayText(values, [](std::string& text,
-                                    std::int64_t value) { text += std::to_string(value); }),
-               kTextFormat);
+    return add(binaryArray(kBigintType, values,
+                           [](std::string& data, std::int64_t value) {
+                               appendBigEndian(data, std::uint32_t{sizeof value});
+                               appendBigEndian(data, static_cast<std::uint64_t>(value));
+                           }),
+               kBinaryFormat);
 }
 
 PgParams& PgParams::booleanArray(const std::vector<bool>& values)
 {
-    return add(arrayText(values, [](std::string& text, bool value) { text += value ? 't' : 'f'; }),
-               kTextFormat);
+    return add(binaryArray(kBooleanType, values,
+                           [](std::string& data, bool value) {
+                               appendBigEndian(data, std::uint32_t{1});
+                               data += value ? '\1' : '\0';
+                           }),
+               kBinaryFormat);
 }
 
 std::vector<const char*> PgParams::values() const

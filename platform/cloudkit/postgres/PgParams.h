@@ -24,7 +24,7 @@ public:
     PgParams& optionalText(const std::optional<std::string>& value);
     PgParams& optionalInteger(std::optional<std::int64_t> value);
     PgParams& optionalReal(std::optional<double> value);
-    // One-dimensional arrays in PostgreSQL's text form, for a parameter cast
+    // One-dimensional arrays in PostgreSQL's binary form, for a parameter cast
     // to text[], bigint[] or boolean[] (a statement over many rows at once).
     PgParams& textArray(const std::vector<std::string_view>& values);
     PgParams& integerArray(const std::vector<std::int64_t>& values);

@@ -55,6 +55,21 @@ TEST_F(ArrayParamsTest, NumbersAndTruthValuesArriveInOrder)
               (std::vector<std::string>{"true", "false", "true"}));
 }
 
+TEST_F(ArrayParamsTest, EmptyArraysArriveEmpty)
+{
+    PgParams texts;
+    texts.textArray({});
+    EXPECT_TRUE(serverElements(texts, "text[]").empty());
+
+    PgParams integers;
+    integers.integerArray({});
+    EXPECT_TRUE(serverElements(integers, "bigint[]").empty());
+
+    PgParams truths;
+    truths.booleanArray({});
+    EXPECT_TRUE(serverElements(truths, "boolean[]").empty());
+}
+
 TEST_F(ArrayParamsTest, ATextWithANulByteMakesTheParametersInvalid)
 {
     const std::string withNul("a\0b", 3);

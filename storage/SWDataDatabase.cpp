@@ -2,11 +2,12 @@
 
 #include "model/DateUtilities.h"
 #include "platform/NoDestructor.h"
+#include "storage/IdentifierIndex.h"
 #include "storage/ModelColumns.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
 
-#include <unordered_map>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -50,32 +51,24 @@ constexpr std::size_t kPickFromProfileShare = 4;
 std::vector<CustomRulePtr> pickRules(const std::vector<CustomRulePtr>& rules,
                                      const std::vector<std::string>& ruleIDs)
 {
-    constexpr std::size_t kNone = SIZE_MAX;
-    struct Chain {
-        std::size_t first;
-        std::size_t last;
-    };
-    // Each identifier's first and last rule, and after each rule the next one
-    // of its identifier.
-    std::unordered_map<std::string_view, Chain> chains;
-    chains.reserve(rules.size());
-    std::vector<std::size_t> next(rules.size(), kNone);
-    for (std::size_t index = 0; index < rules.size(); ++index) {
+    constexpr auto kNone = IdentifierIndex::kNone;
+    // Each identifier's first rule, and after each rule the next one of its
+    // identifier: built from the last rule back.
+    IdentifierIndex firsts(rules.size());
+    std::vector<std::uint32_t> next(rules.size(), kNone);
+    for (auto index = static_cast<std::uint32_t>(rules.size()); index-- > 0;) {
         const auto& ruleID = rules[index]->ruleID();
-        const auto [chain, added] = chains.try_emplace(
-            ruleID ? std::string_view(*ruleID) : std::string_view(), Chain{index, index});
+        auto [first, added] =
+            firsts.insert(ruleID ? std::string_view(*ruleID) : std::string_view(), index);
         if (!added) {
-            next[chain->second.last] = index;
-            chain->second.last = index;
+            next[index] = std::exchange(first, index);
         }
     }
     std::vector<CustomRulePtr> picked;
     picked.reserve(ruleIDs.size());
     for (const auto& ruleID : ruleIDs) {
-        if (const auto chain = chains.find(ruleID); chain != chains.end()) {
-            for (auto index = chain->second.first; index != kNone; index = next[index]) {
-                picked.push_back(rules[index]);
-            }
+        for (auto index = firsts.find(ruleID); index != kNone; index = next[index]) {
+            picked.push_back(rules[index]);
         }
     }
     return picked;

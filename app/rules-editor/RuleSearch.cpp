@@ -1,43 +1,36 @@
 #include "app/rules-editor/RuleSearch.h"
 
+#include "storage/IdentifierIndex.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "storage/SearchQuery.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <functional>
 #include <string>
 
 namespace qm {
 namespace {
 
-// Removes the identifiers met before, in place, keeping the order. The
-// places of those kept are found by hash in an open-addressing table.
+// Removes the identifiers met before, in place, keeping the order.
 void keepFirstOfEach(std::vector<std::string>& identifiers)
 {
-    constexpr std::uint32_t kFree = UINT32_MAX;
-    // At most half full.
-    std::vector<std::uint32_t> slots(std::bit_ceil(identifiers.size() * 2 + 1), kFree);
-    const std::size_t mask = slots.size() - 1;
-    std::uint32_t count = 0;
-    for (auto& identifier : identifiers) {
-        const std::size_t hash = std::hash<std::string>{}(identifier);
-        std::size_t place = hash & mask;
-        while (slots[place] != kFree && identifiers[slots[place]] != identifier) {
-            place = (place + 1) & mask;
-        }
-        if (slots[place] != kFree) {
-            continue;
-        }
-        // Those before `count` are kept, each in its final place.
-        if (&identifier != &identifiers[count]) {
-            identifiers[count] = std::move(identifier);
-        }
-        slots[place] = count++;
+    // Which to keep is settled before any moves: the index views the
+    // identifiers where they are.
+    std::vector<bool> firstOfItsKind(identifiers.size());
+    IdentifierIndex met(identifiers.size());
+    for (std::size_t index = 0; index < identifiers.size(); ++index) {
+        firstOfItsKind[index] = met.insert(identifiers[index], 0).second;
     }
-    identifiers.resize(count);
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < identifiers.size(); ++index) {
+        if (firstOfItsKind[index]) {
+            if (kept != index) {
+                identifiers[kept] = std::move(identifiers[index]);
+            }
+            ++kept;
+        }
+    }
+    identifiers.resize(kept);
 }
 
 } // namespace

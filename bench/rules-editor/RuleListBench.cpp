@@ -206,6 +206,8 @@ void BM_Search(benchmark::State& state)
         state.SkipWithError("the rules were not shown");
         return;
     }
+    // The search rows left behind by the set-up are written before the clock runs.
+    shown.stores().waitForSearch();
     for (auto _ : state) {
         if (!shown.search(selective ? "tracker" : "Block", rows)) {
             state.SkipWithError("the search found other rows");

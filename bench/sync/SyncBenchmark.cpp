@@ -312,6 +312,7 @@ void BM_FetchAndMergeWholeStore(benchmark::State& state)
 }
 BENCHMARK(BM_FetchAndMergeWholeStore)
     ->ArgName("rules")
+    ->Arg(1'000)
     ->Arg(kRules)
     ->Arg(50'000)
     ->Arg(150'000)

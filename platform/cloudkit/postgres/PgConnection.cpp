@@ -7,6 +7,11 @@ namespace {
 
 constexpr int kTextResults = 0;
 
+PgResult invalidParameters()
+{
+    return PgResult::refused("a text value holds a NUL byte");
+}
+
 struct FreeMemory {
     void operator()(char* memory) const { PQfreemem(memory); }
 };
@@ -44,13 +49,35 @@ std::string PgConnection::errorText(const PgResult& result) const
 PgResult PgConnection::exec(std::string_view sql, const PgParams& params)
 {
     if (params.invalid()) {
-        return PgResult::refused("a text value holds a NUL byte");
+        return invalidParameters();
     }
     const auto values = params.values();
     const auto lengths = params.lengths();
     return PgResult(PQexecParams(m_connection.get(), std::string(sql).c_str(), params.count(),
                                  nullptr, values.data(), lengths.data(), params.formats().data(),
                                  kTextResults));
+}
+
+PgResult PgConnection::execPrepared(const std::string& sql, const PgParams& params)
+{
+    if (params.invalid()) {
+        return invalidParameters();
+    }
+    auto found = m_prepared.find(sql);
+    if (found == m_prepared.end()) {
+        auto name = "qm" + std::to_string(m_prepared.size());
+        // The types come from the text, as with exec.
+        PgResult prepared(PQprepare(m_connection.get(), name.c_str(), sql.c_str(), 0, nullptr));
+        if (!prepared.ok()) {
+            return prepared;
+        }
+        found = m_prepared.emplace(sql, std::move(name)).first;
+    }
+    const auto values = params.values();
+    const auto lengths = params.lengths();
+    return PgResult(PQexecPrepared(m_connection.get(), found->second.c_str(), params.count(),
+                                   values.data(), lengths.data(), params.formats().data(),
+                                   kTextResults));
 }
 
 PgResult PgConnection::execScript(const char* fixedSql)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::ck::pg {
@@ -36,6 +37,10 @@ public:
     // One statement with its parameters ($1, $2, …), through PQexecParams;
     // values come back in text format.
     PgResult exec(std::string_view sql, const PgParams& params = {});
+    // The same through a statement this connection prepares on the text's
+    // first use and keeps: the server parses each text once. Only for texts
+    // built from fixed parts: every text is kept for the connection's life.
+    PgResult execPrepared(const std::string& sql, const PgParams& params = {});
     // Several statements of a fixed text, through PQexec: never built from
     // outside values.
     PgResult execScript(const char* fixedSql);
@@ -60,6 +65,8 @@ private:
         void operator()(PGconn* connection) const { PQfinish(connection); }
     };
     std::unique_ptr<PGconn, Finish> m_connection;
+    // Each text prepared on this connection, and its statement's name.
+    std::unordered_map<std::string, std::string> m_prepared;
     // Only to take them out of messages.
     std::vector<std::string> m_passwords;
 };

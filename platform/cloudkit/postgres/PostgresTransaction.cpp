@@ -70,7 +70,7 @@ bool PostgresTransaction::run(std::string_view sql, const PgParams& params, cons
     if (failed()) {
         return false;
     }
-    const auto result = m_connection.exec(sql, params);
+    const auto result = m_connection.execPrepared(std::string(sql), params);
     if (!result.ok()) {
         auto message = m_connection.errorText(result);
         if (message.empty()) {

@@ -92,7 +92,12 @@ const std::array<std::variant<CustomRule::TextField, CustomRule::IntegerField>, 
 };
 
 CustomRule::CustomRule()
-    : m_addDate(currentTimestamp())
+    : CustomRule(currentTimestamp())
+{
+}
+
+CustomRule::CustomRule(double addDate)
+    : m_addDate(addDate)
 {
     // A rule not yet given an action.
     m_action = static_cast<BlockerAction>(0);

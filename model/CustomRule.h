@@ -45,6 +45,9 @@ public:
     // `blocker` custom, `action` 0, `domainType` 1, `active` 1, `ruleType`
     // created, `filterInfo` 1, `addDate` now; no texts.
     CustomRule();
+    // The same with `addDate` given: a rule read back from a store, whose
+    // row holds its dates, needs no clock.
+    explicit CustomRule(double addDate);
     CustomRule(CustomRule&&) noexcept = default;
     CustomRule& operator=(CustomRule&&) noexcept = default;
     CustomRule& operator=(const CustomRule&) = delete;

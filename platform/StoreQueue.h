@@ -26,6 +26,9 @@ public:
 
     const std::string& label() const { return m_label; }
 
+    // Whether the calling thread is running work of this queue.
+    bool heldByCurrentThread() const { return m_owner.load() == std::this_thread::get_id(); }
+
 private:
     class Hold {
     public:

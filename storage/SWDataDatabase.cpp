@@ -104,7 +104,7 @@ SWDataDatabase& SWDataDatabase::sharedInstance()
 }
 
 SWDataDatabase::SWDataDatabase()
-    : SWDatabase("data", dataFolder(), kQueueLabel)
+    : SWDatabase("data", dataFolder(), kQueueLabel, ConnectionUse::onItsQueue)
 {
     connect();
 }
@@ -142,7 +142,8 @@ BlockerProfilePtr SWDataDatabase::blockerProfileFromRow(sqlite3_stmt* statement)
 
 CustomRulePtr SWDataDatabase::customRuleFromRow(sqlite3_stmt* statement)
 {
-    auto rule = std::make_shared<CustomRule>();
+    // The row gives the dates.
+    auto rule = std::make_shared<CustomRule>(0.0);
     rule->setRuleID(columnText(statement, 0));
     readRuleSettings(statement, kRuleSettingsColumn, *rule, NullDomains::empty);
     return rule;

@@ -1,6 +1,7 @@
 #include "storage/SWDatabase.h"
 
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/PrivateFiles.h"
 #include "storage/StorageLog.h"
 
@@ -40,11 +41,12 @@ std::optional<std::string_view> columnCharacters(sqlite3_stmt* statement, int co
 } // namespace
 
 SWDatabase::SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
-                       std::string queueLabel)
+                       std::string queueLabel, ConnectionUse use)
     : m_queue(std::make_unique<platform::StoreQueue>(std::move(queueLabel)))
     , m_fileHandler(std::move(fileHandler))
     , m_fileName(std::move(fileName))
     , m_path(m_fileHandler->path() / m_fileName)
+    , m_use(use)
 {
 }
 
@@ -95,7 +97,11 @@ int SWDatabase::open()
         return SQLITE_CANTOPEN;
     }
     sqlite3* connection = nullptr;
-    const int code = sqlite3_open(m_path.c_str(), &connection);
+    const int threading =
+        m_use == ConnectionUse::onItsQueue ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
+    const int code =
+        sqlite3_open_v2(m_path.c_str(), &connection,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | threading, nullptr);
     if (code != SQLITE_OK) {
         sqlite3_close(connection);
         return code;
@@ -165,8 +171,17 @@ void SWDatabase::logDatabaseError() const
     }
 }
 
+void SWDatabase::requireItsQueue(std::string_view sql) const
+{
+    if (m_use == ConnectionUse::onItsQueue && m_connection && !m_queue->heldByCurrentThread()) {
+        platform::detail::dispatchFault("the store " + m_fileName + " ran \"" + std::string(sql) +
+                                        "\" off its queue " + m_queue->label());
+    }
+}
+
 SQLiteStatement SWDatabase::prepare(std::string_view sql)
 {
+    requireItsQueue(sql);
     sqlite3_stmt* statement = nullptr;
     if (!m_connection || sqlite3_prepare_v2(m_connection, sql.data(), static_cast<int>(sql.size()),
                                             &statement, nullptr) != SQLITE_OK) {
@@ -182,6 +197,7 @@ int SWDatabase::execute(const char* sql)
     if (!m_connection) {
         return SQLITE_MISUSE;
     }
+    requireItsQueue(sql);
     return sqlite3_exec(m_connection, sql, nullptr, nullptr, nullptr);
 }
 
@@ -257,7 +273,7 @@ void SWDatabase::rollbackTransaction()
 
 bool SWDatabase::integrityCheck()
 {
-    if (execute("PRAGMA INTEGRITY_CHECK") == SQLITE_OK) {
+    if (m_queue->sync([this] { return execute("PRAGMA INTEGRITY_CHECK"); }) == SQLITE_OK) {
         return true;
     }
     databaseLog().error("Integrity check for " + m_fileName + " failed");

@@ -28,13 +28,19 @@ namespace qm {
 class SWDatabase {
 public:
     static constexpr int kBusyTimeoutMilliseconds = 2000;
+
+    // Where the connection is used. onItsQueue: only by work on queue(), so
+    // SQLite's own lock around every call is left out, and a statement
+    // prepared or run from anywhere else is a fault that ends the program.
+    enum class ConnectionUse { anyThread, onItsQueue };
+
     // The most page cache one connection keeps.
     static constexpr int kCacheKibibytes = 32 * 1024;
 
     // The file `fileName` in the handler's folder, on a store queue of its
     // own; opens nothing and makes no folder.
     SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
-               std::string queueLabel);
+               std::string queueLabel, ConnectionUse use = ConnectionUse::anyThread);
     // Closes the connection.
     virtual ~SWDatabase();
     SWDatabase(const SWDatabase&) = delete;
@@ -91,6 +97,7 @@ public:
     StoreResult beginTransactionDatabase() { return beginTransaction(); }
     StoreResult commitTransactionDatabase() { return commitTransaction(); }
 
+    // Runs on queue().
     bool integrityCheck();
     // False, and nothing run, while a transaction is open.
     bool vacuumDatabase();
@@ -126,6 +133,8 @@ protected:
 private:
     int open();
     int execute(const char* sql);
+    // Faults when the connection is used off its queue while it must not be.
+    void requireItsQueue(std::string_view sql) const;
     // Runs a transaction statement; a failure is logged and returned.
     StoreResult runTransactionStatement(const char* sql);
     bool failedOnAnotherConnectionsLock() const;
@@ -136,6 +145,7 @@ private:
     const std::shared_ptr<SWFileHandler> m_fileHandler;
     const std::string m_fileName;
     const std::filesystem::path m_path;
+    const ConnectionUse m_use;
     std::atomic<bool> m_restored = false;
 };
 

@@ -121,7 +121,7 @@ SWSearchDatabase& SWSearchDatabase::sharedInstance()
 }
 
 SWSearchDatabase::SWSearchDatabase()
-    : SWDatabase("search", dataFolder(), kQueueLabel)
+    : SWDatabase("search", dataFolder(), kQueueLabel, ConnectionUse::onItsQueue)
 {
     connect();
     if (std::filesystem::exists(unfinishedMarker())) {

@@ -376,4 +376,23 @@ TEST(SWDatabaseTest, ConnectAgainReplacesTheOpenConnection)
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 1);
 }
 
+TEST(SWDatabaseDeathTest, AStoreKeptToItsQueueFaultsOnAStatementFromElsewhere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qmtest::ScopedHome home;
+    SWDatabase store("data", std::make_shared<qm::SWFileHandler>(".Data", qm::Location::documents),
+                     "com.kestrelmoor.osx.Quillmere.TestDatabaseQueue",
+                     SWDatabase::ConnectionUse::onItsQueue);
+    store.connect();
+    ASSERT_NE(store.connection(), nullptr);
+    const auto prepareCount = [&] {
+        return static_cast<bool>(store.prepare("SELECT COUNT(*) FROM BlockerProfiles"));
+    };
+
+    EXPECT_TRUE(store.queue().sync(prepareCount));
+    EXPECT_DEATH(prepareCount(),
+                 "the store data ran \"SELECT COUNT\\(\\*\\) FROM BlockerProfiles\" "
+                 "off its queue com.kestrelmoor.osx.Quillmere.TestDatabaseQueue");
+}
+
 } // namespace

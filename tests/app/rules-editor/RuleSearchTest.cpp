@@ -92,7 +92,8 @@ TEST_F(RuleSearchTest, RuleOfSeveralSearchRowsIsFoundOnce)
     auto theirs = qm::CustomRuleSearch::initWithCustomRule(*rules[1]);
     theirs.setBlockerProfileID(kOtherProfileID);
     extra.insert(extra.begin(), theirs);
-    ASSERT_TRUE(m_stores.search().addCustomRulesSearch(extra));
+    auto& search = m_stores.search();
+    ASSERT_TRUE(search.queue().sync([&] { return search.addCustomRulesSearch(extra); }));
 
     EXPECT_EQ(found("tracker"), (Strings{"third", "second", "first"}));
     EXPECT_EQ(found("three"), (Strings{"third"}));

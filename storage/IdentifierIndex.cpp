@@ -14,6 +14,27 @@ std::size_t slotCountFor(std::size_t count)
 
 } // namespace
 
+void keepFirstOfEach(std::vector<std::string>& identifiers)
+{
+    // Which to keep is settled before any moves: the index views the
+    // identifiers where they are.
+    std::vector<bool> firstOfItsKind(identifiers.size());
+    IdentifierIndex met(identifiers.size());
+    for (std::size_t index = 0; index < identifiers.size(); ++index) {
+        firstOfItsKind[index] = met.insert(identifiers[index], 0).second;
+    }
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < identifiers.size(); ++index) {
+        if (firstOfItsKind[index]) {
+            if (kept != index) {
+                identifiers[kept] = std::move(identifiers[index]);
+            }
+            ++kept;
+        }
+    }
+    identifiers.resize(kept);
+}
+
 IdentifierIndex::IdentifierIndex(std::size_t count)
     : m_slots(slotCountFor(count))
 {

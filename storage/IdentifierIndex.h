@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -44,5 +45,8 @@ private:
     std::vector<Slot> m_slots;
     std::size_t m_used = 0;
 };
+
+// Removes the identifiers met before, in place, keeping the order.
+void keepFirstOfEach(std::vector<std::string>& identifiers);
 
 } // namespace qm

@@ -7,6 +7,7 @@
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qm {
@@ -46,20 +47,33 @@ const std::string& selectProfileCustomRules()
 // read one by one rather than picked from all of the profile's.
 constexpr std::size_t kPickFromProfileShare = 4;
 
+// The rule's identifier; an absent one as the empty identifier.
+std::string_view identifierOf(const CustomRule& rule)
+{
+    const auto& ruleID = rule.ruleID();
+    return ruleID ? std::string_view(*ruleID) : std::string_view();
+}
+
 // The rules of each identifier, in the order of the identifiers, the rules
-// of one identifier in their order in `rules`.
-std::vector<CustomRulePtr> pickRules(const std::vector<CustomRulePtr>& rules,
+// of one identifier in their order in `rules`. The identifiers are distinct.
+std::vector<CustomRulePtr> pickRules(std::vector<CustomRulePtr> rules,
                                      const std::vector<std::string>& ruleIDs)
 {
+    // Identifiers that are the rules', place by place (every rule of the
+    // profile found, in the order the search keeps): the rules as they stand.
+    if (std::equal(rules.begin(), rules.end(), ruleIDs.begin(), ruleIDs.end(),
+                   [](const CustomRulePtr& rule, const std::string& ruleID) {
+                       return identifierOf(*rule) == ruleID;
+                   })) {
+        return rules;
+    }
     constexpr auto kNone = IdentifierIndex::kNone;
     // Each identifier's first rule, and after each rule the next one of its
     // identifier: built from the last rule back.
     IdentifierIndex firsts(rules.size());
     std::vector<std::uint32_t> next(rules.size(), kNone);
     for (auto index = static_cast<std::uint32_t>(rules.size()); index-- > 0;) {
-        const auto& ruleID = rules[index]->ruleID();
-        auto [first, added] =
-            firsts.insert(ruleID ? std::string_view(*ruleID) : std::string_view(), index);
+        auto [first, added] = firsts.insert(identifierOf(*rules[index]), index);
         if (!added) {
             next[index] = std::exchange(first, index);
         }
@@ -344,8 +358,9 @@ SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
 
 std::vector<CustomRulePtr>
 SWDataDatabase::getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
-                                             const std::vector<std::string>& ruleIDs)
+                                             std::vector<std::string> ruleIDs)
 {
+    keepFirstOfEach(ruleIDs);
     return queue().sync([&] {
         return inReadTransaction(*this, [&] {
             const auto stored =

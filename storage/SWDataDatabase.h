@@ -99,12 +99,12 @@ public:
     std::optional<std::vector<CustomRulePtr>>
     getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs);
     // The stored rules of these identifiers in the profile, for a list that
-    // shows what it finds: a read that fails ends the rules quietly. When the
+    // shows what it finds: each rule once, in the order of its identifier's
+    // first place; a read that fails ends the rules quietly. When the
     // identifiers are many for the profile, its rules are read in one pass
     // and picked, instead of one read each.
-    std::vector<CustomRulePtr>
-    getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
-                                 const std::vector<std::string>& ruleIDs);
+    std::vector<CustomRulePtr> getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
+                                                            std::vector<std::string> ruleIDs);
     // The profile's rules of the action, newest first; nothing when the store
     // cannot be read (logged), never taken for "no rules".
     std::optional<std::vector<CustomRulePtr>>

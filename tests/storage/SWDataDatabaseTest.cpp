@@ -356,8 +356,8 @@ TEST_F(SWDataDatabaseTest, ListsComeNewestFirstWithCountsAndPages)
 
 // Few identifiers are read one by one, many picked from the profile's rules:
 // either way the rules getCustomRulesWithIDs gives, in the identifiers'
-// order (two rows of one identifier in their stored order), without other
-// profiles' rules.
+// order (two rows of one identifier in their stored order), each once,
+// without other profiles' rules.
 TEST_F(SWDataDatabaseTest, AProfilesRulesWithIDsAreThoseOfAllProfilesThatAreItsOwn)
 {
     SWDataDatabase store;
@@ -373,7 +373,9 @@ TEST_F(SWDataDatabaseTest, AProfilesRulesWithIDsAreThoseOfAllProfilesThatAreItsO
                                                           {"d", "p1"},
                                                           {"e", "p1"},
                                                           {"f", "p1"},
-                                                          {"g", "p1"}}) {
+                                                          {"g", "p1"},
+                                                          {"x", "p3"},
+                                                          {"y", "p3"}}) {
         rules.push_back(makeRule(ruleID, profileID));
         rules.back()->setRuleName("row " + std::to_string(rules.size()));
     }
@@ -392,6 +394,7 @@ TEST_F(SWDataDatabaseTest, AProfilesRulesWithIDsAreThoseOfAllProfilesThatAreItsO
         {"shared", "missing"},
         {"g", "shared", "twice", "a"},
         {"f", "e", "d", "c", "b", "a", "twice", "shared", "g", "missing"},
+        {"a", "twice", "b", "shared", "c", "d", "e", "f", "g"},
     };
     for (const auto& ruleIDs : cases) {
         auto expected = store.getCustomRulesWithIDs(ruleIDs).value();
@@ -404,6 +407,20 @@ TEST_F(SWDataDatabaseTest, AProfilesRulesWithIDsAreThoseOfAllProfilesThatAreItsO
               (std::vector<std::string>{"twice/row 3/p1", "twice/row 7/p1"}));
     EXPECT_EQ(rows(store.getProfileCustomRulesWithIDs("p2", {"a", "shared"})),
               (std::vector<std::string>{"shared/row 1/p2"}));
+    // An identifier given again adds nothing; all of a profile's rules in
+    // their own order or in another.
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> once = {
+        {{"twice", "a", "twice", "a"}, {"twice/row 3/p1", "twice/row 7/p1", "a/row 2/p1"}},
+        {{"x", "y"}, {"x/row 12/p3", "y/row 13/p3"}},
+        {{"x", "y", "x"}, {"x/row 12/p3", "y/row 13/p3"}},
+        {{"y", "x"}, {"y/row 13/p3", "x/row 12/p3"}},
+        {{"y", "x", "y"}, {"y/row 13/p3", "x/row 12/p3"}},
+    };
+    for (const auto& [ruleIDs, expected] : once) {
+        const auto profileID = expected.front().ends_with("p1") ? "p1" : "p3";
+        EXPECT_EQ(rows(store.getProfileCustomRulesWithIDs(profileID, ruleIDs)), expected)
+            << testing::PrintToString(ruleIDs);
+    }
 }
 
 TEST_F(SWDataDatabaseTest, RemovalsTouchOnlyTheirTable)

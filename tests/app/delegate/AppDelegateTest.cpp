@@ -340,7 +340,14 @@ TEST_F(AppDelegateTest, TheMenusImportAndExamplesAddRulesToTheSelectedProfile)
         std::filesystem::path(qm::AppState::stateFilePath()).parent_path() / "Menu.quillmere";
     qmtest::writeFile(file, qm::ExportFile::customRulesFile({rule}));
     panels.answer({qm::kModalResponseOK, QString::fromStdString(file.string()), false});
-    menu.action(SplitViewAction::importData)->trigger();
+    // The examples' recompilation holds the menu's commands until it ends:
+    // Import is chosen once the menu takes it, as a person would.
+    ASSERT_TRUE(waitUntil([&] {
+        if (panels.requests().empty() && m_delegate.validateMenuItem(SplitViewAction::importData)) {
+            menu.action(SplitViewAction::importData)->trigger();
+        }
+        return !panels.requests().empty();
+    }));
 
     ASSERT_TRUE(waitUntil([&] { return ruleCount() == 7; }));
     ASSERT_EQ(panels.requests().size(), 1u);

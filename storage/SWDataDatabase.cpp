@@ -54,8 +54,8 @@ std::string_view identifierOf(const CustomRule& rule)
     return ruleID ? std::string_view(*ruleID) : std::string_view();
 }
 
-// The rules of each identifier, in the order of the identifiers, the rules
-// of one identifier in their order in `rules`. The identifiers are distinct.
+// The rules of each identifier, in the order of the identifiers' first
+// places, the rules of one identifier in their order in `rules`.
 std::vector<CustomRulePtr> pickRules(std::vector<CustomRulePtr> rules,
                                      const std::vector<std::string>& ruleIDs)
 {
@@ -78,14 +78,21 @@ std::vector<CustomRulePtr> pickRules(std::vector<CustomRulePtr> rules,
             next[index] = std::exchange(first, index);
         }
     }
-    std::vector<CustomRulePtr> picked;
-    picked.reserve(ruleIDs.size());
+    // An identifier met again finds its first rule picked and adds nothing.
+    std::vector<bool> picked(rules.size());
+    std::vector<CustomRulePtr> pick;
+    pick.reserve(ruleIDs.size());
     for (const auto& ruleID : ruleIDs) {
-        for (auto index = firsts.find(ruleID); index != kNone; index = next[index]) {
-            picked.push_back(rules[index]);
+        const auto first = firsts.find(ruleID);
+        if (first == kNone || picked[first]) {
+            continue;
+        }
+        picked[first] = true;
+        for (auto index = first; index != kNone; index = next[index]) {
+            pick.push_back(rules[index]);
         }
     }
-    return picked;
+    return pick;
 }
 
 auto bindIdentifier(std::string_view identifier)
@@ -360,7 +367,6 @@ std::vector<CustomRulePtr>
 SWDataDatabase::getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
                                              std::vector<std::string> ruleIDs)
 {
-    keepFirstOfEach(ruleIDs);
     return queue().sync([&] {
         return inReadTransaction(*this, [&] {
             const auto stored =
@@ -372,6 +378,7 @@ SWDataDatabase::getProfileCustomRulesWithIDs(std::string_view blockerProfileID,
                               bindIdentifier(blockerProfileID), customRuleFromRow),
                     ruleIDs);
             }
+            keepFirstOfEach(ruleIDs);
             auto rules = queryRowsForEach(*this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
                                           kBindEachIdentifier, customRuleFromRow);
             std::erase_if(rules, [&](const CustomRulePtr& rule) {

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "storage/StoreStatements.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace qm {
@@ -149,7 +150,7 @@ SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& bloc
 
 StoreResult SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
-    auto rows = CustomRuleSearch::initWithCustomRules(rules);
+    auto rows = searchRowsInInsertOrder(rules);
     const auto unfinished = m_searchDatabase.markUnfinished();
     return transactionTurn(
         m_dataDatabase, [&] { return insertCustomRules(rules); },
@@ -197,6 +198,14 @@ StoreResult SWDataWrapper::insertCustomRules(const std::vector<CustomRulePtr>& r
     return m_dataDatabase.addCustomRules(newestFirst, false);
 }
 
+std::vector<CustomRuleSearch>
+SWDataWrapper::searchRowsInInsertOrder(const std::vector<CustomRulePtr>& rules)
+{
+    auto rows = CustomRuleSearch::initWithCustomRules(rules);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
 StoreResult SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
                                                  std::vector<CustomRuleSearch> rows)
 {
@@ -215,10 +224,10 @@ StoreResult SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr
 StoreResult SWDataWrapper::indexHandedOverCustomRules(const std::vector<CustomRulePtr>& rules)
 {
     if (rules.size() <= kSearchUpdateLimit) {
-        return indexAddedCustomRules(rules, CustomRuleSearch::initWithCustomRules(rules));
+        return indexAddedCustomRules(rules, searchRowsInInsertOrder(rules));
     }
     m_searchDatabase.writeBehind([&search = m_searchDatabase, rules] {
-        return search.addCustomRulesSearch(CustomRuleSearch::initWithCustomRules(rules));
+        return search.addCustomRulesSearch(searchRowsInInsertOrder(rules));
     });
     return journalSavedCustomRules(rules);
 }

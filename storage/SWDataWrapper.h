@@ -109,6 +109,10 @@ public:
 private:
     // The writes of a custom-rule turn and what follows them in it.
     StoreResult insertCustomRules(const std::vector<CustomRulePtr>& rules);
+    // The rules' search rows in the order insertCustomRules() stores the
+    // rules: a search then finds a profile's rules in the profile store's order.
+    static std::vector<CustomRuleSearch>
+    searchRowsInInsertOrder(const std::vector<CustomRulePtr>& rules);
     // More rows than kSearchUpdateLimit, and a profile's removal or rebuild
     // after changed rules, are written behind the turn (writeBehind).
     StoreResult indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,

@@ -3,6 +3,7 @@
 #include "StorageTestSupport.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "storage/SearchQuery.h"
 #include "support/ChildTestProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SearchStoreHold.h"
@@ -451,6 +452,41 @@ TEST_F(SWDataWrapperTest, ManyRulesDecidedInOneTurnAreAllSearchedAndJournaled)
 
         EXPECT_EQ(m_search.searchCustomRulesSearch(profileID + " decided.js").size(), count);
         EXPECT_EQ(journalSize(), journaled + count);
+    }
+}
+
+// A search finds added rules in the order the profile store keeps them (the
+// list's reverse: the first rule is stored last), however they were added and
+// whether their search rows were written in the turn or behind it.
+TEST_F(SWDataWrapperTest, AddedRulesSearchRowsFollowTheProfileStoresOrder)
+{
+    const std::size_t overLimit = SWDataWrapper::kSearchUpdateLimit + 1;
+    const std::function<void(const std::vector<CustomRulePtr>&)> addedBy[] = {
+        [&](const auto& rules) { EXPECT_STORED(m_wrapper.addCustomRulesDetails(rules)); },
+        [&](const auto& rules) {
+            EXPECT_TRUE(m_wrapper.changeCustomRulesDetails([&] {
+                return std::optional(SWDataWrapper::CustomRuleChanges{rules, {}});
+            }));
+        },
+    };
+    int way = 0;
+    for (const auto& add : addedBy) {
+        for (const std::size_t count : {std::size_t{3}, overLimit}) {
+            const std::string profileID = "w" + std::to_string(way) + "n" + std::to_string(count);
+            SCOPED_TRACE(profileID);
+            const auto rules = makeRules(profileID, count, "ordered.js");
+            add(rules);
+            m_search.waitForWritesBehind();
+
+            Strings newestStoredLast;
+            for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
+                newestStoredLast.push_back(*(*rule)->ruleID());
+            }
+            const auto query = qm::customRuleSearchQuery("ordered.js", profileID);
+            ASSERT_TRUE(query);
+            EXPECT_EQ(m_search.searchCustomRuleIDs(*query, profileID), newestStoredLast);
+        }
+        ++way;
     }
 }
 

@@ -4,7 +4,6 @@
 #include "platform/NotificationCenter.h"
 #include "storage/StoreStatements.h"
 
-#include <algorithm>
 #include <iterator>
 
 namespace qm {
@@ -192,18 +191,20 @@ StoreResult SWDataWrapper::changeCustomRulesDetails(
     });
 }
 
+std::vector<CustomRulePtr> SWDataWrapper::inInsertOrder(const std::vector<CustomRulePtr>& rules)
+{
+    return {rules.rbegin(), rules.rend()};
+}
+
 StoreResult SWDataWrapper::insertCustomRules(const std::vector<CustomRulePtr>& rules)
 {
-    const std::vector<CustomRulePtr> newestFirst(rules.rbegin(), rules.rend());
-    return m_dataDatabase.addCustomRules(newestFirst, false);
+    return m_dataDatabase.addCustomRules(inInsertOrder(rules), false);
 }
 
 std::vector<CustomRuleSearch>
 SWDataWrapper::searchRowsInInsertOrder(const std::vector<CustomRulePtr>& rules)
 {
-    auto rows = CustomRuleSearch::initWithCustomRules(rules);
-    std::reverse(rows.begin(), rows.end());
-    return rows;
+    return CustomRuleSearch::initWithCustomRules(inInsertOrder(rules));
 }
 
 StoreResult SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,

@@ -107,10 +107,13 @@ public:
                                   const std::vector<CustomRuleRecordPtr>& customRuleRecords);
 
 private:
+    // The order a batch of rules is stored in: the last first, so the first
+    // gets the latest addDate.
+    static std::vector<CustomRulePtr> inInsertOrder(const std::vector<CustomRulePtr>& rules);
     // The writes of a custom-rule turn and what follows them in it.
     StoreResult insertCustomRules(const std::vector<CustomRulePtr>& rules);
-    // The rules' search rows in the order insertCustomRules() stores the
-    // rules: a search then finds a profile's rules in the profile store's order.
+    // The rules' search rows in their insert order: a search then finds a
+    // profile's rules in the profile store's order.
     static std::vector<CustomRuleSearch>
     searchRowsInInsertOrder(const std::vector<CustomRulePtr>& rules);
     // More rows than kSearchUpdateLimit, and a profile's removal or rebuild

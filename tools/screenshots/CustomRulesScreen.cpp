@@ -1,5 +1,6 @@
 #include "tools/screenshots/CustomRulesScreen.h"
 
+#include "app/controls/CustomSearchField.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
 #include "app/rules-editor/EditorStores.h"
@@ -158,6 +159,23 @@ ScreenView makeCustomRulesMenuScreen(ProbeRecorder&)
     list->validateListMenu();
     QMenu* menu = list->listMenu();
     return {menu, std::move(page)};
+}
+
+std::unique_ptr<QWidget> makeCustomRulesSearchScreen(ProbeRecorder&)
+{
+    auto hub = std::make_shared<SampleHub>();
+    addSampleRules(*hub);
+    auto page = std::make_unique<CRViewController>(hub);
+    page->resize(760, 600);
+    waitForRows(*page);
+    CRListViewController* list = page->listViewController();
+    // A word of the shown rule's name alone: the search empties the list and
+    // shows that rule when its results come.
+    const bool arabic = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    list->searchField()->setText(arabic ? QStringLiteral("التتبع") : QStringLiteral("tracking"));
+    list->searchFieldAction();
+    waitForRows(*page);
+    return page;
 }
 
 std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes)

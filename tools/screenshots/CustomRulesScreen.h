@@ -16,6 +16,8 @@ std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder& probes);
 // The page on the default profile without rules: the pane's invitation and
 // its add-examples button.
 std::unique_ptr<QWidget> makeEmptyCustomRulesScreen(ProbeRecorder& probes);
+// The page showing what a search for a word of one rule's name found.
+std::unique_ptr<QWidget> makeCustomRulesSearchScreen(ProbeRecorder& probes);
 // The list's context menu for an enabled and a disabled rule selected.
 ScreenView makeCustomRulesMenuScreen(ProbeRecorder& probes);
 

@@ -37,6 +37,8 @@ std::vector<Screen> screens()
         {QStringLiteral("custom-rules"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesScreen(probes)); }},
         {QStringLiteral("custom-rules-menu"), &makeCustomRulesMenuScreen},
+        {QStringLiteral("custom-rules-search"),
+         [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesSearchScreen(probes)); }},
         {QStringLiteral("custom-rule-form"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRuleFormScreen(probes)); }},
         {QStringLiteral("custom-rules-empty"),

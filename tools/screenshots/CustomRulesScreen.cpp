@@ -110,7 +110,7 @@ void addSampleRules(SampleStores& stores)
     static_cast<void>(stores.wrapper().addCustomRulesDetails(rules));
 }
 
-// Lets the page's first load arrive.
+// Lets the page's rows arrive (its first load, a search's results).
 void waitForRows(const CRViewController& page)
 {
     QElapsedTimer timer;
@@ -120,15 +120,22 @@ void waitForRows(const CRViewController& page)
     }
 }
 
-} // namespace
-
-std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder&)
+// The page on the sample rules, `height` pixels high, once its rows are shown.
+std::unique_ptr<CRViewController> sampleRulesPage(int height)
 {
     auto hub = std::make_shared<SampleHub>();
     addSampleRules(*hub);
     auto page = std::make_unique<CRViewController>(hub);
-    page->resize(760, 720);
+    page->resize(760, height);
     waitForRows(*page);
+    return page;
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder&)
+{
+    auto page = sampleRulesPage(720);
     // The shown rule opened for editing.
     page->listViewController()->editCustomRuleDetailAction();
     return page;
@@ -143,11 +150,7 @@ std::unique_ptr<QWidget> makeEmptyCustomRulesScreen(ProbeRecorder&)
 
 ScreenView makeCustomRulesMenuScreen(ProbeRecorder&)
 {
-    auto hub = std::make_shared<SampleHub>();
-    addSampleRules(*hub);
-    auto page = std::make_unique<CRViewController>(hub);
-    page->resize(760, 600);
-    waitForRows(*page);
+    auto page = sampleRulesPage(600);
     CRListViewController* list = page->listViewController();
     // "Block tracking pixels" (enabled) and "Strip ad cookies" (disabled).
     auto* table = list->tableView();
@@ -163,11 +166,7 @@ ScreenView makeCustomRulesMenuScreen(ProbeRecorder&)
 
 std::unique_ptr<QWidget> makeCustomRulesSearchScreen(ProbeRecorder&)
 {
-    auto hub = std::make_shared<SampleHub>();
-    addSampleRules(*hub);
-    auto page = std::make_unique<CRViewController>(hub);
-    page->resize(760, 600);
-    waitForRows(*page);
+    auto page = sampleRulesPage(600);
     CRListViewController* list = page->listViewController();
     // A word of the shown rule's name alone: the search empties the list and
     // shows that rule when its results come.
@@ -180,11 +179,7 @@ std::unique_ptr<QWidget> makeCustomRulesSearchScreen(ProbeRecorder&)
 
 std::unique_ptr<QWidget> makeCustomRulesScreen(ProbeRecorder& probes)
 {
-    auto hub = std::make_shared<SampleHub>();
-    addSampleRules(*hub);
-    auto page = std::make_unique<CRViewController>(hub);
-    page->resize(760, 600);
-    waitForRows(*page);
+    auto page = sampleRulesPage(600);
     CRListViewController* list = page->listViewController();
     // The table has the focus in the active window: its selection is emphasized.
     QTimer::singleShot(0, page.get(), [page = page.get(), list] {

@@ -8,6 +8,7 @@
 #include "storage/StoreStatements.h"
 
 #include <algorithm>
+#include <array>
 #include <fcntl.h>
 #include <future>
 #include <iterator>
@@ -19,8 +20,9 @@ namespace {
 
 constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.SearchDatabaseQueue";
 
-constexpr const char* kRemoveRuleRows =
-    "DELETE FROM CustomRulesSearch WHERE ruleID MATCH ? AND ruleID=?";
+// Conditions on CustomRulesSearch of the rows a removal takes.
+constexpr std::string_view kRowsOfRule = "ruleID MATCH ? AND ruleID=?";
+constexpr std::string_view kRowsOfProfile = "blockerProfileID MATCH ? AND blockerProfileID=?";
 
 // The rules of one set-based write, kept by the connection: a rule's row
 // (the last given for it) and its new content, if any.
@@ -28,8 +30,8 @@ constexpr const char* kCreateStage = "CREATE TEMP TABLE IF NOT EXISTS SearchRule
                                      "(ruleID TEXT PRIMARY KEY, content TEXT) WITHOUT ROWID";
 constexpr const char* kClearStage = "DELETE FROM temp.SearchRuleStage";
 constexpr const char* kStageRule = "INSERT OR REPLACE INTO temp.SearchRuleStage VALUES (?,?)";
-constexpr const char* kRemoveStagedRows =
-    "DELETE FROM CustomRulesSearch WHERE ruleID IN (SELECT ruleID FROM temp.SearchRuleStage)";
+constexpr std::string_view kRowsOfStagedRules =
+    "ruleID IN (SELECT ruleID FROM temp.SearchRuleStage)";
 // Rows whose text is already the staged one are left alone: rewriting a
 // full-text row tokenises it twice.
 constexpr const char* kUpdateStagedRows =
@@ -39,10 +41,24 @@ constexpr const char* kUpdateStagedRows =
     "AND content IS NOT (SELECT staged.content FROM temp.SearchRuleStage "
     "AS staged WHERE staged.ruleID=CustomRulesSearch.ruleID)";
 
-constexpr const char* kProfileRows = "SELECT docid, content, ruleID FROM CustomRulesSearch "
-                                     "WHERE blockerProfileID MATCH ? AND blockerProfileID=?";
-constexpr const char* kRemoveRow = "DELETE FROM CustomRulesSearch WHERE docid=?";
-constexpr const char* kAddRow = "INSERT INTO CustomRulesSearch VALUES (?,?,?)";
+// Each full-text row's identifiers by docid, written beside the rows: a
+// search reads its hits' identifiers here instead of from the full-text
+// content rows, which hold each rule's text as well. A file without the table
+// (the template, a file of an earlier layout) gets it, filled from the rows,
+// when the store opens.
+constexpr std::string_view kIdentifierTable = "CustomRulesSearchIDs";
+constexpr const char* kCreateIdentifierTable =
+    "CREATE TABLE CustomRulesSearchIDs "
+    "(docid INTEGER PRIMARY KEY, blockerProfileID TEXT, ruleID TEXT)";
+constexpr const char* kFillIdentifierTable =
+    "INSERT INTO CustomRulesSearchIDs SELECT docid, blockerProfileID, ruleID FROM "
+    "CustomRulesSearch";
+constexpr const char* kLastDocid = "SELECT max(docid) FROM CustomRulesSearch_content";
+constexpr const char* kAddIdentifiers = "INSERT INTO CustomRulesSearchIDs VALUES (?,?,?)";
+
+constexpr std::string_view kRowOfDocid = "docid=?";
+constexpr const char* kAddRow =
+    "INSERT INTO CustomRulesSearch (docid, content, blockerProfileID, ruleID) VALUES (?,?,?,?)";
 
 // What tells two rows apart: their three columns as written.
 std::string rowKey(std::string_view content, std::string_view blockerProfileID,
@@ -75,20 +91,51 @@ void bindIdentifierMatch(ParameterBinder& binder, std::string_view identifier)
     binder.text(identifierPhrase(identifier)).text(identifier);
 }
 
-StoreResult removeByIdentifier(SWDatabase& database, std::string_view sql,
-                               const std::vector<std::string>& identifiers)
+// The deletes of the rows a condition selects: their identifiers first,
+// while the rows still tell which they are, then the rows.
+std::array<std::string, 2> removalsWhere(std::string_view condition)
 {
-    return runBatch(database, sql, identifiers,
-                    [](ParameterBinder& binder, const std::string& identifier) {
-                        bindIdentifierMatch(binder, identifier);
-                    });
+    const std::string where(condition);
+    return {"DELETE FROM CustomRulesSearchIDs WHERE docid IN "
+            "(SELECT docid FROM CustomRulesSearch WHERE " +
+                where + ")",
+            "DELETE FROM CustomRulesSearch WHERE " + where};
 }
 
-// Runs `sql` once over the staged rules. An empty identifier names no rule
+template <typename Bind = decltype(kNoParameters)>
+StoreResult removeRowsWhere(SWDatabase& database, std::string_view condition,
+                            const Bind& bind = kNoParameters)
+{
+    const auto removals = removalsWhere(condition);
+    return allOf([&] { return runStatement(database, removals[0], bind); },
+                 [&] { return runStatement(database, removals[1], bind); });
+}
+
+// removeRowsWhere once for each element.
+template <typename Elements, typename Bind>
+StoreResult removeRowsWhereForEach(SWDatabase& database, std::string_view condition,
+                                   const Elements& elements, const Bind& bind)
+{
+    const auto removals = removalsWhere(condition);
+    return allOf([&] { return runBatch(database, removals[0], elements, bind); },
+                 [&] { return runBatch(database, removals[1], elements, bind); });
+}
+
+StoreResult removeByIdentifier(SWDatabase& database, std::string_view condition,
+                               const std::vector<std::string>& identifiers)
+{
+    return removeRowsWhereForEach(database, condition, identifiers,
+                                  [](ParameterBinder& binder, const std::string& identifier) {
+                                      bindIdentifierMatch(binder, identifier);
+                                  });
+}
+
+// Runs `write` once over the staged rules. An empty identifier names no rule
 // and is left out. Nothing is written when the rules cannot all be staged.
 // The first failure; the stage is cleared in any case.
+template <typename Write>
 StoreResult writeStagedRules(SWDatabase& database, const std::vector<StagedRule>& rules,
-                             std::string_view sql)
+                             const Write& write)
 {
     std::vector<StagedRule> named;
     named.reserve(rules.size());
@@ -106,7 +153,7 @@ StoreResult writeStagedRules(SWDatabase& database, const std::vector<StagedRule>
                                       binder.text(rule.ruleID).text(rule.content);
                                   });
               },
-              [&] { return runStatement(database, sql); });
+              write);
     auto cleared = runStatement(database, kClearStage);
     return written ? cleared : written;
 }
@@ -252,11 +299,25 @@ void SWSearchDatabase::reportWrite(const StoreResult& written, std::string_view 
 
 bool SWSearchDatabase::checkTables()
 {
-    if (tableExists("CustomRulesSearch")) {
+    if (tableExists("CustomRulesSearch") &&
+        (tableExists(kIdentifierTable) || addIdentifierTable())) {
         return true;
     }
     databaseLog().error("Checking " + fileName() + " tables and data failed");
     return false;
+}
+
+bool SWSearchDatabase::addIdentifierTable()
+{
+    databaseLog().debug("Database " + fileName() + " adds " + std::string(kIdentifierTable));
+    return queue()
+        .sync([&] {
+            return runTransaction(*this, [&] {
+                return allOf([&] { return runStatement(*this, kCreateIdentifierTable); },
+                             [&] { return runStatement(*this, kFillIdentifierTable); });
+            });
+        })
+        .ok();
 }
 
 CustomRuleSearch SWSearchDatabase::customRuleSearchFromRow(sqlite3_stmt* statement)
@@ -281,16 +342,16 @@ std::vector<std::string> SWSearchDatabase::searchCustomRuleIDs(std::string_view 
                                                                std::string_view blockerProfileID)
 {
     // The full-text query gives the matching rows' docids, in the index's
-    // order; their identifiers are read from the table's own content rows by
-    // docid, which is cheaper than the virtual table handing over each row's
+    // order; their identifiers are read from the identifier table by docid,
+    // which is cheaper than the virtual table handing over each row's
     // columns. Like searchCustomRulesSearch(), a query that is no full-text
     // query ends the rows quietly.
     // Rows of other profiles are passed over without copying their text.
     auto rows = queue().sync([&] {
         return queryRows(
             *this,
-            "SELECT content.c1blockerProfileID, content.c2ruleID FROM CustomRulesSearch AS found "
-            "JOIN CustomRulesSearch_content AS content ON content.docid=found.docid "
+            "SELECT ids.blockerProfileID, ids.ruleID FROM CustomRulesSearch AS found "
+            "JOIN CustomRulesSearchIDs AS ids ON ids.docid=found.docid "
             "WHERE CustomRulesSearch MATCH ? ORDER BY found.docid",
             [&](ParameterBinder& binder) { binder.text(query); },
             [&](sqlite3_stmt* statement) {
@@ -314,9 +375,7 @@ SWSearchDatabase::getCustomRulesSearch(std::string_view blockerProfileID)
 {
     return queue().sync([&] {
         return queryRows(
-            *this,
-            "SELECT * FROM CustomRulesSearch "
-            "WHERE blockerProfileID MATCH ? AND blockerProfileID=?",
+            *this, "SELECT * FROM CustomRulesSearch WHERE " + std::string(kRowsOfProfile),
             [&](ParameterBinder& binder) { bindIdentifierMatch(binder, blockerProfileID); },
             customRuleSearchFromRow);
     });
@@ -324,11 +383,44 @@ SWSearchDatabase::getCustomRulesSearch(std::string_view blockerProfileID)
 
 StoreResult SWSearchDatabase::addCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
 {
-    return runBatch(*this, kAddRow, rows, [](ParameterBinder& binder, const CustomRuleSearch& row) {
-        binder.textOrEmpty(row.content())
-            .textOrEmpty(row.blockerProfileID())
-            .textOrEmpty(row.ruleID());
+    if (rows.empty()) {
+        return {};
+    }
+    const auto lastDocid = readRows(*this, kLastDocid, kNoParameters, [](sqlite3_stmt* statement) {
+        return sqlite3_column_int64(statement, 0); // none stored: 0
     });
+    if (!lastDocid || lastDocid->empty()) {
+        return lastError();
+    }
+    // Each row takes the next docid, as the full-text table would give it,
+    // and its identifiers go beside it under the same docid.
+    struct NumberedRow {
+        sqlite3_int64 docid;
+        const CustomRuleSearch* row;
+    };
+    std::vector<NumberedRow> numbered;
+    numbered.reserve(rows.size());
+    for (const auto& row : rows) {
+        numbered.push_back({lastDocid->front() + std::ssize(numbered) + 1, &row});
+    }
+    return allOf(
+        [&] {
+            return runBatch(*this, kAddRow, numbered,
+                            [](ParameterBinder& binder, const NumberedRow& numbered) {
+                                binder.integer64(numbered.docid)
+                                    .textOrEmpty(numbered.row->content())
+                                    .textOrEmpty(numbered.row->blockerProfileID())
+                                    .textOrEmpty(numbered.row->ruleID());
+                            });
+        },
+        [&] {
+            return runBatch(*this, kAddIdentifiers, numbered,
+                            [](ParameterBinder& binder, const NumberedRow& numbered) {
+                                binder.integer64(numbered.docid)
+                                    .textOrEmpty(numbered.row->blockerProfileID())
+                                    .textOrEmpty(numbered.row->ruleID());
+                            });
+        });
 }
 
 StoreResult SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRuleSearch>& rows)
@@ -339,7 +431,8 @@ StoreResult SWSearchDatabase::updateCustomRulesSearch(const std::vector<CustomRu
         rules.push_back({row.ruleID() ? std::string_view(*row.ruleID()) : std::string_view(),
                          row.content() ? std::string_view(*row.content()) : std::string_view()});
     }
-    return writeStagedRules(*this, rules, kUpdateStagedRows);
+    // A row keeps its docid: its identifiers stay as they are.
+    return writeStagedRules(*this, rules, [&] { return runStatement(*this, kUpdateStagedRows); });
 }
 
 StoreResult
@@ -350,14 +443,16 @@ SWSearchDatabase::removeSpecificCustomRulesSearch(const std::vector<std::string>
     for (const auto& ruleID : ruleIDs) {
         rules.push_back({ruleID, {}});
     }
-    return writeStagedRules(*this, rules, kRemoveStagedRows);
+    return writeStagedRules(*this, rules,
+                            [&] { return removeRowsWhere(*this, kRowsOfStagedRules); });
 }
 
 StoreResult SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerProfileID,
                                                        const std::vector<CustomRuleSearch>& rows)
 {
     const auto stored = readRows(
-        *this, kProfileRows,
+        *this,
+        "SELECT docid, content, ruleID FROM CustomRulesSearch WHERE " + std::string(kRowsOfProfile),
         [&](ParameterBinder& binder) { bindIdentifierMatch(binder, blockerProfileID); },
         [&](sqlite3_stmt* statement) {
             return StoredRow{
@@ -396,8 +491,8 @@ StoreResult SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerP
     }
     return allOf(
         [&] {
-            return runBatch(
-                *this, kRemoveRow, removed,
+            return removeRowsWhereForEach(
+                *this, kRowOfDocid, removed,
                 [](ParameterBinder& binder, sqlite3_int64 docid) { binder.integer64(docid); });
         },
         [&] { return addCustomRulesSearch(added); });
@@ -405,29 +500,26 @@ StoreResult SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerP
 
 StoreResult SWSearchDatabase::removeCustomRuleSearch(std::string_view ruleID)
 {
-    return runStatement(*this, kRemoveRuleRows,
-                        [&](ParameterBinder& binder) { bindIdentifierMatch(binder, ruleID); });
+    return removeRowsWhere(*this, kRowsOfRule,
+                           [&](ParameterBinder& binder) { bindIdentifierMatch(binder, ruleID); });
 }
 
 StoreResult SWSearchDatabase::removeCustomRulesSearchByBlockerProfileIDs(
     const std::vector<std::string>& blockerProfileIDs)
 {
-    return removeByIdentifier(
-        *this,
-        "DELETE FROM CustomRulesSearch WHERE blockerProfileID MATCH ? AND blockerProfileID=?",
-        blockerProfileIDs);
+    return removeByIdentifier(*this, kRowsOfProfile, blockerProfileIDs);
 }
 
 StoreResult SWSearchDatabase::removeCustomRulesSearchOfOtherBlockerProfiles(
     const std::vector<std::string>& blockerProfileIDs)
 {
     // One parameter per profile kept: there are at most a few thousand.
-    std::string sql = "DELETE FROM CustomRulesSearch WHERE blockerProfileID NOT IN (";
+    std::string condition = "blockerProfileID NOT IN (";
     for (std::size_t index = 0; index < blockerProfileIDs.size(); ++index) {
-        sql += index == 0 ? "?" : ",?";
+        condition += index == 0 ? "?" : ",?";
     }
-    sql += ")";
-    return runStatement(*this, sql, [&](ParameterBinder& binder) {
+    condition += ")";
+    return removeRowsWhere(*this, condition, [&](ParameterBinder& binder) {
         for (const auto& blockerProfileID : blockerProfileIDs) {
             binder.text(blockerProfileID);
         }
@@ -436,7 +528,8 @@ StoreResult SWSearchDatabase::removeCustomRulesSearchOfOtherBlockerProfiles(
 
 StoreResult SWSearchDatabase::removeAllCustomRulesSearch()
 {
-    return runStatement(*this, "DELETE FROM CustomRulesSearch");
+    return allOf([&] { return runStatement(*this, "DELETE FROM CustomRulesSearchIDs"); },
+                 [&] { return runStatement(*this, "DELETE FROM CustomRulesSearch"); });
 }
 
 } // namespace qm

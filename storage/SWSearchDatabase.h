@@ -47,6 +47,9 @@ public:
     SWSearchDatabase(const SWSearchDatabase&) = delete;
     SWSearchDatabase& operator=(const SWSearchDatabase&) = delete;
 
+    // Whether the full-text table is there; a file without the identifier
+    // table that searches read gets it first, filled from the rows. A file
+    // that cannot get it fails the check.
     bool checkTables() override;
 
     // The rows matching a full-text query, in the index's order: every
@@ -129,6 +132,9 @@ public:
     static CustomRuleSearch customRuleSearchFromRow(sqlite3_stmt* statement);
 
 private:
+    // Makes the identifier table from the rows, in one transaction, on
+    // queue(); whether it is there.
+    bool addIdentifierTable();
     std::filesystem::path unfinishedMarker() const;
     // Whether the file is gone; a failure is logged.
     bool removeUnfinishedMarker() const;

@@ -187,13 +187,15 @@ Strings allRows(SWSearchDatabase& store)
     return rows;
 }
 
+std::vector<CustomRuleSearch> sharedTokenRows()
+{
+    return {row("one", "p1", "10"),  row("two", "p1", "10-11"), row("three", "p1", "11 10"),
+            row("four", "p2", "12"), row("five", "p2", "10"),   row("six", "p2", std::nullopt)};
+}
+
 void addSharedTokenRows(SWSearchDatabase& store)
 {
-    inTransaction(store, [&] {
-        EXPECT_STORED(store.addCustomRulesSearch(
-            {row("one", "p1", "10"), row("two", "p1", "10-11"), row("three", "p1", "11 10"),
-             row("four", "p2", "12"), row("five", "p2", "10"), row("six", "p2", std::nullopt)}));
-    });
+    inTransaction(store, [&] { EXPECT_STORED(store.addCustomRulesSearch(sharedTokenRows())); });
 }
 
 TEST_F(SWSearchDatabaseTest, RemovingManyRulesLeavesWhatRemovingEachDid)
@@ -278,22 +280,90 @@ TEST_F(SWSearchDatabaseTest, ReplacingAProfilesRowsLeavesWhatRemovingAndAddingTh
     }
 }
 
-// The full-text index's segments: any row written adds one.
-std::string indexSegments(SWSearchDatabase& store)
+// The first column of the query's one row, read on the store's connection.
+std::string queryText(SWSearchDatabase& store, const char* sql)
 {
-    std::string segments;
+    std::string text;
     store.queue().sync([&] {
         sqlite3_exec(
-            store.connection(),
-            "SELECT group_concat(level || '.' || idx || ':' || hex(root), ' ') "
-            "FROM CustomRulesSearch_segdir",
+            store.connection(), sql,
             [](void* out, int, char** values, char**) {
                 *static_cast<std::string*>(out) = values[0] ? values[0] : "";
                 return 0;
             },
-            &segments, nullptr);
+            &text, nullptr);
     });
-    return segments;
+    return text;
+}
+
+// The full-text index's segments: any row written adds one.
+std::string indexSegments(SWSearchDatabase& store)
+{
+    return queryText(store, "SELECT group_concat(level || '.' || idx || ':' || hex(root), ' ') "
+                            "FROM CustomRulesSearch_segdir");
+}
+
+// Every full-text row's docid and identifiers, and the same as the
+// identifier table searches read holds them.
+std::pair<std::string, std::string> identifiersOfRowsAndOfTheirTable(SWSearchDatabase& store)
+{
+    const auto identifiers = [&](const std::string& table) {
+        const std::string sql = "SELECT group_concat(docid || ':' || blockerProfileID || ':' || "
+                                "ruleID, ' ') FROM (SELECT docid, blockerProfileID, ruleID FROM " +
+                                table + " ORDER BY docid)";
+        return queryText(store, sql.c_str());
+    };
+    return {identifiers("CustomRulesSearch"), identifiers("CustomRulesSearchIDs")};
+}
+
+TEST_F(SWSearchDatabaseTest, TheIdentifierTableFollowsEveryWrite)
+{
+    SWSearchDatabase store;
+    const std::vector<std::pair<std::string, std::function<void()>>> writes = {
+        {"add", [&] { EXPECT_STORED(store.addCustomRulesSearch(sharedTokenRows())); }},
+        {"update", [&] { EXPECT_STORED(store.updateCustomRulesSearch({row("ten", "p1", "10")})); }},
+        {"remove one rule", [&] { EXPECT_STORED(store.removeCustomRuleSearch("11 10")); }},
+        {"remove rules", [&] { EXPECT_STORED(store.removeSpecificCustomRulesSearch({"10-11"})); }},
+        {"replace a profile's rows",
+         [&] {
+             EXPECT_STORED(store.replaceCustomRulesSearch(
+                 "p1", {row("ten", "p1", "10"), row("new", "p1", "13")}));
+         }},
+        {"remove a profile",
+         [&] { EXPECT_STORED(store.removeCustomRulesSearchByBlockerProfileIDs({"p2"})); }},
+        {"add again", [&] { EXPECT_STORED(store.addCustomRulesSearch(sharedTokenRows())); }},
+        {"remove other profiles",
+         [&] { EXPECT_STORED(store.removeCustomRulesSearchOfOtherBlockerProfiles({"p2"})); }},
+        {"remove all", [&] { EXPECT_STORED(store.removeAllCustomRulesSearch()); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        inTransaction(store, write);
+        const auto [ofRows, ofTable] = identifiersOfRowsAndOfTheirTable(store);
+        EXPECT_EQ(ofTable, ofRows);
+        EXPECT_EQ(ofRows.empty(), name == "remove all");
+    }
+}
+
+TEST_F(SWSearchDatabaseTest, AFileWithoutTheIdentifierTableGetsItFromItsRows)
+{
+    {
+        SWSearchDatabase store;
+        addSharedTokenRows(store);
+    }
+    ASSERT_EQ(qmtest::runSql(searchFile(), "DROP TABLE CustomRulesSearchIDs;"), std::nullopt);
+    platform::LogCapture log;
+
+    SWSearchDatabase store;
+
+    EXPECT_FALSE(store.restored());
+    EXPECT_EQ(databaseMessages(log), Strings{"Database search adds CustomRulesSearchIDs"});
+    EXPECT_EQ(store.searchCustomRuleIDs("one", "p1"), Strings{"10"});
+    EXPECT_EQ(store.searchCustomRuleIDs("five", "p2"), Strings{"10"});
+    // Rows written now reach the table as well.
+    inTransaction(store,
+                  [&] { EXPECT_STORED(store.addCustomRulesSearch({row("seven", "p1", "14")})); });
+    EXPECT_EQ(store.searchCustomRuleIDs("seven", "p1"), Strings{"14"});
 }
 
 TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)

@@ -43,9 +43,9 @@ constexpr const char* kUpdateStagedRows =
 
 // Each full-text row's identifiers by docid, written beside the rows: a
 // search reads its hits' identifiers here instead of from the full-text
-// content rows, which hold each rule's text as well. A file without the table
-// (the template, a file of an earlier layout) gets it, filled from the rows,
-// when the store opens.
+// content rows, which hold each rule's text as well. A file of an earlier
+// version gets the template's table, filled from the rows, when the store
+// opens.
 constexpr std::string_view kIdentifierTable = "CustomRulesSearchIDs";
 constexpr const char* kCreateIdentifierTable =
     "CREATE TABLE CustomRulesSearchIDs "

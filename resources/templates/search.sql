@@ -7,3 +7,8 @@ CREATE VIRTUAL TABLE CustomRulesSearch USING fts4 (
     ruleID,
     tokenize=unicode61
 );
+
+-- Each full-text row's identifiers by docid, written with the row: a search
+-- reads its hits' identifiers here rather than from the rows' text. The store
+-- makes it, from the rows, in a file of an earlier version.
+CREATE TABLE CustomRulesSearchIDs (docid INTEGER PRIMARY KEY, blockerProfileID TEXT, ruleID TEXT);

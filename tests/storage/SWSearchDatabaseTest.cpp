@@ -1,6 +1,7 @@
 #include "storage/SWSearchDatabase.h"
 
 #include "StorageTestSupport.h"
+#include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "support/ChildTestProcess.h"
 #include "support/ScopedEnvironment.h"
@@ -345,6 +346,28 @@ TEST_F(SWSearchDatabaseTest, TheIdentifierTableFollowsEveryWrite)
     }
 }
 
+constexpr const char* kIdentifierTableSql =
+    "SELECT sql FROM sqlite_master WHERE name='CustomRulesSearchIDs'";
+
+// How the bundle's search template defines the identifier table.
+std::string identifierTableOfTheTemplate()
+{
+    const auto file = platform::Bundle::resourceDirectory() / "search";
+    sqlite3* connection = nullptr;
+    std::string sql;
+    if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_exec(
+            connection, kIdentifierTableSql,
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &sql, nullptr);
+    }
+    sqlite3_close(connection);
+    return sql;
+}
+
 TEST_F(SWSearchDatabaseTest, AFileWithoutTheIdentifierTableGetsItFromItsRows)
 {
     {
@@ -358,6 +381,8 @@ TEST_F(SWSearchDatabaseTest, AFileWithoutTheIdentifierTableGetsItFromItsRows)
 
     EXPECT_FALSE(store.restored());
     EXPECT_EQ(databaseMessages(log), Strings{"Database search adds CustomRulesSearchIDs"});
+    EXPECT_EQ(queryText(store, kIdentifierTableSql), identifierTableOfTheTemplate());
+    EXPECT_FALSE(identifierTableOfTheTemplate().empty());
     EXPECT_EQ(store.searchCustomRuleIDs("one", "p1"), Strings{"10"});
     EXPECT_EQ(store.searchCustomRuleIDs("five", "p2"), Strings{"10"});
     // Rows written now reach the table as well.

@@ -159,6 +159,8 @@ TEST(StoreTemplatesTest, SearchMatchesHostsIdentifiersAndEveryTerm)
     const Template search(copy);
     EXPECT_EQ(search.columns("CustomRulesSearch"),
               (Names{"content", "blockerProfileID", "ruleID"}));
+    EXPECT_EQ(search.columns("CustomRulesSearchIDs"),
+              (Names{"docid", "blockerProfileID", "ruleID"}));
 
     const auto ruleIDs = [&](const std::string& where) {
         return search.column("SELECT ruleID FROM CustomRulesSearch WHERE " + where);

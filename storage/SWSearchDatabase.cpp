@@ -20,9 +20,15 @@ namespace {
 
 constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.SearchDatabaseQueue";
 
-// Conditions on CustomRulesSearch of the rows a removal takes.
-constexpr std::string_view kRowsOfRule = "ruleID MATCH ? AND ruleID=?";
-constexpr std::string_view kRowsOfProfile = "blockerProfileID MATCH ? AND blockerProfileID=?";
+// Which rows a removal takes: a condition on CustomRulesSearch. One without
+// a full-text match holds for the identifier table's own columns as well,
+// which are read faster than the full-text rows.
+struct RowCondition {
+    std::string_view where;
+    bool matchesText = false;
+};
+constexpr RowCondition kRowsOfRule{"ruleID MATCH ? AND ruleID=?", true};
+constexpr RowCondition kRowsOfProfile{"blockerProfileID MATCH ? AND blockerProfileID=?", true};
 
 // The rules of one set-based write, kept by the connection: a rule's row
 // (the last given for it) and its new content, if any.
@@ -30,8 +36,7 @@ constexpr const char* kCreateStage = "CREATE TEMP TABLE IF NOT EXISTS SearchRule
                                      "(ruleID TEXT PRIMARY KEY, content TEXT) WITHOUT ROWID";
 constexpr const char* kClearStage = "DELETE FROM temp.SearchRuleStage";
 constexpr const char* kStageRule = "INSERT OR REPLACE INTO temp.SearchRuleStage VALUES (?,?)";
-constexpr std::string_view kRowsOfStagedRules =
-    "ruleID IN (SELECT ruleID FROM temp.SearchRuleStage)";
+constexpr RowCondition kRowsOfStagedRules{"ruleID IN (SELECT ruleID FROM temp.SearchRuleStage)"};
 // Rows whose text is already the staged one are left alone: rewriting a
 // full-text row tokenises it twice.
 constexpr const char* kUpdateStagedRows =
@@ -56,7 +61,7 @@ constexpr const char* kFillIdentifierTable =
 constexpr const char* kLastDocid = "SELECT max(docid) FROM CustomRulesSearch_content";
 constexpr const char* kAddIdentifiers = "INSERT INTO CustomRulesSearchIDs VALUES (?,?,?)";
 
-constexpr std::string_view kRowOfDocid = "docid=?";
+constexpr RowCondition kRowOfDocid{"docid=?"};
 constexpr const char* kAddRow =
     "INSERT INTO CustomRulesSearch (docid, content, blockerProfileID, ruleID) VALUES (?,?,?,?)";
 
@@ -93,17 +98,18 @@ void bindIdentifierMatch(ParameterBinder& binder, std::string_view identifier)
 
 // The deletes of the rows a condition selects: their identifiers first,
 // while the rows still tell which they are, then the rows.
-std::array<std::string, 2> removalsWhere(std::string_view condition)
+std::array<std::string, 2> removalsWhere(const RowCondition& condition)
 {
-    const std::string where(condition);
-    return {"DELETE FROM CustomRulesSearchIDs WHERE docid IN "
-            "(SELECT docid FROM CustomRulesSearch WHERE " +
-                where + ")",
+    const std::string where(condition.where);
+    return {condition.matchesText ? "DELETE FROM CustomRulesSearchIDs WHERE docid IN "
+                                    "(SELECT docid FROM CustomRulesSearch WHERE " +
+                                        where + ")"
+                                  : "DELETE FROM CustomRulesSearchIDs WHERE " + where,
             "DELETE FROM CustomRulesSearch WHERE " + where};
 }
 
 template <typename Bind = decltype(kNoParameters)>
-StoreResult removeRowsWhere(SWDatabase& database, std::string_view condition,
+StoreResult removeRowsWhere(SWDatabase& database, const RowCondition& condition,
                             const Bind& bind = kNoParameters)
 {
     const auto removals = removalsWhere(condition);
@@ -113,7 +119,7 @@ StoreResult removeRowsWhere(SWDatabase& database, std::string_view condition,
 
 // removeRowsWhere once for each element.
 template <typename Elements, typename Bind>
-StoreResult removeRowsWhereForEach(SWDatabase& database, std::string_view condition,
+StoreResult removeRowsWhereForEach(SWDatabase& database, const RowCondition& condition,
                                    const Elements& elements, const Bind& bind)
 {
     const auto removals = removalsWhere(condition);
@@ -121,7 +127,7 @@ StoreResult removeRowsWhereForEach(SWDatabase& database, std::string_view condit
                  [&] { return runBatch(database, removals[1], elements, bind); });
 }
 
-StoreResult removeByIdentifier(SWDatabase& database, std::string_view condition,
+StoreResult removeByIdentifier(SWDatabase& database, const RowCondition& condition,
                                const std::vector<std::string>& identifiers)
 {
     return removeRowsWhereForEach(database, condition, identifiers,
@@ -375,7 +381,7 @@ SWSearchDatabase::getCustomRulesSearch(std::string_view blockerProfileID)
 {
     return queue().sync([&] {
         return queryRows(
-            *this, "SELECT * FROM CustomRulesSearch WHERE " + std::string(kRowsOfProfile),
+            *this, "SELECT * FROM CustomRulesSearch WHERE " + std::string(kRowsOfProfile.where),
             [&](ParameterBinder& binder) { bindIdentifierMatch(binder, blockerProfileID); },
             customRuleSearchFromRow);
     });
@@ -452,7 +458,8 @@ StoreResult SWSearchDatabase::replaceCustomRulesSearch(std::string_view blockerP
 {
     const auto stored = readRows(
         *this,
-        "SELECT docid, content, ruleID FROM CustomRulesSearch WHERE " + std::string(kRowsOfProfile),
+        "SELECT docid, content, ruleID FROM CustomRulesSearch WHERE " +
+            std::string(kRowsOfProfile.where),
         [&](ParameterBinder& binder) { bindIdentifierMatch(binder, blockerProfileID); },
         [&](sqlite3_stmt* statement) {
             return StoredRow{
@@ -519,7 +526,7 @@ StoreResult SWSearchDatabase::removeCustomRulesSearchOfOtherBlockerProfiles(
         condition += index == 0 ? "?" : ",?";
     }
     condition += ")";
-    return removeRowsWhere(*this, condition, [&](ParameterBinder& binder) {
+    return removeRowsWhere(*this, {condition}, [&](ParameterBinder& binder) {
         for (const auto& blockerProfileID : blockerProfileIDs) {
             binder.text(blockerProfileID);
         }

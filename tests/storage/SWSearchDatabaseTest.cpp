@@ -281,20 +281,24 @@ TEST_F(SWSearchDatabaseTest, ReplacingAProfilesRowsLeavesWhatRemovingAndAddingTh
     }
 }
 
-// The first column of the query's one row, read on the store's connection.
-std::string queryText(SWSearchDatabase& store, const char* sql)
+// The first column of the query's one row on the connection.
+std::string queryText(sqlite3* connection, const char* sql)
 {
     std::string text;
-    store.queue().sync([&] {
-        sqlite3_exec(
-            store.connection(), sql,
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-                return 0;
-            },
-            &text, nullptr);
-    });
+    sqlite3_exec(
+        connection, sql,
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &text, nullptr);
     return text;
+}
+
+// The same, read on the store's connection.
+std::string queryText(SWSearchDatabase& store, const char* sql)
+{
+    return store.queue().sync([&] { return queryText(store.connection(), sql); });
 }
 
 // The full-text index's segments: any row written adds one.
@@ -356,13 +360,7 @@ std::string identifierTableOfTheTemplate()
     sqlite3* connection = nullptr;
     std::string sql;
     if (sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_exec(
-            connection, kIdentifierTableSql,
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-                return 0;
-            },
-            &sql, nullptr);
+        sql = queryText(connection, kIdentifierTableSql);
     }
     sqlite3_close(connection);
     return sql;

@@ -85,7 +85,7 @@ void postActivations(const QApplication& application)
 
 int main(int argc, char** argv)
 {
-    platform::useOneAllocationArena();
+    platform::setUpHeapForBursts();
     platform::ignoreFileSizeLimitSignal();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));

@@ -40,7 +40,7 @@ namespace {
 constexpr std::int64_t kRuleCount = 50'000;
 
 // The process's heap as the program sets it, before any thread starts.
-[[maybe_unused]] const bool kOneAllocationArena = (platform::useOneAllocationArena(), true);
+[[maybe_unused]] const bool kHeapForBursts = (platform::setUpHeapForBursts(), true);
 
 // The benchmark runs with sync off: nothing is journalled.
 class SyncOff final : public qm::SyncService {

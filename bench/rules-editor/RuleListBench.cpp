@@ -322,7 +322,7 @@ BENCHMARK(BM_SearchGrowth)
 
 int main(int argc, char** argv)
 {
-    // As the program sets its process up: the work queue's rules come from the main heap.
-    platform::useOneAllocationArena();
+    // As the program sets its process up: its heap.
+    platform::setUpHeapForBursts();
     return qmbench::runOffscreenBenchmarks(argc, argv, SharedPage::reset);
 }

@@ -7,12 +7,15 @@
 #include "extensions/toolbar/SafariExtensionHandler.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
+#include "platform/ProcessMemory.h"
 #include "platform/safari/SafariExtensionRuntime.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // It writes rule lists when a blocker is switched here.
+    platform::setUpHeapForBursts();
     // Its own container, so its settings are not the main application's.
     platform::Bundle::setIdentifier(platform::Bundle::kToolbarIdentifier);
     if (!platform::requireBrowserWindow()) {

@@ -385,8 +385,8 @@ void drive()
 
 int main()
 {
-    // The process set up as the application's: one heap for every thread.
-    platform::useOneAllocationArena();
+    // The process set up as the application's: its heap.
+    platform::setUpHeapForBursts();
     platform::ignoreFileSizeLimitSignal();
     drive();
     endProcess();

@@ -14,7 +14,6 @@
 #include "compiler/RuleListWriter.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
-#include "platform/ProcessMemory.h"
 #include "platform/Subprocess.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
@@ -26,9 +25,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// The process's heap as the programs that write lists set it.
-[[maybe_unused]] const bool kHeapForBursts = (platform::setUpHeapForBursts(), true);
 
 using qm::BlockerAction;
 using qm::SWProfileRule;

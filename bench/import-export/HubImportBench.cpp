@@ -19,7 +19,6 @@
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/MainQueue.h"
-#include "platform/ProcessMemory.h"
 #include "storage/FileHandler.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -38,9 +37,6 @@
 namespace {
 
 constexpr std::int64_t kRuleCount = 50'000;
-
-// The process's heap as the program sets it, before any thread starts.
-[[maybe_unused]] const bool kHeapForBursts = (platform::setUpHeapForBursts(), true);
 
 // The benchmark runs with sync off: nothing is journalled.
 class SyncOff final : public qm::SyncService {

@@ -22,7 +22,6 @@
 #include "app/rules-editor/RuleSearch.h"
 #include "app/rules-editor/StoreEditorHub.h"
 #include "app/rules-editor/core/ListMenuValidation.h"
-#include "platform/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -322,7 +321,5 @@ BENCHMARK(BM_SearchGrowth)
 
 int main(int argc, char** argv)
 {
-    // As the program sets its process up: its heap.
-    platform::setUpHeapForBursts();
     return qmbench::runOffscreenBenchmarks(argc, argv, SharedPage::reset);
 }

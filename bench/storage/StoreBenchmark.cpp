@@ -9,7 +9,6 @@
 #include "BenchmarkRules.h"
 #include "SideBySide.h"
 #include "StoreSetUp.h"
-#include "platform/ProcessMemory.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
@@ -25,9 +24,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// The process's heap as the application sets it.
-[[maybe_unused]] const bool kHeapForBursts = (platform::setUpHeapForBursts(), true);
 
 constexpr std::int64_t kRuleCount = 50'000;
 constexpr const char* kProfileID = "a1b2c3d4e5";

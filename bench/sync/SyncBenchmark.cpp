@@ -18,7 +18,6 @@
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 #include "platform/Bundle.h"
-#include "platform/ProcessMemory.h"
 #include "platform/cloudkit/CloudServer.h"
 #include "platform/cloudkit/CloudSession.h"
 #include "platform/cloudkit/SqliteBackend.h"
@@ -35,9 +34,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// The process's heap as the application sets it.
-[[maybe_unused]] const bool kHeapForBursts = (platform::setUpHeapForBursts(), true);
 
 constexpr int kProfiles = 50;
 constexpr std::int64_t kRulesPerProfile = 200;

@@ -21,9 +21,10 @@ std::optional<std::string> nonEmptyText(const nlohmann::json& object, const char
 
 } // namespace
 
-CKRecord::CKRecord(std::string recordType, CKRecordID recordID)
+CKRecord::CKRecord(std::string recordType, CKRecordID recordID, Fields fields)
     : m_recordType(std::move(recordType))
     , m_recordID(std::move(recordID))
+    , m_fields(std::move(fields))
 {
 }
 

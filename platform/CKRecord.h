@@ -42,7 +42,7 @@ class CKRecord {
 public:
     using Fields = std::map<std::string, CKRecordValue, std::less<>>;
 
-    CKRecord(std::string recordType, CKRecordID recordID);
+    CKRecord(std::string recordType, CKRecordID recordID, Fields fields = {});
 
     const std::string& recordType() const { return m_recordType; }
     const CKRecordID& recordID() const { return m_recordID; }

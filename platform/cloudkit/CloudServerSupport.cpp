@@ -61,11 +61,8 @@ std::optional<Record> storedRecord(const StoredRecord& stored)
     if (!fields) {
         return std::nullopt;
     }
-    Record record(stored.recordType, stored.recordID);
+    Record record(stored.recordType, stored.recordID, std::move(*fields));
     record.setRecordChangeTag(changeTag(stored.changeNumber));
-    for (auto& [key, value] : *fields) {
-        record.setObject(key, std::move(value));
-    }
     return record;
 }
 

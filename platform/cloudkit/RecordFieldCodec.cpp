@@ -4,6 +4,7 @@
 #include "platform/cloudkit/HexText.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace platform::ck {
@@ -44,35 +45,192 @@ std::optional<json> encodeValue(const CKRecordValue& value)
     return std::visit(Encoder{}, value);
 }
 
-std::optional<CKRecordValue> decodeValue(const json& tagged)
-{
-    if (!tagged.is_object() || tagged.size() != 1) {
-        return std::nullopt;
+// A reader of the stored fields that builds them while it parses: no
+// document, no copy. It refuses anything but the tagged form.
+class TaggedFieldsReader {
+public:
+    bool null() { return false; }
+    bool boolean(bool) { return false; }
+
+    bool number_integer(json::number_integer_t integer)
+    {
+        if (m_at != At::tagValue) {
+            return false;
+        }
+        if (m_tag == Tag::int64) {
+            return take(std::int64_t{integer});
+        }
+        return m_tag == Tag::real && take(static_cast<double>(integer));
     }
-    const auto entry = tagged.begin();
-    const auto& tag = entry.key();
-    const auto& value = entry.value();
-    if (tag == "string" && value.is_string()) {
-        return value.get<std::string>();
+
+    bool number_unsigned(json::number_unsigned_t integer)
+    {
+        if (integer >
+            static_cast<json::number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
+            return m_at == At::tagValue && m_tag == Tag::real && take(static_cast<double>(integer));
+        }
+        return number_integer(static_cast<json::number_integer_t>(integer));
     }
-    if (tag == "int64" && value.is_number_integer()) {
-        return value.get<std::int64_t>();
+
+    bool number_float(json::number_float_t real, const std::string&)
+    {
+        return m_at == At::tagValue && m_tag == Tag::real && take(real);
     }
-    if (tag == "double" && value.is_number()) {
-        return value.get<double>();
+
+    bool string(std::string& text)
+    {
+        if (m_at == At::referencePart) {
+            auto& part = m_referencePart == ReferencePart::name ? m_reference.recordName
+                                                                : m_reference.zoneName;
+            part = std::move(text);
+            m_at = At::inReference;
+            return true;
+        }
+        if (m_at != At::tagValue) {
+            return false;
+        }
+        if (m_tag == Tag::text) {
+            return take(std::move(text));
+        }
+        if (m_tag == Tag::bytes) {
+            auto bytes = bytesFromHex(text);
+            return bytes && take(std::move(*bytes));
+        }
+        return false;
     }
-    if (tag == "reference" && value.is_object() && value.size() == 2 && value.contains("name") &&
-        value.contains("zone") && value.at("name").is_string() && value.at("zone").is_string()) {
-        return CKReference{
-            {value.at("name").get<std::string>(), value.at("zone").get<std::string>()}};
-    }
-    if (tag == "bytes" && value.is_string()) {
-        if (auto bytes = bytesFromHex(value.get_ref<const std::string&>())) {
-            return std::move(*bytes);
+
+    bool binary(json::binary_t&) { return false; }
+    bool start_array(std::size_t) { return false; }
+    bool end_array() { return false; }
+
+    bool start_object(std::size_t)
+    {
+        switch (m_at) {
+        case At::start:
+            m_at = At::inFields;
+            return true;
+        case At::fieldValue:
+            m_at = At::inTagged;
+            return true;
+        case At::tagValue:
+            if (m_tag != Tag::reference) {
+                return false;
+            }
+            m_reference = {};
+            m_seenParts = 0;
+            m_at = At::inReference;
+            return true;
+        default:
+            return false;
         }
     }
-    return std::nullopt;
-}
+
+    bool key(std::string& name)
+    {
+        switch (m_at) {
+        case At::inFields:
+            m_key = std::move(name);
+            m_at = At::fieldValue;
+            return true;
+        case At::inTagged:
+            m_tag = tagNamed(name);
+            m_at = At::tagValue;
+            return m_tag != Tag::unknown;
+        case At::inReference:
+            return referenceKey(name);
+        default:
+            return false;
+        }
+    }
+
+    bool end_object()
+    {
+        switch (m_at) {
+        case At::inFields:
+            m_at = At::end;
+            return true;
+        case At::tagged:
+            m_fields.insert_or_assign(std::move(m_key), std::move(m_value));
+            m_at = At::inFields;
+            return true;
+        case At::inReference:
+            return m_seenParts == kBothParts && take(CKReference{std::move(m_reference)});
+        default:
+            return false;
+        }
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+    {
+        return false;
+    }
+
+    std::optional<Record::Fields> fields() &&
+    {
+        return m_at == At::end ? std::optional(std::move(m_fields)) : std::nullopt;
+    }
+
+private:
+    enum class At {
+        start,
+        inFields,      // between fields
+        fieldValue,    // after a field's key
+        inTagged,      // in a field's value, before its tag
+        tagValue,      // after the tag
+        inReference,   // in a reference, between its parts
+        referencePart, // after a reference part's key
+        tagged,        // after the tagged value, before the end of its object
+        end,
+    };
+    enum class Tag { unknown, text, int64, real, reference, bytes };
+    enum class ReferencePart { name, zone };
+    static constexpr unsigned kBothParts = 0b11;
+
+    static Tag tagNamed(std::string_view name)
+    {
+        static constexpr std::pair<std::string_view, Tag> kTags[] = {
+            {"string", Tag::text},         {"int64", Tag::int64}, {"double", Tag::real},
+            {"reference", Tag::reference}, {"bytes", Tag::bytes},
+        };
+        for (const auto& [tagName, tag] : kTags) {
+            if (name == tagName) {
+                return tag;
+            }
+        }
+        return Tag::unknown;
+    }
+
+    bool referenceKey(std::string_view name)
+    {
+        if (name != "name" && name != "zone") {
+            return false;
+        }
+        m_referencePart = name == "name" ? ReferencePart::name : ReferencePart::zone;
+        const unsigned bit = 1U << static_cast<unsigned>(m_referencePart);
+        if (m_seenParts & bit) {
+            return false;
+        }
+        m_seenParts |= bit;
+        m_at = At::referencePart;
+        return true;
+    }
+
+    bool take(CKRecordValue value)
+    {
+        m_value = std::move(value);
+        m_at = At::tagged;
+        return true;
+    }
+
+    At m_at = At::start;
+    Tag m_tag = Tag::unknown;
+    std::string m_key;
+    CKRecordValue m_value;
+    CKRecordID m_reference;
+    ReferencePart m_referencePart = ReferencePart::name;
+    unsigned m_seenParts = 0;
+    Record::Fields m_fields;
+};
 
 } // namespace
 
@@ -94,19 +252,11 @@ std::optional<std::string> encodeRecordFields(const Record::Fields& fields)
 
 std::optional<Record::Fields> decodeRecordFields(std::string_view text)
 {
-    const auto object = json::parse(text, nullptr, false);
-    if (!object.is_object()) {
+    TaggedFieldsReader reader;
+    if (!json::sax_parse(text, &reader)) {
         return std::nullopt;
     }
-    Record::Fields fields;
-    for (const auto& [key, tagged] : object.items()) {
-        auto value = decodeValue(tagged);
-        if (!value) {
-            return std::nullopt;
-        }
-        fields.emplace(key, std::move(*value));
-    }
-    return fields;
+    return std::move(reader).fields();
 }
 
 } // namespace platform::ck

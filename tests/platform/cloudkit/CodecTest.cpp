@@ -33,6 +33,21 @@ TEST(RecordFieldCodecTest, KeepsEveryKindAndLeavesNoneOut)
     EXPECT_TRUE(std::signbit(std::get<double>(decoded->at("negativeZero"))));
 }
 
+TEST(RecordFieldCodecTest, ReadsNumbersByTheirTag)
+{
+    const auto decoded = decodeRecordFields(
+        R"({"whole": {"double": 2}, "large": {"double": 18446744073709551615},
+            "max": {"int64": 9223372036854775807}, "negative": {"int64": -3}})");
+    ASSERT_TRUE(decoded);
+    const Record::Fields expected{
+        {"whole", 2.0},
+        {"large", 18446744073709551615.0},
+        {"max", std::numeric_limits<std::int64_t>::max()},
+        {"negative", std::int64_t{-3}},
+    };
+    EXPECT_EQ(*decoded, expected);
+}
+
 TEST(RecordFieldCodecTest, RefusesWhatItCannotKeep)
 {
     const std::vector<std::pair<std::string, platform::CKRecordValue>> values = {
@@ -48,7 +63,12 @@ TEST(RecordFieldCodecTest, RefusesWhatItCannotKeep)
     for (const char* text :
          {"", "[]", R"({"a": 1})", R"({"a": {"int64": 1.5}})", R"({"a": {"string": 1}})",
           R"({"a": {"bytes": "abc"}})", R"({"a": {"int64": 1, "double": 1.0}})",
-          R"({"a": {"reference": {"name": "p"}}})", R"({"a": {"kind": 1}})"}) {
+          R"({"a": {"reference": {"name": "p"}}})", R"({"a": {"kind": 1}})", R"({"a": {}})",
+          R"({"a": [1]})", R"({"a": {"double": null}})", R"({"a": {"int64": 9223372036854775808}})",
+          R"({"a": {"string": "x"})", R"({"a": {"string": "x"}} {})",
+          R"({"a": {"int64": 1}, "b": 2})", R"({"a": {"reference": {"name": "p", "zone": 1}}})",
+          R"({"a": {"reference": {"name": "p", "name": "q"}}})",
+          R"({"a": {"reference": {"name": "p", "zone": "z", "other": "o"}}})"}) {
         EXPECT_FALSE(decodeRecordFields(text)) << text;
     }
 }

@@ -80,9 +80,7 @@ public:
     bool string(std::string& text)
     {
         if (m_at == At::referencePart) {
-            auto& part = m_referencePart == ReferencePart::name ? m_reference.recordName
-                                                                : m_reference.zoneName;
-            part = std::move(text);
+            *m_referencePart = std::move(text);
             m_at = At::inReference;
             return true;
         }
@@ -116,8 +114,8 @@ public:
             if (m_tag != Tag::reference) {
                 return false;
             }
-            m_reference = {};
-            m_seenParts = 0;
+            m_referenceName.reset();
+            m_referenceZone.reset();
             m_at = At::inReference;
             return true;
         default:
@@ -154,7 +152,8 @@ public:
             m_at = At::inFields;
             return true;
         case At::inReference:
-            return m_seenParts == kBothParts && take(CKReference{std::move(m_reference)});
+            return m_referenceName && m_referenceZone &&
+                   take(CKReference{{std::move(*m_referenceName), std::move(*m_referenceZone)}});
         default:
             return false;
         }
@@ -183,8 +182,6 @@ private:
         end,
     };
     enum class Tag { unknown, text, int64, real, reference, bytes };
-    enum class ReferencePart { name, zone };
-    static constexpr unsigned kBothParts = 0b11;
 
     static Tag tagNamed(std::string_view name)
     {
@@ -200,17 +197,15 @@ private:
         return Tag::unknown;
     }
 
+    // False for another key or one given twice.
     bool referenceKey(std::string_view name)
     {
-        if (name != "name" && name != "zone") {
+        m_referencePart = name == "name"   ? &m_referenceName
+                          : name == "zone" ? &m_referenceZone
+                                           : nullptr;
+        if (!m_referencePart || *m_referencePart) {
             return false;
         }
-        m_referencePart = name == "name" ? ReferencePart::name : ReferencePart::zone;
-        const unsigned bit = 1U << static_cast<unsigned>(m_referencePart);
-        if (m_seenParts & bit) {
-            return false;
-        }
-        m_seenParts |= bit;
         m_at = At::referencePart;
         return true;
     }
@@ -226,9 +221,9 @@ private:
     Tag m_tag = Tag::unknown;
     std::string m_key;
     CKRecordValue m_value;
-    CKRecordID m_reference;
-    ReferencePart m_referencePart = ReferencePart::name;
-    unsigned m_seenParts = 0;
+    std::optional<std::string> m_referenceName;
+    std::optional<std::string> m_referenceZone;
+    std::optional<std::string>* m_referencePart = nullptr;
     Record::Fields m_fields;
 };
 

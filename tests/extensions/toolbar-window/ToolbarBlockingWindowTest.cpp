@@ -137,9 +137,12 @@ TEST_P(ToolbarUnblockingTest, TheAdImageLoadsOnceThePageReloads)
     EXPECT_TRUE(eventually([&] { return adImageRequested(); }));
     EXPECT_EQ(requestsFor(kPage), 1u);
 
-    const auto item = m_browser.toolbarItem(*m_window);
-    EXPECT_EQ(item["image"], c.image);
-    EXPECT_TRUE(item["badge"].is_null());
+    // The item follows the reloaded page's reports, which may come after its load.
+    Json item;
+    EXPECT_TRUE(eventually([&] {
+        item = m_browser.toolbarItem(*m_window);
+        return item["image"] == c.image && item["badge"].is_null();
+    })) << item.dump();
     EXPECT_EQ(qm::GroupDefaults::open()->blockingStatus(), c.blockingStatus);
 }
 

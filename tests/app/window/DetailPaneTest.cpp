@@ -2,6 +2,7 @@
 #include "app/core/AppNotifications.h"
 #include "app/core/NotificationRecords.h"
 #include "app/window/DetailViewController.h"
+#include "platform/DelayedDispatch.h"
 #include "platform/MainQueue.h"
 
 #include <QLabel>
@@ -14,7 +15,6 @@ namespace {
 using qm::CurrentScene;
 using qmtest::NotificationRecorder;
 using qmtest::waitUntil;
-using namespace std::chrono_literals;
 
 // Posts as another thread does (the rule queue, the set-up queue).
 void postFromAnotherThread(const std::string& name, platform::PlistDictionary userInfo = {})
@@ -22,19 +22,27 @@ void postFromAnotherThread(const std::string& name, platform::PlistDictionary us
     std::thread([&] { platform::defaultCenter().post(name, nullptr, userInfo); }).join();
 }
 
+// The indicator's wait runs on a clock the test moves.
 class DetailPaneTest : public qmtest::WindowTest {
 protected:
     DetailPaneTest() { openWindow(); }
 
-    // Lets the main queue and its delays run for a while.
-    static void pass(std::chrono::milliseconds time)
+    // Moves the clock once the main queue has handled what was posted, then
+    // lets it run what became due.
+    void advance(double seconds)
     {
-        waitUntil([] { return false; }, time);
+        ASSERT_TRUE(waitForMainQueue());
+        m_clock.advance(seconds);
+        ASSERT_TRUE(waitForMainQueue());
     }
 
     bool reloadingShown() { return detail().reloadingShown(); }
     bool indicatorVisible() { return detail().reloadingStackView()->isVisible(); }
+
+    platform::ManualDispatchClock m_clock;
 };
+
+constexpr double kDelay = qm::DetailViewController::kStopIndicatorDelay;
 
 TEST_F(DetailPaneTest, BlockingIsOffShowsWhileTheSharedStatusIsOff)
 {
@@ -91,9 +99,10 @@ TEST_F(DetailPaneTest, ReloadingOfTheActiveProfileShowsTheIndicatorUntilHalfASec
     EXPECT_TRUE(detail().activityView()->isAnimating());
 
     postFromAnotherThread("reloadActivity", {{"status", false}});
-    pass(200ms);
+    advance(kDelay / 2);
     EXPECT_TRUE(reloadingShown()) << "the indicator waits half a second";
-    ASSERT_TRUE(waitUntil([this] { return !reloadingShown(); }));
+    advance(kDelay / 2);
+    EXPECT_FALSE(reloadingShown());
     EXPECT_FALSE(indicatorVisible());
     EXPECT_FALSE(detail().activityView()->isAnimating());
 }
@@ -105,9 +114,10 @@ TEST_F(DetailPaneTest, AStartWithinTheWaitLeavesTheIndicatorUpUntilTheWaitEnds)
 
     platform::defaultCenter().post("profileActivation", nullptr, {{"status", false}});
     platform::defaultCenter().post("profileActivation", nullptr, {{"status", true}});
-    pass(100ms);
+    ASSERT_TRUE(waitForMainQueue());
     EXPECT_TRUE(reloadingShown());
-    EXPECT_TRUE(waitUntil([this] { return !reloadingShown(); }, 2s));
+    advance(kDelay);
+    EXPECT_FALSE(reloadingShown());
 }
 
 TEST_F(DetailPaneTest, ReloadingOfAnotherProfileShowsNothingButItsEndStillHidesTheIndicator)
@@ -115,13 +125,14 @@ TEST_F(DetailPaneTest, ReloadingOfAnotherProfileShowsNothingButItsEndStillHidesT
     selectOtherProfile();
 
     postFromAnotherThread("reloadActivity", {{"status", true}});
-    pass(300ms);
+    ASSERT_TRUE(waitForMainQueue()) << "the notification handled";
     EXPECT_FALSE(reloadingShown());
 
     platform::defaultCenter().post("profileActivation", nullptr, {{"status", true}});
     ASSERT_TRUE(waitUntil([this] { return reloadingShown(); }));
     postFromAnotherThread("reloadActivity");
-    EXPECT_TRUE(waitUntil([this] { return !reloadingShown(); }));
+    advance(kDelay);
+    EXPECT_FALSE(reloadingShown());
 }
 
 // The selected and active profiles are compared when the notification is
@@ -133,7 +144,7 @@ TEST_F(DetailPaneTest, ReloadActivityComparesTheProfilesOnTheMainThread)
 
     postFromAnotherThread("reloadActivity", {{"status", true}});
     hub().setSelectedProfile(active);
-    ASSERT_TRUE(waitUntil([this] { return reloadingShown(); }, 2s));
+    ASSERT_TRUE(waitUntil([this] { return reloadingShown(); }));
 }
 
 TEST_F(DetailPaneTest, AChangedICloudAccountIsToldInAnAlert)

@@ -130,14 +130,27 @@ qm::BlockerProfilePtr WindowTest::storedProfile(const std::string& blockerProfil
     return qm::SWDataDatabase().getBlockerProfile(blockerProfileID).value();
 }
 
+namespace {
+
+// A marker queued by a marker: the queue is serial, so it runs after every
+// task before the first and every task those queued.
+bool waitForQueue(platform::DispatchQueue& queue, std::chrono::milliseconds timeout)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    queue.async([&queue, done] { queue.async([done] { *done = true; }); });
+    return waitUntil([done] { return done->load(); }, timeout);
+}
+
+} // namespace
+
 bool WindowTest::waitForRuleJobs()
 {
-    // A marker job queued by a marker job: the queue is serial, so it runs
-    // after every job before the first and every job those queued.
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto& queue = m_services.ruleController().ruleQueue();
-    queue.async([&queue, done] { queue.async([done] { *done = true; }); });
-    return waitUntil([done] { return done->load(); }, std::chrono::minutes(2));
+    return waitForQueue(m_services.ruleController().ruleQueue(), std::chrono::minutes(2));
+}
+
+bool WindowTest::waitForMainQueue()
+{
+    return waitForQueue(platform::mainQueue(), std::chrono::minutes(2));
 }
 
 } // namespace qmtest

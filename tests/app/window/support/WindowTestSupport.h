@@ -109,6 +109,9 @@ protected:
     qm::BlockerProfilePtr storedProfile(const std::string& blockerProfileID);
     // Waits until the rule queue has run every job queued so far.
     bool waitForRuleJobs();
+    // Waits until the main queue has run every task queued so far, and the
+    // tasks those queued.
+    static bool waitForMainQueue();
 
     WindowServices m_services;
     std::shared_ptr<ScriptedAlertPresenter> m_alerts = std::make_shared<ScriptedAlertPresenter>();

@@ -33,7 +33,6 @@ using qm::SplitViewAction;
 using qmtest::NotificationRecorder;
 using qmtest::waitUntil;
 using Kind = platform::SingleInstanceMessage::Kind;
-using namespace std::chrono_literals;
 
 // A quit here waits for the jobs' state as long as ctest lets a test run, not
 // the program's few seconds, which a loaded machine can outrun.
@@ -157,7 +156,7 @@ TEST_F(AppDelegateTest, ADeviceTokenIsStoredAsHexAndSavedOnlyWhenItChanged)
     // The same token again saves nothing.
     std::filesystem::remove(qm::AppState::stateFilePath());
     m_services.sync().reportDeviceToken(token);
-    waitUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(waitForMainQueue()) << "the token handled";
     EXPECT_FALSE(std::filesystem::exists(qm::AppState::stateFilePath()));
 
     // A short token is written whole.
@@ -174,7 +173,7 @@ TEST_F(AppDelegateTest, PushesStartASyncPassOnlyWhileSyncIsOn)
     NotificationRecorder posted({"syncActivity", "syncPending"});
 
     m_services.sync().reportPush({{"ck", platform::PlistDictionary{}}});
-    waitUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(waitForMainQueue()) << "the push handled";
     EXPECT_TRUE(posted.names().empty());
     EXPECT_TRUE(m_services.sync().syncNotifications().empty());
 

@@ -1,6 +1,7 @@
 #include "platform/SingleInstanceClient.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/Semaphore.h"
 #include "platform/UnixSocketAddress.h"
 #include "support/TempDir.h"
 
@@ -111,7 +112,6 @@ TEST_F(SingleInstanceClientTest, AnAnswerOtherThanTheAcknowledgementFails)
         {"closed without answer", [](int, const std::string&) {}},
         {"another answer",
          [](int peer, const std::string&) { ::send(peer, "NO", 2, MSG_NOSIGNAL); }},
-        {"no answer in time", [](int, const std::string&) { std::this_thread::sleep_for(600ms); }},
     };
     for (const auto& entry : cases) {
         fs::remove(socket());
@@ -120,6 +120,18 @@ TEST_F(SingleInstanceClientTest, AnAnswerOtherThanTheAcknowledgementFails)
                   InstanceDelivery::failed)
             << entry.name;
     }
+}
+
+TEST_F(SingleInstanceClientTest, NoAnswerInTimeFails)
+{
+    // The program holds the connection, unanswered, until the sender gave up.
+    platform::Semaphore senderReturned(0);
+    const FakeInstance instance(socket(), [&senderReturned](int, const std::string&) {
+        EXPECT_TRUE(senderReturned.wait(60)) << "the sender did not give up";
+    });
+    EXPECT_EQ(platform::sendToRunningInstance(m_message, socket(), 300ms),
+              InstanceDelivery::failed);
+    senderReturned.signal();
 }
 
 TEST_F(SingleInstanceClientTest, AMessageThatIsNotWellFormedIsNotSent)

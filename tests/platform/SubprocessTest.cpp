@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -75,9 +76,21 @@ TEST(SubprocessTest, ProgramThatRunsTooLongIsKilled)
 
 TEST(SubprocessTest, ProgramThatClosesItsOutputButRunsOnIsKilled)
 {
-    const auto result = runSubprocess({"/bin/sh", "-c", "printf x; exec >&-; exec sleep 30"}, {1s});
-    EXPECT_EQ(result.end, SubprocessEnd::timedOut);
-    EXPECT_EQ(result.output, "x");
+    const qmtest::TempDir folder;
+    const auto closed = folder.path() / "closed";
+    // The program leaves the file once its output is closed. A run whose
+    // time-out came before that is repeated with twice the time.
+    for (auto timeout = 250ms;; timeout *= 2) {
+        const auto result = runSubprocess(
+            {"/bin/sh", "-c", "printf x; exec >&-; : > \"$0\"; exec sleep 60", closed.string()},
+            {timeout});
+        ASSERT_EQ(result.end, SubprocessEnd::timedOut);
+        if (std::filesystem::exists(closed)) {
+            EXPECT_EQ(result.output, "x");
+            break;
+        }
+        ASSERT_LT(timeout, 16s) << "the program never closed its output in time";
+    }
 }
 
 TEST(SubprocessTest, OutputBeyondTheLimitStopsTheProgram)
@@ -115,7 +128,8 @@ TEST(SubprocessTest, ADetachedProgramRunsOutsideThisProcess)
          written.string()});
 
     ASSERT_TRUE(start.started);
-    for (int attempt = 0; attempt < 300 && !std::filesystem::exists(written); ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(written) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
     std::ifstream stream(written);

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -40,21 +42,40 @@ protected:
 
     static bool gone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 
-    // Waits until the child has ended (and waits to be reaped).
-    static bool waitUntilEnded(pid_t pid)
+    // Waits until the child's program name and state (from /proc/PID/stat)
+    // satisfy the condition.
+    static bool
+    waitForChild(pid_t pid, const std::function<bool(std::string_view name, char state)>& condition)
     {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         const auto stat = "/proc/" + std::to_string(pid) + "/stat";
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream file(stat);
-            std::string text((std::istreambuf_iterator<char>(file)), {});
+            const std::string text((std::istreambuf_iterator<char>(file)), {});
+            const auto open = text.find('(');
             const auto close = text.rfind(')');
-            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') {
+            if (open != std::string::npos && close != std::string::npos && open < close &&
+                close + 2 < text.size() &&
+                condition(std::string_view(text).substr(open + 1, close - open - 1),
+                          text[close + 2])) {
                 return true;
             }
             std::this_thread::sleep_for(10ms);
         }
         return false;
+    }
+
+    // Waits until the child has ended (and waits to be reaped).
+    static bool waitUntilEnded(pid_t pid)
+    {
+        return waitForChild(pid, [](std::string_view, char state) { return state == 'Z'; });
+    }
+
+    // Waits until the child runs the program of that name.
+    static bool waitUntilRunning(pid_t pid, std::string_view program)
+    {
+        return waitForChild(pid,
+                            [program](std::string_view name, char) { return name == program; });
     }
 
     qmtest::TempDir m_folder;
@@ -75,6 +96,8 @@ TEST_F(SyncDriverClientTest, ADriverThatNeverAnswersIsKilledAtTheDeadline)
     qmsync::SyncDriverClient client(driver("printf '{\"partial\": '; exec sleep 600"),
                                     m_folder.path(), m_folder.path(), {}, kShortAnswerPatience);
     const auto pid = client.pid();
+    // The partial answer is written before the patience starts.
+    ASSERT_TRUE(waitUntilRunning(pid, "sleep"));
     EXPECT_TRUE(client.send({{"command", "dump"}}).is_discarded());
     EXPECT_TRUE(gone(pid));
     EXPECT_NE(client.failure().find("no answer to {\"command\":\"dump\"}"), std::string::npos)

@@ -3,8 +3,8 @@
 #include "support/PgTwoUsersTest.h"
 
 #include <chrono>
+#include <functional>
 #include <poll.h>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -29,15 +29,29 @@ public:
     // Whether the answer came within the time.
     bool answeredWithin(std::chrono::milliseconds wait)
     {
-        const auto end = std::chrono::steady_clock::now() + wait;
-        while (PQconsumeInput(m_connection.handle()) == 1 && PQisBusy(m_connection.handle())) {
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            pollfd socket{m_connection.socket(), POLLIN, 0};
-            poll(&socket, 1, 20);
-        }
-        return !PQisBusy(m_connection.handle());
+        return readAnswerUnless([] { return false; }, wait);
+    }
+
+    // Whether the statement waits for a lock that the holder's transaction
+    // holds, seen before any answer comes.
+    bool waitsFor(PgConnection& holder)
+    {
+        const auto waiter = PQbackendPID(m_connection.handle());
+        bool blocked = false;
+        readAnswerUnless(
+            [&] {
+                const auto found =
+                    holder.exec("SELECT pg_backend_pid() = ANY(pg_blocking_pids($1::integer))",
+                                PgParams().integer(waiter));
+                if (!found.ok() || found.rows() != 1) {
+                    ADD_FAILURE() << holder.errorText(found);
+                    return true;
+                }
+                blocked = found.boolean(0, 0);
+                return blocked;
+            },
+            std::chrono::minutes(1));
+        return blocked;
     }
 
     // The answer's results, the last one returned.
@@ -51,6 +65,21 @@ public:
     }
 
 private:
+    // Reads until the answer came (true), or until stop() holds or the time
+    // passed (false).
+    bool readAnswerUnless(const std::function<bool()>& stop, std::chrono::milliseconds wait)
+    {
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (PQconsumeInput(m_connection.handle()) == 1 && PQisBusy(m_connection.handle())) {
+            if (stop() || std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            pollfd socket{m_connection.socket(), POLLIN, 0};
+            poll(&socket, 1, 20);
+        }
+        return !PQisBusy(m_connection.handle());
+    }
+
     PgConnection& m_connection;
     bool m_sent = false;
 };
@@ -81,7 +110,7 @@ TEST_F(ChangeCounterTest, AWriterWaitsForTheUsersLastWriterAndReadsItsCounter)
     ASSERT_TRUE(second.exec("BEGIN").ok());
     PendingStatement make(second, kMakeDatabase, m_alice.role, kContainer);
     ASSERT_TRUE(make.sent());
-    EXPECT_FALSE(make.answeredWithin(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(make.waitsFor(first));
 
     // Another user's writer does not wait.
     beginWriting(bob, m_bob.role);
@@ -102,7 +131,7 @@ TEST_F(ChangeCounterTest, AWriterWaitsForTheUsersLastWriterAndReadsItsCounter)
     PgConnection third(m_alice.url);
     ASSERT_TRUE(third.exec("BEGIN").ok());
     PendingStatement lock(third, kLockDatabase, m_alice.role, kContainer);
-    EXPECT_FALSE(lock.answeredWithin(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(lock.waitsFor(second));
     ASSERT_TRUE(second
                     .exec("UPDATE quillmere.databases SET change_number = 2 WHERE container = $1",
                           PgParams().text(kContainer))

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <filesystem>
 #include <numeric>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -245,16 +244,20 @@ TEST_F(BrowserWindowTest, anExtensionSendingGarbageOrNotAnsweringCannotStallTheW
     {
         const ScopedEnvironment behaviour("QMTEST_TOOLBAR_BEHAVIOUR", "garbage");
         const auto window = m_browser.openWindow();
-        // Bad frames were dropped, the good one after them was taken; the
-        // validation it never answered counts as enabled, no badge.
+        // Bad frames were dropped, the good ones after them were taken.
         EXPECT_TRUE(eventually([&] {
             const auto item = m_browser.toolbarItem(*window);
             return item["image"] == "ToolbarItemDefault" && item["running"] == true;
         })) << m_browser.toolbarItem(*window).dump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const auto item = m_browser.toolbarItem(*window);
+        // A validation it never answers counts as enabled, no badge, once it
+        // times out: the badge it set goes.
+        ASSERT_EQ(window->command(Json{{"command", "validate"}})["ok"], true);
+        Json item;
+        EXPECT_TRUE(eventually([&] {
+            item = m_browser.toolbarItem(*window);
+            return item["badge"].is_null();
+        })) << item.dump();
         EXPECT_EQ(item["enabled"], true);
-        EXPECT_TRUE(item["badge"].is_null()) << item.dump();
         EXPECT_EQ(open(*window)["ok"], true);
     }
     {

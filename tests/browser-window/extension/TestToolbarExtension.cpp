@@ -6,8 +6,8 @@
 // popover control "dismiss" closes the popover from the extension's side,
 // "send:NAME" sends the message NAME to the active page; "crash" makes it abort.
 // QMTEST_TOOLBAR_BEHAVIOUR makes it misbehave from the start:
-//   garbage   writes frames the window must drop, then a good one (an
-//             image), and never answers a validation
+//   garbage   writes frames the window must drop, then good ones (a badge,
+//             an image), and never answers a validation
 //   overlong  writes a line over the limit
 
 #include "platform/PlistValue.h"
@@ -243,6 +243,7 @@ int main()
             "not json\n[1,2]\n{\"type\":\"command\",\"command\":\"nope\"}\n"
             "{\"type\":\"command\",\"command\":\"setBadge\",\"item\":\"4\",\"badge\":\"9\"}\n"
             "{\"type\":\"reply\",\"id\":999,\"value\":1}\n"
+            "{\"type\":\"command\",\"command\":\"setBadge\",\"item\":4,\"badge\":\"7\"}\n"
             "{\"type\":\"command\",\"command\":\"setImage\",\"item\":4,"
             "\"image\":\"ToolbarItemDefault\"}\n");
         return safariExtensionMain([] { return std::make_unique<SilentHandler>(); });

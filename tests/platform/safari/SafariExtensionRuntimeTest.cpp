@@ -447,18 +447,12 @@ TEST_F(SafariExtensionRuntimeTest, malformedFramesAreDroppedAndAnOverLongLineEnd
     EXPECT_EQ(m_recorder.hooks.front().text, "afterTheBadOnes");
 
     fake->sendRaw(std::string(toolbar_protocol::kMaxFrameBytes + 1, ' '));
-    // The connection ends; what is asked then completes with nothing.
-    for (int attempt = 0; attempt < 100 && fake->requests().size() < 100; ++attempt) {
-        CompletionRecorder<std::optional<SFSafariWindow>> probe;
-        SFSafariApplication::getActiveWindowWithCompletionHandler(probe.handler());
-        ASSERT_TRUE(probe.waitForCall());
-        if (!std::get<0>(probe.arguments())) {
-            SUCCEED();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "the connection did not end";
+    // The connection ends before any answer sent after the line: what is
+    // asked then completes with nothing.
+    CompletionRecorder<std::optional<SFSafariWindow>> probe;
+    SFSafariApplication::getActiveWindowWithCompletionHandler(probe.handler());
+    ASSERT_TRUE(probe.waitForCall());
+    EXPECT_FALSE(std::get<0>(probe.arguments())) << "the connection did not end";
 }
 
 } // namespace

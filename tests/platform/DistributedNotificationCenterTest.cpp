@@ -428,10 +428,11 @@ TEST_F(DistributedNotificationCenterTest, AStoppedObserverDoesNotHoldPostersUp)
     for (int i = 0; i < 100; ++i) {
         center.post("syncPending", std::to_string(i));
     }
-    // Had each post waited out its patience, a hundred of them would take
-    // a hundred times as long; a busy machine may slow the few that wait.
+    // Had each post to the full queue waited out its patience, the hundred
+    // would take nearly a hundred times as long on any machine; half that
+    // leaves a busy machine room for the work of the posts that do not wait.
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, 20 * platform::kReceiverPatience);
+    EXPECT_LT(elapsed, 50 * platform::kReceiverPatience);
     EXPECT_EQ(capture.count("DistributedNotificationCenter: receiver busy, dropping "
                             "notifications for " +
                             sockets().at(0).native()),

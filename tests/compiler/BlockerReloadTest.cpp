@@ -31,8 +31,6 @@ using qmtest::makeProfileRule;
 using ErrorCode = platform::browser_host::ErrorCode;
 
 constexpr const char* kProfileID = "p1";
-constexpr double kWaitSeconds = 120;
-
 class BlockerReloadTest : public testing::Test {
 protected:
     using Completion = qmtest::CompletionRecorder<std::optional<Error>>;
@@ -65,7 +63,8 @@ protected:
     // The first answer was a success: the second request waits on the clock.
     bool secondRequestScheduled()
     {
-        return m_main.pumpUntil([this] { return m_clock.waitingCount() == 1; }, kWaitSeconds);
+        return m_main.pumpUntil([this] { return m_clock.waitingCount() == 1; },
+                                qmtest::kBrowserWaitSeconds);
     }
 
     // Lets the delay pass up to a tenth of a second before its end, checks that
@@ -82,7 +81,8 @@ protected:
     // once and stays alone.
     std::optional<Error> completionError(const Completion& completion)
     {
-        EXPECT_TRUE(m_main.pumpUntil([&] { return completion.callCount() > 0; }, kWaitSeconds));
+        EXPECT_TRUE(m_main.pumpUntil([&] { return completion.callCount() > 0; },
+                                     qmtest::kBrowserWaitSeconds));
         m_clock.advance(10);
         m_main.pump();
         EXPECT_EQ(completion.callCount(), 1);

@@ -3,6 +3,7 @@
 
 #include "compiler/BrowserExtensionStatus.h"
 
+#include "CompilerTestSupport.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/Subprocess.h"
@@ -22,13 +23,6 @@ using qm::BrowserExtensionStatus;
 
 const std::string kBlockerStatus(BrowserExtensionStatus::kBlockerStatusNotification);
 const std::string kStatusUpdate(BrowserExtensionStatus::kStatusUpdateNotification);
-
-void switchOff(std::string_view identifier)
-{
-    const auto host = Bundle::helperExecutable("quillmere-browser-host");
-    ASSERT_EQ(platform::runSubprocess({host.string(), "disable", std::string(identifier)}).output,
-              "OK\n");
-}
 
 class BrowserExtensionStatusTest : public testing::Test {
 protected:
@@ -51,7 +45,7 @@ TEST_F(BrowserExtensionStatusTest, BothCountAsEnabledUntilTheBrowserAnswers)
 TEST_F(BrowserExtensionStatusTest, AToolbarChangeAloneIsToldOnTheMainQueue)
 {
     BrowserExtensionStatus status(sender());
-    switchOff(Bundle::kToolbarIdentifier);
+    qmtest::switchExtensionOff(Bundle::kToolbarIdentifier);
 
     status.update();
     ASSERT_TRUE(m_recorder.waitForCount(kBlockerStatus, 1));
@@ -71,8 +65,8 @@ TEST_F(BrowserExtensionStatusTest, WithoutTheContentBlockerManagerOnlyTheToolbar
 {
     platform::ScopedSystemOverride oldSafari{platform::SystemFacts{.safariServicesLevel = 1}};
     BrowserExtensionStatus status(sender());
-    switchOff(Bundle::kContentBlockerIdentifier);
-    switchOff(Bundle::kToolbarIdentifier);
+    qmtest::switchExtensionOff(Bundle::kContentBlockerIdentifier);
+    qmtest::switchExtensionOff(Bundle::kToolbarIdentifier);
 
     status.update();
     ASSERT_TRUE(m_recorder.waitForCount(kStatusUpdate, 1));
@@ -84,8 +78,8 @@ TEST_F(BrowserExtensionStatusTest, WithoutTheContentBlockerManagerOnlyTheToolbar
 // The answers come on the browser's threads, also after the status is gone.
 TEST_F(BrowserExtensionStatusTest, AnswersAfterTheStatusIsGoneHarmNothing)
 {
-    switchOff(Bundle::kContentBlockerIdentifier);
-    switchOff(Bundle::kToolbarIdentifier);
+    qmtest::switchExtensionOff(Bundle::kContentBlockerIdentifier);
+    qmtest::switchExtensionOff(Bundle::kToolbarIdentifier);
     auto status = std::make_unique<BrowserExtensionStatus>(sender());
 
     status->update();

@@ -25,7 +25,7 @@ using qm::SWSharedDatabase;
 using Recorder = qmtest::CompletionRecorder<std::optional<platform::Error>>;
 
 constexpr char kHomeVariable[] = "QM_COMPANION_TEST_HOME";
-constexpr double kPatienceSeconds = 10;
+constexpr double kPostPatienceSeconds = 10;
 
 // Overwrites the status row that the store's template brings.
 void storeSharedData(SWSharedDatabase& store, const std::string& activeProfileID)
@@ -57,7 +57,8 @@ TEST(CompanionProcessesTest, ExtensionUpdateReachesTheOtherProcess)
 
     ASSERT_TRUE(runInChildProcess("CompanionInAnotherProcess.DISABLED_SwitchesBlockingOff"));
 
-    ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return received > 0; }, kPatienceSeconds));
+    ASSERT_TRUE(
+        platform::mainQueue().pumpUntil([&] { return received > 0; }, kPostPatienceSeconds));
     EXPECT_EQ(received, 1);
     EXPECT_EQ(store.getSharedData()->status(), 0);
     EXPECT_EQ(platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier)

@@ -12,8 +12,6 @@ namespace qmtest {
 namespace {
 
 constexpr char kMarker[] = "companionTestMarker";
-constexpr double kPatienceSeconds = 10;
-
 // Runs the statement on a connection of its own to the shared store's file.
 void runOnSharedFile(const char* sql)
 {
@@ -59,8 +57,8 @@ int CompanionTest::postsSoFar()
 {
     const int expected = m_markers + 1;
     m_center.post(kMarker, "test");
-    EXPECT_TRUE(
-        platform::mainQueue().pumpUntil([&] { return m_markers == expected; }, kPatienceSeconds));
+    EXPECT_TRUE(platform::mainQueue().pumpUntil([&] { return m_markers == expected; },
+                                                kCompanionPatienceSeconds));
     return m_posts;
 }
 

@@ -12,6 +12,8 @@
 namespace qmtest {
 
 inline constexpr char kActiveProfile[] = "activeProfile";
+// How long a companion test waits for posts from another process.
+inline constexpr double kCompanionPatienceSeconds = 10;
 
 // A fresh home with the shared store, its status row removed, and a
 // distributed centre of its own whose "extensionUpdate" posts from

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <gtest/gtest.h>
+
 namespace qmtest {
 
 using platform::Bundle;
@@ -71,6 +73,13 @@ std::optional<std::string> appliedList()
         return std::nullopt;
     }
     return std::move(run.output);
+}
+
+void switchExtensionOff(std::string_view identifier)
+{
+    const auto host = platform::Bundle::helperExecutable("quillmere-browser-host");
+    ASSERT_EQ(platform::runSubprocess({host.string(), "disable", std::string(identifier)}).output,
+              "OK\n");
 }
 
 } // namespace qmtest

@@ -5,11 +5,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
 
 namespace qmtest {
+
+// How long a test waits for the browser stand-in's work.
+inline constexpr double kBrowserWaitSeconds = 120;
 
 qm::SWProfileRule makeProfileRule(qm::BlockerAction action, qm::OptString filter,
                                   qm::OptString selector = std::nullopt);
@@ -45,5 +49,8 @@ std::string browserCompile(const std::filesystem::path& list);
 
 // The list the browser applied for the content blocker; none without one.
 std::optional<std::string> appliedList();
+
+// Switches the browser extension off in the browser stand-in, as its user does.
+void switchExtensionOff(std::string_view identifier);
 
 } // namespace qmtest

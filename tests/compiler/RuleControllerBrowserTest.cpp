@@ -22,15 +22,6 @@ using qm::ReloadOperation;
 using qm::ReloadType;
 using qm::RuleController;
 
-constexpr double kWaitSeconds = 120;
-
-void switchOff(std::string_view identifier)
-{
-    const auto host = Bundle::helperExecutable("quillmere-browser-host");
-    ASSERT_EQ(platform::runSubprocess({host.string(), "disable", std::string(identifier)}).output,
-              "OK\n");
-}
-
 // Counts the notifications of one name.
 class NotificationCounter {
 public:
@@ -64,7 +55,7 @@ protected:
                 }
                 return completion.callCount() > 0;
             },
-            kWaitSeconds);
+            qmtest::kBrowserWaitSeconds);
         return completed && !std::get<0>(completion.arguments());
     }
 
@@ -110,18 +101,20 @@ TEST_F(RuleControllerBrowserTest, ActivationsAskTheBrowserAboutBothExtensions)
 {
     const NotificationCounter blockerStatus(RuleController::kBlockerStatusNotification);
     const NotificationCounter statusUpdate(RuleController::kStatusUpdateNotification);
-    switchOff(Bundle::kContentBlockerIdentifier);
-    switchOff(Bundle::kToolbarIdentifier);
+    qmtest::switchExtensionOff(Bundle::kContentBlockerIdentifier);
+    qmtest::switchExtensionOff(Bundle::kToolbarIdentifier);
 
     activate();
-    ASSERT_TRUE(m_main.pumpUntil(
-        [&] { return blockerStatus.count() == 1 && statusUpdate.count() == 2; }, kWaitSeconds));
+    ASSERT_TRUE(
+        m_main.pumpUntil([&] { return blockerStatus.count() == 1 && statusUpdate.count() == 2; },
+                         qmtest::kBrowserWaitSeconds));
     EXPECT_FALSE(controller().blockerEnabled());
     EXPECT_FALSE(controller().extensionEnabled());
 
     // Unchanged answers tell nothing new.
     activate();
-    ASSERT_TRUE(m_main.pumpUntil([&] { return blockerStatus.count() == 2; }, kWaitSeconds));
+    ASSERT_TRUE(
+        m_main.pumpUntil([&] { return blockerStatus.count() == 2; }, qmtest::kBrowserWaitSeconds));
     m_main.pump();
     EXPECT_EQ(statusUpdate.count(), 2);
     EXPECT_FALSE(controller().blockerEnabled());

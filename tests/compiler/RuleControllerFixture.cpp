@@ -1,5 +1,6 @@
 #include "RuleControllerFixture.h"
 
+#include "CompilerTestSupport.h"
 #include "compiler/RuleFamily.h"
 #include "platform/MainQueue.h"
 #include "rules/BuiltInRuleStats.h"
@@ -11,8 +12,6 @@ namespace qmtest {
 using qm::ReloadType;
 
 namespace {
-
-constexpr double kWaitSeconds = 120;
 
 void switchOn(qm::BlockerProfile& profile, ReloadType family)
 {
@@ -136,7 +135,7 @@ bool RuleControllerFixture::runJob(const qm::BlockerProfile& profile, bool selec
 bool RuleControllerFixture::pumpUntilCompleted(const JobCompletion& completion)
 {
     return platform::mainQueue().pumpUntil([&] { return completion.callCount() > 0; },
-                                           kWaitSeconds);
+                                           qmtest::kBrowserWaitSeconds);
 }
 
 std::map<std::string, int> RuleControllerFixture::compiledRows(const std::string& blockerProfileID)

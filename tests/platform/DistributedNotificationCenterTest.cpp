@@ -34,7 +34,7 @@ using platform::DistributedNotificationCenter;
 using platform::PlistDictionary;
 using platform::PlistValue;
 
-constexpr double kPatienceSeconds = 10;
+constexpr double kDeliveryPatienceSeconds = 10;
 constexpr const char* kFolderVariable = "QM_DISTRIBUTED_TEST_FOLDER";
 
 // A socket file left behind by a process that is gone: bound, then closed.
@@ -82,7 +82,8 @@ protected:
         auto observation = center.addObserver(
             "flush", std::nullopt, [&](const DistributedNotification&) { arrived = true; });
         center.post("flush", "");
-        ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return arrived; }, kPatienceSeconds));
+        ASSERT_TRUE(
+            platform::mainQueue().pumpUntil([&] { return arrived; }, kDeliveryPatienceSeconds));
     }
 
     qmtest::TempDir folder;
@@ -101,8 +102,8 @@ TEST_F(DistributedNotificationCenterTest, PostReachesObserversOfThisProcessOnThe
 
     center.post("extensionUpdate", "QuillmereExtension", {{"select", true}});
 
-    ASSERT_TRUE(
-        platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
+    ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return !received.empty(); },
+                                                kDeliveryPatienceSeconds));
     EXPECT_EQ(received.front(), (DistributedNotification{
                                     "extensionUpdate", "QuillmereExtension", {{"select", true}}}));
     EXPECT_TRUE(onMainThread);
@@ -140,7 +141,7 @@ TEST_F(DistributedNotificationCenterTest, ManyPostsArriveWholeAndInOrder)
         }
     });
     const bool all = platform::mainQueue().pumpUntil([&] { return received.size() == kPosts; },
-                                                     kPatienceSeconds);
+                                                     kDeliveryPatienceSeconds);
     poster.join();
 
     ASSERT_TRUE(all) << received.size();
@@ -166,7 +167,7 @@ TEST_F(DistributedNotificationCenterTest, DefaultCentreUsesTheRuntimeFolder)
     EXPECT_TRUE(names[0].starts_with("dn-")) << names[0];
 
     defaultCenter.post("extensionUpdate", "QuillmereExtension");
-    EXPECT_TRUE(platform::mainQueue().pumpUntil([&] { return arrived; }, kPatienceSeconds));
+    EXPECT_TRUE(platform::mainQueue().pumpUntil([&] { return arrived; }, kDeliveryPatienceSeconds));
 }
 
 TEST_F(DistributedNotificationCenterTest, DeliversOnTheObserversQueue)
@@ -182,7 +183,7 @@ TEST_F(DistributedNotificationCenterTest, DeliversOnTheObserversQueue)
 
     center.post("extensionUpdate", "QuillmereExtension");
 
-    ASSERT_TRUE(delivered.wait(kPatienceSeconds));
+    ASSERT_TRUE(delivered.wait(kDeliveryPatienceSeconds));
     EXPECT_NE(deliveredOn, std::this_thread::get_id());
 }
 
@@ -305,8 +306,8 @@ TEST_F(DistributedNotificationCenterTest, HostileUserInfoIsRefusedAndDeliveryGoe
         }
     }
     center.post("extensionUpdate", "QuillmereExtension");
-    ASSERT_TRUE(
-        platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
+    ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return !received.empty(); },
+                                                kDeliveryPatienceSeconds));
     EXPECT_EQ(received, (std::vector<DistributedNotification>{
                             {"extensionUpdate", "QuillmereExtension", {}}}));
 }
@@ -360,8 +361,8 @@ TEST_F(DistributedNotificationCenterTest, PostRemovesSocketsOfProcessesThatAreGo
     }
 
     center.post("extensionUpdate", "QuillmereExtension");
-    ASSERT_TRUE(
-        platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
+    ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return !received.empty(); },
+                                                kDeliveryPatienceSeconds));
 
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(stale)));
     EXPECT_TRUE(std::filesystem::exists(live));
@@ -402,8 +403,8 @@ TEST_F(DistributedNotificationCenterTest, ReachesAnotherProcess)
     ASSERT_TRUE(poster.started());
     ASSERT_TRUE(poster.succeeded());
 
-    ASSERT_TRUE(
-        platform::mainQueue().pumpUntil([&] { return !received.empty(); }, kPatienceSeconds));
+    ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return !received.empty(); },
+                                                kDeliveryPatienceSeconds));
     EXPECT_EQ(received, (std::vector<DistributedNotification>{
                             {"extensionUpdate", "QuillmereExtension", {}}}));
 }

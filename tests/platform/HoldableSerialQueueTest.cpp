@@ -17,7 +17,7 @@ using platform::HoldableSerialQueue;
 using platform::Semaphore;
 using Hold = std::shared_ptr<HoldableSerialQueue::Hold>;
 
-constexpr double kPatienceSeconds = 60;
+constexpr double kHoldPatienceSeconds = 60;
 
 // The order in which the tasks ran.
 class Order {
@@ -52,7 +52,7 @@ protected:
             ended.signal();
         });
         m_queue.async([this] { m_order.add("behind"); });
-        EXPECT_TRUE(ended.wait(kPatienceSeconds));
+        EXPECT_TRUE(ended.wait(kHoldPatienceSeconds));
         return hold;
     }
 
@@ -124,7 +124,7 @@ TEST_F(HoldableSerialQueueTest, DestructionWaitsForTheHoldThenRunsWhatWaits)
             held.signal();
         });
         queue.async([&] { order.add("behind"); });
-        ASSERT_TRUE(held.wait(kPatienceSeconds));
+        ASSERT_TRUE(held.wait(kHoldPatienceSeconds));
         answer = std::thread([&] { hold->release([&] { order.add("answer"); }); });
     }
     answer.join();

@@ -31,8 +31,8 @@ using qm::SWDataWrapper;
 using qm::SyncRecordOperation;
 using Strings = std::vector<std::string>;
 
-CustomRulePtr makeRule(const std::string& ruleID, const std::string& profileID,
-                       const std::string& filter = "ads.js")
+CustomRulePtr makeNamedRule(const std::string& ruleID, const std::string& profileID,
+                            const std::string& filter = "ads.js")
 {
     auto rule = std::make_shared<CustomRule>();
     rule->setRuleID(ruleID);
@@ -43,7 +43,7 @@ CustomRulePtr makeRule(const std::string& ruleID, const std::string& profileID,
     return rule;
 }
 
-BlockerProfilePtr makeProfile(const std::string& profileID)
+BlockerProfilePtr makeNamedProfile(const std::string& profileID)
 {
     auto profile = std::make_shared<BlockerProfile>();
     profile->setBlockerProfileID(profileID);
@@ -56,7 +56,7 @@ std::vector<CustomRulePtr> makeRules(const std::string& profileID, std::size_t c
 {
     std::vector<CustomRulePtr> rules;
     for (std::size_t index = 0; index < count; ++index) {
-        rules.push_back(makeRule(profileID + "-" + std::to_string(index), profileID, filter));
+        rules.push_back(makeNamedRule(profileID + "-" + std::to_string(index), profileID, filter));
     }
     return rules;
 }
@@ -127,11 +127,11 @@ protected:
 TEST_F(SWDataWrapperTest, SyncOffWritesNoJournalAndPostsNothing)
 {
     setSync(false);
-    const auto profile = makeProfile("p1");
-    const auto rule = makeRule("r1", "p1");
+    const auto profile = makeNamedProfile("p1");
+    const auto rule = makeNamedRule("r1", "p1");
 
     EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({profile}));
-    EXPECT_STORED(m_wrapper.addCustomRulesDetails({rule, makeRule("r2", "p1")}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({rule, makeNamedRule("r2", "p1")}));
     profile->setName("Renamed");
     EXPECT_STORED(m_wrapper.updateBlockerProfilesDetails({profile}));
     rule->setFilter("tracker.js");
@@ -155,8 +155,9 @@ TEST_F(SWDataWrapperTest, EveryJournalStepPostsOnce)
 {
     setSync(true);
     EXPECT_STORED(m_wrapper.addBlockerProfilesDetails(
-        {makeProfile("p1"), makeProfile("p2"), makeProfile("p3")}));
-    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
+        {makeNamedProfile("p1"), makeNamedProfile("p2"), makeNamedProfile("p3")}));
+    EXPECT_STORED(
+        m_wrapper.addCustomRulesDetails({makeNamedRule("r1", "p1"), makeNamedRule("r2", "p1")}));
     m_posts = 0;
     struct Case {
         const char* operation;
@@ -165,14 +166,16 @@ TEST_F(SWDataWrapperTest, EveryJournalStepPostsOnce)
     };
     const std::vector<Case> cases = {
         {"add profiles",
-         [&] { EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p4")})); }, 1},
+         [&] { EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeNamedProfile("p4")})); }, 1},
         {"update profiles",
-         [&] { EXPECT_STORED(m_wrapper.updateBlockerProfilesDetails({makeProfile("p4")})); }, 1},
+         [&] { EXPECT_STORED(m_wrapper.updateBlockerProfilesDetails({makeNamedProfile("p4")})); },
+         1},
         {"add rules",
-         [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r3", "p2")})); }, 1},
+         [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeNamedRule("r3", "p2")})); }, 1},
         {"add no rules", [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({})); }, 1},
         {"update rules",
-         [&] { EXPECT_STORED(m_wrapper.updateCustomRulesDetails({makeRule("r3", "p2")})); }, 1},
+         [&] { EXPECT_STORED(m_wrapper.updateCustomRulesDetails({makeNamedRule("r3", "p2")})); },
+         1},
         {"remove rules",
          [&] {
              EXPECT_STORED(m_wrapper.removeCustomRulesDetails({"r3", "unknown"}));
@@ -210,9 +213,9 @@ TEST_F(SWDataWrapperTest, EveryJournalStepPostsOnce)
 TEST_F(SWDataWrapperTest, RulesAreDatedNewestFirstAndJournaledInListOrder)
 {
     setSync(true);
-    const auto a = makeRule("A", "p1");
-    const auto b = makeRule("B", "p1");
-    const auto c = makeRule("C", "p1");
+    const auto a = makeNamedRule("A", "p1");
+    const auto b = makeNamedRule("B", "p1");
+    const auto c = makeNamedRule("C", "p1");
     {
         qmtest::SteppingClock clock;
         EXPECT_STORED(m_wrapper.addCustomRulesDetails({a, b, c}));
@@ -239,7 +242,7 @@ TEST_F(SWDataWrapperTest, RulesAreDatedNewestFirstAndJournaledInListOrder)
 TEST_F(SWDataWrapperTest, SavingTwiceKeepsOneRecordThatRemovalTurnsIntoADeletion)
 {
     setSync(true);
-    const auto profile = makeProfile("p1");
+    const auto profile = makeNamedProfile("p1");
     qmtest::ManualClock clock(10);
     EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({profile}));
     auto marked = m_cloud.getBlockerProfileRecord("p1").value();
@@ -267,9 +270,10 @@ TEST_F(SWDataWrapperTest, SavingTwiceKeepsOneRecordThatRemovalTurnsIntoADeletion
 TEST_F(SWDataWrapperTest, RemovingAProfileRemovesAllItsRulesAndSearchRows)
 {
     setSync(false);
-    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("p2")}));
+    EXPECT_STORED(
+        m_wrapper.addBlockerProfilesDetails({makeNamedProfile("p1"), makeNamedProfile("p2")}));
     EXPECT_STORED(m_wrapper.addCustomRulesDetails(
-        {makeRule("r1", "p1"), makeRule("r2", "p1"), makeRule("other", "p2")}));
+        {makeNamedRule("r1", "p1"), makeNamedRule("r2", "p1"), makeNamedRule("other", "p2")}));
 
     EXPECT_STORED(m_wrapper.removeBlockerProfilesDetails({"p1"}));
 
@@ -289,7 +293,7 @@ TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
         const std::string profileID = "p" + std::to_string(count);
         const std::string otherID = "q" + std::to_string(count);
         auto rules = makeRules(profileID, count - 1, "before.js");
-        rules.push_back(makeRule(otherID + "-0", otherID, "before.js"));
+        rules.push_back(makeNamedRule(otherID + "-0", otherID, "before.js"));
         EXPECT_STORED(m_wrapper.addCustomRulesDetails(rules));
         for (const auto& rule : rules) {
             rule->setFilter("after.js");
@@ -314,7 +318,8 @@ TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
 TEST_F(SWDataWrapperTest, FailedSearchWritesOfChangedOrRemovedRulesAreLogged)
 {
     setSync(false);
-    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
+    EXPECT_STORED(
+        m_wrapper.addCustomRulesDetails({makeNamedRule("r1", "p1"), makeNamedRule("r2", "p1")}));
     // The search store's writes by rule cannot stage their rules.
     m_search.queue().sync([&] {
         ASSERT_EQ(sqlite3_exec(m_search.connection(),
@@ -325,7 +330,8 @@ TEST_F(SWDataWrapperTest, FailedSearchWritesOfChangedOrRemovedRulesAreLogged)
     platform::LogCapture log;
 
     // The rules are written; the search rows that were not are reported too.
-    EXPECT_FALSE(m_wrapper.updateCustomRulesDetails({makeRule("r1", "p1", "changed.js")}).ok());
+    EXPECT_FALSE(
+        m_wrapper.updateCustomRulesDetails({makeNamedRule("r1", "p1", "changed.js")}).ok());
     EXPECT_FALSE(m_wrapper.removeCustomRulesDetails({"r2"}).ok());
 
     EXPECT_EQ(log.count(std::string(qm::SWSearchDatabase::kUpdateFailed)), 1U);
@@ -338,7 +344,8 @@ TEST_F(SWDataWrapperTest, FailedSearchWritesOfChangedOrRemovedRulesAreLogged)
 TEST_F(SWDataWrapperTest, RebuildingSearchRefillsARestoredIndex)
 {
     setSync(false);
-    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
+    EXPECT_STORED(
+        m_wrapper.addCustomRulesDetails({makeNamedRule("r1", "p1"), makeNamedRule("r2", "p1")}));
     EXPECT_STORED(m_wrapper.addCurrentCustomRulesSearch("empty-profile"));
     EXPECT_TRUE(m_search.getCustomRulesSearch("empty-profile").empty());
     ASSERT_TRUE(m_search.restoreDatabase(false));
@@ -354,8 +361,9 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
 {
     setSync(true);
     qmtest::ManualClock clock(10);
-    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1"), makeRule("r2", "p1")}));
-    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1")}));
+    EXPECT_STORED(
+        m_wrapper.addCustomRulesDetails({makeNamedRule("r1", "p1"), makeNamedRule("r2", "p1")}));
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeNamedProfile("p1")}));
 
     // The pass starts at 20 and marks what it read.
     const auto rules = m_cloud.getCustomRuleRecords(-1).value();
@@ -366,7 +374,7 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
 
     // r2 changes during the upload; the cleanup keeps it.
     clock.set(25);
-    EXPECT_STORED(m_wrapper.updateCustomRulesDetails({makeRule("r2", "p1", "changed.js")}));
+    EXPECT_STORED(m_wrapper.updateCustomRulesDetails({makeNamedRule("r2", "p1", "changed.js")}));
     EXPECT_STORED(m_wrapper.removeSpecificRecordDetails(20, {"p1"}, {"r1", "r2"}));
     EXPECT_EQ(identifiersOf(m_cloud.getCustomRuleRecords(-1).value()), Strings{"r2"});
     EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 0);
@@ -387,10 +395,10 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
     EXPECT_NE(m_cloud.getRecordField("r1").value(), nullptr);
     EXPECT_EQ(m_cloud.getRecordField("p9").value(), nullptr);
 
-    const auto profileRecord =
-        std::make_shared<qm::BlockerProfileRecord>(*makeProfile("p5"), SyncRecordOperation::save);
-    const auto ruleRecord =
-        std::make_shared<qm::CustomRuleRecord>(*makeRule("r5", "p5"), SyncRecordOperation::save);
+    const auto profileRecord = std::make_shared<qm::BlockerProfileRecord>(
+        *makeNamedProfile("p5"), SyncRecordOperation::save);
+    const auto ruleRecord = std::make_shared<qm::CustomRuleRecord>(*makeNamedRule("r5", "p5"),
+                                                                   SyncRecordOperation::save);
     clock.set(30);
     EXPECT_STORED(m_wrapper.addRecordsDetails({profileRecord}, {ruleRecord}));
     EXPECT_EQ(profileRecord->addDate, 30);
@@ -411,8 +419,8 @@ namespace {
 TEST_F(SWDataWrapperTest, ChangesDecidedInOneTurnAreWrittenInIt)
 {
     setSync(true);
-    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1")}));
-    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("r1", "p1")}));
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeNamedProfile("p1")}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeNamedRule("r1", "p1")}));
     const auto journaled = journalSize();
 
     EXPECT_STORED(m_wrapper.changeCustomRulesDetails([&] {
@@ -426,7 +434,7 @@ TEST_F(SWDataWrapperTest, ChangesDecidedInOneTurnAreWrittenInIt)
             m_data.getCustomRulesByTypeInTurn("p1", qm::BlockerAction::blockContent).value();
         EXPECT_EQ(found.size(), 1u);
         found.front()->setRuleName("renamed");
-        return std::optional(SWDataWrapper::CustomRuleChanges{{makeRule("r2", "p1")}, found});
+        return std::optional(SWDataWrapper::CustomRuleChanges{{makeNamedRule("r2", "p1")}, found});
     }));
 
     EXPECT_EQ(m_data.getCustomRulesCount("p1"), 2);
@@ -499,21 +507,22 @@ namespace {
 // process killed in between leaves a store that the next start refills.
 TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilCommitted)
 {
-    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeProfile("p1"), makeProfile("gone")}));
+    EXPECT_STORED(
+        m_wrapper.addBlockerProfilesDetails({makeNamedProfile("p1"), makeNamedProfile("gone")}));
     EXPECT_STORED(m_wrapper.addCustomRulesDetails(makeRules("p1", 3, "ads.js")));
-    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("g1", "gone")}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeNamedRule("g1", "gone")}));
     const struct {
         const char* name;
         std::function<void()> change;
         std::function<bool(qm::SWDataDatabase&)> committed;
     } cases[] = {
         {"rules added",
-         [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeRule("new", "p1")})); },
+         [&] { EXPECT_STORED(m_wrapper.addCustomRulesDetails({makeNamedRule("new", "p1")})); },
          [](qm::SWDataDatabase& data) { return data.getCustomRule("new").value() != nullptr; }},
         {"rules changed",
          [&] {
              EXPECT_STORED(
-                 m_wrapper.updateCustomRulesDetails({makeRule("p1-0", "p1", "changed.js")}));
+                 m_wrapper.updateCustomRulesDetails({makeNamedRule("p1-0", "p1", "changed.js")}));
          },
          [](qm::SWDataDatabase& data) {
              return data.getCustomRule("p1-0").value()->filter() == "changed.js";
@@ -522,7 +531,7 @@ TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilC
          [&] {
              EXPECT_STORED(m_wrapper.changeCustomRulesDetails([] {
                  return std::optional(
-                     SWDataWrapper::CustomRuleChanges{{makeRule("decided", "p1")}, {}});
+                     SWDataWrapper::CustomRuleChanges{{makeNamedRule("decided", "p1")}, {}});
              }));
          },
          [](qm::SWDataDatabase& data) { return data.getCustomRule("decided").value() != nullptr; }},
@@ -570,7 +579,7 @@ TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheProfileAndTheSearchCommi
     SWDataWrapper wrapper(syncSwitch, data, cloud, search);
     const auto rules = makeRules("p1", kKilledRules, "ads.js");
     EXPECT_STORED(wrapper.addCustomRulesDetails(rules));
-    EXPECT_STORED(wrapper.addCustomRulesDetails({makeRule("kept", "p2")}));
+    EXPECT_STORED(wrapper.addCustomRulesDetails({makeNamedRule("kept", "p2")}));
     Strings ruleIDs;
     for (const auto& rule : rules) {
         ruleIDs.push_back(*rule->ruleID());

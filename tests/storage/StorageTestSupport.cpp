@@ -19,25 +19,6 @@ std::string textOf(const std::optional<qm::Bytes>& bytes)
     return bytes ? std::string(bytes->begin(), bytes->end()) : "<missing>";
 }
 
-void writeFile(const std::filesystem::path& file, std::string_view contents)
-{
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    if (!stream) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-}
-
-std::string readFile(const std::filesystem::path& file)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return "<missing>";
-    }
-    std::ifstream stream(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
 std::string archivedNote(const std::string& text)
 {
     return textOf(platform::KeyedArchiver::archivedData(Note{text}));

@@ -5,6 +5,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "storage/SWDatabase.h"
+#include "support/FileText.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/Stored.h"
 
@@ -21,9 +22,6 @@ namespace qmtest {
 
 qm::Bytes bytesOf(std::string_view text);
 std::string textOf(const std::optional<qm::Bytes>& bytes);
-void writeFile(const std::filesystem::path& file, std::string_view contents);
-// The file's contents; "<missing>" when it cannot be read.
-std::string readFile(const std::filesystem::path& file);
 // Deterministic bytes that do not compress.
 qm::Bytes randomBytes(std::size_t count);
 // The names in the folder, sorted.

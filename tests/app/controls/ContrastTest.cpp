@@ -80,7 +80,7 @@ struct ContrastCase {
     double minimum;
 };
 
-const ContrastCase kCases[] = {
+const ContrastCase kContrastCases[] = {
     // Text.
     {"label", &CustomColor::currentLabelColor, &CustomColor::backgroundColor, kText},
     {"page title", &CustomColor::currentTitleLabelColor, &CustomColor::backgroundColor, kText},
@@ -147,7 +147,7 @@ TEST(ContrastTest, EveryPairTheInterfaceDrawsIsLegibleInLightAndDark)
 {
     for (const bool darkAppearance : {false, true}) {
         const qmtest::ScopedAppearance appearance(darkAppearance);
-        for (const auto& c : kCases) {
+        for (const auto& c : kContrastCases) {
             const QColor foreground = c.foreground();
             const QColor background = c.background();
             EXPECT_GE(contrastRatio(foreground, background), c.minimum)

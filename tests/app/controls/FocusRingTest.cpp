@@ -34,7 +34,7 @@ std::unique_ptr<QWidget> makeSwitch(bool checked)
     return control;
 }
 
-const RingCase kCases[] = {
+const RingCase kRingCases[] = {
     {"off switch", [] { return makeSwitch(false); }, {38, 22}, {1, 11}},
     {"on switch", [] { return makeSwitch(true); }, {38, 22}, {1, 11}},
     {"push button",
@@ -50,7 +50,7 @@ TEST(FocusRingTest, TheFocusedControlDrawsTheRingInLightAndDark)
     for (const bool dark : {false, true}) {
         const qmtest::ScopedAppearance appearance(dark);
         const QColor ring = qm::systemColor(qm::SystemColor::keyboardFocusIndicator, dark);
-        for (const auto& c : kCases) {
+        for (const auto& c : kRingCases) {
             SCOPED_TRACE(std::string(c.name) + (dark ? " (dark)" : " (light)"));
             QWidget window;
             auto* layout = new QVBoxLayout(&window);

@@ -29,7 +29,7 @@ using qm::ReloadOperation;
 using qm::ReloadType;
 using qmtest::NotificationRecorder;
 
-const std::string kReloadActivity(qm::RuleController::kReloadActivityNotification);
+using qmtest::kReloadActivity;
 
 qm::CustomRulePtr websiteRule(BlockerAction action, const std::string& blockerProfileID,
                               std::int64_t active)

@@ -23,7 +23,7 @@ using qm::BlockerAction;
 using qmtest::NotificationRecorder;
 
 const std::string kSyncChanges = "syncChanges";
-const std::string kReloadActivity(qm::RuleController::kReloadActivityNotification);
+using qmtest::kReloadActivity;
 
 fs::path profilesFolder()
 {

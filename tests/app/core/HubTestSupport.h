@@ -20,6 +20,9 @@
 
 namespace qmtest {
 
+// The rule controller's reload activity, as the hub's recorders name it.
+inline const std::string kReloadActivity(qm::RuleController::kReloadActivityNotification);
+
 class RecordingAlerts final : public qm::AlertPresenter {
 public:
     // Runs the hook, if any, then answers with the first button unless told

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "storage/ProfileRuleListFile.h"
+#include "support/FileText.h"
 #include "support/Stored.h"
 
 #include <filesystem>
@@ -44,17 +45,8 @@ fs::path olderDataFolder()
            "Quillmere" / ".Data";
 }
 
-void writeFile(const fs::path& file, const std::string& contents)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << contents;
-}
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream stream(file);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
+using qmtest::readFile;
+using qmtest::writeFile;
 
 platform::UserDefaults groupDefaults()
 {

@@ -10,7 +10,7 @@ namespace {
 using qm::BlockerProfile;
 using qm::CustomRule;
 
-qm::BlockerProfilePtr profile(const std::string& blockerProfileID)
+qm::BlockerProfilePtr sampleProfile(const std::string& blockerProfileID)
 {
     auto made = std::make_shared<BlockerProfile>();
     made->setBlockerProfileID(blockerProfileID);
@@ -19,7 +19,7 @@ qm::BlockerProfilePtr profile(const std::string& blockerProfileID)
     return made;
 }
 
-qm::CustomRulePtr rule(const std::string& ruleID, const std::string& blockerProfileID)
+qm::CustomRulePtr sampleRule(const std::string& ruleID, const std::string& blockerProfileID)
 {
     auto made = std::make_shared<CustomRule>();
     made->setRuleID(ruleID);
@@ -31,12 +31,12 @@ qm::CustomRulePtr rule(const std::string& ruleID, const std::string& blockerProf
 TEST(NotificationRecordsTest, SWCloudSyncTravelsThroughTheUserInfo)
 {
     qm::SWCloudSync info;
-    info.addedBlockerProfiles = {profile("p1")};
-    info.mergedBlockerProfiles = {profile("p2"), profile("p3")};
-    info.updatedCustomRules = {rule("r1", "p1")};
+    info.addedBlockerProfiles = {sampleProfile("p1")};
+    info.mergedBlockerProfiles = {sampleProfile("p2"), sampleProfile("p3")};
+    info.updatedCustomRules = {sampleRule("r1", "p1")};
     info.deletedBlockerProfileIDs = {"p4"};
     info.deletedCustomRuleIDs = {"r2", "r3"};
-    info.activeBlockerProfile = profile("p2");
+    info.activeBlockerProfile = sampleProfile("p2");
     info.activeCustomRuleIDs = {"r2", "r9"};
     info.activity = true;
 
@@ -64,9 +64,9 @@ TEST(NotificationRecordsTest, SWCloudSyncTravelsThroughTheUserInfo)
 TEST(NotificationRecordsTest, TakingTheUserInfoGivesTheSameAndLetsTheAddedItemsGo)
 {
     qm::SWCloudSync info;
-    info.addedBlockerProfiles = {profile("p1")};
-    info.addedCustomRules = {rule("r1", "p1"), rule("r2", "p1")};
-    info.updatedCustomRules = {rule("r3", "p1")};
+    info.addedBlockerProfiles = {sampleProfile("p1")};
+    info.addedCustomRules = {sampleRule("r1", "p1"), sampleRule("r2", "p1")};
+    info.updatedCustomRules = {sampleRule("r3", "p1")};
     info.deletedCustomRuleIDs = {"r4"};
     const std::weak_ptr<qm::CustomRule> added = info.addedCustomRules.front();
     const auto expected = info.userInfo();
@@ -99,21 +99,21 @@ TEST(NotificationRecordsTest, WithoutAFetchedZoneTheDeletionKeysAreAbsentAndRead
 TEST(NotificationRecordsTest, SWCloudSyncDescribesItsListsLineByLine)
 {
     qm::SWCloudSync twoAdded;
-    twoAdded.addedBlockerProfiles = {profile("p1"), profile("p2")};
+    twoAdded.addedBlockerProfiles = {sampleProfile("p1"), sampleProfile("p2")};
     twoAdded.zonesFetched = false;
 
     qm::SWCloudSync everything;
-    everything.addedBlockerProfiles = {profile("p1")};
-    everything.updatedBlockerProfiles = {profile("p2"), profile("p3")};
+    everything.addedBlockerProfiles = {sampleProfile("p1")};
+    everything.updatedBlockerProfiles = {sampleProfile("p2"), sampleProfile("p3")};
     everything.deletedBlockerProfileIDs = {"p4", "p5", "p6"};
-    everything.addedCustomRules = {rule("r1", "p1")};
-    everything.updatedCustomRules = {rule("r2", "p1"), rule("r3", "p1")};
+    everything.addedCustomRules = {sampleRule("r1", "p1")};
+    everything.updatedCustomRules = {sampleRule("r2", "p1"), sampleRule("r3", "p1")};
     everything.deletedCustomRuleIDs = {"r4"};
-    everything.mergedBlockerProfiles = {profile("p7")};
-    everything.mergedCustomRules = {rule("r5", "p7"), rule("r6", "p7")};
+    everything.mergedBlockerProfiles = {sampleProfile("p7")};
+    everything.mergedCustomRules = {sampleRule("r5", "p7"), sampleRule("r6", "p7")};
 
     qm::SWCloudSync mergedRulesOnly;
-    mergedRulesOnly.mergedCustomRules = {rule("r5", "p7")};
+    mergedRulesOnly.mergedCustomRules = {sampleRule("r5", "p7")};
 
     const struct {
         const char* name;
@@ -141,7 +141,7 @@ TEST(NotificationRecordsTest, AMalformedValueRefusesTheWholeUserInfo)
 {
     const std::pair<std::string, platform::PlistValue> malformed[] = {
         {"addedBlockerProfiles", platform::PlistArray{platform::PlistValue("p1")}},
-        {"updatedCustomRules", platform::PlistArray{qm::archivedRecord(*profile("p1"))}},
+        {"updatedCustomRules", platform::PlistArray{qm::archivedRecord(*sampleProfile("p1"))}},
         {"deletedCustomRuleIDs", platform::PlistArray{platform::PlistValue(7)}},
         {"activeBlockerProfile", platform::PlistValue("p1")},
         {"activeCustomRulesData", platform::PlistArray{}},
@@ -158,7 +158,7 @@ TEST(NotificationRecordsTest, AMalformedValueRefusesTheWholeUserInfo)
 TEST(NotificationRecordsTest, DataImportedInfoTravelsThroughTheUserInfo)
 {
     const qm::DataImportedInfo info{
-        profile("p1"), {rule("r1", "p1")}, qm::DataImportedInfo::kCustomRulesFile};
+        sampleProfile("p1"), {sampleRule("r1", "p1")}, qm::DataImportedInfo::kCustomRulesFile};
 
     const auto read = qm::DataImportedInfo::fromUserInfo(info.userInfo());
 

@@ -8,7 +8,7 @@ using qm::CustomRulePtr;
 using Names = std::vector<std::string>;
 using Checks = std::vector<std::optional<std::string>>;
 
-CustomRulePtr rule(const std::string& name, const std::string& filter, bool active = true)
+CustomRulePtr namedRule(const std::string& name, const std::string& filter, bool active = true)
 {
     auto made = std::make_shared<qm::CustomRule>();
     made->setAction(qm::BlockerAction::blockContent);
@@ -54,11 +54,11 @@ struct FakeBrowser {
 
 TEST(UnusableRulesTest, UnknownTypesAndRefusedRulesAreTurnedOffAfterOneRun)
 {
-    auto typed = rule("Typed", "ads");
+    auto typed = namedRule("Typed", "ads");
     typed->setLoads("third-party,\"x\"");
     const std::vector<CustomRulePtr> rules = {
-        rule("Refused first", "refused-1"), rule("Good", "ads"), typed,
-        rule("Off and refused", "refused-2", false), rule("Refused last", "refused-3")};
+        namedRule("Refused first", "refused-1"), namedRule("Good", "ads"), typed,
+        namedRule("Off and refused", "refused-2", false), namedRule("Refused last", "refused-3")};
     FakeBrowser browser;
 
     const auto turnedOff = qm::turnOffUnusableRules(rules, browser.checker());
@@ -83,37 +83,38 @@ TEST(UnusableRulesTest, WithoutTheBrowsersJudgementOnlyUnknownTypesAreTurnedOff)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto typed = rule("Typed", "ads");
+        auto typed = namedRule("Typed", "ads");
         typed->setResources("image,video");
-        const std::vector<CustomRulePtr> rules = {rule("Refused", "refused"), typed,
-                                                  rule("Good", "ads")};
+        const std::vector<CustomRulePtr> rules = {namedRule("Refused", "refused"), typed,
+                                                  namedRule("Good", "ads")};
         EXPECT_EQ(namesOf(qm::turnOffUnusableRules(rules, c.check)), Names{"Typed"});
         EXPECT_EQ(rules[0]->active(), 1);
     }
 
     FakeBrowser browser;
     EXPECT_TRUE(
-        qm::turnOffUnusableRules({rule("Off", "refused", false)}, browser.checker()).empty());
+        qm::turnOffUnusableRules({namedRule("Off", "refused", false)}, browser.checker()).empty());
     EXPECT_EQ(browser.runs, 0) << "nothing to judge, no run";
 }
 
 TEST(UnusableRulesTest, OnlyRulesAddedAloneCountAmongTheTurnedOff)
 {
-    const auto first = rule("First", "ads");
-    const auto merged = rule("Merged", "ads");
-    const auto last = rule("Last", "ads");
-    EXPECT_EQ(namesOf(qm::addedAlone({first, merged, last}, {last, rule("Other", "ads"), first})),
-              (Names{"First", "Last"}));
+    const auto first = namedRule("First", "ads");
+    const auto merged = namedRule("Merged", "ads");
+    const auto last = namedRule("Last", "ads");
+    EXPECT_EQ(
+        namesOf(qm::addedAlone({first, merged, last}, {last, namedRule("Other", "ads"), first})),
+        (Names{"First", "Last"}));
 }
 
 TEST(UnusableRulesTest, TheAlertNamesTheFirstTenRules)
 {
     EXPECT_EQ(qm::rulesTurnedOffMessage({}), std::nullopt);
-    EXPECT_EQ(qm::rulesTurnedOffMessage({rule("One", "ads")}),
+    EXPECT_EQ(qm::rulesTurnedOffMessage({namedRule("One", "ads")}),
               "1 rules the browser can't use were added turned off: One");
     std::vector<CustomRulePtr> many;
     for (int index = 1; index <= 11; ++index) {
-        many.push_back(rule("R" + std::to_string(index), "ads"));
+        many.push_back(namedRule("R" + std::to_string(index), "ads"));
     }
     EXPECT_EQ(qm::rulesTurnedOffMessage({many.begin(), many.begin() + 10}),
               "10 rules the browser can't use were added turned off: "

@@ -10,6 +10,7 @@
 #include "platform/System.h"
 #include "support/ChildTestProcess.h"
 #include "support/ExportFileSamples.h"
+#include "support/FileText.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -30,11 +31,7 @@ using qm::HubFileDataHandler;
 constexpr char kProfileID[] = "p1";
 constexpr char kEmptyProfileID[] = "p2";
 
-std::string readFile(const fs::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    return stream ? std::string(std::istreambuf_iterator<char>(stream), {}) : "<missing>";
-}
+using qmtest::readFile;
 
 std::string textOf(const qm::Bytes& bytes)
 {

@@ -16,7 +16,7 @@ using qm::SyncStatus;
 using qm::SyncTokens;
 using Strings = std::vector<std::string>;
 
-constexpr double kNow = 1800000000;
+using synctest::kNow;
 
 // What the controller posted, as "syncStatus", "syncStatus error", "syncStop".
 Strings statusPosts(const qmtest::NotificationRecorder& recorder, const void* controller)

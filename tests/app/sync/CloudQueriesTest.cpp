@@ -16,7 +16,7 @@ using platform::ck::ErrorCode;
 using platform::ck::Record;
 using qm::SyncRecordOperation;
 
-constexpr const char* kZone = "DataZone";
+using synctest::kZone;
 
 class CloudQueriesTest : public synctest::SyncTest {
 protected:

@@ -20,7 +20,7 @@ using synctest::makeProfile;
 using synctest::makeRule;
 using Strings = std::vector<std::string>;
 
-constexpr double kNow = 1800000000;
+using synctest::kNow;
 const Strings kTransaction = {"BEGIN TRANSACTION", "COMMIT TRANSACTION"};
 const std::string kSyncPending = "syncPending";
 

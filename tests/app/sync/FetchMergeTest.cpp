@@ -24,7 +24,7 @@ using platform::ck::Record;
 using qm::BlockerAction;
 using qm::SyncRecordOperation;
 
-constexpr const char* kZone = "DataZone";
+using synctest::kZone;
 
 class FetchMergeTest : public synctest::SyncTest {
 protected:

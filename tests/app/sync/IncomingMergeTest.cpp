@@ -27,7 +27,7 @@ using platform::ck::Record;
 using qm::BlockerAction;
 using qm::SyncRecordOperation;
 
-constexpr const char* kZone = "DataZone";
+using synctest::kZone;
 constexpr double kLocalDate = 1000;
 
 enum class Kind { profile, websiteRule, otherRule };

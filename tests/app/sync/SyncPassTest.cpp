@@ -30,7 +30,7 @@ using platform::ck::Record;
 using qm::CloudError;
 using qm::SyncStatus;
 
-constexpr const char* kZone = "DataZone";
+using synctest::kZone;
 
 const PlistDictionary kNoUserInfo;
 const PlistDictionary kFetch{{"fetch", true}};

@@ -23,6 +23,11 @@
 
 namespace synctest {
 
+// The zone that holds the profile and rule records.
+inline constexpr const char* kZone = "DataZone";
+// The clock's reading where a test fixes it.
+inline constexpr double kNow = 1800000000;
+
 // One installation of the program: a home of its own with its state and
 // stores, and a sync controller over the given cloud.
 class Installation {

@@ -15,7 +15,7 @@ namespace {
 using platform::ck::RecordDeletion;
 using platform::ck::ServerChangeToken;
 
-constexpr const char* kZone = "DataZone";
+using synctest::kZone;
 
 class TwoInstallationsTest : public synctest::SyncTest {
 protected:

@@ -22,7 +22,7 @@ using platform::ck::Record;
 using platform::ck::RecordID;
 using qm::SyncRecordOperation;
 
-constexpr const char* kZone = "DataZone";
+using synctest::kZone;
 constexpr auto kOther = static_cast<SyncRecordOperation>(3);
 
 qm::BlockerProfileRecordPtr profileRow(const std::string& identifier, SyncRecordOperation operation)

@@ -1,3 +1,4 @@
+#include "CloudTestSupport.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/cloudkit/CloudServer.h"
@@ -10,7 +11,7 @@ namespace {
 
 using namespace platform::ck;
 
-const Caller kAlice{{"iCloud.com.example.Test", "alice"}, "device-a"};
+using cloudtest::kAlice;
 
 TEST(BackendChoiceTest, TheCloudUrlPicksTheBackendAndNeverFallsBackToTheFile)
 {

@@ -18,6 +18,8 @@ using namespace platform::ck;
 
 inline constexpr const char* kContainer = "iCloud.com.example.Test";
 inline constexpr const char* kZone = "DataZone";
+// A caller of the tests that need only one.
+inline const Caller kAlice{{kContainer, "alice"}, "device-a"};
 
 // A backend the conformance suite runs against.
 struct BackendFactory {

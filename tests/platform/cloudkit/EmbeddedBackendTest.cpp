@@ -1,3 +1,4 @@
+#include "CloudTestSupport.h"
 #include "platform/Log.h"
 #include "platform/cloudkit/CloudServer.h"
 #include "platform/cloudkit/SqliteBackend.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace platform::ck;
 
-const Caller kAlice{{"iCloud.com.example.Test", "alice"}, "device-a"};
+using cloudtest::kAlice;
 
 unsigned modeOf(const std::filesystem::path& path)
 {

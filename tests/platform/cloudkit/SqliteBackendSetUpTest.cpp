@@ -1,6 +1,7 @@
 // The embedded cloud's set-up while other processes use the same new store:
 // two installations may open a new cloud folder at the same moment.
 
+#include "CloudTestSupport.h"
 #include "platform/Log.h"
 #include "platform/cloudkit/CloudServer.h"
 #include "platform/cloudkit/SqliteBackend.h"
@@ -29,7 +30,7 @@ using namespace platform::ck;
 constexpr char kFolderVariable[] = "QM_CLOUD_SET_UP_FOLDER";
 constexpr int kOpeningRounds = 20;
 
-const Caller kAlice{{"iCloud.com.example.Test", "alice"}, "device-a"};
+using cloudtest::kAlice;
 
 // Whether the condition holds within a generous time; looks every millisecond.
 bool eventually(const std::function<bool()>& condition)

@@ -2,6 +2,7 @@
 
 #include "SqliteReader.h"
 #include "rules/BuiltInRuleStats.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "tools/rules-db/ContentRuleSyntax.h"
 #include "tools/rules-db/RulesDatabaseBuilder.h"
@@ -22,14 +23,6 @@ class BuiltInRulesDatabaseTest : public testing::Test {
 protected:
     qmtest::SqliteReader m_database{QM_RULES_DATABASE};
 };
-
-std::string bytesOf(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
 
 std::vector<std::string> split(const std::string& text)
 {
@@ -163,7 +156,7 @@ TEST_F(BuiltInRulesDatabaseTest, RebuildingFromTheSourcesGivesTheSameBytes)
     qmtest::TempDir dir;
     const auto rebuilt = dir.path() / "rules.sqlite";
     ASSERT_THAT(qm::buildRulesDatabase(sources, rebuilt).errors, IsEmpty());
-    EXPECT_EQ(bytesOf(rebuilt), bytesOf(QM_RULES_DATABASE));
+    EXPECT_EQ(qmtest::readFile(rebuilt), qmtest::readFile(QM_RULES_DATABASE));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/rules-db/RulesDatabaseBuilder.h"
 
 #include "SqliteReader.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <array>
@@ -37,14 +38,6 @@ protected:
 
     qmtest::TempDir m_dir;
 };
-
-std::string bytesOf(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
 
 TEST_F(RulesDatabaseBuilderTest, WritesEveryRuleInFileNameOrder)
 {
@@ -114,15 +107,15 @@ TEST_F(RulesDatabaseBuilderTest, AFailedBuildKeepsTheEarlierDatabase)
 {
     const auto good = source("ads.en.rules", "@date 2025-01-01\nblock host=*ads.example\n");
     ASSERT_THAT(qm::buildRulesDatabase({good}, output()).errors, IsEmpty());
-    const auto before = bytesOf(output());
+    const auto before = qmtest::readFile(output());
 
     const auto bad = source("ads.fr.rules", "@date 2025-01-01\nblock url=(\n");
     EXPECT_THAT(qm::buildRulesDatabase({good, bad}, output()).errors, testing::SizeIs(1));
-    EXPECT_EQ(bytesOf(output()), before);
+    EXPECT_EQ(qmtest::readFile(output()), before);
     EXPECT_FALSE(std::filesystem::exists(output().string() + ".tmp"));
 
     EXPECT_THAT(qm::buildRulesDatabase({}, output()).errors, ElementsAre("no rule sources given"));
-    EXPECT_EQ(bytesOf(output()), before);
+    EXPECT_EQ(qmtest::readFile(output()), before);
 }
 
 TEST_F(RulesDatabaseBuilderTest, TheSameSourcesGiveTheSameBytes)
@@ -134,7 +127,7 @@ TEST_F(RulesDatabaseBuilderTest, TheSameSourcesGiveTheSameBytes)
     ASSERT_THAT(qm::buildRulesDatabase(sources, output()).errors, IsEmpty());
     const auto second = m_dir.path() / "second.sqlite";
     ASSERT_THAT(qm::buildRulesDatabase({sources[1], sources[0]}, second).errors, IsEmpty());
-    EXPECT_EQ(bytesOf(output()), bytesOf(second));
+    EXPECT_EQ(qmtest::readFile(output()), qmtest::readFile(second));
 }
 
 struct ToolRun {

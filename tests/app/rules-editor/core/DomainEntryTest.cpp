@@ -4,7 +4,7 @@
 
 namespace {
 
-namespace messages = qm::domain_messages;
+namespace domain_messages = qm::domain_messages;
 
 std::string entryOrMessage(std::string_view text, bool subdomains,
                            const std::vector<std::string>& others = {})
@@ -45,17 +45,17 @@ TEST(DomainEntryTest, EntriesAreCheckedHostsInTheirIdnaForm)
         {"bücher.de", false, "xn--bcher-kva.de"},
         {"a.b.c.d.e.f.g", false, "a.b.c.d.e.f.g"},
         {label100 + ".com", false, label100 + ".com"},
-        {"", false, std::string("! ") + messages::kInvalid},
-        {"localhost", false, std::string("! ") + messages::kInvalid},
-        {"a b.com", false, std::string("! ") + messages::kInvalid},
-        {"a.b.c.d.e.f.g.h", false, std::string("! ") + messages::kInvalid},
-        {label101 + ".com", false, std::string("! ") + messages::kInvalid},
+        {"", false, std::string("! ") + domain_messages::kInvalid},
+        {"localhost", false, std::string("! ") + domain_messages::kInvalid},
+        {"a b.com", false, std::string("! ") + domain_messages::kInvalid},
+        {"a.b.c.d.e.f.g.h", false, std::string("! ") + domain_messages::kInvalid},
+        {label101 + ".com", false, std::string("! ") + domain_messages::kInvalid},
         // "," separates the entries of a rule.
-        {"a.com,b.com", false, std::string("! ") + messages::kInvalid},
+        {"a.com,b.com", false, std::string("! ") + domain_messages::kInvalid},
         // Upper case cannot be stored as typed; neither can what IDNA cannot encode.
-        {"Example.com", false, std::string("! ") + messages::kInvalid},
-        {"a\u0378.com", false, std::string("! ") + messages::kInvalid},
-        {"ex*ample.com", false, std::string("! ") + messages::kInvalid},
+        {"Example.com", false, std::string("! ") + domain_messages::kInvalid},
+        {"a\u0378.com", false, std::string("! ") + domain_messages::kInvalid},
+        {"ex*ample.com", false, std::string("! ") + domain_messages::kInvalid},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(entryOrMessage(c.text, c.subdomains), c.result) << c.text;
@@ -65,8 +65,8 @@ TEST(DomainEntryTest, EntriesAreCheckedHostsInTheirIdnaForm)
 TEST(DomainEntryTest, AnEntryMayNotRepeatAnother)
 {
     const std::vector<std::string> listed = {"a.com", "*b.com"};
-    EXPECT_EQ(entryOrMessage("a.com", false, listed), std::string("! ") + messages::kExists);
-    EXPECT_EQ(entryOrMessage("b.com", true, listed), std::string("! ") + messages::kExists);
+    EXPECT_EQ(entryOrMessage("a.com", false, listed), std::string("! ") + domain_messages::kExists);
+    EXPECT_EQ(entryOrMessage("b.com", true, listed), std::string("! ") + domain_messages::kExists);
     // The other subdomain choice is another entry.
     EXPECT_EQ(entryOrMessage("a.com", true, listed), "*a.com");
     // An edit is checked against the other entries only: unchanged passes.

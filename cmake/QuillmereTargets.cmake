@@ -91,7 +91,8 @@ endfunction()
 
 # qm_add_test_suite(<name> [POSTGRES] DEPENDS <libs...> [RESOURCE_LOCK <lock>]
 #                   [RUNNER <command...>])
-# One GoogleTest executable per test folder, built from every *Test.cpp in it.
+# One GoogleTest executable per test folder, built from every *Test.cpp in it;
+# its tests reach CTest in batches (TestBatches.cmake).
 # POSTGRES: its processes share one throwaway PostgreSQL cluster.
 # Tests of suites that name the same lock never run at the same time; a
 # runner (xvfb-run -a) starts the executable, for discovery and for each test.
@@ -128,10 +129,8 @@ function(qm_add_test_executable name)
     qm_add_pg_cluster_fixture(${name})
     set(fixture_property FIXTURES_REQUIRED "${name}.postgres")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    # One value per property: a list value would be split when the tests are discovered.
+  qm_add_test_batches(${name}
+    # One value per property: a list value would be split when the tests are listed.
     PROPERTIES ENVIRONMENT "QUILLMERE_RESOURCES=${QM_BUNDLE_RESOURCES_DIR}"
       ENVIRONMENT_MODIFICATION "QUILLMERE_LIBEXEC=set:${QM_BUNDLE_LIBEXEC_DIR}"
       ${lock_property} ${fixture_property})

@@ -1,12 +1,14 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/TestRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 // Every test process runs with QUILLMERE_HOME and QUILLMERE_CLOUD_DIR in
-// temporary folders of its own and no cloud server, so nothing a test does
-// reaches the real home or the user's cloud.
+// temporary folders of its own (and every test in folders of its own within
+// it) and no cloud server, so nothing a test does reaches the real home or
+// the user's cloud.
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
@@ -14,5 +16,5 @@ int main(int argc, char** argv)
     const qmtest::TempDir cloud;
     const qmtest::ScopedEnvironment cloudVariable("QUILLMERE_CLOUD_DIR", cloud.path().string());
     const qmtest::ScopedEnvironment noServer("QUILLMERE_CLOUD_URL", std::nullopt);
-    return RUN_ALL_TESTS();
+    return qmtest::runAllTests();
 }

@@ -6,6 +6,7 @@
 #include "app/shell/MainQueueExecutor.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/TestRun.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -47,7 +48,7 @@ int runInterfaceTests(int argc, char** argv)
     const qm::Appearance appearance;
     const qm::ApplicationLanguage language;
     qm::setControlAnimationsEnabled(false);
-    return RUN_ALL_TESTS();
+    return runAllTests();
 }
 
 } // namespace qmtest

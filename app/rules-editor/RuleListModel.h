@@ -42,6 +42,7 @@ public:
     // Takes the rows out (ascending, each within the rows); the rules that
     // were on them, in row order.
     std::vector<CustomRulePtr> removeRows(const QList<int>& rows);
+    using QAbstractListModel::removeRows;
     // The views draw the rows again: their rules were changed in place.
     void refreshRows(int first, int last);
     // Puts the rule in the place of the row with its identifier; the row, or

@@ -139,7 +139,7 @@ void SharingServicePicker::email()
     connect(process, &QProcess::finished, this, [ended](int code, QProcess::ExitStatus status) {
         ended(code != 0 || status != QProcess::NormalExit);
     });
-    connect(process, &QProcess::errorOccurred, this, [ended, process](QProcess::ProcessError e) {
+    connect(process, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) {
             ended(true);
         }

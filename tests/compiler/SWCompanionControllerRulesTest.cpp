@@ -86,7 +86,9 @@ class WebsiteCommandTest : public CompanionTest,
 
 TEST_P(WebsiteCommandTest, RowsMergesAndPosts)
 {
-    const auto& [command, scenario] = GetParam();
+    // Named, not bound: the lambdas below capture them.
+    const Command& command = std::get<0>(GetParam());
+    const Scenario& scenario = std::get<1>(GetParam());
     const auto ruleID = qm::Generator::customRuleID(command.action, kActiveProfile);
     if (scenario.compiledRule) {
         qm::SWProfileRule existing;

@@ -31,8 +31,8 @@ TEST(IdnaTest, TokensThatCannotBeConvertedStay)
     const char* cases[] = {
         "-ü.example",    // leading hyphen
         "ab--ü.example", // hyphens in the third and fourth place
-        "a\xff"
-        "b.example",        // not UTF-8
+        ("a\xff"
+         "b.example"),      // not UTF-8
         "\xC2\xAD.example", // a label that maps to nothing
     };
     for (const char* text : cases)

@@ -424,8 +424,8 @@ TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)
          true},
     };
     SWSearchDatabase store;
-    for (const auto& [name, write, indexWritten] : cases) {
-        SCOPED_TRACE(name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(store.restoreDatabase(false));
         inTransaction(store, [&] {
             EXPECT_STORED(
@@ -435,9 +435,9 @@ TEST_F(SWSearchDatabaseTest, RowsAlreadyAsGivenAreNotRewritten)
         const std::string before = indexSegments(store);
         ASSERT_FALSE(before.empty());
 
-        inTransaction(store, [&] { EXPECT_STORED(write(store)); });
+        inTransaction(store, [&] { EXPECT_STORED(c.write(store)); });
 
-        EXPECT_EQ(indexSegments(store) != before, indexWritten);
+        EXPECT_EQ(indexSegments(store) != before, c.indexWritten);
     }
 }
 

@@ -21,9 +21,14 @@ public:
 
 private:
     struct Folders {
+        Folders()
+            : cloudVariable("QUILLMERE_CLOUD_DIR", cloud.path().string())
+        {
+        }
+
         ScopedHome home;
         TempDir cloud;
-        ScopedEnvironment cloudVariable{"QUILLMERE_CLOUD_DIR", cloud.path().string()};
+        ScopedEnvironment cloudVariable;
     };
     std::optional<Folders> m_folders;
 };

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 // Every test process runs with QUILLMERE_HOME and QUILLMERE_CLOUD_DIR in
-// temporary folders of its own (and every test in folders of its own within
-// it) and no cloud server, so nothing a test does reaches the real home or
-// the user's cloud.
+// temporary folders of its own and no cloud server, so nothing a test does
+// reaches the real home or the user's cloud. The tests of a process share
+// them, as they share the process's stores.
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);

@@ -223,6 +223,8 @@ protected:
         EXPECT_EQ(running.errors().find("LeakSanitizer"), std::string::npos) << running.errors();
     }
 
+    // The program's data: each test starts it on a home of its own.
+    qmtest::ScopedHome m_home;
     qmtest::TempDir m_xdg;
 
 private:

@@ -15,7 +15,6 @@ constexpr std::array<std::string_view, 5> kMediaTags = {"img", "video", "audio",
 constexpr std::string_view kLinkTag = "a";
 constexpr std::string_view kSchemeSeparator = "://";
 constexpr std::string_view kAnySubdomainPrefix = "^[^:]+://+([^:/]+\\.)?";
-constexpr std::string_view kAnyFilter = ".*";
 
 SWSharedCustomRule pageRule(std::string_view location, BlockerAction action)
 {

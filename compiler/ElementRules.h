@@ -11,6 +11,9 @@ namespace qm {
 // The custom rules made from picked page elements: a hide rule for an
 // ordinary element, a block rule for media, each limited to the page's host.
 
+// The filter of a rule for every address on its websites.
+inline constexpr std::string_view kAnyFilter = ".*";
+
 // "img", "video", "audio", "embed" and "object", exactly as written.
 bool isMediaTag(std::string_view tag);
 

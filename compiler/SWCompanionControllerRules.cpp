@@ -10,7 +10,6 @@
 namespace qm {
 namespace {
 
-constexpr std::string_view kAnyFilter = ".*";
 constexpr std::int64_t kNoWebsiteRule = rawValue(WebsiteRuleStatus::noRule);
 
 // A decimal integer with an optional sign and nothing else.

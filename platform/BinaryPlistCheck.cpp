@@ -13,7 +13,7 @@ constexpr std::size_t kTrailerSize = 32;
 constexpr std::uint64_t kExpansionFactor = 64;
 constexpr std::uint64_t kExpansionAllowance = 64 * 1024;
 
-enum Kind : std::uint8_t {
+enum ObjectKind : std::uint8_t {
     kSimple = 0x0,
     kInteger = 0x1,
     kReal = 0x2,

@@ -1,17 +1,10 @@
 #include "platform/Bundle.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <system_error>
 
 namespace platform {
 namespace {
-
-std::filesystem::path environmentPath(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? std::filesystem::path(value) : std::filesystem::path();
-}
 
 struct RunningIdentifier {
     std::mutex mutex;

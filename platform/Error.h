@@ -17,4 +17,7 @@ struct Error {
     bool operator==(const Error&) const = default;
 };
 
+// The system's text for an errno value.
+std::string errorText(int error);
+
 } // namespace platform

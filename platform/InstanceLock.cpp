@@ -15,13 +15,13 @@ namespace {
 
 constexpr std::string_view kFileName = "Quillmere.instance";
 
+} // namespace
+
 const Logger& instanceLog()
 {
     static const Logger log("instance");
     return log;
 }
-
-} // namespace
 
 InstanceLock::InstanceLock(const std::filesystem::path& home)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileDescriptor.h"
+#include "platform/Log.h"
 
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,10 @@ private:
     FileDescriptor m_descriptor;
     State m_state = State::failed;
 };
+
+// The log of the running program's lock and of the launches that reach it
+// (category "instance").
+const Logger& instanceLog();
 
 // The socket the program running on the home recorded; nothing when none is
 // recorded (no program ran there, or it was killed before recording one).

@@ -30,13 +30,13 @@ std::filesystem::path xdgDataHome()
     return homeDirectory() / ".local" / "share";
 }
 
+} // namespace
+
 std::filesystem::path environmentPath(const char* name)
 {
     const char* value = std::getenv(name);
     return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
-
-} // namespace
 
 std::filesystem::path dataRoot()
 {

@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// The path an environment variable holds; the empty path when it is unset or
+// empty.
+std::filesystem::path environmentPath(const char* name);
+
 // Where files live. Root R is $QUILLMERE_HOME, else
 // ${XDG_DATA_HOME:-~/.local/share}/quillmere. Nothing is created here unless
 // the function says so.

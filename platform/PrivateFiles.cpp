@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
-enum class Kind { folder, regularFile, anyButFolder };
+enum class ItemKind { folder, regularFile, anyButFolder };
 
 PrivacyRefusal systemError(const char* what)
 {
@@ -22,15 +22,15 @@ PrivacyRefusal systemError(const char* what)
 }
 
 // Why an item with this status cannot hold private data, or nothing.
-std::optional<PrivacyRefusal> refusal(const struct stat& status, Kind expected)
+std::optional<PrivacyRefusal> refusal(const struct stat& status, ItemKind expected)
 {
     if (S_ISLNK(status.st_mode)) {
         return PrivacyRefusal{true, "it is a symbolic link"};
     }
-    if (expected == Kind::folder && !S_ISDIR(status.st_mode)) {
+    if (expected == ItemKind::folder && !S_ISDIR(status.st_mode)) {
         return PrivacyRefusal{false, "it is not a folder"};
     }
-    if (expected == Kind::regularFile && !S_ISREG(status.st_mode)) {
+    if (expected == ItemKind::regularFile && !S_ISREG(status.st_mode)) {
         return PrivacyRefusal{false, "it is not a regular file"};
     }
     if (status.st_uid != ::geteuid()) {
@@ -56,7 +56,7 @@ std::optional<struct stat> itemStatus(const fs::path& path)
 
 // Refuses the item, or sets its mode.
 std::optional<PrivacyRefusal> checkAndTighten(const fs::path& path, const struct stat& status,
-                                              Kind kind, mode_t mode)
+                                              ItemKind kind, mode_t mode)
 {
     if (auto refused = refusal(status, kind)) {
         return refused;
@@ -106,7 +106,7 @@ std::optional<PrivacyRefusal> preparePrivateFolder(const fs::path& folder)
             return systemError("it cannot be inspected");
         }
     }
-    return checkAndTighten(folder, *status, Kind::folder, kFolderMode);
+    return checkAndTighten(folder, *status, ItemKind::folder, kFolderMode);
 }
 
 std::optional<PrivacyRefusal> preparePrivateFolders(const fs::path& root, const fs::path& folder)
@@ -138,7 +138,7 @@ std::optional<PrivacyRefusal> preparePrivateFile(const fs::path& file)
         return errno == ENOENT ? std::nullopt
                                : std::optional(systemError("it cannot be inspected"));
     }
-    return checkAndTighten(file, *status, Kind::regularFile, kFileMode);
+    return checkAndTighten(file, *status, ItemKind::regularFile, kFileMode);
 }
 
 std::optional<PrivacyRefusal> makeTreePrivate(const fs::path& root)
@@ -160,7 +160,7 @@ std::optional<PrivacyRefusal> makeTreePrivate(const fs::path& root)
         }
         const bool folder = S_ISDIR(status->st_mode);
         if (auto refused =
-                checkAndTighten(path, *status, folder ? Kind::folder : Kind::anyButFolder,
+                checkAndTighten(path, *status, folder ? ItemKind::folder : ItemKind::anyButFolder,
                                 folder ? kFolderMode : kFileMode)) {
             return prefixed(path, std::move(refused));
         }

@@ -27,3 +27,5 @@ void endProcess(int status)
 }
 
 } // namespace platform
+
+#undef QM_LEAK_CHECK

@@ -1,5 +1,6 @@
 #include "platform/SingleInstanceClient.h"
 
+#include "platform/Error.h"
 #include "platform/FileDescriptor.h"
 #include "platform/InstanceLock.h"
 #include "platform/Log.h"
@@ -19,17 +20,6 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const Logger& instanceLog()
-{
-    static const Logger log("instance");
-    return log;
-}
-
-std::string errorText(int error)
-{
-    return std::generic_category().message(error);
-}
 
 // Waits for the events until the deadline; false when it passes first.
 bool waitFor(int socket, short events, Clock::time_point deadline)

@@ -1,5 +1,6 @@
 #include "platform/Subprocess.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/SpawnSetup.h"
 
 #include <array>
@@ -23,29 +24,6 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    void reset()
-    {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
 
 // Milliseconds left until the deadline for poll(): -1 without a deadline.
 int pollTimeout(const std::optional<Clock::time_point>& deadline)

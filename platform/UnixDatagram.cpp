@@ -1,5 +1,6 @@
 #include "platform/UnixDatagram.h"
 
+#include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/UnixSocketAddress.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 // Set up before main, so it outlives receiver threads of static owners at exit.
 const Logger datagramLog("notifications");
-
-std::string errorText(int error)
-{
-    return std::generic_category().message(error);
-}
 
 std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path)
 {

@@ -26,10 +26,10 @@ std::filesystem::path preferencesFile(const std::filesystem::path& container,
     return container / "Library" / "Preferences" / (std::string(identifier) + ".plist");
 }
 
-// Holds a flock on a lock file for its lifetime.
-class FileLock {
+// Holds a shared or exclusive flock on a suite's lock file for its lifetime.
+class SuiteLock {
 public:
-    FileLock(const std::filesystem::path& file, int operation)
+    SuiteLock(const std::filesystem::path& file, int operation)
         : m_descriptor(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
         if (m_descriptor < 0) {
@@ -41,14 +41,14 @@ public:
         } while (result != 0 && errno == EINTR);
         m_locked = result == 0;
     }
-    ~FileLock()
+    ~SuiteLock()
     {
         if (m_descriptor >= 0) {
             ::close(m_descriptor); // releases the lock
         }
     }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+    SuiteLock(const SuiteLock&) = delete;
+    SuiteLock& operator=(const SuiteLock&) = delete;
 
     bool locked() const { return m_locked; }
 
@@ -132,7 +132,7 @@ PlistDictionary UserDefaults::read() const
     if (!std::filesystem::exists(m_file, error)) {
         return {};
     }
-    const FileLock lock(lockFileFor(m_file), LOCK_SH);
+    const SuiteLock lock(lockFileFor(m_file), LOCK_SH);
     return readSuite(m_file).entries;
 }
 
@@ -143,7 +143,7 @@ void UserDefaults::setObject(std::string_view key, PlistValue value)
                             refusal->reason);
         return;
     }
-    const FileLock lock(lockFileFor(m_file), LOCK_EX);
+    const SuiteLock lock(lockFileFor(m_file), LOCK_EX);
     if (!lock.locked()) {
         defaultsLog().error("UserDefaults: cannot lock " + m_file.string());
         return;

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "storage/BackupExclusion.h"
 #include "storage/FileCompression.h"
+#include "storage/FileItems.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,12 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kApplicationFolder = "Quillmere";
-
-bool itemExists(const fs::path& path)
-{
-    std::error_code ignored;
-    return fs::exists(path, ignored);
-}
 
 // The folder, made private with the folders from the home down to it; the
 // empty path, in which nothing is made, when another user may have changed

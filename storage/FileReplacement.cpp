@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool itemExists(const fs::path& path)
+// Whether anything is at the path, a link that points nowhere too.
+bool itemOrLinkExists(const fs::path& path)
 {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
@@ -48,7 +49,7 @@ Replacement renameOver(const fs::path& from, const fs::path& to, int& error)
     if (error == 0) {
         return Replacement::done;
     }
-    if (!isInTheWay(error) || !itemExists(to)) {
+    if (!isInTheWay(error) || !itemOrLinkExists(to)) {
         return Replacement::failed;
     }
     std::error_code removeError;
@@ -154,7 +155,7 @@ Replacement copyReplacing(const fs::path& source, const fs::path& target)
 
 Replacement moveReplacing(const fs::path& source, const fs::path& target)
 {
-    if (!itemExists(source)) {
+    if (!itemOrLinkExists(source)) {
         return Replacement::failed;
     }
     int error = 0;

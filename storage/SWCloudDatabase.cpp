@@ -11,7 +11,7 @@
 namespace qm {
 namespace {
 
-constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.CloudDatabaseQueue";
+constexpr const char* kCloudQueueLabel = "com.kestrelmoor.osx.Quillmere.CloudDatabaseQueue";
 constexpr std::string_view kProfileRecords = "BlockerProfileRecords";
 constexpr std::string_view kRuleRecords = "CustomRuleRecords";
 constexpr std::string_view kRecordWithoutItem = "record without item";
@@ -25,7 +25,7 @@ constexpr int kItemColumn = 4;
 constexpr int kProfileItemAddDateColumn = 17;
 constexpr int kProfileItemModDateColumn = 18;
 constexpr int kProfileProcessingColumn = 19;
-constexpr int kProfileBannerColumn = 20;
+constexpr int kProfileRecordBannerColumn = 20;
 constexpr int kProfileFailuresColumn = 22;
 constexpr int kRuleProcessingColumn = 22;
 constexpr int kRuleFailuresColumn = 23;
@@ -110,11 +110,6 @@ template <typename Record> void stampChanged(Record& record)
     record.failures = 0;
 }
 
-auto bindIdentifier(std::string_view identifier)
-{
-    return [identifier](ParameterBinder& binder) { binder.text(identifier); };
-}
-
 StoreResult removeMarked(SWDatabase& database, std::string_view table,
                          const std::vector<std::string>& recordIDs, double time)
 {
@@ -186,7 +181,7 @@ SWCloudDatabase& SWCloudDatabase::sharedInstance()
 }
 
 SWCloudDatabase::SWCloudDatabase()
-    : SWDatabase("sync", dataFolder(), kQueueLabel)
+    : SWDatabase("sync", dataFolder(), kCloudQueueLabel)
 {
     connect();
     // A file of an earlier layout, whichever build wrote it, gets the columns
@@ -227,7 +222,7 @@ BlockerProfileRecordPtr SWCloudDatabase::blockerProfileRecordFromRow(sqlite3_stm
     readProfileSettings(statement, kItemColumn, *profile);
     profile->setAddDate(columnReal(statement, kProfileItemAddDateColumn));
     profile->setModDate(columnReal(statement, kProfileItemModDateColumn));
-    readProfileBanners(statement, kProfileBannerColumn, *profile);
+    readProfileBanners(statement, kProfileRecordBannerColumn, *profile);
     record->blockerProfile = std::move(profile);
     record->processing = columnInteger(statement, kProfileProcessingColumn);
     record->failures = columnInteger(statement, kProfileFailuresColumn);

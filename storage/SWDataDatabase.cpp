@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.DataDatabaseQueue";
+constexpr const char* kDataQueueLabel = "com.kestrelmoor.osx.Quillmere.DataDatabaseQueue";
 
 // Column positions of the profile rows read with "SELECT *".
 constexpr int kProfileSettingsColumn = 1;
@@ -95,11 +95,6 @@ std::vector<CustomRulePtr> pickRules(std::vector<CustomRulePtr> rules,
     return pick;
 }
 
-auto bindIdentifier(std::string_view identifier)
-{
-    return [identifier](ParameterBinder& binder) { binder.text(identifier); };
-}
-
 auto bindIdentifierAndAction(std::string_view identifier, BlockerAction action)
 {
     return [identifier, action](ParameterBinder& binder) {
@@ -125,7 +120,7 @@ SWDataDatabase& SWDataDatabase::sharedInstance()
 }
 
 SWDataDatabase::SWDataDatabase()
-    : SWDatabase("data", dataFolder(), kQueueLabel, ConnectionUse::onItsQueue)
+    : SWDatabase("data", dataFolder(), kDataQueueLabel, ConnectionUse::onItsQueue)
 {
     connect();
 }

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
 #include "storage/BackupExclusion.h"
+#include "storage/FileItems.h"
 #include "storage/StorageLog.h"
 
 #include <sys/stat.h>
@@ -31,12 +32,6 @@ platform::StandardDirectory standardDirectory(Location location)
 fs::path locationDirectory(Location location)
 {
     return platform::Bundle::containerDirectory(standardDirectory(location));
-}
-
-bool itemExists(const fs::path& path)
-{
-    std::error_code error;
-    return fs::exists(path, error);
 }
 
 bool isPlainFileName(std::string_view name)

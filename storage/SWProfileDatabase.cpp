@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.ProfileDatabaseQueue";
+constexpr const char* kProfileQueueLabel = "com.kestrelmoor.osx.Quillmere.ProfileDatabaseQueue";
 constexpr const char* kTemplate = "profiles";
 constexpr const char* kInsertRule = "INSERT INTO ProfileRules VALUES (?,?,?,?,?,?,?,?,?,?)";
 constexpr const char* kDeleteAllRules = "DELETE FROM ProfileRules";
@@ -45,7 +45,7 @@ SWProfileDatabase::SWProfileDatabase(std::string_view blockerProfileID)
                      ? std::make_shared<SWFileHandler>(kProfilesFolderName,
                                                        platform::Bundle::kGroupIdentifier)
                      : std::make_shared<SWFileHandler>(),
-                 kQueueLabel)
+                 kProfileQueueLabel)
 {
     if (fileName().empty()) {
         databaseLog().error("Profile database refused: invalid profile identifier");

@@ -11,8 +11,8 @@
 namespace qm {
 namespace {
 
-constexpr const char* kFileName = "rules";
-constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.RulesDatabaseQueue";
+constexpr const char* kRulesFileName = "rules";
+constexpr const char* kRulesQueueLabel = "com.kestrelmoor.osx.Quillmere.RulesDatabaseQueue";
 
 // Before macOS 11.5 only the rules of the first version are compiled.
 constexpr std::int64_t kFirstRuleVersion = 1;
@@ -46,7 +46,7 @@ SWRuleDatabase& SWRuleDatabase::sharedInstance()
 }
 
 SWRuleDatabase::SWRuleDatabase()
-    : SWDatabase(kFileName, dataFolder(), kQueueLabel)
+    : SWDatabase(kRulesFileName, dataFolder(), kRulesQueueLabel)
 {
     connect();
 }

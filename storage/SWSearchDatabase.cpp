@@ -18,7 +18,7 @@
 namespace qm {
 namespace {
 
-constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.SearchDatabaseQueue";
+constexpr const char* kSearchQueueLabel = "com.kestrelmoor.osx.Quillmere.SearchDatabaseQueue";
 
 // Which rows a removal takes: a condition on CustomRulesSearch. One without
 // a full-text match holds for the identifier table's own columns as well,
@@ -127,8 +127,8 @@ StoreResult removeRowsWhereForEach(SWDatabase& database, const RowCondition& con
                  [&] { return runBatch(database, removals[1], elements, bind); });
 }
 
-StoreResult removeByIdentifier(SWDatabase& database, const RowCondition& condition,
-                               const std::vector<std::string>& identifiers)
+StoreResult removeByIdentifierMatch(SWDatabase& database, const RowCondition& condition,
+                                    const std::vector<std::string>& identifiers)
 {
     return removeRowsWhereForEach(database, condition, identifiers,
                                   [](ParameterBinder& binder, const std::string& identifier) {
@@ -174,7 +174,7 @@ SWSearchDatabase& SWSearchDatabase::sharedInstance()
 }
 
 SWSearchDatabase::SWSearchDatabase()
-    : SWDatabase("search", dataFolder(), kQueueLabel, ConnectionUse::onItsQueue)
+    : SWDatabase("search", dataFolder(), kSearchQueueLabel, ConnectionUse::onItsQueue)
 {
     connect();
     if (std::filesystem::exists(unfinishedMarker())) {
@@ -514,7 +514,7 @@ StoreResult SWSearchDatabase::removeCustomRuleSearch(std::string_view ruleID)
 StoreResult SWSearchDatabase::removeCustomRulesSearchByBlockerProfileIDs(
     const std::vector<std::string>& blockerProfileIDs)
 {
-    return removeByIdentifier(*this, kRowsOfProfile, blockerProfileIDs);
+    return removeByIdentifierMatch(*this, kRowsOfProfile, blockerProfileIDs);
 }
 
 StoreResult SWSearchDatabase::removeCustomRulesSearchOfOtherBlockerProfiles(

@@ -10,8 +10,8 @@
 namespace qm {
 namespace {
 
-constexpr const char* kFileName = "shared_data";
-constexpr const char* kQueueLabel = "com.kestrelmoor.osx.Quillmere.SharedDatabaseQueue";
+constexpr const char* kSharedFileName = "shared_data";
+constexpr const char* kSharedQueueLabel = "com.kestrelmoor.osx.Quillmere.SharedDatabaseQueue";
 constexpr int kSharedDataColumns = 11;
 constexpr int kOlderSharedDataColumns = 9;
 
@@ -59,9 +59,9 @@ SWSharedDatabase& SWSharedDatabase::sharedInstance()
 }
 
 SWSharedDatabase::SWSharedDatabase()
-    : SWDatabase(kFileName,
+    : SWDatabase(kSharedFileName,
                  std::make_shared<SWFileHandler>(".Shared", platform::Bundle::kGroupIdentifier),
-                 kQueueLabel)
+                 kSharedQueueLabel)
 {
     connect();
 }

@@ -315,6 +315,13 @@ readRowsForEach(SWDatabase& database, std::string_view sql, const Elements& elem
 inline constexpr auto kBindEachIdentifier =
     [](ParameterBinder& binder, const std::string& identifier) { binder.text(identifier); };
 
+// Binds one identifier as text, a statement's only parameter; the text must
+// outlive the binding.
+inline auto bindIdentifier(std::string_view identifier)
+{
+    return [identifier](ParameterBinder& binder) { binder.text(identifier); };
+}
+
 // What `read` gives, read in one transaction, so that the file is locked
 // once, not once a statement; a read that cannot begin or end it reads all
 // the same (logged). For a caller that holds the store's queue.

@@ -1,21 +1,12 @@
 #include "app/controls/NamedImage.h"
 
+#include "app/controls/InterfaceLog.h"
 #include "platform/Bundle.h"
-#include "platform/Log.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
 
 namespace qm {
-namespace {
-
-const platform::Logger& interfaceLog()
-{
-    static const platform::Logger log("interface");
-    return log;
-}
-
-} // namespace
 
 QPixmap imageNamed(const QString& name, qreal devicePixelRatio, QSize size)
 {

@@ -8,6 +8,7 @@
 #include "model/DateUtilities.h"
 #include "model/FormatSpecifiers.h"
 #include "model/Localization.h"
+#include "model/SafariRuleText.h"
 #include "model/TextTransforms.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -21,7 +22,8 @@
 namespace qm {
 namespace {
 
-std::vector<std::string> splitList(const std::string& list)
+// The items of a comma-separated list; an empty text is one empty item.
+std::vector<std::string> listItems(const std::string& list)
 {
     std::vector<std::string> items;
     std::stringstream stream(list);
@@ -34,21 +36,11 @@ std::vector<std::string> splitList(const std::string& list)
     return items;
 }
 
-std::string joinList(const std::vector<std::string>& items)
-{
-    std::string list;
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        list += index == 0 ? "" : ",";
-        list += items[index];
-    }
-    return list;
-}
-
 // The list of times with the current time at `index` (appended when the list
 // is one short).
 std::string stampTimestamps(const std::string& timestamps, std::size_t index)
 {
-    auto items = splitList(timestamps);
+    auto items = listItems(timestamps);
     const auto now = formatDouble(currentTimestamp());
     if (index < items.size()) {
         items[index] = now;

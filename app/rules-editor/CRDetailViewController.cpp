@@ -26,10 +26,10 @@
 namespace qm {
 namespace {
 
-constexpr double kNameFontSize = 16;
-constexpr double kMessageFontSize = 16;
-constexpr double kTextFontSize = 13.5;
-constexpr double kHeadingFontSize = 12.5;
+constexpr double kDetailNameFontSize = 16;
+constexpr double kDetailMessageFontSize = 16;
+constexpr double kDetailTextFontSize = 13.5;
+constexpr double kDetailHeadingFontSize = 12.5;
 constexpr QMargins kPaneMargins{20, 16, 20, 12};
 constexpr int kSectionSpacing = 14;
 constexpr int kButtonSize = 26;
@@ -125,7 +125,7 @@ void CRDetailViewController::buildView()
     layout->setContentsMargins(kPaneMargins);
     layout->setSpacing(kSectionSpacing);
 
-    m_nameTextField = makeLabel("nameTextField", kNameFontSize);
+    m_nameTextField = makeLabel("nameTextField", kDetailNameFontSize);
     layout->addWidget(m_nameTextField);
 
     auto* scroll = new QScrollArea;
@@ -141,7 +141,7 @@ void CRDetailViewController::buildView()
     m_scrollArea = scroll;
     layout->addWidget(scroll, 1);
 
-    m_messageLabel = makeLabel("messageLabel", kMessageFontSize);
+    m_messageLabel = makeLabel("messageLabel", kDetailMessageFontSize);
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     m_messageLabel->setVisible(false);
@@ -174,11 +174,11 @@ QWidget* CRDetailViewController::buildSections()
         auto* column = new QVBoxLayout(section);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(3);
-        auto* captionLabel = makeLabel(captionName, kTextFontSize, localized(caption));
+        auto* captionLabel = makeLabel(captionName, kDetailTextFontSize, localized(caption));
         m_captions.push_back(captionLabel);
         column->addWidget(captionLabel);
         for (const auto& [fieldName, detail] : fields) {
-            auto* label = makeLabel(fieldName, kTextFontSize);
+            auto* label = makeLabel(fieldName, kDetailTextFontSize);
             (detail ? m_details : m_values).push_back(label);
             column->addWidget(label);
         }
@@ -206,7 +206,7 @@ QWidget* CRDetailViewController::buildSections()
     headings->setContentsMargins(DomainCell::kNameLeading, 0, 12, 0);
     for (const auto& [name, text] : {std::pair{"domainNameHeaderTextField", "Website"},
                                      std::pair{"domainSubdomainHeaderTextField", "Subdomains"}}) {
-        auto* heading = makeLabel(name, kHeadingFontSize, localized(text));
+        auto* heading = makeLabel(name, kDetailHeadingFontSize, localized(text));
         heading->setWordWrap(false);
         m_headings.push_back(heading);
         headings->addWidget(heading, name == std::string_view("domainNameHeaderTextField") ? 1 : 0);

@@ -17,9 +17,9 @@ namespace qm {
 namespace {
 
 constexpr QSize kContentSize{345, 136};
-constexpr double kTextFontSize = 13.5;
-constexpr double kMessageFontSize = 12;
-constexpr QMargins kMargins{16, 12, 16, 12};
+constexpr double kDomainAddTextFontSize = 13.5;
+constexpr double kDomainAddMessageFontSize = 12;
+constexpr QMargins kDomainAddMargins{16, 12, 16, 12};
 
 } // namespace
 
@@ -35,10 +35,11 @@ CRDomainAddViewController::CRDomainAddViewController(std::string domain, int ind
     setFixedWidth(kContentSize.width());
     setMinimumHeight(kContentSize.height());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kMargins);
+    layout->setContentsMargins(kDomainAddMargins);
     layout->setSpacing(4);
 
-    const QFont text = CustomFont::fontWithSizeAndWeight(kTextFontSize, FontWeight::regular);
+    const QFont text =
+        CustomFont::fontWithSizeAndWeight(kDomainAddTextFontSize, FontWeight::regular);
     m_domainNameTextField = new QLabel(localized("Website"));
     m_domainNameTextField->setObjectName(QStringLiteral("domainNameTextField"));
     m_domainNameTextField->setFont(text);
@@ -59,7 +60,7 @@ CRDomainAddViewController::CRDomainAddViewController(std::string domain, int ind
     m_domainErrorTextField = new QLabel(QStringLiteral("No Message"));
     m_domainErrorTextField->setObjectName(QStringLiteral("domainErrorTextField"));
     m_domainErrorTextField->setFont(
-        CustomFont::fontWithSizeAndWeight(kMessageFontSize, FontWeight::medium));
+        CustomFont::fontWithSizeAndWeight(kDomainAddMessageFontSize, FontWeight::medium));
     m_domainErrorTextField->setVisible(false);
     layout->addWidget(m_domainErrorTextField);
 

@@ -11,10 +11,10 @@
 namespace qm {
 namespace {
 
-constexpr double kTextFontSize = 13.5;
+constexpr double kFilterDetailTextFontSize = 13.5;
 constexpr double kPopupFontSize = 12.5;
 constexpr int kMatchesItem = 3;
-constexpr QMargins kMargins{16, 12, 16, 12};
+constexpr QMargins kFilterDetailMargins{16, 12, 16, 12};
 
 } // namespace
 
@@ -28,8 +28,9 @@ CRFilterDetailViewController::CRFilterDetailViewController(FilterInfo filterInfo
 {
     setObjectName(QStringLiteral("crFilterDetailViewController"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kMargins);
-    const QFont text = CustomFont::fontWithSizeAndWeight(kTextFontSize, FontWeight::regular);
+    layout->setContentsMargins(kFilterDetailMargins);
+    const QFont text =
+        CustomFont::fontWithSizeAndWeight(kFilterDetailTextFontSize, FontWeight::regular);
 
     m_filterURLTextField = new QLabel(localized("URL"));
     m_filterURLTextField->setObjectName(QStringLiteral("filterURLTextField"));

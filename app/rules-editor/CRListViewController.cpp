@@ -39,7 +39,7 @@
 namespace qm {
 namespace {
 
-constexpr double kMessageFontSize = 16;
+constexpr double kListMessageFontSize = 16;
 constexpr QMargins kSearchFieldMargins{15, 12, 15, 8};
 constexpr int kScrollMilliseconds = 250;
 
@@ -120,7 +120,7 @@ void CRListViewController::buildView()
 
     auto* message = new QLabel(localized("No Custom Rules"));
     message->setObjectName(QStringLiteral("messageLabel"));
-    message->setFont(CustomFont::fontWithSizeAndWeight(kMessageFontSize, FontWeight::regular));
+    message->setFont(CustomFont::fontWithSizeAndWeight(kListMessageFontSize, FontWeight::regular));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     message->setAttribute(Qt::WA_TransparentForMouseEvents);

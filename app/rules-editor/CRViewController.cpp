@@ -26,7 +26,7 @@ namespace qm {
 namespace {
 
 constexpr double kTitleFontSize = 17;
-constexpr double kMessageFontSize = 13.5;
+constexpr double kMessageStripFontSize = 13.5;
 constexpr double kMessageCornerRadius = 4;
 constexpr QMargins kHeaderMargins{20, 16, 20, 10};
 constexpr QMargins kMessageMargins{10, 3, 10, 3};
@@ -82,7 +82,7 @@ void CRViewController::buildView(const ListOptions& options)
     stripLayout->setContentsMargins(kMessageMargins);
     auto* message = new QLabel(localized("Message."));
     message->setObjectName(QStringLiteral("messageTextField"));
-    message->setFont(CustomFont::fontWithSizeAndWeight(kMessageFontSize, FontWeight::regular));
+    message->setFont(CustomFont::fontWithSizeAndWeight(kMessageStripFontSize, FontWeight::regular));
     message->setTextFormat(Qt::PlainText);
     stripLayout->addWidget(message);
     m_messageTextField = message;

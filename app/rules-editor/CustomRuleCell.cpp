@@ -18,7 +18,7 @@
 namespace qm {
 namespace {
 
-constexpr double kNameFontSize = 13.5;
+constexpr double kRuleNameFontSize = 13.5;
 constexpr int kLineSpacing = 2;
 
 bool lightAppearance()
@@ -118,7 +118,7 @@ void CustomRuleCell::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 QFont CustomRuleCell::nameFont()
 {
-    return CustomFont::fontWithSizeAndWeight(kNameFontSize, FontWeight::medium);
+    return CustomFont::fontWithSizeAndWeight(kRuleNameFontSize, FontWeight::medium);
 }
 
 int CustomRuleCell::textRoom(const QStyleOptionViewItem& option)

@@ -18,11 +18,11 @@
 namespace qm {
 namespace {
 
-constexpr double kNameFontSize = 13.5;
+constexpr double kDomainNameFontSize = 13.5;
 
 QFont nameFont()
 {
-    return CustomFont::fontWithSizeAndWeight(kNameFontSize, FontWeight::regular);
+    return CustomFont::fontWithSizeAndWeight(kDomainNameFontSize, FontWeight::regular);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-constexpr double kMessageFontSize = 12;
+constexpr double kNameFilterMessageFontSize = 12;
 const char* const kNoMessage = "No Message";
 
 QLineEdit* makeEntry(const char* objectName)
@@ -38,7 +38,8 @@ QLabel* makeMessage(const char* objectName)
 {
     auto* label = new QLabel(QString::fromLatin1(kNoMessage));
     label->setObjectName(QString::fromLatin1(objectName));
-    label->setFont(CustomFont::fontWithSizeAndWeight(kMessageFontSize, FontWeight::medium));
+    label->setFont(
+        CustomFont::fontWithSizeAndWeight(kNameFilterMessageFontSize, FontWeight::medium));
     label->setWordWrap(true);
     label->setVisible(false);
     return label;

@@ -9,13 +9,13 @@
 namespace qm {
 namespace {
 
-struct RuleKind {
+struct ActionKind {
     BlockerAction action;
     const char* title;
     QColor (*color)();
 };
 
-constexpr std::array<RuleKind, 8> kRuleKinds = {{
+constexpr std::array<ActionKind, 8> kRuleKinds = {{
     {BlockerAction::blockContent, "Block Content", &CustomColor::blockColor},
     {BlockerAction::hideContent, "Hide Content", &CustomColor::hideColor},
     {BlockerAction::allowWebsites, "Allow Websites", &CustomColor::allowColor},
@@ -26,7 +26,7 @@ constexpr std::array<RuleKind, 8> kRuleKinds = {{
     {BlockerAction::secureContent, "Secure Content", &CustomColor::secureColor},
 }};
 
-const RuleKind* ruleKind(BlockerAction action)
+const ActionKind* ruleKind(BlockerAction action)
 {
     for (const auto& kind : kRuleKinds) {
         if (kind.action == action) {

@@ -17,7 +17,7 @@
 namespace qm {
 namespace {
 
-constexpr double kHeadingFontSize = 12.5;
+constexpr double kWebsitesHeadingFontSize = 12.5;
 constexpr int kSmallButton = 22;
 // The box holds the headings and the buttons besides the table.
 constexpr int kBoxExtra = 60;
@@ -85,9 +85,10 @@ QLayout* WebsitesSection::makeHeadings()
     auto* headings = new QHBoxLayout;
     headings->setObjectName(QStringLiteral("domainHeaderView"));
     headings->setContentsMargins(DomainCell::kNameLeading, 0, 12, 0);
-    auto* website = makeFormCaption("domainNameHeaderTextField", "Website", kHeadingFontSize);
+    auto* website =
+        makeFormCaption("domainNameHeaderTextField", "Website", kWebsitesHeadingFontSize);
     auto* subdomains =
-        makeFormCaption("domainSubdomainHeaderTextField", "Subdomains", kHeadingFontSize);
+        makeFormCaption("domainSubdomainHeaderTextField", "Subdomains", kWebsitesHeadingFontSize);
     m_captions.emplace_back(website);
     m_captions.emplace_back(subdomains);
     headings->addWidget(website, 1);

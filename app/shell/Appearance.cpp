@@ -1,7 +1,7 @@
 #include "app/shell/Appearance.h"
 
 #include "app/controls/ApplicationAppearance.h"
-#include "platform/Log.h"
+#include "app/controls/InterfaceLog.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -9,12 +9,6 @@
 
 namespace qm {
 namespace {
-
-const platform::Logger& interfaceLog()
-{
-    static const platform::Logger log("interface");
-    return log;
-}
 
 std::optional<bool> appearanceVariable()
 {

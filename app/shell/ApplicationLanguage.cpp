@@ -1,8 +1,8 @@
 #include "app/shell/ApplicationLanguage.h"
 
+#include "app/controls/InterfaceLog.h"
 #include "model/Localization.h"
 #include "platform/Bundle.h"
-#include "platform/Log.h"
 #include "platform/System.h"
 
 #include <QCoreApplication>
@@ -13,12 +13,6 @@ namespace qm {
 namespace {
 
 constexpr std::string_view kArabic = "ar";
-
-const platform::Logger& interfaceLog()
-{
-    static const platform::Logger log("interface");
-    return log;
-}
 
 QString bundleTranslationsFolder()
 {

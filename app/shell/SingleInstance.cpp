@@ -1,7 +1,7 @@
 #include "app/shell/SingleInstance.h"
 
 #include "platform/FileLock.h"
-#include "platform/Log.h"
+#include "platform/InstanceLock.h"
 #include "platform/UnixSocketAddress.h"
 
 #include <QLocalSocket>
@@ -11,12 +11,6 @@
 
 namespace qm {
 namespace {
-
-const platform::Logger& instanceLog()
-{
-    static const platform::Logger log("instance");
-    return log;
-}
 
 // The bytes a peer sent so far.
 constexpr const char* kReceivedProperty = "received";
@@ -40,7 +34,7 @@ SingleInstance::Role SingleInstance::claim(const platform::SingleInstanceMessage
     const auto lockFile = platform::singleInstanceLockPath(m_home);
     const platform::FileLock deciding(lockFile);
     if (!deciding.isHeld()) {
-        instanceLog().error("SingleInstance: cannot take the lock " + lockFile.native());
+        platform::instanceLog().error("SingleInstance: cannot take the lock " + lockFile.native());
         return Role::failed;
     }
     platform::InstanceLock running(m_home);
@@ -59,8 +53,8 @@ SingleInstance::Role SingleInstance::handOver(const platform::SingleInstanceMess
 {
     const auto socket = platform::recordedInstanceSocket(m_home);
     if (!socket) {
-        instanceLog().error("SingleInstance: the program running on " + m_home.native() +
-                            " recorded no socket");
+        platform::instanceLog().error("SingleInstance: the program running on " + m_home.native() +
+                                      " recorded no socket");
         return Role::failed;
     }
     switch (platform::sendToRunningInstance(launch, *socket)) {
@@ -69,8 +63,8 @@ SingleInstance::Role SingleInstance::handOver(const platform::SingleInstanceMess
     case platform::InstanceDelivery::tooLong:
         return Role::tooLong;
     case platform::InstanceDelivery::noInstance:
-        instanceLog().error("SingleInstance: the program running on " + m_home.native() +
-                            " does not listen at " + socket->native());
+        platform::instanceLog().error("SingleInstance: the program running on " + m_home.native() +
+                                      " does not listen at " + socket->native());
         return Role::failed;
     case platform::InstanceDelivery::failed:
         break;
@@ -84,12 +78,13 @@ SingleInstance::Role SingleInstance::listen(platform::InstanceLock running)
     std::error_code error;
     std::filesystem::remove(m_socket, error);
     if (!m_server.listen(QString::fromStdString(m_socket.native()))) {
-        instanceLog().error("SingleInstance: cannot listen on " + m_socket.native() + ": " +
-                            m_server.errorString().toStdString());
+        platform::instanceLog().error("SingleInstance: cannot listen on " + m_socket.native() +
+                                      ": " + m_server.errorString().toStdString());
         return Role::failed;
     }
     if (!running.recordSocket(m_socket)) {
-        instanceLog().error("SingleInstance: cannot record the socket in " + m_home.native());
+        platform::instanceLog().error("SingleInstance: cannot record the socket in " +
+                                      m_home.native());
         m_server.close();
         return Role::failed;
     }
@@ -102,14 +97,14 @@ void SingleInstance::acceptConnections()
     while (QLocalSocket* peer = m_server.nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         if (!platform::peerIsSameUser(static_cast<int>(peer->socketDescriptor()))) {
-            instanceLog().error("SingleInstance: dropped a peer of another user");
+            platform::instanceLog().error("SingleInstance: dropped a peer of another user");
             peer->abort();
             continue;
         }
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readPeer(peer); });
         QTimer::singleShot(kPeerTimeoutMilliseconds, peer, [peer] {
             if (peer->state() == QLocalSocket::ConnectedState) {
-                instanceLog().error("SingleInstance: dropped a peer that did not finish");
+                platform::instanceLog().error("SingleInstance: dropped a peer that did not finish");
                 peer->abort();
             }
         });
@@ -130,7 +125,7 @@ void SingleInstance::readPeer(QLocalSocket* peer)
         peer->setProperty(kReceivedProperty, received);
         return;
     case platform::SingleInstanceFrame::Status::malformed:
-        instanceLog().error("SingleInstance: dropped a malformed message");
+        platform::instanceLog().error("SingleInstance: dropped a malformed message");
         peer->abort();
         return;
     case platform::SingleInstanceFrame::Status::complete:

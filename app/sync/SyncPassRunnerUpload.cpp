@@ -44,7 +44,7 @@ std::vector<std::shared_ptr<Record>> takeUnnamed(std::vector<std::shared_ptr<Rec
 }
 
 template <typename Record>
-std::vector<std::string> identifiersOf(const std::vector<std::shared_ptr<Record>>& rows)
+std::vector<std::string> recordIDsOf(const std::vector<std::shared_ptr<Record>>& rows)
 {
     std::vector<std::string> identifiers;
     for (const auto& row : rows) {
@@ -128,8 +128,8 @@ void SyncPassRunner::syncLocalData(const SyncPassPtr& pass, UploadCompletion com
     // Only logged: unmarked records stay in the journal after the upload and
     // go up again with a later pass.
     static_cast<void>(m_swDataWrapper.updateRecordProcessingDetails(profileRecords, ruleRecords));
-    pass->uploadedBlockerProfileIDs = identifiersOf(profileRecords);
-    pass->uploadedCustomRuleIDs = identifiersOf(ruleRecords);
+    pass->uploadedBlockerProfileIDs = recordIDsOf(profileRecords);
+    pass->uploadedCustomRuleIDs = recordIDsOf(ruleRecords);
     m_operations.modifyRecords(
         batch.recordsToSave, batch.recordIDsToDelete,
         m_guard(
@@ -163,10 +163,10 @@ void SyncPassRunner::countUploadFailures(const platform::ck::Error& error,
     // A request over the limits with a single row of each kind: those rows
     // are too big to send at all.
     if (error.code == platform::ck::ErrorCode::limitExceeded && smallestBatch) {
-        for (const auto& recordName : identifiersOf(profileRecords)) {
+        for (const auto& recordName : recordIDsOf(profileRecords)) {
             refuse(recordName);
         }
-        for (const auto& recordName : identifiersOf(ruleRecords)) {
+        for (const auto& recordName : recordIDsOf(ruleRecords)) {
             refuse(recordName);
         }
     }

@@ -13,7 +13,7 @@
 namespace qm {
 namespace {
 
-constexpr QSize kWindowSize{340, 300};
+constexpr QSize kAboutWindowSize{340, 300};
 constexpr QSize kIconSize{96, 96};
 constexpr double kLinkSize = 13.5;
 
@@ -135,7 +135,7 @@ AboutWindow::AboutWindow(WindowHub& hub, QWidget* parent)
     // Closable only: no maximise or minimise button, and no resizing.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(kWindowSize);
+    setFixedSize(kAboutWindowSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);

@@ -16,7 +16,7 @@
 namespace qm {
 namespace {
 
-constexpr QSize kImageSize{44, 44};
+constexpr QSize kPlaceholderImageSize{44, 44};
 
 QString pageImageName()
 {
@@ -44,7 +44,7 @@ CustomRulesPlaceholder::CustomRulesPlaceholder(QWidget* parent)
 
     auto* image = new QLabel;
     image->setAlignment(Qt::AlignCenter);
-    image->setPixmap(imageNamed(pageImageName(), devicePixelRatioF(), kImageSize));
+    image->setPixmap(imageNamed(pageImageName(), devicePixelRatioF(), kPlaceholderImageSize));
     m_imageView = image;
     layout->addWidget(image);
     layout->addSpacing(12);

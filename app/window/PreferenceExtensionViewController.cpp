@@ -15,7 +15,7 @@
 namespace qm {
 namespace {
 
-constexpr QSize kImageSize{16, 16};
+constexpr QSize kExtensionImageSize{16, 16};
 
 // The window on the screen, in the screen's own pixels.
 platform::toolbar_protocol::Rectangle screenRectangle(const QWidget& window)
@@ -77,7 +77,7 @@ PreferenceExtensionViewController::makeLine(const char* prefix, const char* open
 {
     ExtensionLine line{new QLabel, new QLabel, new QPushButton(localized("Open"))};
     line.imageView->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("ImageView"));
-    line.imageView->setFixedSize(kImageSize);
+    line.imageView->setFixedSize(kExtensionImageSize);
     line.statusLabel->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("StatusLabel"));
     line.statusLabel->setWordWrap(true);
     line.openButton->setObjectName(QString::fromLatin1(openButtonName));
@@ -99,7 +99,7 @@ void PreferenceExtensionViewController::showStatus(const ExtensionLine& line, bo
     line.openButton->setEnabled(true);
     line.statusLabel->setText(localized(enabled ? enabledText : disabledText));
     const auto image = QString::fromLatin1(enabled ? "active" : "inactive");
-    line.imageView->setPixmap(imageNamed(image, devicePixelRatioF(), kImageSize));
+    line.imageView->setPixmap(imageNamed(image, devicePixelRatioF(), kExtensionImageSize));
     line.imageView->setProperty("imageName", image);
 }
 

@@ -10,7 +10,7 @@ namespace qm {
 namespace {
 
 constexpr int kMargin = 24;
-constexpr int kRowSpacing = 12;
+constexpr int kPreferenceRowSpacing = 12;
 
 } // namespace
 
@@ -20,8 +20,8 @@ PreferencePageLayout::PreferencePageLayout(QWidget& page)
     m_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_form->setFormAlignment(Qt::AlignLeading | Qt::AlignTop);
     m_form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    m_form->setHorizontalSpacing(kRowSpacing);
-    m_form->setVerticalSpacing(kRowSpacing);
+    m_form->setHorizontalSpacing(kPreferenceRowSpacing);
+    m_form->setVerticalSpacing(kPreferenceRowSpacing);
     auto* outer = new QVBoxLayout(&page);
     outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     outer->addLayout(m_form);

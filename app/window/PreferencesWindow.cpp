@@ -22,7 +22,7 @@ namespace qm {
 namespace {
 
 constexpr std::string_view kPreferenceKey = "preference";
-constexpr QSize kWindowSize{620, 400};
+constexpr QSize kPreferencesWindowSize{620, 400};
 constexpr QSize kTabImageSize{18, 18};
 
 struct TabTraits {
@@ -55,7 +55,7 @@ PreferencesWindow::PreferencesWindow(PreferencesHub& hub, QWidget* parent)
     setWindowTitle(localized("Preferences"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);
-    setFixedSize(kWindowSize);
+    setFixedSize(kPreferencesWindowSize);
 
     m_tabView = new QTabWidget;
     m_tabView->setObjectName(QStringLiteral("tabView"));

@@ -17,9 +17,6 @@ namespace {
 
 using Controller = std::shared_ptr<SafariExtensionViewController>;
 
-// The badge needs services version 5.
-constexpr std::int64_t kBadgeServicesVersion = 5;
-
 // The log names the page's host and the number of entries, never full
 // addresses or what the page sent.
 void logMessage(const std::string& messageName, const std::string& host,
@@ -163,7 +160,7 @@ void SafariExtensionHandler::validateToolbarItemInWindow(const platform::SFSafar
     platform::mainQueue().async(
         [controller = m_safariExtensionViewController, answer = std::move(validationHandler)] {
             consumeReloadRequest(*controller);
-            if (!ExtensionState::isSafariVersionAvailable(kBadgeServicesVersion)) {
+            if (!ExtensionState::isSafariVersionAvailable(ExtensionState::kBadgeServicesVersion)) {
                 answer(true, std::nullopt);
                 return;
             }
@@ -230,7 +227,7 @@ void SafariExtensionHandler::reloadPage()
 void SafariExtensionHandler::updateBlockingCounter()
 {
     const auto controller = m_safariExtensionViewController;
-    if (!ExtensionState::isSafariVersionAvailable(kBadgeServicesVersion) ||
+    if (!ExtensionState::isSafariVersionAvailable(ExtensionState::kBadgeServicesVersion) ||
         !controller->extensionState().blockingCounter()) {
         return;
     }

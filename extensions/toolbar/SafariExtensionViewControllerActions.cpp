@@ -20,8 +20,7 @@
 namespace qm {
 namespace {
 
-// The badge needs services version 5; the URL fallbacks apply below 2.
-constexpr std::int64_t kBadgeServicesVersion = 5;
+// The URL fallbacks apply below services version 2.
 constexpr std::int64_t kReloadServicesVersion = 2;
 // How long the page waits for the browser to apply the reloaded rules.
 constexpr double kPageReloadDelay = 4;
@@ -156,7 +155,7 @@ void SafariExtensionViewController::changeCounterAction()
     if (!onMainThread("badge switch")) {
         return;
     }
-    if (!ExtensionState::isSafariVersionAvailable(kBadgeServicesVersion)) {
+    if (!ExtensionState::isSafariVersionAvailable(ExtensionState::kBadgeServicesVersion)) {
         m_outlets.errorTitleLabel->setText(localized("Requires Safari 13"));
         m_outlets.errorMessageLabel->setText(
             localized("This feature is only available in Safari 13 or above."));

@@ -70,7 +70,7 @@ QLabel* wrappedLabel(const char* name)
     return made;
 }
 
-void setTextColor(QWidget* widget, const QColor& color)
+void setWindowTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -386,14 +386,14 @@ void SafariExtensionViewController::applyColors()
     auto& o = m_outlets;
     for (auto* headerLabel : {o.statusHeaderLabel, o.visualHeaderLabel, o.customRulesHeaderLabel,
                               o.activeProfileHeaderLabel, o.appHeaderLabel}) {
-        setTextColor(headerLabel, CustomColor::extensionHeaderColor());
+        setWindowTextColor(headerLabel, CustomColor::extensionHeaderColor());
     }
     for (auto* title : {o.reloadTitleLabel, o.visualTitleLabel, o.profileTitleLabel,
                         o.websiteTitleLabel, o.errorTitleLabel, o.errorMessageLabel}) {
-        setTextColor(title, CustomColor::extensionTitleColor());
+        setWindowTextColor(title, CustomColor::extensionTitleColor());
     }
     for (auto* message : {o.visualMessageLabel, o.profileMessageLabel, o.websiteMessageLabel}) {
-        setTextColor(message, CustomColor::extensionTextColor());
+        setWindowTextColor(message, CustomColor::extensionTextColor());
     }
     for (auto* line :
          {o.statusLineView, o.visualLineView, o.customRulesLineView, o.profileLineView}) {

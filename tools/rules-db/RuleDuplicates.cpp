@@ -1,12 +1,12 @@
 #include "tools/rules-db/RuleDuplicates.h"
 
+#include "tools/rules-db/RuleLanguage.h"
+
 #include <map>
 #include <tuple>
 
 namespace qm {
 namespace {
-
-constexpr std::int64_t kEnglish = 1;
 
 using ContentKey = std::tuple<BlockerType, std::int64_t, std::string>;
 
@@ -31,8 +31,9 @@ std::vector<std::string> duplicateRuleErrors(const std::vector<RuleRow>& rules)
     };
     for (const auto& rule : rules) {
         const auto* same = byContent.at(contentKey(rule, rule.language));
-        const auto english = rule.language == kEnglish ? byContent.end()
-                                                       : byContent.find(contentKey(rule, kEnglish));
+        const auto english = rule.language == kEnglishLanguage
+                                 ? byContent.end()
+                                 : byContent.find(contentKey(rule, kEnglishLanguage));
         const auto* first = byID.at(rule.ruleID);
         if (same != &rule) {
             report(rule, "the same rule is already at " + describe(same->origin));

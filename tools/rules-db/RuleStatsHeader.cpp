@@ -1,9 +1,9 @@
 #include "tools/rules-db/RuleStatsHeader.h"
 
+#include "tools/rules-db/RuleLanguage.h"
+
 namespace qm {
 namespace {
-
-constexpr std::int64_t kEnglish = 1;
 
 bool isBlockOrAllow(BlockerAction action)
 {
@@ -37,7 +37,7 @@ std::array<std::int64_t, 7> englishRuleCounts(const std::vector<RuleRow>& rules)
     std::array<std::int64_t, 7> counts{};
     for (const auto& rule : rules) {
         const auto group = ruleGroupOf(rule);
-        if (group && rule.language == kEnglish) {
+        if (group && rule.language == kEnglishLanguage) {
             ++counts[static_cast<std::size_t>(*group - 1)];
         }
     }

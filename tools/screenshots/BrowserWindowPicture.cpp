@@ -26,7 +26,7 @@ namespace {
 
 using Json = BrowserWindowClient::Json;
 
-constexpr const char* kPage = "http://news.example.com/today";
+constexpr const char* kBrowsedPage = "http://news.example.com/today";
 // The page's header, the first thing under the toolbar on its left edge.
 constexpr QColor kPageHeaderColour(0x12, 0x3a, 0x6b);
 
@@ -177,7 +177,7 @@ bool drawBrowserWindowPicture(const QString& variant, bool dark, const QDir& out
 {
     storeToolbarHomeStatus();
     const Backdrop backdrop(dark);
-    const SiteProxy site({{kPage, {"text/html; charset=utf-8", kPageHtml}}});
+    const SiteProxy site({{kBrowsedPage, {"text/html; charset=utf-8", kPageHtml}}});
     // The window at the pictures' scale, drawing its page where a picture
     // of the screen sees it.
     const EnvironmentSetting scale("GDK_SCALE", qgetenv("QT_SCALE_FACTOR"));
@@ -186,7 +186,7 @@ bool drawBrowserWindowPicture(const QString& variant, bool dark, const QDir& out
                                    dark ? std::optional(QByteArray("Adwaita:dark")) : std::nullopt);
 
     BrowserWindowClient window(platform::Bundle::helperExecutable("quillmere-browser-host"),
-                               {"browse", "--proxy", site.proxyUrl(), kPage});
+                               {"browse", "--proxy", site.proxyUrl(), kBrowsedPage});
     if (!window.connected()) {
         return fail("the window did not open");
     }

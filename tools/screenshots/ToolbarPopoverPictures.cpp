@@ -16,7 +16,7 @@
 namespace qm::screenshots {
 namespace {
 
-constexpr const char* kPage = "https://news.example.com/today";
+constexpr const char* kPopoverPage = "https://news.example.com/today";
 
 // Keeps alive the controller whose popover window is pictured.
 class PopoverHolder final : public QObject {
@@ -53,7 +53,7 @@ ScreenView makePanel(std::int64_t panel, ProbeRecorder& probes)
     auto controller = SafariExtensionViewController::make();
     controller->extensionState().setBlockingCounter(true);
     controller->popoverWillShowInWindow(0);
-    controller->updateWebsiteRows(std::string(kPage));
+    controller->updateWebsiteRows(std::string(kPopoverPage));
     const auto& outlets = controller->outlets();
     fillPanel(*controller, panel);
     controller->showExtensionView(panel, false);

@@ -11,9 +11,6 @@ constexpr std::string_view kStatusUpdatedKey = "statusUpdated";
 constexpr std::string_view kBlockingCounterKey = "blockingCounter";
 constexpr std::string_view kDataFolderName = ".Data";
 
-// The badge needs services version 5.
-constexpr std::int64_t kBadgeServicesVersion = 5;
-
 } // namespace
 
 void ExtensionSettings::encode(platform::KeyedArchiver& archiver) const

@@ -68,6 +68,8 @@ public:
     // version: for 0 whether they are there at all (always, here); for any
     // other version whether the browser told one and it is at least that.
     static bool isSafariVersionAvailable(std::int64_t version);
+    // The services version the badge needs.
+    static constexpr std::int64_t kBadgeServicesVersion = 5;
 
 private:
     // The settings into the file; the caller holds m_mutex.

@@ -19,10 +19,10 @@ using qm::FilterInfo;
 using qm::SWDataElement;
 using qm::SWSharedCustomRule;
 
-constexpr char kPage[] = "www.example.com";
+constexpr char kPageHost[] = "www.example.com";
 constexpr char kPrefix[] = "^[^:]+://+([^:/]+\\.)?";
 
-// The nine strings of a picked element: an image in a div on kPage unless set otherwise.
+// The nine strings of a picked element: an image in a div on kPageHost unless set otherwise.
 class Picked {
 public:
     Picked& tag(std::string value) { return set(1, std::move(value)); }
@@ -46,18 +46,18 @@ private:
         return *this;
     }
 
-    std::vector<std::string> m_fields = {kPage, "img", "#pick", "", "", "div", "", "", ""};
+    std::vector<std::string> m_fields = {kPageHost, "img", "#pick", "", "", "div", "", "", ""};
 };
 
 std::optional<SWSharedCustomRule> ruleOf(const Picked& picked)
 {
-    return qm::elementRule(kPage, picked.element());
+    return qm::elementRule(kPageHost, picked.element());
 }
 
 void expectPageRule(const SWSharedCustomRule& rule)
 {
     EXPECT_EQ(rule.blocker(), BlockerType::custom);
-    EXPECT_EQ(rule.domains(), kPage);
+    EXPECT_EQ(rule.domains(), kPageHost);
     EXPECT_EQ(rule.domainType(), BlockerDomainType::specifiedWebsites);
     EXPECT_EQ(rule.active(), 1);
     EXPECT_TRUE(std::regex_match(rule.ruleID(), std::regex("[0-9a-f]{10}"))) << rule.ruleID();
@@ -108,7 +108,7 @@ TEST(ElementRulesTest, ElementsThatMakeNoRule)
         EXPECT_FALSE(ruleOf(c.picked)) << c.name;
     }
     // An element description of the wrong length is the empty element.
-    EXPECT_FALSE(qm::elementRule(kPage, SWDataElement({"a", "b"})));
+    EXPECT_FALSE(qm::elementRule(kPageHost, SWDataElement({"a", "b"})));
 }
 
 TEST(ElementRulesTest, PageWithoutHostMakesNoRule)

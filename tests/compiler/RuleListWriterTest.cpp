@@ -21,7 +21,7 @@ using qm::RuleListWriter;
 using qm::SWProfileRule;
 using qmtest::makeProfileRule;
 
-constexpr const char* kProfileID = "p1";
+constexpr const char* kWrittenProfileID = "p1";
 constexpr const char* kPlaceholderList =
     R"([{"action":{"type":"block"},"trigger":{"url-filter":"ockit.svg"}}])";
 
@@ -32,13 +32,13 @@ protected:
     std::string writeList(const std::vector<SWProfileRule>& rules,
                           std::optional<std::size_t> limit = std::nullopt)
     {
-        qmtest::addProfileRules(kProfileID, rules);
-        qm::SWProfileDatabase profileDatabase(kProfileID);
+        qmtest::addProfileRules(kWrittenProfileID, rules);
+        qm::SWProfileDatabase profileDatabase(kWrittenProfileID);
         const auto error =
-            limit ? RuleListWriter::writeBlockerRules(kProfileID, profileDatabase, *limit)
-                  : RuleListWriter::writeBlockerRules(kProfileID, profileDatabase);
+            limit ? RuleListWriter::writeBlockerRules(kWrittenProfileID, profileDatabase, *limit)
+                  : RuleListWriter::writeBlockerRules(kWrittenProfileID, profileDatabase);
         EXPECT_EQ(error, std::nullopt);
-        const auto file = qmtest::ruleListFile(kProfileID);
+        const auto file = qmtest::ruleListFile(kWrittenProfileID);
         const auto text =
             platform::readFileText(file, platform::kMaxRuleListFileSize).value_or("<missing>");
         const auto list = json::parse(text, nullptr, false);
@@ -135,7 +135,7 @@ TEST_F(RuleListWriterTest, LimitFollowsTheSystemVersion)
 TEST_F(RuleListWriterTest, InvalidUtf8IsReplacedAndTheListStillWritten)
 {
     writeList({makeProfileRule(BlockerAction::blockContent, "older")});
-    EXPECT_STORED(qm::SWProfileDatabase(kProfileID).removeAllProfileRules());
+    EXPECT_STORED(qm::SWProfileDatabase(kWrittenProfileID).removeAllProfileRules());
 
     const auto text = writeList({makeProfileRule(BlockerAction::hideContent, ".*", "a\xff")});
     EXPECT_EQ(json::parse(text)[0]["action"]["selector"], "a\xEF\xBF\xBD");
@@ -194,8 +194,8 @@ TEST_F(RuleListWriterTest, ListIsTheTreeFormOfTheFirstRowOfEachKey)
         rule.setFilterSensitive(static_cast<std::int64_t>(pick(3)));
         rules.push_back(std::move(rule));
     }
-    qmtest::addProfileRules(kProfileID, rules);
-    qm::SWProfileDatabase profileDatabase(kProfileID);
+    qmtest::addProfileRules(kWrittenProfileID, rules);
+    qm::SWProfileDatabase profileDatabase(kWrittenProfileID);
 
     for (const std::size_t limit : {std::size_t{150'000}, std::size_t{40}}) {
         json expected = json::array();

@@ -18,7 +18,7 @@ using Recorder = qmtest::CompletionRecorder<std::optional<platform::Error>>;
 using WebsiteCommand = void (SWCompanionController::*)(std::string_view,
                                                        SWCompanionController::Completion);
 
-constexpr char kPage[] = "https://www.example.com/news/today?ref=1";
+constexpr char kPageURL[] = "https://www.example.com/news/today?ref=1";
 constexpr char kHost[] = "www.example.com";
 
 struct Command {
@@ -114,7 +114,7 @@ TEST_P(WebsiteCommandTest, RowsMergesAndPosts)
     }
 
     const Recorder completion;
-    ((*companion).*command.run)(kPage, completion.handler());
+    ((*companion).*command.run)(kPageURL, completion.handler());
 
     ASSERT_EQ(completion.callCount(), scenario.completions);
     if (scenario.completions > 0) {

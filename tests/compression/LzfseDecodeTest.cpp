@@ -3,6 +3,7 @@
 #include "platform/compression/Lzfse.h"
 #include "platform/compression/LzfseBlockEncoder.h"
 #include "platform/compression/LzfseBlockHeader.h"
+#include "support/Bytes.h"
 
 #include <fstream>
 #include <random>
@@ -62,10 +63,7 @@ Bytes lzvnStream(std::uint32_t rawBytes, const Bytes& payload)
     return stream;
 }
 
-Bytes bytesOf(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
+using qmtest::bytesOf;
 
 // Rewrites every "bvx2" block of a stream in the "bvx1" form, whose header
 // spells out the fields and frequencies.

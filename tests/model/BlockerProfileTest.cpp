@@ -20,7 +20,7 @@ using qm::BlockerProfile;
 using qm::BlockerProfileType;
 using qm::Bytes;
 
-constexpr double kNow = 1700000000.25;
+constexpr double kProfileNow = 1700000000.25;
 
 auto fieldsOf(const BlockerProfile& p)
 {
@@ -91,10 +91,10 @@ Bytes recordOf(const qm::OptString& name, std::size_t switches)
 
 TEST(BlockerProfileTest, Defaults)
 {
-    platform::ScopedClockOverride clock([] { return kNow; });
+    platform::ScopedClockOverride clock([] { return kProfileNow; });
     const BlockerProfile profile;
     EXPECT_EQ(fieldsOf(profile), std::make_tuple(qm::OptString(), qm::OptString(), 0, 0, 0, 0, 0, 0,
-                                                 0, 0, 0, 0, 0, 1, kNow, 0.0, 0, 0));
+                                                 0, 0, 0, 0, 0, 1, kProfileNow, 0.0, 0, 0));
 }
 
 TEST(BlockerProfileTest, CopyHasEveryFieldAndIsIndependent)
@@ -125,7 +125,7 @@ TEST(BlockerProfileTest, ArchiveKeepsEveryFieldButTheFractionsOfDates)
 
 TEST(BlockerProfileTest, ArchiveDecoding)
 {
-    platform::ScopedClockOverride clock([] { return kNow; });
+    platform::ScopedClockOverride clock([] { return kProfileNow; });
     struct Case {
         const char* name;
         std::function<void(PlistDictionary&)> edit;
@@ -194,7 +194,7 @@ TEST(BlockerProfileTest, ProfileRecordLayout)
 
 TEST(BlockerProfileTest, ProfileRecordReading)
 {
-    platform::ScopedClockOverride clock([] { return kNow; });
+    platform::ScopedClockOverride clock([] { return kProfileNow; });
     const struct {
         const char* name;
         Bytes record;
@@ -227,7 +227,7 @@ TEST(BlockerProfileTest, ProfileRecordReading)
         EXPECT_FALSE(profile->blockerProfileID().has_value());
         EXPECT_EQ(profile->active(), 0);
         EXPECT_EQ(profile->type(), BlockerProfileType::standard);
-        EXPECT_EQ(profile->addDate(), kNow);
+        EXPECT_EQ(profile->addDate(), kProfileNow);
         EXPECT_EQ(profile->modDate(), 0.0);
     }
 }

@@ -30,7 +30,7 @@ CustomRulePtr rule(const std::string& name, BlockerAction action = BlockerAction
     return made;
 }
 
-PlistData archiveOf(const CustomRule& rule)
+PlistData pasteboardArchiveOf(const CustomRule& rule)
 {
     return *rule.pasteboardPropertyListForType(CustomRule::kPasteboardType);
 }
@@ -76,7 +76,7 @@ TEST(CustomRulePasteboardTest, AtMost999RulesAreCopied)
 
 TEST(CustomRulePasteboardTest, HostilePayloadsPasteNothingOfTheirs)
 {
-    const auto good = archiveOf(*rule("good"));
+    const auto good = pasteboardArchiveOf(*rule("good"));
     auto unknownAction = rule("unknown action");
     unknownAction->setAction(static_cast<BlockerAction>(9));
     auto noAction = rule("no action");
@@ -108,8 +108,8 @@ TEST(CustomRulePasteboardTest, HostilePayloadsPasteNothingOfTheirs)
          payloadOf({PlistValue(PlistData{1, 2, 3}), PlistValue(good)}),
          {"good"}},
         {"actions outside 1-8",
-         payloadOf({PlistValue(archiveOf(*unknownAction)), PlistValue(archiveOf(*noAction)),
-                    PlistValue(good)}),
+         payloadOf({PlistValue(pasteboardArchiveOf(*unknownAction)),
+                    PlistValue(pasteboardArchiveOf(*noAction)), PlistValue(good)}),
          {"good"}},
         {"1,000 items", payloadOf(std::move(tooMany)), {}},
         {"100,000 items", payloadOf(std::move(hundredThousand)), {}},

@@ -25,7 +25,7 @@ using qm::CustomRuleType;
 using qm::FilterInfo;
 using qm::OptString;
 
-constexpr double kNow = 1700000000.25;
+constexpr double kRuleNow = 1700000000.25;
 
 auto fieldsOf(const CustomRule& r)
 {
@@ -72,11 +72,11 @@ PlistDictionary archiveOf(const CustomRule& rule)
 
 TEST(CustomRuleTest, Defaults)
 {
-    platform::ScopedClockOverride clock([] { return kNow; });
+    platform::ScopedClockOverride clock([] { return kRuleNow; });
     const CustomRule rule;
     EXPECT_EQ(fieldsOf(rule),
               std::make_tuple(OptString(), 4, 0, OptString(), OptString(), OptString(), OptString(),
-                              1, kNow, OptString(), OptString(), 0, 0.0, 0, 1, 1, OptString(),
+                              1, kRuleNow, OptString(), OptString(), 0, 0.0, 0, 1, 1, OptString(),
                               OptString(), 1));
 }
 
@@ -258,7 +258,7 @@ TEST(CustomRuleTest, RuleRecordLayout)
 
 TEST(CustomRuleTest, RuleRecordReading)
 {
-    platform::ScopedClockOverride clock([] { return kNow; });
+    platform::ScopedClockOverride clock([] { return kRuleNow; });
     auto original = sampleRule();
     original.setLoads(OptString());
     original.setResources("");
@@ -269,7 +269,7 @@ TEST(CustomRuleTest, RuleRecordReading)
     auto expected = original.copy();
     expected.setRuleID(OptString());
     expected.setBlockerProfileID(OptString());
-    expected.setAddDate(kNow);
+    expected.setAddDate(kRuleNow);
     expected.setModDate(0);
     expected.setRuleType(CustomRuleType::imported);
     EXPECT_EQ(fieldsOf(*restored), fieldsOf(expected));

@@ -2,6 +2,7 @@
 
 #include "model/Generator.h"
 #include "model/Serializer.h"
+#include "support/Bytes.h"
 #include "support/ExportFileSamples.h"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,7 @@ using qm::ParsedImport;
 using qm::ParseRequest;
 using qm::Serializer;
 
-constexpr char kProfile[] = "0a1b2c3d4e";
+constexpr char kExportedProfile[] = "0a1b2c3d4e";
 constexpr std::int64_t kInvalid = -1;
 constexpr std::int64_t kProfileFile = 1;
 constexpr std::int64_t kRulesFile = 2;
@@ -29,10 +30,7 @@ constexpr std::int64_t kRuleList = 3;
 // Magic (18 bytes), version (14 bytes) and file type (8 bytes).
 constexpr std::size_t kHeaderSize = 40;
 
-Bytes bytesOf(std::string_view text)
-{
-    return Bytes(text.begin(), text.end());
-}
+using qmtest::bytesOf;
 
 // Hexadecimal digits; blanks are skipped.
 Bytes hex(std::string_view digits)
@@ -54,7 +52,7 @@ Bytes hex(std::string_view digits)
 
 ParseRequest request(std::int64_t fileType, bool bannerVersion = true, bool safariServices = true)
 {
-    return ParseRequest{kProfile, safariServices, fileType, bannerVersion};
+    return ParseRequest{kExportedProfile, safariServices, fileType, bannerVersion};
 }
 
 // The rules of a parse that must have given rules.
@@ -64,7 +62,7 @@ std::vector<CustomRulePtr> rulesOf(const std::optional<ParsedImport>& parsed)
     return parsed && parsed->customRules ? *parsed->customRules : std::vector<CustomRulePtr>{};
 }
 
-std::vector<std::string> namesOf(const std::vector<CustomRulePtr>& rules)
+std::vector<std::string> ruleNamesOf(const std::vector<CustomRulePtr>& rules)
 {
     std::vector<std::string> names;
     for (const auto& rule : rules) {
@@ -247,12 +245,12 @@ TEST(ExportFileTest, ProfileFileParsesIntoTheProfileAndItsRules)
         SCOPED_TRACE(index);
         EXPECT_TRUE(read[index]->checkSameHash(*rules[index]));
         EXPECT_EQ(read[index]->ruleName(), rules[index]->ruleName());
-        EXPECT_EQ(read[index]->blockerProfileID(), kProfile);
+        EXPECT_EQ(read[index]->blockerProfileID(), kExportedProfile);
         EXPECT_EQ(read[index]->ruleType(), qm::CustomRuleType::imported);
         ASSERT_TRUE(read[index]->ruleID());
     }
     EXPECT_EQ(read[2]->ruleID(),
-              qm::Generator::customRuleID(BlockerAction::blockWebsites, kProfile));
+              qm::Generator::customRuleID(BlockerAction::blockWebsites, kExportedProfile));
     EXPECT_EQ(parsed->unreadableElements, 0u);
 }
 
@@ -367,9 +365,9 @@ TEST(ExportFileTest, RuleListParseSkipsAndCountsElementsThatAreNotRules)
     EXPECT_FALSE(parsed->profile);
     const auto rules = rulesOf(parsed);
     EXPECT_EQ(actionsOf(rules), (std::vector<std::int64_t>{1, 2}));
-    EXPECT_EQ(namesOf(rules), (std::vector<std::string>{"New Custom Rule", "New Custom Rule"}));
+    EXPECT_EQ(ruleNamesOf(rules), (std::vector<std::string>{"New Custom Rule", "New Custom Rule"}));
     EXPECT_EQ(rules[1]->selector(), ".ad");
-    EXPECT_EQ(rules[1]->blockerProfileID(), kProfile);
+    EXPECT_EQ(rules[1]->blockerProfileID(), kExportedProfile);
     EXPECT_EQ(parsed->unreadableElements, 2u);
 }
 
@@ -472,7 +470,7 @@ TEST(ExportFileTest, AnExportedRuleListParsesBackToTheSameList)
     EXPECT_EQ(ExportFile::contentBlockerList(parsed), list);
     ASSERT_EQ(actionsOf(parsed), (std::vector<std::int64_t>{2, 1, 1, 5, 3, 7, 1}));
     EXPECT_EQ(parsed[3]->ruleID(),
-              qm::Generator::customRuleID(BlockerAction::blockWebsites, kProfile));
+              qm::Generator::customRuleID(BlockerAction::blockWebsites, kExportedProfile));
     EXPECT_EQ(parsed[3]->domains(), rules[3]->domains());
 
     auto twice = json::parse(list);

@@ -1,5 +1,7 @@
 #include "model/Serializer.h"
 
+#include "support/Bytes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -7,10 +9,7 @@ namespace {
 using qm::Bytes;
 using qm::Serializer;
 
-Bytes bytesOf(std::string_view text)
-{
-    return Bytes(text.begin(), text.end());
-}
+using qmtest::bytesOf;
 
 TEST(SerializerTest, WritesTheExactLayout)
 {

@@ -1,5 +1,7 @@
 #include "platform/CKRecord.h"
 
+#include "support/Bytes.h"
+
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -11,10 +13,7 @@ using platform::CKRecord;
 using platform::CKRecordID;
 using platform::CKReference;
 
-std::vector<std::uint8_t> bytesOf(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
+using qmtest::bytesOf;
 
 CKRecord sampleRecord()
 {

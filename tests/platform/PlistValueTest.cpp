@@ -1,5 +1,7 @@
 #include "platform/PlistValue.h"
 
+#include "support/Bytes.h"
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -215,10 +217,7 @@ TEST(PlistValueTest, IntegerValueReadsNumbersOnly)
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
+using qmtest::bytesOf;
 
 std::string xmlList(std::string_view body)
 {

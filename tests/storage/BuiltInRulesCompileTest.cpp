@@ -1,6 +1,7 @@
 // The real built-in rules, compiled into a profile's store and written as the
 // browser's content-rule lists: the browser stand-in must accept every family.
 
+#include "StorageTestSupport.h"
 #include "model/ReloadType.h"
 #include "platform/Bundle.h"
 #include "platform/Subprocess.h"
@@ -36,15 +37,6 @@ std::string compileWithBrowser(const std::vector<SWProfileRule>& rules,
     return run.output;
 }
 
-std::string allLanguages()
-{
-    std::string set = "(1";
-    for (int language = 2; language <= 22; ++language) {
-        set += "," + std::to_string(language);
-    }
-    return set + ")";
-}
-
 class BuiltInRulesCompileTest : public testing::Test {
 protected:
     qmtest::ScopedHome m_home;
@@ -61,7 +53,7 @@ TEST_F(BuiltInRulesCompileTest, BrowserAcceptsEveryFamily)
     for (const auto family : families) {
         const int group = *qm::builtInRuleGroup(family);
         std::vector<SWProfileRule> compiled;
-        const auto builtIn = rules.getLanguageRules(group, allLanguages()).value();
+        const auto builtIn = rules.getLanguageRules(group, qmtest::allLanguages()).value();
         for (const auto& rule : builtIn) {
             compiled.push_back(SWProfileRule::initWithRule(*rule, family));
         }

@@ -562,14 +562,14 @@ TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilC
 }
 
 // The home of the process that the next test has killed between the commits.
-constexpr const char* kKilledHomeVariable = "QM_TEST_KILLED_REMOVAL_HOME";
+constexpr const char* kKilledRemovalHomeVariable = "QM_TEST_KILLED_REMOVAL_HOME";
 constexpr std::size_t kKilledRules = 500;
 
 // Run by the next test as a process of its own: all its rules removed, it is
 // killed once the profile store has committed, before the search store has.
 TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheProfileAndTheSearchCommits)
 {
-    const char* home = std::getenv(kKilledHomeVariable);
+    const char* home = std::getenv(kKilledRemovalHomeVariable);
     ASSERT_NE(home, nullptr);
     const qmtest::ScopedEnvironment inHome("QUILLMERE_HOME", std::string(home));
     TestSyncSwitch syncSwitch;
@@ -603,7 +603,7 @@ TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheProfileAndTheSearchCommi
 
 TEST_F(SWDataWrapperTest, ARemovalKilledBeforeItsSearchRowsCommittedHasTheNextStartRefillThem)
 {
-    const qmtest::ScopedEnvironment home(kKilledHomeVariable, m_home.path().string());
+    const qmtest::ScopedEnvironment home(kKilledRemovalHomeVariable, m_home.path().string());
     qmtest::ChildTestProcess child(
         "SWDataWrapperKilledProcess.DISABLED_DiesBetweenTheProfileAndTheSearchCommits");
     ASSERT_TRUE(child.started());

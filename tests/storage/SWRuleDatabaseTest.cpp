@@ -206,14 +206,6 @@ TEST_F(SWRuleDatabaseTest, RowBecomesARuleColumnByColumn)
 }
 
 // The full language set: every rule language switched on.
-std::string allLanguages()
-{
-    std::string set = "(1";
-    for (int language = 2; language <= 22; ++language) {
-        set += "," + std::to_string(language);
-    }
-    return set + ")";
-}
 
 TEST_F(SWRuleDatabaseTest, FirstStartUnpacksTheBundledRules)
 {
@@ -226,7 +218,7 @@ TEST_F(SWRuleDatabaseTest, FirstStartUnpacksTheBundledRules)
         EXPECT_THAT(store.getLanguageRules(group, "(1)"),
                     testing::Optional(testing::Not(IsEmpty())))
             << group;
-        EXPECT_GT(store.getLanguageRules(group, allLanguages()).value().size(),
+        EXPECT_GT(store.getLanguageRules(group, qmtest::allLanguages()).value().size(),
                   store.getLanguageRules(group, "(1)").value().size())
             << group;
     }

@@ -482,12 +482,12 @@ TEST_F(SWSearchDatabaseTest, AStoreGoesOnlyAfterItsWritesBehind)
 }
 
 // The home of the process that the next test has killed in its writes behind.
-constexpr const char* kKilledHomeVariable = "QM_TEST_KILLED_SEARCH_HOME";
+constexpr const char* kKilledSearchHomeVariable = "QM_TEST_KILLED_SEARCH_HOME";
 
 // Run by the next test as a process of its own.
 TEST(SWSearchDatabaseKilledProcess, DISABLED_DiesInItsWritesBehind)
 {
-    const char* home = std::getenv(kKilledHomeVariable);
+    const char* home = std::getenv(kKilledSearchHomeVariable);
     ASSERT_NE(home, nullptr);
     const qmtest::ScopedEnvironment inHome("QUILLMERE_HOME", std::string(home));
     SWSearchDatabase store;
@@ -501,7 +501,7 @@ TEST(SWSearchDatabaseKilledProcess, DISABLED_DiesInItsWritesBehind)
 
 TEST_F(SWSearchDatabaseTest, WritesBehindOfAKilledProcessMakeTheNextStartFillTheRowsAgain)
 {
-    const qmtest::ScopedEnvironment home(kKilledHomeVariable, m_home.path().string());
+    const qmtest::ScopedEnvironment home(kKilledSearchHomeVariable, m_home.path().string());
     qmtest::ChildTestProcess child("SWSearchDatabaseKilledProcess.DISABLED_DiesInItsWritesBehind");
     ASSERT_TRUE(child.started());
     EXPECT_FALSE(child.succeeded());

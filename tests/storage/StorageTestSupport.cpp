@@ -9,9 +9,13 @@
 
 namespace qmtest {
 
-qm::Bytes bytesOf(std::string_view text)
+std::string allLanguages()
 {
-    return qm::Bytes(text.begin(), text.end());
+    std::string set = "(1";
+    for (int language = 2; language <= 22; ++language) {
+        set += "," + std::to_string(language);
+    }
+    return set + ")";
 }
 
 std::string textOf(const std::optional<qm::Bytes>& bytes)

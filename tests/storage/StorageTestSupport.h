@@ -5,6 +5,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "storage/SWDatabase.h"
+#include "support/Bytes.h"
 #include "support/FileText.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/Stored.h"
@@ -20,8 +21,10 @@
 
 namespace qmtest {
 
-qm::Bytes bytesOf(std::string_view text);
 std::string textOf(const std::optional<qm::Bytes>& bytes);
+// The set of every built-in rule language, "(1,2,...,22)", as the rule
+// store's queries take it.
+std::string allLanguages();
 // Deterministic bytes that do not compress.
 qm::Bytes randomBytes(std::size_t count);
 // The names in the folder, sorted.

@@ -69,11 +69,6 @@ qm::Bytes profileRecordBeforeBanners(const qm::BlockerProfile& profile)
     return record;
 }
 
-qm::Bytes bytesOf(std::string_view text)
-{
-    return qm::Bytes(text.begin(), text.end());
-}
-
 void writeFile(const std::filesystem::path& file, const qm::Bytes& bytes)
 {
     std::ofstream(file, std::ios::binary)

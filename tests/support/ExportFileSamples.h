@@ -2,6 +2,7 @@
 
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
+#include "support/Bytes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,8 +31,7 @@ qm::Bytes profileRecordBeforeBanners(const qm::BlockerProfile& profile);
 qm::Bytes handMadeExportFile(std::string_view version, std::int64_t storedType,
                              const std::optional<qm::Bytes>& profileRecord, std::int64_t count,
                              const std::vector<qm::Bytes>& ruleElements);
-// The text's bytes, and a file that holds exactly the bytes.
-qm::Bytes bytesOf(std::string_view text);
+// A file that holds exactly the bytes.
 void writeFile(const std::filesystem::path& file, const qm::Bytes& bytes);
 
 // The elements of the rules as the export writes them.

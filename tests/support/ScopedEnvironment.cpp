@@ -5,7 +5,7 @@
 namespace qmtest {
 namespace {
 
-void apply(const std::string& name, const std::optional<std::string>& value)
+void setOrRemove(const std::string& name, const std::optional<std::string>& value)
 {
     if (value) {
         setenv(name.c_str(), value->c_str(), 1);
@@ -22,12 +22,12 @@ ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::
     if (const char* previous = std::getenv(m_name.c_str())) {
         m_previous = previous;
     }
-    apply(m_name, value);
+    setOrRemove(m_name, value);
 }
 
 ScopedEnvironment::~ScopedEnvironment()
 {
-    apply(m_name, m_previous);
+    setOrRemove(m_name, m_previous);
 }
 
 } // namespace qmtest

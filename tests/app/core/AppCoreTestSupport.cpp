@@ -1,8 +1,22 @@
 #include "AppCoreTestSupport.h"
 
+#include "platform/Bundle.h"
+#include "platform/Paths.h"
+#include "storage/ProfileRuleListFile.h"
+
 #include <filesystem>
 
 namespace qmtest {
+
+platform::UserDefaults groupDefaults()
+{
+    return *platform::UserDefaults::suiteNamed(platform::Bundle::kGroupIdentifier);
+}
+
+std::filesystem::path profilesFolder()
+{
+    return *platform::groupContainer(platform::Bundle::kGroupIdentifier) / qm::kProfilesFolderName;
+}
 
 qm::RuleController& FreshServices::ruleController()
 {

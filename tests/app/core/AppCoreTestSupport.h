@@ -6,6 +6,7 @@
 #include "app/state/AppState.h"
 #include "compiler/RuleController.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWRuleDatabase.h"
@@ -14,6 +15,7 @@
 #include "support/TempDir.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,11 @@
 #include <gtest/gtest.h>
 
 namespace qmtest {
+
+// The group's defaults, which the programs share.
+platform::UserDefaults groupDefaults();
+// The group's folder of the profiles' compiled stores and lists.
+std::filesystem::path profilesFolder();
 
 // Sync that is off: no account, no pushes. `turnOnJournalled` plays a
 // turn-on that has journalled the store, when the user's edits are journalled.

@@ -26,10 +26,7 @@ const std::string kSyncActivity = "syncActivity";
 const std::string kAppUpdate = "appUpdate";
 constexpr double kDay = 86400;
 
-platform::UserDefaults groupDefaults()
-{
-    return *platform::UserDefaults::suiteNamed(Bundle::kGroupIdentifier);
-}
+using qmtest::groupDefaults;
 
 std::string currentVersion()
 {

@@ -25,10 +25,7 @@ using qmtest::NotificationRecorder;
 const std::string kSyncChanges = "syncChanges";
 using qmtest::kReloadActivity;
 
-fs::path profilesFolder()
-{
-    return *platform::groupContainer(platform::Bundle::kGroupIdentifier) / qm::kProfilesFolderName;
-}
+using qmtest::profilesFolder;
 
 // "p1" active (media blocked, compiled and served) and "defaultProfile"
 // (images blocked) and "p2" (scripts blocked); the sidebar shows "p1".

@@ -33,24 +33,14 @@ fs::path dataFolder()
            ".Data";
 }
 
-fs::path profilesFolder()
-{
-    return *platform::groupContainer(Bundle::kGroupIdentifier) / qm::kProfilesFolderName;
-}
+using qmtest::groupDefaults;
+using qmtest::profilesFolder;
 
 fs::path olderDataFolder()
 {
     return platform::containerDirectory(Bundle::kMainIdentifier,
                                         platform::StandardDirectory::applicationSupport) /
            "Quillmere" / ".Data";
-}
-
-using qmtest::readFile;
-using qmtest::writeFile;
-
-platform::UserDefaults groupDefaults()
-{
-    return *platform::UserDefaults::suiteNamed(Bundle::kGroupIdentifier);
 }
 
 // Whether the store's table has the column.
@@ -90,8 +80,8 @@ protected:
             data.customRuleSelection() =
                 platform::PlistDictionary{{"defaultProfile", "r1"}, {"p1", "r2"}};
         });
-        writeFile(dataFolder() / "rules", "rules");
-        writeFile(profilesFolder() / "profile_p1_data", "compiled");
+        qmtest::writeFile(dataFolder() / "rules", "rules");
+        qmtest::writeFile(profilesFolder() / "profile_p1_data", "compiled");
         dropBannerColumns(m_services.dataDatabase(), "BlockerProfiles");
         dropBannerColumns(m_services.cloudDatabase(), "BlockerProfileRecords");
 
@@ -229,37 +219,37 @@ protected:
 
 TEST_F(MigrateDataTest, MovesTheOlderFolderWithItsStores)
 {
-    writeFile(olderDataFolder() / "state", "old state");
-    writeFile(olderDataFolder() / "data", "old data");
+    qmtest::writeFile(olderDataFolder() / "state", "old state");
+    qmtest::writeFile(olderDataFolder() / "data", "old data");
 
     migrateData();
 
-    EXPECT_EQ(readFile(dataFolder() / "state"), "old state");
-    EXPECT_EQ(readFile(dataFolder() / "data"), "old data");
+    EXPECT_EQ(qmtest::readFile(dataFolder() / "state"), "old state");
+    EXPECT_EQ(qmtest::readFile(dataFolder() / "data"), "old data");
     EXPECT_FALSE(fs::exists(olderDataFolder()));
 }
 
 TEST_F(MigrateDataTest, KeepsTheCurrentState)
 {
-    writeFile(olderDataFolder() / "state", "old state");
-    writeFile(dataFolder() / "state", "current state");
+    qmtest::writeFile(olderDataFolder() / "state", "old state");
+    qmtest::writeFile(dataFolder() / "state", "current state");
 
     migrateData();
 
-    EXPECT_EQ(readFile(dataFolder() / "state"), "current state");
-    EXPECT_EQ(readFile(olderDataFolder() / "state"), "old state");
+    EXPECT_EQ(qmtest::readFile(dataFolder() / "state"), "current state");
+    EXPECT_EQ(qmtest::readFile(olderDataFolder() / "state"), "old state");
 }
 
 TEST_F(MigrateDataTest, KeepsStoresThatHaveNoStateBesideThem)
 {
-    writeFile(olderDataFolder() / "state", "old state");
+    qmtest::writeFile(olderDataFolder() / "state", "old state");
     for (const auto* store : {"data", "search", "sync"}) {
         SCOPED_TRACE(store);
-        writeFile(dataFolder() / store, "current store");
+        qmtest::writeFile(dataFolder() / store, "current store");
 
         migrateData();
 
-        EXPECT_EQ(readFile(dataFolder() / store), "current store");
+        EXPECT_EQ(qmtest::readFile(dataFolder() / store), "current store");
         EXPECT_FALSE(fs::exists(dataFolder() / "state"));
         EXPECT_TRUE(fs::exists(olderDataFolder() / "state"));
         fs::remove(dataFolder() / store);

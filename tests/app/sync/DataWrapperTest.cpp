@@ -22,7 +22,7 @@ using Strings = std::vector<std::string>;
 
 using synctest::kNow;
 const Strings kTransaction = {"BEGIN TRANSACTION", "COMMIT TRANSACTION"};
-const std::string kSyncPending = "syncPending";
+using synctest::kSyncPending;
 
 Strings ruleIDsOf(const std::vector<qm::CustomRulePtr>& rules)
 {

@@ -21,7 +21,7 @@ using qm::SyncStatus;
 using qm::SyncTokens;
 
 const std::string kSyncStatus = "syncStatus";
-const std::string kSyncPending = "syncPending";
+using synctest::kSyncPending;
 const SyncTokens kOldTokens{ServerChangeToken{{1}}, ServerChangeToken{{2}}};
 
 Fault operationFault(OperationKind operation, ErrorCode code)

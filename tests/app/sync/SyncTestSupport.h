@@ -27,6 +27,8 @@ namespace synctest {
 inline constexpr const char* kZone = "DataZone";
 // The clock's reading where a test fixes it.
 inline constexpr double kNow = 1800000000;
+// The notification of edits waiting for a pass.
+inline const std::string kSyncPending = "syncPending";
 
 // One installation of the program: a home of its own with its state and
 // stores, and a sync controller over the given cloud.

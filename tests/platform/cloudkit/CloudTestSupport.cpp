@@ -40,6 +40,11 @@ std::shared_ptr<Backend> openPostgresTestBackend()
 
 } // namespace
 
+std::optional<Error> createZone(Backend& backend)
+{
+    return CloudServer(backend).modifyZones(kAlice, {RecordZone{{kZone}}}, {}).error;
+}
+
 std::vector<BackendFactory> conformanceBackends()
 {
     return {

@@ -21,6 +21,9 @@ inline constexpr const char* kZone = "DataZone";
 // A caller of the tests that need only one.
 inline const Caller kAlice{{kContainer, "alice"}, "device-a"};
 
+// Makes kAlice's zone kZone on the backend.
+std::optional<Error> createZone(Backend& backend);
+
 // A backend the conformance suite runs against.
 struct BackendFactory {
     std::string name;

@@ -26,10 +26,7 @@ unsigned modeOf(const std::filesystem::path& path)
     return status.st_mode & 0777;
 }
 
-std::optional<Error> createZone(Backend& backend)
-{
-    return CloudServer(backend).modifyZones(kAlice, {RecordZone{{"DataZone"}}}, {}).error;
-}
+using cloudtest::createZone;
 
 TEST(EmbeddedBackendTest, KeepsItsFolderAndFilePrivate)
 {

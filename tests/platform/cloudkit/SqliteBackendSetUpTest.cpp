@@ -101,10 +101,7 @@ Places childPlaces()
     return Places(root ? root : "");
 }
 
-std::optional<Error> createZone(Backend& backend)
-{
-    return CloudServer(backend).modifyZones(kAlice, {RecordZone{{"DataZone"}}}, {}).error;
-}
+using cloudtest::createZone;
 
 // Another process holding the write lock of a new store file (a connection
 // of its own in a transaction), as another installation setting the store

@@ -116,9 +116,8 @@ function(qm_add_test_executable name)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})
-  # Built in batches of files; GCC takes a batch's files for headers and warns
-  # of the fixtures they keep in anonymous namespaces.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  # In a unity build GCC takes a batch's files for headers and warns of the
+  # fixtures they keep in anonymous namespaces.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${name} PRIVATE ${ARG_MAIN} qm_test_support ${ARG_DEPENDS} GTest::gmock)
   if(ARG_RUNNER)

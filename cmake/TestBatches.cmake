@@ -39,8 +39,14 @@ function(qm_add_test_batches target)
     string(APPEND runner_arguments " [==[${item}]==]")
   endforeach()
 
+  # An executable not built (a build of some targets only) stands as one
+  # failing test, as with gtest_discover_tests.
   file(GENERATE OUTPUT "${base}_batches_include.cmake" CONTENT
-"if(NOT EXISTS [==[${batches_file}]==] OR
+"if(NOT EXISTS [==[$<TARGET_FILE:${target}>]==])
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+  return()
+endif()
+if(NOT EXISTS [==[${batches_file}]==] OR
    NOT [==[${batches_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR
    NOT [==[${batches_file}]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})
   include([==[${QM_TEST_BATCHES_SCRIPT}]==])

@@ -195,9 +195,6 @@ TEST_F(ToolbarBlockingTest, TheBadgeCountsWhatTheWindowRecordsAsBlocked)
 
 TEST_F(ToolbarBlockingTest, TheHubsReloadRequestReloadsThePageOnce)
 {
-    const auto settleFor = [](double seconds) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    };
     m_browser.proxy().clearRequests();
     m_hub->updateSharedData(qm::AppController::pageReload);
     ASSERT_TRUE(settle([&] { return storedSharedData().reload() == 1; }));
@@ -205,11 +202,13 @@ TEST_F(ToolbarBlockingTest, TheHubsReloadRequestReloadsThePageOnce)
     ASSERT_EQ(m_window->command(Json{{"command", "validate"}})["ok"], true);
     ASSERT_TRUE(pageReloaded());
     EXPECT_TRUE(settle([&] { return storedSharedData().reload() == 0; })) << "consumed";
-    // The reload's own validations find no request left: past the system's
-    // delay of 4 s nothing follows.
-    settleFor(6);
+    // The reload's own validations and this one find no request left. A reload
+    // they scheduled all the same is due within the extension's delay of 4 s;
+    // no event marks its absence, so the test looks once that delay is past
+    // (a slower machine can only make it miss such a reload, never fail).
     ASSERT_EQ(m_window->command(Json{{"command", "validate"}})["ok"], true);
-    settleFor(6);
+    const auto delayPassed = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    std::this_thread::sleep_until(delayPassed);
     EXPECT_EQ(requestsFor(kPage), 1u);
 }
 

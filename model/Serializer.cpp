@@ -55,8 +55,13 @@ void Serializer::writeBytes(std::span<const std::uint8_t> bytes)
 
 void Serializer::setupForReading(Bytes input)
 {
-    m_inputData = std::move(input);
+    setInputData(std::move(input));
     m_inputOffset = 0;
+}
+
+void Serializer::setInputData(std::optional<Bytes> input)
+{
+    m_inputData = std::move(input);
     m_failed = false;
 }
 

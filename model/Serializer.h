@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -27,6 +28,8 @@ public:
     void writeData(std::span<const std::uint8_t> data);
     void writeBytes(std::span<const std::uint8_t> bytes);
     const Bytes& outputData() const { return m_outputData; }
+    // The bytes that later writes append to.
+    void setOutputData(Bytes output) { m_outputData = std::move(output); }
 
     void setupForReading(Bytes input);
     // 0 to 4,294,967,295; never negative.
@@ -39,6 +42,9 @@ public:
     std::int64_t inputOffset() const { return m_inputOffset; }
     void setInputOffset(std::int64_t offset) { m_inputOffset = offset; }
     const std::optional<Bytes>& inputData() const { return m_inputData; }
+    // A new input, read on from the current position (setupForReading starts
+    // at 0); failed() starts anew with it. No input reads as defaults.
+    void setInputData(std::optional<Bytes> input);
 
 private:
     std::size_t bytesLeft() const;

@@ -19,39 +19,18 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kApplicationFolder = "Quillmere";
 
-// The folder, made private with the folders from the home down to it; the
-// empty path, in which nothing is made, when another user may have changed
-// one of them.
-fs::path privateFolder(fs::path folder)
-{
-    const auto refusal = platform::prepareHomeFolder(folder);
-    return refusal && refusal->unsafe ? fs::path() : folder;
-}
-
+// The base folder of a location; none for another code.
 std::optional<fs::path> baseFolder(Location location)
 {
     switch (location) {
     case Location::documents:
-        return SWFileHandler::documentsDirectory();
+        return FileHandler::applicationDocumentsDirectory();
     case Location::caches:
-        return SWFileHandler::cachesDirectory();
+        return FileHandler::applicationCachesDirectory();
     case Location::applicationSupport:
-        return privateFolder(SWFileHandler::applicationSupportDirectory() / kApplicationFolder);
+        return FileHandler::applicationApplicationSupportDirectory();
     }
     return std::nullopt;
-}
-
-// The folder `name` in the base folder, made private (0700) with the folders
-// from the home down to it; the empty path without a base folder or when
-// one of them is refused.
-fs::path namedFolder(const std::optional<fs::path>& base, std::string_view name)
-{
-    if (!base || base->empty()) {
-        return fs::path();
-    }
-    // The platform's standard directories and group containers always
-    // exist; here they are made on first use, with the named folder.
-    return privateFolder(*base / std::string(name));
 }
 
 std::error_code lastError()
@@ -67,13 +46,61 @@ FileHandler::FileHandler(Location location)
 }
 
 FileHandler::FileHandler(std::string_view name, Location fileLocation)
-    : m_path(namedFolder(baseFolder(fileLocation), name))
+    : m_path(getDirectoryPath(name, fileLocation))
 {
 }
 
 FileHandler::FileHandler(std::string_view name, std::string_view groupName)
-    : m_path(namedFolder(platform::groupContainer(groupName), name))
+    : m_path(getDirectoryPathGroup(name, groupName))
 {
+}
+
+fs::path FileHandler::applicationDocumentsDirectory()
+{
+    return SWFileHandler::documentsDirectory();
+}
+
+fs::path FileHandler::applicationCachesDirectory()
+{
+    return SWFileHandler::cachesDirectory();
+}
+
+fs::path FileHandler::applicationApplicationSupportDirectory()
+{
+    fs::path folder = SWFileHandler::applicationSupportDirectory() / kApplicationFolder;
+    const auto refusal = platform::prepareHomeFolder(folder);
+    return refusal && refusal->unsafe ? fs::path() : folder;
+}
+
+fs::path FileHandler::getDirectoryPath(std::string_view name, Location fileLocation) const
+{
+    return namedFolder(baseFolder(fileLocation).value_or(fs::path()), name);
+}
+
+fs::path FileHandler::getDirectoryPathGroup(std::string_view name, std::string_view groupName) const
+{
+    return namedFolder(platform::groupContainer(groupName).value_or(fs::path()), name);
+}
+
+fs::path FileHandler::namedFolder(const fs::path& base, std::string_view name) const
+{
+    // The same plain-name rule as for files: nothing outside the base.
+    SWFileHandler parent;
+    parent.setPath(base);
+    const fs::path folder = parent.getFilePath(name);
+    if (folder.empty()) {
+        logError(std::make_error_code(std::errc::invalid_argument));
+        return folder;
+    }
+    // The platform's standard directories and group containers always
+    // exist; here they are made on first use, with the named folder.
+    const auto refusal = platform::prepareHomeFolder(folder);
+    if (!refusal) {
+        return folder;
+    }
+    logError(
+        std::make_error_code(refusal->unsafe ? std::errc::permission_denied : std::errc::io_error));
+    return refusal->unsafe ? fs::path() : folder;
 }
 
 void FileHandler::logError([[maybe_unused]] const std::error_code& error) const {}

@@ -33,19 +33,36 @@ class FileHandler {
 public:
     // The base folder itself; no folder for another code.
     explicit FileHandler(Location location);
-    // The folder `name` inside the base folder, created with mode 0700 (the
-    // base folder too) when it is not there. For another code, or when a
-    // folder from the home down to it is refused as another user's place
-    // (platform::prepareHomeFolder), the folder is the empty path, in which
-    // nothing exists and nothing is made.
+    // The folder `name` inside the base folder (getDirectoryPath), created
+    // with mode 0700 (the base folder too) when it is not there. For another
+    // code or name, or when a folder from the home down to it is refused as
+    // another user's place (platform::prepareHomeFolder), the folder is the
+    // empty path, in which nothing exists and nothing is made. Failures here
+    // reach this class's own error hook, not an override.
     FileHandler(std::string_view name, Location fileLocation);
-    // The folder `name` inside the application group's container, created as
-    // above. A group without a container, or a refused folder, gives the
-    // empty path.
+    // The folder `name` inside the application group's container
+    // (getDirectoryPathGroup), created as above. A group without a container,
+    // or a refused folder, gives the empty path.
     FileHandler(std::string_view name, std::string_view groupName);
     virtual ~FileHandler() = default;
     FileHandler(const FileHandler&) = default;
     FileHandler& operator=(const FileHandler&) = default;
+
+    // The folder `name` (one plain path component) inside the base folder,
+    // made as the named constructor says. The empty path for another code or
+    // another name, and for a refused folder; those go to the error hook, as
+    // does a folder that could not be made (its path is kept).
+    std::filesystem::path getDirectoryPath(std::string_view name, Location fileLocation) const;
+    // The same inside the application group's container; the empty path for
+    // a group without a container.
+    std::filesystem::path getDirectoryPathGroup(std::string_view name,
+                                                std::string_view groupName) const;
+
+    // The base folders. Only the application's own folder is made (private)
+    // when missing; it is the empty path when refused as another user's place.
+    static std::filesystem::path applicationDocumentsDirectory();
+    static std::filesystem::path applicationCachesDirectory();
+    static std::filesystem::path applicationApplicationSupportDirectory();
 
     const std::optional<std::filesystem::path>& path() const { return m_path; }
     void setPath(std::optional<std::filesystem::path> path) { m_path = std::move(path); }
@@ -151,6 +168,9 @@ protected:
     virtual void logError(const std::error_code& error) const;
 
 private:
+    // The folder `name` in `base`, made when missing; empty as getDirectoryPath says.
+    std::filesystem::path namedFolder(const std::filesystem::path& base,
+                                      std::string_view name) const;
     std::optional<std::filesystem::path> fileURL(std::string_view name) const;
     // Reports a failed replacement to the error hook; whether it was done.
     bool replaced(Replacement outcome) const;

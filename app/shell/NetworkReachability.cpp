@@ -38,9 +38,16 @@ QtNetworkReachability::QtNetworkReachability(QNetworkInformation* information, Q
 
 QtNetworkReachability::~QtNetworkReachability() = default;
 
+bool loadNetworkInformationBackend(const std::function<bool()>& loadDefaultBackend,
+                                   const std::function<bool(QStringView)>& loadBackendByName)
+{
+    return loadDefaultBackend() || loadBackendByName(u"glib");
+}
+
 std::unique_ptr<QtNetworkReachability> QtNetworkReachability::makeDefault()
 {
-    if (!QNetworkInformation::loadDefaultBackend()) {
+    if (!loadNetworkInformationBackend(&QNetworkInformation::loadDefaultBackend,
+                                       &QNetworkInformation::loadBackendByName)) {
         platform::generalLog().info("No network information backend: counted as connected");
         return std::make_unique<QtNetworkReachability>(nullptr);
     }

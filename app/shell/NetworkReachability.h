@@ -3,7 +3,9 @@
 #include <QNetworkInformation>
 #include <QObject>
 #include <QPointer>
+#include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace qm {
@@ -34,8 +36,14 @@ protected:
 // unknown tells nothing.
 std::int64_t reachabilityStatus(QNetworkInformation::Reachability reachability);
 
-// Qt's network information: the platform's default backend. Without one (no
-// network manager, as on build machines) the connection counts as reachable.
+// Loads a network information backend: the platform's default (the network
+// manager's on Linux), else Qt's "glib" one, GLib's network monitor, which
+// needs no network manager. Whether one of them loaded.
+bool loadNetworkInformationBackend(const std::function<bool()>& loadDefaultBackend,
+                                   const std::function<bool(QStringView)>& loadBackendByName);
+
+// Qt's network information from the backend loadNetworkInformationBackend
+// chooses. Without one the connection counts as reachable.
 class QtNetworkReachability final : public NetworkReachability {
     Q_OBJECT
 
@@ -44,7 +52,7 @@ public:
     explicit QtNetworkReachability(QNetworkInformation* information, QObject* parent = nullptr);
     ~QtNetworkReachability() override;
 
-    // Loads the default backend and follows it.
+    // Loads a backend and follows it.
     static std::unique_ptr<QtNetworkReachability> makeDefault();
 
     std::int64_t currentReachabilityStatus() const override;

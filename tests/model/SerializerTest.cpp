@@ -2,6 +2,9 @@
 
 #include "support/Bytes.h"
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +69,70 @@ TEST(SerializerTest, SetupForWritingStartsAnew)
     serializer.writeInt(7);
     serializer.setupForWriting();
     EXPECT_TRUE(serializer.outputData().empty());
+}
+
+TEST(SerializerTest, WritesAppendToTheOutputDataSet)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Serializer&)> write;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"nothing more", [](Serializer&) {}, {7, 7}},
+        {"int", [](Serializer& s) { s.writeInt(1); }, {7, 7, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {"string",
+         [](Serializer& s) { s.writeString("a"); },
+         {7, 7, 0, 0, 0, 2, 0, 0, 0, 0, 'a', 0}},
+        {"data", [](Serializer& s) { s.writeData(Bytes{9}); }, {7, 7, 0, 0, 0, 1, 0, 0, 0, 0, 9}},
+        {"set up anew", [](Serializer& s) { s.setupForWriting(); }, {}},
+    };
+    for (const auto& c : cases) {
+        Serializer serializer;
+        serializer.setupForWriting();
+        serializer.writeInt(5);
+        serializer.setOutputData({7, 7});
+        EXPECT_EQ(serializer.outputData(), (Bytes{7, 7})) << c.name;
+        c.write(serializer);
+        EXPECT_EQ(serializer.outputData(), c.expected) << c.name;
+    }
+}
+
+// Each case reads one integer after setInputData.
+TEST(SerializerTest, InputDataSetIsReadOnFromThePosition)
+{
+    struct Case {
+        const char* name;
+        std::optional<Bytes> input;
+        std::int64_t offset;
+        std::int64_t value;
+        bool failed;
+        std::int64_t offsetAfter;
+    };
+    const Case cases[] = {
+        {"from the start", Bytes{0, 0, 0, 3, 0, 0, 0, 0}, 0, 3, false, 8},
+        {"from the position kept", Bytes{0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0}, 8, 4,
+         false, 16},
+        {"past the end of the new input", Bytes{0, 0, 0, 3, 0, 0, 0, 0}, 8, 0, true, 8},
+        {"no input", std::nullopt, 0, 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        Serializer reader;
+        // A failed read of an earlier input does not carry over to the new one.
+        reader.setupForReading({0, 0, 0, 9, 0, 0, 0, 0, 1});
+        EXPECT_EQ(reader.readData(), Bytes()) << c.name;
+        ASSERT_TRUE(reader.failed()) << c.name;
+        reader.setInputOffset(c.offset);
+
+        reader.setInputData(c.input);
+        EXPECT_EQ(reader.inputData(), c.input) << c.name;
+        EXPECT_EQ(reader.inputOffset(), c.offset) << c.name;
+        EXPECT_FALSE(reader.failed()) << c.name;
+
+        EXPECT_EQ(reader.readInt(), c.value) << c.name;
+        EXPECT_EQ(reader.failed(), c.failed) << c.name;
+        EXPECT_EQ(reader.inputOffset(), c.offsetAfter) << c.name;
+    }
 }
 
 TEST(SerializerTest, ReadsBackWhatWasWritten)

@@ -115,6 +115,133 @@ TEST_F(FileHandlerTest, NamedFolderOfAnotherLocationIsTheEmptyPath)
     EXPECT_FALSE(fs::exists("file"));
 }
 
+// Named folders by location or group: made when missing; the empty path,
+// told to the error hook, where no folder may be.
+TEST_F(FileHandlerTest, DirectoryPathsOfNamedFolders)
+{
+    const auto group = [](const fs::path& home) {
+        return home / "groups" / std::string(platform::Bundle::kGroupIdentifier);
+    };
+    struct Case {
+        const char* name;
+        // Plants something in the home before the call.
+        std::function<void(const fs::path& home)> plant;
+        std::function<fs::path(const FileHandler&)> call;
+        std::function<fs::path(const fs::path& home)> expected;
+        bool made;
+        std::size_t errors;
+    };
+    const auto nothing = [](const fs::path&) {};
+    const auto none = [](const fs::path&) { return fs::path(); };
+    const std::vector<Case> cases = {
+        {"own folder", nothing,
+         [](const FileHandler& h) {
+             return h.getDirectoryPath(".Data", Location::applicationSupport);
+         },
+         [](const fs::path&) { return applicationFolder() / ".Data"; }, true, 0},
+        {"documents", nothing,
+         [](const FileHandler& h) { return h.getDirectoryPath("Exports", Location::documents); },
+         [](const fs::path&) {
+             return container(platform::StandardDirectory::documents) / "Exports";
+         },
+         true, 0},
+        {"caches", nothing,
+         [](const FileHandler& h) { return h.getDirectoryPath("Shared", Location::caches); },
+         [](const fs::path&) { return container(platform::StandardDirectory::caches) / "Shared"; },
+         true, 0},
+        {"group", nothing,
+         [](const FileHandler& h) {
+             return h.getDirectoryPathGroup(".Shared", platform::Bundle::kGroupIdentifier);
+         },
+         [group](const fs::path& home) { return group(home) / ".Shared"; }, true, 0},
+        {"another code", nothing,
+         [](const FileHandler& h) { return h.getDirectoryPath(".Data", static_cast<Location>(7)); },
+         none, false, 1},
+        {"a group without a container", nothing,
+         [](const FileHandler& h) {
+             return h.getDirectoryPathGroup(".Shared", "group.com.example.unknown");
+         },
+         none, false, 1},
+        {"a name leaving the base", nothing,
+         [](const FileHandler& h) {
+             return h.getDirectoryPath("..", Location::applicationSupport);
+         },
+         none, false, 1},
+        {"a name of two components", nothing,
+         [](const FileHandler& h) { return h.getDirectoryPath("a/b", Location::documents); }, none,
+         false, 1},
+        {"an empty name", nothing,
+         [](const FileHandler& h) {
+             return h.getDirectoryPathGroup("", platform::Bundle::kGroupIdentifier);
+         },
+         none, false, 1},
+        {"a file in the way keeps its path",
+         [](const fs::path&) { writeFile(applicationFolder() / ".Data", "file"); },
+         [](const FileHandler& h) {
+             return h.getDirectoryPath(".Data", Location::applicationSupport);
+         },
+         [](const fs::path&) { return applicationFolder() / ".Data"; }, false, 1},
+        {"a group linked elsewhere",
+         [](const fs::path& home) {
+             fs::create_directories(home / "groups");
+             fs::create_directory_symlink(home / "elsewhere",
+                                          home / "groups" /
+                                              std::string(platform::Bundle::kGroupIdentifier));
+         },
+         [](const FileHandler& h) {
+             return h.getDirectoryPathGroup(".Shared", platform::Bundle::kGroupIdentifier);
+         },
+         none, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qmtest::ScopedHome home;
+        fs::create_directory(home.path() / "elsewhere");
+        c.plant(home.path());
+        const RecordingHandler handler(static_cast<Location>(7));
+
+        const fs::path folder = c.call(handler);
+
+        EXPECT_EQ(folder, c.expected(home.path()));
+        EXPECT_EQ(fs::is_directory(folder), c.made);
+        EXPECT_EQ(handler.errorCount(), c.errors);
+        EXPECT_TRUE(fs::is_empty(home.path() / "elsewhere"));
+    }
+}
+
+TEST_F(FileHandlerTest, BaseFolderOperationsMakeOnlyTheOwnFolder)
+{
+    struct Case {
+        const char* name;
+        fs::path (*directory)();
+        fs::path expected;
+        bool made;
+    };
+    const std::vector<Case> cases = {
+        {"documents", &FileHandler::applicationDocumentsDirectory,
+         container(platform::StandardDirectory::documents), false},
+        {"caches", &FileHandler::applicationCachesDirectory,
+         container(platform::StandardDirectory::caches), false},
+        {"own folder", &FileHandler::applicationApplicationSupportDirectory, applicationFolder(),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.directory(), c.expected);
+        EXPECT_EQ(fs::is_directory(c.expected), c.made);
+    }
+    struct stat own {};
+    ASSERT_EQ(::stat(applicationFolder().c_str(), &own), 0);
+    EXPECT_EQ(own.st_mode & 0777, 0700u);
+
+    // Containers that another user may have put in place hold no own folder.
+    const qmtest::ScopedHome home;
+    const qmtest::TempDir elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), home.path() / "containers");
+    EXPECT_EQ(FileHandler::applicationApplicationSupportDirectory(), fs::path());
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
 TEST_F(FileHandlerTest, FilesInTheFolder)
 {
     FileHandler handler(Location::applicationSupport);

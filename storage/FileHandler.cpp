@@ -144,13 +144,13 @@ bool FileHandler::fileExists(std::string_view name) const
     return file && itemExists(*file);
 }
 
-std::optional<std::uint64_t> FileHandler::fileSize(std::optional<std::string_view> name) const
+std::uint64_t FileHandler::fileSize(std::optional<std::string_view> name) const
 {
     const auto item = name ? fileURL(*name) : m_path;
     struct stat attributes {};
     if (!item || ::stat(item->c_str(), &attributes) != 0) {
         logError(lastError());
-        return std::nullopt;
+        return 0;
     }
     return static_cast<std::uint64_t>(attributes.st_size);
 }

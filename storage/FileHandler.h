@@ -72,8 +72,8 @@ public:
     std::string getFilePath(std::string_view name) const;
     bool fileExists(std::string_view name) const;
     // Size in bytes of the named item, or of the folder itself without a
-    // name; nothing when its attributes cannot be read.
-    std::optional<std::uint64_t> fileSize(std::optional<std::string_view> name) const;
+    // name; 0 when its attributes cannot be read (the failure goes to logError).
+    std::uint64_t fileSize(std::optional<std::string_view> name) const;
     // The MIME type that the shared MIME database gives the name's glob
     // (platform/MimeTypes.h); the file itself is not looked at.
     std::optional<std::string> fileMIMEType(std::string_view name) const;

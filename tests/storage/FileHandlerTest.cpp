@@ -350,7 +350,7 @@ TEST_F(FileHandlerTest, GroupFolderIsMadeInTheGroupContainer)
     EXPECT_EQ(unknown.path(), fs::path());
     EXPECT_FALSE(unknown.writeToFile("file", bytesOf("x")));
     EXPECT_FALSE(unknown.createDirectory("folder"));
-    EXPECT_FALSE(unknown.fileSize("file"));
+    EXPECT_EQ(unknown.fileSize("file"), 0u);
     EXPECT_EQ(unknown.errorCount(), 3u);
 }
 
@@ -366,8 +366,8 @@ TEST_F(FileHandlerTest, FileSizeOfANameOrOfTheFolder)
     ASSERT_EQ(::stat(handler.path()->c_str(), &folder), 0);
     EXPECT_EQ(handler.fileSize(std::nullopt), static_cast<std::uint64_t>(folder.st_size));
     EXPECT_EQ(handler.errorCount(), 0u);
-    // A size that cannot be read is no size, not an empty file.
-    EXPECT_EQ(handler.fileSize("missing"), std::nullopt);
+    // A size that cannot be read answers 0 and is told to the error hook.
+    EXPECT_EQ(handler.fileSize("missing"), 0u);
     EXPECT_EQ(handler.errorCount(), 1u);
 }
 
@@ -581,7 +581,7 @@ TEST_F(FileHandlerTest, PackedFilesUnpackToTheOriginal)
     EXPECT_TRUE(handler.compressionEncodeFile("original", "packed", kCompressionLZFSE));
     EXPECT_TRUE(handler.compressionDecodeFile("packed", "unpacked", kCompressionLZFSE));
 
-    EXPECT_LT(handler.fileSize("packed").value_or(0) * 10, original.size());
+    EXPECT_LT(handler.fileSize("packed") * 10, original.size());
     EXPECT_EQ(handler.readFromFile("unpacked"), original);
 }
 

@@ -223,7 +223,7 @@ QWidget* CRDetailViewController::buildSections()
     table->setMouseTracking(true);
     m_domainModel = new DomainListModel(DomainListModel::SubdomainTexts::untold, table);
     table->setModel(m_domainModel);
-    table->setItemDelegate(new DomainCell(m_hub, table));
+    table->setItemDelegate(new DomainCell(m_hub, DomainCell::HostLinks::open, table));
     m_domainTableView = table;
     boxLayout->addWidget(table);
     m_domainTableBox = box;

@@ -237,12 +237,26 @@ void CRListViewController::loadRules(std::function<void()> loaded)
 
 void CRListViewController::takeRules(std::vector<CustomRulePtr> rules)
 {
+    // Behind the open form the rules it was opened on stay selected.
+    std::vector<std::string> kept;
+    if (m_detailHidden) {
+        for (const auto& rule : customRulesForSelectedRows()) {
+            kept.push_back(rule->ruleID().value_or(""));
+        }
+    }
     m_model->setRules(std::move(rules));
+    for (const int row : rowsOfRules(m_model->rules(), kept)) {
+        m_tableView->selectionModel()->select(m_model->index(row, 0), QItemSelectionModel::Select);
+    }
 }
 
 void CRListViewController::finishReload(bool resetSelectedIndex,
                                         const std::function<void()>& select)
 {
+    if (m_detailHidden) {
+        finishReloadBehindForm();
+        return;
+    }
     if (resetSelectedIndex) {
         m_selectedIndex = -1;
     }
@@ -253,6 +267,19 @@ void CRListViewController::finishReload(bool resetSelectedIndex,
     }
     unLoadEmptyView();
     select();
+}
+
+void CRListViewController::finishReloadBehindForm()
+{
+    if (m_model->isEmpty()) {
+        loadEmptyView();
+    } else {
+        unLoadEmptyView();
+    }
+    if (m_split &&
+        !formOutlivesReload(m_formProfileID, m_formRuleID, selectedProfileID(), m_model->rules())) {
+        m_split->cancelAddCustomViewItem();
+    }
 }
 
 void CRListViewController::restoreSelection(bool scroll, bool restore)
@@ -322,6 +349,8 @@ void CRListViewController::showAddView(const CustomRulePtr& rule, std::int64_t m
                                        std::int64_t action)
 {
     m_detailHidden = true;
+    m_formProfileID = selectedProfileID();
+    m_formRuleID = mode == 2 && rule ? rule->ruleID() : std::nullopt;
     m_tableView->setAllowsEmptySelection(true);
     if (mode == 1) {
         m_tableView->clearSelection();
@@ -360,7 +389,8 @@ void CRListViewController::tableViewSelectionDidChange()
 {
     const int row = m_tableView->selectedRow();
     const CustomRulePtr rule = m_model->rule(row);
-    if (!rule) {
+    // Behind the open form a selection changes no memory and no pane.
+    if (!rule || m_detailHidden) {
         return;
     }
     if (remembersSelection(m_selectedIndex, row, m_searchField->text().toStdString())) {
@@ -372,7 +402,7 @@ void CRListViewController::tableViewSelectionDidChange()
 void CRListViewController::beginProgress(bool show)
 {
     setSearchFieldEnabled(false);
-    m_tableView->setEnabled(false);
+    setTableEnabled(false);
     m_active = true;
     m_hub->setCrListActive(true);
     if (show) {
@@ -383,7 +413,7 @@ void CRListViewController::beginProgress(bool show)
 void CRListViewController::endProgress()
 {
     setSearchFieldEnabled(!m_model->isEmpty());
-    m_tableView->setEnabled(true);
+    setTableEnabled(true);
     m_hub->setCrListActive(false);
     m_active = false;
     platform::defaultCenter().post(std::string(notifications::kCrEndProgress), this);
@@ -393,7 +423,7 @@ void CRListViewController::startProgress()
 {
     if (!m_model->isEmpty()) {
         setSearchFieldEnabled(false);
-        m_tableView->setEnabled(false);
+        setTableEnabled(false);
     }
 }
 
@@ -401,7 +431,7 @@ void CRListViewController::finishProgress()
 {
     if (!m_model->isEmpty()) {
         setSearchFieldEnabled(true);
-        m_tableView->setEnabled(true);
+        setTableEnabled(true);
     }
 }
 
@@ -458,7 +488,9 @@ void CRListViewController::showSearchResults(std::vector<CustomRulePtr> rules)
     takeRules(std::move(rules));
     if (m_model->isEmpty()) {
         loadNoResultsView();
-        showDetailView(nullptr, false);
+        if (!m_detailHidden) {
+            showDetailView(nullptr, false);
+        }
         return;
     }
     m_messageLabel->setText(localized("No Results"));
@@ -488,7 +520,9 @@ void CRListViewController::clearSearchField()
 void CRListViewController::profileChanged()
 {
     endProgress();
-    m_hub->setCrAdd(false);
+    if (!m_detailHidden) {
+        m_hub->setCrAdd(false);
+    }
     m_hub->setCrSearch(false);
     loadRules([this] {
         finishReload(true, [this] {
@@ -518,7 +552,9 @@ void CRListViewController::syncChanges(const SWCloudSync& changes)
 void CRListViewController::extensionUpdate(const std::optional<std::string>& command, bool select)
 {
     endProgress();
-    m_hub->setCrAdd(false);
+    if (!m_detailHidden) {
+        m_hub->setCrAdd(false);
+    }
     m_hub->setCrSearch(false);
     loadRules([this, command, select] {
         finishReload(false, [this, command, select] {
@@ -559,7 +595,12 @@ QSize CRListViewController::sizeHint() const
 
 void CRListViewController::setSearchFieldEnabled(bool enabled)
 {
-    m_searchField->setEnabled(enabled);
+    m_searchField->setEnabled(enabled && !m_detailHidden);
+}
+
+void CRListViewController::setTableEnabled(bool enabled)
+{
+    m_tableView->setEnabled(enabled && !m_detailHidden);
 }
 
 void CRListViewController::showEvent(QShowEvent* event)
@@ -631,9 +672,10 @@ void CRListViewController::editCustomRuleDetailAction()
 
 void CRListViewController::formClosed()
 {
+    m_detailHidden = false;
     platform::defaultCenter().post(std::string(notifications::kMessageAlert), this,
                                    platform::PlistDictionary{{"show", false}});
-    m_tableView->setEnabled(true);
+    setTableEnabled(true);
     m_tableView->setAllowsEmptySelection(false);
     m_tableView->setFocus(Qt::OtherFocusReason);
 }

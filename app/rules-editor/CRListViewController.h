@@ -219,7 +219,11 @@ private:
     void loadRules(std::function<void()> loaded);
     void takeRules(std::vector<CustomRulePtr> rules);
     // The end of a reload: the rows and the message states, then `selected`.
+    // Behind the open form, finishReloadBehindForm() instead.
     void finishReload(bool resetSelectedIndex, const std::function<void()>& select);
+    // The rows changed behind the open form: it stays with its text, and its
+    // answer selects; a form the rows no longer fit is cancelled.
+    void finishReloadBehindForm();
     void showSearchResults(std::vector<CustomRulePtr> rules);
     void tableViewSelectionDidChange();
     void searchFieldEnded();
@@ -230,7 +234,9 @@ private:
     void startProgress();
     void finishProgress();
     void setWidthConstraint(int width);
+    // While the form is open both stay disabled, whatever else ends.
     void setSearchFieldEnabled(bool enabled);
+    void setTableEnabled(bool enabled);
     // What every answer of the form does first: the strip hidden, the table
     // usable and focused again.
     void formClosed();
@@ -264,6 +270,10 @@ private:
 
     int m_selectedIndex = -1;
     bool m_detailHidden = false;
+    // What the open form was opened for: the profile shown and, in edit mode,
+    // the rule.
+    std::string m_formProfileID;
+    std::optional<std::string> m_formRuleID;
     bool m_active = false;
     int m_widthConstraint = kWidth;
 

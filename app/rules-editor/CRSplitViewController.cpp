@@ -1,6 +1,7 @@
 #include "app/rules-editor/CRSplitViewController.h"
 
 #include "app/controls/CustomSplitView.h"
+#include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRListViewController.h"
 
@@ -42,6 +43,11 @@ void CRSplitViewController::showAddCustomViewItem(const CustomRulePtr& rule, std
                                                   std::int64_t action)
 {
     m_containerViewController->showAddCustomView(rule, mode, action, m_listViewController);
+}
+
+void CRSplitViewController::cancelAddCustomViewItem()
+{
+    m_containerViewController->crAddViewController()->cancel();
 }
 
 } // namespace qm

@@ -28,6 +28,8 @@ public:
 
     void showDetailCustomViewItem(const CustomRulePtr& rule, std::int64_t rows, bool animated);
     void showAddCustomViewItem(const CustomRulePtr& rule, std::int64_t mode, std::int64_t action);
+    // Cancels the open form as its Cancel button does; the list hears it.
+    void cancelAddCustomViewItem();
 
     CustomCRSplitView* splitView() const { return m_splitView; }
     CRListViewController* listViewController() const { return m_listViewController; }

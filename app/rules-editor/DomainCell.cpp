@@ -27,9 +27,10 @@ QFont nameFont()
 
 } // namespace
 
-DomainCell::DomainCell(const EditorHub& hub, QObject* parent)
+DomainCell::DomainCell(const EditorHub& hub, HostLinks links, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_hub(hub)
+    , m_links(links)
 {
 }
 
@@ -133,7 +134,7 @@ QSize DomainCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
 bool DomainCell::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                              const QModelIndex& index)
 {
-    if (event->type() != QEvent::MouseButtonRelease) {
+    if (m_links != HostLinks::open || event->type() != QEvent::MouseButtonRelease) {
         return false;
     }
     const auto* release = static_cast<QMouseEvent*>(event);

@@ -12,10 +12,11 @@ namespace qm {
 class EditorHub;
 
 // A row of a websites table (DomainListModel), in the detail pane and in the
-// rule form, drawn from the palette at every paint: the host as a link in
-// `urlColor` (in the label colour while the form is open) and an image that
-// tells whether subdomains are included. A click on the host opens its link
-// through the hub. Main thread only.
+// rule form, drawn from the palette at every paint: the host in `urlColor`
+// (in the label colour while the form is open) and an image that tells
+// whether subdomains are included. In the detail pane the host is a link: a
+// click on it opens it through the hub. In the form a click selects and a
+// double click edits, so its rows open nothing. Main thread only.
 class DomainCell final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -25,8 +26,11 @@ public:
     static constexpr int kImageTrailing = 42;
     static constexpr int kImageSize = 14;
 
+    // Whether a click on a row's host opens it.
+    enum class HostLinks { open, none };
+
     // The hub outlives the cell.
-    explicit DomainCell(const EditorHub& hub, QObject* parent = nullptr);
+    DomainCell(const EditorHub& hub, HostLinks links, QObject* parent = nullptr);
     ~DomainCell() override;
 
     // The host's colour in the style.
@@ -58,6 +62,7 @@ private:
     static int nameRoom(const QStyleOptionViewItem& option);
 
     const EditorHub& m_hub;
+    const HostLinks m_links;
     CellImages m_images{{kImageSize, kImageSize}};
 };
 

@@ -106,6 +106,31 @@ bool syncChangesTouchList(const SWCloudSync& changes, std::string_view blockerPr
     });
 }
 
+bool formOutlivesReload(std::string_view formProfileID,
+                        const std::optional<std::string>& editedRuleID,
+                        std::string_view shownProfileID, const std::vector<CustomRulePtr>& rows)
+{
+    if (formProfileID != shownProfileID) {
+        return false;
+    }
+    return !editedRuleID || std::any_of(rows.begin(), rows.end(), [&](const CustomRulePtr& rule) {
+        return rule->ruleID() == *editedRuleID;
+    });
+}
+
+std::vector<int> rowsOfRules(const std::vector<CustomRulePtr>& rows,
+                             const std::vector<std::string>& ruleIDs)
+{
+    const std::unordered_set<std::string> wanted(ruleIDs.begin(), ruleIDs.end());
+    std::vector<int> found;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row]->ruleID() && wanted.contains(*rows[row]->ruleID())) {
+            found.push_back(static_cast<int>(row));
+        }
+    }
+    return found;
+}
+
 std::optional<ExtensionSelection>
 extensionUpdateSelection(const std::vector<CustomRulePtr>& rows,
                          const std::optional<std::string>& command, bool select)

@@ -69,6 +69,18 @@ bool remembersSelection(int selectedIndex, int row, std::string_view searchText)
 bool syncChangesTouchList(const SWCloudSync& changes, std::string_view blockerProfileID,
                           const std::vector<CustomRulePtr>& rows);
 
+// Whether the open form stays through a reload of the rows behind it: not
+// when the rows now belong to another profile than the one it was opened
+// for, nor when the rule it edits is no longer among them; its save would
+// reach a profile or a rule that is not shown.
+bool formOutlivesReload(std::string_view formProfileID,
+                        const std::optional<std::string>& editedRuleID,
+                        std::string_view shownProfileID, const std::vector<CustomRulePtr>& rows);
+
+// The rows whose rules have one of the identifiers, ascending.
+std::vector<int> rowsOfRules(const std::vector<CustomRulePtr>& rows,
+                             const std::vector<std::string>& ruleIDs);
+
 struct ExtensionSelection {
     int row = 0;
     // The table takes the focus.

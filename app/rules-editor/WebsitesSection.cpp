@@ -59,7 +59,7 @@ WebsitesSection::WebsitesSection(const EditorHub& hub, QWidget* parent)
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_domainModel = new DomainListModel(DomainListModel::SubdomainTexts::told, table);
     table->setModel(m_domainModel);
-    table->setItemDelegate(new DomainCell(hub, table));
+    table->setItemDelegate(new DomainCell(hub, DomainCell::HostLinks::none, table));
     table->installEventFilter(this);
     m_domainTableView = table;
     boxLayout->addWidget(table);

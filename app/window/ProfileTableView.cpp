@@ -1,5 +1,7 @@
 #include "app/window/ProfileTableView.h"
 
+#include "app/controls/ControlsHub.h"
+#include "app/controls/KeyboardFocus.h"
 #include "app/window/FirstResponderFilter.h"
 
 #include <QContextMenuEvent>
@@ -16,11 +18,18 @@ ProfileTableView::ProfileTableView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
+    updateFocusPolicy();
+    connect(&ControlsHub::instance(), &ControlsHub::changed, this,
+            &ProfileTableView::updateFocusPolicy);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+}
+
+void ProfileTableView::updateFocusPolicy()
+{
+    setFocusPolicy(focusPolicyFor(true, !ControlsHub::instance().crAdd()));
 }
 
 void ProfileTableView::openContextMenu(int row, QPoint globalPosition)

@@ -7,7 +7,9 @@ namespace qm {
 
 // The profile list ("tableView", responder role "ProfileTableView"): uniform
 // 60-point rows, the context menu on the row under the pointer, and the
-// Delete and Backspace keys offered to the sidebar first. Main thread only.
+// Delete and Backspace keys offered to the sidebar first. Tab does not reach
+// it while a custom rule is being added (the hub's crAdd), so that no arrow
+// key meant for the form changes the profile. Main thread only.
 class ProfileTableView final : public QListView {
     Q_OBJECT
 
@@ -35,6 +37,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void updateFocusPolicy();
+
     int m_clickedRow = -1;
     std::function<bool()> m_deleteKeyHandler;
     std::function<void(QPoint)> m_contextMenuHandler;

@@ -166,3 +166,41 @@ TEST(ListSelectionTest, ExtensionCommandsSelectTheirRuleOrTheFirstRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ListSelectionTest, TheOpenFormOutlivesAReloadUnlessItsProfileOrRuleIsGone)
+{
+    const auto shown = rows({"r1", "r2"});
+    const struct {
+        const char* formProfileID;
+        std::optional<std::string> editedRuleID;
+        const char* shownProfileID;
+        std::vector<CustomRulePtr> rows;
+        bool outlives;
+    } cases[] = {
+        {"p1", std::nullopt, "p1", shown, true}, {"p1", std::nullopt, "p1", {}, true},
+        {"p1", "r2", "p1", shown, true},         {"p1", "r3", "p1", shown, false},
+        {"p1", "r1", "p1", {}, false},           {"p1", std::nullopt, "p2", shown, false},
+        {"p1", "r1", "p2", shown, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.formProfileID) + " " + test.editedRuleID.value_or("new") +
+                     " shown " + test.shownProfileID + " " + std::to_string(test.rows.size()));
+        EXPECT_EQ(qm::formOutlivesReload(test.formProfileID, test.editedRuleID, test.shownProfileID,
+                                         test.rows),
+                  test.outlives);
+    }
+}
+
+TEST(ListSelectionTest, RulesAreFoundByIdentifierInRowOrder)
+{
+    const auto shown = rows({"r1", "r2", "r3", "r4"});
+    using Rows = std::vector<int>;
+    EXPECT_EQ(qm::rowsOfRules(shown, {"r4", "r2"}), (Rows{1, 3}));
+    EXPECT_EQ(qm::rowsOfRules(shown, {"gone", "r3"}), Rows{2});
+    EXPECT_EQ(qm::rowsOfRules(shown, {}), Rows{});
+    EXPECT_EQ(qm::rowsOfRules({}, {"r1"}), Rows{});
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
 #include "app/rules-editor/CRFilterDetailViewController.h"
+#include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/RuleCompileCheck.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/shell/EditTarget.h"
@@ -325,6 +326,67 @@ TEST_F(RuleFormTest, WebsiteRowsTellWhetherTheirSubdomainsAreIncluded)
               "Subdomains included");
     EXPECT_EQ(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(),
               "Subdomains excluded");
+}
+
+TEST_F(RuleFormTest, OnlyTheDetailPanesWebsitesOpenOnAClick)
+{
+    qmtest::ScopedHubAccess access;
+    const auto rules = addRules(kProfileID, {{"r1", "Sites"}});
+    rules.front()->setDomains("*example.com");
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails(rules));
+    showPage();
+    const auto hostOfFirstRow = [](QListView* table) {
+        const QRect row = table->visualRect(table->model()->index(0, 0));
+        return QPoint(row.left() + qm::DomainCell::kNameLeading + 4, row.center().y());
+    };
+    const auto popoverShown = [&] {
+        const auto* popover = form().findChild<qm::Popover*>();
+        return popover && popover->isVisible();
+    };
+
+    const struct {
+        bool inForm;
+        bool doubleClick;
+        std::vector<std::string> opened;
+        bool editing;
+    } cases[] = {
+        {false, false, {"http://example.com"}, false},
+        {true, false, {}, false},
+        {true, true, {}, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.inForm ? "form" : "pane") +
+                     (test.doubleClick ? ", double click" : ", click"));
+        access.access().openedURLs.clear();
+        QListView* table = nullptr;
+        if (test.inForm) {
+            pane().editCustomRule();
+            settle();
+            ASSERT_TRUE(m_hub->crAdd());
+            table = formChild<QListView>("domainTableView");
+        } else {
+            table = pane().findChild<QListView*>(QStringLiteral("domainTableView"));
+        }
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(qmtest::waitUntil([&] { return table->isVisible(); }));
+        ASSERT_EQ(table->model()->rowCount(), 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, hostOfFirstRow(table));
+        if (test.doubleClick) {
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, hostOfFirstRow(table));
+        }
+        settle();
+        EXPECT_EQ(access.access().openedURLs, test.opened);
+        if (test.editing) {
+            EXPECT_TRUE(qmtest::waitUntil(popoverShown));
+        } else {
+            EXPECT_FALSE(popoverShown());
+        }
+        if (test.inForm) {
+            formChild<QPushButton>("cancelButton")->click();
+            settle();
+            ASSERT_FALSE(m_hub->crAdd());
+        }
+    }
 }
 
 TEST_F(RuleFormTest, UntickingTheRegexInThePopoverKeepsTheFormsFormat)

@@ -2,6 +2,7 @@
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/SyncService.h"
+#include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
 #include "app/rules-editor/EditorNotifications.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -336,6 +338,140 @@ TEST_F(RuleListTest, ABlockWebsiteUpdateSelectsTheWebsiteRuleAndScrollsToIt)
     settle();
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(scrollValue(), 0);
+}
+
+// The rule form, open in add mode or on the rule of the row, with text typed
+// into its name field.
+class RuleListBehindFormTest : public RuleListTest {
+protected:
+    static constexpr const char* kTyped = "Typed by hand";
+
+    // The identifier of the edited rule; none in add mode.
+    std::optional<std::string> openForm(bool editing, int row = 1)
+    {
+        std::optional<std::string> edited;
+        if (editing) {
+            list().tableView()->selectRow(row);
+            edited = list().customRuleForSelectedRow()->ruleID();
+            pane().editCustomRule();
+        } else {
+            pane().addCustomRule(BlockerAction::blockContent);
+        }
+        settle();
+        EXPECT_TRUE(m_hub->crAdd());
+        auto* name = formChild<QLineEdit>("ruleNameTextField");
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromLatin1(kTyped));
+        return edited;
+    }
+    bool formShown()
+    {
+        return m_hub->crAdd() && list().detailHidden() && form().isVisible() &&
+               formChild<QLineEdit>("ruleNameTextField")->text() == QLatin1String(kTyped);
+    }
+    void cancelForm()
+    {
+        formChild<QPushButton>("cancelButton")->click();
+        settle();
+    }
+    // What holds once the form is closed: the table usable, a row selected
+    // whenever there are rows, and the pane showing it.
+    void expectListOpenAgain()
+    {
+        EXPECT_FALSE(m_hub->crAdd());
+        EXPECT_FALSE(list().detailHidden());
+        EXPECT_FALSE(form().isVisible());
+        EXPECT_TRUE(list().tableView()->isEnabled());
+        EXPECT_FALSE(list().tableView()->allowsEmptySelection());
+        ASSERT_FALSE(list().customRules().empty());
+        ASSERT_NE(selectedRow(), -1);
+        EXPECT_EQ(shownDetail(), list().customRuleForSelectedRow()->ruleID());
+        EXPECT_TRUE(list().searchField()->isEnabled());
+    }
+};
+
+TEST_F(RuleListBehindFormTest, TheOpenFormKeepsItsTextWhileTheRowsBehindItChange)
+{
+    addRules(kProfileID, {{"r1", "One"}, {"r2", "Two"}});
+    showPage();
+    using Post = std::function<void(const qm::CustomRulePtr& added)>;
+    const auto extensionUpdate = [](platform::PlistDictionary info) -> Post {
+        return
+            [info](const qm::CustomRulePtr&) { post(qm::notifications::kExtensionUpdate, info); };
+    };
+    const struct {
+        const char* name;
+        Post post;
+    } changes[] = {
+        {"sync",
+         [](const qm::CustomRulePtr& added) {
+             post(qm::notifications::kSyncChanges,
+                  qm::SWCloudSync{.addedCustomRules = {added}}.userInfo());
+         }},
+        {"blockwebsite", extensionUpdate({{"command", "blockwebsite"}})},
+        {"securewebsite", extensionUpdate({{"command", "securewebsite"}})},
+        {"whitelistwebsite", extensionUpdate({{"command", "whitelistwebsite"}})},
+        {"visual", extensionUpdate({{"command", "visual"}})},
+        {"select", extensionUpdate({{"select", true}})},
+        {"no select", extensionUpdate({{"select", false}})},
+        {"import", [](const qm::CustomRulePtr&) { post(qm::notifications::kDataImported); }},
+    };
+    int made = 0;
+    for (const bool editing : {false, true}) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(change.name) + (editing ? ", editing" : ", adding"));
+            const auto edited = openForm(editing);
+            const auto behind = addRules(kProfileID, {{"new" + std::to_string(made++), "New"}});
+            change.post(behind.front());
+            settle();
+
+            EXPECT_TRUE(formShown());
+            EXPECT_EQ(shownRuleIDs().front(), behind.front()->ruleID()) << "the rows follow";
+            EXPECT_FALSE(list().tableView()->isEnabled());
+            EXPECT_FALSE(list().searchField()->isEnabled());
+            if (edited) {
+                ASSERT_NE(selectedRow(), -1);
+                EXPECT_EQ(list().customRuleForSelectedRow()->ruleID(), edited)
+                    << "the edited rule stays selected";
+            }
+
+            cancelForm();
+            expectListOpenAgain();
+            if (edited) {
+                EXPECT_EQ(list().customRuleForSelectedRow()->ruleID(), edited);
+            }
+        }
+    }
+    EXPECT_EQ(m_hub->dataWrapperUses(), 0) << "nothing saved";
+}
+
+TEST_F(RuleListBehindFormTest, AFormTheRowsNoLongerFitIsCancelled)
+{
+    addRules(kProfileID, {{"r1", "One"}, {"r2", "Two"}});
+    addRules(kOtherProfileID, {{"o1", "Other"}});
+    showPage();
+
+    // Another profile is selected behind the form.
+    openForm(false);
+    m_hub->setSelectedProfile(m_otherProfile);
+    post(qm::notifications::kProfileChanged);
+    settle();
+    EXPECT_EQ(shownRuleIDs(), Strings{"o1"});
+    expectListOpenAgain();
+
+    // The edited rule is deleted behind the form.
+    m_hub->setSelectedProfile(m_profile);
+    post(qm::notifications::kProfileChanged);
+    settle();
+    const auto edited = openForm(true);
+    ASSERT_EQ(edited, "r2");
+    EXPECT_STORED(m_stores.wrapper().removeCustomRulesDetails({"r2"}));
+    post(qm::notifications::kSyncChanges,
+         qm::SWCloudSync{.deletedCustomRuleIDs = {"r2"}}.userInfo());
+    settle();
+    EXPECT_EQ(shownRuleIDs(), Strings{"r1"});
+    expectListOpenAgain();
+    EXPECT_EQ(m_hub->dataWrapperUses(), 0) << "nothing saved";
 }
 
 TEST_F(RuleListTest, TheListIsBusyWhileItLoadsAndTellsTheSidebarOnlyForLongLoads)

@@ -213,7 +213,7 @@ TEST_F(RuleRowsTest, WebsiteRowsAreLinksInThePaneAndLabelsInTheForm)
     model.setEntries({"*example.com", "example.org"});
     QListView view;
     view.setModel(&model);
-    view.setItemDelegate(new qm::DomainCell(*m_hub, &view));
+    view.setItemDelegate(new qm::DomainCell(*m_hub, qm::DomainCell::HostLinks::open, &view));
     view.resize(300, 100);
     view.show();
     const auto drawnName = [&](int row) {
@@ -243,7 +243,7 @@ TEST_F(RuleRowsTest, AClickOnAWebsiteOpensItsLinkThroughTheHub)
     model.setEntries({"*xn--bcher-kva.de"});
     QListView view;
     view.setModel(&model);
-    view.setItemDelegate(new qm::DomainCell(*m_hub, &view));
+    view.setItemDelegate(new qm::DomainCell(*m_hub, qm::DomainCell::HostLinks::open, &view));
     view.resize(300, 100);
     view.show();
     const QRect bounds = view.visualRect(model.index(0, 0));

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 
@@ -159,6 +160,33 @@ TEST_F(FocusChainTest, TabGoesThroughEveryFieldOfTheRuleForm)
                                 "domainFilterPopupButton", "cancelButton"}))
         << ::testing::PrintToString(names);
     EXPECT_EQ(missed(form().findChild<QLineEdit*>("ruleNameTextField"), chain), Names{});
+}
+
+TEST_F(FocusChainTest, WhileARuleIsAddedTabPassesTheProfileListBy)
+{
+    detail().showCRView();
+    ASSERT_TRUE(waitUntil([this] { return ruleList().model()->rowCount() == 1; }));
+    for (const char* closing : {"cancelButton", "createButton"}) {
+        SCOPED_TRACE(closing);
+        ruleList().showAddView(nullptr, 1,
+                               static_cast<std::int64_t>(qm::BlockerAction::blockContent));
+        auto* name = form().findChild<QLineEdit*>("ruleNameTextField");
+        ASSERT_TRUE(waitUntil([name] { return name->hasFocus(); }));
+        for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const auto chain = focusChain(key);
+            EXPECT_EQ(QApplication::focusWidget(), name) << "the chain comes round to the name";
+            EXPECT_EQ(std::ranges::find(chain, profileList()), chain.end())
+                << ::testing::PrintToString(namesOf(chain));
+            EXPECT_EQ(missed(name, chain), Names{});
+        }
+
+        form().findChild<QPushButton*>(closing)->click();
+        ASSERT_TRUE(waitUntil([this] { return !hub().crAdd(); }));
+        ASSERT_TRUE(waitUntil([this] { return ruleList().tableView()->hasFocus(); }));
+        const auto chain = focusChain();
+        EXPECT_NE(std::ranges::find(chain, profileList()), chain.end())
+            << "a key view again: " << ::testing::PrintToString(namesOf(chain));
+    }
 }
 
 TEST_F(FocusChainTest, CtrlFTakesTheFocusToTheRuleSearch)

@@ -245,12 +245,17 @@ void AppController::setup(bool update)
             defaults->setBlockingStatus(GroupDefaults::BlockingStatus::on);
         }
     }
+    // A value the preferences never write counts as the default: the start
+    // still takes over the toolbar's rules and checks sync.
     const auto stateProfiles = m_appState->read([](const AppStateData& data) {
         const auto* value = data.preferences.find("stateProfiles");
-        return value ? value->integerValue().value_or(0) : 0;
+        const auto number = value ? value->integerValue() : std::nullopt;
+        const bool known = number && *number >= rawValue(StateProfile::lastSelected) &&
+                           *number <= rawValue(StateProfile::active);
+        return known ? static_cast<StateProfile>(*number) : StateProfile::lastSelected;
     });
     std::optional<std::string> selectedProfileID;
-    switch (static_cast<StateProfile>(stateProfiles)) {
+    switch (stateProfiles) {
     case StateProfile::lastSelected:
         selectedProfileID = m_appState->read([](const AppStateData& data) {
             const auto* value = data.restoration.find("profilesSelection");
@@ -270,8 +275,6 @@ void AppController::setup(bool update)
     case StateProfile::active:
         selectedProfileID = m_sharedStatus->activeProfileID();
         break;
-    default:
-        return;
     }
     setupWithSelectedProfileID(selectedProfileID, update);
 }

@@ -240,8 +240,17 @@ void SyncAccount::processSubscriptionSave(const std::optional<platform::ck::Erro
         failStart();
         return;
     }
-    resetCloudData();
-    createLocalData(m_guard([this] { m_post(notifications::kSyncPending, {{"fetch", true}}); }));
+    auto journalled = resetCloudData();
+    if (journalled) {
+        journalled = createLocalData();
+    }
+    if (!journalled) {
+        platform::generalLog().error("Sync: the local data could not be journalled: " +
+                                     journalled.message());
+        failStart();
+        return;
+    }
+    m_post(notifications::kSyncPending, {{"fetch", true}});
 }
 
 bool SyncAccount::starting() const
@@ -280,21 +289,22 @@ void SyncAccount::stop()
         cloud_state::setSyncSwitch(data, false);
         cloud_state::setStatus(data, SyncStatus::off);
     });
-    resetCloudData();
+    // Rows left behind are not sent while sync is off, and the next turn-on
+    // clears the journal again before it goes on.
+    if (const auto reset = resetCloudData(); !reset) {
+        platform::generalLog().error("Sync: the journal could not be cleared: " + reset.message());
+    }
     m_post(notifications::kSyncStatus);
 }
 
-void SyncAccount::resetCloudData()
+StoreResult SyncAccount::resetCloudData()
 {
     changeSyncState([this](AppStateData& data) {
         m_committedTokens = SyncTokens();
         cloud_state::setTokens(data, m_committedTokens);
     });
     m_appState.saveData();
-    if (const auto removed = m_swDataWrapper.removeAllDetails(); !removed) {
-        platform::generalLog().error("Sync: the journal could not be cleared: " +
-                                     removed.message());
-    }
+    return m_swDataWrapper.removeAllDetails();
 }
 
 bool SyncAccount::stepSyncStatus(bool success)
@@ -374,16 +384,15 @@ platform::ck::Subscription SyncAccount::addDatabaseSubscription() const
                                       platform::ck::NotificationInfo{true, ""}};
 }
 
-void SyncAccount::createLocalData(const std::function<void()>& completion)
+StoreResult SyncAccount::createLocalData()
 {
     // The profile store's turn keeps the user's edits out while the store is
     // read and journalled; an edit after it finds the journal switch set.
-    m_database.queue().sync([this] {
+    return m_database.queue().sync([this] {
         const auto profiles = m_database.getBlockerProfilesInTurn();
         const auto rules = m_database.getCustomRulesInTurn();
         if (!profiles || !rules) {
-            platform::generalLog().error("Sync: the local data could not be read to be journalled");
-            return;
+            return StoreResult::readFailed();
         }
         std::vector<BlockerProfileRecordPtr> profileRecords;
         for (const auto& profile : *profiles) {
@@ -395,15 +404,12 @@ void SyncAccount::createLocalData(const std::function<void()>& completion)
             ruleRecords.push_back(
                 std::make_shared<CustomRuleRecord>(*rule, SyncRecordOperation::save));
         }
-        if (const auto journalled = m_swDataWrapper.addRecordsDetails(profileRecords, ruleRecords);
-            !journalled) {
-            platform::generalLog().error("Sync: the local data could not be journalled: " +
-                                         journalled.message());
-            return;
+        auto journalled = m_swDataWrapper.addRecordsDetails(profileRecords, ruleRecords);
+        if (journalled) {
+            m_turnOnJournalled = true;
         }
-        m_turnOnJournalled = true;
+        return journalled;
     });
-    completion();
 }
 
 } // namespace qm

@@ -10,10 +10,10 @@
 #include "platform/cloudkit/Account.h"
 #include "platform/cloudkit/Container.h"
 #include "platform/cloudkit/Subscription.h"
+#include "storage/StoreError.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -117,7 +117,9 @@ public:
     // one (the account check compares them at every launch); then the
     // subscription is saved (CloudError::conflict, some items failing, counts
     // as success); then the sync progress is reset, the whole store
-    // journalled, and a pass with "fetch" requested.
+    // journalled, and a pass with "fetch" requested. A journal that cannot be
+    // cleared or written fails the turn-on: the first pass would leave the
+    // local data behind for good.
     void processZoneSave(const std::optional<platform::ck::Error>& error);
     void processStartUserRecordID(const std::optional<platform::ck::RecordID>& recordID,
                                   const std::optional<platform::ck::Error>& error);
@@ -128,8 +130,9 @@ public:
     void stop();
 
     // Forgets all sync progress: tokens (in memory and stored, state saved)
-    // and the whole journal. The user and the status stay.
-    void resetCloudData();
+    // and the whole journal. The user and the status stay. The journal's
+    // result: one that failed keeps its rows.
+    StoreResult resetCloudData();
     // A pass ended well: completes a turn-on (status on, preference 1) or a
     // turn-off (status off, preference 0, tokens forgotten in memory); the
     // state is saved. Any other status: nothing.
@@ -148,8 +151,10 @@ public:
 
     // Journals every profile and custom rule of the store as a save, in one
     // journal transaction inside one profile-store turn (edits wait for it,
-    // and from then on the front end journals them too); posts nothing.
-    void createLocalData(const std::function<void()>& completion);
+    // and from then on the front end journals them too); posts nothing. A
+    // store that cannot be read or a journal that cannot be written fails it
+    // and journals nothing.
+    StoreResult createLocalData();
     // The database subscription of this installation, not yet saved.
     platform::ck::Subscription addDatabaseSubscription() const;
 

@@ -53,20 +53,23 @@ PreferenceSyncViewController::~PreferenceSyncViewController() = default;
 
 void PreferenceSyncViewController::enableSyncAction()
 {
-    if (!m_hub.internetConnection()) {
+    // Only turning sync on reaches the cloud; turning it off stops it here,
+    // so it goes ahead offline and without an account.
+    const bool turningOn = m_syncButton->isChecked();
+    if (turningOn && !m_hub.internetConnection()) {
         refuse("An Internet connection is required.",
                "You are not connected to the Internet. Please check your connection and try "
                "again.");
         return;
     }
-    if (m_hub.cloudController().accountStatus() != 1) {
+    if (turningOn && m_hub.cloudController().accountStatus() != 1) {
         refuse("iCloud is not available.",
                "An iCloud account is required for using iCloud Sync. If you have an account "
                "then please make sure that you are signed into iCloud.");
         return;
     }
     changeSyncActivity(true);
-    if (m_syncButton->isChecked()) {
+    if (turningOn) {
         platform::defaultCenter().post(std::string(notifications::kSyncStart), this);
     } else {
         platform::PlistDictionary userInfo;

@@ -136,7 +136,7 @@ void BM_CreateLocalData(benchmark::State& state)
     std::size_t peak = 0;
     for (auto _ : state) {
         heap.reset();
-        installation.controller->account().createLocalData([] {});
+        qmbench::stored(installation.controller->account().createLocalData());
         peak = std::max(peak, heap.bytesAboveStart());
 
         state.PauseTiming();
@@ -144,7 +144,7 @@ void BM_CreateLocalData(benchmark::State& state)
             state.SkipWithError("items missing from the journal");
             break;
         }
-        installation.controller->account().resetCloudData();
+        qmbench::stored(installation.controller->account().resetCloudData());
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * (kProfiles + kRules));
@@ -212,7 +212,7 @@ void BM_MergeBatch(benchmark::State& state)
             state.SkipWithError("rules missing from the journal");
             break;
         }
-        installation.controller->account().resetCloudData();
+        qmbench::stored(installation.controller->account().resetCloudData());
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kBatchSize);

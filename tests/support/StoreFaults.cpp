@@ -323,4 +323,18 @@ bool ScopedStoreFault::struck() const
     return fault().struck;
 }
 
+ScopedStoreWriteLock::ScopedStoreWriteLock(const std::filesystem::path& store)
+{
+    m_held = sqlite3_open(store.c_str(), &m_connection) == SQLITE_OK &&
+             sqlite3_exec(m_connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+ScopedStoreWriteLock::~ScopedStoreWriteLock()
+{
+    if (m_held) {
+        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(m_connection);
+}
+
 } // namespace qmtest

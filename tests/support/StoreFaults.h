@@ -1,6 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+
+struct sqlite3;
 
 namespace qmtest {
 
@@ -32,6 +35,22 @@ public:
 
     // Whether the fault has struck.
     bool struck() const;
+};
+
+// Another connection's hold on a store's write lock while it lives: reads
+// go on, a write fails as busy once the store's busy time-out has passed.
+class ScopedStoreWriteLock {
+public:
+    explicit ScopedStoreWriteLock(const std::filesystem::path& store);
+    ~ScopedStoreWriteLock();
+    ScopedStoreWriteLock(const ScopedStoreWriteLock&) = delete;
+    ScopedStoreWriteLock& operator=(const ScopedStoreWriteLock&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    sqlite3* m_connection = nullptr;
+    bool m_held = false;
 };
 
 } // namespace qmtest

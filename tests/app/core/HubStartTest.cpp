@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -297,13 +298,15 @@ TEST_F(HubStartTest, ARebuiltDataStoreGetsTheDefaultProfileBackAsTheActiveOne)
     EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), 1u);
 }
 
-// "stateProfiles": the profile selected at start.
+// "stateProfiles": the profile selected at start. A value that is absent or
+// names no choice counts as the default, the last selection; every start
+// then takes over the toolbar's pending rules and posts "syncCheck".
 struct StateProfilesCase {
     std::string name;
-    std::int64_t stateProfiles;
+    // Absent: no such preference.
+    std::optional<std::int64_t> stateProfiles;
     std::string lastSelection;
     bool emptyStore;
-    // Empty: no profile selected, setup ends before "syncCheck".
     std::string selected;
 
     friend void PrintTo(const StateProfilesCase& testCase, std::ostream* stream)
@@ -315,13 +318,19 @@ struct StateProfilesCase {
 class HubStateProfilesTest : public HubStartTest,
                              public testing::WithParamInterface<StateProfilesCase> {};
 
-TEST_P(HubStateProfilesTest, SelectsTheProfileOfThePreference)
+TEST_P(HubStateProfilesTest, SelectsTheProfileOfThePreferenceAndGoesOn)
 {
     const auto& expected = GetParam();
     leaveStateOfThisBuild([&](AppStateData& data) {
-        data.preferences.set("stateProfiles", expected.stateProfiles);
+        if (expected.stateProfiles) {
+            data.preferences.set("stateProfiles", *expected.stateProfiles);
+        } else {
+            data.preferences.remove("stateProfiles");
+        }
         data.restoration.set("profilesSelection", expected.lastSelection);
     });
+    // An empty store gets the default profile at start, active.
+    const std::string activeProfileID = expected.emptyStore ? "defaultProfile" : "p2";
     if (!expected.emptyStore) {
         addProfile("defaultProfile", "Default Profile");
         addProfile("p1");
@@ -329,22 +338,20 @@ TEST_P(HubStateProfilesTest, SelectsTheProfileOfThePreference)
         addProfile("p3");
         storeActiveProfileID("p2");
     }
+    addPendingRules({pendingWebsiteRow(activeProfileID, "ads.example")});
     NotificationRecorder recorder({kSyncCheck});
 
-    auto hub = startHub();
+    // Until "syncCheck" and the start's rule jobs have run.
+    auto hub = startHubAndSettle();
 
-    if (expected.selected.empty()) {
-        m_main.pump();
-        EXPECT_FALSE(hub->selectedProfile());
-        EXPECT_EQ(recorder.count(kSyncCheck), 0u);
-        return;
-    }
-    ASSERT_TRUE(settle([&] { return recorder.count(kSyncCheck) == 1; }));
+    EXPECT_EQ(recorder.count(kSyncCheck), 1u);
     ASSERT_TRUE(hub->selectedProfile());
     EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), expected.selected);
-    // An empty store gets the default profile at start, active.
-    EXPECT_EQ(hub->activeProfile()->blockerProfileID(),
-              expected.emptyStore ? "defaultProfile" : "p2");
+    EXPECT_EQ(hub->activeProfile()->blockerProfileID(), activeProfileID);
+    EXPECT_EQ(pendingRuleCount(), 0u);
+    const auto rules = customRules(activeProfileID);
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0]->domains(), "ads.example");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -353,7 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StateProfilesCase{"DeletedLastSelection", 1, "gone", false, "p2"},
                     StateProfilesCase{"FirstProfile", 2, "p1", false, "p3"},
                     StateProfilesCase{"ActiveProfile", 3, "p1", false, "p2"},
-                    StateProfilesCase{"None", 0, "p1", false, ""},
+                    StateProfilesCase{"Absent", std::nullopt, "p1", false, "p1"},
+                    StateProfilesCase{"Zero", 0, "p3", false, "p3"},
+                    StateProfilesCase{"Four", 4, "gone", false, "p2"},
                     StateProfilesCase{"FirstOfAnEmptyStore", 2, "p1", true, "defaultProfile"}),
     [](const testing::TestParamInfo<StateProfilesCase>& info) { return info.param.name; });
 

@@ -4,9 +4,11 @@
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/Account.h"
 #include "support/CompletionRecorder.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <algorithm>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,82 @@ TEST_F(SyncStartTest, ASuccessfulOrPartlyFailedSubscriptionRebuildsTheJournalAnd
                                      platform::ck::Subscription{subscriptionID, {true, ""}});
         EXPECT_EQ(saved != subscriptions.end(), !partial);
         ASSERT_FALSE(m_server.clearFaults(std::nullopt));
+    }
+}
+
+// The local data must be in the journal before the turn-on asks for its
+// pass: a turn-on whose journal cannot be cleared or written ends off with
+// the error, never on with profiles and rules that no pass would send.
+TEST_F(SyncStartTest, ATurnOnWhoseLocalDataCannotBeJournalledFailsWithTheError)
+{
+    enum class JournalFault { none, busy, clearFails, writeFails };
+    struct Case {
+        const char* name;
+        JournalFault fault;
+        // The journal's rows after the turn-on: the stale one, none, or the
+        // store's profile and rule.
+        std::int64_t rows;
+    };
+    const Case cases[] = {
+        {"no fault", JournalFault::none, 2},
+        {"another connection holds the journal", JournalFault::busy, 1},
+        {"the clear finds the disk full", JournalFault::clearFails, 1},
+        {"the new rows cannot be synced to disk", JournalFault::writeFails, 0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto installation = makeInstallation();
+        auto& controller = installation->controller();
+        const auto& journal = installation->journal();
+        // One recorder per installation: a new controller may take an old one's address.
+        const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
+        {
+            std::optional<qmtest::ScopedStoreWriteLock> lock;
+            std::optional<qmtest::ScopedStoreFault> injected;
+            switch (testCase.fault) {
+            case JournalFault::none:
+                break;
+            case JournalFault::busy:
+                lock.emplace(journal.path());
+                ASSERT_TRUE(lock->held());
+                break;
+            case JournalFault::clearFails:
+                injected.emplace(journal.fileName() + "-journal", qmtest::FileOperation::write, 1,
+                                 SQLITE_FULL);
+                break;
+            case JournalFault::writeFails:
+                // Each commit syncs the file once: the clear's, then the new rows'.
+                injected.emplace(journal.fileName(), qmtest::FileOperation::sync, 2,
+                                 SQLITE_IOERR_FSYNC);
+                break;
+            }
+            start(*installation, recorder);
+            if (injected) {
+                EXPECT_TRUE(injected->struck());
+            }
+        }
+
+        EXPECT_EQ(installation->journalCount(), testCase.rows);
+        EXPECT_FALSE(installation->appState().checkCloudStatus());
+        EXPECT_FALSE(installation->savedState().checkCloudStatus());
+        if (testCase.fault == JournalFault::none) {
+            EXPECT_EQ(synctest::namesFrom(recorder, &controller),
+                      std::vector<std::string>{kSyncPending});
+            EXPECT_EQ(controller.status(), SyncStatus::turningOn);
+            EXPECT_TRUE(controller.journalsLocalChanges());
+            continue;
+        }
+        EXPECT_EQ(synctest::namesFrom(recorder, &controller),
+                  std::vector<std::string>{kSyncStatus});
+        const auto failed = recorder.last(kSyncStatus);
+        EXPECT_TRUE(failed && failed->userInfo.find("error") &&
+                    *failed->userInfo.find("error") == platform::PlistValue(true));
+        EXPECT_EQ(controller.status(), SyncStatus::off);
+        EXPECT_FALSE(controller.journalsLocalChanges());
+        // A pass that ends well afterwards turns nothing on.
+        controller.account().processQueueEnd(qm::CloudError::none);
+        EXPECT_EQ(controller.status(), SyncStatus::off);
+        EXPECT_FALSE(installation->appState().checkCloudStatus());
     }
 }
 

@@ -284,6 +284,59 @@ TEST_F(PreferenceSyncTest, RefusedWithoutNetworkOrAccountWithTheBoxBackAndNothin
     EXPECT_TRUE(m_recorder.names().empty());
 }
 
+// Turning sync off only stops it: it goes ahead offline and without an
+// account; turning it on needs both.
+TEST_F(PreferenceSyncTest, OnlyTurningSyncOnNeedsTheNetworkAndTheAccount)
+{
+    const std::string noInternet = "An Internet connection is required.";
+    const std::string noAccount = "iCloud is not available.";
+    struct Case {
+        bool connected;
+        std::int64_t accountStatus;
+        bool turnOn;
+        // Empty: the request goes out.
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {true, 1, true, ""},          {true, 1, false, ""},         {true, 0, true, noAccount},
+        {true, 0, false, ""},         {false, 1, true, noInternet}, {false, 1, false, ""},
+        {false, 0, true, noInternet}, {false, 0, false, ""},
+    };
+    auto& page = syncPage(qm::SyncStatus::off, true, 1);
+    auto* syncButton = page.findChild<QCheckBox*>(QStringLiteral("syncButton"));
+    ASSERT_TRUE(syncButton);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.connected ? "online" : "offline") +
+                     (c.accountStatus == 1 ? ", account" : ", no account") +
+                     (c.turnOn ? ", on" : ", off"));
+        hub().setInternetConnection(c.connected);
+        m_services.sync().setAccountStatus(c.accountStatus);
+        syncButton->setChecked(!c.turnOn);
+        const auto alertsBefore = m_alerts->shown().size();
+        const auto startsBefore = m_recorder.count(kSyncStart);
+        const auto stopsBefore = m_recorder.count(kSyncStop);
+
+        syncButton->click();
+
+        if (!c.refusal.empty()) {
+            ASSERT_EQ(m_alerts->shown().size(), alertsBefore + 1);
+            EXPECT_EQ(m_alerts->shown().back().messageText, c.refusal);
+            EXPECT_EQ(syncButton->isChecked(), !c.turnOn);
+            EXPECT_EQ(m_recorder.count(kSyncStart), startsBefore);
+            EXPECT_EQ(m_recorder.count(kSyncStop), stopsBefore);
+            continue;
+        }
+        EXPECT_EQ(m_alerts->shown().size(), alertsBefore);
+        EXPECT_EQ(syncButton->isChecked(), c.turnOn);
+        EXPECT_EQ(m_recorder.count(kSyncStart), startsBefore + (c.turnOn ? 1 : 0));
+        EXPECT_EQ(m_recorder.count(kSyncStop), stopsBefore + (c.turnOn ? 0 : 1));
+        ASSERT_TRUE(waitUntil([&] { return !syncButton->isEnabled(); }));
+        // The sync service's answer gives the box back.
+        platform::defaultCenter().post(kSyncStatus);
+        ASSERT_TRUE(waitUntil([&] { return syncButton->isEnabled(); }));
+    }
+}
+
 TEST_F(PreferenceSyncTest, StartThenAnErrorFromTheSyncQueueUndoesTheClick)
 {
     auto& page = syncPage(qm::SyncStatus::off, true, 1);

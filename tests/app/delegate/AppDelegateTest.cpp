@@ -484,11 +484,13 @@ TEST_P(MenuDuringReloadTest, IsCarriedOutWhileTheReloadWaits)
     EXPECT_TRUE(waitUntil([&] { return c.done(*this, newID); }));
     EXPECT_EQ(m_reloader.held(), 1u) << "carried out while the reload waited";
 
+    // The command's own rule jobs may be queued still: the last reload, once
+    // none is left, is the active profile's.
     m_reloader.release();
-    ASSERT_TRUE(waitForRuleJobs());
-    EXPECT_EQ(hub().ruleController().queueSize(), 0);
-    EXPECT_EQ(m_reloader.reloads().back(), hub().sharedData().activeProfileID())
-        << "the active profile's list is served last";
+    EXPECT_TRUE(waitUntil([this] {
+        return hub().ruleController().queueSize() == 0 &&
+               m_reloader.reloads().back() == hub().sharedData().activeProfileID();
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MenuDuringReloadTest,

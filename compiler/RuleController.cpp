@@ -168,6 +168,7 @@ void RuleController::runJob(Job job)
         SWProfileDatabase store(job.blockerProfileID);
         failed = !editProfileRules(store, job);
     }
+    m_reloading = false;
 
     if (!job.reloads()) {
         postReloadActivity(false);
@@ -299,12 +300,7 @@ bool RuleController::takeReloadTurn()
 
 void RuleController::reloadBlocker(const std::string& blockerProfileID, Completion then)
 {
-    m_reloading = true;
-    const auto answer = std::make_shared<ReloadAnswer>(m_ruleQueue.hold(),
-                                                       [this, then = std::move(then)](bool failed) {
-                                                           m_reloading = false;
-                                                           then(failed);
-                                                       });
+    const auto answer = std::make_shared<ReloadAnswer>(m_ruleQueue.hold(), std::move(then));
     m_reloader(blockerProfileID, [answer](std::optional<platform::Error> error) {
         answer->answer(error.has_value());
     });

@@ -139,8 +139,9 @@ public:
     static std::string unescapeData(std::string_view text);
 
     platform::HoldableSerialQueue& ruleQueue() { return m_ruleQueue; }
-    // Whether a job waits for the content blocker's reload; the menus are
-    // disabled meanwhile.
+    // Read by the menu validation. No operation sets it, and every job
+    // clears it after its edit: a reload holds back no command of the menus,
+    // whose work queues behind it where it touches the compiled rules.
     bool reloading() const { return m_reloading; }
     // Reload jobs queued and not finished, the running one included.
     std::int64_t queueSize() const;
@@ -183,9 +184,9 @@ private:
     bool bringActiveProfileInStep(const BlockerProfile& profile);
     // Whether this job, which would reload, is the last queued one that will.
     bool takeReloadTurn();
-    // Reloads, holding the rule queue (reloading() set) until the browser
-    // has answered or the wait is over; then, first on the queue, calls
-    // `then` with whether the reload failed.
+    // Reloads, holding the rule queue until the browser has answered or the
+    // wait is over; then, first on the queue, calls `then` with whether the
+    // reload failed.
     void reloadBlocker(const std::string& blockerProfileID, Completion then);
     void finishJob();
     void postReloadActivity(bool status);

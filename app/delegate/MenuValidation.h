@@ -26,14 +26,14 @@ using MainMenuCommand = std::variant<SplitViewAction, HelpPage, ApplicationWindo
 struct MenuState {
     bool appActive = false;     // a long operation with progress runs
     bool renameProfile = false; // a profile name is being edited
-    bool reloading = false;     // the rule compiler waits for a reload
+    bool reloading = false;     // the rule compiler's reloading flag
     bool selectedIsDefault = false;
     bool selectedIsActive = false;
 };
 
 // The four page items and the application's windows are always enabled.
-// Every other item is disabled while
-// a long operation runs, a profile is renamed or the compiler reloads;
+// Every other item is disabled while a long operation runs, a profile is
+// renamed or the rule compiler's reloading flag is set (no reload sets it);
 // otherwise "Rename Profile…" is disabled for the default profile and
 // "Activate Profile" for the active one, and the rest are enabled.
 bool validateMenuItem(const MainMenuCommand& command, const MenuState& state);

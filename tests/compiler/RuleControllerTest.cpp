@@ -327,22 +327,36 @@ TEST_F(RuleControllerTest, FailingReloadIsReportedAsFailing)
     EXPECT_THAT(activity.statuses(), ElementsAre(true, false, true, false));
 }
 
-TEST_F(RuleControllerTest, ReloadingHoldsWhileTheReloadRuns)
+// The menus read reloading(): no job sets it, also while its reload waits
+// for the browser.
+TEST_F(RuleControllerTest, ReloadingStaysOffThroughEveryJob)
 {
     const auto profile = storeProfile("p1", {});
-    std::atomic<bool> reloadingDuringReload = false;
-    makeController([this, &reloadingDuringReload](const std::string&,
-                                                  qm::BlockerReload::ReloadCompletion completion) {
-        reloadingDuringReload = controller().reloading();
+    std::atomic<int> reloads = 0;
+    std::atomic<int> reloadingDuringReload = 0;
+    makeController([&](const std::string&, qm::BlockerReload::ReloadCompletion completion) {
+        ++reloads;
+        reloadingDuringReload += controller().reloading() ? 1 : 0;
         platform::mainQueue().async(
             [completion = std::move(completion)] { completion(std::nullopt); });
     });
     EXPECT_FALSE(controller().reloading());
-    ASSERT_TRUE(runJob(*profile, false, ReloadType::wrImages, ReloadOperation::add));
-    EXPECT_FALSE(reloadingDuringReload);
-    ASSERT_TRUE(runJob(*profile, true, ReloadType::none, ReloadOperation::refresh));
-    EXPECT_TRUE(reloadingDuringReload);
-    EXPECT_FALSE(controller().reloading());
+    const struct {
+        bool selected;
+        ReloadType reloadType;
+        ReloadOperation reloadOperation;
+    } cases[] = {
+        {false, ReloadType::wrImages, ReloadOperation::add},
+        {true, ReloadType::wrImages, ReloadOperation::remove},
+        {true, ReloadType::none, ReloadOperation::refresh},
+        {false, ReloadType::profile, ReloadOperation::activate},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(runJob(*profile, c.selected, c.reloadType, c.reloadOperation));
+        EXPECT_FALSE(controller().reloading()) << qm::rawValue(c.reloadOperation);
+    }
+    EXPECT_EQ(reloads, 3);
+    EXPECT_EQ(reloadingDuringReload, 0);
 }
 
 // Work queued behind a job that reloads waits for the browser's answer, and
@@ -375,7 +389,7 @@ TEST_F(RuleControllerTest, WorkBehindAReloadWaitsForItsAnswer)
                                     });
     controller().ruleQueue().async([&] { add("behind"); });
     ASSERT_TRUE(asked.wait(60));
-    EXPECT_TRUE(controller().reloading());
+    EXPECT_FALSE(controller().reloading()) << "a waiting reload holds back no menu command";
     {
         const std::lock_guard lock(mutex);
         answer(std::nullopt);

@@ -1,6 +1,7 @@
 #include "app/delegate/AppDelegate.h"
 
 #include "CompilerTestSupport.h"
+#include "RecordingReloader.h"
 #include "WindowTestSupport.h"
 #include "app/delegate/MainMenu.h"
 #include "app/delegate/QuitDrain.h"
@@ -20,7 +21,9 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <numeric>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -339,14 +342,8 @@ TEST_F(AppDelegateTest, TheMenusImportAndExamplesAddRulesToTheSelectedProfile)
         std::filesystem::path(qm::AppState::stateFilePath()).parent_path() / "Menu.quillmere";
     qmtest::writeFile(file, qm::ExportFile::customRulesFile({rule}));
     panels.answer({qm::kModalResponseOK, QString::fromStdString(file.string()), false});
-    // The examples' recompilation holds the menu's commands until it ends:
-    // Import is chosen once the menu takes it, as a person would.
-    ASSERT_TRUE(waitUntil([&] {
-        if (panels.requests().empty() && m_delegate.validateMenuItem(SplitViewAction::importData)) {
-            menu.action(SplitViewAction::importData)->trigger();
-        }
-        return !panels.requests().empty();
-    }));
+    // The examples' recompilation may still run: Import is taken all the same.
+    menu.action(SplitViewAction::importData)->trigger();
 
     ASSERT_TRUE(waitUntil([&] { return ruleCount() == 7; }));
     ASSERT_EQ(panels.requests().size(), 1u);
@@ -378,6 +375,131 @@ TEST_F(AppDelegateTest, TheHubsStateDecidesTheProfileCommands)
     EXPECT_FALSE(m_delegate.validateMenuItem(SplitViewAction::activateProfile));
     EXPECT_TRUE(m_delegate.validateMenuItem(SplitViewAction::showWR));
 }
+
+class MenuDuringReloadTest;
+
+struct MenuDuringReloadCase {
+    const char* name;
+    qm::MainMenuCommand command;
+    // A new profile is made and selected first.
+    bool selectsNewProfile;
+    // Whether the command has been carried out, given the new profile's ID.
+    std::function<bool(MenuDuringReloadTest&, const std::string&)> done;
+
+    friend void PrintTo(const MenuDuringReloadCase& menuCase, std::ostream* out)
+    {
+        *out << menuCase.name;
+    }
+};
+
+// A main-menu command chosen, by its shortcut where it has one, while a
+// reload of the active profile waits for the browser.
+class MenuDuringReloadTest : public AppDelegateTest,
+                             public testing::WithParamInterface<MenuDuringReloadCase> {
+public:
+    static std::vector<MenuDuringReloadCase> cases()
+    {
+        using A = SplitViewAction;
+        return {
+            {"new profile", A::newProfile, false,
+             [](MenuDuringReloadTest& t, const std::string&) { return t.profileCount() == 2; }},
+            {"duplicate profile", A::duplicateProfile, false,
+             [](MenuDuringReloadTest& t, const std::string&) { return t.profileCount() == 2; }},
+            {"rename profile", A::renameProfile, true,
+             [](MenuDuringReloadTest& t, const std::string&) { return t.hub().renameProfile(); }},
+            {"activate profile", A::activateProfile, true,
+             [](MenuDuringReloadTest& t, const std::string& newID) {
+                 return t.hub().sharedData().activeProfileID() == newID;
+             }},
+            {"import", A::importData, false,
+             [](MenuDuringReloadTest& t, const std::string&) {
+                 return t.m_panels.requests().size() == 1 && !t.m_panels.requests()[0].save;
+             }},
+            {"export", A::exportData, false,
+             [](MenuDuringReloadTest& t, const std::string&) {
+                 return t.m_panels.requests().size() == 1 && t.m_panels.requests()[0].save;
+             }},
+            {"delete all profiles", A::deleteAllProfiles, true,
+             [](MenuDuringReloadTest& t, const std::string&) { return t.profileCount() == 1; }},
+            {"add examples", A::addExamples, false,
+             [](MenuDuringReloadTest& t, const std::string&) {
+                 return t.hub().database().getCustomRulesCount("defaultProfile") == 6;
+             }},
+            {"help page", HelpPage::faq, false,
+             [](MenuDuringReloadTest& t, const std::string&) {
+                 return t.m_urlOpener->urls().size() == 1;
+             }},
+        };
+    }
+
+protected:
+    MenuDuringReloadTest()
+    {
+        m_sidebarServices.panels = &m_panels;
+        m_services.useReloader(m_reloader.reloader(), qm::RuleController::kReloadWaitSeconds);
+    }
+    ~MenuDuringReloadTest() override
+    {
+        // A failed case leaves its reload waiting.
+        m_reloader.release();
+    }
+
+    std::int64_t profileCount() { return hub().database().getBlockerProfilesCount(); }
+
+    qmtest::ScriptedFilePanels m_panels;
+    qmtest::RecordingReloader m_reloader;
+};
+
+TEST_P(MenuDuringReloadTest, IsCarriedOutWhileTheReloadWaits)
+{
+    const auto& c = GetParam();
+    launch();
+    ASSERT_TRUE(waitForRuleJobs());
+    auto* main = window().window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    auto* list = window().sidebar()->tableView();
+    list->setFocus();
+
+    // A switch of the active profile, selected in the sidebar, reloads.
+    m_reloader.hold();
+    hub().reloadProfileRules(hub().activeProfile(), qm::ReloadType::wrSVGs,
+                             qm::ReloadOperation::add, false, {});
+    ASSERT_TRUE(waitUntil([this] { return m_reloader.held() == 1; }));
+    std::string newID;
+    if (c.selectsNewProfile) {
+        window().sidebar()->newProfile();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        newID = hub().selectedProfile()->blockerProfileID().value_or("");
+        ASSERT_NE(newID, "defaultProfile");
+    }
+
+    auto* action = m_delegate.mainMenu()->action(c.command);
+    ASSERT_NE(action, nullptr);
+    if (action->shortcut().isEmpty()) {
+        action->trigger();
+    } else {
+        QTest::keySequence(list, action->shortcut());
+    }
+    EXPECT_TRUE(waitUntil([&] { return c.done(*this, newID); }));
+    EXPECT_EQ(m_reloader.held(), 1u) << "carried out while the reload waited";
+
+    // The command's own rule jobs may be queued still: the last reload, once
+    // none is left, is the active profile's.
+    m_reloader.release();
+    EXPECT_TRUE(waitUntil([this] {
+        return hub().ruleController().queueSize() == 0 &&
+               m_reloader.reloads().back() == hub().sharedData().activeProfileID();
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MenuDuringReloadTest,
+                         testing::ValuesIn(MenuDuringReloadTest::cases()),
+                         [](const testing::TestParamInfo<MenuDuringReloadCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 // After the event loop, the main queue is the pumpable one: the quit runs it
 // so that the jobs' reload answers arrive.

@@ -64,6 +64,11 @@ public:
     }
 
     RecordingSync& sync() { return m_sync; }
+    // How the rule controller, once made, reloads (FreshServices::useReloader).
+    void useReloader(qm::RuleController::BlockerReloader reloader, double reloadWaitSeconds)
+    {
+        m_fresh.useReloader(std::move(reloader), reloadWaitSeconds);
+    }
     // What hubs started from now on get instead of the recording service; it
     // must outlive them.
     void useSyncService(qm::SyncService& service) { m_syncService = &service; }

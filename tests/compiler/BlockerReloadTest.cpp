@@ -17,6 +17,7 @@
 #include "storage/SWProfileDatabase.h"
 #include "support/CompletionRecorder.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/StoreFaults.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -269,7 +270,8 @@ TEST_F(BlockerReloadTest, ABusyStoreKeepsTheOldListAndFailsTheReload)
 
     std::optional<Error> error;
     {
-        const qmtest::ExclusiveStoreLock lock(qmtest::profileStoreFile(kProfileID));
+        const qmtest::ScopedStoreLock lock(qmtest::profileStoreFile(kProfileID),
+                                           qmtest::StoreLock::exclusive);
         ASSERT_TRUE(lock.held());
         const Completion completion;
         reload(completion);

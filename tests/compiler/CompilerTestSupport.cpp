@@ -7,8 +7,6 @@
 #include "storage/SWProfileDatabase.h"
 #include "support/Stored.h"
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 namespace qmtest {
@@ -41,20 +39,6 @@ std::filesystem::path profileStoreFile(const std::string& blockerProfileID)
 {
     return *platform::groupContainer(Bundle::kGroupIdentifier) / qm::kProfilesFolderName /
            qm::profileRulesDatabaseFileName(blockerProfileID);
-}
-
-ExclusiveStoreLock::ExclusiveStoreLock(const std::filesystem::path& store)
-{
-    m_held = sqlite3_open(store.c_str(), &m_connection) == SQLITE_OK &&
-             sqlite3_exec(m_connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-ExclusiveStoreLock::~ExclusiveStoreLock()
-{
-    if (m_held) {
-        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    sqlite3_close(m_connection);
 }
 
 std::string browserCompile(const std::filesystem::path& list)

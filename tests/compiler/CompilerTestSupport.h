@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
 namespace qmtest {
 
 // How long a test waits for the browser stand-in's work.
@@ -26,23 +24,6 @@ void addProfileRules(const std::string& blockerProfileID,
 std::filesystem::path ruleListFile(const std::string& blockerProfileID);
 // The profile's compiled store.
 std::filesystem::path profileStoreFile(const std::string& blockerProfileID);
-
-// Another process's hold on a store: an exclusive transaction on a
-// connection of its own, kept until destroyed, so that the store's readers
-// fail after their busy time-out.
-class ExclusiveStoreLock {
-public:
-    explicit ExclusiveStoreLock(const std::filesystem::path& store);
-    ~ExclusiveStoreLock();
-    ExclusiveStoreLock(const ExclusiveStoreLock&) = delete;
-    ExclusiveStoreLock& operator=(const ExclusiveStoreLock&) = delete;
-
-    bool held() const { return m_held; }
-
-private:
-    sqlite3* m_connection = nullptr;
-    bool m_held = false;
-};
 
 // The browser stand-in's verdict on a list file: "OK <rules>\n" or "ERROR <message>\n".
 std::string browserCompile(const std::filesystem::path& list);

@@ -14,6 +14,7 @@
 #include "storage/GroupDefaults.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <functional>
@@ -605,7 +606,7 @@ TEST_F(RuleControllerTest, RecompilationKeepsTheRowsWhenTheCustomRulesCannotBeRe
     storeCustomRules({customRule("c2", "p1", "two", true)});
     const platform::LogCapture log;
     {
-        const qmtest::ExclusiveStoreLock lock(m_database->path());
+        const qmtest::ScopedStoreLock lock(m_database->path(), qmtest::StoreLock::exclusive);
         ASSERT_TRUE(lock.held());
         controller().generateProfileRules("p1");
         waitForJobs();

@@ -336,30 +336,6 @@ std::vector<qm::SWDatabase*> comparedStores(const WritePath& path, Stores& store
     return compared;
 }
 
-// Holds the file's write lock on a connection of its own while it lives;
-// an exclusive one keeps readers out too.
-class WriteLock {
-public:
-    explicit WriteLock(const fs::path& file, bool exclusive = false)
-    {
-        sqlite3_open(file.c_str(), &m_connection);
-        m_locked = sqlite3_exec(m_connection, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE",
-                                nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriteLock()
-    {
-        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_connection);
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-    bool locked() const { return m_locked; }
-
-private:
-    sqlite3* m_connection = nullptr;
-    bool m_locked = false;
-};
-
 class StoreFaultTest : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {
 protected:
     const WritePath& path() const { return writePaths()[std::get<0>(GetParam())]; }
@@ -377,8 +353,8 @@ TEST_P(StoreFaultTest, FailedWriteIsReportedAndTheOldRowsStay)
     StoreResult written;
     bool struck = false;
     if (fault().lockedByAnother) {
-        const WriteLock lock(target.path());
-        ASSERT_TRUE(lock.locked());
+        const qmtest::ScopedStoreLock lock(target.path());
+        ASSERT_TRUE(lock.held());
         written = path().write(m_stores);
         struck = true;
     } else {
@@ -562,8 +538,8 @@ TEST_P(StoreReadFaultTest, FailedReadGivesNothingNeverNone)
 
     Found read;
     if (fault().lockedByAnother) {
-        const WriteLock lock(target.path(), true);
-        ASSERT_TRUE(lock.locked());
+        const qmtest::ScopedStoreLock lock(target.path(), qmtest::StoreLock::exclusive);
+        ASSERT_TRUE(lock.held());
         read = path().read(m_stores);
     } else {
         const qmtest::ScopedStoreFault injected(target.fileName(), FileOperation::read, 1,

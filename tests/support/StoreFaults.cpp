@@ -323,13 +323,14 @@ bool ScopedStoreFault::struck() const
     return fault().struck;
 }
 
-ScopedStoreWriteLock::ScopedStoreWriteLock(const std::filesystem::path& store)
+ScopedStoreLock::ScopedStoreLock(const std::filesystem::path& store, StoreLock kind)
 {
+    const char* begin = kind == StoreLock::exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
     m_held = sqlite3_open(store.c_str(), &m_connection) == SQLITE_OK &&
-             sqlite3_exec(m_connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+             sqlite3_exec(m_connection, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-ScopedStoreWriteLock::~ScopedStoreWriteLock()
+ScopedStoreLock::~ScopedStoreLock()
 {
     if (m_held) {
         sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -37,14 +37,18 @@ public:
     bool struck() const;
 };
 
-// Another connection's hold on a store's write lock while it lives: reads
-// go on, a write fails as busy once the store's busy time-out has passed.
-class ScopedStoreWriteLock {
+// How another connection holds a store: a write lock lets reads go on and
+// fails a write as busy once the store's busy time-out has passed; an
+// exclusive one fails reads too.
+enum class StoreLock { write, exclusive };
+
+// Another connection's hold on a store while it lives.
+class ScopedStoreLock {
 public:
-    explicit ScopedStoreWriteLock(const std::filesystem::path& store);
-    ~ScopedStoreWriteLock();
-    ScopedStoreWriteLock(const ScopedStoreWriteLock&) = delete;
-    ScopedStoreWriteLock& operator=(const ScopedStoreWriteLock&) = delete;
+    explicit ScopedStoreLock(const std::filesystem::path& store, StoreLock kind = StoreLock::write);
+    ~ScopedStoreLock();
+    ScopedStoreLock(const ScopedStoreLock&) = delete;
+    ScopedStoreLock& operator=(const ScopedStoreLock&) = delete;
 
     bool held() const { return m_held; }
 

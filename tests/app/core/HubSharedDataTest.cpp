@@ -212,7 +212,8 @@ TEST_F(HubSharedDataTest, ABusyProfileStoreKeepsTheListAndShowsReloadingFailed)
     ASSERT_TRUE(before);
     ASSERT_TRUE(m_alerts->alerts().empty());
     {
-        const qmtest::ExclusiveStoreLock lock(qmtest::profileStoreFile("p1"));
+        const qmtest::ScopedStoreLock lock(qmtest::profileStoreFile("p1"),
+                                           qmtest::StoreLock::exclusive);
         ASSERT_TRUE(lock.held());
         hub.reloadProfileRules(hub.activeProfile(), ReloadType::profile, ReloadOperation::refresh,
                                false, {});

@@ -8,9 +8,9 @@
 #include "compiler/SWCompanionController.h"
 #include "model/Generator.h"
 #include "support/CompletionRecorder.h"
+#include "support/StoreFaults.h"
 
 #include <filesystem>
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -106,35 +106,11 @@ TEST_F(HubToolbarTest, AWebsiteBlockedInTheToolbarJoinsTheProfilesRule)
     }
 }
 
-// Holds a store's write lock on a connection of its own while it lives:
-// reads go on, writes fail once the busy time-out has passed.
-class StoreWriteLock {
-public:
-    explicit StoreWriteLock(const std::filesystem::path& store)
-    {
-        sqlite3_open(store.c_str(), &m_connection);
-        m_held =
-            sqlite3_exec(m_connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~StoreWriteLock()
-    {
-        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_connection);
-    }
-    StoreWriteLock(const StoreWriteLock&) = delete;
-    StoreWriteLock& operator=(const StoreWriteLock&) = delete;
-    bool held() const { return m_held; }
-
-private:
-    sqlite3* m_connection = nullptr;
-    bool m_held = false;
-};
-
 TEST_F(HubToolbarTest, ARuleWhoseSaveFailsStaysPendingForTheNextTakeover)
 {
     addPendingRules({pendingWebsiteRow(BlockerAction::allowWebsites, "saved.example")});
     {
-        const StoreWriteLock lock(m_hubUnderTest->database().path());
+        const qmtest::ScopedStoreLock lock(m_hubUnderTest->database().path());
         ASSERT_TRUE(lock.held());
         qmtest::CompletionRecorder<bool> completion;
         m_hubUnderTest->processExtensionUpdate(std::nullopt, false, completion.handler());

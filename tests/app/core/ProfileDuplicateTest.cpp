@@ -6,6 +6,7 @@
 #include "CompilerTestSupport.h"
 #include "HubTestSupport.h"
 #include "storage/SWDataDatabase.h"
+#include "support/StoreFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST_F(ProfileDuplicateTest, AnUnreadableSourceStoresNothingAndTellsTheUser)
 {
     auto& hub = *m_hubUnderTest;
     {
-        const qmtest::ExclusiveStoreLock lock(hub.database().path());
+        const qmtest::ScopedStoreLock lock(hub.database().path(), qmtest::StoreLock::exclusive);
         ASSERT_TRUE(lock.held());
         EXPECT_FALSE(qm::storeProfileDuplicate(hub, "source", m_copy));
     }

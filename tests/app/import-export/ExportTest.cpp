@@ -12,6 +12,7 @@
 #include "support/ExportFileSamples.h"
 #include "support/FileText.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/StoreFaults.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -172,7 +173,8 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndAreToldOnce)
          }},
         {"a store busy in another process", HubFileDataHandler::kRulesUnreadableReason,
          [&](HubFileDataHandler& handler, const fs::path& target) -> std::optional<bool> {
-             const qmtest::ExclusiveStoreLock lock(m_hub->database().path());
+             const qmtest::ScopedStoreLock lock(m_hub->database().path(),
+                                                qmtest::StoreLock::exclusive);
              EXPECT_TRUE(lock.held());
              return handler.shareData(m_hub->selectedProfile(), target,
                                       FileOption::profileWithCustomRules, false);

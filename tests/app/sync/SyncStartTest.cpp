@@ -226,7 +226,7 @@ TEST_F(SyncStartTest, ATurnOnWhoseLocalDataCannotBeJournalledFailsWithTheError)
         // One recorder per installation: a new controller may take an old one's address.
         const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
         {
-            std::optional<qmtest::ScopedStoreWriteLock> lock;
+            std::optional<qmtest::ScopedStoreLock> lock;
             std::optional<qmtest::ScopedStoreFault> injected;
             switch (testCase.fault) {
             case JournalFault::none:

@@ -253,6 +253,16 @@ void ProfileSidebar::addObservers()
     observe(notifications::kBlockerAlert, [this](const auto&) { showBlockerAlert(); });
     observe(notifications::kSyncChanges, [this](const auto& n) { syncChanges(n); });
     observe(notifications::kSidebarChange, [this](const auto&) { sidebarChange(); });
+    connect(&ControlsHub::instance(), &ControlsHub::changed, this, [this] {
+        if (m_selectActiveWhenFormCloses && !m_hub.crAdd()) {
+            // After the list has finished closing the form.
+            platform::mainQueue().async([self = QPointer(this)] {
+                if (self && self->m_selectActiveWhenFormCloses && !self->m_hub.crAdd()) {
+                    self->selectActiveProfile();
+                }
+            });
+        }
+    });
     auto* fullScreen = new FullScreenObserver(this);
     connect(fullScreen, &FullScreenObserver::willEnterFullScreen, this,
             [this] { setWidthConstraint(kFullScreenWidth); });
@@ -338,6 +348,7 @@ void ProfileSidebar::tableViewSelectionDidChange()
     if (!changed) {
         return;
     }
+    m_selectActiveWhenFormCloses = false;
     m_hub.appState().saveData();
     post(notifications::kProfileChanged, this);
     makeTableFirstResponder();
@@ -577,6 +588,19 @@ void ProfileSidebar::syncChanges(const platform::Notification& notification)
 
 void ProfileSidebar::sharedDataUpdate()
 {
+    // Another profile selected now would cancel the open rule form and lose
+    // its input.
+    if (m_hub.crAdd()) {
+        m_selectActiveWhenFormCloses = true;
+        reloadSelecting(identifierOf(m_hub.selectedProfile()), true);
+        return;
+    }
+    selectActiveProfile();
+}
+
+void ProfileSidebar::selectActiveProfile()
+{
+    m_selectActiveWhenFormCloses = false;
     m_hub.setSelectedProfile(m_hub.activeProfile());
     reloadSelecting(identifierOf(m_hub.selectedProfile()), true);
 }

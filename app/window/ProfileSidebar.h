@@ -152,6 +152,7 @@ private:
     void profileUpdate(const platform::Notification& notification);
     void syncChanges(const platform::Notification& notification);
     void sharedDataUpdate();
+    void selectActiveProfile();
     void sidebarChange();
     void showBlockerAlert();
     void openFile(const platform::Notification& notification);
@@ -163,6 +164,9 @@ private:
 
     bool m_busy = false;
     int m_selectedIndex = -1;
+    // A toolbar change came while the rule form was open: the active profile
+    // is selected once the form closes, unless another profile is chosen first.
+    bool m_selectActiveWhenFormCloses = false;
 
     ProfileListModel* m_model = nullptr;
     QPointer<ProfileListView> m_listView;

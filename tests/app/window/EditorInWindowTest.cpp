@@ -2,6 +2,8 @@
 // application's hub and its stores.
 
 #include "WindowTestSupport.h"
+#include "app/core/AppNotifications.h"
+#include "app/core/DataImportedInfo.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
@@ -14,6 +16,9 @@
 #include "app/window/DetailViewController.h"
 #include "app/window/EditMenu.h"
 #include "app/window/FirstResponderFilter.h"
+#include "app/window/ProfileListModel.h"
+#include "app/window/ProfileSidebar.h"
+#include "app/window/ProfileTableView.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRulePasteboard.h"
 #include "model/Generator.h"
@@ -364,6 +369,223 @@ TEST_F(EditorImportsInWindowTest, AWebsiteListIsImportedInTheFilesOrderWithoutRe
               form.findChild<QWidget*>("subdomainsPanelView"));
     EXPECT_EQ(form.domainType(), qm::BlockerDomainType::specifiedWebsites);
     EXPECT_EQ(form.findChild<QComboBox*>("domainFilterPopupButton")->currentIndex(), 0);
+}
+
+// The rule form open on a profile that is not the active one, with the sidebar
+// beside the page.
+class FormBesideSidebarTest : public qmtest::WindowTest {
+protected:
+    static constexpr const char* kOtherProfileID = "otherProfile";
+    static constexpr const char* kTypedName = "Typed by hand";
+
+    FormBesideSidebarTest()
+    {
+        startHub();
+        storeProfile(kOtherProfileID);
+        addRuleBehind();
+        openWindow(&qm::makeCustomRulesPage);
+        detail().showCRView();
+    }
+
+    qm::BlockerProfilePtr storeProfile(const std::string& blockerProfileID)
+    {
+        auto profile = std::make_shared<qm::BlockerProfile>();
+        profile->setBlockerProfileID(blockerProfileID);
+        profile->setName(blockerProfileID);
+        EXPECT_STORED(hub().dataWrapper().addBlockerProfilesDetails({profile}));
+        return profile;
+    }
+    // A new rule of the other profile, the newest of its rules.
+    qm::CustomRulePtr addRuleBehind()
+    {
+        auto rule = std::make_shared<qm::CustomRule>(
+            qm::CustomRule::createNew(BlockerAction::blockContent, kOtherProfileID));
+        rule->setRuleName("behind");
+        rule->setFilter("ads");
+        EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({rule}));
+        return rule;
+    }
+
+    qm::CRViewController* page() { return window().window()->findChild<qm::CRViewController*>(); }
+    qm::CRListViewController& list() { return *page()->listViewController(); }
+    qm::CRContainerViewController& container()
+    {
+        return *page()->splitViewController()->containerViewController();
+    }
+    qm::CRAddViewController& form() { return *container().crAddViewController(); }
+    qm::ProfileSidebar& sidebar() { return *window().sidebar(); }
+
+    void selectInSidebar(const std::string& blockerProfileID)
+    {
+        auto& model = *sidebar().model();
+        sidebar().tableView()->setCurrentIndex(model.index(model.rowOf(blockerProfileID)));
+    }
+    std::string sidebarSelectedID()
+    {
+        const auto rows = sidebar().tableView()->selectionModel()->selectedRows();
+        const auto profile =
+            rows.size() == 1 ? sidebar().model()->profileAt(rows.front().row()) : nullptr;
+        return profile ? profile->blockerProfileID().value_or("") : std::string();
+    }
+    std::string hubSelectedID() { return hub().selectedProfile()->blockerProfileID().value_or(""); }
+    // The list has loaded the rule, newest, behind the form or not.
+    bool listShows(const qm::CustomRulePtr& rule)
+    {
+        return !list().customRules().empty() &&
+               list().customRules().front()->ruleID() == rule->ruleID();
+    }
+
+    // The sidebar and the list both on the other profile, a rule shown.
+    bool showsOtherProfile()
+    {
+        return sidebarSelectedID() == kOtherProfileID && hubSelectedID() == kOtherProfileID &&
+               !list().customRules().empty() &&
+               list().customRules().front()->blockerProfileID() == kOtherProfileID &&
+               list().tableView()->selectedRow() != -1 &&
+               container().crDetailViewController()->customRule() != nullptr;
+    }
+
+    void openFormOnOtherProfile(bool editing)
+    {
+        selectInSidebar(kOtherProfileID);
+        ASSERT_TRUE(waitUntil([&] { return showsOtherProfile(); }));
+        auto& pane = *container().crDetailViewController();
+        if (editing) {
+            pane.editCustomRule();
+        } else {
+            pane.addCustomRule(BlockerAction::blockContent);
+        }
+        ASSERT_TRUE(waitUntil([&] { return hub().crAdd() && form().isVisible(); }));
+        auto* name = form().findChild<QLineEdit*>("ruleNameTextField");
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromLatin1(kTypedName));
+    }
+    bool formKeepsItsText()
+    {
+        return hub().crAdd() && list().detailHidden() && form().isVisible() &&
+               form().findChild<QLineEdit*>("ruleNameTextField")->text() ==
+                   QLatin1String(kTypedName);
+    }
+
+    // What the hub posts after the toolbar extension changed the shared record.
+    static void postToolbarChange(platform::PlistDictionary extensionInfo)
+    {
+        auto& center = platform::defaultCenter();
+        center.post(std::string(qm::notifications::kSharedDataUpdate));
+        center.post(std::string(qm::notifications::kExtensionUpdate), nullptr, extensionInfo);
+    }
+
+    std::atomic<std::int64_t> m_seconds = 1'700'000'000;
+    platform::ScopedClockOverride m_clock{[this] { return static_cast<double>(++m_seconds); }};
+};
+
+TEST_F(FormBesideSidebarTest, UpdatesFromOutsideLeaveTheFormOnItsProfileUntilItCloses)
+{
+    const std::string activeID = hub().sharedData().activeProfileID();
+    ASSERT_EQ(activeID, qm::BlockerProfile::kDefaultProfileID);
+    using Post = std::function<void(const qm::CustomRulePtr& behind)>;
+    const auto toolbar = [](platform::PlistDictionary extensionInfo) -> Post {
+        return [extensionInfo](const qm::CustomRulePtr&) { postToolbarChange(extensionInfo); };
+    };
+    int made = 0;
+    const struct {
+        const char* name;
+        Post post;
+        // The sidebar shows the active profile once the form is closed.
+        bool activeAfterwards;
+    } updates[] = {
+        {"toolbar, select", toolbar({{"select", true}}), true},
+        {"toolbar, no select", toolbar({{"select", false}}), true},
+        {"toolbar, blockwebsite", toolbar({{"command", "blockwebsite"}}), true},
+        {"sync adds a profile",
+         [&](const qm::CustomRulePtr& behind) {
+             const auto added = storeProfile("synced" + std::to_string(made++));
+             platform::defaultCenter().post(
+                 std::string(qm::notifications::kSyncChanges), nullptr,
+                 qm::SWCloudSync{.addedBlockerProfiles = {added}, .addedCustomRules = {behind}}
+                     .userInfo());
+         },
+         false},
+        {"import of a profile",
+         [&](const qm::CustomRulePtr&) {
+             const auto imported = storeProfile("imported" + std::to_string(made++));
+             platform::defaultCenter().post(
+                 std::string(qm::notifications::kDataImported), nullptr,
+                 qm::DataImportedInfo{imported, {}, qm::DataImportedInfo::kProfileFile}.userInfo());
+         },
+         false},
+    };
+    for (const bool editing : {false, true}) {
+        for (const auto& update : updates) {
+            SCOPED_TRACE(std::string(update.name) + (editing ? ", editing" : ", adding"));
+            openFormOnOtherProfile(editing);
+            const auto behind = addRuleBehind();
+            update.post(behind);
+            EXPECT_TRUE(waitUntil([&] { return listShows(behind); })) << "the list reloaded";
+
+            EXPECT_TRUE(formKeepsItsText());
+            EXPECT_EQ(sidebarSelectedID(), kOtherProfileID);
+            EXPECT_EQ(hubSelectedID(), kOtherProfileID);
+
+            form().findChild<QPushButton*>("cancelButton")->click();
+            if (update.activeAfterwards) {
+                EXPECT_TRUE(waitUntil([&] {
+                    return !hub().crAdd() && sidebarSelectedID() == activeID &&
+                           hubSelectedID() == activeID && list().customRules().empty();
+                }));
+            } else {
+                EXPECT_TRUE(waitUntil([&] { return !hub().crAdd() && showsOtherProfile(); }));
+            }
+            EXPECT_FALSE(form().isVisible());
+        }
+    }
+}
+
+TEST_F(FormBesideSidebarTest, AHeldBackToolbarChangeFollowsASaveButNotAProfileChosenMeanwhile)
+{
+    const std::string activeID = hub().sharedData().activeProfileID();
+    const auto third = storeProfile("thirdProfile");
+    platform::defaultCenter().post(std::string(qm::notifications::kSyncChanges), nullptr,
+                                   qm::SWCloudSync{.addedBlockerProfiles = {third}}.userInfo());
+    ASSERT_GE(sidebar().model()->rowOf("thirdProfile"), 0);
+
+    const struct {
+        const char* name;
+        std::function<void()> close;
+        std::string shownAfterwards;
+        std::int64_t saved;
+    } closings[] = {
+        {"another profile chosen", [&] { selectInSidebar("thirdProfile"); }, "thirdProfile", 0},
+        {"saved",
+         [&] {
+             QTest::keyClicks(form().findChild<QLineEdit*>("urlFilterTextField"),
+                              QStringLiteral("ads.example"));
+             auto* create = form().findChild<QPushButton*>("createButton");
+             ASSERT_TRUE(create->isEnabled());
+             create->click();
+         },
+         activeID, 1},
+    };
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.name);
+        openFormOnOtherProfile(false);
+        const auto behind = addRuleBehind();
+        postToolbarChange({{"select", true}});
+        ASSERT_TRUE(waitUntil([&] { return listShows(behind); }));
+        EXPECT_TRUE(formKeepsItsText());
+        EXPECT_EQ(sidebarSelectedID(), kOtherProfileID);
+        const auto rulesBefore = hub().database().getCustomRulesCount(kOtherProfileID);
+
+        closing.close();
+        EXPECT_TRUE(waitUntil([&] {
+            return !hub().crAdd() && sidebarSelectedID() == closing.shownAfterwards &&
+                   hubSelectedID() == closing.shownAfterwards;
+        }));
+        ASSERT_TRUE(waitForMainQueue());
+        EXPECT_EQ(sidebarSelectedID(), closing.shownAfterwards) << "and stays there";
+        EXPECT_EQ(hub().database().getCustomRulesCount(kOtherProfileID),
+                  rulesBefore + closing.saved);
+    }
 }
 
 } // namespace

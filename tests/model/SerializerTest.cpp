@@ -14,14 +14,16 @@ using qm::Serializer;
 
 using qmtest::bytesOf;
 
+// What a write does and the bytes it must leave.
+struct WriteCase {
+    const char* name;
+    std::function<void(Serializer&)> write;
+    Bytes expected;
+};
+
 TEST(SerializerTest, WritesTheExactLayout)
 {
-    struct Case {
-        const char* name;
-        std::function<void(Serializer&)> write;
-        Bytes expected;
-    };
-    const Case cases[] = {
+    const WriteCase cases[] = {
         {"int 0", [](Serializer& s) { s.writeInt(0); }, {0, 0, 0, 0, 0, 0, 0, 0}},
         {"int 1", [](Serializer& s) { s.writeInt(1); }, {0, 0, 0, 1, 0, 0, 0, 0}},
         {"int 255", [](Serializer& s) { s.writeInt(255); }, {0, 0, 0, 255, 0, 0, 0, 0}},
@@ -73,12 +75,7 @@ TEST(SerializerTest, SetupForWritingStartsAnew)
 
 TEST(SerializerTest, WritesAppendToTheOutputDataSet)
 {
-    struct Case {
-        const char* name;
-        std::function<void(Serializer&)> write;
-        Bytes expected;
-    };
-    const Case cases[] = {
+    const WriteCase cases[] = {
         {"nothing more", [](Serializer&) {}, {7, 7}},
         {"int", [](Serializer& s) { s.writeInt(1); }, {7, 7, 0, 0, 0, 1, 0, 0, 0, 0}},
         {"string",

@@ -5,6 +5,7 @@
 #include "app/sync/CloudController.h"
 #include "compiler/RuleController.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/NoDestructor.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
@@ -22,8 +23,9 @@ public:
     SWSharedDatabase& sharedDatabase() override { return SWSharedDatabase::sharedInstance(); }
     RuleController& ruleController() override
     {
-        static AppStateProvider settings(AppState::sharedInstance());
-        return RuleController::sharedInstance(settings);
+        // Never destroyed: the rule controller keeps them to the end.
+        static platform::NoDestructor<AppStateProvider> settings(AppState::sharedInstance());
+        return RuleController::sharedInstance(settings.get());
     }
     SyncService& cloudController() override { return CloudController::sharedInstance(); }
     platform::DistributedNotificationCenter& distributedCenter() override
@@ -36,8 +38,8 @@ public:
 
 AppServices& processAppServices()
 {
-    static ProcessAppServices services;
-    return services;
+    static platform::NoDestructor<ProcessAppServices> services;
+    return services.get();
 }
 
 } // namespace qm

@@ -5,6 +5,7 @@
 #include "platform/DelayedDispatch.h"
 #include "platform/GlobalQueue.h"
 #include "platform/Log.h"
+#include "platform/NoDestructor.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWProfileDatabase.h"
@@ -94,10 +95,12 @@ private:
 
 RuleController& RuleController::sharedInstance(const RuleSettings& settings)
 {
-    static RuleController controller(SWDataDatabase::sharedInstance(),
-                                     SWRuleDatabase::sharedInstance(), settings,
-                                     companionReloader());
-    return controller;
+    // Never destroyed: at an exit() (a display that went away) its queue
+    // would wait for a reload whose answer needs the main loop.
+    static platform::NoDestructor<RuleController> controller(SWDataDatabase::sharedInstance(),
+                                                             SWRuleDatabase::sharedInstance(),
+                                                             settings, companionReloader());
+    return controller.get();
 }
 
 RuleController::BlockerReloader RuleController::companionReloader()

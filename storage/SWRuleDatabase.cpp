@@ -1,5 +1,6 @@
 #include "storage/SWRuleDatabase.h"
 
+#include "platform/NoDestructor.h"
 #include "platform/System.h"
 #include "storage/ModelColumns.h"
 #include "storage/StorageLog.h"
@@ -41,8 +42,9 @@ bool isLanguageSet(std::string_view set)
 
 SWRuleDatabase& SWRuleDatabase::sharedInstance()
 {
-    static SWRuleDatabase instance;
-    return instance;
+    // Never destroyed: work on another thread may still use it at exit.
+    static platform::NoDestructor<SWRuleDatabase> instance;
+    return instance.get();
 }
 
 SWRuleDatabase::SWRuleDatabase()

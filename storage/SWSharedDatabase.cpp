@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
+#include "platform/NoDestructor.h"
 #include "storage/ModelColumns.h"
 #include "storage/StoreStatements.h"
 
@@ -54,8 +55,9 @@ void bindSharedCustomRule(ParameterBinder& binder, const SWSharedCustomRule& rul
 
 SWSharedDatabase& SWSharedDatabase::sharedInstance()
 {
-    static SWSharedDatabase instance;
-    return instance;
+    // Never destroyed: work on another thread may still use it at exit.
+    static platform::NoDestructor<SWSharedDatabase> instance;
+    return instance.get();
 }
 
 SWSharedDatabase::SWSharedDatabase()

@@ -11,6 +11,7 @@
 #include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/NoDestructor.h"
 #include "platform/System.h"
 #include "storage/GroupDefaults.h"
 #include "storage/SWDataDatabase.h"
@@ -31,8 +32,10 @@ std::mutex& sharedInstanceMutex()
 
 std::shared_ptr<AppController>& sharedHub()
 {
-    static std::shared_ptr<AppController> hub;
-    return hub;
+    // Never destroyed: an exit() (a display that went away) must not take
+    // the hub down under work that still runs.
+    static platform::NoDestructor<std::shared_ptr<AppController>> hub;
+    return hub.get();
 }
 
 bool installedRun(const AppState& appState)

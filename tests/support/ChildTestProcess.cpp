@@ -1,8 +1,11 @@
 #include "support/ChildTestProcess.h"
 
+#include <csignal>
 #include <filesystem>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -40,6 +43,20 @@ bool ChildTestProcess::succeeded()
     return m_succeeded;
 }
 
+bool ChildTestProcess::endsWithin(std::chrono::seconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!ended()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(m_child, SIGKILL);
+            reap(0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 bool ChildTestProcess::reap(int options)
 {
     int status = 0;
@@ -50,6 +67,19 @@ bool ChildTestProcess::reap(int options)
     m_succeeded = result == m_child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m_child = -1;
     return true;
+}
+
+pid_t endedProcessID()
+{
+    pid_t child = 0;
+    char program[] = "/bin/true";
+    char* arguments[] = {program, nullptr};
+    if (::posix_spawn(&child, program, nullptr, nullptr, arguments, environ) != 0) {
+        throw std::runtime_error("cannot start /bin/true");
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
 }
 
 } // namespace qmtest

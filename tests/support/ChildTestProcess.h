@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 
@@ -23,6 +24,9 @@ public:
     bool ended();
     // Waits for the child's end: whether it started and its test passed.
     bool succeeded();
+    // Waits for the child's end, at most `patience` (a bound against a hang,
+    // after which the child is killed): whether it ended by itself.
+    bool endsWithin(std::chrono::seconds patience);
 
 private:
     // Collects the child's end; false while it still runs (WNOHANG).
@@ -31,5 +35,9 @@ private:
     pid_t m_child = 0;
     bool m_succeeded = false;
 };
+
+// The id of a process that has just ended (and is reaped): what a killed
+// process's leftovers are named after.
+pid_t endedProcessID();
 
 } // namespace qmtest

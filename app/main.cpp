@@ -63,6 +63,9 @@ std::optional<int> claimHome(qm::SingleInstance& instance,
     case qm::SingleInstance::Role::failed:
         std::fprintf(stderr, "Quillmere: another Quillmere runs but does not answer.\n");
         return EXIT_FAILURE;
+    case qm::SingleInstance::Role::cannotListen:
+        std::fprintf(stderr, "Quillmere: %s.\n", instance.listenFailure().c_str());
+        return EXIT_FAILURE;
     case qm::SingleInstance::Role::first:
         break;
     }

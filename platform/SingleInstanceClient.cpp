@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -75,7 +76,28 @@ std::filesystem::path singleInstanceLockPath(const std::filesystem::path& home)
 
 std::filesystem::path singleInstanceSocketPath()
 {
-    return runtimeDirectory() / ("Quillmere-" + homeTag(dataRoot()) + ".socket");
+    const auto name = "Quillmere-" + homeTag(dataRoot()) + ".socket";
+    const auto socket = runtimeDirectory() / name;
+    if (unixSocketAddress(socket)) {
+        return socket;
+    }
+    // The home's path is too long for a socket's address: a short folder of
+    // the user's own takes the socket; its name keeps homes apart there.
+    const auto runtime = environmentPath("XDG_RUNTIME_DIR");
+    for (const auto& folder :
+         {runtime.empty() ? runtime : runtime / "quillmere",
+          std::filesystem::path("/tmp") / ("quillmere-" + std::to_string(::geteuid()))}) {
+        if (folder.empty() || !unixSocketAddress(folder / name)) {
+            continue;
+        }
+        if (const auto refusal = preparePrivateFolder(folder)) {
+            instanceLog().error("SingleInstance: the folder " + folder.native() +
+                                " is refused: " + refusal->reason);
+            continue;
+        }
+        return folder / name;
+    }
+    return socket;
 }
 
 std::filesystem::path runningInstanceSocket(const std::filesystem::path& home)

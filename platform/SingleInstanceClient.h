@@ -17,7 +17,10 @@ namespace platform {
 std::filesystem::path singleInstanceLockPath(const std::filesystem::path& home = dataRoot());
 // Where a first launch listens: "Quillmere-<tag>.socket" in the runtime
 // folder, the tag made of the home's path, so that programs of different
-// homes sharing a runtime folder never meet.
+// homes sharing a runtime folder never meet. When that path is too long for
+// a socket's address (a long home), the socket goes to $XDG_RUNTIME_DIR/quillmere,
+// else /tmp/quillmere-<uid> (made private; a refused one is logged and
+// passed over); when neither fits, the long path is given.
 std::filesystem::path singleInstanceSocketPath();
 // The socket the program running on the home recorded; else where a program
 // of this environment would listen (singleInstanceSocketPath()).

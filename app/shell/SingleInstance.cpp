@@ -74,13 +74,15 @@ SingleInstance::Role SingleInstance::handOver(const platform::SingleInstanceMess
 
 SingleInstance::Role SingleInstance::listen(platform::InstanceLock running)
 {
+    if (!platform::unixSocketAddress(m_socket)) {
+        return cannotListen("its path is longer than a socket's address takes (" +
+                            std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes)");
+    }
     // Left behind by a program that ended without removing it.
     std::error_code error;
     std::filesystem::remove(m_socket, error);
     if (!m_server.listen(QString::fromStdString(m_socket.native()))) {
-        platform::instanceLog().error("SingleInstance: cannot listen on " + m_socket.native() +
-                                      ": " + m_server.errorString().toStdString());
-        return Role::failed;
+        return cannotListen(m_server.errorString().toStdString());
     }
     if (!running.recordSocket(m_socket)) {
         platform::instanceLog().error("SingleInstance: cannot record the socket in " +
@@ -90,6 +92,13 @@ SingleInstance::Role SingleInstance::listen(platform::InstanceLock running)
     }
     m_running.emplace(std::move(running));
     return Role::first;
+}
+
+SingleInstance::Role SingleInstance::cannotListen(const std::string& reason)
+{
+    m_listenFailure = "cannot listen at " + m_socket.native() + ": " + reason;
+    platform::instanceLog().error("SingleInstance: " + m_listenFailure);
+    return Role::cannotListen;
 }
 
 void SingleInstance::acceptConnections()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 class QLocalSocket;
 
@@ -25,10 +26,11 @@ class SingleInstance final : public QObject {
 
 public:
     enum class Role {
-        first,     // this process listens: it is the running program
-        delivered, // the running program took the message: this launch ends
-        tooLong,   // a program runs, but the message's text is too long for it (logged)
-        failed,    // neither: the running program does not answer, or a lock failed (logged)
+        first,        // this process listens: it is the running program
+        delivered,    // the running program took the message: this launch ends
+        tooLong,      // a program runs, but the message's text is too long for it (logged)
+        failed,       // neither: the running program does not answer, or a lock failed (logged)
+        cannotListen, // no program runs, but this one cannot listen (listenFailure() says why)
     };
 
     // Seconds a peer may take to send its whole message.
@@ -41,10 +43,13 @@ public:
 
     // Under the launch lock: hands the launch's message to the program
     // running on the home, or, when none runs, takes the instance lock,
-    // removes a dead socket file and listens.
+    // removes a dead socket file and listens. A claim that cannot listen
+    // leaves the lock to the next launch.
     [[nodiscard]] Role claim(const platform::SingleInstanceMessage& launch);
 
     bool isListening() const { return m_server.isListening(); }
+    // Why the claim could not listen, in words; empty after any other end.
+    const std::string& listenFailure() const { return m_listenFailure; }
     // Stops listening and removes the socket. The instance lock stays until
     // the object goes: later launches on the home are told that this program
     // does not answer until it has ended.
@@ -58,12 +63,14 @@ private:
     Role handOver(const platform::SingleInstanceMessage& launch) const;
     // With the instance lock held: listens and records the socket.
     Role listen(platform::InstanceLock running);
+    Role cannotListen(const std::string& reason);
     void acceptConnections();
     void readPeer(QLocalSocket* peer);
 
     const std::filesystem::path m_socket;
     const std::filesystem::path m_home;
     std::optional<platform::InstanceLock> m_running;
+    std::string m_listenFailure;
     QLocalServer m_server;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/UnixSocketAddress.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -36,6 +37,19 @@ protected:
             return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         }));
         return sent.get();
+    }
+
+    // Another launch's claim on the home, on a thread of its own.
+    SingleInstance::Role laterLaunch(const fs::path& itsSocket, const fs::path& itsHome = {})
+    {
+        auto claimed = std::async(std::launch::async, [&] {
+            return SingleInstance(itsSocket, itsHome.empty() ? home() : itsHome)
+                .claim({Kind::url, "quillmere://status"});
+        });
+        EXPECT_TRUE(qmtest::waitUntil([&claimed] {
+            return claimed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        return claimed.get();
     }
 
     // Bytes sent on a connection of their own; what came back.
@@ -143,6 +157,43 @@ TEST_F(SingleInstanceTest, ALaterLaunchDoesNotRunBesideAProgramThatDoesNotAnswer
     SingleInstance later(m_runtime.path() / "other.socket", home());
     EXPECT_EQ(later.claim({Kind::reopen, {}}), SingleInstance::Role::failed);
     EXPECT_FALSE(later.isListening());
+}
+
+// A run that cannot listen (its socket's path is too long) says why and
+// leaves the home: a run with a shorter path claims it and takes later launches.
+TEST_F(SingleInstanceTest, ARunThatCannotListenLeavesTheHomeToTheNext)
+{
+    const auto tooLong = m_runtime.path() / (std::string(sizeof(sockaddr_un::sun_path), 'q'));
+    SingleInstance refused(tooLong, home());
+    EXPECT_EQ(refused.claim({Kind::reopen, {}}), SingleInstance::Role::cannotListen);
+    EXPECT_EQ(refused.listenFailure(),
+              "cannot listen at " + tooLong.native() +
+                  ": its path is longer than a socket's address takes (107 bytes)");
+    EXPECT_FALSE(refused.isListening());
+
+    SingleInstance running(socket(), home());
+    ASSERT_EQ(running.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    EXPECT_EQ(running.listenFailure(), "");
+    EXPECT_EQ(laterLaunch(m_runtime.path() / "later.socket"), SingleInstance::Role::delivered);
+}
+
+// A home whose path is too long for a socket's address listens in the
+// user's runtime folder and is reached there.
+TEST_F(SingleInstanceTest, AHomeTooLongForASocketPathClaimsAndTakesLaterLaunches)
+{
+    const auto longHome = home() / std::string(100, 'h');
+    fs::create_directory(longHome);
+    const qmtest::ScopedEnvironment quillmereHome("QUILLMERE_HOME", longHome.string());
+    const qmtest::ScopedEnvironment runtime("XDG_RUNTIME_DIR", m_runtime.path().string());
+    const auto socket = platform::singleInstanceSocketPath();
+    EXPECT_EQ(socket.parent_path(), m_runtime.path() / "quillmere");
+
+    SingleInstance first(socket, longHome);
+    ASSERT_EQ(first.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    EXPECT_EQ(laterLaunch(platform::singleInstanceSocketPath(), longHome),
+              SingleInstance::Role::delivered);
+    EXPECT_TRUE(qmtest::waitUntil([&received] { return received.size() == 1; }));
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplaced)

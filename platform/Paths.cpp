@@ -95,7 +95,11 @@ std::optional<PrivacyRefusal> prepareHomeFolder(const std::filesystem::path& fol
 
 std::optional<PrivacyRefusal> makeHomePrivate()
 {
-    return makeTreePrivate(dataRoot());
+    const auto root = dataRoot();
+    if (auto refused = checkParentFolders(root)) {
+        return refused;
+    }
+    return makeTreePrivate(root);
 }
 
 std::filesystem::path browserDirectory()

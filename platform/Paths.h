@@ -40,9 +40,10 @@ std::filesystem::path runtimeDirectory();
 // when it is unsafe nothing may be written there.
 std::optional<PrivacyRefusal> prepareHomeFolder(const std::filesystem::path& folder);
 
-// At a program's start: R and everything in it checked and tightened
-// (platform::makeTreePrivate), R made when missing. The refusal names the
-// first item refused.
+// At a program's start: the folders that hold R checked
+// (platform::checkParentFolders), then R and everything in it checked and
+// tightened (platform::makeTreePrivate), R made when missing. The refusal
+// names the first item refused.
 std::optional<PrivacyRefusal> makeHomePrivate();
 
 // State of the browser stand-in: R/browser.

@@ -43,6 +43,23 @@ std::optional<PrivacyRefusal> refusal(const struct stat& status, ItemKind expect
     return std::nullopt;
 }
 
+// Why a folder that holds a private one lets another user replace it, or
+// nothing. Root may anyway; the sticky bit keeps others from renaming what
+// is not theirs.
+std::optional<PrivacyRefusal> parentRefusal(const struct stat& status)
+{
+    if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+        return PrivacyRefusal{true, S_ISLNK(status.st_mode)
+                                        ? "it is a symbolic link of another user"
+                                        : "it holds the folder and belongs to another user"};
+    }
+    if (S_ISDIR(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+        (status.st_mode & S_ISVTX) == 0) {
+        return PrivacyRefusal{true, "it holds the folder and other users can write to it"};
+    }
+    return std::nullopt;
+}
+
 // The item's status, not following a link; nothing when it cannot be read
 // (errno tells why).
 std::optional<struct stat> itemStatus(const fs::path& path)
@@ -139,6 +156,43 @@ std::optional<PrivacyRefusal> preparePrivateFile(const fs::path& file)
                                : std::optional(systemError("it cannot be inspected"));
     }
     return checkAndTighten(file, *status, ItemKind::regularFile, kFileMode);
+}
+
+std::optional<PrivacyRefusal> checkParentFolders(const fs::path& folder)
+{
+    std::error_code error;
+    const auto path = fs::absolute(folder, error).lexically_normal();
+    if (error) {
+        return PrivacyRefusal{false, folder.string() + ": its parents cannot be found"};
+    }
+    // The links on the way, then the folders they lead through.
+    fs::path current;
+    for (const auto& part : path.parent_path()) {
+        current /= part;
+        const auto status = itemStatus(current);
+        if (status && S_ISLNK(status->st_mode)) {
+            if (auto refused = parentRefusal(*status)) {
+                return prefixed(current, std::move(refused));
+            }
+        }
+    }
+    const auto parents = fs::weakly_canonical(path.parent_path(), error);
+    if (error) {
+        return PrivacyRefusal{false, folder.string() + ": its parents cannot be read"};
+    }
+    for (auto parent = parents;; parent = parent.parent_path()) {
+        const auto status = itemStatus(parent);
+        if (status) {
+            if (auto refused = parentRefusal(*status)) {
+                return prefixed(parent, std::move(refused));
+            }
+        } else if (errno != ENOENT) {
+            return prefixed(parent, systemError("it cannot be inspected"));
+        }
+        if (parent == parent.root_path() || !parent.has_relative_path()) {
+            return std::nullopt;
+        }
+    }
 }
 
 std::optional<PrivacyRefusal> makeTreePrivate(const fs::path& root)

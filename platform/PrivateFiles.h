@@ -42,6 +42,14 @@ std::optional<PrivacyRefusal> preparePrivateFolders(const std::filesystem::path&
 // file, or another user's file is refused; else its mode is set to 0600.
 std::optional<PrivacyRefusal> preparePrivateFile(const std::filesystem::path& file);
 
+// Checks the folders that hold `folder`, from its parent up to "/" (links
+// resolved): one that another user than root owns, or that the group or
+// others can write to without the sticky bit, lets them put a folder of
+// their own in its place, and is refused ("<parent>: <reason>"); so is a
+// link on the way that another user than root owns. Missing parents pass
+// (they are made private).
+std::optional<PrivacyRefusal> checkParentFolders(const std::filesystem::path& folder);
+
 // Checks and tightens everything under `root` (itself included): folders as
 // preparePrivateFolder(), every other item as preparePrivateFile() but for
 // its kind, so that sockets and locks are tightened too. "<path>: <reason>"

@@ -65,6 +65,8 @@ struct ParsedImport {
 class ExportFile {
 public:
     static constexpr std::string_view kMagic = "Quillmere";
+    // The file name's extension, with its dot.
+    static constexpr std::string_view kFileExtension = ".quillmere";
     static constexpr std::string_view kFormatVersion = "1.0.2";
     static constexpr std::string_view kFormatVersionBeforeBanners = "1.0.1";
     // Anything shorter classifies as invalid at once.

@@ -98,13 +98,14 @@ std::optional<Buffer> readWholeFile(const std::filesystem::path& file, std::uint
     }
 }
 
+constexpr std::size_t kTemporarySuffixSize = 7; // ".XXXXXX"
+
 bool isTemporaryName(std::string_view name)
 {
-    constexpr std::size_t kSuffixSize = 7; // ".XXXXXX"
-    if (name.size() <= kSuffixSize || name[name.size() - kSuffixSize] != '.') {
+    if (name.size() <= kTemporarySuffixSize || name[name.size() - kTemporarySuffixSize] != '.') {
         return false;
     }
-    const auto suffix = name.substr(name.size() - kSuffixSize + 1);
+    const auto suffix = name.substr(name.size() - kTemporarySuffixSize + 1);
     return std::all_of(suffix.begin(), suffix.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
@@ -274,11 +275,20 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder)
     if (folder.empty() || !firstSweepOf(folder)) {
         return 0;
     }
+    return removeStaleTemporariesOf(folder, [](std::string_view) { return true; });
+}
+
+std::size_t removeStaleTemporariesOf(const std::filesystem::path& folder,
+                                     const std::function<bool(std::string_view)>& ofTarget)
+{
     std::size_t removed = 0;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (isStaleTemporaryOfOurs(entry->path()) && ::unlink(entry->path().c_str()) == 0) {
+        const auto name = entry->path().filename().native();
+        if (isStaleTemporaryOfOurs(entry->path()) &&
+            ofTarget(std::string_view(name).substr(0, name.size() - kTemporarySuffixSize)) &&
+            ::unlink(entry->path().c_str()) == 0) {
             fileContentsLog().info("FileContents: removed the stale temporary file " +
                                    entry->path().string());
             ++removed;

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -87,6 +89,13 @@ inline constexpr std::chrono::seconds kStaleTemporaryAge{5 * 60};
 // kStaleTemporaryAge. Each folder is swept once per process; later calls
 // return at once. How many files were removed.
 std::size_t removeStaleTemporaries(const std::filesystem::path& folder);
+
+// Removes from folder, at every call, the temporary files that killed
+// writers left for the targets whose names `ofTarget` accepts
+// ("<target's name>.XXXXXX", judged as removeStaleTemporaries judges them).
+// How many files were removed.
+std::size_t removeStaleTemporariesOf(const std::filesystem::path& folder,
+                                     const std::function<bool(std::string_view)>& ofTarget);
 
 // Has the process ignore SIGXFSZ, so that a write past a file-size limit fails
 // with EFBIG and its writer removes its temporary file, instead of the

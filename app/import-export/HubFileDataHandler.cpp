@@ -3,6 +3,7 @@
 #include "app/core/AppController.h"
 #include "model/ExportFile.h"
 #include "model/Localization.h"
+#include "platform/FileContents.h"
 #include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -114,6 +115,10 @@ bool HubFileDataHandler::runExport(const std::filesystem::path& url,
 FileOperationEnd HubFileDataHandler::write(const std::filesystem::path& url, const Bytes& data,
                                            bool extensionHidden)
 {
+    // What exports killed before their rename left in this folder.
+    platform::removeStaleTemporariesOf(url.parent_path(), [&url](std::string_view target) {
+        return target == url.filename().native() || target.ends_with(ExportFile::kFileExtension);
+    });
     if (FileHandler::writeToURL(url, data, extensionHidden)) {
         return FileOperationEnd::succeeded();
     }

@@ -3,6 +3,10 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utime.h>
 
 namespace qmtest {
 
@@ -24,6 +28,35 @@ std::string readFile(const std::filesystem::path& file)
     }
     std::ifstream stream(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+void makeOlderThan(const std::filesystem::path& item, std::chrono::seconds age)
+{
+    const auto then = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - age -
+                                                           std::chrono::seconds(10));
+    const utimbuf times{then, then};
+    if (::utime(item.c_str(), &times) != 0) {
+        throw std::runtime_error("cannot age " + item.string());
+    }
+}
+
+void makeSocketFile(const std::filesystem::path& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path) {
+        throw std::runtime_error("too long for a socket: " + path.string());
+    }
+    path.native().copy(address.sun_path, path.native().size());
+    const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address),
+                                             sizeof address) == 0;
+    if (socket >= 0) {
+        ::close(socket);
+    }
+    if (!bound) {
+        throw std::runtime_error("cannot make the socket file " + path.string());
+    }
 }
 
 } // namespace qmtest

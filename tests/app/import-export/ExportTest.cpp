@@ -7,6 +7,7 @@
 #include "app/import-export/HubFileDataHandler.h"
 #include "model/ExportFile.h"
 #include "model/Generator.h"
+#include "platform/FileContents.h"
 #include "platform/System.h"
 #include "support/ChildTestProcess.h"
 #include "support/ExportFileSamples.h"
@@ -144,6 +145,37 @@ TEST_F(ExportTest, TheSynchronousFormsReplaceAFileBeforeReturning)
     EXPECT_EQ(m_delegate->onMainThread(), (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(folderNames(m_folder.path()),
               (std::vector<std::string>{"Profile.quillmere", "Rules.quillmere"}));
+}
+
+// An export sweeps from its folder what exports killed before their rename
+// left there; what may be another writer's, or is still being written, stays.
+TEST_F(ExportTest, AnExportRemovesWhatKilledExportsLeftInItsFolder)
+{
+    const auto target = m_folder.path() / "Profile.quillmere";
+    const struct {
+        std::string name;
+        bool stale;
+        bool removed;
+    } leftovers[] = {
+        {"Profile.quillmere.Ab12Cd", true, true}, {"Work.quillmere.Ef34Gh", true, true},
+        {"Work.quillmere.Ij56Kl", false, false}, // an export that runs now
+        {"notes.txt.Mn78Op", true, false},       // not an export's
+        {"Work.quillmere.Qr90", true, false},    // not a temporary name
+    };
+    for (const auto& leftover : leftovers) {
+        qmtest::writeFile(m_folder.path() / leftover.name, "part of an export");
+        if (leftover.stale) {
+            qmtest::makeOlderThan(m_folder.path() / leftover.name, platform::kStaleTemporaryAge);
+        }
+    }
+
+    handler()->exportData(target, FileOption::profileWithCustomRules, false);
+    ASSERT_TRUE(waitForEnd());
+
+    EXPECT_EQ(readFile(target), expectedFile(kProfileID, FileOption::profileWithCustomRules));
+    for (const auto& leftover : leftovers) {
+        EXPECT_EQ(fs::exists(m_folder.path() / leftover.name), !leftover.removed) << leftover.name;
+    }
 }
 
 struct FailureCase {

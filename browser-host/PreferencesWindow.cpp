@@ -27,7 +27,8 @@ constexpr int kMargin = 18;
 
 std::filesystem::path preferencesControlSocket(int pid)
 {
-    return platform::browserDirectory() / ("preferences-" + std::to_string(pid) + ".sock");
+    return platform::browserDirectory() /
+           (std::string(kPreferencesSocketPrefix) + std::to_string(pid) + ".sock");
 }
 
 PreferencesWindow::PreferencesWindow(KnownExtension extension,

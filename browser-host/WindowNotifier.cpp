@@ -29,7 +29,7 @@ struct WaitingWindow {
 
 bool isWindowSocketName(const std::string& name)
 {
-    return name.starts_with("window-") && name.ends_with(".sock");
+    return name.starts_with(kWindowSocketPrefix) && name.ends_with(".sock");
 }
 
 // A connected socket to the window, with the request sent; none for a window
@@ -66,7 +66,8 @@ std::optional<WaitingWindow> ask(const std::filesystem::path& path)
 
 std::filesystem::path windowControlSocket(int pid)
 {
-    return platform::browserDirectory() / ("window-" + std::to_string(pid) + ".sock");
+    return platform::browserDirectory() /
+           (std::string(kWindowSocketPrefix) + std::to_string(pid) + ".sock");
 }
 
 int tellWindowsToApply(std::chrono::milliseconds limit)

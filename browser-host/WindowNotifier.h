@@ -2,8 +2,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 namespace qm {
+
+// How the names of the control sockets in R/browser begin: a browser
+// window's, a preferences window's; the process's id follows.
+inline constexpr std::string_view kWindowSocketPrefix = "window-";
+inline constexpr std::string_view kPreferencesSocketPrefix = "preferences-";
 
 // Where a browser window of this process listens: R/browser/window-<pid>.sock.
 std::filesystem::path windowControlSocket(int pid);

@@ -7,8 +7,10 @@
 #include "browser-host/BrowserCommands.h"
 #include "browser-host/BrowserFiles.h"
 #include "browser-host/GLibTemporaryDirectory.h"
+#include "browser-host/WindowNotifier.h"
 #include "platform/FileContents.h"
 #include "platform/Paths.h"
+#include "platform/UnixSocketAddress.h"
 #include "platform/safari/BrowserHostProtocol.h"
 
 #include <functional>
@@ -68,6 +70,8 @@ std::optional<qm::HostFailure> prepareState()
     }
     qm::GLibTemporaryDirectory::removeStale();
     qm::browser_files::removeStaleTemporaries();
+    platform::removeSocketsOfEndedProcesses(
+        folder, {qm::kWindowSocketPrefix, qm::kPreferencesSocketPrefix});
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Random.h"
 #include "platform/UnixDatagram.h"
+#include "platform/UnixSocketAddress.h"
 
 #include <cstdio>
 #include <mutex>
@@ -101,6 +102,8 @@ struct DistributedNotificationCenter::State {
     {
         std::lock_guard lock(mutex);
         if (!receiver && isPrivateFolder(directory)) {
+            // What observers that were killed left.
+            removeSocketsOfEndedProcesses(directory, {kSocketPrefix});
             receiver = UnixDatagramReceiver::bind(
                 newSocketPath(directory), kMaximumDistributedNotificationSize,
                 [this](std::span<const std::uint8_t> datagram) { receive(datagram); });

@@ -4,6 +4,8 @@
 #include "BrowserHostFixture.h"
 #include "platform/FileContents.h"
 #include "platform/FileDescriptor.h"
+#include "support/ChildTestProcess.h"
+#include "support/FileText.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -74,6 +76,32 @@ TEST_F(StaleFilesTest, ARunRemovesWhatKilledRunsLeftButNotWhatARunningHostHolds)
     EXPECT_TRUE(fs::exists(freshList));
     // The run's own folder went with it.
     EXPECT_EQ(std::distance(fs::directory_iterator(browser() / "tmp"), {}), 2);
+}
+
+// The control sockets of windows whose processes ended go; a running one's stays.
+TEST_F(StaleFilesTest, ARunRemovesTheControlSocketsOfEndedWindows)
+{
+    const auto ended = std::to_string(qmtest::endedProcessID());
+    const auto running = std::to_string(::getpid());
+    const struct {
+        fs::path socket;
+        bool removed;
+    } sockets[] = {
+        {browser() / ("window-" + ended + ".sock"), true},
+        {browser() / ("preferences-" + ended + ".sock"), true},
+        {browser() / ("window-" + running + ".sock"), false},
+        {browser() / ("preferences-" + running + ".sock"), false},
+    };
+    fs::create_directories(browser());
+    for (const auto& socket : sockets) {
+        qmtest::makeSocketFile(socket.socket);
+    }
+
+    ASSERT_EQ(runHost({"extension-state", qmtest::kToolbarExtension}).output, "ENABLED\n");
+
+    for (const auto& socket : sockets) {
+        EXPECT_EQ(fs::exists(socket.socket), !socket.removed) << socket.socket;
+    }
 }
 
 TEST_F(StaleFilesTest, ABrowserFolderAnotherUserMayHaveChangedIsRefused)

@@ -370,6 +370,24 @@ TEST_F(DistributedNotificationCenterTest, PostRemovesSocketsOfProcessesThatAreGo
     EXPECT_TRUE(std::filesystem::exists(notSocket));
 }
 
+// Sockets of observers that were killed go when the centre starts to observe,
+// with no post needed; a running process's stays.
+TEST_F(DistributedNotificationCenterTest, ObservingRemovesSocketsOfProcessesThatEnded)
+{
+    const auto ended =
+        folder.path() / ("dn-" + std::to_string(qmtest::endedProcessID()) + "-0a1b2c3d.sock");
+    const auto running = folder.path() / ("dn-" + std::to_string(::getppid()) + "-0a1b2c3d.sock");
+    leaveStaleSocket(ended);
+    leaveStaleSocket(running);
+
+    std::vector<DistributedNotification> received;
+    auto observation = collect("extensionUpdate", std::nullopt, received);
+
+    EXPECT_FALSE(std::filesystem::exists(ended));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_EQ(sockets().size(), 2u);
+}
+
 TEST_F(DistributedNotificationCenterTest, FolderOpenToOthersIsNotUsed)
 {
     std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -80,6 +81,9 @@ std::optional<qm::HostFailure> prepareState()
 int main(int argc, char** argv)
 {
     platform::ignoreFileSizeLimitSignal();
+    // What the host and WebKit make (its data, cache and compiled lists) is
+    // the user's alone from the start.
+    ::umask(077);
     if (const auto failure = prepareState()) {
         return qm::answer(std::cout, *failure);
     }

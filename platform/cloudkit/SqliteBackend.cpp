@@ -57,6 +57,14 @@ bool execute(sqlite3* database, const char* sql)
     return sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// SQLite's file of the write-ahead log or of its index beside the store.
+std::filesystem::path journalFile(const std::filesystem::path& store, std::string_view suffix)
+{
+    auto file = store;
+    file += suffix;
+    return file;
+}
+
 } // namespace
 
 SqliteBackend::SqliteBackend(std::filesystem::path folder, std::chrono::milliseconds busyTimeout)
@@ -79,8 +87,10 @@ void SqliteBackend::open()
         return refuse("the folder " + m_file.parent_path().string() +
                       " is refused: " + refusal->reason);
     }
-    if (auto refusal = platform::preparePrivateFile(m_file)) {
-        return refuse("the file " + m_file.string() + " is refused: " + refusal->reason);
+    for (const auto& file : {m_file, journalFile(m_file, "-wal"), journalFile(m_file, "-shm")}) {
+        if (auto refusal = platform::preparePrivateFile(file)) {
+            return refuse("the file " + file.string() + " is refused: " + refusal->reason);
+        }
     }
     const int flags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;

@@ -1,7 +1,11 @@
 #include "BrowserHostFixture.h"
+#include "platform/Paths.h"
 #include "platform/safari/BrowserHostProtocol.h"
 #include "platform/safari/SFContentBlockerManager.h"
 #include "support/CompletionRecorder.h"
+
+#include <filesystem>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,22 @@ TEST_F(ContentBlockerReloadTest, CompiledListBecomesTheAppliedList)
     serve(writeFile("second.json", kOtherGoodList));
     EXPECT_EQ(reload(), std::nullopt);
     EXPECT_EQ(appliedList(), kOtherGoodList);
+}
+
+// What the browser and WebKit make for a reload is the user's alone from the
+// start, before any start of the application tightens it.
+TEST_F(ContentBlockerReloadTest, WhatAReloadMakesIsPrivate)
+{
+    serve(writeFile("first.json", kGoodList));
+    ASSERT_EQ(reload(), std::nullopt);
+
+    const auto browser = platform::browserDirectory();
+    ASSERT_FALSE(std::filesystem::is_empty(browser / "ContentRuleLists"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(browser)) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0) << entry.path();
+        EXPECT_EQ(status.st_mode & 077, 0U) << entry.path();
+    }
 }
 
 TEST_F(ContentBlockerReloadTest, RejectedListFailsWithWebKitsMessageAndKeepsTheAppliedList)

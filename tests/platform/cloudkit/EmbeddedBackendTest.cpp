@@ -58,6 +58,25 @@ TEST(EmbeddedBackendTest, KeepsItsFolderAndFilePrivate)
     sqlite3_close(database);
 }
 
+// The write-ahead log and its index, which an earlier version left wider,
+// are made private with the store.
+TEST(EmbeddedBackendTest, KeepsTheJournalFilesPrivate)
+{
+    qmtest::TempDir temp;
+    // Its connection keeps both files while it lives.
+    SqliteBackend first(temp.path());
+    ASSERT_FALSE(createZone(first));
+    for (const char* suffix : {"-wal", "-shm"}) {
+        ASSERT_EQ(::chmod((temp.path() / (std::string("cloud.sqlite") + suffix)).c_str(), 0644), 0);
+    }
+
+    const SqliteBackend second(temp.path());
+
+    EXPECT_FALSE(second.refusal());
+    EXPECT_EQ(modeOf(temp.path() / "cloud.sqlite-wal"), 0600U);
+    EXPECT_EQ(modeOf(temp.path() / "cloud.sqlite-shm"), 0600U);
+}
+
 TEST(EmbeddedBackendTest, RefusedPlacesFailEveryOperationAndAreLogged)
 {
     qmtest::TempDir temp;

@@ -84,7 +84,7 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
         pass->mode, storeLookups(m_database, m_cloudDatabase));
     // Unread local items are never taken for none: nothing is written.
     if (!merged) {
-        completion(storeFailure("the local items could not be read for the merge"));
+        completion(storeFailure(*pass, "the local items could not be read for the merge"));
         return;
     }
     auto& changes = *merged;
@@ -109,8 +109,8 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
             return m_dataWrapper.processSyncDetails(details);
         });
     if (!stored) {
-        completion(
-            storeFailure("the fetched changes could not be stored", ": " + stored.message()));
+        completion(storeFailure(*pass, "the fetched changes could not be stored",
+                                ": " + stored.message()));
         return;
     }
     removeJournalRows(changes.staleProfileRows, changes.staleRuleRows);
@@ -122,8 +122,9 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
     clearLocalData(*pass, details);
     // The merge is stored and announced; a resolution that could not read
     // wrote nothing and ends the pass as failed.
-    completion(resolved ? fetched.error
-                        : storeFailure("the local items could not be read for the resolution"));
+    completion(resolved
+                   ? fetched.error
+                   : storeFailure(*pass, "the local items could not be read for the resolution"));
 }
 
 bool SyncPassRunner::settleConflict(const SyncPassContext& pass, const SWCloudSync& details)

@@ -45,6 +45,7 @@ SyncPassRunner::SyncPassRunner(Links links)
     , m_scheduler(links.scheduler)
     , m_guard(links.guard)
     , m_post(links.post)
+    , m_check(std::move(links.check))
 {
 }
 

@@ -9,6 +9,7 @@
 #include "app/sync/SyncPassContext.h"
 #include "app/sync/SyncPassScheduler.h"
 #include "app/sync/SyncPoster.h"
+#include "compiler/RuleChecker.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 
@@ -62,6 +63,8 @@ public:
         SyncPassScheduler& scheduler;
         const OwnerGuard& guard;
         const SyncPoster& post;
+        // Judges the custom rules that arrive.
+        RuleChecker check;
     };
     explicit SyncPassRunner(Links links);
     SyncPassRunner(const SyncPassRunner&) = delete;
@@ -100,7 +103,10 @@ public:
 
     // Fetch and merge, once per pass that fetches: the changes since the
     // pass's working tokens are merged into the stores, announced with
-    // "syncRules" and cleaned out of the journal (clearLocalData). A fetch
+    // "syncRules" and cleaned out of the journal (clearLocalData). Added and
+    // updated custom rules that the browser cannot use are stored turned off
+    // and named in the announcement ("turnedOffCustomRuleIDs"); while the
+    // browser cannot judge them they are stored as they came (logged). A fetch
     // error with nothing arrived is only classified; changes that arrived
     // before an error are merged first. The completion is called exactly
     // once, as a step of the pass, with the fetch's error or nothing.
@@ -195,6 +201,7 @@ private:
     SyncPassScheduler& m_scheduler;
     const OwnerGuard& m_guard;
     const SyncPoster& m_post;
+    const RuleChecker m_check;
 
     mutable std::mutex m_mutex;
     std::int64_t m_batchSize = kBatchSize;

@@ -1,6 +1,7 @@
 // Fetch and merge of a sync pass, the journal clean-up and the resolution
 // of rejected uploads.
 
+#include "app/core/UnusableRules.h"
 #include "app/state/AppState.h"
 #include "app/sync/DataWrapper.h"
 #include "app/sync/IncomingMerge.h"
@@ -52,6 +53,20 @@ std::vector<std::string> identifiersOf(const std::vector<std::shared_ptr<Item>>&
     return identifiers;
 }
 
+// Turns off the arrived rules the browser cannot use; their identifiers.
+std::vector<std::string> turnOffUnusableArrivals(const SWCloudSync& details,
+                                                 const RuleChecker& check)
+{
+    auto arrived = details.addedCustomRules;
+    arrived.insert(arrived.end(), details.updatedCustomRules.begin(),
+                   details.updatedCustomRules.end());
+    std::vector<std::string> identifiers;
+    for (const auto& rule : turnOffUnusableRules(arrived, check)) {
+        identifiers.push_back(rule->ruleID().value_or(""));
+    }
+    return identifiers;
+}
+
 bool nothingArrived(const SyncPassRunner::FetchedChanges& fetched)
 {
     return fetched.incoming.empty() && fetched.deletedBlockerProfileIDs.empty() &&
@@ -95,6 +110,9 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
         details.activeCustomRuleIDs.push_back(rule->ruleID().value_or(""));
     }
     details.activity = pass->activity;
+    // As pasted and imported rules: one the browser refuses would fail
+    // every reload of its profile.
+    details.turnedOffCustomRuleIDs = turnOffUnusableArrivals(details, m_check);
 
     // The changes that could not be stored end the pass as failed: its
     // change tokens are not kept, so the next pass fetches them again.

@@ -7,6 +7,7 @@
 #include "app/core/DataImportedInfo.h"
 #include "app/core/SyncRulesPlan.h"
 #include "app/core/SyncService.h"
+#include "app/core/UnusableRules.h"
 #include "compiler/RuleController.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Bundle.h"
@@ -141,6 +142,12 @@ void AppController::applySyncRulesPlan(const SyncRulesPlan& plan,
     }
     if (plan.refreshProfileLists) {
         updateSharedData(profileLists);
+    }
+    // One alert per pass, for the rules it stored turned off.
+    if (auto message = rulesTurnedOffMessage(plan.turnedOffRules)) {
+        dispatch(platform::mainQueue(), [message = std::move(*message)](AppController& hub) {
+            hub.showOkayAlert(message, std::nullopt, nullptr);
+        });
     }
 }
 

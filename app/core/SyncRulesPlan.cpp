@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qm {
 
@@ -82,6 +83,14 @@ SyncRulesPlan planSyncRules(const SWCloudSync& info, const std::string& activePr
     plan.refreshProfileLists =
         !info.addedBlockerProfiles.empty() || !info.updatedBlockerProfiles.empty() ||
         !info.mergedBlockerProfiles.empty() || !info.deletedBlockerProfileIDs.empty();
+    const std::set<std::string> turnedOff(info.turnedOffCustomRuleIDs.begin(),
+                                          info.turnedOffCustomRuleIDs.end());
+    for (const auto* rules : {&info.addedCustomRules, &info.updatedCustomRules}) {
+        std::copy_if(rules->begin(), rules->end(), std::back_inserter(plan.turnedOffRules),
+                     [&](const CustomRulePtr& rule) {
+                         return turnedOff.contains(rule->ruleID().value_or(""));
+                     });
+    }
     return plan;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/SyncService.h"
 #include "model/BlockerProfile.h"
+#include "model/CustomRule.h"
 
 #include <functional>
 #include <set>
@@ -30,6 +31,8 @@ struct SyncRulesPlan {
     bool reloadActiveProfile = false;
     // Whether the profile lists of the shared status are refreshed.
     bool refreshProfileLists = false;
+    // The arrived rules stored turned off, which the person is told of.
+    std::vector<CustomRulePtr> turnedOffRules;
 };
 
 // The identifiers of a profile's stored custom rules.

@@ -27,7 +27,7 @@ SWCloudSync::userInfoWithAdded(platform::PlistValue addedBlockerProfilesData,
     }
     // Set one by one: a list of entries would be copied, archives and all.
     platform::PlistDictionary info;
-    info.reserve(11);
+    info.reserve(12);
     info.set("addedBlockerProfiles", std::move(addedBlockerProfilesData));
     info.set("updatedBlockerProfiles", archivedRecords(updatedBlockerProfiles));
     info.set("mergedBlockerProfiles", archivedRecords(mergedBlockerProfiles));
@@ -42,6 +42,9 @@ SWCloudSync::userInfoWithAdded(platform::PlistValue addedBlockerProfilesData,
     }
     if (activeBlockerProfile) {
         info.set("activeBlockerProfile", archivedRecord(*activeBlockerProfile));
+    }
+    if (!turnedOffCustomRuleIDs.empty()) {
+        info.set("turnedOffCustomRuleIDs", stringArray(turnedOffCustomRuleIDs));
     }
     return info;
 }
@@ -86,8 +89,9 @@ std::optional<SWCloudSync> SWCloudSync::fromUserInfo(const platform::PlistDictio
     auto mergedRules = unarchivedRecords<CustomRule>(userInfo.find("mergedCustomRules"));
     auto deletedProfileIDs = stringsFromArray(userInfo.find("deletedBlockerProfileIDs"));
     auto deletedRuleIDs = stringsFromArray(userInfo.find("deletedCustomRuleIDs"));
+    auto turnedOffRuleIDs = stringsFromArray(userInfo.find("turnedOffCustomRuleIDs"));
     if (!addedProfiles || !updatedProfiles || !mergedProfiles || !addedRules || !updatedRules ||
-        !mergedRules || !deletedProfileIDs || !deletedRuleIDs) {
+        !mergedRules || !deletedProfileIDs || !deletedRuleIDs || !turnedOffRuleIDs) {
         return std::nullopt;
     }
     info.addedBlockerProfiles = std::move(*addedProfiles);
@@ -98,6 +102,7 @@ std::optional<SWCloudSync> SWCloudSync::fromUserInfo(const platform::PlistDictio
     info.mergedCustomRules = std::move(*mergedRules);
     info.deletedBlockerProfileIDs = std::move(*deletedProfileIDs);
     info.deletedCustomRuleIDs = std::move(*deletedRuleIDs);
+    info.turnedOffCustomRuleIDs = std::move(*turnedOffRuleIDs);
     info.zonesFetched = userInfo.find("deletedBlockerProfileIDs") != nullptr ||
                         userInfo.find("deletedCustomRuleIDs") != nullptr;
 

@@ -94,6 +94,9 @@ struct SWCloudSync {
     // ("activeCustomRulesData": each identifier with true).
     std::vector<std::string> activeCustomRuleIDs{};
     bool activity = false;
+    // The added and updated custom rules the browser cannot use, stored
+    // turned off ("turnedOffCustomRuleIDs", absent when none).
+    std::vector<std::string> turnedOffCustomRuleIDs{};
 
     platform::PlistDictionary userInfo() const;
     // The same, the added profiles and rules let go as they are archived:

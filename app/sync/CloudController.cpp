@@ -51,7 +51,7 @@ CloudController::CloudController(Parts parts)
     , m_account({parts.appState, parts.database, parts.cloudDatabase, m_swDataWrapper, *m_container,
                  m_operations, m_scheduler, m_guard, m_post})
     , m_runner({parts.appState, parts.database, parts.cloudDatabase, m_swDataWrapper, m_dataWrapper,
-                m_operations, m_account, m_scheduler, m_guard, m_post})
+                m_operations, m_account, m_scheduler, m_guard, m_post, std::move(parts.check)})
 {
 }
 

@@ -10,6 +10,7 @@
 #include "app/sync/SyncPassRunner.h"
 #include "app/sync/SyncPassScheduler.h"
 #include "app/sync/SyncPoster.h"
+#include "compiler/RuleChecker.h"
 #include "platform/NotificationCenter.h"
 #include "platform/cloudkit/Container.h"
 #include "platform/cloudkit/RemoteNotifications.h"
@@ -68,6 +69,8 @@ public:
         SWCloudDatabase& cloudDatabase;
         std::unique_ptr<platform::ck::Container> container;
         platform::NotificationCenter& center;
+        // Judges the custom rules that arrive, before they are stored.
+        RuleChecker check = browserBatchRuleChecker();
     };
 
     // The process's controller over the process's state and stores and the

@@ -18,6 +18,8 @@ namespace qm {
 // - a pass's fetch: `tokenExpired` clears every change token and asks again;
 //   any other class ends the pass failed;
 // - the merge classifies only to raise the failure flags.
+// - a store of this machine that fails inside a pass ends it as
+//   `localFailure` and asks again after a short wait, raising no flag.
 // A pass that ended with anything but `none` commits no change token; at the
 // end of the queue it fails a pending turn-on or turn-off, and
 // `userDeletedZone` turns sync off.
@@ -36,6 +38,9 @@ enum class CloudError : std::int64_t {
     tokenExpired = 8,
     userDeletedZone = 9,
     other = 10,
+    // A store of this machine failed inside the pass: never the cloud's
+    // class, and never the result of a classification.
+    localFailure = 11,
 };
 
 // The sync controller's failure flags. While either is set no sync pass is

@@ -28,6 +28,7 @@ SyncAccount::SyncAccount(Links links)
     , m_post(links.post)
     , m_status(
           links.appState.read([](const AppStateData& data) { return cloud_state::status(data); }))
+    , m_turnOnCutShort(m_status == SyncStatus::turningOn)
     , m_committedTokens(
           links.appState.read([](const AppStateData& data) { return cloud_state::tokens(data); }))
 {
@@ -104,6 +105,15 @@ void SyncAccount::processAccountStatus(AccountStatus accountStatus,
         return;
     }
     m_accountStatus = static_cast<std::int64_t>(accountStatus);
+    if (m_turnOnCutShort.exchange(false)) {
+        // The journal and the cloud may hold any part of it: it starts over.
+        if (accountStatus == AccountStatus::available) {
+            start();
+        } else {
+            failStart();
+        }
+        return;
+    }
     if (!checkCloudStatus()) {
         return;
     }
@@ -182,12 +192,16 @@ void SyncAccount::checkNetworkStatus(bool connection)
 
 void SyncAccount::start()
 {
+    m_turnOnCutShort = false;
     clearFailureFlags();
-    {
-        std::lock_guard lock(m_mutex);
+    // Stored at once, so that a turn-on the program's end cuts short is
+    // taken up at the next start.
+    changeSyncState([this](AppStateData& data) {
         m_turnOnJournalled = false;
         m_status = SyncStatus::turningOn;
-    }
+        cloud_state::setStatus(data, SyncStatus::turningOn);
+    });
+    m_appState.saveData();
     m_operations.modifyZones({platform::ck::RecordZone{m_operations.dataRecordZoneID()}}, {},
                              m_guard([this](const std::optional<platform::ck::Error>& error) {
                                  processZoneSave(error);
@@ -261,14 +275,15 @@ bool SyncAccount::starting() const
 void SyncAccount::failStart()
 {
     bool failed = false;
-    {
-        std::lock_guard lock(m_mutex);
+    changeSyncState([&](AppStateData& data) {
         if (m_status == SyncStatus::turningOn) {
             m_status = SyncStatus::off;
+            cloud_state::setStatus(data, SyncStatus::off);
             failed = true;
         }
-    }
+    });
     if (failed) {
+        m_appState.saveData();
         m_post(notifications::kSyncStatus, {{"error", true}});
     }
 }
@@ -369,6 +384,8 @@ void SyncAccount::processQueueEnd(CloudError outcome)
         }
     }
     changeSyncState([this](AppStateData& data) {
+        // A failed turn-on or turn-off is stored with what it came to.
+        cloud_state::setStatus(data, m_status);
         cloud_state::setTokens(data, m_committedTokens);
         cloud_state::setTimestamp(data, platform::currentTimestamp());
     });

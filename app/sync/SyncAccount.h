@@ -92,7 +92,9 @@ public:
     void checkAccount();
     // An answer with an error changes nothing. The status is kept; with sync
     // on, an account that is not available switches sync off, an available
-    // one has its user fetched.
+    // one has its user fetched. The first answer of a process that started
+    // with a turn-on under way (the one before ended in its midst) begins the
+    // turn-on again, or fails it when the account is not available.
     void processAccountStatus(platform::ck::AccountStatus accountStatus,
                               const std::optional<platform::ck::Error>& error);
     // An answer with an error changes nothing. No stored user: it is stored
@@ -108,7 +110,8 @@ public:
     // synchronously.
     void checkNetworkStatus(bool connection);
 
-    // The turn-on: status turningOn, then the zone "DataZone" is saved.
+    // The turn-on: status turningOn, stored at once, then the zone
+    // "DataZone" is saved.
     void start();
     // The turn-on's steps, each on the previous one's answer; a turn-on that
     // a stop overtook (the status is no longer turningOn) goes no further, and a
@@ -146,7 +149,8 @@ public:
     // (processSyncStatus) and clears the push flag; any other outcome fails a
     // pending turn-on or turn-off (updateSyncStatus NO and "syncStatus"
     // {"error": YES}), and CloudError::userDeletedZone posts "syncStop". Then
-    // the committed tokens and the time go into the state, which is saved.
+    // the status, the committed tokens and the time go into the state, which
+    // is saved.
     void processQueueEnd(CloudError outcome);
 
     // Journals every profile and custom rule of the store as a save, in one
@@ -189,6 +193,9 @@ private:
     std::atomic<bool> m_turnOnJournalled = false;
     std::atomic<std::int64_t> m_accountStatus = 0;
     std::atomic<SyncStatus> m_status;
+    // The process started with a turn-on stored as under way: the previous
+    // one ended before its first pass did. Taken by the first account check.
+    std::atomic<bool> m_turnOnCutShort;
 
     mutable std::mutex m_mutex;
     SyncTokens m_committedTokens;

@@ -45,6 +45,7 @@ SyncPassRunner::SyncPassRunner(Links links)
     , m_scheduler(links.scheduler)
     , m_guard(links.guard)
     , m_post(links.post)
+    , m_check(std::move(links.check))
 {
 }
 
@@ -65,6 +66,9 @@ void SyncPassRunner::runPass(const SyncPassPtr& pass)
 void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
                                    const std::optional<platform::ck::Error>& error)
 {
+    if (endedByStoreFailure(pass)) {
+        return;
+    }
     if (!error) {
         if (!sent && !pass->fetch) {
             m_scheduler.endPass(pass);
@@ -106,6 +110,9 @@ void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
 void SyncPassRunner::processFetch(const SyncPassPtr& pass,
                                   const std::optional<platform::ck::Error>& error)
 {
+    if (endedByStoreFailure(pass)) {
+        return;
+    }
     if (error) {
         pass->outcome = m_account.classifyAndRaiseFlags(*error);
         if (pass->outcome == CloudError::tokenExpired) {
@@ -119,6 +126,9 @@ void SyncPassRunner::processFetch(const SyncPassPtr& pass,
 void SyncPassRunner::processConflictFetch(const SyncPassPtr& pass,
                                           const std::optional<platform::ck::Error>& error)
 {
+    if (endedByStoreFailure(pass)) {
+        return;
+    }
     if (error) {
         clearAllTokens(pass);
         reRequest(pass);
@@ -139,11 +149,25 @@ void SyncPassRunner::clearAllTokens(const SyncPassPtr& pass)
     m_account.commitTokens(SyncTokens());
 }
 
-platform::ck::Error SyncPassRunner::storeFailure(const std::string& reason,
+platform::ck::Error SyncPassRunner::storeFailure(SyncPassContext& pass, const std::string& reason,
                                                  const std::string& detail)
 {
     platform::generalLog().error("Sync: " + reason + detail);
+    pass.outcome = CloudError::localFailure;
     return platform::ck::Error::make(platform::ck::ErrorCode::internalError, reason);
+}
+
+bool SyncPassRunner::endedByStoreFailure(const SyncPassPtr& pass)
+{
+    if (pass->outcome != CloudError::localFailure) {
+        return false;
+    }
+    // A busy or full disk is no reason to wait for the network: the next
+    // pass tries again soon, and the cloud's flags stay as they are.
+    m_scheduler.raiseRateDelay(kStoreFailureRetrySeconds);
+    reRequest(pass);
+    m_scheduler.endPass(pass);
+    return true;
 }
 
 std::int64_t SyncPassRunner::batchSize() const

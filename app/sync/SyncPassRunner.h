@@ -9,6 +9,7 @@
 #include "app/sync/SyncPassContext.h"
 #include "app/sync/SyncPassScheduler.h"
 #include "app/sync/SyncPoster.h"
+#include "compiler/RuleChecker.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 
@@ -46,6 +47,9 @@ public:
     // not mend (unknown item, invalid arguments, zone not found, or limit
     // exceeded at batch size 1).
     static constexpr std::int64_t kFailureLimit = 5;
+    // Seconds a pass that a local store failed waits, besides the usual
+    // delay, before the next one tries again.
+    static constexpr double kStoreFailureRetrySeconds = 10;
 
     // What the runner works on; all of it must outlive it.
     struct Links {
@@ -59,6 +63,8 @@ public:
         SyncPassScheduler& scheduler;
         const OwnerGuard& guard;
         const SyncPoster& post;
+        // Judges the custom rules that arrive.
+        RuleChecker check;
     };
     explicit SyncPassRunner(Links links);
     SyncPassRunner(const SyncPassRunner&) = delete;
@@ -71,7 +77,9 @@ public:
     // and asks again; CloudError::limitExceeded halves the batch and asks
     // again (at batch size 1 the pass ends as CloudError::other);
     // CloudError::tokenExpired after an ordinary fetch, or any error of a
-    // conflict fetch, clears all tokens and asks again.
+    // conflict fetch, clears all tokens and asks again. A store of this
+    // machine that fails ends the pass as CloudError::localFailure, without a
+    // failure flag, and asks again after kStoreFailureRetrySeconds.
     void runPass(const SyncPassPtr& pass);
 
     // The upload of a pass: reads up to batchSize() rows of each kind from
@@ -95,7 +103,10 @@ public:
 
     // Fetch and merge, once per pass that fetches: the changes since the
     // pass's working tokens are merged into the stores, announced with
-    // "syncRules" and cleaned out of the journal (clearLocalData). A fetch
+    // "syncRules" and cleaned out of the journal (clearLocalData). Added and
+    // updated custom rules that the browser cannot use are stored turned off
+    // and named in the announcement ("turnedOffCustomRuleIDs"); while the
+    // browser cannot judge them they are stored as they came (logged). A fetch
     // error with nothing arrived is only classified; changes that arrived
     // before an error are merged first. The completion is called exactly
     // once, as a step of the pass, with the fetch's error or nothing.
@@ -157,10 +168,14 @@ private:
     void reRequest(const SyncPassPtr& pass);
     void clearAllTokens(const SyncPassPtr& pass);
     // The error that ends a pass whose stores could not be read or written
-    // (logged, with `detail`): its change tokens are not kept, so the next
+    // (logged, with `detail`): the pass's outcome becomes
+    // CloudError::localFailure, its change tokens are not kept, and the next
     // pass does its work again.
-    static platform::ck::Error storeFailure(const std::string& reason,
+    static platform::ck::Error storeFailure(SyncPassContext& pass, const std::string& reason,
                                             const std::string& detail = {});
+    // A pass that a store failed ends, and the next one is asked for after
+    // the retry wait; false for any other pass.
+    bool endedByStoreFailure(const SyncPassPtr& pass);
 
     // The upload's refusals counted on the rows read (guarded like the
     // marking); a row at kFailureLimit is dropped.
@@ -186,6 +201,7 @@ private:
     SyncPassScheduler& m_scheduler;
     const OwnerGuard& m_guard;
     const SyncPoster& m_post;
+    const RuleChecker m_check;
 
     mutable std::mutex m_mutex;
     std::int64_t m_batchSize = kBatchSize;

@@ -1,6 +1,7 @@
 // Fetch and merge of a sync pass, the journal clean-up and the resolution
 // of rejected uploads.
 
+#include "app/core/UnusableRules.h"
 #include "app/state/AppState.h"
 #include "app/sync/DataWrapper.h"
 #include "app/sync/IncomingMerge.h"
@@ -52,6 +53,20 @@ std::vector<std::string> identifiersOf(const std::vector<std::shared_ptr<Item>>&
     return identifiers;
 }
 
+// Turns off the arrived rules the browser cannot use; their identifiers.
+std::vector<std::string> turnOffUnusableArrivals(const SWCloudSync& details,
+                                                 const RuleChecker& check)
+{
+    auto arrived = details.addedCustomRules;
+    arrived.insert(arrived.end(), details.updatedCustomRules.begin(),
+                   details.updatedCustomRules.end());
+    std::vector<std::string> identifiers;
+    for (const auto& rule : turnOffUnusableRules(arrived, check)) {
+        identifiers.push_back(rule->ruleID().value_or(""));
+    }
+    return identifiers;
+}
+
 bool nothingArrived(const SyncPassRunner::FetchedChanges& fetched)
 {
     return fetched.incoming.empty() && fetched.deletedBlockerProfileIDs.empty() &&
@@ -84,7 +99,7 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
         pass->mode, storeLookups(m_database, m_cloudDatabase));
     // Unread local items are never taken for none: nothing is written.
     if (!merged) {
-        completion(storeFailure("the local items could not be read for the merge"));
+        completion(storeFailure(*pass, "the local items could not be read for the merge"));
         return;
     }
     auto& changes = *merged;
@@ -95,6 +110,9 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
         details.activeCustomRuleIDs.push_back(rule->ruleID().value_or(""));
     }
     details.activity = pass->activity;
+    // As pasted and imported rules: one the browser refuses would fail
+    // every reload of its profile.
+    details.turnedOffCustomRuleIDs = turnOffUnusableArrivals(details, m_check);
 
     // The changes that could not be stored end the pass as failed: its
     // change tokens are not kept, so the next pass fetches them again.
@@ -109,8 +127,8 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
             return m_dataWrapper.processSyncDetails(details);
         });
     if (!stored) {
-        completion(
-            storeFailure("the fetched changes could not be stored", ": " + stored.message()));
+        completion(storeFailure(*pass, "the fetched changes could not be stored",
+                                ": " + stored.message()));
         return;
     }
     removeJournalRows(changes.staleProfileRows, changes.staleRuleRows);
@@ -122,8 +140,9 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
     clearLocalData(*pass, details);
     // The merge is stored and announced; a resolution that could not read
     // wrote nothing and ends the pass as failed.
-    completion(resolved ? fetched.error
-                        : storeFailure("the local items could not be read for the resolution"));
+    completion(resolved
+                   ? fetched.error
+                   : storeFailure(*pass, "the local items could not be read for the resolution"));
 }
 
 bool SyncPassRunner::settleConflict(const SyncPassContext& pass, const SWCloudSync& details)

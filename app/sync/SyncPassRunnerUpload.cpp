@@ -102,8 +102,8 @@ void SyncPassRunner::syncLocalData(const SyncPassPtr& pass, UploadCompletion com
     // Unread rows are never taken for none, nor records sent without the
     // system fields they have: nothing is sent, the rows go up with a later
     // pass.
-    const auto unread = [&completion] {
-        completion({}, {}, storeFailure("the journal could not be read for the upload"));
+    const auto unread = [&pass, &completion] {
+        completion({}, {}, storeFailure(*pass, "the journal could not be read for the upload"));
     };
     auto readProfileRecords = m_cloudDatabase.getBlockerProfileRecords(limit);
     auto readRuleRecords = m_cloudDatabase.getCustomRuleRecords(limit);

@@ -3,6 +3,7 @@
 #include "HubTestSupport.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/SyncService.h"
+#include "app/core/UnusableRules.h"
 #include "compiler/RuleController.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
@@ -168,6 +169,33 @@ TEST_F(HubSyncTest, AChangeOfAnotherProfileRecompilesOnlyThatOne)
     EXPECT_EQ(compiledRuleCount("p1"), 2);
     EXPECT_TRUE(hubReloadActivity().empty());
     EXPECT_EQ(storedSharedData().profileIDs(), "p2,p1,defaultProfile");
+}
+
+// A synced batch with one rule the browser refuses, which the merge stored
+// turned off: the person is told of it once, and the others compile and
+// apply.
+TEST_F(HubSyncTest, ARefusedSyncedRuleIsNamedInOneAlertAndTheOthersApply)
+{
+    const auto good = rule("good", "p1", 1);
+    const auto refused = rule("refused", "p1", 0);
+    refused->setRuleName("Refused");
+    addCustomRules({good, refused});
+    qm::SWCloudSync info;
+    info.addedCustomRules = {good, refused};
+    info.activeBlockerProfile = m_p1;
+    info.turnedOffCustomRuleIDs = {"refused"};
+
+    postSyncRules(info);
+
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_EQ(alerts.front().messageText, qm::rulesTurnedOffMessage({refused}));
+    EXPECT_EQ(hubReloadActivity(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(compiledRuleCount("p1"), 2) << "the profile's media rule and the good one";
+    const auto applied = appliedList();
+    ASSERT_TRUE(applied);
+    EXPECT_NE(applied->find("tracker"), std::string::npos);
 }
 
 TEST_F(HubSyncTest, UnreadableChangesAreIgnored)

@@ -262,6 +262,58 @@ TEST_F(FetchMergeTest, WithoutAChangedZoneSyncRulesHasNoDeletionKeysAndTheJourna
     EXPECT_EQ(m_local.journalCount(), 0);
 }
 
+// Synced rules are judged as pasted and imported ones: those the browser
+// refuses are stored turned off and named in "syncRules"; the others, and a
+// rule that arrives off, are stored as they came.
+TEST_F(FetchMergeTest, ArrivedRulesTheBrowserRefusesAreStoredTurnedOffAndNamed)
+{
+    int runs = 0;
+    const qm::RuleChecker refusing = [&runs](const std::vector<std::string>& rules) {
+        ++runs;
+        std::vector<std::optional<std::string>> checks;
+        for (const auto& text : rules) {
+            checks.push_back(text.find("refused") != std::string::npos
+                                 ? std::optional<std::string>("Invalid regex")
+                                 : std::nullopt);
+        }
+        return std::optional(checks);
+    };
+    synctest::Installation judged(m_backend, {}, refusing);
+    const auto refusedRule = [](const std::string& ruleID) {
+        auto made = synctest::makeRule(ruleID, "p1");
+        made->setFilter("refused\\b");
+        return made;
+    };
+    auto off = refusedRule("off");
+    off->setActive(0);
+    saveOnServer({synctest::makeRule("good", "p1"), refusedRule("bad"), off});
+    const qmtest::NotificationRecorder recorder({"syncRules"});
+    const auto activeOf = [&](const std::string& ruleID) {
+        const auto stored = judged.database().getCustomRule(ruleID).value();
+        return stored ? stored->active() : -1;
+    };
+
+    ASSERT_EQ(synctest::syncChanges(judged.controller(), synctest::newPass()), std::nullopt);
+    EXPECT_EQ(runs, 1) << "one judgement for the batch";
+    EXPECT_EQ(activeOf("good"), 1);
+    EXPECT_EQ(activeOf("bad"), 0);
+    EXPECT_EQ(activeOf("off"), 0);
+    auto info = qm::SWCloudSync::fromUserInfo(recorder.last("syncRules")->userInfo);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->turnedOffCustomRuleIDs, std::vector<std::string>{"bad"});
+
+    // An update that the browser refuses turns the stored rule off too.
+    auto updated = *serverRecord("good");
+    updated.setObject("filter", std::string("refused\\b"));
+    updated.setObject("modData", qm::currentTimestamp() + 100);
+    ASSERT_FALSE(m_server.modifyRecords(m_other.caller(), {updated}, {}).error);
+    ASSERT_EQ(synctest::syncChanges(judged.controller(), synctest::newPass()), std::nullopt);
+    EXPECT_EQ(activeOf("good"), 0);
+    info = qm::SWCloudSync::fromUserInfo(recorder.last("syncRules")->userInfo);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->turnedOffCustomRuleIDs, std::vector<std::string>{"good"});
+}
+
 TEST_F(FetchMergeTest, AnUpdateFromTheServerDropsTheStaleJournalRowBehindIt)
 {
     EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")}));

@@ -5,6 +5,7 @@
 #include "app/sync/SyncPassScheduler.h"
 
 #include "platform/DelayedDispatch.h"
+#include "platform/GlobalQueue.h"
 #include "platform/MainQueue.h"
 
 #include <atomic>
@@ -184,6 +185,35 @@ TEST_F(SyncPassSchedulerTest, ATimedOutPassEndsAsOtherAndItsLateStepsDoNothing)
     m_scheduler.endPass(pass);
     EXPECT_EQ(ended().size(), 1U) << "a pass ends once";
     EXPECT_EQ(m_scheduler.passesRun(), 1);
+}
+
+TEST_F(SyncPassSchedulerTest, APassTimeOutIsItsOwnAndNeverEndsTheNextPass)
+{
+    ASSERT_TRUE(m_scheduler.admit({}));
+    ASSERT_TRUE(passDelay());
+    ASSERT_TRUE(eventually([&] { return m_scheduler.passesRun() == 1; }));
+    // The first pass's time-out is still armed, due while the second works.
+    m_endAtOnce = false;
+    m_clock.advance(SyncPassScheduler::kPassTimeout / 2);
+    ASSERT_TRUE(m_scheduler.admit({}));
+    ASSERT_TRUE(passDelay());
+    ASSERT_TRUE(eventually([&] { return worked().size() == 2; }));
+    const auto second = worked().back();
+
+    m_clock.advance(SyncPassScheduler::kPassTimeout / 2);
+    // Global turns start in the order queued: once a later one has begun,
+    // the time-out's has too, and it is over once no callback holds the
+    // owner.
+    std::atomic<bool> later = false;
+    platform::globalQueue().async([&] { later = true; });
+    ASSERT_TRUE(eventually([&] { return later && m_owner.use_count() == 1; }));
+    EXPECT_EQ(ended().size(), 1U) << "the first pass's time-out ended the second";
+
+    m_scheduler.duringPass(*second, [&] { m_scheduler.endPass(second); });
+    const auto ends = ended();
+    ASSERT_EQ(ends.size(), 2U);
+    EXPECT_EQ(ends.back().generation, 2U);
+    EXPECT_EQ(ends.back().outcome, CloudError::none);
 }
 
 TEST_F(SyncPassSchedulerTest, AStopWaitsForTheStepInProgressAndEndsThePassWithoutItsHooks)

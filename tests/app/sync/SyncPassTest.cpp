@@ -442,9 +442,10 @@ TEST_F(SyncPassTest, AMergeThatCannotReadTheLocalItemsEndsThePassAndTheNextOneMe
         const qmtest::ScopedStoreFault injected(m_installation.database().fileName(),
                                                 qmtest::FileOperation::read, 3, SQLITE_IOERR_READ);
         const platform::LogCapture log;
+        const auto passes = controller().passesRun();
         request(kFetch);
-        drain();
-        ASSERT_TRUE(waitForPasses(2));
+        ASSERT_TRUE(advanceDelay(0));
+        ASSERT_TRUE(waitForPasses(passes + 1));
         EXPECT_TRUE(injected.struck());
         EXPECT_TRUE(log.contains("Sync: the local items could not be read for the merge"));
     }
@@ -452,13 +453,83 @@ TEST_F(SyncPassTest, AMergeThatCannotReadTheLocalItemsEndsThePassAndTheNextOneMe
     EXPECT_EQ(controller().account().committedTokens(), tokensBefore);
     EXPECT_EQ(m_recorder.count("syncRules"), 1U) << "only the first pass's";
 
-    // As after a failed write, the next check of the network clears the
-    // failure and fetches.
-    controller().account().checkNetworkStatus(true);
+    // No failure flag holds the next pass back: it follows the retry wait.
+    EXPECT_FALSE(controller().account().serverFailure());
     drain();
-    ASSERT_TRUE(waitForPasses(3));
     EXPECT_EQ(names(), (std::vector<std::string>{"Theirs", "Theirs"}));
     EXPECT_NE(controller().account().committedTokens(), tokensBefore);
+}
+
+// A store of this machine that fails inside a pass is no fault of the
+// cloud's: the pass ends as a local failure without a failure flag, and the
+// next pass follows after the short retry wait and does the work.
+TEST_F(SyncPassTest, ALocalStoreFailureEndsThePassAndTheNextOneRetriesSoonWithoutAFlag)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        qmtest::FileOperation operation;
+        // Counted from the pass's start: the journal's first read is the
+        // upload's; the profile store's third read is the merge's look-up of
+        // the local items (after the active profile's and its rules'); its
+        // first write is the merge's.
+        int nth;
+        int sqliteCode;
+    };
+    const std::string data = m_installation.database().fileName();
+    const Case cases[] = {
+        {"read", data, qmtest::FileOperation::read, 3, SQLITE_IOERR_READ},
+        {"write", data + "-journal", qmtest::FileOperation::write, 1, SQLITE_FULL},
+        {"journal", m_installation.journal().fileName(), qmtest::FileOperation::read, 1,
+         SQLITE_IOERR_READ},
+    };
+    synctest::Installation other(m_backend);
+    int index = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ++index;
+        const std::string theirs = "theirs" + std::to_string(index);
+        const auto rule = synctest::makeRule(theirs, "p1");
+        ASSERT_FALSE(m_server
+                         .modifyRecords(other.caller(),
+                                        {*qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save)
+                                              .convertToRecord(kZone)},
+                                        {})
+                         .error);
+        const auto passes = controller().passesRun();
+        // The edit asks for the pass: it uploads the rule, then fetches.
+        addRules("p1", index, 1);
+        ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
+        const auto failed = controller().scheduler().runningPass().lock();
+        ASSERT_TRUE(failed);
+        const auto tokensBefore = controller().account().committedTokens();
+        {
+            const qmtest::ScopedStoreFault injected(testCase.file, testCase.operation, testCase.nth,
+                                                    testCase.sqliteCode);
+            m_clock.advance(failed->delay);
+            ASSERT_TRUE(waitForPasses(passes + 1));
+            EXPECT_TRUE(injected.struck());
+        }
+        EXPECT_EQ(failed->outcome, CloudError::localFailure);
+        EXPECT_FALSE(controller().account().serverFailure());
+        EXPECT_FALSE(controller().account().networkFailure());
+        EXPECT_EQ(controller().account().committedTokens(), tokensBefore);
+        EXPECT_EQ(m_recorder.last("syncPending")->userInfo, kNoUserInfo) << "the same request";
+
+        ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
+        const auto retry = controller().scheduler().runningPass().lock();
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->delay,
+                  qm::SyncPassRunner::kStoreFailureRetrySeconds + qm::kUsualSyncDelay);
+        m_clock.advance(retry->delay);
+        ASSERT_TRUE(waitForPasses(passes + 2));
+        EXPECT_EQ(retry->outcome, CloudError::none);
+        EXPECT_NE(m_installation.database().getCustomRule(theirs).value(), nullptr);
+        EXPECT_NE(controller().account().committedTokens(), tokensBefore);
+        // A rule sent again without its system fields may take one more pass.
+        drain();
+        EXPECT_EQ(m_installation.journalCount(), 0);
+    }
 }
 
 TEST_F(SyncPassTest, OnlyThePassThatDrainsTheQueueSavesTheStateAndResetsTheConflictCounter)

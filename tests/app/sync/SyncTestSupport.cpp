@@ -12,8 +12,16 @@
 
 namespace synctest {
 
+qm::RuleChecker takesEveryRule()
+{
+    return [](const std::vector<std::string>& rules) {
+        return std::optional(std::vector<std::optional<std::string>>(rules.size()));
+    };
+}
+
 Installation::Installation(std::shared_ptr<platform::ck::Backend> backend,
-                           const std::function<void(qm::AppStateData&)>& change)
+                           const std::function<void(qm::AppStateData&)>& change,
+                           qm::RuleChecker check)
     : m_backend(std::move(backend))
 {
     // The state and the stores find their files through the home variable.
@@ -32,6 +40,7 @@ Installation::Installation(std::shared_ptr<platform::ck::Backend> backend,
         std::make_unique<platform::ck::Container>(
             std::string(platform::Bundle::kCloudContainerIdentifier), m_backend, m_home.path()),
         platform::defaultCenter(),
+        std::move(check),
     });
 }
 

@@ -30,13 +30,18 @@ inline constexpr double kNow = 1800000000;
 // The notification of edits waiting for a pass.
 inline const std::string kSyncPending = "syncPending";
 
+// A judge of rules that takes every one, without running the browser.
+qm::RuleChecker takesEveryRule();
+
 // One installation of the program: a home of its own with its state and
 // stores, and a sync controller over the given cloud.
 class Installation {
 public:
-    // `change` edits the new state before the controller reads it.
+    // `change` edits the new state before the controller reads it; `check`
+    // judges the rules that arrive.
     explicit Installation(std::shared_ptr<platform::ck::Backend> backend,
-                          const std::function<void(qm::AppStateData&)>& change = {});
+                          const std::function<void(qm::AppStateData&)>& change = {},
+                          qm::RuleChecker check = takesEveryRule());
     // Stops the passes, then waits until no completion of the controller
     // holds it any more.
     ~Installation();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <signal.h>
 #include <string>
 #include <thread>
 #include <utility>
@@ -279,6 +280,43 @@ TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
         expectSettled(a);
         expectSettled(b);
     }
+}
+
+// A turn-on whose process is killed before its first pass ends goes on at
+// the next start: sync ends on, and the home holds the cloud's data.
+TEST_F(TwoDriversTest, ATurnOnKilledInItsFirstPassCompletesAfterTheRestart)
+{
+    Driver a(m_homeA.path(), cloud());
+    a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});
+    a.ok({{"command", "addRule"}, {"id", "R1"}, {"profile", "P1"}, {"name", "one"}});
+    turnOn(a);
+
+    // B's first pass cannot fetch, so it cannot end before the kill (A's
+    // fetches wait too, until the fault is cleared).
+    admin(cloud(), {"faults", "add", "--code", "4", "--operation", "fetchDatabaseChanges",
+                    "--scope", "hang"});
+    {
+        qmsync::SyncDriverClient killed(QM_SYNC_DRIVER_PROGRAM, m_homeB.path(), cloud());
+        ASSERT_TRUE(killed.started());
+        ASSERT_TRUE(killed.send({{"command", "sync"}, {"on", true}}).contains("ok"));
+        // The whole store is journalled: the first pass is asked for.
+        ASSERT_TRUE(eventually([&] {
+            const auto dump = killed.send({{"command", "dump"}});
+            return dump["status"] == 3 && dump["journal"]["profiles"].is_number() &&
+                   dump["journal"]["profiles"].get<int>() > 0;
+        }));
+        ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
+        EXPECT_FALSE(killed.finish());
+    }
+    admin(cloud(), {"faults", "clear"});
+
+    Driver b(m_homeB.path(), cloud());
+    EXPECT_TRUE(eventually([&] {
+        const auto dump = b.dump();
+        return dump["status"] == 2 && dump["preference"] == 1;
+    })) << b.dump().dump();
+    ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+    EXPECT_TRUE(b.dump()["rules"].contains("R1"));
 }
 
 TEST_F(TwoDriversTest, AZoneTheUserDeletedTurnsSyncOffOnBothSidesUntilTurnedOnAgain)

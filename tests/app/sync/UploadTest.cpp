@@ -186,17 +186,17 @@ TEST_F(UploadTest, AJournalThatCannotBeReadSendsNothingAndFails)
         const auto sentBefore = serverNames("CustomRules");
 
         synctest::UploadResult result;
+        const auto pass = synctest::newPass();
         {
             const qmtest::ScopedStoreFault injected(m_installation.journal().fileName(),
                                                     qmtest::FileOperation::read,
                                                     testCase.failedRead, SQLITE_IOERR_READ);
-            result = synctest::upload(controller(), synctest::newPass());
+            result = synctest::upload(controller(), pass);
             EXPECT_TRUE(injected.struck());
         }
 
         ASSERT_TRUE(result.error);
-        EXPECT_EQ(controller().account().classifyUploadAndRaiseFlags(*result.error),
-                  qm::CloudError::serverFailure);
+        EXPECT_EQ(pass->outcome, qm::CloudError::localFailure);
         EXPECT_TRUE(result.recordsToSave.empty());
         EXPECT_EQ(serverNames("CustomRules"), sentBefore);
         const auto rows = m_installation.journal().getCustomRuleRecords(-1).value();

@@ -395,6 +395,9 @@ TEST_F(SWDataDatabaseTest, AProfilesRulesWithIDsAreThoseOfAllProfilesThatAreItsO
         {"g", "shared", "twice", "a"},
         {"f", "e", "d", "c", "b", "a", "twice", "shared", "g", "missing"},
         {"a", "twice", "b", "shared", "c", "d", "e", "f", "g"},
+        // The start of the profile's own order, picked: fewer identifiers than rules.
+        {"a", "twice", "b"},
+        {"a", "twice", "b", "shared", "c"},
     };
     for (const auto& ruleIDs : cases) {
         auto expected = store.getCustomRulesWithIDs(ruleIDs).value();

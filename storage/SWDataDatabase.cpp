@@ -15,6 +15,28 @@ namespace {
 
 constexpr const char* kDataQueueLabel = "com.kestrelmoor.osx.Quillmere.DataDatabaseQueue";
 
+// Kinds of the items in UnjournalledChanges.
+constexpr int kUnjournalledProfile = 0;
+constexpr int kUnjournalledRule = 1;
+constexpr std::string_view kUnjournalledTable = "UnjournalledChanges";
+constexpr const char* kCreateUnjournalledTable =
+    "CREATE TABLE IF NOT EXISTS UnjournalledChanges "
+    "(kind INTEGER, identifier TEXT, PRIMARY KEY (kind, identifier)) WITHOUT ROWID";
+
+// Runs the statement, with the kind and each identifier, for every item.
+StoreResult writeUnjournalledChanges(SWDatabase& database, std::string_view sql,
+                                     const SWDataDatabase::UnjournalledChanges& changes)
+{
+    const auto writeKind = [&](int kind, const std::vector<std::string>& identifiers) {
+        return runBatch(database, sql, identifiers,
+                        [kind](ParameterBinder& binder, const std::string& identifier) {
+                            binder.integer(kind).text(identifier);
+                        });
+    };
+    return allOf([&] { return writeKind(kUnjournalledProfile, changes.blockerProfileIDs); },
+                 [&] { return writeKind(kUnjournalledRule, changes.ruleIDs); });
+}
+
 // Column positions of the profile rows read with "SELECT *".
 constexpr int kProfileSettingsColumn = 1;
 constexpr int kProfileAddDateColumn = 14;
@@ -128,10 +150,22 @@ SWDataDatabase::SWDataDatabase()
 bool SWDataDatabase::checkTables()
 {
     if (tableExists("BlockerProfiles") && tableExists("CustomRules")) {
+        if (!tableExists(kUnjournalledTable)) {
+            addUnjournalledTable();
+        }
         return true;
     }
     databaseLog().error("Checking " + fileName() + " tables and data failed");
     return false;
+}
+
+void SWDataDatabase::addUnjournalledTable()
+{
+    const auto added = queue().sync([&] { return runStatement(*this, kCreateUnjournalledTable); });
+    if (!added) {
+        databaseLog().error("Database " + fileName() + " could not add " +
+                            std::string(kUnjournalledTable) + ": " + added.message());
+    }
 }
 
 StoreResult SWDataDatabase::processMigration()
@@ -201,11 +235,14 @@ SWDataDatabase::getBlockerProfile(std::string_view blockerProfileID)
 std::optional<std::vector<BlockerProfilePtr>>
 SWDataDatabase::getBlockerProfilesWithIDs(const std::vector<std::string>& blockerProfileIDs)
 {
-    return queue().sync([&] {
-        return readRowsForIdentifiers(*this,
-                                      "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
-                                      blockerProfileIDs, blockerProfileFromRow);
-    });
+    return queue().sync([&] { return getBlockerProfilesWithIDsInTurn(blockerProfileIDs); });
+}
+
+std::optional<std::vector<BlockerProfilePtr>>
+SWDataDatabase::getBlockerProfilesWithIDsInTurn(const std::vector<std::string>& blockerProfileIDs)
+{
+    return readRowsForIdentifiers(*this, "SELECT * FROM BlockerProfiles WHERE blockerProfileID=?",
+                                  blockerProfileIDs, blockerProfileFromRow);
 }
 
 std::optional<BlockerProfilePtr>
@@ -352,10 +389,14 @@ std::optional<CustomRulePtr> SWDataDatabase::getCustomRule(std::string_view rule
 std::optional<std::vector<CustomRulePtr>>
 SWDataDatabase::getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs)
 {
-    return queue().sync([&] {
-        return readRowsForIdentifiers(*this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
-                                      customRuleFromRow);
-    });
+    return queue().sync([&] { return getCustomRulesWithIDsInTurn(ruleIDs); });
+}
+
+std::optional<std::vector<CustomRulePtr>>
+SWDataDatabase::getCustomRulesWithIDsInTurn(const std::vector<std::string>& ruleIDs)
+{
+    return readRowsForIdentifiers(*this, selectCustomRules("WHERE ruleID=?"), ruleIDs,
+                                  customRuleFromRow);
 }
 
 std::vector<CustomRulePtr>
@@ -457,6 +498,40 @@ StoreResult SWDataDatabase::removeCustomRulesByBlockerProfileIDs(
 {
     return removeByIdentifier(*this, "DELETE FROM CustomRules WHERE blockerProfileID=?",
                               blockerProfileIDs);
+}
+
+StoreResult SWDataDatabase::addUnjournalledChanges(const UnjournalledChanges& changes)
+{
+    return writeUnjournalledChanges(*this, "INSERT OR IGNORE INTO UnjournalledChanges VALUES (?,?)",
+                                    changes);
+}
+
+StoreResult SWDataDatabase::removeUnjournalledChanges(const UnjournalledChanges& changes)
+{
+    return writeUnjournalledChanges(
+        *this, "DELETE FROM UnjournalledChanges WHERE kind=? AND identifier=?", changes);
+}
+
+std::optional<SWDataDatabase::UnjournalledChanges> SWDataDatabase::getUnjournalledChangesInTurn()
+{
+    struct Item {
+        int kind;
+        std::string identifier;
+    };
+    auto items =
+        readRows(*this, "SELECT kind, identifier FROM UnjournalledChanges", kNoParameters,
+                 [](sqlite3_stmt* statement) {
+                     return Item{sqlite3_column_int(statement, 0), columnText(statement, 1)};
+                 });
+    if (!items) {
+        return std::nullopt;
+    }
+    UnjournalledChanges changes;
+    for (auto& item : *items) {
+        (item.kind == kUnjournalledProfile ? changes.blockerProfileIDs : changes.ruleIDs)
+            .push_back(std::move(item.identifier));
+    }
+    return changes;
 }
 
 } // namespace qm

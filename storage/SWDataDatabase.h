@@ -14,7 +14,9 @@ namespace qm {
 
 // The store of the user's profiles and custom rules: the file "data" in
 // Documents/.Data, tables BlockerProfiles and CustomRules. Lists are new
-// objects, newest addDate first.
+// objects, newest addDate first. The table UnjournalledChanges names the
+// profiles and rules whose changes were committed while sync was on but
+// whose journal records may not be (see SWDataWrapper).
 //
 // Queries and the migration run synchronously on queue() and must not be
 // called from inside it. Batch writes and the *InTurn reads run on the
@@ -34,6 +36,8 @@ public:
     // Opens (or makes from the template) Documents/.Data/data.
     SWDataDatabase();
 
+    // A file of an earlier version without UnjournalledChanges gets it; when
+    // that fails (logged) the store is kept, and its journalled edits fail.
     bool checkTables() override;
     // Adds smBanner and smBannerHide to a BlockerProfiles table without them.
     // A column that is already there is passed over; both are tried, and the
@@ -59,6 +63,9 @@ public:
     // when the store cannot be read (logged), never taken for "no profiles".
     std::optional<std::vector<BlockerProfilePtr>>
     getBlockerProfilesWithIDs(const std::vector<std::string>& blockerProfileIDs);
+    // getBlockerProfilesWithIDs() for a caller that holds queue().
+    std::optional<std::vector<BlockerProfilePtr>>
+    getBlockerProfilesWithIDsInTurn(const std::vector<std::string>& blockerProfileIDs);
     // The first profile with active 1 that the store gives (in no order asked
     // for); null when there is none.
     BlockerProfilePtr getActiveBlockerProfile();
@@ -98,6 +105,9 @@ public:
     // store cannot be read (logged), never taken for "no rules".
     std::optional<std::vector<CustomRulePtr>>
     getCustomRulesWithIDs(const std::vector<std::string>& ruleIDs);
+    // getCustomRulesWithIDs() for a caller that holds queue().
+    std::optional<std::vector<CustomRulePtr>>
+    getCustomRulesWithIDsInTurn(const std::vector<std::string>& ruleIDs);
     // The stored rules of these identifiers in the profile, for a list that
     // shows what it finds: each rule once, in the order of its identifier's
     // first place; a read that fails ends the rules quietly. When the
@@ -122,9 +132,26 @@ public:
     StoreResult
     removeCustomRulesByBlockerProfileIDs(const std::vector<std::string>& blockerProfileIDs);
 
+    // The items of changes not known to be journalled, each once.
+    struct UnjournalledChanges {
+        std::vector<std::string> blockerProfileIDs;
+        std::vector<std::string> ruleIDs;
+
+        bool empty() const { return blockerProfileIDs.empty() && ruleIDs.empty(); }
+    };
+    // Batch writes: an item already named stays named once.
+    StoreResult addUnjournalledChanges(const UnjournalledChanges& changes);
+    StoreResult removeUnjournalledChanges(const UnjournalledChanges& changes);
+    // For a caller that holds queue(); nothing when the table cannot be read.
+    std::optional<UnjournalledChanges> getUnjournalledChangesInTurn();
+
     // Row readers: a new record from the row the statement is on.
     static BlockerProfilePtr blockerProfileFromRow(sqlite3_stmt* statement);
     static CustomRulePtr customRuleFromRow(sqlite3_stmt* statement);
+
+private:
+    // Makes UnjournalledChanges on queue(); a failure is logged.
+    void addUnjournalledTable();
 };
 
 } // namespace qm

@@ -4,32 +4,18 @@
 #include "platform/NotificationCenter.h"
 #include "storage/StoreStatements.h"
 
+#include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 namespace qm {
 namespace {
 
 // A turn on a store: one block on its queue running `writes` in one
-// transaction (rolled back when they fail), then, once it committed,
-// `afterCommit` while the queue is still held. A failed write or commit ends
-// the turn with its error and nothing after it runs; otherwise the turn ends
-// with afterCommit's result.
-template <typename Writes, typename AfterCommit>
-StoreResult transactionTurn(SWDatabase& database, const Writes& writes,
-                            const AfterCommit& afterCommit)
-{
-    return database.queue().sync([&] {
-        auto committed = runTransaction(database, writes);
-        if (!committed) {
-            return committed;
-        }
-        return afterCommit();
-    });
-}
-
+// transaction (rolled back when they fail).
 template <typename Writes> StoreResult transactionTurn(SWDatabase& database, const Writes& writes)
 {
-    return transactionTurn(database, writes, [] { return StoreResult(); });
+    return database.queue().sync([&] { return runTransaction(database, writes); });
 }
 
 // A turn on the search store whose rows follow a commit of the profile
@@ -69,7 +55,33 @@ StoreResult replaceSearchRows(SWSearchDatabase& search, std::string_view blocker
     return replaced;
 }
 
+template <typename Items, typename Identifier>
+void appendIdentifiers(std::vector<std::string>& identifiers, const Items& items,
+                       const Identifier& identifier)
+{
+    identifiers.reserve(identifiers.size() + items.size());
+    for (const auto& item : items) {
+        identifiers.push_back(identifier(*item).value_or(""));
+    }
+}
+
 } // namespace
+
+void SWDataWrapper::EditJournal::addProfiles(const std::vector<BlockerProfilePtr>& profiles)
+{
+    if (on) {
+        appendIdentifiers(items.blockerProfileIDs, profiles,
+                          [](const BlockerProfile& profile) { return profile.blockerProfileID(); });
+    }
+}
+
+void SWDataWrapper::EditJournal::addRules(const std::vector<CustomRulePtr>& rules)
+{
+    if (on) {
+        appendIdentifiers(items.ruleIDs, rules,
+                          [](const CustomRule& rule) { return rule.ruleID(); });
+    }
+}
 
 SWDataWrapper::SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataDatabase,
                              SWCloudDatabase& cloudDatabase, SWSearchDatabase& searchDatabase)
@@ -81,12 +93,53 @@ SWDataWrapper::SWDataWrapper(const SyncSwitch& syncSwitch, SWDataDatabase& dataD
 {
 }
 
+template <typename Writes, typename AfterCommit>
+StoreResult SWDataWrapper::editTurn(const Writes& writes, const AfterCommit& afterCommit)
+{
+    return m_dataDatabase.queue().sync([&] { return editInTurn(writes, afterCommit); });
+}
+
+template <typename Writes, typename AfterCommit>
+StoreResult SWDataWrapper::editInTurn(const Writes& writes, const AfterCommit& afterCommit)
+{
+    EditJournal edit{m_syncSwitch.checkCloudStatus()};
+    auto committed = runTransaction(m_dataDatabase, [&] {
+        return allOf([&] { return writes(edit); },
+                     [&] {
+                         return edit.on ? m_dataDatabase.addUnjournalledChanges(edit.items)
+                                        : StoreResult();
+                     });
+    });
+    if (!committed) {
+        return committed;
+    }
+    auto followed = afterCommit(edit);
+    if (followed && edit.on) {
+        unmarkJournalled(edit.items);
+    }
+    return followed;
+}
+
+void SWDataWrapper::unmarkJournalled(const SWDataDatabase::UnjournalledChanges& items)
+{
+    // Marks left are journalled again at the next start, which changes nothing.
+    const auto unmarked = runTransaction(
+        m_dataDatabase, [&] { return m_dataDatabase.removeUnjournalledChanges(items); });
+    if (!unmarked) {
+        platform::generalLog().error("Journalled changes could not be unmarked: " +
+                                     unmarked.message());
+    }
+}
+
 StoreResult SWDataWrapper::addBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles)
 {
-    return transactionTurn(
-        m_dataDatabase, [&] { return m_dataDatabase.addBlockerProfiles(profiles, false); },
-        [&] {
-            return journal([&](SyncJournalWriter& writer) {
+    return editTurn(
+        [&](EditJournal& edit) {
+            edit.addProfiles(profiles);
+            return m_dataDatabase.addBlockerProfiles(profiles, false);
+        },
+        [&](const EditJournal& edit) {
+            return journal(edit, [&](SyncJournalWriter& writer) {
                 return writer.journalBlockerProfiles(profiles, SyncRecordOperation::save);
             });
         });
@@ -95,10 +148,13 @@ StoreResult SWDataWrapper::addBlockerProfilesDetails(const std::vector<BlockerPr
 StoreResult
 SWDataWrapper::updateBlockerProfilesDetails(const std::vector<BlockerProfilePtr>& profiles)
 {
-    return transactionTurn(
-        m_dataDatabase, [&] { return m_dataDatabase.updateBlockerProfiles(profiles, false); },
-        [&] {
-            return journal([&](SyncJournalWriter& writer) {
+    return editTurn(
+        [&](EditJournal& edit) {
+            edit.addProfiles(profiles);
+            return m_dataDatabase.updateBlockerProfiles(profiles, false);
+        },
+        [&](const EditJournal& edit) {
+            return journal(edit, [&](SyncJournalWriter& writer) {
                 return writer.journalBlockerProfiles(profiles, SyncRecordOperation::save);
             });
         });
@@ -109,23 +165,21 @@ SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& bloc
 {
     // The rules go by their profile in the transaction that removes it, so a
     // rule added meanwhile is not left without its profile; their identifiers
-    // are read in the same turn, and only for the sync journal (asked inside
-    // the turn, as the journal itself asks).
-    std::vector<std::string> ruleIDs;
+    // are read in the same turn, and only for the sync journal.
     const auto unfinished = m_searchDatabase.markUnfinished();
-    return transactionTurn(
-        m_dataDatabase,
-        [&] {
-            const bool journalled = m_syncSwitch.checkCloudStatus();
+    return editTurn(
+        [&](EditJournal& edit) {
             for (const auto& blockerProfileID : blockerProfileIDs) {
-                if (journalled) {
+                if (edit.on) {
                     // Rules whose deletion cannot be journalled are not deleted.
                     auto ids = m_dataDatabase.getCustomRuleIDsInTurn(blockerProfileID);
                     if (!ids) {
                         return StoreResult::readFailed();
                     }
-                    ruleIDs.insert(ruleIDs.end(), std::make_move_iterator(ids->begin()),
-                                   std::make_move_iterator(ids->end()));
+                    edit.items.ruleIDs.insert(edit.items.ruleIDs.end(),
+                                              std::make_move_iterator(ids->begin()),
+                                              std::make_move_iterator(ids->end()));
+                    edit.items.blockerProfileIDs.push_back(blockerProfileID);
                 }
                 if (auto removed = m_dataDatabase.removeBlockerProfile(blockerProfileID);
                     !removed) {
@@ -134,16 +188,42 @@ SWDataWrapper::removeBlockerProfilesDetails(const std::vector<std::string>& bloc
             }
             return m_dataDatabase.removeCustomRulesByBlockerProfileIDs(blockerProfileIDs);
         },
-        [&] {
+        [&](const EditJournal& edit) {
             m_searchDatabase.writeBehind([&search = m_searchDatabase, blockerProfileIDs] {
                 return search.removeCustomRulesSearchByBlockerProfileIDs(blockerProfileIDs);
             });
-            return firstFailure(journal([&](SyncJournalWriter& writer) {
-                                    return writer.journalBlockerProfileDeletions(blockerProfileIDs);
-                                }),
-                                journal([&](SyncJournalWriter& writer) {
-                                    return writer.journalCustomRuleDeletions(ruleIDs);
+            return firstFailure(journal(edit,
+                                        [&](SyncJournalWriter& writer) {
+                                            return writer.journalBlockerProfileDeletions(
+                                                edit.items.blockerProfileIDs);
+                                        }),
+                                journal(edit, [&](SyncJournalWriter& writer) {
+                                    return writer.journalCustomRuleDeletions(edit.items.ruleIDs);
                                 }));
+        });
+}
+
+StoreResult
+SWDataWrapper::addBlockerProfileWithCustomRulesDetails(const BlockerProfilePtr& profile,
+                                                       const std::vector<CustomRulePtr>& rules)
+{
+    auto rows = searchRowsInInsertOrder(rules);
+    const auto unfinished = m_searchDatabase.markUnfinished();
+    return editTurn(
+        [&](EditJournal& edit) {
+            edit.addProfiles({profile});
+            edit.addRules(rules);
+            return allOf([&] { return m_dataDatabase.addBlockerProfiles({profile}, false); },
+                         [&] { return insertCustomRules(rules); });
+        },
+        [&](const EditJournal& edit) {
+            return eachOf(
+                [&] {
+                    return journal(edit, [&](SyncJournalWriter& writer) {
+                        return writer.journalBlockerProfiles({profile}, SyncRecordOperation::save);
+                    });
+                },
+                [&] { return indexAddedCustomRules(edit, rules, std::move(rows)); });
         });
 }
 
@@ -151,17 +231,25 @@ StoreResult SWDataWrapper::addCustomRulesDetails(const std::vector<CustomRulePtr
 {
     auto rows = searchRowsInInsertOrder(rules);
     const auto unfinished = m_searchDatabase.markUnfinished();
-    return transactionTurn(
-        m_dataDatabase, [&] { return insertCustomRules(rules); },
-        [&] { return indexAddedCustomRules(rules, std::move(rows)); });
+    return editTurn(
+        [&](EditJournal& edit) {
+            edit.addRules(rules);
+            return insertCustomRules(rules);
+        },
+        [&](const EditJournal& edit) {
+            return indexAddedCustomRules(edit, rules, std::move(rows));
+        });
 }
 
 StoreResult SWDataWrapper::updateCustomRulesDetails(const std::vector<CustomRulePtr>& rules)
 {
     const auto unfinished = m_searchDatabase.markUnfinished();
-    return transactionTurn(
-        m_dataDatabase, [&] { return m_dataDatabase.updateCustomRules(rules, false); },
-        [&] { return indexUpdatedCustomRules(rules); });
+    return editTurn(
+        [&](EditJournal& edit) {
+            edit.addRules(rules);
+            return m_dataDatabase.updateCustomRules(rules, false);
+        },
+        [&](const EditJournal& edit) { return indexUpdatedCustomRules(edit, rules); });
 }
 
 StoreResult SWDataWrapper::changeCustomRulesDetails(
@@ -173,21 +261,25 @@ StoreResult SWDataWrapper::changeCustomRulesDetails(
         if (!changes) {
             return StoreResult();
         }
-        auto committed = runTransaction(m_dataDatabase, [&] {
-            return allOf([&] { return insertCustomRules(changes->added); },
-                         [&] { return m_dataDatabase.updateCustomRules(changes->updated, false); });
-        });
-        if (!committed) {
-            return committed;
-        }
-        StoreResult indexed;
-        if (!changes->added.empty()) {
-            indexed = indexHandedOverCustomRules(changes->added);
-        }
-        if (!changes->updated.empty()) {
-            indexed = firstFailure(indexed, indexUpdatedCustomRules(changes->updated));
-        }
-        return indexed;
+        return editInTurn(
+            [&](EditJournal& edit) {
+                edit.addRules(changes->added);
+                edit.addRules(changes->updated);
+                return allOf(
+                    [&] { return insertCustomRules(changes->added); },
+                    [&] { return m_dataDatabase.updateCustomRules(changes->updated, false); });
+            },
+            [&](const EditJournal& edit) {
+                StoreResult indexed;
+                if (!changes->added.empty()) {
+                    indexed = indexHandedOverCustomRules(edit, changes->added);
+                }
+                if (!changes->updated.empty()) {
+                    indexed =
+                        firstFailure(indexed, indexUpdatedCustomRules(edit, changes->updated));
+                }
+                return indexed;
+            });
     });
 }
 
@@ -207,7 +299,8 @@ SWDataWrapper::searchRowsInInsertOrder(const std::vector<CustomRulePtr>& rules)
     return CustomRuleSearch::initWithCustomRules(inInsertOrder(rules));
 }
 
-StoreResult SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
+StoreResult SWDataWrapper::indexAddedCustomRules(const EditJournal& edit,
+                                                 const std::vector<CustomRulePtr>& rules,
                                                  std::vector<CustomRuleSearch> rows)
 {
     StoreResult indexed;
@@ -219,28 +312,31 @@ StoreResult SWDataWrapper::indexAddedCustomRules(const std::vector<CustomRulePtr
             return search.addCustomRulesSearch(rows);
         });
     }
-    return firstFailure(indexed, journalSavedCustomRules(rules));
+    return firstFailure(indexed, journalSavedCustomRules(edit, rules));
 }
 
-StoreResult SWDataWrapper::indexHandedOverCustomRules(const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::indexHandedOverCustomRules(const EditJournal& edit,
+                                                      const std::vector<CustomRulePtr>& rules)
 {
     if (rules.size() <= kSearchUpdateLimit) {
-        return indexAddedCustomRules(rules, searchRowsInInsertOrder(rules));
+        return indexAddedCustomRules(edit, rules, searchRowsInInsertOrder(rules));
     }
     m_searchDatabase.writeBehind([&search = m_searchDatabase, rules] {
         return search.addCustomRulesSearch(searchRowsInInsertOrder(rules));
     });
-    return journalSavedCustomRules(rules);
+    return journalSavedCustomRules(edit, rules);
 }
 
-StoreResult SWDataWrapper::journalSavedCustomRules(const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::journalSavedCustomRules(const EditJournal& edit,
+                                                   const std::vector<CustomRulePtr>& rules)
 {
-    return journal([&](SyncJournalWriter& writer) {
+    return journal(edit, [&](SyncJournalWriter& writer) {
         return writer.journalCustomRules(rules, SyncRecordOperation::save);
     });
 }
 
-StoreResult SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules)
+StoreResult SWDataWrapper::indexUpdatedCustomRules(const EditJournal& edit,
+                                                   const std::vector<CustomRulePtr>& rules)
 {
     StoreResult indexed;
     if (rules.size() <= kSearchUpdateLimit) {
@@ -266,22 +362,99 @@ StoreResult SWDataWrapper::indexUpdatedCustomRules(const std::vector<CustomRuleP
             });
         }
     }
-    return firstFailure(indexed, journalSavedCustomRules(rules));
+    return firstFailure(indexed, journalSavedCustomRules(edit, rules));
 }
 
 StoreResult SWDataWrapper::removeCustomRulesDetails(const std::vector<std::string>& ruleIDs)
 {
     const auto unfinished = m_searchDatabase.markUnfinished();
-    return transactionTurn(
-        m_dataDatabase, [&] { return m_dataDatabase.removeCustomRules(ruleIDs); },
-        [&] {
+    return editTurn(
+        [&](EditJournal& edit) {
+            if (edit.on) {
+                edit.items.ruleIDs = ruleIDs;
+            }
+            return m_dataDatabase.removeCustomRules(ruleIDs);
+        },
+        [&](const EditJournal& edit) {
             return firstFailure(
                 searchWriteTurn(
                     m_searchDatabase, SWSearchDatabase::kRemovalFailed,
                     [&] { return m_searchDatabase.removeSpecificCustomRulesSearch(ruleIDs); }),
-                journal([&](SyncJournalWriter& writer) {
+                journal(edit, [&](SyncJournalWriter& writer) {
                     return writer.journalCustomRuleDeletions(ruleIDs);
                 }));
+        });
+}
+
+StoreResult SWDataWrapper::journalUnjournalledChanges()
+{
+    return m_dataDatabase.queue().sync([&] {
+        const auto marked = m_dataDatabase.getUnjournalledChangesInTurn();
+        if (!marked) {
+            return StoreResult::readFailed();
+        }
+        if (marked->empty()) {
+            return StoreResult();
+        }
+        // While sync is off its turn-on journals the whole store.
+        if (m_syncSwitch.checkCloudStatus()) {
+            if (auto journalled = journalCurrentItems(*marked); !journalled) {
+                return journalled;
+            }
+            postSyncPending();
+        }
+        return runTransaction(m_dataDatabase,
+                              [&] { return m_dataDatabase.removeUnjournalledChanges(*marked); });
+    });
+}
+
+StoreResult SWDataWrapper::journalCurrentItems(const SWDataDatabase::UnjournalledChanges& items)
+{
+    const auto profiles = m_dataDatabase.getBlockerProfilesWithIDsInTurn(items.blockerProfileIDs);
+    const auto rules = m_dataDatabase.getCustomRulesWithIDsInTurn(items.ruleIDs);
+    if (!profiles || !rules) {
+        return StoreResult::readFailed();
+    }
+    // An item no longer stored was deleted.
+    const auto missing = [](const std::vector<std::string>& identifiers, const auto& found,
+                            const auto& identifier) {
+        std::unordered_set<std::string> stored;
+        for (const auto& item : found) {
+            stored.insert(identifier(*item).value_or(""));
+        }
+        std::vector<std::string> deleted;
+        std::copy_if(identifiers.begin(), identifiers.end(), std::back_inserter(deleted),
+                     [&](const std::string& id) { return !stored.contains(id); });
+        return deleted;
+    };
+    const auto deletedProfiles =
+        missing(items.blockerProfileIDs, *profiles,
+                [](const BlockerProfile& profile) { return profile.blockerProfileID(); });
+    const auto deletedRules =
+        missing(items.ruleIDs, *rules, [](const CustomRule& rule) { return rule.ruleID(); });
+    const auto unlessEmpty = [](const auto& list, const auto& write) {
+        return list.empty() ? StoreResult() : write();
+    };
+    return allOf(
+        [&] {
+            return unlessEmpty(*profiles, [&] {
+                return m_journalWriter.journalBlockerProfiles(*profiles, SyncRecordOperation::save);
+            });
+        },
+        [&] {
+            return unlessEmpty(deletedProfiles, [&] {
+                return m_journalWriter.journalBlockerProfileDeletions(deletedProfiles);
+            });
+        },
+        [&] {
+            return unlessEmpty(*rules, [&] {
+                return m_journalWriter.journalCustomRules(*rules, SyncRecordOperation::save);
+            });
+        },
+        [&] {
+            return unlessEmpty(deletedRules, [&] {
+                return m_journalWriter.journalCustomRuleDeletions(deletedRules);
+            });
         });
 }
 
@@ -376,9 +549,10 @@ StoreResult SWDataWrapper::updateRecordProcessingDetails(
     });
 }
 
-template <typename Journaling> StoreResult SWDataWrapper::journal(const Journaling& journaling)
+template <typename Journaling>
+StoreResult SWDataWrapper::journal(const EditJournal& edit, const Journaling& journaling)
 {
-    if (!m_syncSwitch.checkCloudStatus()) {
+    if (!edit.on) {
         return {};
     }
     auto journaled = journaling(m_journalWriter);

@@ -31,6 +31,12 @@ namespace qm {
 // it (search rows, journal) runs. Search rows written behind the turn report
 // their failures to the log only.
 //
+// The journal is as durable as the edit: while sync is on, the edit's
+// transaction also names its profiles and rules in the profile store's
+// UnjournalledChanges, and once their journal records committed they are
+// unmarked. journalUnjournalledChanges() (at the start) journals what a
+// process killed in between, or a journal write that failed, left marked.
+//
 // Stores are used in turns (one synchronous block on a store's queue, with
 // the writes in one transaction): the profile store's turn is the outer one,
 // and the search and journal turns are taken inside it or alone, never
@@ -62,6 +68,11 @@ public:
     // journals the deletion of each (profiles first, then their rules).
     StoreResult removeBlockerProfilesDetails(const std::vector<std::string>& blockerProfileIDs);
 
+    // The profile and its rules in one transaction: a copy is stored whole
+    // or not at all. Search rows and journal as the two calls above.
+    StoreResult addBlockerProfileWithCustomRulesDetails(const BlockerProfilePtr& profile,
+                                                        const std::vector<CustomRulePtr>& rules);
+
     // Rules are inserted in reverse order, so the first of the list gets the
     // latest addDate and lists first.
     StoreResult addCustomRulesDetails(const std::vector<CustomRulePtr>& rules);
@@ -86,6 +97,12 @@ public:
     // Rebuilds the search rows of the profile from its stored rules.
     StoreResult addCurrentCustomRulesSearch(std::string_view blockerProfileID);
 
+    // Journals the current state of the items left marked by an earlier
+    // process (a stored item is saved, a missing one deleted), posts
+    // "syncPending" and unmarks them; while sync is off it only unmarks them
+    // (turning sync on journals the whole store). A failure keeps the marks.
+    StoreResult journalUnjournalledChanges();
+
     // Journal maintenance for the sync engine: one journal transaction each,
     // no sync test, no notification.
     StoreResult addRecordsDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
@@ -107,6 +124,30 @@ public:
                                   const std::vector<CustomRuleRecordPtr>& customRuleRecords);
 
 private:
+    // What one edit journals, asked of the switch once in its profile-store
+    // turn: while sync is on, the items it marks and journals.
+    struct EditJournal {
+        bool on = false;
+        SWDataDatabase::UnjournalledChanges items{};
+
+        void addProfiles(const std::vector<BlockerProfilePtr>& profiles);
+        void addRules(const std::vector<CustomRulePtr>& rules);
+    };
+    // A turn of an edit on the profile store: `writes(edit)` and the marks of
+    // the items it named in one transaction; once it committed,
+    // `afterCommit(edit)` in the same turn, and when that succeeded the
+    // items are unmarked. A failed write or commit ends the turn with its
+    // error and nothing after it runs.
+    template <typename Writes, typename AfterCommit>
+    StoreResult editTurn(const Writes& writes, const AfterCommit& afterCommit);
+    // editTurn() for a caller that holds the profile store's turn.
+    template <typename Writes, typename AfterCommit>
+    StoreResult editInTurn(const Writes& writes, const AfterCommit& afterCommit);
+    // In the profile store's turn; a failure is logged (the marks stay).
+    void unmarkJournalled(const SWDataDatabase::UnjournalledChanges& items);
+    // In the profile store's turn: journals each item as it is stored now.
+    StoreResult journalCurrentItems(const SWDataDatabase::UnjournalledChanges& items);
+
     // The order a batch of rules is stored in: the last first, so the first
     // gets the latest addDate.
     static std::vector<CustomRulePtr> inInsertOrder(const std::vector<CustomRulePtr>& rules);
@@ -118,17 +159,22 @@ private:
     searchRowsInInsertOrder(const std::vector<CustomRulePtr>& rules);
     // More rows than kSearchUpdateLimit, and a profile's removal or rebuild
     // after changed rules, are written behind the turn (writeBehind).
-    StoreResult indexAddedCustomRules(const std::vector<CustomRulePtr>& rules,
+    StoreResult indexAddedCustomRules(const EditJournal& edit,
+                                      const std::vector<CustomRulePtr>& rules,
                                       std::vector<CustomRuleSearch> rows);
     // As indexAddedCustomRules(), the rows of a large batch made behind the
     // turn too, from rules no one changes any more.
-    StoreResult indexHandedOverCustomRules(const std::vector<CustomRulePtr>& rules);
-    StoreResult indexUpdatedCustomRules(const std::vector<CustomRulePtr>& rules);
+    StoreResult indexHandedOverCustomRules(const EditJournal& edit,
+                                           const std::vector<CustomRulePtr>& rules);
+    StoreResult indexUpdatedCustomRules(const EditJournal& edit,
+                                        const std::vector<CustomRulePtr>& rules);
     // Journals the rules as saved (while sync is on).
-    StoreResult journalSavedCustomRules(const std::vector<CustomRulePtr>& rules);
-    // While the sync switch is on, journals through the writer, then posts
+    StoreResult journalSavedCustomRules(const EditJournal& edit,
+                                        const std::vector<CustomRulePtr>& rules);
+    // While the edit journals, journals through the writer, then posts
     // "syncPending" once the journal committed.
-    template <typename Journaling> StoreResult journal(const Journaling& journaling);
+    template <typename Journaling>
+    StoreResult journal(const EditJournal& edit, const Journaling& journaling);
     // Replaces the profile's search rows with rows of the given rules.
     StoreResult replaceProfileSearch(std::string_view blockerProfileID,
                                      const std::vector<CustomRulePtr>& rules);

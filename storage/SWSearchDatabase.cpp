@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/Log.h"
 #include "platform/NoDestructor.h"
+#include "platform/NotificationCenter.h"
 #include "storage/SearchQuery.h"
 #include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
@@ -261,6 +262,7 @@ void SWSearchDatabase::writeBehind(std::function<StoreResult()> writes)
             if (const auto written = runFollowingTransaction(writes); !written) {
                 databaseLog().error("Database: search rows written behind failed: " +
                                     written.message());
+                platform::defaultCenter().post(std::string(kWriteBehindFailed), this);
             }
         });
     });

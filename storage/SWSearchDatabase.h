@@ -113,12 +113,16 @@ public:
     // rows stay marked unfinished until markRefilled().
     StoreResult runFollowingTransaction(const std::function<StoreResult()>& writes);
 
+    // Posted on the default centre (object: the store, on the writer's
+    // thread) when writes behind failed.
+    static constexpr std::string_view kWriteBehindFailed = "searchWriteBehindFailed";
     // Runs `writes` in one transaction on a thread of its own, under a mark,
     // and returns once that thread holds queue(): whatever uses the store
     // afterwards, a query included, comes after the writes. Large writes
     // leave their caller's turn on another store this way. Not to be called
-    // on queue(). Writes that fail are rolled back and logged, and the mark
-    // stays, so that the next start fills the rows again.
+    // on queue(). Writes that fail are rolled back, logged and posted
+    // (kWriteBehindFailed), and the mark stays, so that the next start fills
+    // the rows again.
     void writeBehind(std::function<StoreResult()> writes);
     // Returns once the writes behind have ended (before the process quits).
     void waitForWritesBehind();

@@ -111,6 +111,7 @@ void AppController::start()
     m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
     const bool defaultProfileMade = ensureDefaultProfile();
     refillSearchRows();
+    journalUnjournalledChanges();
 
     m_ruleController = &m_services.ruleController();
     if (defaultProfileMade && !installedRun(*m_appState)) {
@@ -204,6 +205,15 @@ void AppController::refillSearchRows()
     if (refilled && others.ok()) {
         // A mark that stays (logged) only fills the rows again at the next start.
         static_cast<void>(m_searchDatabase->markRefilled());
+    }
+}
+
+void AppController::journalUnjournalledChanges()
+{
+    // Left marked (logged), they are journalled at the next start.
+    if (const auto journalled = m_dataWrapper->journalUnjournalledChanges(); !journalled) {
+        platform::generalLog().error("Changes left unjournalled could not be journalled: " +
+                                     journalled.message());
     }
 }
 

@@ -169,6 +169,9 @@ public:
     void showReloadingFailed();
     // "The link could not be opened.", naming the URL.
     void showOpenFailure(const std::string& url);
+    // For search rows written behind that failed: the rules are stored, and
+    // the next start fills the search again.
+    void showSearchUpdateFailed();
 
     // Opens the URL outside the application; one that fails to open is told
     // in an alert on the main thread.
@@ -249,6 +252,9 @@ private:
     // earlier process left unfinished: every profile's rows again, and none
     // of profiles no longer stored.
     void refillSearchRows();
+    // The journal records of edits an earlier process committed but did not
+    // journal (it was killed in between).
+    void journalUnjournalledChanges();
 
     void addObservers();
     void removeObservers();

@@ -24,6 +24,14 @@ void AppController::showOkayAlert(const std::string& message,
     }
 }
 
+void AppController::showSearchUpdateFailed()
+{
+    showOkayAlert(localizedString("The search could not be updated."),
+                  localizedString("Your rules are saved, but the search may not find them. "
+                                  "It is filled again the next time Quillmere starts."),
+                  nullptr);
+}
+
 void AppController::showDeleteAlert(const std::string& message, const std::string& information,
                                     const std::function<void(ModalResponse)>& completionHandler)
 {

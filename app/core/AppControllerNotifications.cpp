@@ -1,6 +1,6 @@
 // The notifications the hub observes: sync changes, imports, the
 // application's activation, the browser's status answer and the toolbar
-// extension's signal.
+// extension's signal, and search rows written behind that failed.
 
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
@@ -17,6 +17,7 @@
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWFileHandler.h"
+#include "storage/SWSearchDatabase.h"
 
 namespace qm {
 
@@ -66,6 +67,15 @@ void AppController::addObservers()
                 platform::generalLog().error("AppController ignored an unreadable import");
             }
         }));
+    m_observations.push_back(
+        center.addObserver(std::string(SWSearchDatabase::kWriteBehindFailed), m_searchDatabase,
+                           [weak](const platform::Notification&) {
+                               if (const auto hub = weak.lock()) {
+                                   hub->dispatch(platform::mainQueue(), [](AppController& hub) {
+                                       hub.showSearchUpdateFailed();
+                                   });
+                               }
+                           }));
     m_observations.push_back(
         center.addObserver(std::string(RuleController::kBlockerStatusNotification), nullptr,
                            [weak](const platform::Notification&) {

@@ -28,14 +28,17 @@ bool storeProfileDuplicate(AppController& hub, const std::string& sourceID,
         });
         return false;
     }
-    if (const auto added = hub.dataWrapper().addBlockerProfilesDetails({copy}); !added) {
+    const auto added = hub.dataWrapper().addBlockerProfileWithCustomRulesDetails(
+        copy, CustomRule::duplicateCustomRules(*rules, copyID));
+    if (!added) {
+        // The profile is stored only with its rules: a failure before their
+        // commit leaves no copy.
         platform::generalLog().error("The duplicate of " + sourceID +
                                      " could not be stored: " + added.message());
-        return false;
+        if (!hub.database().getBlockerProfile(copyID).value_or(nullptr)) {
+            return false;
+        }
     }
-    // Only logged: the copy is compiled from the rules that were stored.
-    static_cast<void>(
-        hub.dataWrapper().addCustomRulesDetails(CustomRule::duplicateCustomRules(*rules, copyID)));
     hub.ruleController().generateProfileRules(copyID);
     hub.updateSharedData(AppController::profileLists);
     return true;

@@ -8,11 +8,13 @@ namespace qm {
 
 class AppController;
 
-// Stores `copy` with copies of the source profile's custom rules, queues the
-// copy's compilation and refreshes the shared profile lists. When the
-// source's rules cannot be read (a busy or damaged store) nothing is stored
-// and the result is false: a copy is never made without its rules, and the
-// user is told on the main queue ("The rules could not be read.").
+// Stores `copy` with copies of the source profile's custom rules in one
+// transaction, queues the copy's compilation and refreshes the shared profile
+// lists. When the source's rules cannot be read (a busy or damaged store)
+// nothing is stored and the result is false: a copy is never made without
+// its rules, and the user is told on the main queue ("The rules could not be
+// read."). A copy that could not be stored (a full disk) is absent and the
+// result is false too.
 [[nodiscard]] bool storeProfileDuplicate(AppController& hub, const std::string& sourceID,
                                          const BlockerProfilePtr& copy);
 

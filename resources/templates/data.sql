@@ -49,3 +49,12 @@ CREATE INDEX blockerProfilesID_index ON CustomRules (blockerProfileID ASC);
 -- newest first.
 CREATE INDEX ruleID_index ON CustomRules (ruleID);
 CREATE INDEX blockerProfileAddDate_index ON CustomRules (blockerProfileID, addDate);
+
+-- Profiles and rules changed while sync was on whose journal records may not
+-- be committed yet (kind 0 a profile, 1 a rule): written in the change's
+-- transaction, journalled at the next start when left.
+CREATE TABLE UnjournalledChanges (
+    kind INTEGER,
+    identifier TEXT,
+    PRIMARY KEY (kind, identifier)
+) WITHOUT ROWID;

@@ -106,6 +106,33 @@ TEST_F(SWDataDatabaseTest, FileWithoutItsTablesIsRebuiltAndReported)
     EXPECT_TRUE(store.getCustomRules().value().empty());
 }
 
+// A file of an earlier version keeps its rows and gets the table of changes
+// left unjournalled, which then keeps each item once.
+TEST_F(SWDataDatabaseTest, AnEarlierFileGetsTheUnjournalledTableAndKeepsItsRows)
+{
+    {
+        SWDataDatabase store;
+        inTransaction(store,
+                      [&] { EXPECT_STORED(store.addBlockerProfiles({makeProfile("p1")}, true)); });
+    }
+    ASSERT_EQ(qmtest::runSql(dataFile(), "DROP TABLE UnjournalledChanges"), std::nullopt);
+
+    SWDataDatabase reopened;
+    EXPECT_FALSE(reopened.restored());
+    EXPECT_EQ(reopened.getBlockerProfilesCount(), 1);
+    const SWDataDatabase::UnjournalledChanges changes{{"p1"}, {"r1", "r2"}};
+    inTransaction(reopened, [&] {
+        EXPECT_STORED(reopened.addUnjournalledChanges(changes));
+        EXPECT_STORED(reopened.addUnjournalledChanges({{"p1"}, {"r1"}}));
+        EXPECT_STORED(reopened.removeUnjournalledChanges({{}, {"r2"}}));
+    });
+    const auto marked =
+        reopened.queue().sync([&] { return reopened.getUnjournalledChangesInTurn(); });
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->blockerProfileIDs, std::vector<std::string>{"p1"});
+    EXPECT_EQ(marked->ruleIDs, std::vector<std::string>{"r1"});
+}
+
 TEST_F(SWDataDatabaseTest, CustomRuleFieldsRoundTripWithTheirNullReadings)
 {
     const std::vector<qmtest::RuleTextCase> cases = {
@@ -395,6 +422,9 @@ TEST_F(SWDataDatabaseTest, AProfilesRulesWithIDsAreThoseOfAllProfilesThatAreItsO
         {"g", "shared", "twice", "a"},
         {"f", "e", "d", "c", "b", "a", "twice", "shared", "g", "missing"},
         {"a", "twice", "b", "shared", "c", "d", "e", "f", "g"},
+        // The start of the profile's own order, picked: fewer identifiers than rules.
+        {"a", "twice", "b"},
+        {"a", "twice", "b", "shared", "c"},
     };
     for (const auto& ruleIDs : cases) {
         auto expected = store.getCustomRulesWithIDs(ruleIDs).value();

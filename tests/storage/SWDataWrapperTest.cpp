@@ -622,4 +622,147 @@ TEST_F(SWDataWrapperTest, ARemovalKilledBeforeItsSearchRowsCommittedHasTheNextSt
     EXPECT_FALSE(qm::SWSearchDatabase().restored());
 }
 
+// The home and the edit of the process that the next test has killed
+// between an edit's commit and its journal's.
+constexpr const char* kUnjournalledHomeVariable = "QM_TEST_UNJOURNALLED_HOME";
+constexpr const char* kUnjournalledEditVariable = "QM_TEST_UNJOURNALLED_EDIT";
+constexpr std::size_t kUnjournalledRules = 200;
+
+// The edits killed, each in a home of its own: what the child does with sync
+// on, when it is killed, and the journal a restart must have.
+struct UnjournalledEdit {
+    const char* name;
+    std::function<void(SWDataWrapper&)> edit;
+    std::function<bool(qm::SWDataDatabase&)> committed;
+    Strings profileSaves;
+    Strings profileDeletions;
+    std::size_t ruleSaves;
+    std::size_t ruleDeletions;
+};
+
+const std::vector<UnjournalledEdit>& unjournalledEdits()
+{
+    static const std::vector<UnjournalledEdit> edits{
+        {"rules added",
+         [](SWDataWrapper& wrapper) {
+             EXPECT_STORED(wrapper.addCustomRulesDetails(makeRules("p1", kUnjournalledRules, "a")));
+         },
+         [](qm::SWDataDatabase& data) {
+             return data.getCustomRulesCount("p1") == std::int64_t(kUnjournalledRules);
+         },
+         {},
+         {},
+         kUnjournalledRules,
+         0},
+        {"a profile and its rules removed",
+         [](SWDataWrapper& wrapper) {
+             EXPECT_STORED(wrapper.removeBlockerProfilesDetails({"gone"}));
+         },
+         [](qm::SWDataDatabase& data) {
+             return data.getCustomRulesCount("gone") == 0 && data.getCustomRulesCount("kept") == 1;
+         },
+         {},
+         {"gone"},
+         0,
+         kUnjournalledRules},
+    };
+    return edits;
+}
+
+// Run by the next test as a process of its own: with sync on, it journals a
+// profile to keep and one to remove, with their rules, then makes the edit
+// and is killed once the profile store has committed it, before the journal
+// has.
+TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheEditAndTheJournalCommits)
+{
+    const char* home = std::getenv(kUnjournalledHomeVariable);
+    const char* editName = std::getenv(kUnjournalledEditVariable);
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(editName, nullptr);
+    const auto& edits = unjournalledEdits();
+    const auto edit = std::find_if(edits.begin(), edits.end(), [&](const UnjournalledEdit& e) {
+        return std::string(e.name) == editName;
+    });
+    ASSERT_NE(edit, edits.end());
+    const qmtest::ScopedEnvironment inHome("QUILLMERE_HOME", std::string(home));
+    TestSyncSwitch syncSwitch;
+    syncSwitch.on = true;
+    qm::SWDataDatabase data;
+    qm::SWCloudDatabase cloud;
+    qm::SWSearchDatabase search;
+    SWDataWrapper wrapper(syncSwitch, data, cloud, search);
+    EXPECT_STORED(wrapper.addBlockerProfilesDetails({makeNamedProfile("kept")}));
+    EXPECT_STORED(wrapper.addBlockerProfilesDetails({makeNamedProfile("gone")}));
+    EXPECT_STORED(wrapper.addCustomRulesDetails({makeNamedRule("kept-rule", "kept")}));
+    EXPECT_STORED(wrapper.addCustomRulesDetails(makeRules("gone", kUnjournalledRules, "b")));
+    // What the journal holds before the edit is as good as uploaded.
+    EXPECT_STORED(wrapper.removeAllDetails());
+
+    qmtest::SearchStoreHold hold(cloud);
+    std::thread killer([&] {
+        qm::SWDataDatabase observer;
+        if (qmtest::SearchStoreHold::waitUntil([&] { return edit->committed(observer); })) {
+            std::raise(SIGKILL);
+        }
+        hold.release(); // not seen: the edit ends, and the test fails
+    });
+    edit->edit(wrapper);
+    killer.join();
+}
+
+TEST(SWDataWrapperKilledEdit, AnEditKilledBeforeItsJournalCommittedIsJournalledAtTheNextStart)
+{
+    for (const auto& edit : unjournalledEdits()) {
+        SCOPED_TRACE(edit.name);
+        const qmtest::ScopedHome home;
+        const qmtest::ScopedEnvironment homeVariable(kUnjournalledHomeVariable,
+                                                     home.path().string());
+        const qmtest::ScopedEnvironment editVariable(kUnjournalledEditVariable, edit.name);
+        {
+            qmtest::ChildTestProcess child(
+                "SWDataWrapperKilledProcess.DISABLED_DiesBetweenTheEditAndTheJournalCommits");
+            ASSERT_TRUE(child.started());
+            EXPECT_FALSE(child.succeeded());
+        }
+
+        // The next start, with sync on.
+        TestSyncSwitch syncSwitch;
+        syncSwitch.on = true;
+        qm::SWDataDatabase data;
+        qm::SWCloudDatabase cloud;
+        qm::SWSearchDatabase search;
+        SWDataWrapper wrapper(syncSwitch, data, cloud, search);
+        ASSERT_TRUE(edit.committed(data));
+        ASSERT_EQ(cloud.getCustomRuleRecordsCount(), 0);
+        int posts = 0;
+        const auto observation = platform::defaultCenter().addObserver(
+            "syncPending", &wrapper, [&posts](const platform::Notification&) { ++posts; });
+        EXPECT_STORED(wrapper.journalUnjournalledChanges());
+
+        const auto records = [&](auto all, SyncRecordOperation operation) {
+            Strings identifiers;
+            for (const auto& record : all) {
+                if (record->operation == operation) {
+                    identifiers.push_back(record->recordID.value_or("<absent>"));
+                }
+            }
+            std::sort(identifiers.begin(), identifiers.end());
+            return identifiers;
+        };
+        const auto profiles = cloud.getBlockerProfileRecords(-1).value();
+        const auto rules = cloud.getCustomRuleRecords(-1).value();
+        EXPECT_EQ(records(profiles, SyncRecordOperation::save), edit.profileSaves);
+        EXPECT_EQ(records(profiles, SyncRecordOperation::delete_), edit.profileDeletions);
+        EXPECT_EQ(records(rules, SyncRecordOperation::save).size(), edit.ruleSaves);
+        EXPECT_EQ(records(rules, SyncRecordOperation::delete_).size(), edit.ruleDeletions);
+        EXPECT_EQ(posts, 1);
+
+        // Journalled once: a later start finds nothing left.
+        EXPECT_STORED(wrapper.removeAllDetails());
+        EXPECT_STORED(wrapper.journalUnjournalledChanges());
+        EXPECT_EQ(cloud.getBlockerProfileRecordsCount(), 0);
+        EXPECT_EQ(cloud.getCustomRuleRecordsCount(), 0);
+    }
+}
+
 } // namespace

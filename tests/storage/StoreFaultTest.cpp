@@ -5,6 +5,7 @@
 
 #include "StorageTestSupport.h"
 #include "model/SWProfileRule.h"
+#include "platform/NotificationCenter.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWProfileDatabase.h"
 #include "storage/SWSharedDatabase.h"
@@ -13,6 +14,7 @@
 #include "support/Stored.h"
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -255,7 +257,12 @@ const std::vector<WritePath>& writePaths()
     return paths;
 }
 
-// A fault of the disk under one file of the store, or another connection's lock.
+// How a fault comes: from the disk under one file, another connection's lock,
+// or a trigger that refuses every row the store's connection writes.
+enum class FaultSource { disk, anotherConnection, trigger };
+
+// A fault of the disk under one file of the store, or another connection's
+// lock, or a refused row.
 struct Fault {
     const char* name;
     // Appended to the store's file name: "" the database, "-journal" its journal.
@@ -263,7 +270,7 @@ struct Fault {
     FileOperation operation;
     int sqliteCode;
     StoreError expected;
-    bool lockedByAnother = false;
+    FaultSource source = FaultSource::disk;
 };
 
 const std::vector<Fault>& faults()
@@ -276,7 +283,9 @@ const std::vector<Fault>& faults()
         {"journal's sync fails", "-journal", FileOperation::sync, SQLITE_IOERR_FSYNC,
          StoreError::io},
         {"another connection holds the write lock", "", FileOperation::write, SQLITE_OK,
-         StoreError::busy, true},
+         StoreError::busy, FaultSource::anotherConnection},
+        {"a trigger refuses the row", "", FileOperation::write, SQLITE_OK, StoreError::constraint,
+         FaultSource::trigger},
     };
     return all;
 }
@@ -336,6 +345,64 @@ std::vector<qm::SWDatabase*> comparedStores(const WritePath& path, Stores& store
     return compared;
 }
 
+// While it lives, the store's own connection refuses every insert, update
+// and delete of its tables (full-text tables are written through their
+// shadow tables, which get triggers too where SQLite allows them).
+class ScopedRefusingTriggers {
+public:
+    explicit ScopedRefusingTriggers(qm::SWDatabase& store)
+        : m_store(store)
+    {
+        m_store.queue().sync([&] {
+            for (const auto& table : tables()) {
+                for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+                    const std::string trigger = "refuse_" + std::to_string(m_triggers.size());
+                    const std::string sql = "CREATE TEMP TRIGGER " + trigger + " BEFORE " + event +
+                                            " ON main.\"" + table +
+                                            "\" BEGIN SELECT RAISE(ABORT, 'refused'); END";
+                    if (sqlite3_exec(m_store.connection(), sql.c_str(), nullptr, nullptr,
+                                     nullptr) == SQLITE_OK) {
+                        m_triggers.push_back(trigger);
+                    }
+                }
+            }
+        });
+    }
+    ~ScopedRefusingTriggers()
+    {
+        m_store.queue().sync([&] {
+            for (const auto& trigger : m_triggers) {
+                sqlite3_exec(m_store.connection(), ("DROP TRIGGER temp." + trigger).c_str(),
+                             nullptr, nullptr, nullptr);
+            }
+        });
+    }
+    ScopedRefusingTriggers(const ScopedRefusingTriggers&) = delete;
+    ScopedRefusingTriggers& operator=(const ScopedRefusingTriggers&) = delete;
+
+    bool refusing() const { return !m_triggers.empty(); }
+
+private:
+    // The store's tables but the full-text ones, read on its queue.
+    std::vector<std::string> tables() const
+    {
+        std::vector<std::string> names;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_store.connection(),
+                           "SELECT name FROM sqlite_master WHERE type='table' "
+                           "AND sql NOT LIKE 'CREATE VIRTUAL%'",
+                           -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+        return names;
+    }
+
+    qm::SWDatabase& m_store;
+    std::vector<std::string> m_triggers;
+};
+
 class StoreFaultTest : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {
 protected:
     const WritePath& path() const { return writePaths()[std::get<0>(GetParam())]; }
@@ -352,9 +419,14 @@ TEST_P(StoreFaultTest, FailedWriteIsReportedAndTheOldRowsStay)
 
     StoreResult written;
     bool struck = false;
-    if (fault().lockedByAnother) {
+    if (fault().source == FaultSource::anotherConnection) {
         const qmtest::ScopedStoreLock lock(target.path());
         ASSERT_TRUE(lock.held());
+        written = path().write(m_stores);
+        struck = true;
+    } else if (fault().source == FaultSource::trigger) {
+        const ScopedRefusingTriggers triggers(target);
+        ASSERT_TRUE(triggers.refusing());
         written = path().write(m_stores);
         struck = true;
     } else {
@@ -369,6 +441,12 @@ TEST_P(StoreFaultTest, FailedWriteIsReportedAndTheOldRowsStay)
     EXPECT_FALSE(written.ok());
     EXPECT_EQ(written.error(), qm::make_error_code(fault().expected)) << written.message();
     EXPECT_EQ(rowsOf(compared), before);
+
+    // The store stays writable: the same write again is stored, and another
+    // connection sees it.
+    EXPECT_STORED(path().write(m_stores));
+    m_stores.search.waitForWritesBehind();
+    EXPECT_NE(rowsOf(target.path()), before.front());
 }
 
 // "<path> when <fault>" as a test name.
@@ -417,6 +495,93 @@ TEST(FollowingSearchRowsFaultTest, RowsThatFailLeaveTheSearchStoreMarkedUnfinish
         EXPECT_EQ(stores.search.getCustomRulesSearch(kProfileID).empty(), faulty);
         EXPECT_EQ(qm::SWSearchDatabase().restored(), faulty);
     }
+}
+
+// Each write of search rows by rule that fails on the search store reports
+// its own failure (the clearing of its stage that follows goes through) and
+// leaves the store marked unfinished.
+TEST(FollowingSearchRowsFaultTest, AWriteByRuleReportsItsOwnFailureAndKeepsTheMark)
+{
+    const std::vector<std::pair<const char*, std::function<StoreResult(Stores&)>>> writes = {
+        {"add", [](Stores& s) { return s.wrapper.addCustomRulesDetails({Stores::rule("r3")}); }},
+        {"update",
+         [](Stores& s) {
+             auto changed = Stores::rule("r1");
+             changed->setFilter("changed");
+             return s.wrapper.updateCustomRulesDetails({changed});
+         }},
+        {"remove", [](Stores& s) { return s.wrapper.removeCustomRulesDetails({"r1"}); }},
+    };
+    const std::vector<Fault> searchFaults = {
+        {"search journal full", "-journal", FileOperation::write, SQLITE_FULL, StoreError::full},
+        {"another connection's lock", "", FileOperation::write, SQLITE_OK, StoreError::busy,
+         FaultSource::anotherConnection},
+    };
+    for (const auto& [name, write] : writes) {
+        for (const auto& fault : searchFaults) {
+            SCOPED_TRACE(pathWhenFault(name, fault.name));
+            Stores stores;
+            EXPECT_STORED(stores.wrapper.addCurrentCustomRulesSearch(kProfileID));
+            StoreResult written;
+            if (fault.source == FaultSource::anotherConnection) {
+                const qmtest::ScopedStoreLock lock(stores.search.path());
+                ASSERT_TRUE(lock.held());
+                written = write(stores);
+            } else {
+                const qmtest::ScopedStoreFault injected(stores.search.fileName() + fault.fileSuffix,
+                                                        fault.operation, 1, fault.sqliteCode);
+                written = write(stores);
+                EXPECT_TRUE(injected.struck());
+            }
+
+            EXPECT_EQ(written.error(), qm::make_error_code(fault.expected)) << written.message();
+            EXPECT_TRUE(qm::SWSearchDatabase().restored());
+        }
+    }
+}
+
+// Search rows written behind that fail are told (the search store posts
+// kWriteBehindFailed) and leave the store marked unfinished.
+TEST(WriteBehindFaultTest, RowsWrittenBehindThatFailAreToldAndKeepTheMark)
+{
+    Stores stores;
+    EXPECT_STORED(stores.wrapper.addCurrentCustomRulesSearch(kProfileID));
+    std::atomic<int> told = 0;
+    const auto observation = platform::defaultCenter().addObserver(
+        std::string(qm::SWSearchDatabase::kWriteBehindFailed), &stores.search,
+        [&told](const platform::Notification&) { ++told; });
+    {
+        const qmtest::ScopedStoreFault full(stores.search.fileName() + "-journal",
+                                            FileOperation::write, 1, SQLITE_FULL);
+        // The profile's search rows go behind the removal.
+        EXPECT_STORED(stores.wrapper.removeBlockerProfilesDetails({kProfileID}));
+        stores.search.waitForWritesBehind();
+        EXPECT_TRUE(full.struck());
+    }
+
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(qm::SWSearchDatabase().restored());
+}
+
+// A profile removal that cannot read its rules' identifiers (to journal their
+// deletion) fails and changes nothing: profile, rules, search rows, journal.
+TEST(ProfileRemovalFaultTest, UnreadRuleIdentifiersFailTheRemovalAndChangeNothing)
+{
+    Stores stores;
+    const std::vector<qm::SWDatabase*> kept{&stores.data, &stores.cloud, &stores.search};
+    const auto before = rowsOf(kept);
+
+    StoreResult removed;
+    {
+        const qmtest::ScopedStoreFault injected(stores.data.fileName(), FileOperation::read, 1,
+                                                SQLITE_IOERR_READ);
+        removed = stores.wrapper.removeBlockerProfilesDetails({kProfileID});
+        EXPECT_TRUE(injected.struck());
+    }
+    stores.search.waitForWritesBehind();
+
+    EXPECT_FALSE(removed.ok());
+    EXPECT_EQ(rowsOf(kept), before);
 }
 
 // One read whose result is written, uploaded or acted on: how many items it

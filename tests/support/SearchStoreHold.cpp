@@ -4,7 +4,7 @@
 
 namespace qmtest {
 
-SearchStoreHold::SearchStoreHold(qm::SWSearchDatabase& store)
+SearchStoreHold::SearchStoreHold(qm::SWDatabase& store)
 {
     std::promise<void> holding;
     auto held = holding.get_future();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/SWSearchDatabase.h"
+#include "storage/SWDatabase.h"
 
 #include <functional>
 #include <future>
@@ -8,14 +8,15 @@
 
 namespace qmtest {
 
-// Holds a search store's queue on a thread of its own from construction (it
-// returns once held) until release() or destruction. A change that writes
-// search rows after a commit of the profile store then stops between the two
-// commits, where a test can look as a process started after a kill there
-// would: a search store opened meanwhile must count as restored.
+// Holds a store's queue (the search store's, the journal's) on a thread of
+// its own from construction (it returns once held) until release() or
+// destruction. A change that writes search rows or journal records after a
+// commit of the profile store then stops between the two commits, where a
+// test can look as a process started after a kill there would: a search
+// store opened meanwhile must count as restored.
 class SearchStoreHold {
 public:
-    explicit SearchStoreHold(qm::SWSearchDatabase& store);
+    explicit SearchStoreHold(qm::SWDatabase& store);
     ~SearchStoreHold();
     SearchStoreHold(const SearchStoreHold&) = delete;
     SearchStoreHold& operator=(const SearchStoreHold&) = delete;

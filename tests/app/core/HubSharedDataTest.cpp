@@ -13,6 +13,7 @@
 #include "platform/System.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
+#include "storage/SWSearchDatabase.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/StoreFaults.h"
 
@@ -250,6 +251,22 @@ TEST_F(HubSharedDataTest, AFailedCompileStepShowsReloadingFailedAndKeepsTheCompi
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].messageText, "Reloading Failed.");
     EXPECT_EQ(qm::SWProfileDatabase("p1").getProfileRulesCount(), rowsBefore);
+}
+
+// Search rows written behind that failed (the disk is full) are told once,
+// on the main thread.
+TEST_F(HubSharedDataTest, SearchRowsWrittenBehindThatFailedAreTold)
+{
+    auto& search = m_services.searchDatabase();
+    platform::defaultCenter().post(std::string(qm::SWSearchDatabase::kWriteBehindFailed), &search);
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    m_main.pump();
+
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "The search could not be updated.");
+    EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_TRUE(m_alerts->allOnMainThread());
 }
 
 TEST_F(HubSharedDataTest, AFailedReloadShowsOneAlertOnTheMainThread)

@@ -101,6 +101,39 @@ TEST_F(HubStartTest, FirstLaunchMakesTheDefaultProfileAndTakesOverPendingRules)
     EXPECT_EQ(m_reviewPrompt->requests(), 0);
 }
 
+// Edits an earlier run committed while sync was on but did not journal (it
+// was killed in between) are journalled by the start.
+TEST_F(HubStartTest, AStartJournalsTheEditsLeftUnjournalled)
+{
+    leaveStateOfThisBuild();
+    addProfile("p1");
+    {
+        qm::SWDataDatabase data;
+        EXPECT_STORED(data.queue().sync([&] {
+            return qm::runTransaction(data, [&] {
+                return data.addUnjournalledChanges({{"p1", "gone"}, {}});
+            });
+        }));
+    }
+    m_services.syncOff().turnOnJournalled = true;
+    NotificationRecorder recorder({kSyncCheck});
+
+    auto hub = startHub();
+    ASSERT_TRUE(settle([&] { return recorder.count(kSyncCheck) == 1; }));
+
+    auto& journal = m_services.cloudDatabase();
+    const auto saved = journal.getBlockerProfileRecord("p1").value();
+    const auto deleted = journal.getBlockerProfileRecord("gone").value();
+    ASSERT_NE(saved, nullptr);
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(saved->operation, qm::SyncRecordOperation::save);
+    EXPECT_EQ(deleted->operation, qm::SyncRecordOperation::delete_);
+    const auto left = m_services.dataDatabase().queue().sync(
+        [&] { return m_services.dataDatabase().getUnjournalledChangesInTurn(); });
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(left->empty());
+}
+
 TEST_F(HubStartTest, NormalStartShowsTheLastSelectionAndWritesNoStatus)
 {
     leaveStateOfThisBuild(

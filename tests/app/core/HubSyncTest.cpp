@@ -47,9 +47,11 @@ protected:
 
     // Posts "syncRules" from another thread, as a sync pass does, and waits
     // until the hub has passed it on and the rule queue has run dry.
-    void postSyncRules(const qm::SWCloudSync& info)
+    void postSyncRules(const qm::SWCloudSync& info) { postSyncRules(info.userInfo()); }
+
+    void postSyncRules(const platform::NotificationUserInfo& userInfo)
     {
-        std::thread([userInfo = info.userInfo()] {
+        std::thread([userInfo] {
             platform::defaultCenter().post(std::string(qm::notifications::kSyncRules), nullptr,
                                            userInfo);
         }).join();
@@ -168,6 +170,21 @@ TEST_F(HubSyncTest, AChangeOfAnotherProfileRecompilesOnlyThatOne)
     EXPECT_EQ(compiledRuleCount("p1"), 2);
     EXPECT_TRUE(hubReloadActivity().empty());
     EXPECT_EQ(storedSharedData().profileIDs(), "p2,p1,defaultProfile");
+}
+
+TEST_F(HubSyncTest, TheRepostSharesTheSyncPassUserInfo)
+{
+    const auto added = rule("r1", "p2", 1);
+    addCustomRules({added});
+    qm::SWCloudSync info;
+    info.addedCustomRules = {added};
+    info.activeBlockerProfile = m_p1;
+    const platform::NotificationUserInfo userInfo(info.userInfo());
+
+    postSyncRules(userInfo);
+
+    // The archives of a large merge are held once, not copied for the repost.
+    EXPECT_EQ(&m_recorder.last(kSyncChanges)->userInfo.dictionary(), &userInfo.dictionary());
 }
 
 TEST_F(HubSyncTest, UnreadableChangesAreIgnored)

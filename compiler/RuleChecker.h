@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm {
@@ -17,10 +18,25 @@ using RuleChecker = std::function<std::optional<std::vector<std::optional<std::s
 // the rules. Blocks.
 RuleChecker browserRuleChecker();
 
-// The same for a batch of rules that go into a list: when the browser
-// compiles the batch as one list (one run), none of its rules can fail a list
-// and each counts as taken; otherwise each is judged alone (a second run).
-// Judging thousands of rules alone takes WebKit minutes; a list, seconds.
+// The same for a batch of rules that go into a list, first through
+// syntaxCheckedFirst: of the rules our syntax check cannot vouch for, when the
+// browser compiles them as one list (one run), none can fail a list and each
+// counts as taken; otherwise each is judged alone (a second run). Judging
+// thousands of rules alone takes WebKit minutes; a list, seconds.
 RuleChecker browserBatchRuleChecker();
+
+// Whether our own syntax check vouches that the browser takes the rule (one
+// JSON object as text) alone: an action of a known type, a selector only for
+// "css-display-none" and in the subset of selectors the browser accepts, a
+// trigger of a URL filter in the browser's subset of patterns, known resource
+// and load types, and lower-case host names for either "if-domain" or
+// "unless-domain", and nothing else. Any other rule is doubtful: the
+// browser judges it.
+bool syntaxVouchesForRule(std::string_view ruleText);
+
+// Judges with `browser` only the rules syntaxVouchesForRule does not vouch
+// for, in one call, and none when it vouches for all; those it vouches for
+// count as taken. Nothing when the browser could not judge.
+RuleChecker syntaxCheckedFirst(RuleChecker browser);
 
 } // namespace qm

@@ -52,7 +52,23 @@ NotificationCenter::addObserver(std::string name, NotificationSender sender, Han
     });
 }
 
-void NotificationCenter::post(std::string name, NotificationSender object, PlistDictionary userInfo)
+NotificationUserInfo::NotificationUserInfo()
+    : NotificationUserInfo(PlistDictionary())
+{
+}
+
+NotificationUserInfo::NotificationUserInfo(PlistDictionary dictionary)
+    : m_dictionary(std::make_shared<const PlistDictionary>(std::move(dictionary)))
+{
+}
+
+NotificationUserInfo::NotificationUserInfo(std::initializer_list<PlistDictionary::Entry> entries)
+    : NotificationUserInfo(PlistDictionary(entries))
+{
+}
+
+void NotificationCenter::post(std::string name, NotificationSender object,
+                              NotificationUserInfo userInfo)
 {
     post(Notification{std::move(name), object, std::move(userInfo)});
 }

@@ -4,6 +4,7 @@
 #include "platform/PlistValue.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,10 +14,32 @@ namespace platform {
 // The identity of a notification's sender: an address compared, never read.
 using NotificationSender = const void*;
 
+// A notification's user info, read-only and shared: copies of a notification
+// and a repost of its user info hold the one dictionary, however large.
+class NotificationUserInfo {
+public:
+    NotificationUserInfo();
+    NotificationUserInfo(PlistDictionary dictionary);
+    NotificationUserInfo(std::initializer_list<PlistDictionary::Entry> entries);
+
+    const PlistDictionary& dictionary() const { return *m_dictionary; }
+    operator const PlistDictionary&() const { return *m_dictionary; }
+
+    const PlistValue* find(std::string_view key) const { return m_dictionary->find(key); }
+    bool contains(std::string_view key) const { return m_dictionary->contains(key); }
+    std::size_t size() const { return m_dictionary->size(); }
+    bool empty() const { return m_dictionary->empty(); }
+    PlistDictionary::const_iterator begin() const { return m_dictionary->begin(); }
+    PlistDictionary::const_iterator end() const { return m_dictionary->end(); }
+
+private:
+    std::shared_ptr<const PlistDictionary> m_dictionary;
+};
+
 struct Notification {
     std::string name;
     NotificationSender object = nullptr;
-    PlistDictionary userInfo;
+    NotificationUserInfo userInfo;
 };
 
 // The in-process notification centre. Notifications are delivered
@@ -42,7 +65,8 @@ public:
     [[nodiscard]] Observation addObserver(std::string name, NotificationSender sender,
                                           Handler handler);
 
-    void post(std::string name, NotificationSender object = nullptr, PlistDictionary userInfo = {});
+    void post(std::string name, NotificationSender object = nullptr,
+              NotificationUserInfo userInfo = {});
     void post(const Notification& notification);
 
 private:

@@ -15,6 +15,7 @@
 #include "model/ReloadType.h"
 #include "model/SWSharedData.h"
 #include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Observation.h"
 #include "platform/PlistValue.h"
 #include "storage/SWDataWrapper.h"
@@ -137,7 +138,7 @@ public:
 
     // Notification handlers.
     void appDidBecameActiveNotification();
-    void syncRulesNotification(SWCloudSync info, const platform::PlistDictionary& userInfo);
+    void syncRulesNotification(SWCloudSync info, const platform::NotificationUserInfo& userInfo);
     void dataImportedNotification(const DataImportedInfo& info);
     void processExtensionUpdateNotification(const std::string& object);
     // "blockerStatus" (the browser's answer about the content blocker and the
@@ -273,7 +274,8 @@ private:
     // the content blocker.
     void endRecompile(const RecompileRequest& request, bool reloaded, bool failed);
     // Carries out the plan of a sync pass's changes.
-    void applySyncRulesPlan(const SyncRulesPlan& plan, const platform::PlistDictionary& userInfo);
+    void applySyncRulesPlan(const SyncRulesPlan& plan,
+                            const platform::NotificationUserInfo& userInfo);
     // The hub's part of an extension update, on the processing queue.
     void runExtensionUpdate(const std::optional<std::string>& command, bool select,
                             const std::function<void(bool)>& completionHandler);
@@ -281,8 +283,8 @@ private:
     // "sharedDataUpdate" on the main queue after the delay: the record read
     // and a copy of the hub's at posting time.
     void postSharedDataUpdate(const SWSharedData& current, double delay);
-    void post(std::string_view name, platform::PlistDictionary userInfo = {});
-    void postOnMainQueue(std::string_view name, platform::PlistDictionary userInfo = {});
+    void post(std::string_view name, platform::NotificationUserInfo userInfo = {});
+    void postOnMainQueue(std::string_view name, platform::NotificationUserInfo userInfo = {});
     // The work on the queue, with the hub kept alive while it waits and runs.
     void dispatch(platform::DispatchQueue& queue, std::function<void(AppController&)> work);
 

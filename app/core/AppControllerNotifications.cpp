@@ -105,7 +105,7 @@ void AppController::processExtensionUpdateNotification(const std::string& object
 }
 
 void AppController::syncRulesNotification(SWCloudSync info,
-                                          const platform::PlistDictionary& userInfo)
+                                          const platform::NotificationUserInfo& userInfo)
 {
     const auto plan =
         planSyncRules(info, m_sharedStatus->activeProfileID(), [this](const std::string& id) {
@@ -117,13 +117,13 @@ void AppController::syncRulesNotification(SWCloudSync info,
             }
             return ruleIDs;
         });
-    // Planned: the read records go before the repost copies the user info.
+    // Planned: the read records go; the repost shares the user info.
     info = SWCloudSync();
     applySyncRulesPlan(plan, userInfo);
 }
 
 void AppController::applySyncRulesPlan(const SyncRulesPlan& plan,
-                                       const platform::PlistDictionary& userInfo)
+                                       const platform::NotificationUserInfo& userInfo)
 {
     for (std::size_t index = 0; index < plan.unsafeProfileIDs.size(); ++index) {
         platform::generalLog().error("AppController ignored an unsafe profile identifier");

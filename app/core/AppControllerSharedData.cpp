@@ -303,12 +303,12 @@ void AppController::reloadActiveProfileBlocker()
          }});
 }
 
-void AppController::post(std::string_view name, platform::PlistDictionary userInfo)
+void AppController::post(std::string_view name, platform::NotificationUserInfo userInfo)
 {
     platform::defaultCenter().post(std::string(name), this, std::move(userInfo));
 }
 
-void AppController::postOnMainQueue(std::string_view name, platform::PlistDictionary userInfo)
+void AppController::postOnMainQueue(std::string_view name, platform::NotificationUserInfo userInfo)
 {
     dispatch(platform::mainQueue(),
              [name = std::string(name), userInfo = std::move(userInfo)](

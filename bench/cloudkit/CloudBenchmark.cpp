@@ -158,7 +158,9 @@ void BM_SaveUploadBatch(benchmark::State& state)
 BENCHMARK(BM_SaveUploadBatch)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One batch saved on the server beside one saved in the embedded store, in
-// pairs, each into its own growing zone.
+// pairs, each into its own growing zone (a fresh database: no statistics
+// yet). Beside the pairs, the server's batches 38 to 40 against its batches 2
+// to 4 (medians): a zone's growth should not slow its saves.
 void BM_SaveUploadBatchSideBySide(benchmark::State& state)
 {
     std::string failure;
@@ -170,6 +172,7 @@ void BM_SaveUploadBatchSideBySide(benchmark::State& state)
     Cloud embedded;
     Cloud server(*login, "bench_" + std::to_string(getpid()));
     qmbench::SideBySide pairs("server", "embedded");
+    std::vector<double> serverTimes;
     std::size_t next = 0;
     const auto timeBatch = [&next](Cloud& cloud) {
         const auto start = std::chrono::steady_clock::now();
@@ -186,15 +189,23 @@ void BM_SaveUploadBatchSideBySide(benchmark::State& state)
             return;
         }
         pairs.addPair(state, serverFirst ? first : second, serverFirst ? second : first);
+        serverTimes.push_back(serverFirst ? first : second);
         next += kBatchSize;
     }
     pairs.report(state);
+    if (serverTimes.size() >= 40) {
+        const double early = qmbench::median({serverTimes[1], serverTimes[2], serverTimes[3]});
+        const double late = qmbench::median({serverTimes[37], serverTimes[38], serverTimes[39]});
+        state.counters["server_batches_2_4_ms"] = early * 1e3;
+        state.counters["server_batches_38_40_ms"] = late * 1e3;
+        state.counters["server_late_over_early"] = late / early;
+    }
     state.SetItemsProcessed(static_cast<std::int64_t>(next));
 }
 BENCHMARK(BM_SaveUploadBatchSideBySide)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(21);
+    ->Iterations(40);
 
 void BM_FetchZoneFromItsBeginning(benchmark::State& state)
 {

@@ -157,14 +157,17 @@ void BM_GenerateProfileRules(benchmark::State& state)
     auto& bench = setup();
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
+    std::size_t residentPeak = 0;
     for (auto _ : state) {
         heap.reset();
         generate(*bench.controller);
         peak = std::max(peak, heap.bytesAboveStart());
+        residentPeak = std::max(residentPeak, heap.residentPeakBytes());
     }
     state.counters["rows"] =
         static_cast<double>(qm::SWProfileDatabase(kProfileID).getProfileRulesCount().value_or(-1));
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["peak_resident_MiB"] = static_cast<double>(residentPeak) / (1024.0 * 1024.0);
 }
 
 void BM_GenerateProfileRulesToAppliedList(benchmark::State& state)
@@ -173,6 +176,7 @@ void BM_GenerateProfileRulesToAppliedList(benchmark::State& state)
     platform::ManualDispatchClock clock;
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
+    std::size_t residentPeak = 0;
     for (auto _ : state) {
         heap.reset();
         generate(*bench.controller);
@@ -181,11 +185,13 @@ void BM_GenerateProfileRulesToAppliedList(benchmark::State& state)
             break;
         }
         peak = std::max(peak, heap.bytesAboveStart());
+        residentPeak = std::max(residentPeak, heap.residentPeakBytes());
     }
     state.counters["rows"] =
         static_cast<double>(qm::SWProfileDatabase(kProfileID).getProfileRulesCount().value_or(-1));
     state.counters["applied_rules"] = static_cast<double>(appliedRules());
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["peak_resident_MiB"] = static_cast<double>(residentPeak) / (1024.0 * 1024.0);
     state.counters["browser_max_rss_MiB"] = childrenMaxRssMiB();
 }
 

@@ -106,14 +106,17 @@ void BM_WriteBlockerRules(benchmark::State& state)
     fillStore(ruleCount);
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
+    std::size_t residentPeak = 0;
     for (auto _ : state) {
         heap.reset();
         writeList(ruleCount);
         peak = std::max(peak, heap.bytesAboveStart());
+        residentPeak = std::max(residentPeak, heap.residentPeakBytes());
     }
     state.SetComplexityN(ruleCount);
     state.counters["rules"] = static_cast<double>(ruleCount);
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["peak_resident_MiB"] = static_cast<double>(residentPeak) / (1024.0 * 1024.0);
     state.counters["file_MiB"] =
         static_cast<double>(std::filesystem::file_size(listFile(ruleCount))) / (1024.0 * 1024.0);
 }

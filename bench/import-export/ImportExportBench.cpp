@@ -102,6 +102,7 @@ void BM_ExportProfile(benchmark::State& state)
     const auto file = stored.folder() / "export";
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
+    std::size_t residentPeak = 0;
     for (auto _ : state) {
         heap.reset();
         const auto rules = stored.data().getCustomRules(kProfileID).value();
@@ -110,10 +111,12 @@ void BM_ExportProfile(benchmark::State& state)
             state.SkipWithError("not written");
         }
         peak = std::max(peak, heap.bytesAboveStart());
+        residentPeak = std::max(residentPeak, heap.residentPeakBytes());
     }
     const auto size = static_cast<double>(std::filesystem::file_size(file));
     state.counters["file_MB"] = size / 1e6;
     state.counters["heap_x_file"] = static_cast<double>(peak) / size;
+    state.counters["peak_resident_MiB"] = static_cast<double>(residentPeak) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ExportProfile)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -158,16 +161,19 @@ void BM_ImportRoundThroughTheService(benchmark::State& state)
     const auto file = exportFile(static_cast<qm::FileOption>(state.range(0)));
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
+    std::size_t residentPeak = 0;
     for (auto _ : state) {
         heap.reset();
         if (importRound(file) != static_cast<std::size_t>(kRuleCount)) {
             state.SkipWithError("rules missing");
         }
         peak = std::max(peak, heap.bytesAboveStart());
+        residentPeak = std::max(residentPeak, heap.residentPeakBytes());
     }
     const auto size = static_cast<double>(std::filesystem::file_size(file));
     state.counters["file_MB"] = size / 1e6;
     state.counters["heap_x_file"] = static_cast<double>(peak) / size;
+    state.counters["peak_resident_MiB"] = static_cast<double>(residentPeak) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ImportRoundThroughTheService)
     ->Arg(1)
@@ -182,6 +188,7 @@ void BM_ServiceWork(benchmark::State& state)
     const auto file = exportFile(static_cast<qm::FileOption>(fileType));
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
+    std::size_t residentPeak = 0;
     std::size_t replySize = 0;
     for (auto _ : state) {
         heap.reset();
@@ -199,11 +206,13 @@ void BM_ServiceWork(benchmark::State& state)
             replySize = reply->bytes.size();
         }
         peak = std::max(peak, heap.bytesAboveStart());
+        residentPeak = std::max(residentPeak, heap.residentPeakBytes());
     }
     const auto size = static_cast<double>(std::filesystem::file_size(file));
     state.counters["file_MB"] = size / 1e6;
     state.counters["reply_MB"] = static_cast<double>(replySize) / 1e6;
     state.counters["heap_x_file"] = static_cast<double>(peak) / size;
+    state.counters["peak_resident_MiB"] = static_cast<double>(residentPeak) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ServiceWork)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <malloc.h>
 #include <new>
 #include <sqlite3.h>
+#include <string>
 
 namespace {
 
@@ -67,12 +69,26 @@ void HeapPeak::reset()
     g_peak.store(m_start);
     m_sqliteStart = static_cast<std::size_t>(sqlite3_memory_used());
     sqlite3_memory_highwater(1);
+    // "5" sets the peak resident size back to the resident size.
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 std::size_t HeapPeak::bytesAboveStart() const
 {
     const auto sqlitePeak = static_cast<std::size_t>(sqlite3_memory_highwater(0));
     return g_peak.load() - m_start + (sqlitePeak - m_sqliteStart);
+}
+
+std::size_t HeapPeak::residentPeakBytes() const
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return static_cast<std::size_t>(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
+        }
+    }
+    return 0;
 }
 
 } // namespace qmbench

@@ -12,10 +12,10 @@
 #include "BenchmarkRules.h"
 #include "HeapPeak.h"
 #include "StoreSetUp.h"
+#include "WholeStore.h"
 #include "app/state/AppState.h"
 #include "app/sync/CloudController.h"
 #include "app/sync/DataWrapper.h"
-#include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 #include "platform/Bundle.h"
 #include "platform/cloudkit/CloudServer.h"
@@ -35,42 +35,10 @@
 
 namespace {
 
-constexpr int kProfiles = 50;
+constexpr int kProfiles = qmbench::kSyncProfiles;
 constexpr std::int64_t kRulesPerProfile = 200;
 constexpr std::int64_t kRules = kProfiles * kRulesPerProfile;
 constexpr std::int64_t kBatchSize = qm::SyncPassRunner::kBatchSize;
-
-std::string profileID(int index)
-{
-    return std::string("p").append(std::to_string(1'000'000 + index));
-}
-
-std::vector<qm::BlockerProfilePtr> makeProfiles()
-{
-    std::vector<qm::BlockerProfilePtr> profiles;
-    for (int index = 0; index < kProfiles; ++index) {
-        auto profile = std::make_shared<qm::BlockerProfile>();
-        profile->setBlockerProfileID(profileID(index));
-        profile->setName("Profile " + std::to_string(index));
-        profiles.push_back(std::move(profile));
-    }
-    return profiles;
-}
-
-// Every profile with its rules (`ruleCount` shared among them), as a pass
-// would fetch them.
-qm::SWCloudSync wholeStore(std::int64_t ruleCount = kRules)
-{
-    qm::SWCloudSync details;
-    details.addedBlockerProfiles = makeProfiles();
-    const std::int64_t rulesPerProfile = ruleCount / kProfiles;
-    for (int index = 0; index < kProfiles; ++index) {
-        const auto rules = qmbench::makeCustomRules(rulesPerProfile, profileID(index),
-                                                    1'000'000'000 + index * rulesPerProfile);
-        details.addedCustomRules.insert(details.addedCustomRules.end(), rules.begin(), rules.end());
-    }
-    return details;
-}
 
 // One installation in a home of its own: its state, its stores and a sync
 // controller over the given cloud, or one in the same home.
@@ -123,21 +91,25 @@ struct Installation {
     std::shared_ptr<qm::CloudController> controller;
 };
 
-void reportPeak(benchmark::State& state, std::size_t peak)
+void reportPeak(benchmark::State& state, std::size_t peak, std::size_t residentPeak)
 {
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["peak_resident_MiB"] = static_cast<double>(residentPeak) / (1024.0 * 1024.0);
 }
 
 void BM_CreateLocalData(benchmark::State& state)
 {
     Installation installation;
-    qmbench::stored(installation.controller->dataWrapper().processSyncDetails(wholeStore()));
+    qmbench::stored(
+        installation.controller->dataWrapper().processSyncDetails(qmbench::wholeStore(kRules)));
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
+    std::size_t residentPeak = 0;
     for (auto _ : state) {
         heap.reset();
         qmbench::stored(installation.controller->account().createLocalData());
         peak = std::max(peak, heap.bytesAboveStart());
+        residentPeak = std::max(residentPeak, heap.residentPeakBytes());
 
         state.PauseTiming();
         if (installation.journalCount() != kProfiles + kRules) {
@@ -148,7 +120,7 @@ void BM_CreateLocalData(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * (kProfiles + kRules));
-    reportPeak(state, peak);
+    reportPeak(state, peak, residentPeak);
 }
 BENCHMARK(BM_CreateLocalData)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -158,15 +130,16 @@ void BM_ApplyFetchedRules(benchmark::State& state)
     const auto count = state.range(0);
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
+    std::size_t residentPeak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto installation = std::make_unique<Installation>();
         qm::SWCloudSync details;
         if (count == kRules) {
-            details = wholeStore();
+            details = qmbench::wholeStore(kRules);
         } else {
-            details.addedBlockerProfiles = {makeProfiles().front()};
-            details.addedCustomRules = qmbench::makeCustomRules(count, profileID(0));
+            details.addedBlockerProfiles = {qmbench::makeSyncProfiles().front()};
+            details.addedCustomRules = qmbench::makeCustomRules(count, qmbench::syncProfileID(0));
         }
         heap.reset();
         state.ResumeTiming();
@@ -175,9 +148,10 @@ void BM_ApplyFetchedRules(benchmark::State& state)
 
         state.PauseTiming();
         peak = std::max(peak, heap.bytesAboveStart());
+        residentPeak = std::max(residentPeak, heap.residentPeakBytes());
         const auto rowsOfTheFirst = count == kRules ? kRulesPerProfile : count;
-        if (std::ssize(installation->searchDatabase.getCustomRulesSearch(profileID(0))) !=
-            rowsOfTheFirst) {
+        if (std::ssize(installation->searchDatabase.getCustomRulesSearch(
+                qmbench::syncProfileID(0))) != rowsOfTheFirst) {
             state.SkipWithError("search rows missing");
             break;
         }
@@ -185,7 +159,7 @@ void BM_ApplyFetchedRules(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    reportPeak(state, peak);
+    reportPeak(state, peak, residentPeak);
 }
 BENCHMARK(BM_ApplyFetchedRules)
     ->ArgName("rules")
@@ -199,7 +173,7 @@ BENCHMARK(BM_ApplyFetchedRules)
 void BM_MergeBatch(benchmark::State& state)
 {
     Installation installation;
-    auto details = wholeStore();
+    auto details = qmbench::wholeStore(kRules);
     qmbench::stored(installation.controller->dataWrapper().processSyncDetails(details));
     const std::vector<qm::CustomRulePtr> batch(details.addedCustomRules.begin(),
                                                details.addedCustomRules.begin() + kBatchSize);
@@ -224,7 +198,7 @@ void BM_UploadBatch(benchmark::State& state)
 {
     Installation installation;
     std::vector<qm::CustomRuleRecordPtr> rows;
-    for (const auto& rule : wholeStore().addedCustomRules) {
+    for (const auto& rule : qmbench::wholeStore(kRules).addedCustomRules) {
         rows.push_back(
             std::make_shared<qm::CustomRuleRecord>(*rule, qm::SyncRecordOperation::save));
     }
@@ -259,31 +233,13 @@ void BM_FetchAndMergeWholeStore(benchmark::State& state)
     const auto rules = state.range(0);
     Installation first;
     first.renewZone();
-    {
-        const auto details = wholeStore(rules);
-        std::vector<platform::ck::Record> records;
-        for (const auto& profile : details.addedBlockerProfiles) {
-            records.push_back(*qm::BlockerProfileRecord(*profile, qm::SyncRecordOperation::save)
-                                   .convertToRecord(qm::CloudController::kDataZoneName));
-        }
-        for (const auto& rule : details.addedCustomRules) {
-            records.push_back(*qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save)
-                                   .convertToRecord(qm::CloudController::kDataZoneName));
-        }
-        platform::ck::CloudServer server(*first.backend);
-        for (std::size_t start = 0; start < records.size(); start += 400) {
-            const std::vector<platform::ck::Record> chunk(
-                records.begin() + static_cast<std::ptrdiff_t>(start),
-                records.begin() +
-                    static_cast<std::ptrdiff_t>(std::min(start + 400, records.size())));
-            if (server.modifyRecords(first.caller(), chunk, {}).error) {
-                state.SkipWithError("the cloud refused the store");
-                return;
-            }
-        }
+    if (!qmbench::storeWholeStoreInCloud(*first.backend, first.caller(), rules)) {
+        state.SkipWithError("the cloud refused the store");
+        return;
     }
     qmbench::HeapPeak heap;
     std::size_t peak = 0;
+    std::size_t residentPeak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto second = std::make_unique<Installation>(first.backend);
@@ -298,6 +254,7 @@ void BM_FetchAndMergeWholeStore(benchmark::State& state)
 
         state.PauseTiming();
         peak = std::max(peak, heap.bytesAboveStart());
+        residentPeak = std::max(residentPeak, heap.residentPeakBytes());
         if (failed || std::ssize(second->database.getCustomRules().value_or(
                           std::vector<qm::CustomRulePtr>())) != rules) {
             state.SkipWithError("rules missing after the merge");
@@ -307,7 +264,7 @@ void BM_FetchAndMergeWholeStore(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * (kProfiles + rules));
-    reportPeak(state, peak);
+    reportPeak(state, peak, residentPeak);
     state.counters["peak_KiB_per_rule"] = static_cast<double>(peak) / 1024.0 / rules;
 }
 BENCHMARK(BM_FetchAndMergeWholeStore)

@@ -3,10 +3,16 @@
 // custom rules and turns sync on until its journal is empty; then B turns
 // sync on until it holds them. Reported: each side's wall time, passes and
 // seconds of designed delays (2 s between the batches of 352), the work time
-// (wall minus delays), and B's peak resident memory.
+// (wall minus delays), and B's peak resident memory. And one driver alone
+// turning sync on over an embedded cloud that already holds a whole store of
+// 50 profiles and 150,000 rules: its work time and peak resident memory.
 
 #include "BenchmarkHome.h"
 #include "SyncDriverClient.h"
+#include "WholeStore.h"
+#include "platform/Bundle.h"
+#include "platform/cloudkit/CloudSession.h"
+#include "platform/cloudkit/SqliteBackend.h"
 #include "support/PgTestCluster.h"
 
 #include <chrono>
@@ -31,6 +37,14 @@ double secondsSince(Clock::time_point start)
 bool succeeded(const nlohmann::json& answer)
 {
     return answer.is_object() && answer.contains("ok");
+}
+
+// A folder of the benchmark's home, for the owner alone.
+std::filesystem::path privateFolder(const std::filesystem::path& path)
+{
+    std::filesystem::create_directory(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
 }
 
 // The cloud's server for one benchmark: a cluster of its own, a database of
@@ -75,9 +89,7 @@ void BM_TwoDriversTurnOnWith50000Rules(benchmark::State& state)
     for (auto _ : state) {
         // Also points the drivers at the build's resources.
         const qmbench::BenchmarkHome folder;
-        const auto cloud = folder.path() / "cloud";
-        std::filesystem::create_directory(cloud);
-        std::filesystem::permissions(cloud, std::filesystem::perms::owner_all);
+        const auto cloud = privateFolder(folder.path() / "cloud");
         std::filesystem::create_directory(folder.path() / "a");
         std::filesystem::create_directory(folder.path() / "b");
         qmsync::SyncDriverClient a(QM_SYNC_DRIVER_PROGRAM, folder.path() / "a", cloud, serverUrl);
@@ -129,6 +141,51 @@ BENCHMARK(BM_TwoDriversTurnOnWith50000Rules)
     ->ArgName("server")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+void BM_DriverFetchesWholeStore(benchmark::State& state)
+{
+    const auto rules = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const qmbench::BenchmarkHome folder;
+        const auto cloud = privateFolder(folder.path() / "cloud");
+        {
+            const auto backend = std::make_shared<platform::ck::SqliteBackend>(cloud);
+            const auto caller =
+                platform::ck::CloudSession(std::string(platform::Bundle::kCloudContainerIdentifier),
+                                           backend, privateFolder(folder.path() / "seed"))
+                    .caller();
+            if (!caller || !qmbench::storeWholeStoreInCloud(*backend, *caller, rules)) {
+                state.SkipWithError("the cloud refused the store");
+                return;
+            }
+        }
+        std::filesystem::create_directory(folder.path() / "b");
+        qmsync::SyncDriverClient b(QM_SYNC_DRIVER_PROGRAM, folder.path() / "b", cloud);
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        if (!succeeded(b.send({{"command", "sync"}, {"on", true}})) ||
+            !succeeded(b.send({{"command", "waitIdle"}, {"timeout", 3600}}))) {
+            state.SkipWithError("the driver did not finish");
+            return;
+        }
+        const double wall = secondsSince(start);
+        const auto dump = b.send({{"command", "dump"}});
+        if (std::ssize(dump["rules"]) != rules) {
+            state.SkipWithError("rules missing after the merge");
+            return;
+        }
+        state.counters["wall_s"] = wall;
+        state.counters["work_s"] = wall - dump["delaySeconds"].get<double>();
+        state.counters["peak_resident_MiB"] = dump["peakResidentKB"].get<double>() / 1024;
+    }
+}
+BENCHMARK(BM_DriverFetchesWholeStore)
+    ->ArgName("rules")
+    ->Arg(150'000)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

@@ -34,6 +34,24 @@ TEST(NotificationCenterTest, DeliversNameSenderAndUserInfoOnThePostersThread)
     EXPECT_EQ(deliveredOn, posterId);
 }
 
+TEST(NotificationCenterTest, CopiesOfANotificationShareItsUserInfo)
+{
+    NotificationCenter center;
+    std::vector<Notification> received;
+    auto observation = center.addObserver("syncChanges", nullptr,
+                                          [&](const Notification& n) { received.push_back(n); });
+    const platform::NotificationUserInfo userInfo({{"addedCustomRules", platform::PlistArray{}}});
+
+    center.post("syncChanges", nullptr, userInfo);
+    center.post("syncChanges", nullptr, received.at(0).userInfo);
+
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(&received[0].userInfo.dictionary(), &userInfo.dictionary());
+    EXPECT_EQ(&received[1].userInfo.dictionary(), &userInfo.dictionary());
+    EXPECT_EQ(received[1].userInfo.dictionary(),
+              (PlistDictionary{{"addedCustomRules", platform::PlistArray{}}}));
+}
+
 TEST(NotificationCenterTest, ObserversFilterByNameAndSender)
 {
     NotificationCenter center;

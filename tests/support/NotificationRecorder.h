@@ -17,7 +17,7 @@ public:
     struct Posted {
         std::string name;
         platform::NotificationSender object = nullptr;
-        platform::PlistDictionary userInfo;
+        platform::NotificationUserInfo userInfo;
         bool onMainThread = false;
     };
 

@@ -1,7 +1,7 @@
 #include "tools/rules-db/RuleSourceParser.h"
 
+#include "model/ContentRuleSyntax.h"
 #include "platform/Paths.h"
-#include "tools/rules-db/ContentRuleSyntax.h"
 #include "tools/rules-db/RuleLanguage.h"
 
 #include <algorithm>

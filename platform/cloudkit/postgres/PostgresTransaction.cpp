@@ -3,7 +3,7 @@
 #include "platform/cloudkit/postgres/PgSchema.h"
 
 #include <limits>
-#include <map>
+#include <utility>
 
 namespace platform::ck {
 namespace {
@@ -212,25 +212,25 @@ PostgresTransaction::records(const Scope& scope, const std::vector<RecordID>& re
     if (recordIDs.empty()) {
         return found;
     }
-    std::multimap<RecordID, std::size_t> positions;
     std::vector<std::string_view> zones;
     std::vector<std::string_view> names;
-    for (std::size_t index = 0; index < recordIDs.size(); ++index) {
-        positions.emplace(recordIDs[index], index);
-        zones.push_back(recordIDs[index].zoneName);
-        names.push_back(recordIDs[index].recordName);
+    for (const auto& recordID : recordIDs) {
+        zones.push_back(recordID.zoneName);
+        names.push_back(recordID.recordName);
     }
-    // Array conditions that the primary key searches with one probe per
-    // name (a join would let a planner behind a fast-growing table's
-    // statistics scan the zone once per name). Rows of a zone with a name
-    // asked for in another zone are passed over.
-    run(std::string(kRecordColumns) + "WHERE " + kScope +
-            " AND zone = ANY ($3::text[]) AND name = ANY ($4::text[])",
+    // One probe of the primary key per asked key, whatever the table's
+    // statistics say: the limited lateral subquery cannot be turned into a
+    // join that scans the zone.
+    run(std::string("SELECT r.*, k.position FROM unnest($3::text[], $4::text[]) "
+                    "WITH ORDINALITY AS k(zone, name, position) CROSS JOIN LATERAL (") +
+            kRecordColumns + "WHERE " + kScope +
+            " AND zone = k.zone AND name = k.name LIMIT 1) AS r",
         scopeParams(scope).textArray(zones).textArray(names), [&](const PgResult& result, int row) {
-            RecordID recordID{result.text(row, 5), result.text(row, 6)};
-            const auto [first, last] = positions.equal_range(recordID);
-            for (auto position = first; position != last; ++position) {
-                found[position->second] = recordRow(result, row, recordID);
+            // The key's place in the list, counted from 1.
+            const auto position = result.integer(row, 7) - 1;
+            if (position >= 0 && std::cmp_less(position, found.size())) {
+                found[static_cast<std::size_t>(position)] =
+                    recordRow(result, row, RecordID{result.text(row, 5), result.text(row, 6)});
             }
         });
     return found;

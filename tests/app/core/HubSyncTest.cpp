@@ -48,9 +48,11 @@ protected:
 
     // Posts "syncRules" from another thread, as a sync pass does, and waits
     // until the hub has passed it on and the rule queue has run dry.
-    void postSyncRules(const qm::SWCloudSync& info)
+    void postSyncRules(const qm::SWCloudSync& info) { postSyncRules(info.userInfo()); }
+
+    void postSyncRules(const platform::NotificationUserInfo& userInfo)
     {
-        std::thread([userInfo = info.userInfo()] {
+        std::thread([userInfo] {
             platform::defaultCenter().post(std::string(qm::notifications::kSyncRules), nullptr,
                                            userInfo);
         }).join();
@@ -196,6 +198,21 @@ TEST_F(HubSyncTest, ARefusedSyncedRuleIsNamedInOneAlertAndTheOthersApply)
     const auto applied = appliedList();
     ASSERT_TRUE(applied);
     EXPECT_NE(applied->find("tracker"), std::string::npos);
+}
+
+TEST_F(HubSyncTest, TheRepostSharesTheSyncPassUserInfo)
+{
+    const auto added = rule("r1", "p2", 1);
+    addCustomRules({added});
+    qm::SWCloudSync info;
+    info.addedCustomRules = {added};
+    info.activeBlockerProfile = m_p1;
+    const platform::NotificationUserInfo userInfo(info.userInfo());
+
+    postSyncRules(userInfo);
+
+    // The archives of a large merge are held once, not copied for the repost.
+    EXPECT_EQ(&m_recorder.last(kSyncChanges)->userInfo.dictionary(), &userInfo.dictionary());
 }
 
 TEST_F(HubSyncTest, UnreadableChangesAreIgnored)

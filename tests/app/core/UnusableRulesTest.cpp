@@ -97,6 +97,71 @@ TEST(UnusableRulesTest, WithoutTheBrowsersJudgementOnlyUnknownTypesAreTurnedOff)
     EXPECT_EQ(browser.runs, 0) << "nothing to judge, no run";
 }
 
+TEST(UnusableRulesTest, OnlyRulesTheSyntaxCheckCannotVouchForGoToTheBrowser)
+{
+    const std::vector<CustomRulePtr> rules = {
+        namedRule("Plain", "ads"), namedRule("Refused", "refused|x"),
+        namedRule("Doubtful", "ads|x"),
+        // The fake would refuse it; vouched for, it never reaches the browser.
+        namedRule("Vouched", "refused")};
+    FakeBrowser browser;
+
+    const auto turnedOff =
+        qm::turnOffUnusableRules(rules, qm::syntaxCheckedFirst(browser.checker()));
+
+    EXPECT_EQ(namesOf(turnedOff), (Names{"Refused"}));
+    EXPECT_EQ(browser.runs, 1);
+    EXPECT_EQ(browser.judged, 2u);
+
+    FakeBrowser idle;
+    EXPECT_TRUE(qm::turnOffUnusableRules({namedRule("Plain", "ads")},
+                                         qm::syntaxCheckedFirst(idle.checker()))
+                    .empty());
+    EXPECT_EQ(idle.runs, 0) << "every rule vouched for, no run";
+
+    FakeBrowser silent;
+    silent.answers = false;
+    EXPECT_EQ(qm::syntaxCheckedFirst(silent.checker())({"{}"}), std::nullopt);
+}
+
+TEST(UnusableRulesTest, TheSyntaxCheckVouchesOnlyForRulesOfTheBrowsersSubset)
+{
+    const struct {
+        const char* rule;
+        bool vouched;
+    } cases[] = {
+        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads\\.example"}})j", true},
+        {R"j({"action":{"selector":".ad, #banner","type":"css-display-none"},"trigger":{"if-domain":["*example.com","news.example.org"],"url-filter":".*"}})j",
+         true},
+        {R"j({"action":{"type":"block-cookies"},"trigger":{"load-type":["third-party"],"resource-type":["image","script"],"url-filter":"^https?://[a-z]+","url-filter-is-case-sensitive":true}})j",
+         true},
+        {R"j({"action":{"type":"make-https"},"trigger":{"unless-domain":["example.com"],"url-filter":"^http:"}})j",
+         true},
+        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads|tracker"}})j", false},
+        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"(?=ads)"}})j", false},
+        {R"j({"action":{"type":"block"},"trigger":{"if-domain":["example.com"]}})j", false},
+        {R"j({"action":{"type":"block"},"trigger":{"if-top-url":["https://example.com"],"url-filter":"ads"}})j",
+         false},
+        {R"j({"action":{"type":"block"},"trigger":{"if-domain":["example.com"],"unless-domain":["example.org"],"url-filter":"ads"}})j",
+         false},
+        {R"j({"action":{"type":"block"},"trigger":{"if-domain":["Example.com"],"url-filter":"ads"}})j",
+         false},
+        {R"j({"action":{"type":"block"},"trigger":{"if-domain":[],"url-filter":"ads"}})j", false},
+        {R"j({"action":{"type":"block"},"trigger":{"resource-type":["fetch"],"url-filter":"ads"}})j",
+         false},
+        {R"j({"action":{"type":"notify"},"trigger":{"url-filter":"ads"}})j", false},
+        {R"j({"action":{"selector":".ad","type":"block"},"trigger":{"url-filter":"ads"}})j", false},
+        {R"j({"action":{"type":"css-display-none"},"trigger":{"url-filter":"ads"}})j", false},
+        {R"j({"action":{"selector":"a:hover","type":"css-display-none"},"trigger":{"url-filter":"ads"}})j",
+         false},
+        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads"},"id":1})j", false},
+        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads"})j", false},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(qm::syntaxVouchesForRule(each.rule), each.vouched) << each.rule;
+    }
+}
+
 TEST(UnusableRulesTest, OnlyRulesAddedAloneCountAmongTheTurnedOff)
 {
     const auto first = namedRule("First", "ads");

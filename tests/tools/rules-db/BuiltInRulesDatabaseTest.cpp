@@ -1,10 +1,10 @@
 // The built-in rules database that the build made from resources/rules.
 
 #include "SqliteReader.h"
+#include "model/ContentRuleSyntax.h"
 #include "rules/BuiltInRuleStats.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
-#include "tools/rules-db/ContentRuleSyntax.h"
 #include "tools/rules-db/RulesDatabaseBuilder.h"
 
 #include <fstream>

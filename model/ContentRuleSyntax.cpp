@@ -1,4 +1,4 @@
-#include "tools/rules-db/ContentRuleSyntax.h"
+#include "model/ContentRuleSyntax.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,8 +6,9 @@
 
 namespace qm {
 
-// The parts of a built-in rule that reach the browser's content-rule-list
-// compiler, checked against the subset it accepts. Each check returns nothing
+// The parts of a rule that reach the browser's content-rule-list compiler,
+// checked against the subset it accepts: the built-in rules must keep to it,
+// and a custom rule that does needs no judgement of the browser. Each check returns nothing
 // for valid text and a message naming the first fault otherwise.
 
 // A URL filter: printable ASCII without spaces; "^" only first and "$" only

@@ -1,7 +1,7 @@
 #include "app/rules-editor/RuleListLoader.h"
 
+#include "app/core/RuleSearch.h"
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/RuleSearch.h"
 #include "platform/MainQueue.h"
 #include "storage/SWDataDatabase.h"
 

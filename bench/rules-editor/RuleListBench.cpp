@@ -14,12 +14,12 @@
 #include "OffscreenBenchmarks.h"
 #include "StoreSetUp.h"
 #include "StoreWait.h"
+#include "app/core/RuleSearch.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/EditorNotifications.h"
 #include "app/rules-editor/EditorStores.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
-#include "app/rules-editor/RuleSearch.h"
 #include "app/rules-editor/StoreEditorHub.h"
 #include "app/rules-editor/core/ListMenuValidation.h"
 

@@ -107,6 +107,8 @@ void AppController::start()
     m_journalSwitch = std::make_unique<SyncJournalSwitch>(*m_cloudController);
     m_dataWrapper = std::make_unique<SWDataWrapper>(*m_journalSwitch, *m_database,
                                                     m_services.cloudDatabase(), *m_searchDatabase);
+    m_storeCommands =
+        std::make_unique<StoreCommands>(*m_database, *m_dataWrapper, *m_searchDatabase, *this);
     m_sharedDatabase = &m_services.sharedDatabase();
     m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
     const bool defaultProfileMade = ensureDefaultProfile();

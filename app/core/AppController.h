@@ -7,6 +7,7 @@
 #include "app/core/ReviewPrompt.h"
 #include "app/core/SharedDataMode.h"
 #include "app/core/SharedStatusKeeper.h"
+#include "app/core/StoreCommands.h"
 #include "app/core/URLOpener.h"
 #include "app/core/WindowController.h"
 #include "compiler/RuleController.h"
@@ -51,7 +52,8 @@ struct SyncRulesPlan;
 // global queues: the flags are atomic, the profiles are under the hub's lock
 // and the shared status is kept by its SharedStatusKeeper, under its own.
 // Work it hands to queues keeps the hub alive until it has run.
-class AppController : public std::enable_shared_from_this<AppController> {
+class AppController : public StoreFailureTeller,
+                      public std::enable_shared_from_this<AppController> {
 public:
     // What the hub asks of the desktop; every one must be given.
     struct Interfaces {
@@ -168,6 +170,11 @@ public:
     void showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler);
     // "Reloading Failed.", for a recompilation whose content-blocker reload failed.
     void showReloadingFailed();
+    // Removes the profile's compiled store and rule list behind the rule jobs
+    // queued so far; a name not fit for a file is logged and left.
+    void removeProfileFiles(const std::string& blockerProfileID);
+    // The alert of a failed store command (StoreFailureAlert).
+    void showStoreFailure(StoreFailure failure);
     // "The link could not be opened.", naming the URL.
     void showOpenFailure(const std::string& url);
     // For search rows written behind that failed: the rules are stored, and
@@ -226,6 +233,12 @@ public:
     SWSharedDatabase& sharedDatabase() const { return *m_sharedDatabase; }
     RuleController& ruleController() const { return *m_ruleController; }
     SyncService& cloudController() const { return *m_cloudController; }
+    // The shared store was made again from its template at this start.
+    bool sharedStoreRestored() const;
+    // What the windows change in the stores, each command telling its failure.
+    StoreCommands& storeCommands() const { return *m_storeCommands; }
+    // StoreFailureTeller: the failure's alert on the main queue.
+    void tellStoreFailure(StoreFailure failure) override;
 
     // A copy of the hub's shared status, every field included.
     SWSharedData sharedData() const;
@@ -311,6 +324,7 @@ private:
     std::unique_ptr<AppStateProvider> m_stateProvider;
     std::unique_ptr<SyncJournalSwitch> m_journalSwitch;
     std::unique_ptr<SWDataWrapper> m_dataWrapper;
+    std::unique_ptr<StoreCommands> m_storeCommands;
     SWSharedDatabase* m_sharedDatabase = nullptr;
     RuleController* m_ruleController = nullptr;
     SyncService* m_cloudController = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWFileHandler.h"
@@ -120,6 +121,22 @@ void AppController::syncRulesNotification(SWCloudSync info,
     // Planned: the read records go; the repost shares the user info.
     info = SWCloudSync();
     applySyncRulesPlan(plan, userInfo);
+}
+
+void AppController::removeProfileFiles(const std::string& blockerProfileID)
+{
+    if (!platform::isSafeIdentifier(blockerProfileID)) {
+        platform::generalLog().error("A profile identifier unfit for a file name was not used");
+        return;
+    }
+    auto& controller = *m_ruleController;
+    controller.ruleQueue().async([&controller, blockerProfileID] {
+        // Files that stay are logged and serve no profile any more.
+        static_cast<void>(controller.profilesFileHandler().removeFile(
+            profileRulesDatabaseFileName(blockerProfileID)));
+        static_cast<void>(
+            controller.profilesFileHandler().removeFile(profileRuleListFileName(blockerProfileID)));
+    });
 }
 
 void AppController::applySyncRulesPlan(const SyncRulesPlan& plan,

@@ -263,13 +263,29 @@ void AppController::endRecompile(const RecompileRequest& request, bool reloaded,
     }
 }
 
+bool AppController::sharedStoreRestored() const
+{
+    return m_sharedDatabase->restored();
+}
+
 void AppController::showReloadingFailed()
 {
-    showOkayAlert(localizedString("Reloading Failed."),
-                  localizedString("Please try the last operation again. If the problem "
-                                  "persists then one or more custom rules could have "
-                                  "caused reloading to fail."),
+    showStoreFailure(StoreFailure::write);
+}
+
+void AppController::showStoreFailure(StoreFailure failure)
+{
+    const auto alert = storeFailureAlert(failure);
+    showOkayAlert(localizedString(alert.message),
+                  alert.information ? std::optional(localizedString(*alert.information))
+                                    : std::nullopt,
                   nullptr);
+}
+
+void AppController::tellStoreFailure(StoreFailure failure)
+{
+    dispatch(platform::mainQueue(),
+             [failure](AppController& hub) { hub.showStoreFailure(failure); });
 }
 
 void AppController::storeActiveProfileID(const std::string& blockerProfileID)

@@ -2,18 +2,10 @@
 
 #include "app/core/AppController.h"
 #include "model/CustomRule.h"
-#include "model/Localization.h"
 #include "platform/Log.h"
-#include "platform/MainQueue.h"
 #include "storage/SWDataDatabase.h"
-#include "storage/SWDataWrapper.h"
 
 namespace qm {
-namespace {
-
-constexpr std::string_view kRulesUnreadable = "The rules could not be read.";
-
-} // namespace
 
 bool storeProfileDuplicate(AppController& hub, const std::string& sourceID,
                            const BlockerProfilePtr& copy)
@@ -23,19 +15,14 @@ bool storeProfileDuplicate(AppController& hub, const std::string& sourceID,
     if (!rules) {
         platform::generalLog().error("The rules of " + sourceID +
                                      " could not be read; the profile is not duplicated");
-        platform::mainQueue().async([hub = hub.shared_from_this()] {
-            hub->showOkayAlert(localizedString(kRulesUnreadable), std::nullopt, nullptr);
-        });
+        hub.tellStoreFailure(StoreFailure::read);
         return false;
     }
-    const auto added = hub.dataWrapper().addBlockerProfileWithCustomRulesDetails(
-        copy, CustomRule::duplicateCustomRules(*rules, copyID));
-    if (!added) {
+    auto& commands = hub.storeCommands();
+    if (!commands.addProfileWithRules(copy, CustomRule::duplicateCustomRules(*rules, copyID))) {
         // The profile is stored only with its rules: a failure before their
         // commit leaves no copy.
-        platform::generalLog().error("The duplicate of " + sourceID +
-                                     " could not be stored: " + added.message());
-        if (!hub.database().getBlockerProfile(copyID).value_or(nullptr)) {
+        if (!commands.profile(copyID).value_or(nullptr)) {
             return false;
         }
     }

@@ -17,19 +17,9 @@ BlockerProfilePtr AppControllerEditorHub::selectedProfile() const
     return m_hub->selectedProfile();
 }
 
-SWDataDatabase& AppControllerEditorHub::database() const
+StoreCommands& AppControllerEditorHub::storeCommands() const
 {
-    return m_hub->database();
-}
-
-SWSearchDatabase& AppControllerEditorHub::searchDatabase() const
-{
-    return m_hub->searchDatabase();
-}
-
-SWDataWrapper& AppControllerEditorHub::dataWrapper() const
-{
-    return m_hub->dataWrapper();
+    return m_hub->storeCommands();
 }
 
 AppState& AppControllerEditorHub::appState() const

@@ -18,9 +18,7 @@ public:
     explicit AppControllerEditorHub(std::shared_ptr<AppController> hub);
 
     BlockerProfilePtr selectedProfile() const override;
-    SWDataDatabase& database() const override;
-    SWSearchDatabase& searchDatabase() const override;
-    SWDataWrapper& dataWrapper() const override;
+    StoreCommands& storeCommands() const override;
     AppState& appState() const override;
     // The hub's own handler; the examples follow the interface's direction.
     std::shared_ptr<FileDataHandler> makeFileDataHandler() const override;

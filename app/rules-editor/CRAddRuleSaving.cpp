@@ -2,6 +2,7 @@
 // has the browser compile it, stores it and asks for its recompilation; and
 // Cancel.
 
+#include "app/core/StoreCommands.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRAddViewControllerDelegate.h"
 #include "app/rules-editor/EditorHub.h"
@@ -14,7 +15,6 @@
 #include "model/RuleBody.h"
 #include "platform/GlobalQueue.h"
 #include "platform/MainQueue.h"
-#include "storage/SWDataWrapper.h"
 
 #include <QGuiApplication>
 
@@ -131,13 +131,13 @@ void CRAddViewController::save(const CustomRulePtr& rule)
     std::optional<ReloadOperation> reload;
     if (m_mode == 2 && m_customRule) {
         if (!m_customRule->isEqual(*rule)) {
-            // The background write gets a rule of its own.
+            // The store stamps a rule of its own.
             auto written = std::make_shared<CustomRule>(rule->copy());
             written->setRuleType(rule->ruleType());
-            platform::globalQueue().async([&wrapper = m_hub.dataWrapper(), written] {
-                // Only logged, as every edit of the form: the list shows the rule as edited.
-                static_cast<void>(wrapper.updateCustomRulesDetails({written}));
-            });
+            if (!m_hub.storeCommands().updateRules({written})) {
+                storeRefused();
+                return;
+            }
             if (isActive(*m_customRule) && !m_customRule->checkSameHash(*rule)) {
                 reload = ReloadOperation::update;
             }
@@ -148,8 +148,10 @@ void CRAddViewController::save(const CustomRulePtr& rule)
             }
         });
     } else {
-        // Only logged, as every edit of the form: the list shows the rule as made.
-        static_cast<void>(m_hub.dataWrapper().addCustomRulesDetails({rule}));
+        if (!m_hub.storeCommands().addRules({rule})) {
+            storeRefused();
+            return;
+        }
         platform::mainQueue().async([self = QPointer(this), rule] {
             if (self && self->m_delegate) {
                 self->m_delegate->customRuleAdded(rule);
@@ -162,6 +164,13 @@ void CRAddViewController::save(const CustomRulePtr& rule)
     if (reload && profile) {
         m_hub.reloadProfileRules(profile, ReloadType::customRules, *reload, false, {rule});
     }
+}
+
+void CRAddViewController::storeRefused()
+{
+    // The form stays open on the person's input, to save again; the list
+    // keeps what the store holds (the commands told why).
+    m_createButton->setEnabled(true);
 }
 
 } // namespace qm

@@ -138,6 +138,8 @@ private:
     void compileAndSave(CustomRulePtr rule);
     void browserRefused(const CustomRule& rule, const std::string& reason);
     void save(const CustomRulePtr& rule);
+    // A save the store did not take.
+    void storeRefused();
 
     EditorHub& m_hub;
     std::unique_ptr<FilePanels> m_ownPanels;

@@ -2,6 +2,7 @@
 // disable, copy and paste, export and share, and their menu.
 
 #include "app/core/FileDataHandler.h"
+#include "app/core/StoreCommands.h"
 #include "app/core/UnusableRules.h"
 #include "app/rules-editor/CRListViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
@@ -19,20 +20,15 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "storage/FileHandler.h"
-#include "storage/SWDataDatabase.h"
-#include "storage/SWDataWrapper.h"
 
 #include <QAction>
 #include <algorithm>
-#include <map>
 #include <optional>
 
 namespace qm {
 namespace {
 
 constexpr ModalResponse kDeleteButton = 1000;
-constexpr BlockerAction kWebsiteActions[] = {
-    BlockerAction::allowWebsites, BlockerAction::blockWebsites, BlockerAction::secureWebsites};
 
 ListRuleFacts factsOf(const CustomRule& rule)
 {
@@ -62,25 +58,6 @@ std::vector<CustomRulePtr> copiesOf(const std::vector<CustomRulePtr>& rules)
 QString exportFileName()
 {
     return localized("Custom Rules") + QStringLiteral(".quillmere");
-}
-
-// The profile's stored website rules, by their fixed identifiers: the list
-// may show search results without them. Nothing when the store cannot be
-// read (logged).
-std::optional<std::map<BlockerAction, CustomRulePtr>>
-storedWebsiteRules(SWDataDatabase& database, const std::string& profileID)
-{
-    std::map<BlockerAction, CustomRulePtr> rules;
-    for (const auto action : kWebsiteActions) {
-        auto rule = database.getCustomRule(Generator::customRuleID(action, profileID));
-        if (!rule) {
-            return std::nullopt;
-        }
-        if (*rule) {
-            rules.emplace(action, std::move(*rule));
-        }
-    }
-    return rules;
 }
 
 } // namespace
@@ -274,11 +251,12 @@ void CRListViewController::duplicateCustomRule()
             .replace(QStringLiteral("%@"), QString::fromStdString(rule->ruleName().value_or("")))
             .toStdString());
     duplicate->setRuleID(Generator::customRuleID(duplicate->action(), selectedProfileID()));
+    // Only a stored copy is listed and compiled (the commands told why not).
+    if (!m_hub->storeCommands().addRules({duplicate})) {
+        return;
+    }
     m_model->insertRuleAtTop(duplicate);
-    // A failed write is only logged, as by every list command (the list
-    // shows the copy); only a stored copy is compiled.
-    const auto added = m_hub->dataWrapper().addCustomRulesDetails({duplicate});
-    if (added && duplicate->active() == 1) {
+    if (duplicate->active() == 1) {
         recompile(ReloadOperation::add, {duplicate});
     }
 }
@@ -323,9 +301,12 @@ void CRListViewController::deleteCustomRule(int row)
 void CRListViewController::deleteOneRule(int row)
 {
     const bool selected = row == m_tableView->selectedRow();
+    const auto rule = m_model->rule(row);
+    // A rule the store kept stays listed (the commands told why).
+    if (!m_hub->storeCommands().removeRules(ruleIDsOf({rule}))) {
+        return;
+    }
     const auto removed = m_model->removeRows({row});
-    // Only logged, as every list command.
-    static_cast<void>(m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed)));
     recompile(ReloadOperation::remove, copiesOf(removed));
     if (!selected) {
         return;
@@ -363,9 +344,17 @@ void CRListViewController::deleteSelectedRules()
         return;
     }
     beginProgress(m_model->rules().size() > m_options.deleteProgress);
+    std::vector<CustomRulePtr> selected;
+    for (const int row : rows) {
+        selected.push_back(m_model->rule(row));
+    }
+    // Rules the store kept stay listed (the commands told why).
+    if (!m_hub->storeCommands().removeRules(ruleIDsOf(selected))) {
+        endProgress();
+        focusTableLater();
+        return;
+    }
     const auto removed = m_model->removeRows(rows);
-    // Only logged, as every list command.
-    static_cast<void>(m_hub->dataWrapper().removeCustomRulesDetails(ruleIDsOf(removed)));
     if (!m_model->isEmpty()) {
         unLoadEmptyView();
         selectTableIndex(std::min(rows.first(), m_model->rowCount() - 1), false);
@@ -399,8 +388,11 @@ void CRListViewController::changeOneStatus(int row)
         return;
     }
     rule->setActive(rule->active() == 1 ? 0 : 1);
-    // Only logged, as every list command.
-    static_cast<void>(m_hub->dataWrapper().updateCustomRulesDetails({rule}));
+    if (!m_hub->storeCommands().updateRules({rule})) {
+        // The row shows the state the store holds (the commands told why).
+        rule->setActive(rule->active() == 1 ? 0 : 1);
+        return;
+    }
     m_model->refreshRows(row, row);
     if (auto* cell = qobject_cast<CustomRuleCell*>(m_tableView->itemDelegate())) {
         cell->fadeStateImage(m_model->index(row, 0));
@@ -423,9 +415,14 @@ void CRListViewController::changeSelectedStatus(bool active)
             changed.push_back(rule);
         }
     }
-    // Only logged, as every list command.
-    static_cast<void>(m_hub->dataWrapper().updateCustomRulesDetails(changed));
-    recompile(active ? ReloadOperation::add : ReloadOperation::remove, changed);
+    if (m_hub->storeCommands().updateRules(changed)) {
+        recompile(active ? ReloadOperation::add : ReloadOperation::remove, changed);
+    } else {
+        // The rows show the states the store holds (the commands told why).
+        for (const auto& rule : changed) {
+            rule->setActive(active ? 0 : 1);
+        }
+    }
     m_model->refreshRows(0, m_model->rowCount() - 1);
     if (!rows.isEmpty()) {
         selectTableIndex(rows.first(), false);
@@ -475,10 +472,11 @@ void CRListViewController::paste()
          bytes = std::vector<std::uint8_t>(payload->begin(), payload->end())] {
             const std::string profileID = profile->blockerProfileID().value_or("");
             const auto pasted = customRulesFromPasteboardData(bytes);
-            const auto websiteRules = storedWebsiteRules(hub->database(), profileID);
+            const auto websiteRules = hub->storeCommands().websiteRules(profileID);
             if (!websiteRules) {
                 // Unread rules are never taken for none: that would add a
                 // second rule of their action. Nothing is pasted.
+                hub->storeCommands().tellReadFailure();
                 platform::mainQueue().async([self] {
                     if (self) {
                         self->endUnreadPaste();
@@ -487,10 +485,15 @@ void CRListViewController::paste()
                 return;
             }
             const auto unusable = turnOffUnusableRules(pasted, browserBatchRuleChecker());
-            const PastePlan plan = planPaste(pasted, *websiteRules, profileID);
-            // Only logged, as every list command.
-            static_cast<void>(hub->dataWrapper().addCustomRulesDetails(plan.added));
-            static_cast<void>(hub->dataWrapper().updateCustomRulesDetails(plan.merged));
+            PastePlan plan = planPaste(pasted, *websiteRules, profileID);
+            // What the store did not take is neither listed nor compiled (the
+            // commands told why); the merges wait for the added rules.
+            if (!hub->storeCommands().addRules(plan.added)) {
+                plan.added.clear();
+                plan.merged.clear();
+            } else if (!hub->storeCommands().updateRules(plan.merged)) {
+                plan.merged.clear();
+            }
             platform::mainQueue().async(
                 [self, profile, plan, turnedOff = addedAlone(unusable, plan.added), wasEmpty] {
                     if (self) {

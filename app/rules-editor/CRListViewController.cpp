@@ -9,6 +9,7 @@
 #include "app/controls/ViewAnimations.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
+#include "app/core/StoreCommands.h"
 #include "app/core/SyncService.h"
 #include "app/rules-editor/CRSplitViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
@@ -23,7 +24,6 @@
 #include "model/Generator.h"
 #include "model/TextTransforms.h"
 #include "platform/GlobalQueue.h"
-#include "storage/SWDataDatabase.h"
 
 #include <QAction>
 #include <QFocusEvent>
@@ -631,7 +631,7 @@ void CRListViewController::addCustomRuleDetailAction(BlockerAction action)
 {
     const std::string profileID = selectedProfileID();
     if (isWebsiteListAction(action) &&
-        m_hub->database().getCustomRulesCountByAction(profileID, action) > 0) {
+        m_hub->storeCommands().rulesCountByAction(profileID, action) > 0) {
         // A profile has one rule of each website action: that one is edited.
         const auto& rules = m_model->rules();
         const auto found = std::ranges::find_if(
@@ -642,11 +642,12 @@ void CRListViewController::addCustomRuleDetailAction(BlockerAction action)
             selectTableIndex(static_cast<int>(found - rules.begin()), true);
             rule = *found;
         } else {
-            // The list shows search results without it. Unread (logged), no
+            // The list shows search results without it. Unread (told), no
             // form opens: a new rule of the action would be a second one.
             const auto stored =
-                m_hub->database().getCustomRule(Generator::customRuleID(action, profileID));
+                m_hub->storeCommands().rule(Generator::customRuleID(action, profileID));
             if (!stored) {
+                m_hub->storeCommands().tellReadFailure();
                 return;
             }
             rule = *stored;

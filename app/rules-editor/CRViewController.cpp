@@ -6,6 +6,7 @@
 #include "app/controls/CustomView.h"
 #include "app/controls/Popover.h"
 #include "app/controls/ViewAnimations.h"
+#include "app/core/StoreCommands.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRSplitViewController.h"
 #include "app/rules-editor/CRTotalViewController.h"
@@ -15,7 +16,6 @@
 #include "app/shell/FullScreenObserver.h"
 #include "app/shell/MainThreadObserver.h"
 #include "platform/MainQueue.h"
-#include "storage/SWDataDatabase.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -154,7 +154,7 @@ void CRViewController::showTotalView()
     const std::string profileID = profile ? profile->blockerProfileID().value_or("") : "";
     m_totalPending = true;
     m_workQueue.async([hub = m_hub, profileID, page = QPointer(this)] {
-        const std::int64_t total = hub->database().getCustomRulesCount(profileID);
+        const std::int64_t total = hub->storeCommands().rulesCount(profileID);
         platform::mainQueue().async([page, total] {
             if (page) {
                 page->presentTotal(total);

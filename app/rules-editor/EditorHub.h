@@ -18,23 +18,20 @@ namespace qm {
 class AppState;
 class FileDataHandler;
 class FilePanels;
-class SWDataDatabase;
-class SWDataWrapper;
-class SWSearchDatabase;
+class StoreCommands;
 
 // What the custom-rule editor asks of the application's hub: the program
 // gives the hub itself (AppControllerEditorHub), tests a recording one. The
-// stores and the state are used on any thread; everything else on the main
-// thread.
+// store commands and the state are used on any thread; everything else on
+// the main thread. The editor reaches the stores only through the commands.
 class EditorHub {
 public:
     virtual ~EditorHub() = default;
 
     // The profile selected in the sidebar; null before there is one.
     virtual BlockerProfilePtr selectedProfile() const = 0;
-    virtual SWDataDatabase& database() const = 0;
-    virtual SWSearchDatabase& searchDatabase() const = 0;
-    virtual SWDataWrapper& dataWrapper() const = 0;
+    // What the editor changes in and reads from the stores.
+    virtual StoreCommands& storeCommands() const = 0;
     virtual AppState& appState() const = 0;
     // A new handler for one file operation (the examples, a website list,
     // an export); none where the page runs without the program's file operations.

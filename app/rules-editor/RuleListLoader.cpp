@@ -1,9 +1,8 @@
 #include "app/rules-editor/RuleListLoader.h"
 
+#include "app/core/StoreCommands.h"
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/RuleSearch.h"
 #include "platform/MainQueue.h"
-#include "storage/SWDataDatabase.h"
 
 namespace qm {
 
@@ -42,13 +41,12 @@ void RuleListLoader::load(std::string blockerProfileID, Counted counted, Loaded 
     const Delivery deliver{m_receiver, m_newestJob, ++*m_newestJob};
     m_workQueue.async([hub = m_hub, deliver, profileID = std::move(blockerProfileID),
                        counted = std::move(counted), loaded = std::move(loaded)]() mutable {
-        const std::int64_t count = hub->database().getCustomRulesCount(profileID);
+        const std::int64_t count = hub->storeCommands().rulesCount(profileID);
         deliver([counted = std::move(counted), count] { counted(count); });
         // A list that cannot be read shows empty (the store logs why).
         auto rules =
-            count > 0
-                ? hub->database().getCustomRules(profileID).value_or(std::vector<CustomRulePtr>{})
-                : std::vector<CustomRulePtr>{};
+            count > 0 ? hub->storeCommands().rules(profileID).value_or(std::vector<CustomRulePtr>{})
+                      : std::vector<CustomRulePtr>{};
         deliver([loaded = std::move(loaded), rules = std::move(rules)]() mutable {
             loaded(std::move(rules));
         });
@@ -60,7 +58,7 @@ void RuleListLoader::search(std::string blockerProfileID, std::string text, Load
     const Delivery deliver{m_receiver, m_newestJob, ++*m_newestJob};
     m_workQueue.async([hub = m_hub, deliver, profileID = std::move(blockerProfileID),
                        text = std::move(text), found = std::move(found)]() mutable {
-        auto rules = searchCustomRules(hub->searchDatabase(), hub->database(), profileID, text);
+        auto rules = hub->storeCommands().searchRules(profileID, text);
         deliver([found = std::move(found), rules = std::move(rules)]() mutable {
             found(std::move(rules));
         });

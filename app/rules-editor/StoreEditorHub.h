@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/core/FileDataHandler.h"
+#include "app/core/StoreCommands.h"
+#include "app/core/StoreSet.h"
 #include "app/rules-editor/EditorHub.h"
 #include "app/shell/FilePanels.h"
 
@@ -9,16 +11,13 @@ namespace qm {
 // The editor's hub for a page without the application's hub (pictures,
 // benchmarks, tests): the stores given, the busy flags in memory, the
 // selected profile fixed; nothing is recompiled and no alert is shown (an
-// okay alert answers OK, a delete alert Cancel). File operations go through
-// the handlers given (none by default) and panels answer Cancel unless given.
-class StoreEditorHub : public EditorHub {
+// okay alert answers OK, a delete alert Cancel). A failed store command is
+// told through showOkayAlert on the main queue while the hub lives. File
+// operations go through the handlers given (none by default) and panels
+// answer Cancel unless given.
+class StoreEditorHub : public EditorHub, protected StoreFailureTeller {
 public:
-    struct Stores {
-        AppState& appState;
-        SWDataDatabase& database;
-        SWSearchDatabase& searchDatabase;
-        SWDataWrapper& dataWrapper;
-    };
+    using Stores = StoreSet;
 
     // The stores outlive the hub.
     StoreEditorHub(Stores stores, BlockerProfilePtr selectedProfile);
@@ -37,9 +36,7 @@ public:
     void setFilePanels(FilePanels* panels) { m_panels = panels ? panels : &m_cancellingPanels; }
 
     BlockerProfilePtr selectedProfile() const override { return m_profile; }
-    SWDataDatabase& database() const override { return m_stores.database; }
-    SWSearchDatabase& searchDatabase() const override { return m_stores.searchDatabase; }
-    SWDataWrapper& dataWrapper() const override { return m_stores.dataWrapper; }
+    StoreCommands& storeCommands() const override { return m_commands; }
     AppState& appState() const override { return m_stores.appState; }
     std::shared_ptr<FileDataHandler> makeFileDataHandler() const override
     {
@@ -64,8 +61,15 @@ public:
     void showDeleteAlert(const std::string& message, const std::string& information,
                          const std::function<void(ModalResponse)>& completionHandler) override;
 
+protected:
+    // The failure's alert through showOkayAlert on the main queue.
+    void tellStoreFailure(StoreFailure failure) override;
+
 private:
     Stores m_stores;
+    mutable StoreCommands m_commands;
+    // Held by the alerts queued for the main thread: they skip a hub gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     BlockerProfilePtr m_profile;
     bool m_crSearch = false;
     bool m_crAdd = false;

@@ -30,19 +30,9 @@ AppState& AppControllerWindowHub::appState() const
     return m_hub->appState();
 }
 
-SWDataDatabase& AppControllerWindowHub::database() const
+StoreCommands& AppControllerWindowHub::storeCommands() const
 {
-    return m_hub->database();
-}
-
-SWDataWrapper& AppControllerWindowHub::dataWrapper() const
-{
-    return m_hub->dataWrapper();
-}
-
-SWSharedDatabase& AppControllerWindowHub::sharedDatabase() const
-{
-    return m_hub->sharedDatabase();
+    return m_hub->storeCommands();
 }
 
 RuleBookkeeping& AppControllerWindowHub::ruleBookkeeping() const
@@ -50,9 +40,14 @@ RuleBookkeeping& AppControllerWindowHub::ruleBookkeeping() const
     return m_hub->ruleBookkeeping();
 }
 
-RuleController& AppControllerWindowHub::ruleController() const
+bool AppControllerWindowHub::sharedStoreRestored() const
 {
-    return m_hub->ruleController();
+    return m_hub->sharedStoreRestored();
+}
+
+void AppControllerWindowHub::removeProfileFiles(const std::string& blockerProfileID)
+{
+    m_hub->removeProfileFiles(blockerProfileID);
 }
 
 std::shared_ptr<FileDataHandler> AppControllerWindowHub::makeFileDataHandler()

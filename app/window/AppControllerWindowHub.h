@@ -21,11 +21,10 @@ public:
     // WindowHub.
     std::shared_ptr<WindowHub> shared() override;
     AppState& appState() const override;
-    SWDataDatabase& database() const override;
-    SWDataWrapper& dataWrapper() const override;
-    SWSharedDatabase& sharedDatabase() const override;
+    StoreCommands& storeCommands() const override;
     RuleBookkeeping& ruleBookkeeping() const override;
-    RuleController& ruleController() const override;
+    bool sharedStoreRestored() const override;
+    void removeProfileFiles(const std::string& blockerProfileID) override;
     std::shared_ptr<FileDataHandler> makeFileDataHandler() override;
     bool storeProfileDuplicate(const std::string& sourceID, const BlockerProfilePtr& copy) override;
 
@@ -64,11 +63,11 @@ public:
     // PreferencesHub.
     SyncService& cloudController() const override;
     bool internetConnection() const override;
-    bool blockerEnabled() const override;
     bool extensionEnabled() const override;
     void applyLanguageChange() override;
 
     // Both.
+    bool blockerEnabled() const override;
     void showOkayAlert(const std::string& message, const std::optional<std::string>& information,
                        const std::function<void(ModalResponse)>& completionHandler) override;
 

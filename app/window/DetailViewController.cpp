@@ -25,7 +25,6 @@
 #include "platform/DelayedDispatch.h"
 #include "platform/MainQueue.h"
 #include "platform/System.h"
-#include "storage/SWSharedDatabase.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -133,7 +132,7 @@ DetailViewController::DetailViewController(WindowHub& hub, PageFactory customRul
     if (updated) {
         showUpdateView(true);
     }
-    if (m_hub.sharedDatabase().restored() && !installed) {
+    if (m_hub.sharedStoreRestored() && !installed) {
         startProgressIndicator();
     }
     connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,

@@ -6,6 +6,7 @@
 #include "app/controls/CustomTextField.h"
 #include "app/controls/ThemedViews.h"
 #include "app/core/AppNotifications.h"
+#include "app/core/StoreCommands.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
 #include "app/window/FirstResponderFilter.h"
@@ -14,7 +15,6 @@
 #include "app/window/WindowNotifications.h"
 #include "model/ReloadOperation.h"
 #include "platform/Log.h"
-#include "storage/SWDataWrapper.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -196,10 +196,18 @@ void OptionPage::switchChanged(CustomSwitch* sender)
         }
     }
     const auto operation = on ? ReloadOperation::add : ReloadOperation::remove;
+    const auto saved = m_hub.storeCommands().updateProfile(profile);
+    if (!saved.result) {
+        // The switches show what the store holds (the commands told why);
+        // nothing is compiled.
+        if (saved.profile) {
+            m_hub.setSelectedProfile(saved.profile);
+        }
+        setupButtons();
+        setupAccessiblity();
+        return;
+    }
     m_hub.setSelectedProfile(profile);
-    // Only logged: the page shows the switch as set, and the compilation
-    // follows it.
-    static_cast<void>(m_hub.dataWrapper().updateBlockerProfilesDetails({profile}));
     m_hub.reloadProfileRules(profile, reloadType, operation, true, {});
     setupAccessiblity();
 }

@@ -11,6 +11,7 @@
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/NotificationRecords.h"
+#include "app/core/StoreCommands.h"
 #include "app/core/SyncService.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/FullScreenObserver.h"
@@ -27,7 +28,6 @@
 #include "app/window/ProfileTableView.h"
 #include "app/window/WindowHub.h"
 #include "app/window/WindowNotifications.h"
-#include "compiler/RuleController.h"
 #include "model/CustomRule.h"
 #include "model/Localization.h"
 #include "platform/Bundle.h"
@@ -35,13 +35,7 @@
 #include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "platform/Paths.h"
 #include "platform/safari/SFSafariApplication.h"
-#include "storage/FileHandler.h"
-#include "storage/ProfileRuleListFile.h"
-#include "storage/SWDataDatabase.h"
-#include "storage/SWDataWrapper.h"
-#include "storage/SWFileHandler.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -480,28 +474,11 @@ std::shared_ptr<FileDataHandler> ProfileSidebar::fileDataHandler()
     return handler;
 }
 
-void ProfileSidebar::removeProfileFiles(const std::string& blockerProfileID)
-{
-    if (!platform::isSafeIdentifier(blockerProfileID)) {
-        platform::generalLog().error("A profile identifier unfit for a file name was not used");
-        return;
-    }
-    auto& controller = m_hub.ruleController();
-    controller.ruleQueue().async([&controller, blockerProfileID] {
-        // Files that stay are logged and serve no profile any more.
-        static_cast<void>(controller.profilesFileHandler().removeFile(
-            profileRulesDatabaseFileName(blockerProfileID)));
-        static_cast<void>(
-            controller.profilesFileHandler().removeFile(profileRuleListFileName(blockerProfileID)));
-    });
-}
-
 // Activation.
 
 void ProfileSidebar::activateProfile()
 {
-    auto& controller = m_hub.ruleController();
-    if (!controller.blockerEnabled()) {
+    if (!m_hub.blockerEnabled()) {
         post(notifications::kBlockerAlert, this);
         return;
     }
@@ -549,7 +526,7 @@ void ProfileSidebar::profileUpdate(const platform::Notification& notification)
 
 void ProfileSidebar::resetProfilesFromStore()
 {
-    if (auto profiles = m_hub.database().getBlockerProfiles()) {
+    if (auto profiles = m_hub.storeCommands().profiles()) {
         m_model->resetProfiles(std::move(*profiles));
     }
 }

@@ -139,9 +139,6 @@ private:
     void renameEnded(QWidget* editor);
     void confirmDeletion(int row);
     void finishDeletion(const BlockerProfilePtr& profile);
-    // The profile's compiled store and rule list, behind the rule jobs
-    // queued so far; a name not fit for a file is logged and left.
-    void removeProfileFiles(const std::string& blockerProfileID);
     void insertDuplicate(const BlockerProfilePtr& copy);
     void reloadSelecting(const std::string& blockerProfileID, bool scroll);
     void removeSharedProfile();

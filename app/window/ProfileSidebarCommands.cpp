@@ -1,4 +1,5 @@
 #include "app/core/AppNotifications.h"
+#include "app/core/StoreCommands.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/SharingServicePicker.h"
 #include "app/state/AppState.h"
@@ -12,8 +13,6 @@
 #include "platform/GlobalQueue.h"
 #include "platform/MainQueue.h"
 #include "storage/FileHandler.h"
-#include "storage/SWDataDatabase.h"
-#include "storage/SWDataWrapper.h"
 
 #include <QLineEdit>
 #include <QUrl>
@@ -32,9 +31,11 @@ void ProfileSidebar::newProfile()
 {
     auto profile =
         std::make_shared<BlockerProfile>(BlockerProfile::createNew(m_hub.ruleBookkeeping()));
+    // A profile the store did not take is not listed (the commands told why).
+    if (!m_hub.storeCommands().addProfile(profile)) {
+        return;
+    }
     m_model->insertAtTop(profile);
-    // Only logged, as every profile edit of the sidebar.
-    static_cast<void>(m_hub.dataWrapper().addBlockerProfilesDetails({profile}));
     m_hub.updateSharedData(SharedDataMode::profileLists);
 }
 
@@ -48,7 +49,7 @@ void ProfileSidebar::duplicateProfile()
     const auto sourceID = identifierOf(source);
     auto hub = m_hub.shared();
     const auto store = [hub, sourceID, copy] { return hub->storeProfileDuplicate(sourceID, copy); };
-    if (m_hub.database().getCustomRulesCount(sourceID) <= kLargeProfileRules) {
+    if (m_hub.storeCommands().rulesCount(sourceID) <= kLargeProfileRules) {
         m_busy = true;
         if (store()) {
             insertDuplicate(copy);
@@ -110,7 +111,15 @@ void ProfileSidebar::renameEnded(QWidget* editor)
     if (name.empty()) {
         return;
     }
+    const auto oldName = profile->name();
     profile->setName(name);
+    const auto saved = m_hub.storeCommands().updateProfile(profile);
+    if (!saved.result) {
+        // The row shows the name the store holds.
+        profile->setName(saved.profile ? saved.profile->name() : oldName);
+        m_model->refreshRow(row);
+        return;
+    }
     m_model->refreshRow(row);
     const auto id = identifierOf(profile);
     if (identifierOf(m_hub.selectedProfile()) == id) {
@@ -119,8 +128,6 @@ void ProfileSidebar::renameEnded(QWidget* editor)
     if (identifierOf(m_hub.activeProfile()) == id) {
         m_hub.setActiveProfile(std::make_shared<BlockerProfile>(profile->copy()));
     }
-    // Only logged, as every profile edit of the sidebar.
-    static_cast<void>(m_hub.dataWrapper().updateBlockerProfilesDetails({profile}));
     m_hub.updateSharedData(SharedDataMode::profileLists);
 }
 
@@ -168,37 +175,28 @@ void ProfileSidebar::deleteProfile(int row)
         return;
     }
     const auto id = identifierOf(profile);
-    const bool wasSelected = row == selectedRow();
-    const bool large = m_hub.database().getCustomRulesCount(id) > kLargeProfileRules;
-    if (large) {
-        beginProgress();
-    } else {
+    // The row leaves once the store let the profile go; one it kept stays
+    // listed (the commands told why).
+    if (m_hub.storeCommands().rulesCount(id) <= kLargeProfileRules) {
         m_busy = true;
-    }
-    m_model->removeAt(row);
-    if (wasSelected) {
-        const auto next = rowAfterDeletion(row, m_model->rowCount());
-        const auto successor = next ? m_model->profileAt(*next) : nullptr;
-        m_hub.setSelectedProfile(successor);
-        platform::after(kReselectDelay, platform::mainQueue(),
-                        [self = QPointer(this), successorID = identifierOf(successor)] {
-                            if (self) {
-                                self->selectTableIndex(self->m_model->rowOf(successorID));
-                            }
-                        });
-    }
-    removeProfileFiles(id);
-    // Only logged, as every profile edit of the sidebar.
-    if (!large) {
-        static_cast<void>(m_hub.dataWrapper().removeBlockerProfilesDetails({id}));
-        finishDeletion(profile);
+        if (m_hub.storeCommands().removeProfiles({id})) {
+            finishDeletion(profile);
+        } else {
+            m_busy = false;
+        }
         return;
     }
+    beginProgress();
     platform::globalQueue().async([hub = m_hub.shared(), id, profile, self = QPointer(this)] {
-        static_cast<void>(hub->dataWrapper().removeBlockerProfilesDetails({id}));
-        platform::mainQueue().async([profile, self] {
-            if (self) {
+        const bool removed = hub->storeCommands().removeProfiles({id}).ok();
+        platform::mainQueue().async([profile, self, removed] {
+            if (!self) {
+                return;
+            }
+            if (removed) {
                 self->finishDeletion(profile);
+            } else {
+                self->endProgress();
             }
         });
     });
@@ -206,6 +204,24 @@ void ProfileSidebar::deleteProfile(int row)
 
 void ProfileSidebar::finishDeletion(const BlockerProfilePtr& profile)
 {
+    const auto id = identifierOf(profile);
+    const int row = m_model->rowOf(id);
+    if (row >= 0) {
+        const bool wasSelected = row == selectedRow();
+        m_model->removeAt(row);
+        if (wasSelected) {
+            const auto next = rowAfterDeletion(row, m_model->rowCount());
+            const auto successor = next ? m_model->profileAt(*next) : nullptr;
+            m_hub.setSelectedProfile(successor);
+            platform::after(kReselectDelay, platform::mainQueue(),
+                            [self = QPointer(this), successorID = identifierOf(successor)] {
+                                if (self) {
+                                    self->selectTableIndex(self->m_model->rowOf(successorID));
+                                }
+                            });
+        }
+    }
+    m_hub.removeProfileFiles(id);
     endProgress();
     profile->remove(m_hub.ruleBookkeeping());
     m_hub.updateSharedData(SharedDataMode::profileLists);
@@ -236,22 +252,24 @@ void ProfileSidebar::deleteAllProfiles()
                 }
             }
             self->beginProgress();
-            for (const auto& id : victims) {
-                self->removeProfileFiles(id);
-            }
             const auto keep = identifierOf(self->m_hub.selectedProfile());
             platform::globalQueue().async([hub = self->m_hub.shared(), victims, keep, self] {
-                // Only logged, as every profile edit of the sidebar.
-                static_cast<void>(hub->dataWrapper().removeBlockerProfilesDetails(victims));
-                hub->appState().update([&](AppStateData& data) {
+                // Profiles the store kept (the commands told why) keep their
+                // files and counters, and the list shows them.
+                if (hub->storeCommands().removeProfiles(victims)) {
                     for (const auto& id : victims) {
-                        data.crCounter.remove(id);
+                        hub->removeProfileFiles(id);
                     }
-                });
-                hub->appState().saveData();
+                    hub->appState().update([&](AppStateData& data) {
+                        for (const auto& id : victims) {
+                            data.crCounter.remove(id);
+                        }
+                    });
+                    hub->appState().saveData();
+                }
                 // Profiles that cannot be read (logged) leave the list and the
                 // counter as they are.
-                auto profiles = hub->database().getBlockerProfiles();
+                auto profiles = hub->storeCommands().profiles();
                 hub->updateSharedData(SharedDataMode::profileLists);
                 if (profiles && profiles->size() == 1) {
                     hub->appState().update([](AppStateData& data) { data.profilesCounter = 2; });

@@ -22,15 +22,13 @@ namespace qm {
 class AppState;
 class FileDataHandler;
 class RuleBookkeeping;
-class RuleController;
-class SWDataDatabase;
-class SWDataWrapper;
-class SWSharedDatabase;
+class StoreCommands;
 
 // What the main window, its sidebar and its pages ask of the application's
 // hub: the program gives the hub itself (AppControllerWindowHub). The stores
 // and the state are used on any thread; everything else on the main thread
-// unless it says otherwise.
+// unless it says otherwise. The window reaches the stores only through the
+// hub's store commands.
 class WindowHub {
 public:
     virtual ~WindowHub() = default;
@@ -39,11 +37,14 @@ public:
     virtual std::shared_ptr<WindowHub> shared() = 0;
 
     virtual AppState& appState() const = 0;
-    virtual SWDataDatabase& database() const = 0;
-    virtual SWDataWrapper& dataWrapper() const = 0;
-    virtual SWSharedDatabase& sharedDatabase() const = 0;
+    // What the window changes in and reads from the stores (any thread).
+    virtual StoreCommands& storeCommands() const = 0;
     virtual RuleBookkeeping& ruleBookkeeping() const = 0;
-    virtual RuleController& ruleController() const = 0;
+    // The shared store was made again from its template at this start.
+    virtual bool sharedStoreRestored() const = 0;
+    // Removes the profile's compiled store and rule list behind the rule
+    // jobs queued before; files that stay are logged. Any thread.
+    virtual void removeProfileFiles(const std::string& blockerProfileID) = 0;
     // A new handler for one file operation (import, export, examples), its
     // examples in the interface's layout direction.
     virtual std::shared_ptr<FileDataHandler> makeFileDataHandler() = 0;
@@ -60,6 +61,8 @@ public:
     // Names the active profile in the shared status and the state.
     virtual void storeActiveProfileID(const std::string& blockerProfileID) = 0;
     virtual bool checkSelectedProfileActive() const = 0;
+    // The browser last reported the content blocker enabled.
+    virtual bool blockerEnabled() const = 0;
     // The browser reported the content blocker enabled; when not, the user
     // is asked to turn it on.
     virtual bool checkBlockerEnabled() = 0;

@@ -1,9 +1,9 @@
 #include "tools/screenshots/CustomRulesScreen.h"
 
 #include "app/controls/CustomSearchField.h"
+#include "app/core/EditorStores.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
-#include "app/rules-editor/EditorStores.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/StoreEditorHub.h"

@@ -11,8 +11,119 @@
 
 namespace qmtest {
 
+RecordingEditorHub::CountingCommands::CountingCommands(qm::StoreSet stores,
+                                                       qm::StoreFailureTeller& teller)
+    : StoreCommands(stores.database, stores.dataWrapper, stores.searchDatabase, teller)
+{
+}
+
+qm::StoreResult
+RecordingEditorHub::CountingCommands::addProfile(const qm::BlockerProfilePtr& profile)
+{
+    ++writes;
+    return StoreCommands::addProfile(profile);
+}
+
+qm::StoreResult RecordingEditorHub::CountingCommands::addProfileWithRules(
+    const qm::BlockerProfilePtr& profile, const std::vector<qm::CustomRulePtr>& rules)
+{
+    ++writes;
+    return StoreCommands::addProfileWithRules(profile, rules);
+}
+
+qm::StoredProfile
+RecordingEditorHub::CountingCommands::updateProfile(const qm::BlockerProfilePtr& profile)
+{
+    ++writes;
+    return StoreCommands::updateProfile(profile);
+}
+
+qm::StoreResult
+RecordingEditorHub::CountingCommands::removeProfiles(const std::vector<std::string>& ids)
+{
+    ++writes;
+    return StoreCommands::removeProfiles(ids);
+}
+
+qm::StoreResult
+RecordingEditorHub::CountingCommands::addRules(const std::vector<qm::CustomRulePtr>& rules)
+{
+    ++writes;
+    return StoreCommands::addRules(rules);
+}
+
+qm::StoreResult
+RecordingEditorHub::CountingCommands::updateRules(const std::vector<qm::CustomRulePtr>& rules)
+{
+    ++writes;
+    return StoreCommands::updateRules(rules);
+}
+
+qm::StoreResult
+RecordingEditorHub::CountingCommands::removeRules(const std::vector<std::string>& ids)
+{
+    ++writes;
+    return StoreCommands::removeRules(ids);
+}
+
+std::optional<std::vector<qm::BlockerProfilePtr>> RecordingEditorHub::CountingCommands::profiles()
+{
+    ++reads;
+    return StoreCommands::profiles();
+}
+
+std::optional<qm::BlockerProfilePtr>
+RecordingEditorHub::CountingCommands::profile(std::string_view blockerProfileID)
+{
+    ++reads;
+    return StoreCommands::profile(blockerProfileID);
+}
+
+std::optional<std::vector<qm::CustomRulePtr>>
+RecordingEditorHub::CountingCommands::rules(std::string_view blockerProfileID)
+{
+    ++reads;
+    return StoreCommands::rules(blockerProfileID);
+}
+
+std::optional<qm::CustomRulePtr> RecordingEditorHub::CountingCommands::rule(std::string_view ruleID)
+{
+    ++reads;
+    return StoreCommands::rule(ruleID);
+}
+
+std::int64_t RecordingEditorHub::CountingCommands::rulesCount(std::string_view blockerProfileID)
+{
+    ++reads;
+    return StoreCommands::rulesCount(blockerProfileID);
+}
+
+std::int64_t
+RecordingEditorHub::CountingCommands::rulesCountByAction(std::string_view blockerProfileID,
+                                                         qm::BlockerAction action)
+{
+    ++reads;
+    return StoreCommands::rulesCountByAction(blockerProfileID, action);
+}
+
+std::optional<std::map<qm::BlockerAction, qm::CustomRulePtr>>
+RecordingEditorHub::CountingCommands::websiteRules(const std::string& blockerProfileID)
+{
+    ++reads;
+    return StoreCommands::websiteRules(blockerProfileID);
+}
+
+std::vector<qm::CustomRulePtr>
+RecordingEditorHub::CountingCommands::searchRules(std::string_view blockerProfileID,
+                                                  std::string_view text)
+{
+    ++reads;
+    return StoreCommands::searchRules(blockerProfileID, text);
+}
+
 RecordingEditorHub::RecordingEditorHub(qm::EditorStores& stores)
     : StoreEditorHub(stores.stores(), nullptr)
+    , m_commands(stores.stores(), *this)
 {
 }
 
@@ -20,18 +131,6 @@ std::vector<RecordingEditorHub::Reload> RecordingEditorHub::reloads() const
 {
     std::lock_guard lock(m_mutex);
     return m_reloads;
-}
-
-qm::SWDataDatabase& RecordingEditorHub::database() const
-{
-    ++m_databaseUses;
-    return StoreEditorHub::database();
-}
-
-qm::SWDataWrapper& RecordingEditorHub::dataWrapper() const
-{
-    ++m_dataWrapperUses;
-    return StoreEditorHub::dataWrapper();
 }
 
 void RecordingEditorHub::reloadProfileRules(const qm::BlockerProfilePtr&, qm::ReloadType reloadType,

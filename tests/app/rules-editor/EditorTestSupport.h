@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/core/EditorStores.h"
 #include "app/core/FileDataHandler.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRViewController.h"
-#include "app/rules-editor/EditorStores.h"
 #include "app/rules-editor/StoreEditorHub.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
@@ -22,7 +22,7 @@ namespace qmtest {
 
 // The editor's hub in tests: real stores, the flags in memory; it records
 // the recompilations asked for and the alerts shown (each answered with its
-// first button unless told), and counts how often the editor reached for the rule store.
+// first button unless told), and counts the editor's store reads and writes.
 class RecordingEditorHub final : public qm::StoreEditorHub {
 public:
     struct Reload {
@@ -42,13 +42,12 @@ public:
 
     std::vector<Reload> reloads() const;
     const std::vector<qm::Alert>& alerts() const { return m_alerts; }
-    // How often the rule store was asked for, from any thread.
-    int databaseUses() const { return m_databaseUses; }
-    // How often the editor reached for the persistence front end (its writes).
-    int dataWrapperUses() const { return m_dataWrapperUses; }
+    // How often the editor read the stores, from any thread.
+    int databaseUses() const { return m_commands.reads; }
+    // How often the editor asked for a store write.
+    int dataWrapperUses() const { return m_commands.writes; }
 
-    qm::SWDataDatabase& database() const override;
-    qm::SWDataWrapper& dataWrapper() const override;
+    qm::StoreCommands& storeCommands() const override { return m_commands; }
     bool checkSelectedProfileActive() const override { return m_selectedProfileActive; }
     bool blockerEnabled() const override { return m_blockerEnabled; }
     void reloadProfileRules(const qm::BlockerProfilePtr& profile, qm::ReloadType reloadType,
@@ -63,8 +62,36 @@ private:
     bool m_blockerEnabled = true;
     bool m_selectedProfileActive = false;
     qm::ModalResponse m_deleteResponse = qm::kAlertFirstButtonReturn;
-    mutable std::atomic<int> m_databaseUses = 0;
-    mutable std::atomic<int> m_dataWrapperUses = 0;
+    // The hub's commands, counting what is asked of them.
+    class CountingCommands final : public qm::StoreCommands {
+    public:
+        CountingCommands(qm::StoreSet stores, qm::StoreFailureTeller& teller);
+
+        qm::StoreResult addProfile(const qm::BlockerProfilePtr& profile) override;
+        qm::StoreResult addProfileWithRules(const qm::BlockerProfilePtr& profile,
+                                            const std::vector<qm::CustomRulePtr>& rules) override;
+        qm::StoredProfile updateProfile(const qm::BlockerProfilePtr& profile) override;
+        qm::StoreResult removeProfiles(const std::vector<std::string>& ids) override;
+        std::optional<std::vector<qm::BlockerProfilePtr>> profiles() override;
+        std::optional<qm::BlockerProfilePtr> profile(std::string_view blockerProfileID) override;
+        qm::StoreResult addRules(const std::vector<qm::CustomRulePtr>& rules) override;
+        qm::StoreResult updateRules(const std::vector<qm::CustomRulePtr>& rules) override;
+        qm::StoreResult removeRules(const std::vector<std::string>& ids) override;
+        std::optional<std::vector<qm::CustomRulePtr>>
+        rules(std::string_view blockerProfileID) override;
+        std::optional<qm::CustomRulePtr> rule(std::string_view ruleID) override;
+        std::int64_t rulesCount(std::string_view blockerProfileID) override;
+        std::int64_t rulesCountByAction(std::string_view blockerProfileID,
+                                        qm::BlockerAction action) override;
+        std::optional<std::map<qm::BlockerAction, qm::CustomRulePtr>>
+        websiteRules(const std::string& blockerProfileID) override;
+        std::vector<qm::CustomRulePtr> searchRules(std::string_view blockerProfileID,
+                                                   std::string_view text) override;
+
+        std::atomic<int> reads = 0;
+        std::atomic<int> writes = 0;
+    };
+    mutable CountingCommands m_commands;
     mutable std::mutex m_mutex;
     std::vector<Reload> m_reloads;
     std::vector<qm::Alert> m_alerts;

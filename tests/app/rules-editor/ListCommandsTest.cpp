@@ -11,6 +11,7 @@
 #include "platform/DelayedDispatch.h"
 #include "storage/SWDataDatabase.h"
 #include "support/NotificationRecorder.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
 
@@ -18,9 +19,12 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -634,6 +638,121 @@ TEST_F(ListCommandsTest, DeleteFromAClickBelowTheRowsDeletesTheSelectedRow)
     clicked(-1, [&] { list().performCommand(ListCommand::remove); });
     EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r2"}));
     EXPECT_EQ(stored(), (Strings{"r0", "r2"}));
+}
+
+// The list's commands on a profile store that fails: whatever the fault, the
+// rows show what the store holds and the person is told.
+class ListCommandsStoreFaultTest : public ListCommandsTest {
+protected:
+    // Before the stores open, so that their writes pass through the seam.
+    static void SetUpTestSuite() { qmtest::installStoreFaultSeam(); }
+
+    // Each row's rule and state, and the store's.
+    std::vector<std::pair<std::string, std::int64_t>> shownStates()
+    {
+        std::vector<std::pair<std::string, std::int64_t>> states;
+        for (const auto& rule : list().model()->rules()) {
+            states.emplace_back(rule->ruleID().value_or(""), rule->active());
+        }
+        std::sort(states.begin(), states.end());
+        return states;
+    }
+    std::vector<std::pair<std::string, std::int64_t>> storedStates()
+    {
+        std::vector<std::pair<std::string, std::int64_t>> states;
+        const auto rules = m_stores.data().getCustomRules(kProfileID);
+        for (const auto& rule : rules.value()) {
+            states.emplace_back(rule->ruleID().value_or(""), rule->active());
+        }
+        std::sort(states.begin(), states.end());
+        return states;
+    }
+    // The recompilations asked for that carry rules.
+    std::size_t compilations()
+    {
+        const auto reloads = m_hub->reloads();
+        return static_cast<std::size_t>(
+            std::count_if(reloads.begin(), reloads.end(),
+                          [](const auto& reload) { return !reload.ruleIDs.empty(); }));
+    }
+    std::size_t failureAlerts()
+    {
+        return static_cast<std::size_t>(std::count_if(
+            m_hub->alerts().begin(), m_hub->alerts().end(),
+            [](const qm::Alert& alert) { return alert.messageText == "Reloading Failed."; }));
+    }
+};
+
+TEST_F(ListCommandsStoreFaultTest, AFailedCommandShowsWhatTheStoreHoldsAndTellsThePerson)
+{
+    addNumberedRules(kProfileID, 4);
+    showPage();
+    const struct {
+        const char* name;
+        std::function<void()> command;
+    } commands[] = {
+        {"duplicate", [&] { clicked(0, [&] { list().performCommand(ListCommand::duplicate); }); }},
+        {"delete one",
+         [&] {
+             selectRows({1});
+             list().performEditCommand(qm::EditCommand::remove);
+             settle();
+         }},
+        {"delete several",
+         [&] {
+             selectRows({1, 2});
+             list().performEditCommand(qm::EditCommand::remove);
+             settle();
+         }},
+        {"disable one",
+         [&] {
+             selectRows({0});
+             clicked(0, [&] { list().performCommand(ListCommand::disable); });
+         }},
+        {"disable several",
+         [&] {
+             selectRows({0, 1});
+             run(ListCommand::disable);
+         }},
+        {"paste",
+         [&] {
+             selectRows({0, 1});
+             run(ListCommand::copy);
+             run(ListCommand::paste);
+         }},
+    };
+    const struct {
+        const char* name;
+        int sqliteCode;
+    } faults[] = {
+        {"full", SQLITE_FULL},
+        {"I/O", SQLITE_IOERR_WRITE},
+        {"read-only", SQLITE_READONLY},
+        {"busy", SQLITE_OK},
+    };
+    for (const auto& command : commands) {
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(std::string(command.name) + ", store " + fault.name);
+            const auto alertsBefore = failureAlerts();
+            const auto compilationsBefore = compilations();
+            {
+                std::optional<qmtest::ScopedStoreFault> failing;
+                std::optional<qmtest::ScopedStoreLock> lock;
+                if (fault.sqliteCode == SQLITE_OK) {
+                    lock.emplace(m_stores.data().path());
+                    ASSERT_TRUE(lock->held());
+                } else {
+                    failing.emplace("data-journal", qmtest::FileOperation::write, 1,
+                                    fault.sqliteCode);
+                }
+                command.command();
+                settle();
+            }
+            EXPECT_EQ(shownStates(), storedStates());
+            EXPECT_EQ(failureAlerts(), alertsBefore + 1) << "the person is told";
+            EXPECT_EQ(compilations(), compilationsBefore) << "nothing compiled";
+        }
+    }
 }
 
 } // namespace

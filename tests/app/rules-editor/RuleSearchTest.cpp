@@ -1,4 +1,4 @@
-#include "app/rules-editor/RuleSearch.h"
+#include "app/core/RuleSearch.h"
 
 #include "EditorTestSupport.h"
 #include "model/CustomRuleSearch.h"

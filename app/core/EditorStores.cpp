@@ -1,4 +1,4 @@
-#include "app/rules-editor/EditorStores.h"
+#include "app/core/EditorStores.h"
 
 namespace qm {
 

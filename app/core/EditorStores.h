@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/AppStateProvider.h"
-#include "app/rules-editor/StoreEditorHub.h"
+#include "app/core/StoreSet.h"
 #include "app/state/AppState.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -13,7 +13,7 @@
 namespace qm {
 
 // The state and the stores of the home in force when they are made, with
-// their persistence front end: what a StoreEditorHub works on without the
+// their persistence front end: what a page works on without the
 // application's hub (pictures, benchmarks, tests).
 class EditorStores {
 public:
@@ -21,7 +21,7 @@ public:
     EditorStores(const EditorStores&) = delete;
     EditorStores& operator=(const EditorStores&) = delete;
 
-    StoreEditorHub::Stores stores() { return {*m_appState, m_data, m_search, m_wrapper}; }
+    StoreSet stores() { return {*m_appState, m_data, m_search, m_wrapper}; }
     AppState& appState() const { return *m_appState; }
     SWDataDatabase& data() { return m_data; }
     SWSearchDatabase& search() { return m_search; }

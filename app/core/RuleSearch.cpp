@@ -1,4 +1,4 @@
-#include "app/rules-editor/RuleSearch.h"
+#include "app/core/RuleSearch.h"
 
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"

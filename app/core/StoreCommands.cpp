@@ -1,0 +1,149 @@
+#include "app/core/StoreCommands.h"
+
+#include "app/core/RuleSearch.h"
+#include "model/Generator.h"
+#include "platform/Log.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWDataWrapper.h"
+
+namespace qm {
+namespace {
+
+constexpr BlockerAction kStoredWebsiteActions[] = {
+    BlockerAction::allowWebsites, BlockerAction::blockWebsites, BlockerAction::secureWebsites};
+
+} // namespace
+
+StoreFailureAlert storeFailureAlert(StoreFailure failure)
+{
+    switch (failure) {
+    case StoreFailure::read:
+        return {"The rules could not be read.", std::nullopt};
+    case StoreFailure::write:
+        break;
+    }
+    return {"Reloading Failed.",
+            "Please try the last operation again. If the problem persists then one or more "
+            "custom rules could have caused reloading to fail."};
+}
+
+StoreCommands::StoreCommands(SWDataDatabase& database, SWDataWrapper& dataWrapper,
+                             SWSearchDatabase& searchDatabase, StoreFailureTeller& teller)
+    : m_database(database)
+    , m_dataWrapper(dataWrapper)
+    , m_searchDatabase(searchDatabase)
+    , m_teller(teller)
+{
+}
+
+StoreResult StoreCommands::told(std::string_view command, StoreResult result)
+{
+    if (!result) {
+        platform::generalLog().error(std::string(command) + " was not stored: " + result.message());
+        m_teller.tellStoreFailure(StoreFailure::write);
+    }
+    return result;
+}
+
+void StoreCommands::tellReadFailure()
+{
+    m_teller.tellStoreFailure(StoreFailure::read);
+}
+
+StoreResult StoreCommands::addProfile(const BlockerProfilePtr& profile)
+{
+    return told("A new profile", m_dataWrapper.addBlockerProfilesDetails({profile}));
+}
+
+StoreResult StoreCommands::addProfileWithRules(const BlockerProfilePtr& profile,
+                                               const std::vector<CustomRulePtr>& rules)
+{
+    return told("A profile's copy",
+                m_dataWrapper.addBlockerProfileWithCustomRulesDetails(profile, rules));
+}
+
+StoredProfile StoreCommands::updateProfile(const BlockerProfilePtr& profile)
+{
+    auto result = told("A profile's change", m_dataWrapper.updateBlockerProfilesDetails({profile}));
+    if (result) {
+        return {std::move(result), profile};
+    }
+    auto stored = m_database.getBlockerProfile(profile->blockerProfileID().value_or(""));
+    return {std::move(result), stored ? *stored : nullptr};
+}
+
+StoreResult StoreCommands::removeProfiles(const std::vector<std::string>& blockerProfileIDs)
+{
+    return told("A profile's removal",
+                m_dataWrapper.removeBlockerProfilesDetails(blockerProfileIDs));
+}
+
+std::optional<std::vector<BlockerProfilePtr>> StoreCommands::profiles()
+{
+    return m_database.getBlockerProfiles();
+}
+
+std::optional<BlockerProfilePtr> StoreCommands::profile(std::string_view blockerProfileID)
+{
+    return m_database.getBlockerProfile(blockerProfileID);
+}
+
+StoreResult StoreCommands::addRules(const std::vector<CustomRulePtr>& rules)
+{
+    return told("New custom rules", m_dataWrapper.addCustomRulesDetails(rules));
+}
+
+StoreResult StoreCommands::updateRules(const std::vector<CustomRulePtr>& rules)
+{
+    return told("A custom rules' change", m_dataWrapper.updateCustomRulesDetails(rules));
+}
+
+StoreResult StoreCommands::removeRules(const std::vector<std::string>& ruleIDs)
+{
+    return told("A custom rules' removal", m_dataWrapper.removeCustomRulesDetails(ruleIDs));
+}
+
+std::optional<std::vector<CustomRulePtr>> StoreCommands::rules(std::string_view blockerProfileID)
+{
+    return m_database.getCustomRules(blockerProfileID);
+}
+
+std::optional<CustomRulePtr> StoreCommands::rule(std::string_view ruleID)
+{
+    return m_database.getCustomRule(ruleID);
+}
+
+std::int64_t StoreCommands::rulesCount(std::string_view blockerProfileID)
+{
+    return m_database.getCustomRulesCount(blockerProfileID);
+}
+
+std::int64_t StoreCommands::rulesCountByAction(std::string_view blockerProfileID,
+                                               BlockerAction action)
+{
+    return m_database.getCustomRulesCountByAction(blockerProfileID, action);
+}
+
+std::optional<std::map<BlockerAction, CustomRulePtr>>
+StoreCommands::websiteRules(const std::string& blockerProfileID)
+{
+    std::map<BlockerAction, CustomRulePtr> rules;
+    for (const auto action : kStoredWebsiteActions) {
+        auto stored = m_database.getCustomRule(Generator::customRuleID(action, blockerProfileID));
+        if (!stored) {
+            return std::nullopt;
+        }
+        if (*stored) {
+            rules.emplace(action, std::move(*stored));
+        }
+    }
+    return rules;
+}
+
+std::vector<CustomRulePtr> StoreCommands::searchRules(std::string_view blockerProfileID,
+                                                      std::string_view text)
+{
+    return searchCustomRules(m_searchDatabase, m_database, blockerProfileID, text);
+}
+
+} // namespace qm

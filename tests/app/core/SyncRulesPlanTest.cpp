@@ -137,4 +137,21 @@ TEST(SyncRulesPlanTest, ChangesDecideFilesRecompilationReloadAndLists)
     }
 }
 
+TEST(SyncRulesPlanTest, TheRulesToNameAreTheTurnedOffOnesAmongTheAddedAndUpdated)
+{
+    SWCloudSync info;
+    info.addedCustomRules = {rule("a1", "p1", 0), rule("a2", "p1")};
+    info.updatedCustomRules = {rule("u1", "p2", 0)};
+    info.mergedCustomRules = {rule("m1", "p1", 0)};
+    info.turnedOffCustomRuleIDs = {"u1", "a1", "m1", "gone"};
+
+    const auto plan = qm::planSyncRules(info, "p1", [](const std::string&) { return Strings(); });
+
+    Strings named;
+    for (const auto& turnedOff : plan.turnedOffRules) {
+        named.push_back(turnedOff->ruleID().value_or(""));
+    }
+    EXPECT_EQ(named, (Strings{"a1", "u1"})) << "in arrival order; merged rules are local ones";
+}
+
 } // namespace

@@ -282,9 +282,12 @@ TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
     }
 }
 
+// A suite of its own, so that its batch runs apart from the longer ones.
+class TwoDriversRestartTest : public TwoDriversTest {};
+
 // A turn-on whose process is killed before its first pass ends goes on at
 // the next start: sync ends on, and the home holds the cloud's data.
-TEST_F(TwoDriversTest, ATurnOnKilledInItsFirstPassCompletesAfterTheRestart)
+TEST_F(TwoDriversRestartTest, ATurnOnKilledInItsFirstPassCompletesAfterTheRestart)
 {
     Driver a(m_homeA.path(), cloud());
     a.ok({{"command", "addProfile"}, {"id", "P1"}, {"name", "First"}});

@@ -192,6 +192,14 @@
         <translation>تعذّرت قراءة القواعد.</translation>
     </message>
     <message>
+        <source>The search could not be updated.</source>
+        <translation>تعذّر تحديث البحث.</translation>
+    </message>
+    <message>
+        <source>Your rules are saved, but the search may not find them. It is filled again the next time Quillmere starts.</source>
+        <translation>قواعدك محفوظة، لكن قد لا يجدها البحث. يُملأ البحث من جديد عند تشغيل Quillmere في المرة القادمة.</translation>
+    </message>
+    <message>
         <source>Third Party</source>
         <translation>الطرف الثالث</translation>
     </message>

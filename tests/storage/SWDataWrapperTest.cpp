@@ -710,7 +710,7 @@ TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheEditAndTheJournalCommits
     killer.join();
 }
 
-TEST(SWDataWrapperKilledEdit, AnEditKilledBeforeItsJournalCommittedIsJournalledAtTheNextStart)
+TEST(SWDataWrapperKilledEditTest, AnEditKilledBeforeItsJournalCommittedIsJournalledAtTheNextStart)
 {
     for (const auto& edit : unjournalledEdits()) {
         SCOPED_TRACE(edit.name);

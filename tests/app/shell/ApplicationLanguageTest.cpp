@@ -25,6 +25,9 @@ const char* const kHubTexts[] = {
     "preferences.",
     "Open Safari's Preferences",
     "Not Now",
+    "The search could not be updated.",
+    "Your rules are saved, but the search may not find them. It is filled again the next time "
+    "Quillmere starts.",
 };
 
 TEST(ApplicationLanguageTest, AnArabicRunShowsArabicRightToLeft)

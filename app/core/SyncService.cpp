@@ -2,7 +2,39 @@
 
 #include "app/core/NotificationRecords.h"
 
+#include <set>
+#include <utility>
+
 namespace qm {
+namespace {
+
+// The first rule of each profile and switch among the archived rules, each
+// read and let go in turn; a missing value is an empty list.
+std::optional<std::vector<CustomRulePtr>>
+firstRuleOfEachProfileAndSwitch(const platform::PlistValue* value)
+{
+    std::vector<CustomRulePtr> rules;
+    if (!value) {
+        return rules;
+    }
+    const auto* array = value->get<platform::PlistArray>();
+    if (!array) {
+        return std::nullopt;
+    }
+    std::set<std::pair<OptString, bool>> seen;
+    for (const auto& element : *array) {
+        auto rule = unarchivedRecord<CustomRule>(&element);
+        if (!rule) {
+            return std::nullopt;
+        }
+        if (seen.emplace((*rule)->blockerProfileID(), isActive(**rule)).second) {
+            rules.push_back(std::move(*rule));
+        }
+    }
+    return rules;
+}
+
+} // namespace
 
 platform::PlistDictionary SWCloudSync::userInfo() const
 {
@@ -74,26 +106,29 @@ std::string SWCloudSync::description() const
     return text;
 }
 
-std::optional<SWCloudSync> SWCloudSync::fromUserInfo(const platform::PlistDictionary& userInfo)
+std::optional<SWCloudSync> SWCloudSync::fromUserInfo(const platform::PlistDictionary& userInfo,
+                                                     AddedRules addedRules)
 {
     SWCloudSync info;
     auto addedProfiles = unarchivedRecords<BlockerProfile>(userInfo.find("addedBlockerProfiles"));
     auto updatedProfiles =
         unarchivedRecords<BlockerProfile>(userInfo.find("updatedBlockerProfiles"));
     auto mergedProfiles = unarchivedRecords<BlockerProfile>(userInfo.find("mergedBlockerProfiles"));
-    auto addedRules = unarchivedRecords<CustomRule>(userInfo.find("addedCustomRules"));
+    auto added = addedRules == AddedRules::all
+                     ? unarchivedRecords<CustomRule>(userInfo.find("addedCustomRules"))
+                     : firstRuleOfEachProfileAndSwitch(userInfo.find("addedCustomRules"));
     auto updatedRules = unarchivedRecords<CustomRule>(userInfo.find("updatedCustomRules"));
     auto mergedRules = unarchivedRecords<CustomRule>(userInfo.find("mergedCustomRules"));
     auto deletedProfileIDs = stringsFromArray(userInfo.find("deletedBlockerProfileIDs"));
     auto deletedRuleIDs = stringsFromArray(userInfo.find("deletedCustomRuleIDs"));
-    if (!addedProfiles || !updatedProfiles || !mergedProfiles || !addedRules || !updatedRules ||
+    if (!addedProfiles || !updatedProfiles || !mergedProfiles || !added || !updatedRules ||
         !mergedRules || !deletedProfileIDs || !deletedRuleIDs) {
         return std::nullopt;
     }
     info.addedBlockerProfiles = std::move(*addedProfiles);
     info.updatedBlockerProfiles = std::move(*updatedProfiles);
     info.mergedBlockerProfiles = std::move(*mergedProfiles);
-    info.addedCustomRules = std::move(*addedRules);
+    info.addedCustomRules = std::move(*added);
     info.updatedCustomRules = std::move(*updatedRules);
     info.mergedCustomRules = std::move(*mergedRules);
     info.deletedBlockerProfileIDs = std::move(*deletedProfileIDs);

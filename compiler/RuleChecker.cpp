@@ -72,14 +72,23 @@ bool vouchedTriggerMember(const std::string& key, const Json& value)
     if (key == safari_key::kIfDomain || key == safari_key::kUnlessDomain) {
         return vouchedStrings(value, [](const std::string& entry) { return !websiteError(entry); });
     }
+    if (key == safari_key::kIfTopUrl || key == safari_key::kUnlessTopUrl) {
+        return vouchedStrings(value,
+                              [](const std::string& entry) { return !urlFilterError(entry); });
+    }
     return false;
 }
+
+// The website conditions: the browser takes one at most.
+constexpr std::array<const char*, 4> kWebsiteConditionKeys = {
+    safari_key::kIfDomain, safari_key::kUnlessDomain, safari_key::kIfTopUrl,
+    safari_key::kUnlessTopUrl};
 
 bool vouchedTrigger(const Json& trigger)
 {
     return trigger.is_object() && trigger.contains(safari_key::kUrlFilter) &&
-           !(trigger.contains(safari_key::kIfDomain) &&
-             trigger.contains(safari_key::kUnlessDomain)) &&
+           std::ranges::count_if(kWebsiteConditionKeys,
+                                 [&](const char* key) { return trigger.contains(key); }) <= 1 &&
            std::ranges::all_of(trigger.items(), [](const auto& member) {
                return vouchedTriggerMember(member.key(), member.value());
            });

@@ -29,8 +29,9 @@ RuleChecker browserBatchRuleChecker();
 // JSON object as text) alone: an action of a known type, a selector only for
 // "css-display-none" and in the subset of selectors the browser accepts, a
 // trigger of a URL filter in the browser's subset of patterns, known resource
-// and load types, and lower-case host names for either "if-domain" or
-// "unless-domain", and nothing else. Any other rule is doubtful: the
+// and load types, and one website condition at most: lower-case host names
+// ("if-domain", "unless-domain") or patterns of the URL filters' subset
+// ("if-top-url", "unless-top-url"); nothing else. Any other rule is doubtful: the
 // browser judges it.
 bool syntaxVouchesForRule(std::string_view ruleText);
 

@@ -40,7 +40,9 @@ void AppController::addObservers()
             if (!hub) {
                 return;
             }
-            if (auto info = SWCloudSync::fromUserInfo(notification.userInfo)) {
+            // Of the added rules the plan reads only their profiles and switches.
+            if (auto info = SWCloudSync::fromUserInfo(
+                    notification.userInfo, SWCloudSync::AddedRules::firstOfEachProfileAndSwitch)) {
                 hub->syncRulesNotification(std::move(*info), notification.userInfo);
             } else {
                 platform::generalLog().error("AppController ignored unreadable sync changes");

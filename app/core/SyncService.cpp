@@ -2,7 +2,43 @@
 
 #include "app/core/NotificationRecords.h"
 
+#include <set>
+#include <utility>
+
 namespace qm {
+namespace {
+
+// The first rule of each profile and switch, and the rules turned off as
+// refused, among the archived rules, each
+// read and let go in turn; a missing value is an empty list.
+std::optional<std::vector<CustomRulePtr>>
+firstRuleOfEachProfileAndSwitch(const platform::PlistValue* value,
+                                const std::vector<std::string>& turnedOffRuleIDs)
+{
+    const std::set<std::string_view> turnedOff(turnedOffRuleIDs.begin(), turnedOffRuleIDs.end());
+    std::vector<CustomRulePtr> rules;
+    if (!value) {
+        return rules;
+    }
+    const auto* array = value->get<platform::PlistArray>();
+    if (!array) {
+        return std::nullopt;
+    }
+    std::set<std::pair<OptString, bool>> seen;
+    for (const auto& element : *array) {
+        auto rule = unarchivedRecord<CustomRule>(&element);
+        if (!rule) {
+            return std::nullopt;
+        }
+        const bool first = seen.emplace((*rule)->blockerProfileID(), isActive(**rule)).second;
+        if (first || turnedOff.contains((*rule)->ruleID().value_or(""))) {
+            rules.push_back(std::move(*rule));
+        }
+    }
+    return rules;
+}
+
+} // namespace
 
 platform::PlistDictionary SWCloudSync::userInfo() const
 {
@@ -77,27 +113,31 @@ std::string SWCloudSync::description() const
     return text;
 }
 
-std::optional<SWCloudSync> SWCloudSync::fromUserInfo(const platform::PlistDictionary& userInfo)
+std::optional<SWCloudSync> SWCloudSync::fromUserInfo(const platform::PlistDictionary& userInfo,
+                                                     AddedRules addedRules)
 {
     SWCloudSync info;
     auto addedProfiles = unarchivedRecords<BlockerProfile>(userInfo.find("addedBlockerProfiles"));
     auto updatedProfiles =
         unarchivedRecords<BlockerProfile>(userInfo.find("updatedBlockerProfiles"));
     auto mergedProfiles = unarchivedRecords<BlockerProfile>(userInfo.find("mergedBlockerProfiles"));
-    auto addedRules = unarchivedRecords<CustomRule>(userInfo.find("addedCustomRules"));
+    auto turnedOffRuleIDs = stringsFromArray(userInfo.find("turnedOffCustomRuleIDs"));
+    auto added =
+        addedRules == AddedRules::all || !turnedOffRuleIDs
+            ? unarchivedRecords<CustomRule>(userInfo.find("addedCustomRules"))
+            : firstRuleOfEachProfileAndSwitch(userInfo.find("addedCustomRules"), *turnedOffRuleIDs);
     auto updatedRules = unarchivedRecords<CustomRule>(userInfo.find("updatedCustomRules"));
     auto mergedRules = unarchivedRecords<CustomRule>(userInfo.find("mergedCustomRules"));
     auto deletedProfileIDs = stringsFromArray(userInfo.find("deletedBlockerProfileIDs"));
     auto deletedRuleIDs = stringsFromArray(userInfo.find("deletedCustomRuleIDs"));
-    auto turnedOffRuleIDs = stringsFromArray(userInfo.find("turnedOffCustomRuleIDs"));
-    if (!addedProfiles || !updatedProfiles || !mergedProfiles || !addedRules || !updatedRules ||
+    if (!addedProfiles || !updatedProfiles || !mergedProfiles || !added || !updatedRules ||
         !mergedRules || !deletedProfileIDs || !deletedRuleIDs || !turnedOffRuleIDs) {
         return std::nullopt;
     }
     info.addedBlockerProfiles = std::move(*addedProfiles);
     info.updatedBlockerProfiles = std::move(*updatedProfiles);
     info.mergedBlockerProfiles = std::move(*mergedProfiles);
-    info.addedCustomRules = std::move(*addedRules);
+    info.addedCustomRules = std::move(*added);
     info.updatedCustomRules = std::move(*updatedRules);
     info.mergedCustomRules = std::move(*mergedRules);
     info.deletedBlockerProfileIDs = std::move(*deletedProfileIDs);

@@ -107,8 +107,15 @@ struct SWCloudSync {
     // for custom rules, then after "Conflict found" the merged lists that are
     // not empty, when any is.
     std::string description() const;
+    // How a reader takes the added custom rules: all of them, or the first of
+    // each profile and switch ("active" on or off) and those turned off as
+    // refused, read one at a time: all the hub's plan needs of a merge of
+    // tens of thousands of rules.
+    enum class AddedRules { all, firstOfEachProfileAndSwitch };
+
     // Nothing when a value has the wrong kind or a record cannot be read.
-    static std::optional<SWCloudSync> fromUserInfo(const platform::PlistDictionary& userInfo);
+    static std::optional<SWCloudSync> fromUserInfo(const platform::PlistDictionary& userInfo,
+                                                   AddedRules addedRules = AddedRules::all);
 
 private:
     platform::PlistDictionary userInfoWithAdded(platform::PlistValue addedBlockerProfilesData,

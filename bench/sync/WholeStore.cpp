@@ -54,6 +54,10 @@ bool storeWholeStoreInCloud(platform::ck::Backend& backend, const platform::ck::
                                .convertToRecord(qm::CloudController::kDataZoneName));
     }
     platform::ck::CloudServer server(backend);
+    const platform::ck::RecordZoneID zone{std::string(qm::CloudController::kDataZoneName)};
+    if (server.modifyZones(caller, {{zone}}, {}).error) {
+        return false;
+    }
     for (std::size_t start = 0; start < records.size(); start += 400) {
         const std::vector<platform::ck::Record> chunk(
             records.begin() + static_cast<std::ptrdiff_t>(start),

@@ -22,7 +22,7 @@ std::vector<qm::BlockerProfilePtr> makeSyncProfiles();
 qm::SWCloudSync wholeStore(std::int64_t ruleCount);
 
 // The whole store of `ruleCount` rules saved into the caller's zone
-// "DataZone" of the cloud; whether the cloud took it.
+// "DataZone" of the cloud, made when missing; whether the cloud took it.
 bool storeWholeStoreInCloud(platform::ck::Backend& backend, const platform::ck::Caller& caller,
                             std::int64_t ruleCount);
 

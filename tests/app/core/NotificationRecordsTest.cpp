@@ -28,6 +28,33 @@ qm::CustomRulePtr sampleRule(const std::string& ruleID, const std::string& block
     return made;
 }
 
+TEST(NotificationRecordsTest, SWCloudSyncReadsTheFirstAddedRuleOfEachProfileAndSwitch)
+{
+    qm::SWCloudSync info;
+    info.addedCustomRules = {sampleRule("r1", "p1"), sampleRule("r2", "p1"),
+                             sampleRule("r3", "p2"), sampleRule("r4", "p1"),
+                             sampleRule("r5", "p2"), sampleRule("r8", "p1")};
+    info.addedCustomRules[3]->setActive(0);
+    info.addedCustomRules[5]->setActive(0);
+    // Refused rules are kept whatever their place: the hub names them.
+    info.turnedOffCustomRuleIDs = {"r8"};
+    info.updatedCustomRules = {sampleRule("r6", "p1"), sampleRule("r7", "p1")};
+
+    const auto read = qm::SWCloudSync::fromUserInfo(
+        info.userInfo(), qm::SWCloudSync::AddedRules::firstOfEachProfileAndSwitch);
+
+    ASSERT_TRUE(read);
+    std::vector<std::string> ruleIDs;
+    for (const auto& rule : read->addedCustomRules) {
+        ruleIDs.push_back(rule->ruleID().value_or(""));
+    }
+    EXPECT_EQ(ruleIDs, (std::vector<std::string>{"r1", "r3", "r4", "r8"}));
+    EXPECT_EQ(read->updatedCustomRules.size(), 2u) << "only the added rules are thinned";
+    EXPECT_FALSE(qm::SWCloudSync::fromUserInfo(
+        {{"addedCustomRules", platform::PlistArray{platform::PlistValue("not an archive")}}},
+        qm::SWCloudSync::AddedRules::firstOfEachProfileAndSwitch));
+}
+
 TEST(NotificationRecordsTest, SWCloudSyncTravelsThroughTheUserInfo)
 {
     qm::SWCloudSync info;

@@ -138,6 +138,9 @@ private:
     void setWidthConstraint(int width);
     void renameEnded(QWidget* editor);
     void confirmDeletion(int row);
+    // The profile's row leaves; a selected one hands the selection to the
+    // row that takes its place.
+    void removeProfileRow(const std::string& blockerProfileID);
     void finishDeletion(const BlockerProfilePtr& profile);
     void insertDuplicate(const BlockerProfilePtr& copy);
     void reloadSelecting(const std::string& blockerProfileID, bool scroll);

@@ -175,8 +175,8 @@ void ProfileSidebar::deleteProfile(int row)
         return;
     }
     const auto id = identifierOf(profile);
-    // The row leaves once the store let the profile go; one it kept stays
-    // listed (the commands told why).
+    // A small profile's row leaves once the store let it go; one the store
+    // kept stays listed (the commands told why).
     if (m_hub.storeCommands().rulesCount(id) <= kLargeProfileRules) {
         m_busy = true;
         if (m_hub.storeCommands().removeProfiles({id})) {
@@ -187,6 +187,8 @@ void ProfileSidebar::deleteProfile(int row)
         return;
     }
     beginProgress();
+    // A large profile's row goes at once, and comes back when the store kept it.
+    removeProfileRow(id);
     platform::globalQueue().async([hub = m_hub.shared(), id, profile, self = QPointer(this)] {
         const bool removed = hub->storeCommands().removeProfiles({id}).ok();
         platform::mainQueue().async([profile, self, removed] {
@@ -196,31 +198,39 @@ void ProfileSidebar::deleteProfile(int row)
             if (removed) {
                 self->finishDeletion(profile);
             } else {
+                self->resetProfilesFromStore();
                 self->endProgress();
             }
         });
     });
 }
 
+void ProfileSidebar::removeProfileRow(const std::string& blockerProfileID)
+{
+    const int row = m_model->rowOf(blockerProfileID);
+    if (row < 0) {
+        return;
+    }
+    const bool wasSelected = row == selectedRow();
+    m_model->removeAt(row);
+    if (!wasSelected) {
+        return;
+    }
+    const auto next = rowAfterDeletion(row, m_model->rowCount());
+    const auto successor = next ? m_model->profileAt(*next) : nullptr;
+    m_hub.setSelectedProfile(successor);
+    platform::after(kReselectDelay, platform::mainQueue(),
+                    [self = QPointer(this), successorID = identifierOf(successor)] {
+                        if (self) {
+                            self->selectTableIndex(self->m_model->rowOf(successorID));
+                        }
+                    });
+}
+
 void ProfileSidebar::finishDeletion(const BlockerProfilePtr& profile)
 {
     const auto id = identifierOf(profile);
-    const int row = m_model->rowOf(id);
-    if (row >= 0) {
-        const bool wasSelected = row == selectedRow();
-        m_model->removeAt(row);
-        if (wasSelected) {
-            const auto next = rowAfterDeletion(row, m_model->rowCount());
-            const auto successor = next ? m_model->profileAt(*next) : nullptr;
-            m_hub.setSelectedProfile(successor);
-            platform::after(kReselectDelay, platform::mainQueue(),
-                            [self = QPointer(this), successorID = identifierOf(successor)] {
-                                if (self) {
-                                    self->selectTableIndex(self->m_model->rowOf(successorID));
-                                }
-                            });
-        }
-    }
+    removeProfileRow(id);
     m_hub.removeProfileFiles(id);
     endProgress();
     profile->remove(m_hub.ruleBookkeeping());

@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessExit.h"
 #include "platform/ProcessMemory.h"
+#include "platform/URLOpener.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,10 +118,10 @@ int main(int argc, char** argv)
 
     qm::AppDelegate delegate({
         [alerts] {
-            return qm::AppController::sharedInstance(qm::processAppServices(),
-                                                     {alerts,
-                                                      std::make_shared<qm::WorkspaceURLOpener>(),
-                                                      std::make_shared<qm::LoggedReviewPrompt>()})
+            return qm::AppController::sharedInstance(
+                       qm::processAppServices(),
+                       {alerts, std::make_shared<platform::WorkspaceURLOpener>(),
+                        std::make_shared<qm::LoggedReviewPrompt>()})
                 .shared_from_this();
         },
         [] { return qm::QtNetworkReachability::makeDefault(); },

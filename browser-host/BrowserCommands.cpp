@@ -10,7 +10,6 @@
 #include "browser-host/RuleCounter.h"
 #include "browser-host/WindowNotifier.h"
 #include "platform/FileContents.h"
-#include "platform/FileLock.h"
 #include "platform/safari/BrowserHostProtocol.h"
 
 #include <algorithm>
@@ -40,13 +39,6 @@ int answer(std::ostream& out, std::string_view word)
 {
     out << word << '\n' << std::flush;
     return 0;
-}
-
-HostFailure unknownExtension(std::string_view identifier, std::string_view kind)
-{
-    return HostFailure{ErrorCode::noExtensionFound,
-                       "No " + std::string(kind) + " with the identifier \"" +
-                           std::string(identifier) + "\" is installed."};
 }
 
 int stateCommand(std::string_view identifier, ExtensionKind kind, std::string_view kindName,
@@ -174,24 +166,6 @@ int contentBlockerStateCommand(std::string_view identifier, std::ostream& out)
 int extensionStateCommand(std::string_view identifier, std::ostream& out)
 {
     return stateCommand(identifier, ExtensionKind::safariExtension, "Safari extension", out);
-}
-
-std::optional<HostFailure> storeExtensionEnabled(std::string_view identifier, bool enabled)
-{
-    if (!findKnownExtension(identifier)) {
-        return unknownExtension(identifier, "extension");
-    }
-    const platform::FileLock lock(browser_files::lockFile());
-    if (!lock.isHeld()) {
-        return HostFailure{ErrorCode::browserFailed,
-                           "The browser cannot lock " + browser_files::lockFile().string() + "."};
-    }
-    if (const auto reason =
-            ExtensionStates(browser_files::extensionStatesFile()).setEnabled(identifier, enabled)) {
-        return HostFailure{ErrorCode::browserFailed,
-                           "The extension state cannot be saved: " + *reason};
-    }
-    return std::nullopt;
 }
 
 int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& out)

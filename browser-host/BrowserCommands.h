@@ -22,10 +22,6 @@ int checkCommand(const std::filesystem::path& file, std::ostream& out);
 int reloadContentBlockerCommand(std::string_view identifier, std::ostream& out);
 int contentBlockerStateCommand(std::string_view identifier, std::ostream& out);
 int extensionStateCommand(std::string_view identifier, std::ostream& out);
-// Saves whether the extension is enabled, under the browser's lock; the
-// failure when the extension is unknown or the state cannot be saved. The
-// open windows are not told.
-std::optional<HostFailure> storeExtensionEnabled(std::string_view identifier, bool enabled);
 int setEnabledCommand(std::string_view identifier, bool enabled, std::ostream& out);
 // The extension's settings window until it is closed, centred on the
 // rectangle when one is given; an unknown identifier is answered with an

@@ -9,13 +9,13 @@
 #include "browser-host/WindowNotifier.h"
 #include "browser-host/web-process/BlockedLoadMessage.h"
 #include "platform/Bundle.h"
+#include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Subprocess.h"
 #include "platform/safari/BrowserHostClient.h"
 
 #include <algorithm>
-#include <thread>
 #include <unistd.h>
 
 namespace qm {
@@ -330,18 +330,18 @@ void BrowserWindow::reloadContentBlocker(const std::string& identifier,
                                          std::function<void(Json error)> done)
 {
     // The child stores the new list and tells every window, this one too,
-    // to apply it; the loop stays free to do so while a thread waits.
+    // to apply it; the loop stays free to do so while the global queue waits.
     struct Answer {
         std::weak_ptr<int> alive;
         std::function<void(Json)> done;
         Json error;
     };
-    auto* answer = new Answer{m_alive, std::move(done), Json()};
-    std::thread([answer, identifier] {
+    platform::globalQueue().async([alive = m_alive, done = std::move(done), identifier]() mutable {
         namespace host = platform::browser_host;
         const auto result = host::parseAnswer(platform::runSubprocess(
             {platform::Bundle::helperExecutable(host::kExecutableName).string(),
              std::string(host::kReloadContentBlocker), identifier}));
+        auto answer = std::make_unique<Answer>(Answer{std::move(alive), std::move(done), Json()});
         if (result.error) {
             answer->error = Json{{"domain", result.error->domain},
                                  {"code", result.error->code},
@@ -359,8 +359,8 @@ void BrowserWindow::reloadContentBlocker(const std::string& identifier,
                     answer->done(std::move(answer->error));
                 }
             },
-            answer);
-    }).detach();
+            answer.release());
+    });
 }
 
 void BrowserWindow::dispatchMessageToPage(const std::string& name, const Json& userInfo)

@@ -1,7 +1,9 @@
 #include "browser-host/ExtensionStates.h"
 
 #include "browser-host/BrowserFiles.h"
+#include "browser-host/KnownExtension.h"
 #include "platform/FileContents.h"
+#include "platform/FileLock.h"
 #include "platform/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -43,6 +45,24 @@ std::optional<std::string> ExtensionStates::setEnabled(std::string_view identifi
     auto states = readStates(m_file);
     states[std::string(identifier)] = enabled;
     return browser_files::writeFileAtomically(m_file, states.dump(2) + "\n");
+}
+
+std::optional<HostFailure> storeExtensionEnabled(std::string_view identifier, bool enabled)
+{
+    if (!findKnownExtension(identifier)) {
+        return unknownExtension(identifier, "extension");
+    }
+    const platform::FileLock lock(browser_files::lockFile());
+    if (!lock.isHeld()) {
+        return HostFailure{platform::browser_host::ErrorCode::browserFailed,
+                           "The browser cannot lock " + browser_files::lockFile().string() + "."};
+    }
+    if (const auto reason =
+            ExtensionStates(browser_files::extensionStatesFile()).setEnabled(identifier, enabled)) {
+        return HostFailure{platform::browser_host::ErrorCode::browserFailed,
+                           "The extension state cannot be saved: " + *reason};
+    }
+    return std::nullopt;
 }
 
 } // namespace qm

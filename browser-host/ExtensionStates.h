@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser-host/HostFailure.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,5 +23,10 @@ public:
 private:
     std::filesystem::path m_file;
 };
+
+// Saves whether the extension is enabled, under the browser's lock; the
+// failure when the extension is unknown or the state cannot be saved. The
+// open windows are not told.
+std::optional<HostFailure> storeExtensionEnabled(std::string_view identifier, bool enabled);
 
 } // namespace qm

@@ -1,6 +1,5 @@
 #include "browser-host/PreferencesWindow.h"
 
-#include "browser-host/BrowserCommands.h"
 #include "browser-host/BrowserFiles.h"
 #include "browser-host/ExtensionStates.h"
 #include "browser-host/ScreenRectangle.h"

@@ -138,13 +138,15 @@ void AppController::start()
     }
 }
 
-std::int64_t AppController::setCurrentSafariServices()
+SafariServicesLevel AppController::setCurrentSafariServices()
 {
     const auto level = platform::safariServicesLevel();
-    if (level >= 4) {
-        return 4;
+    if (level >= rawValue(SafariServicesLevel::contentBlockerManager2)) {
+        return SafariServicesLevel::contentBlockerManager2;
     }
-    return level == 3 ? 3 : 1;
+    return level == rawValue(SafariServicesLevel::contentBlockerManager)
+               ? SafariServicesLevel::contentBlockerManager
+               : SafariServicesLevel::none;
 }
 
 void AppController::setupAnimations()

@@ -5,10 +5,10 @@
 #include "app/core/AppStateProvider.h"
 #include "app/core/RecompileRequest.h"
 #include "app/core/ReviewPrompt.h"
+#include "app/core/SafariServicesLevel.h"
 #include "app/core/SharedDataMode.h"
 #include "app/core/SharedStatusKeeper.h"
 #include "app/core/StoreCommands.h"
-#include "app/core/URLOpener.h"
 #include "app/core/WindowController.h"
 #include "compiler/RuleController.h"
 #include "model/BlockerProfile.h"
@@ -19,6 +19,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Observation.h"
 #include "platform/PlistValue.h"
+#include "platform/URLOpener.h"
 #include "storage/SWDataWrapper.h"
 
 #include <atomic>
@@ -58,7 +59,7 @@ public:
     // What the hub asks of the desktop; every one must be given.
     struct Interfaces {
         std::shared_ptr<AlertPresenter> alerts;
-        std::shared_ptr<URLOpener> urlOpener;
+        std::shared_ptr<platform::URLOpener> urlOpener;
         std::shared_ptr<ReviewPrompt> reviewPrompt;
     };
 
@@ -218,8 +219,8 @@ public:
     void setUpdateAnimation(std::uint64_t value) { m_updateAnimation = value; }
     std::uint64_t deleteAnimation() const { return m_deleteAnimation; }
     void setDeleteAnimation(std::uint64_t value) { m_deleteAnimation = value; }
-    std::int64_t safariServices() const { return m_safariServices; }
-    void setSafariServices(std::int64_t value) { m_safariServices = value; }
+    SafariServicesLevel safariServices() const { return m_safariServices; }
+    void setSafariServices(SafariServicesLevel value) { m_safariServices = value; }
     // The main window's controller; none until the main window has loaded.
     std::shared_ptr<WindowController> windowController() const;
     void setWindowController(std::shared_ptr<WindowController> windowController);
@@ -258,7 +259,7 @@ private:
     // The start-up after construction, once the hub is shared.
     void start();
     void setupAnimations();
-    static std::int64_t setCurrentSafariServices();
+    static SafariServicesLevel setCurrentSafariServices();
     // The default profile, made whenever the profile store lacks it (the
     // first launch, a store rebuilt from its template); whether it was made.
     bool ensureDefaultProfile();
@@ -315,7 +316,7 @@ private:
     std::atomic<std::uint64_t> m_insertAnimation = 0;
     std::atomic<std::uint64_t> m_updateAnimation = 0;
     std::atomic<std::uint64_t> m_deleteAnimation = 0;
-    std::atomic<std::int64_t> m_safariServices = 1;
+    std::atomic<SafariServicesLevel> m_safariServices = SafariServicesLevel::none;
 
     // Set by start() in the order of start-up, then only read.
     AppState* m_appState = nullptr;

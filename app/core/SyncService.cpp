@@ -9,8 +9,8 @@ namespace qm {
 namespace {
 
 // The first rule of each profile and switch, and the rules turned off as
-// refused, among the archived rules, each
-// read and let go in turn; a missing value is an empty list.
+// refused, among the archived rules, each read and let go in turn; a missing
+// value is an empty list.
 std::optional<std::vector<CustomRulePtr>>
 firstRuleOfEachProfileAndSwitch(const platform::PlistValue* value,
                                 const std::vector<std::string>& turnedOffRuleIDs)

@@ -171,7 +171,7 @@ void HubFileDataHandler::processImport(const std::shared_ptr<ImportConnection>& 
         }
         return;
     }
-    const bool safariServices = m_hub->safariServices() > 2;
+    const bool safariServices = admitsSecureRules(m_hub->safariServices());
     import->connection().send(
         archive_reader::kProcessData,
         {import->fileHandle(), Value(*target->blockerProfileID()), Value(safariServices),

@@ -76,7 +76,7 @@ bool AppControllerEditorHub::blockerEnabled() const
     return m_hub->ruleController().blockerEnabled();
 }
 
-std::int64_t AppControllerEditorHub::safariServices() const
+SafariServicesLevel AppControllerEditorHub::safariServices() const
 {
     return m_hub->safariServices();
 }

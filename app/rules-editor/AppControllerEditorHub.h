@@ -33,7 +33,7 @@ public:
 
     bool checkSelectedProfileActive() const override;
     bool blockerEnabled() const override;
-    std::int64_t safariServices() const override;
+    SafariServicesLevel safariServices() const override;
 
     void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
                             ReloadOperation reloadOperation, bool notify,

@@ -41,7 +41,7 @@ void CRAddViewController::addRule()
 {
     const auto profile = m_hub.selectedProfile();
     RuleFormInput input;
-    input.editedRule = m_mode == 2 ? m_customRule : nullptr;
+    input.editedRule = m_mode == RuleFormMode::editRule ? m_customRule : nullptr;
     input.action = m_action;
     input.blockerProfileID = profile ? profile->blockerProfileID().value_or("") : std::string();
     input.name = m_nameFilter->ruleNameTextField()->text().toStdString();
@@ -69,7 +69,7 @@ void CRAddViewController::addRule()
         return;
     }
     auto rule = std::get<CustomRulePtr>(std::move(built));
-    if (m_mode == 1 && asksRuleAlert(*rule)) {
+    if (m_mode == RuleFormMode::newRule && asksRuleAlert(*rule)) {
         showRuleAlert(rule->action(), [this, rule](bool confirmed) {
             if (confirmed) {
                 compileAndSave(rule);
@@ -129,7 +129,7 @@ void CRAddViewController::save(const CustomRulePtr& rule)
     const auto profile = m_hub.selectedProfile();
     dismissPopover();
     std::optional<ReloadOperation> reload;
-    if (m_mode == 2 && m_customRule) {
+    if (m_mode == RuleFormMode::editRule && m_customRule) {
         if (!m_customRule->isEqual(*rule)) {
             // The store stamps a rule of its own.
             auto written = std::make_shared<CustomRule>(rule->copy());

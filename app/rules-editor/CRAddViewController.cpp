@@ -230,7 +230,7 @@ void CRAddViewController::addObservers()
 {
     m_observations.push_back(
         observeOnMainThread(notifications::kPreferenceChange, this, [this](const auto&) {
-            if (m_mode == 1) {
+            if (m_mode == RuleFormMode::newRule) {
                 loadPreferences();
             }
         }));
@@ -255,7 +255,7 @@ void CRAddViewController::setup()
     configureView();
     configureConstraints();
     validateDataForButton();
-    if (m_mode == 2) {
+    if (m_mode == RuleFormMode::editRule) {
         m_createButton->setEnabled(false);
     }
 }
@@ -291,7 +291,7 @@ void CRAddViewController::configureView()
     m_websites->setEntries({});
     m_domainType = BlockerDomainType::allWebsites;
 
-    if (m_mode == 2 && m_customRule) {
+    if (m_mode == RuleFormMode::editRule && m_customRule) {
         configureViewForEdit();
     } else {
         configureViewForAdd();

@@ -4,6 +4,7 @@
 #include "app/controls/Popover.h"
 #include "app/rules-editor/CRDomainAddViewController.h"
 #include "app/rules-editor/CRFilterDetailViewController.h"
+#include "app/rules-editor/RuleFormMode.h"
 #include "app/rules-editor/core/RuleFault.h"
 #include "app/shell/EditTarget.h"
 #include "model/CustomRule.h"
@@ -29,7 +30,7 @@ class TypesSection;
 class WebsitesSection;
 
 // The rule form of the custom-rule page, in place of the detail pane while it
-// is open: the container sets its mode (1 a new rule of the action, 2 the
+// is open: the container sets its mode (a new rule of the action or the
 // given rule), action, rule and delegate, then asks it to set itself up. The
 // button is enabled only while the input is complete; pressing it builds and
 // checks the rule, has the browser compile it, stores it and asks for the
@@ -47,8 +48,8 @@ public:
     explicit CRAddViewController(EditorHub& hub, QWidget* parent = nullptr);
     ~CRAddViewController() override;
 
-    std::int64_t mode() const { return m_mode; }
-    void setMode(std::int64_t mode) { m_mode = mode; }
+    RuleFormMode mode() const { return m_mode; }
+    void setMode(RuleFormMode mode) { m_mode = mode; }
     std::int64_t action() const { return rawValue(m_action); }
     void setAction(std::int64_t action) { m_action = static_cast<BlockerAction>(action); }
     const CustomRulePtr& customRule() const { return m_customRule; }
@@ -144,7 +145,7 @@ private:
     EditorHub& m_hub;
     std::unique_ptr<FilePanels> m_ownPanels;
     FilePanels* m_filePanels = nullptr;
-    std::int64_t m_mode = 1;
+    RuleFormMode m_mode = RuleFormMode::newRule;
     BlockerAction m_action = BlockerAction::blockContent;
     CustomRulePtr m_customRule;
     CRAddViewControllerDelegate* m_delegate = nullptr;

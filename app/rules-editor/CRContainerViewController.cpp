@@ -56,7 +56,7 @@ void CRContainerViewController::showDetailCustomView(const CustomRulePtr& rule, 
     fadeVisible(*m_crDetailViewController, true, kFadeMilliseconds);
 }
 
-void CRContainerViewController::showAddCustomView(const CustomRulePtr& rule, std::int64_t mode,
+void CRContainerViewController::showAddCustomView(const CustomRulePtr& rule, RuleFormMode mode,
                                                   std::int64_t action,
                                                   CRAddViewControllerDelegate* delegate)
 {

@@ -33,7 +33,7 @@ public:
 
     void showDetailCustomView(const CustomRulePtr& rule, std::int64_t rows,
                               CRDetailViewControllerDelegate* delegate, bool animated);
-    void showAddCustomView(const CustomRulePtr& rule, std::int64_t mode, std::int64_t action,
+    void showAddCustomView(const CustomRulePtr& rule, RuleFormMode mode, std::int64_t action,
                            CRAddViewControllerDelegate* delegate);
 
     void willEnterFullScreen();

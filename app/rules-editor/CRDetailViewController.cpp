@@ -392,7 +392,7 @@ void CRDetailViewController::addCustomRule(BlockerAction action)
 {
     const bool secure =
         action == BlockerAction::secureWebsites || action == BlockerAction::secureContent;
-    if (secure && m_hub.safariServices() < 3) {
+    if (secure && !admitsSecureRules(m_hub.safariServices())) {
         m_hub.showOkayAlert(
             localized("The custom rule type requires Safari 10.").toStdString(),
             localized("The custom rule type is only available in Safari 10. You can create the "

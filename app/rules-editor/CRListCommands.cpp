@@ -231,7 +231,7 @@ void CRListViewController::editCustomRule()
         m_tableView->selectRow(row);
     }
     // The form edits a copy; the row keeps its rule until the form saves.
-    showAddView(std::make_shared<CustomRule>(rule->copy()), 2, -1);
+    showAddView(std::make_shared<CustomRule>(rule->copy()), RuleFormMode::editRule, -1);
 }
 
 void CRListViewController::duplicateCustomRule()

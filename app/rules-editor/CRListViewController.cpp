@@ -345,14 +345,14 @@ void CRListViewController::showDetailView(const CustomRulePtr& rule, bool animat
     setSearchFieldEnabled(m_hub->crSearch() || !m_model->isEmpty());
 }
 
-void CRListViewController::showAddView(const CustomRulePtr& rule, std::int64_t mode,
+void CRListViewController::showAddView(const CustomRulePtr& rule, RuleFormMode mode,
                                        std::int64_t action)
 {
     m_detailHidden = true;
     m_formProfileID = selectedProfileID();
-    m_formRuleID = mode == 2 && rule ? rule->ruleID() : std::nullopt;
+    m_formRuleID = mode == RuleFormMode::editRule && rule ? rule->ruleID() : std::nullopt;
     m_tableView->setAllowsEmptySelection(true);
-    if (mode == 1) {
+    if (mode == RuleFormMode::newRule) {
         m_tableView->clearSelection();
     }
     m_tableView->setEnabled(false);
@@ -653,12 +653,12 @@ void CRListViewController::addCustomRuleDetailAction(BlockerAction action)
             rule = *stored;
         }
         if (rule) {
-            showAddView(rule, 2, 0);
+            showAddView(rule, RuleFormMode::editRule, 0);
             return;
         }
     }
     m_tableView->clearSelection();
-    showAddView(nullptr, 1, rawValue(action));
+    showAddView(nullptr, RuleFormMode::newRule, rawValue(action));
 }
 
 void CRListViewController::editCustomRuleDetailAction()
@@ -668,7 +668,7 @@ void CRListViewController::editCustomRuleDetailAction()
     }
     selectTableIndex(-1, false);
     // The form edits the row's own rule.
-    showAddView(customRuleForSelectedRow(), 2, 0);
+    showAddView(customRuleForSelectedRow(), RuleFormMode::editRule, 0);
 }
 
 void CRListViewController::formClosed()

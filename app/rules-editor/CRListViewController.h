@@ -5,6 +5,7 @@
 #include "app/rules-editor/CRAddViewControllerDelegate.h"
 #include "app/rules-editor/CRDetailViewControllerDelegate.h"
 #include "app/rules-editor/ListSelection.h"
+#include "app/rules-editor/RuleFormMode.h"
 #include "app/rules-editor/RuleListLoader.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
@@ -100,8 +101,8 @@ public:
     // Scrolls so that the row stands at the top.
     void scrollTable(int row);
     void showDetailView(const CustomRulePtr& rule, bool animated);
-    // Opens the form: mode 1 for a new rule of the action, 2 for the rule.
-    void showAddView(const CustomRulePtr& rule, std::int64_t mode, std::int64_t action);
+    // Opens the form for a new rule of the action, or for the rule.
+    void showAddView(const CustomRulePtr& rule, RuleFormMode mode, std::int64_t action);
 
     // The rule of the clicked row, else of the selected row; null for none.
     CustomRulePtr customRuleForClickedRow() const;

@@ -39,7 +39,7 @@ void CRSplitViewController::showDetailCustomViewItem(const CustomRulePtr& rule, 
     m_containerViewController->showDetailCustomView(rule, rows, m_listViewController, animated);
 }
 
-void CRSplitViewController::showAddCustomViewItem(const CustomRulePtr& rule, std::int64_t mode,
+void CRSplitViewController::showAddCustomViewItem(const CustomRulePtr& rule, RuleFormMode mode,
                                                   std::int64_t action)
 {
     m_containerViewController->showAddCustomView(rule, mode, action, m_listViewController);

@@ -27,7 +27,7 @@ public:
     ~CRSplitViewController() override;
 
     void showDetailCustomViewItem(const CustomRulePtr& rule, std::int64_t rows, bool animated);
-    void showAddCustomViewItem(const CustomRulePtr& rule, std::int64_t mode, std::int64_t action);
+    void showAddCustomViewItem(const CustomRulePtr& rule, RuleFormMode mode, std::int64_t action);
     // Cancels the open form as its Cancel button does; the list hears it.
     void cancelAddCustomViewItem();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/AlertPresenter.h"
+#include "app/core/SafariServicesLevel.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "model/ReloadOperation.h"
@@ -54,8 +55,7 @@ public:
     virtual bool checkSelectedProfileActive() const = 0;
     // The browser last reported the content blocker enabled.
     virtual bool blockerEnabled() const = 0;
-    // The browser's services level (3 and up: the secure actions).
-    virtual std::int64_t safariServices() const = 0;
+    virtual SafariServicesLevel safariServices() const = 0;
 
     // Recompiles the profile's rules; returns at once.
     virtual void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,

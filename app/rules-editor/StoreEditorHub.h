@@ -51,7 +51,10 @@ public:
     bool appActive() const override { return m_sidebarActive || m_listActive || m_crAdd; }
     bool checkSelectedProfileActive() const override { return false; }
     bool blockerEnabled() const override { return true; }
-    std::int64_t safariServices() const override { return 4; }
+    SafariServicesLevel safariServices() const override
+    {
+        return SafariServicesLevel::contentBlockerManager2;
+    }
     void reloadProfileRules(const BlockerProfilePtr&, ReloadType, ReloadOperation, bool,
                             const std::vector<CustomRulePtr>&) override
     {

@@ -186,7 +186,7 @@ public:
     void endAfterReload(ReloadedAction action, const std::optional<platform::Error>& error);
 
     // Where URL commands go (the workspace unless a test sets another).
-    void setURLOpener(std::shared_ptr<URLOpener> opener);
+    void setURLOpener(std::shared_ptr<platform::URLOpener> opener);
 
     // The active page of the active tab of the active window, on the
     // browser's thread; onNone when there is no such window, tab or page.
@@ -252,7 +252,7 @@ private:
     std::string m_activeProfileID;
     std::string m_activeProfileName;
     SharedProfiles m_profiles;
-    std::shared_ptr<URLOpener> m_urlOpener = workspaceURLOpener();
+    std::shared_ptr<platform::URLOpener> m_urlOpener = workspaceURLOpener();
 
     std::unique_ptr<ExtensionPopover> m_popover; // owns the view and the outlets' widgets
     QPointer<QWidget> m_view;

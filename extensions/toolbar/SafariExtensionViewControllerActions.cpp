@@ -102,7 +102,7 @@ void SafariExtensionViewController::wireActions()
     }
 }
 
-void SafariExtensionViewController::setURLOpener(std::shared_ptr<URLOpener> opener)
+void SafariExtensionViewController::setURLOpener(std::shared_ptr<platform::URLOpener> opener)
 {
     m_urlOpener = std::move(opener);
 }

@@ -7,7 +7,7 @@ namespace qm {
 namespace {
 
 // The workspace, with a URL that was not opened logged.
-class LoggingWorkspaceURLOpener final : public URLOpener {
+class LoggingWorkspaceURLOpener final : public platform::URLOpener {
 public:
     void openURL(const std::string& url, OpenedHandler opened) override
     {
@@ -25,7 +25,7 @@ public:
 
 } // namespace
 
-std::shared_ptr<URLOpener> workspaceURLOpener()
+std::shared_ptr<platform::URLOpener> workspaceURLOpener()
 {
     return std::make_shared<LoggingWorkspaceURLOpener>();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/URLOpener.h"
+#include "platform/URLOpener.h"
 
 #include <memory>
 
@@ -9,6 +9,6 @@ namespace qm {
 // Where the extension's URL commands go, from any thread: the desktop's
 // workspace (the running main application, or the program started with the
 // URL), or a recorder in tests. A URL that was not opened is logged.
-std::shared_ptr<URLOpener> workspaceURLOpener();
+std::shared_ptr<platform::URLOpener> workspaceURLOpener();
 
 } // namespace qm

@@ -2,13 +2,13 @@
 
 #include "platform/Bundle.h"
 #include "platform/FileContents.h"
+#include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
 #include <charconv>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 namespace platform::browser_host {
 namespace {
@@ -64,15 +64,9 @@ Answer parseAnswer(const SubprocessResult& run)
 void askHost(std::vector<std::string> arguments, std::function<void(const Answer&)> handler)
 {
     arguments.insert(arguments.begin(), Bundle::helperExecutable(kExecutableName).string());
-    auto ask = [arguments = std::move(arguments), handler] {
+    globalQueue().async([arguments = std::move(arguments), handler = std::move(handler)] {
         handler(parseAnswer(runSubprocess(arguments)));
-    };
-    try {
-        std::thread(std::move(ask)).detach();
-    } catch (const std::system_error& error) {
-        handler(errorAnswer(ErrorCode::browserFailed,
-                            std::string("The browser cannot be asked: ") + error.what()));
-    }
+    });
 }
 
 void askExtensionState(

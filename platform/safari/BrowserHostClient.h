@@ -22,8 +22,8 @@ Error makeError(ErrorCode code, std::string message);
 // Reads the answer from a finished run of the host.
 Answer parseAnswer(const SubprocessResult& run);
 
-// Runs the host with the arguments on a thread of its own and calls the
-// handler once, on that thread, with the answer.
+// Runs the host with the arguments on the global queue and calls the handler
+// once, on that queue, with the answer.
 void askHost(std::vector<std::string> arguments, std::function<void(const Answer&)> handler);
 
 // Asks for the state of an extension (command kContentBlockerState or

@@ -1,11 +1,13 @@
 #include "platform/safari/SafariHostConnection.h"
 
+#include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "platform/NoDestructor.h"
 #include "platform/io/WriteAll.h"
 #include "platform/safari/LineStream.h"
 
 #include <chrono>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,9 +49,11 @@ void SafariHostConnection::close()
 {
     ::shutdown(m_socket.get(), SHUT_RDWR);
     if (m_reader.joinable()) {
-        // The last owner may be an answer running on the reader itself.
+        // The last owner may be an answer running on the reader itself, which
+        // cannot join itself: the global queue joins it once it has returned.
         if (m_reader.get_id() == std::this_thread::get_id()) {
-            m_reader.detach();
+            globalQueue().async(
+                [reader = std::make_shared<std::thread>(std::move(m_reader))] { reader->join(); });
         } else {
             m_reader.join();
         }

@@ -1,5 +1,7 @@
 #include "platform/DistributedNotification.h"
 
+#include "support/DistributedNotificationSamples.h"
+
 #include <string>
 #include <vector>
 
@@ -49,16 +51,7 @@ Bytes binaryPlist(const PlistValue& value)
 
 TEST(DistributedNotificationTest, RoundTrips)
 {
-    const std::vector<DistributedNotification> cases = {
-        {"extensionUpdate", "QuillmereExtension", {}},
-        {"extensionUpdate", "", {}},
-        {"syncPending", "Ünïcode ✓",
-         PlistDictionary{{"fetch", true},
-                         {"count", 3},
-                         {"items", PlistArray{"a", 1.5}},
-                         {"data", PlistData{0, 255}}}},
-    };
-    for (const auto& notification : cases) {
+    for (const auto& notification : qm::test::distributedNotificationSamples()) {
         const auto datagram = encodeDistributedNotification(notification);
         ASSERT_TRUE(datagram) << notification.object;
         EXPECT_EQ(decodeDistributedNotification(*datagram), notification);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/URLOpener.h"
+#include "platform/URLOpener.h"
 
 #include <atomic>
 #include <mutex>
@@ -11,7 +11,7 @@ namespace qmtest {
 
 // Records the URLs opened, from any thread, and answers each at once: opened,
 // unless told that opening fails.
-class RecordingURLOpener final : public qm::URLOpener {
+class RecordingURLOpener final : public platform::URLOpener {
 public:
     void openURL(const std::string& url, OpenedHandler opened) override;
     std::vector<std::string> urls() const;

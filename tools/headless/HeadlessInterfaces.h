@@ -3,7 +3,7 @@
 #include "app/core/AlertPresenter.h"
 #include "app/core/AppController.h"
 #include "app/core/ReviewPrompt.h"
-#include "app/core/URLOpener.h"
+#include "platform/URLOpener.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +21,7 @@ inline qm::AppController::Interfaces headlessInterfaces()
             return qm::kAlertFirstButtonReturn;
         }
     };
-    class NoURLs final : public qm::URLOpener {
+    class NoURLs final : public platform::URLOpener {
     public:
         void openURL(const std::string&, OpenedHandler opened) override
         {

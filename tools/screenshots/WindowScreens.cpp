@@ -4,7 +4,6 @@
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/NotificationRecords.h"
-#include "app/core/URLOpener.h"
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/shell/QtAlertPresenter.h"
 #include "app/state/AppState.h"
@@ -21,6 +20,7 @@
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
 #include "app/window/WindowNotifications.h"
+#include "platform/URLOpener.h"
 #include "storage/SWDataDatabase.h"
 #include "tools/screenshots/InkProbe.h"
 
@@ -40,10 +40,10 @@ public:
 // The process's hub, made on first use in the program's home.
 AppController& hub()
 {
-    static AppController& made =
-        AppController::sharedInstance(processAppServices(), {std::make_shared<QtAlertPresenter>(),
-                                                             std::make_shared<WorkspaceURLOpener>(),
-                                                             std::make_shared<NoReviewPrompt>()});
+    static AppController& made = AppController::sharedInstance(
+        processAppServices(),
+        {std::make_shared<QtAlertPresenter>(), std::make_shared<platform::WorkspaceURLOpener>(),
+         std::make_shared<NoReviewPrompt>()});
     return made;
 }
 

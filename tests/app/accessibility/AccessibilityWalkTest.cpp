@@ -155,7 +155,8 @@ TEST_F(AccessibilityWalkTest, RuleRowsAndTheirDetailsFormAndWebsitePopover)
     }
 
     auto& form = *container().crAddViewController();
-    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
+    list().showAddView(nullptr, qm::RuleFormMode::newRule,
+                       static_cast<std::int64_t>(BlockerAction::blockContent));
     ASSERT_EQ(look(), Untold{}) << "the form open";
     form.findChild<QToolButton*>("addDomainButton")->click();
     ASSERT_TRUE(waitUntil([&] {

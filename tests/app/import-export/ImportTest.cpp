@@ -130,26 +130,26 @@ TEST_F(ImportTest, RuleFilesMergeIntoTheSelectedProfile)
     }
 }
 
-// The secure actions need browser services above version 2: at 2 the import
-// leaves them out, from 3 on it keeps them.
+// The secure actions need the content-blocker manager's services: below them
+// the import leaves them out, from them on it keeps them.
 TEST_F(ImportTest, SecureRulesComeInFromBrowserServicesVersionThree)
 {
     const std::vector<RuleRow> rows = {{BlockerAction::blockContent, "Block", ""},
                                        {BlockerAction::secureWebsites, "Sites", "a.example"},
                                        {BlockerAction::secureContent, "Secure", ""}};
     const struct {
-        std::int64_t version;
+        qm::SafariServicesLevel level;
         std::vector<RuleRow> stored;
     } cases[] = {
-        {2, {rows[0]}},
-        {3, rows},
+        {qm::SafariServicesLevel::none, {rows[0]}},
+        {qm::SafariServicesLevel::contentBlockerManager, rows},
     };
     start();
     for (std::size_t index = 0; index < std::size(cases); ++index) {
         const auto& c = cases[index];
-        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(qm::rawValue(c.level));
         const auto target = caseProfile(index, {});
-        m_hub->setSafariServices(c.version);
+        m_hub->setSafariServices(c.level);
 
         EXPECT_EQ(import(fileOf(qm::ExportFile::customRulesFile(makeRules(rows)))),
                   FileOperationEnd::succeeded());

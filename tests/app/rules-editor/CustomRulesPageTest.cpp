@@ -162,7 +162,7 @@ TEST_F(CustomRulesPageTest, TheFormFadesInAndThePaneReturnsAtOnceWhenAsked)
     EXPECT_TRUE(pane.isVisible());
 
     const ScopedAnimations animations;
-    list().showAddView(nullptr, 1, 1);
+    list().showAddView(nullptr, qm::RuleFormMode::newRule, 1);
     EXPECT_FALSE(pane.isVisible());
     EXPECT_TRUE(form.isVisible());
     EXPECT_NE(form.graphicsEffect(), nullptr) << "fading in";
@@ -172,7 +172,7 @@ TEST_F(CustomRulesPageTest, TheFormFadesInAndThePaneReturnsAtOnceWhenAsked)
     EXPECT_EQ(pane.graphicsEffect(), nullptr) << "at once";
     EXPECT_FALSE(form.isVisible());
 
-    list().showAddView(list().customRules().front(), 2, 0);
+    list().showAddView(list().customRules().front(), qm::RuleFormMode::editRule, 0);
     list().showDetailView(list().customRules().front(), true);
     EXPECT_NE(pane.graphicsEffect(), nullptr) << "fading in when asked";
     EXPECT_FALSE(form.isVisible());

@@ -599,7 +599,7 @@ TEST_F(ListCommandsTest, TheListsEditOpensTheFormOnACopyThePanesOnTheRowsOwnRule
         ASSERT_TRUE(form.customRule());
         EXPECT_EQ(form.customRule()->ruleID(), list().model()->rule(c.row)->ruleID());
         EXPECT_EQ(form.customRule() == list().model()->rule(c.row), c.ownRule);
-        EXPECT_EQ(form.mode(), 2);
+        EXPECT_EQ(form.mode(), qm::RuleFormMode::editRule);
         list().customRuleCancelled();
         settle();
     }

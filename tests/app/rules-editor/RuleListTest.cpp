@@ -512,7 +512,8 @@ TEST_F(RuleListTest, TheSidebarsWorkAndTheFormKeepTheirOwnBusyFlags)
     EXPECT_TRUE(list().tableView()->isEnabled());
     EXPECT_FALSE(m_hub->appActive());
 
-    list().showAddView(nullptr, 1, qm::rawValue(BlockerAction::hideContent));
+    list().showAddView(nullptr, qm::RuleFormMode::newRule,
+                       qm::rawValue(BlockerAction::hideContent));
     EXPECT_TRUE(m_hub->crAdd());
     EXPECT_TRUE(m_hub->appActive());
     EXPECT_TRUE(list().detailHidden());
@@ -520,7 +521,7 @@ TEST_F(RuleListTest, TheSidebarsWorkAndTheFormKeepTheirOwnBusyFlags)
     EXPECT_FALSE(list().searchField()->isEnabled());
     EXPECT_EQ(selectedRow(), -1);
     auto* container = m_page->splitViewController()->containerViewController();
-    EXPECT_EQ(container->crAddViewController()->mode(), 1);
+    EXPECT_EQ(container->crAddViewController()->mode(), qm::RuleFormMode::newRule);
     EXPECT_EQ(container->crAddViewController()->action(), 2);
 
     list().showDetailView(nullptr, false);

@@ -127,7 +127,7 @@ public:
     qm::ModalResponse runModal(const qm::Alert&) override { return qm::kAlertFirstButtonReturn; }
 };
 
-class NoURLs final : public qm::URLOpener {
+class NoURLs final : public platform::URLOpener {
 public:
     void openURL(const std::string&, OpenedHandler) override {}
 };

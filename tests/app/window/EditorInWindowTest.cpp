@@ -139,7 +139,8 @@ TEST_F(EditorInWindowTest, TheOpenFormKeepsTheHubBusy)
 {
     detail().showCRView();
     ASSERT_TRUE(showsRulesWithSelected(3, 0));
-    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
+    list().showAddView(nullptr, qm::RuleFormMode::newRule,
+                       static_cast<std::int64_t>(BlockerAction::blockContent));
     EXPECT_TRUE(hub().crAdd());
     EXPECT_TRUE(hub().appActive());
     EXPECT_FALSE(hub().crListActive());
@@ -268,7 +269,8 @@ TEST_F(EditorInWindowTest, EveryTextFieldCleansWhatIsPastedIntoIt)
     pasteInto(list().searchField());
     list().searchField()->clear();
 
-    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::hideContent));
+    list().showAddView(nullptr, qm::RuleFormMode::newRule,
+                       static_cast<std::int64_t>(BlockerAction::hideContent));
     auto* form = page()->findChild<qm::CRAddViewController*>();
     ASSERT_NE(form, nullptr);
     for (QLineEdit* field : {form->findChild<QLineEdit*>("ruleNameTextField"),
@@ -346,7 +348,8 @@ TEST_F(EditorImportsInWindowTest, AWebsiteListIsImportedInTheFilesOrderWithoutRe
     qmtest::ScriptedFilePanels panels;
     auto& form = *container().crAddViewController();
     form.setFilePanels(&panels);
-    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
+    list().showAddView(nullptr, qm::RuleFormMode::newRule,
+                       static_cast<std::int64_t>(BlockerAction::blockContent));
     ASSERT_TRUE(hub().crAdd());
     // The accessory's first item includes the subdomains.
     form.findChild<QComboBox*>("subdomainsPopupButton")->setCurrentIndex(0);

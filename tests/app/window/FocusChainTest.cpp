@@ -150,7 +150,8 @@ TEST_F(FocusChainTest, TabGoesThroughEveryFieldOfTheRuleForm)
 {
     detail().showCRView();
     ASSERT_TRUE(waitUntil([this] { return ruleList().model()->rowCount() == 1; }));
-    ruleList().showAddView(nullptr, 1, static_cast<std::int64_t>(qm::BlockerAction::hideContent));
+    ruleList().showAddView(nullptr, qm::RuleFormMode::newRule,
+                           static_cast<std::int64_t>(qm::BlockerAction::hideContent));
     ASSERT_TRUE(waitUntil(
         [this] { return form().findChild<QLineEdit*>("ruleNameTextField")->hasFocus(); }));
     const auto chain = focusChain();
@@ -168,7 +169,7 @@ TEST_F(FocusChainTest, WhileARuleIsAddedTabPassesTheProfileListBy)
     ASSERT_TRUE(waitUntil([this] { return ruleList().model()->rowCount() == 1; }));
     for (const char* closing : {"cancelButton", "createButton"}) {
         SCOPED_TRACE(closing);
-        ruleList().showAddView(nullptr, 1,
+        ruleList().showAddView(nullptr, qm::RuleFormMode::newRule,
                                static_cast<std::int64_t>(qm::BlockerAction::blockContent));
         auto* name = form().findChild<QLineEdit*>("ruleNameTextField");
         ASSERT_TRUE(waitUntil([name] { return name->hasFocus(); }));
@@ -198,7 +199,8 @@ TEST_F(FocusChainTest, CtrlFTakesTheFocusToTheRuleSearch)
     EXPECT_TRUE(ruleList().searchField()->hasFocus());
 
     // Not while the field cannot be used: the form is open.
-    ruleList().showAddView(nullptr, 1, static_cast<std::int64_t>(qm::BlockerAction::hideContent));
+    ruleList().showAddView(nullptr, qm::RuleFormMode::newRule,
+                           static_cast<std::int64_t>(qm::BlockerAction::hideContent));
     ASSERT_TRUE(waitUntil(
         [this] { return form().findChild<QLineEdit*>("ruleNameTextField")->hasFocus(); }));
     QTest::keyClick(form().findChild<QLineEdit*>("ruleNameTextField"), Qt::Key_F,

@@ -1,5 +1,6 @@
 #include "platform/cloudkit/ChangeTokenCodec.h"
 #include "platform/cloudkit/RecordFieldCodec.h"
+#include "support/RecordFieldSamples.h"
 
 #include <cmath>
 #include <limits>
@@ -9,21 +10,10 @@
 namespace {
 
 using namespace platform::ck;
-using platform::CKNone;
 
 TEST(RecordFieldCodecTest, KeepsEveryKindAndLeavesNoneOut)
 {
-    Record::Fields fields{
-        {"text", std::string("a \"quoted\" \xe2\x82\xac")},
-        {"int", std::int64_t{1}},
-        {"double", 1.0},
-        {"negativeZero", -0.0},
-        {"min", std::numeric_limits<std::int64_t>::min()},
-        {"tiny", 5e-324},
-        {"reference", Reference{RecordID{"p1", "DataZone"}}},
-        {"bytes", std::vector<std::uint8_t>{0, 1, 254, 255}},
-        {"none", CKNone{}},
-    };
+    auto fields = qm::test::recordFieldSamples();
     const auto text = encodeRecordFields(fields);
     ASSERT_TRUE(text);
     const auto decoded = decodeRecordFields(*text);
@@ -35,9 +25,7 @@ TEST(RecordFieldCodecTest, KeepsEveryKindAndLeavesNoneOut)
 
 TEST(RecordFieldCodecTest, ReadsNumbersByTheirTag)
 {
-    const auto decoded = decodeRecordFields(
-        R"({"whole": {"double": 2}, "large": {"double": 18446744073709551615},
-            "max": {"int64": 9223372036854775807}, "negative": {"int64": -3}})");
+    const auto decoded = decodeRecordFields(qm::test::kTaggedNumbersText);
     ASSERT_TRUE(decoded);
     const Record::Fields expected{
         {"whole", 2.0},
@@ -60,15 +48,27 @@ TEST(RecordFieldCodecTest, RefusesWhatItCannotKeep)
         EXPECT_FALSE(encodeRecordFields({{"key", value}})) << what;
     }
     EXPECT_FALSE(encodeRecordFields({{"\xff", std::int64_t{1}}}));
-    for (const char* text :
-         {"", "[]", R"({"a": 1})", R"({"a": {"int64": 1.5}})", R"({"a": {"string": 1}})",
-          R"({"a": {"bytes": "abc"}})", R"({"a": {"int64": 1, "double": 1.0}})",
-          R"({"a": {"reference": {"name": "p"}}})", R"({"a": {"kind": 1}})", R"({"a": {}})",
-          R"({"a": [1]})", R"({"a": {"double": null}})", R"({"a": {"int64": 9223372036854775808}})",
-          R"({"a": {"string": "x"})", R"({"a": {"string": "x"}} {})",
-          R"({"a": {"int64": 1}, "b": 2})", R"({"a": {"reference": {"name": "p", "zone": 1}}})",
-          R"({"a": {"reference": {"name": "p", "name": "q"}}})",
-          R"({"a": {"reference": {"name": "p", "zone": "z", "other": "o"}}})"}) {
+    for (const char* text : {"",
+                             "[]",
+                             R"({"a": 1})",
+                             R"({"a": {"int64": 1.5}})",
+                             R"({"a": {"string": 1}})",
+                             R"({"a": {"bytes": "abc"}})",
+                             R"({"a": {"int64": 1, "double": 1.0}})",
+                             R"({"a": {"reference": {"name": "p"}}})",
+                             R"({"a": {"kind": 1}})",
+                             R"({"a": {}})",
+                             R"({"a": [1]})",
+                             R"({"a": {"double": null}})",
+                             R"({"a": {"int64": 9223372036854775808}})",
+                             R"({"a": {"string": "x"})",
+                             R"({"a": {"string": "x"}} {})",
+                             R"({"a": {"int64": 1}, "b": 2})",
+                             R"({"a": {"reference": {"name": "p", "zone": 1}}})",
+                             R"({"a": {"reference": {"name": "p", "name": "q"}}})",
+                             R"({"a": {"reference": {"name": "p", "zone": "z", "other": "o"}}})",
+                             R"({"a": {"double": 1e400}})",
+                             R"({"a": {"double": -1e400}})"}) {
         EXPECT_FALSE(decodeRecordFields(text)) << text;
     }
 }

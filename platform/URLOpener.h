@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-namespace qm {
+namespace platform {
 
 // Opens URLs outside the application (the default browser, or the handler
 // of the URL's scheme).
@@ -22,4 +22,4 @@ public:
     void openURL(const std::string& url, OpenedHandler opened) override;
 };
 
-} // namespace qm
+} // namespace platform

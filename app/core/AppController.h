@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -169,6 +170,10 @@ public:
     void showReloadingFailed();
     // "The link could not be opened.", naming the URL.
     void showOpenFailure(const std::string& url);
+    // The profile store failed its checks at the start and was replaced by
+    // its template; `kept` is where the damaged file is, empty when it could
+    // not be kept.
+    void showDamagedProfileStore(const std::filesystem::path& kept);
 
     // Opens the URL outside the application; one that fails to open is told
     // in an alert on the main thread.

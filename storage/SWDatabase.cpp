@@ -128,6 +128,7 @@ bool SWDatabase::failedOnAnotherConnectionsLock() const
 void SWDatabase::keepDamagedFile()
 {
     const std::string damaged = m_fileName + std::string(kDamagedSuffix);
+    m_replacedDamagedFile = m_fileHandler->getFilePath(damaged);
     for (const std::string_view suffix : {std::string_view(), kJournalSuffix}) {
         const std::string from = m_fileName + std::string(suffix);
         const std::string to = damaged + std::string(suffix);
@@ -135,6 +136,9 @@ void SWDatabase::keepDamagedFile()
             if (!SWFileHandler::moveFileFromURL(m_fileHandler->getFilePath(from),
                                                 m_fileHandler->getFilePath(to))) {
                 databaseLog().error("Database " + m_fileName + " damaged file not kept");
+                if (suffix.empty()) {
+                    m_replacedDamagedFile = std::filesystem::path();
+                }
                 // The template goes only where nothing is: the damaged file
                 // must make way; one that stays (logged) is opened as it is.
                 static_cast<void>(m_fileHandler->removeFile(from));

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qm {
 
@@ -63,6 +64,15 @@ public:
     // again. Only setRestored(false) clears it.
     bool restored() const { return m_restored; }
     void setRestored(bool restored) { m_restored = restored; }
+    // Set when connect() replaced a file that failed its checks during this
+    // object's life: where the damaged file is kept ("<fileName>.damaged"
+    // beside the store), or an empty path when it could not be kept (logged).
+    // Gives it once, to whoever tells the person; call it where connect()
+    // cannot run at the same time.
+    std::optional<std::filesystem::path> takeReplacedDamagedFile()
+    {
+        return std::exchange(m_replacedDamagedFile, std::nullopt);
+    }
     // Closes the connection and clears it; statements then fail and are logged.
     void closeDatabase();
     void logDatabaseError() const;
@@ -147,6 +157,8 @@ private:
     const std::filesystem::path m_path;
     const ConnectionUse m_use;
     std::atomic<bool> m_restored = false;
+    // Written by connect() only, which runs before the store is shared.
+    std::optional<std::filesystem::path> m_replacedDamagedFile;
 };
 
 } // namespace qm

@@ -112,6 +112,14 @@ void AppController::start()
     m_sharedDatabase = &m_services.sharedDatabase();
     m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
     const bool defaultProfileMade = ensureDefaultProfile();
+    const auto damagedProfileStore = m_database->takeReplacedDamagedFile();
+    if (damagedProfileStore) {
+        // The rows of the lost profiles go, those of the new store come.
+        m_searchDatabase->setRestored(true);
+        dispatch(platform::mainQueue(), [kept = *damagedProfileStore](AppController& hub) {
+            hub.showDamagedProfileStore(kept);
+        });
+    }
     refillSearchRows();
     journalUnjournalledChanges();
 

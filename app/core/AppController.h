@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -181,6 +182,10 @@ public:
     // For search rows written behind that failed: the rules are stored, and
     // the next start fills the search again.
     void showSearchUpdateFailed();
+    // The profile store failed its checks at the start and was replaced by
+    // its template; `kept` is where the damaged file is, empty when it could
+    // not be kept.
+    void showDamagedProfileStore(const std::filesystem::path& kept);
 
     // Opens the URL outside the application; one that fails to open is told
     // in an alert on the main thread.

@@ -11,6 +11,16 @@ namespace {
 // The application's identifier in the store.
 constexpr std::string_view kAppStoreIdentifier = "1590324768";
 
+// The localized text with its "%@" replaced by the value.
+std::string alertTextWith(const char* format, std::string_view value)
+{
+    std::string text = localizedString(format);
+    if (const auto place = text.find("%@"); place != std::string::npos) {
+        text.replace(place, 2, value);
+    }
+    return text;
+}
+
 } // namespace
 
 void AppController::showOkayAlert(const std::string& message,
@@ -64,6 +74,18 @@ void AppController::showExtensionAlert(const std::function<void(ModalResponse)>&
               {localizedString("Open Safari's Preferences"), localizedString("Not Now")}}));
 }
 
+void AppController::showDamagedProfileStore(const std::filesystem::path& kept)
+{
+    const std::string information =
+        kept.empty() ? localizedString("Quillmere replaced it with a new one. The damaged file "
+                                       "could not be kept.")
+                     : alertTextWith("Quillmere replaced it with a new one. The damaged file is "
+                                     "kept at %@.",
+                                     kept.string());
+    showOkayAlert(localizedString("The store of profiles and custom rules was damaged."),
+                  information, nullptr);
+}
+
 void AppController::openURL(const std::string& url)
 {
     m_interfaces.urlOpener->openURL(url, [self = shared_from_this(), url](bool opened) {
@@ -76,11 +98,8 @@ void AppController::openURL(const std::string& url)
 
 void AppController::showOpenFailure(const std::string& url)
 {
-    std::string information = localizedString("%@ could not be opened.");
-    if (const auto place = information.find("%@"); place != std::string::npos) {
-        information.replace(place, 2, url);
-    }
-    showOkayAlert(localizedString("The link could not be opened."), information, nullptr);
+    showOkayAlert(localizedString("The link could not be opened."),
+                  alertTextWith("%@ could not be opened.", url), nullptr);
 }
 
 void AppController::rateApp()

@@ -9,6 +9,7 @@
 #include "app/rules-editor/NameFilterSection.h"
 #include "app/rules-editor/RuleCompileCheck.h"
 #include "app/rules-editor/TypesSection.h"
+#include "app/rules-editor/WebsitesSection.h"
 #include "app/rules-editor/core/RuleBuilder.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/PaneNotifications.h"
@@ -35,6 +36,7 @@ void CRAddViewController::dropCheck()
 {
     ++m_checkGeneration;
     m_checking = false;
+    m_checkBusy.reset();
 }
 
 void CRAddViewController::addRule()
@@ -58,8 +60,7 @@ void CRAddViewController::addRule()
 
     auto built = buildRule(input);
     if (const auto* fault = std::get_if<RuleFault>(&built)) {
-        showErrorMessage(fault->section, localized(fault->message.c_str()));
-        m_createButton->setEnabled(false);
+        refuseRule(fault->section, localized(fault->message.c_str()));
         return;
     }
     // Changes to the profile the browser applies wait while its content
@@ -92,7 +93,7 @@ void CRAddViewController::compileAndSave(CustomRulePtr rule)
 {
     dropCheck();
     m_checking = true;
-    m_createButton->setEnabled(false);
+    disableWhileBusy(m_checkBusy, {m_createButton});
     const auto generation = m_checkGeneration;
     auto checked = std::make_shared<CustomRule>(rule->copy());
     platform::globalQueue().async([self = QPointer(this), rule, checked, generation] {
@@ -107,6 +108,9 @@ void CRAddViewController::compileAndSave(CustomRulePtr rule)
             } else {
                 self->save(rule);
             }
+            if (self) {
+                self->m_checkBusy.reset();
+            }
         });
     });
 }
@@ -115,11 +119,24 @@ void CRAddViewController::browserRefused(const CustomRule& rule, const std::stri
 {
     const QString message = localized("The browser can't use this rule.");
     if (reason == kEmptyExtensionReason && rule.action() == BlockerAction::hideContent) {
-        showErrorMessage(FormSection::selector, message);
+        refuseRule(FormSection::selector, message);
     } else if (!isWebsiteListAction(rule.action())) {
-        showErrorMessage(FormSection::urlFilter, message);
+        refuseRule(FormSection::urlFilter, message);
     } else {
         m_hub.showOkayAlert(message.toStdString(), std::nullopt, [](ModalResponse) {});
+        refuseRule(FormSection::none, message);
+    }
+}
+
+void CRAddViewController::refuseRule(FormSection section, const QString& message)
+{
+    showErrorMessage(section, message);
+    // The focus goes before Add is disabled, which would hand it on.
+    QWidget* field = section == FormSection::none
+                         ? static_cast<QWidget*>(m_websites->tableView())
+                         : static_cast<QWidget*>(m_nameFilter->fieldOf(section));
+    if (field) {
+        field->setFocus(Qt::OtherFocusReason);
     }
     m_createButton->setEnabled(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/BusyWhile.h"
 #include "app/controls/MainViewController.h"
 #include "app/controls/Popover.h"
 #include "app/rules-editor/CRDomainAddViewController.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,9 @@ private:
     // After the checks: the browser compiles the rule, then it is stored.
     void compileAndSave(CustomRulePtr rule);
     void browserRefused(const CustomRule& rule, const std::string& reason);
+    // The message under the faulty field, which takes the focus (the website
+    // list for a section of none); Add stays disabled until the next change.
+    void refuseRule(FormSection section, const QString& message);
     void save(const CustomRulePtr& rule);
     // A save the store did not take.
     void storeRefused();
@@ -159,6 +164,8 @@ private:
     // Counts the checks; an answer for an older one is dropped.
     std::uint64_t m_checkGeneration = 0;
     bool m_checking = false;
+    // Holds the focus while Add is disabled for the check.
+    std::optional<BusyWhile> m_checkBusy;
 
     QPointer<NameFilterSection> m_nameFilter;
     QPointer<TypesSection> m_resourceTypes;

@@ -52,29 +52,25 @@ QLabel* makeLabel(const char* objectName, double size, const QString& text = {})
     return label;
 }
 
-// An examples import that ended without adding them gives the button back;
-// one that added them reloads the list, which hands the pane a rule.
+// Moves the end of an examples import to the main thread, while the pane
+// lives.
 class ExamplesImport final : public FileDataHandlerDelegate {
 public:
-    explicit ExamplesImport(QPointer<QPushButton> button)
-        : m_button(std::move(button))
+    explicit ExamplesImport(std::function<void(bool added)> ended)
+        : m_ended(std::move(ended))
     {
     }
 
     void fileOperationEnded(const FileOperationEnd& end) override
     {
-        if (end.outcome == FileOperationEnd::Outcome::succeeded) {
-            return;
-        }
-        platform::mainQueue().async([button = m_button] {
-            if (button) {
-                button->setEnabled(true);
-            }
-        });
+        platform::mainQueue().async(
+            [ended = m_ended, added = end.outcome == FileOperationEnd::Outcome::succeeded] {
+                ended(added);
+            });
     }
 
 private:
-    const QPointer<QPushButton> m_button;
+    const std::function<void(bool added)> m_ended;
 };
 
 QIcon iconNamed(const char* name, const QWidget& view)
@@ -325,6 +321,7 @@ void CRDetailViewController::configureView()
         .crSearch = m_hub.crSearch(),
         .defaultProfile =
             profile && profile->blockerProfileID() == BlockerProfile::kDefaultProfileID,
+        .rulesUnread = m_delegate && m_delegate->rulesUnread(),
     };
     show(present(m_customRule.get(), m_rows, flags));
 }
@@ -377,7 +374,7 @@ void CRDetailViewController::setButtonsEnabled(bool add, bool edit, bool share)
 void CRDetailViewController::beginProgress()
 {
     if (m_customRule) {
-        setButtonsEnabled(false, false, false);
+        disableWhileBusy(m_busy, {m_addButton, m_editButton, m_shareButton});
     }
 }
 
@@ -386,6 +383,7 @@ void CRDetailViewController::endProgress()
     if (m_customRule) {
         setButtonsEnabled(true, true, true);
     }
+    m_busy.reset();
 }
 
 void CRDetailViewController::addCustomRule(BlockerAction action)
@@ -430,12 +428,26 @@ void CRDetailViewController::shareCustomRule()
 
 void CRDetailViewController::addExamples()
 {
-    m_addExamplesButton->setEnabled(false);
+    disableWhileBusy(m_busy, {m_addExamplesButton});
     if (const auto handler = m_hub.makeFileDataHandler()) {
-        m_examplesImport = std::make_shared<ExamplesImport>(m_addExamplesButton);
+        m_examplesImport = std::make_shared<ExamplesImport>([self = QPointer(this)](bool added) {
+            if (self) {
+                self->examplesImportEnded(added);
+            }
+        });
         handler->setDelegate(m_examplesImport);
         handler->addExamplesToProfile(m_hub.selectedProfile());
     }
+}
+
+// Examples that were added reload the list, which hands the pane a rule in
+// place of the button; otherwise the button comes back.
+void CRDetailViewController::examplesImportEnded(bool added)
+{
+    if (!added) {
+        m_addExamplesButton->setEnabled(true);
+    }
+    m_busy.reset();
 }
 
 void CRDetailViewController::setupColors()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/BusyWhile.h"
 #include "app/controls/MainViewController.h"
 #include "app/core/FileDataHandler.h"
 #include "app/rules-editor/core/DetailPresentation.h"
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qm {
@@ -84,6 +86,7 @@ private:
     // A profile operation of the sidebar starts or ends.
     void beginProgress();
     void endProgress();
+    void examplesImportEnded(bool added);
 
     EditorHub& m_hub;
     CustomRulePtr m_customRule;
@@ -103,6 +106,9 @@ private:
     QPointer<QPushButton> m_addExamplesButton;
     // Told how the last examples import ended (the handler holds it weakly).
     std::shared_ptr<FileDataHandlerDelegate> m_examplesImport;
+    // Holds the focus while the sidebar's work or the examples import keeps
+    // buttons disabled.
+    std::optional<BusyWhile> m_busy;
     std::unique_ptr<QMenu> m_addMenu;
     // Captions, column headings, values and detail lines by colour.
     std::vector<QPointer<QLabel>> m_captions;

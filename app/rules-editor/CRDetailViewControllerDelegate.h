@@ -17,6 +17,8 @@ public:
     // The user asked to share the selected rules; the button anchors the
     // sharing choice.
     virtual void shareCustomRuleDetailAction(QWidget*) {}
+    // The selected profile's rules could not be read.
+    virtual bool rulesUnread() const { return false; }
 
 protected:
     ~CRDetailViewControllerDelegate() = default;

@@ -219,20 +219,47 @@ const std::vector<CustomRulePtr>& CRListViewController::customRules() const
 
 void CRListViewController::loadRules(std::function<void()> loaded)
 {
+    std::string profileID = selectedProfileID();
     m_loader.load(
-        selectedProfileID(),
+        profileID,
         [this](std::int64_t count) {
             if (count > 0) {
                 beginProgress(count > m_options.loadProgress);
             }
         },
-        [this, loaded = std::move(loaded)](std::vector<CustomRulePtr> rules) {
-            takeRules(std::move(rules));
+        [this, profileID,
+         loaded = std::move(loaded)](std::optional<std::vector<CustomRulePtr>> rules) {
+            if (!rules) {
+                showUnreadRules(profileID);
+                return;
+            }
+            m_rulesProfileID = profileID;
+            m_rulesUnread = false;
+            takeRules(std::move(*rules));
             if (m_active) {
                 endProgress();
             }
             loaded();
         });
+}
+
+void CRListViewController::showUnreadRules(const std::string& profileID)
+{
+    // The rows of this profile stay as they were; another profile's go.
+    if (profileID != m_rulesProfileID) {
+        m_rulesProfileID = profileID;
+        m_rulesUnread = true;
+        takeRules({});
+        m_messageLabel->setText(localized("The rules could not be read."));
+        m_messageLabel->setVisible(true);
+        showDetailView(nullptr, false);
+    }
+    if (m_active) {
+        endProgress();
+    }
+    setSearchFieldEnabled(!m_model->isEmpty());
+    m_hub->showOkayAlert(localized("The rules could not be read.").toStdString(), std::nullopt,
+                         nullptr);
 }
 
 void CRListViewController::takeRules(std::vector<CustomRulePtr> rules)
@@ -401,8 +428,7 @@ void CRListViewController::tableViewSelectionDidChange()
 
 void CRListViewController::beginProgress(bool show)
 {
-    setSearchFieldEnabled(false);
-    setTableEnabled(false);
+    disableWhileBusy(m_busy, {m_searchField, m_tableView}, m_tableView);
     m_active = true;
     m_hub->setCrListActive(true);
     if (show) {
@@ -414,6 +440,7 @@ void CRListViewController::endProgress()
 {
     setSearchFieldEnabled(!m_model->isEmpty());
     setTableEnabled(true);
+    m_busy.reset();
     m_hub->setCrListActive(false);
     m_active = false;
     platform::defaultCenter().post(std::string(notifications::kCrEndProgress), this);
@@ -422,8 +449,7 @@ void CRListViewController::endProgress()
 void CRListViewController::startProgress()
 {
     if (!m_model->isEmpty()) {
-        setSearchFieldEnabled(false);
-        setTableEnabled(false);
+        disableWhileBusy(m_busy, {m_searchField, m_tableView}, m_tableView);
     }
 }
 
@@ -432,6 +458,10 @@ void CRListViewController::finishProgress()
     if (!m_model->isEmpty()) {
         setSearchFieldEnabled(true);
         setTableEnabled(true);
+    }
+    // The list's own work keeps the focus until it ends.
+    if (!m_active) {
+        m_busy.reset();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/BusyWhile.h"
 #include "app/controls/CustomSearchField.h"
 #include "app/controls/MainViewController.h"
 #include "app/rules-editor/CRAddViewControllerDelegate.h"
@@ -138,6 +139,7 @@ public:
     // Shares the selected rules as a file through the share menu under the
     // sender; the file is removed however sharing ends.
     void shareCustomRuleDetailAction(QWidget* sender) override;
+    bool rulesUnread() const override { return m_rulesUnread; }
 
     // Commands.
 
@@ -218,6 +220,9 @@ private:
     // Starts a load of the selected profile's rules; `loaded` runs after the
     // rows were swapped in.
     void loadRules(std::function<void()> loaded);
+    // A load that could not read the profile's rules: never shown as a
+    // profile without rules; the person is told.
+    void showUnreadRules(const std::string& profileID);
     void takeRules(std::vector<CustomRulePtr> rules);
     // The end of a reload: the rows and the message states, then `selected`.
     // Behind the open form, finishReloadBehindForm() instead.
@@ -276,6 +281,11 @@ private:
     std::string m_formProfileID;
     std::optional<std::string> m_formRuleID;
     bool m_active = false;
+    // Holds the focus while the list's work or the sidebar's keeps it disabled.
+    std::optional<BusyWhile> m_busy;
+    // The profile whose rules the rows are, and whether they could not be read.
+    std::string m_rulesProfileID;
+    bool m_rulesUnread = false;
     int m_widthConstraint = kWidth;
 
     QPointer<RuleListModel> m_model;

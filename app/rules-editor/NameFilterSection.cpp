@@ -6,6 +6,7 @@
 #include "app/rules-editor/FormWidgets.h"
 #include "app/rules-editor/LeadingEdge.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -135,6 +136,13 @@ void NameFilterSection::showRows(bool filter, bool selector)
     m_selectorRow->setVisible(selector);
 }
 
+QLineEdit* NameFilterSection::fieldOf(FormSection section) const
+{
+    return section == FormSection::urlFilter  ? m_urlFilterTextField.data()
+           : section == FormSection::selector ? m_selectorTextField.data()
+                                              : nullptr;
+}
+
 void NameFilterSection::showMessage(FormSection section, const QString& message)
 {
     QLabel* label = section == FormSection::urlFilter  ? m_urlFilterErrorTextField.data()
@@ -143,6 +151,9 @@ void NameFilterSection::showMessage(FormSection section, const QString& message)
     if (label) {
         label->setText(message);
         label->setVisible(true);
+        // Screen readers say it at once, wherever the focus is.
+        QAccessibleEvent alert(label, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
     }
 }
 

@@ -36,7 +36,10 @@ public:
     // Shows the filter's and the selector's rows or hides them; the name's
     // row is always shown.
     void showRows(bool filter, bool selector);
-    // The message under the filter or the selector; none for another section.
+    // The filter or the selector field; none for another section.
+    QLineEdit* fieldOf(FormSection section) const;
+    // The message under the filter or the selector, announced to screen
+    // readers; none for another section.
     void showMessage(FormSection section, const QString& message);
     // Hides both messages, their texts back to the placeholder.
     void hideMessages();

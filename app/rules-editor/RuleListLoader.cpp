@@ -36,17 +36,15 @@ struct Delivery {
 
 } // namespace
 
-void RuleListLoader::load(std::string blockerProfileID, Counted counted, Loaded loaded)
+void RuleListLoader::load(std::string blockerProfileID, Counted counted, Read loaded)
 {
     const Delivery deliver{m_receiver, m_newestJob, ++*m_newestJob};
     m_workQueue.async([hub = m_hub, deliver, profileID = std::move(blockerProfileID),
                        counted = std::move(counted), loaded = std::move(loaded)]() mutable {
         const std::int64_t count = hub->storeCommands().rulesCount(profileID);
         deliver([counted = std::move(counted), count] { counted(count); });
-        // A list that cannot be read shows empty (the store logs why).
-        auto rules =
-            count > 0 ? hub->storeCommands().rules(profileID).value_or(std::vector<CustomRulePtr>{})
-                      : std::vector<CustomRulePtr>{};
+        // Read whatever the count says: a count that failed reads as 0.
+        auto rules = hub->storeCommands().rules(profileID);
         deliver([loaded = std::move(loaded), rules = std::move(rules)]() mutable {
             loaded(std::move(rules));
         });

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,15 @@ public:
     // Called with the profile's rule count before its rules are read.
     using Counted = std::function<void(std::int64_t count)>;
     using Loaded = std::function<void(std::vector<CustomRulePtr> rules)>;
+    // Nothing when the store cannot be read (busy, damaged): never "no rules".
+    using Read = std::function<void(std::optional<std::vector<CustomRulePtr>> rules)>;
 
     // The jobs run on the work queue.
     RuleListLoader(std::shared_ptr<EditorHub> hub, platform::DispatchQueue& workQueue,
                    QObject* receiver);
 
     // The profile's rules, newest first.
-    void load(std::string blockerProfileID, Counted counted, Loaded loaded);
+    void load(std::string blockerProfileID, Counted counted, Read loaded);
     // The profile's rules that a search for the prepared text finds.
     void search(std::string blockerProfileID, std::string text, Loaded found);
     // Makes every job in flight stale.

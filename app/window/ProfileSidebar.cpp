@@ -81,7 +81,11 @@ public:
         platform::mainQueue().async([sidebar = m_sidebar] {
             if (sidebar) {
                 sidebar->endProgress();
-                sidebar->makeTableFirstResponder();
+                // The focus went back where it was; only from nowhere does it
+                // go to the table.
+                if (!sidebar->window()->focusWidget()) {
+                    sidebar->makeTableFirstResponder();
+                }
             }
         });
     }
@@ -402,9 +406,7 @@ std::string ProfileSidebar::activeProfileID() const
 
 void ProfileSidebar::beginProgress()
 {
-    m_addButton->setEnabled(false);
-    m_shareButton->setEnabled(false);
-    m_tableView->setEnabled(false);
+    disableWhileBusy(m_busyFocus, {m_addButton, m_shareButton, m_tableView}, m_tableView);
     m_hub.setAppActive(true);
     m_busy = true;
     post(notifications::kBeginProgress, this);
@@ -415,6 +417,7 @@ void ProfileSidebar::endProgress()
     m_addButton->setEnabled(true);
     m_shareButton->setEnabled(true);
     m_tableView->setEnabled(true);
+    m_busyFocus.reset();
     m_hub.setAppActive(false);
     m_busy = false;
     post(notifications::kEndProgress, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/ActivityIndicator.h"
+#include "app/controls/BusyWhile.h"
 #include "app/controls/MainViewController.h"
 #include "app/controls/ThemedViews.h"
 #include "app/core/FileDataHandler.h"
@@ -163,6 +164,8 @@ private:
     std::shared_ptr<FileOperations> m_fileOperations;
 
     bool m_busy = false;
+    // Holds the focus while a file operation keeps the controls disabled.
+    std::optional<BusyWhile> m_busyFocus;
     int m_selectedIndex = -1;
     // A toolbar change came while the rule form was open: the active profile
     // is selected once the form closes, unless another profile is chosen first.

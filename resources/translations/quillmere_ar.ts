@@ -120,6 +120,14 @@
         <translation>إطار منبثق</translation>
     </message>
     <message>
+        <source>Quillmere replaced it with a new one. The damaged file could not be kept.</source>
+        <translation>استبدله Quillmere بمخزن جديد. تعذّر الاحتفاظ بالملف التالف.</translation>
+    </message>
+    <message>
+        <source>Quillmere replaced it with a new one. The damaged file is kept at %@.</source>
+        <translation>استبدله Quillmere بمخزن جديد. الملف التالف محفوظ في %@.</translation>
+    </message>
+    <message>
         <source>Raw</source>
         <translation>خام</translation>
     </message>
@@ -198,6 +206,10 @@
     <message>
         <source>Your rules are saved, but the search may not find them. It is filled again the next time Quillmere starts.</source>
         <translation>قواعدك محفوظة، لكن قد لا يجدها البحث. يُملأ البحث من جديد عند تشغيل Quillmere في المرة القادمة.</translation>
+    </message>
+    <message>
+        <source>The store of profiles and custom rules was damaged.</source>
+        <translation>كان مخزن الملفات الشخصية والقواعد المخصصة تالفًا.</translation>
     </message>
     <message>
         <source>Third Party</source>

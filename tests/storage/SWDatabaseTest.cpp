@@ -64,6 +64,8 @@ TEST(SWDatabaseTest, MissingFileGetsTheTemplate)
     EXPECT_EQ(storageMessages(log), Messages{"Adding data database ..."});
     ASSERT_NE(store.connection(), nullptr);
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 0);
+    // Nothing was damaged.
+    EXPECT_EQ(store.takeReplacedDamagedFile(), std::nullopt);
 }
 
 TEST(SWDatabaseTest, DamagedFileIsRebuiltOnceAndKeptAside)
@@ -94,6 +96,9 @@ TEST(SWDatabaseTest, DamagedFileIsRebuiltOnceAndKeptAside)
         EXPECT_TRUE(store.tableExists("CustomRules"));
         EXPECT_EQ(qmtest::readFile(dataFolder() / "data.damaged"), original);
         EXPECT_EQ(qmtest::folderNames(dataFolder()), (Messages{"data", "data.damaged"}));
+        // Given once, to whoever tells the person.
+        EXPECT_EQ(store.takeReplacedDamagedFile(), dataFolder() / "data.damaged");
+        EXPECT_EQ(store.takeReplacedDamagedFile(), std::nullopt);
     }
 }
 

@@ -103,10 +103,11 @@ DetailSection typesSection(const OptString& stored, const std::array<RuleKind, N
 void presentEmpty(const DetailFlags& flags, DetailPresentation& shown)
 {
     shown.empty = true;
-    shown.message = flags.crSearch
+    shown.message = flags.rulesUnread ? localizedString("The rules could not be read.")
+                    : flags.crSearch
                         ? std::string()
                         : localizedString("Add a new custom rule using the + button below");
-    shown.addExamplesVisible = flags.defaultProfile && !flags.crSearch;
+    shown.addExamplesVisible = flags.defaultProfile && !flags.crSearch && !flags.rulesUnread;
     shown.addEnabled = true;
     shown.editEnabled = false;
     shown.shareEnabled = false;

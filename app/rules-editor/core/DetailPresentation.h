@@ -17,6 +17,9 @@ struct DetailFlags {
     bool crSearch = false;
     // The selected profile is "defaultProfile".
     bool defaultProfile = false;
+    // The selected profile's rules could not be read: it is never taken for
+    // a profile without rules.
+    bool rulesUnread = false;
 };
 
 // A caption and value shown as one section; hidden sections keep no text.

@@ -183,6 +183,30 @@ TEST_F(AccessibilityWalkTest, RuleRowsAndTheirDetailsFormAndWebsitePopover)
     }
 }
 
+// A rule the browser refuses: its message is announced at once and its field
+// takes the focus from the disabled Add button.
+TEST_F(AccessibilityWalkTest, ARefusedRuleIsAnnouncedAndItsFieldHasTheFocus)
+{
+    detail().showCRView();
+    window().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window().window()));
+    auto& form = *container().crAddViewController();
+    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
+    form.formatRegularExpressionChanged(true);
+    auto* filter = form.findChild<QLineEdit*>("urlFilterTextField");
+    QTest::keyClicks(filter, QStringLiteral("ads{2}"));
+    auto* add = form.findChild<QPushButton*>("createButton");
+    ASSERT_TRUE(add->isEnabled());
+    add->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return add->hasFocus(); }));
+
+    add->click();
+
+    ASSERT_TRUE(waitUntil([&] { return form.shownErrorSection() == qm::FormSection::urlFilter; }));
+    EXPECT_EQ(m_walker.alerts(), std::vector<std::string>{"The browser can't use this rule."});
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == filter; }));
+}
+
 // A view of children the walker knows only by asking: they change with the
 // count it is given, told or untold.
 class CountedChildren final : public QWidget {

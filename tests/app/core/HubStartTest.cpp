@@ -331,6 +331,40 @@ TEST_F(HubStartTest, ARebuiltDataStoreGetsTheDefaultProfileBackAsTheActiveOne)
     EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), 1u);
 }
 
+// The profile store's header was overwritten: the start keeps the damaged
+// file aside, tells the person once where it is, and the search rows follow
+// the new store.
+TEST_F(HubStartTest, ADamagedDataStoreIsToldOnceAndTheSearchRowsFollowTheNewStore)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile", "Default Profile");
+    addProfile("p1");
+    auto rule = std::make_shared<qm::CustomRule>(
+        qm::CustomRule::createNew(BlockerAction::blockContent, "p1"));
+    rule->setFilter("tracker");
+    addCustomRules({rule});
+    ASSERT_EQ(qm::SWSearchDatabase().getCustomRulesSearch("p1").size(), 1u);
+    const auto folder = qm::AppState::stateFilePath().parent_path();
+    {
+        std::fstream data(folder / "data", std::ios::in | std::ios::out | std::ios::binary);
+        data << std::string(100, 'x');
+    }
+
+    auto hub = startHubAndSettle();
+
+    EXPECT_TRUE(std::filesystem::exists(folder / "data.damaged"));
+    EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), 1u);
+    EXPECT_TRUE(hub->searchDatabase().getCustomRulesSearch("p1").empty());
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    m_main.pump();
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "The store of profiles and custom rules was damaged.");
+    EXPECT_EQ(alerts[0].informativeText,
+              "Quillmere replaced it with a new one. The damaged file is kept at " +
+                  (folder / "data.damaged").string() + ".");
+}
+
 // "stateProfiles": the profile selected at start. A value that is absent or
 // names no choice counts as the default, the last selection; every start
 // then takes over the toolbar's pending rules and posts "syncCheck".

@@ -9,6 +9,7 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/SelectionMemory.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <QAction>
@@ -294,6 +295,57 @@ TEST_F(RuleListTest, AProfileChangeOrAnImportShowsTheNewestRuleOfTheSelectedProf
     EXPECT_EQ(shownRuleIDs(), (Strings{"imported", "r0", "r1", "r2"}));
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(shownDetail(), "imported");
+}
+
+// The store is held by another connection, so that the rules cannot be read:
+// the list is never taken for a profile without rules. The profile's own rows
+// stay; another profile's rows are not shown, nor offered as empty.
+TEST_F(RuleListTest, RulesThatCannotBeReadAreToldAndNeverShownAsNoRules)
+{
+    addNumberedRules(kProfileID, 2);
+    addNumberedRules(kOtherProfileID, 1, "o");
+    showPage();
+    ASSERT_EQ(shownRuleIDs(), (Strings{"r0", "r1"}));
+    const struct {
+        const char* name;
+        qm::BlockerProfilePtr profile;
+        Strings shown;
+        const char* listMessage;
+    } cases[] = {
+        {"the shown profile again", m_profile, {"r0", "r1"}, nullptr},
+        {"another profile", m_otherProfile, {}, "The rules could not be read."},
+    };
+    for (const auto& c : cases) {
+        const auto alertsBefore = m_hub->alerts().size();
+        m_hub->setSelectedProfile(c.profile);
+        {
+            const qmtest::ScopedStoreLock lock(m_stores.data().path(),
+                                               qmtest::StoreLock::exclusive);
+            ASSERT_TRUE(lock.held());
+            post(qm::notifications::kProfileChanged);
+            settle();
+        }
+        EXPECT_EQ(shownRuleIDs(), c.shown) << c.name;
+        ASSERT_EQ(m_hub->alerts().size(), alertsBefore + 1) << c.name;
+        EXPECT_EQ(m_hub->alerts().back().messageText, "The rules could not be read.") << c.name;
+        EXPECT_FALSE(list().isActive()) << c.name;
+        EXPECT_TRUE(list().tableView()->isEnabled()) << c.name;
+        if (c.listMessage) {
+            EXPECT_TRUE(list().messageLabel()->isVisible()) << c.name;
+            EXPECT_EQ(list().messageLabel()->text(), c.listMessage) << c.name;
+            EXPECT_EQ(pane().messageLabel()->text(), "The rules could not be read.") << c.name;
+            EXPECT_FALSE(pane().addExamplesButton()->isVisible()) << c.name;
+        } else {
+            EXPECT_FALSE(list().messageLabel()->isVisible()) << c.name;
+        }
+    }
+
+    // Once the store reads again, the rows come back.
+    post(qm::notifications::kProfileChanged);
+    settle();
+    EXPECT_EQ(shownRuleIDs(), (Strings{"o0"}));
+    EXPECT_FALSE(list().messageLabel()->isVisible());
+    EXPECT_EQ(shownDetail(), "o0");
 }
 
 TEST_F(RuleListTest, AQuickProfileChangeShowsOnlyTheLastProfile)

@@ -106,6 +106,11 @@ void AccessibilityWalker::told(QAccessibleEvent& event)
             }
         }
         break;
+    case QAccessible::Alert:
+        if (QAccessibleInterface* alert = event.accessibleInterface()) {
+            m_alerts.push_back(alert->text(QAccessible::Name).toStdString());
+        }
+        break;
     default:
         break;
     }

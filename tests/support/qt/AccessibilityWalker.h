@@ -36,6 +36,8 @@ public:
     std::vector<std::string> walk();
     // How many nodes the last walk read.
     std::size_t nodesRead() const { return m_nodesRead; }
+    // The names of the nodes announced as alerts, in order.
+    const std::vector<std::string>& alerts() const { return m_alerts; }
 
 private:
     struct Node {
@@ -55,6 +57,7 @@ private:
     std::map<const QObject*, QAccessible::Id> m_idOfObject;
     std::map<QAccessible::Id, QAccessible::Id> m_parentOf;
     std::size_t m_nodesRead = 0;
+    std::vector<std::string> m_alerts;
     QAccessible::UpdateHandler m_previousHandler = nullptr;
 };
 

@@ -209,6 +209,10 @@ TEST(DetailPresentationTest, TheEmptyStateOffersExamplesOnlyToTheDefaultProfile)
         {{}, "Add a new custom rule using the + button below", false, true},
         {{.crSearch = true, .defaultProfile = true}, "", false, true},
         {{.appActive = true}, "Add a new custom rule using the + button below", false, false},
+        {{.defaultProfile = true, .rulesUnread = true},
+         "The rules could not be read.",
+         false,
+         true},
     };
     for (const auto& c : cases) {
         const auto presented = qm::present(nullptr, 0, c.flags);

@@ -1,0 +1,58 @@
+#include "app/controls/BusyWhile.h"
+
+namespace qm {
+namespace {
+
+bool busyFocusCanReturnTo(const QWidget* widget, const QWidget* window)
+{
+    return widget && widget->window() == window && widget->isEnabled() && widget->isVisible() &&
+           widget->focusPolicy() != Qt::NoFocus;
+}
+
+} // namespace
+
+BusyWhile::BusyWhile(QWidget* fallback)
+    : m_fallback(fallback)
+{
+}
+
+void BusyWhile::disable(std::initializer_list<QWidget*> controls)
+{
+    for (QWidget* control : controls) {
+        if (!control) {
+            continue;
+        }
+        QWidget* window = control->window();
+        QWidget* focus = window->focusWidget();
+        if (focus && (focus == control || control->isAncestorOf(focus))) {
+            m_window = window;
+            m_focus = focus;
+            focus->clearFocus();
+        }
+        control->setEnabled(false);
+    }
+}
+
+BusyWhile::~BusyWhile()
+{
+    if (!m_window || m_window->focusWidget()) {
+        return;
+    }
+    for (QWidget* widget : {m_focus.data(), m_fallback.data()}) {
+        if (busyFocusCanReturnTo(widget, m_window)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void disableWhileBusy(std::optional<BusyWhile>& busy, std::initializer_list<QWidget*> controls,
+                      QWidget* fallback)
+{
+    if (!busy) {
+        busy.emplace(fallback);
+    }
+    busy->disable(controls);
+}
+
+} // namespace qm

@@ -1,6 +1,7 @@
 #include "browser-host/BrowserWindow.h"
 
 #include "browser-host/BrowserFiles.h"
+#include "browser-host/BrowserText.h"
 #include "browser-host/ExtensionRequest.h"
 #include "browser-host/ExtensionStates.h"
 #include "browser-host/KnownExtension.h"
@@ -31,6 +32,7 @@ constexpr std::size_t kBlockedBatchBytes = kMaxFrameBytes / 2;
 constexpr const char* kWindowTitle = "Quillmere Browser";
 // As in the browsers people know: F5 and Control-R reload the page.
 constexpr const char* kReloadShortcuts = "F5|<Control>r";
+constexpr const char* kAddressShortcut = "<Control>l";
 
 const platform::Logger& windowLog()
 {
@@ -55,11 +57,21 @@ std::string withScheme(const std::string& address)
     return "http://" + address;
 }
 
-GtkWidget* iconButton(const char* icon, const char* tooltip)
+GtkWidget* iconButton(const char* icon, const char* title)
 {
     GtkWidget* button = gtk_button_new_from_icon_name(icon);
-    gtk_widget_set_tooltip_text(button, tooltip);
+    const std::string text = browserText(title);
+    gtk_widget_set_tooltip_text(button, text.c_str());
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   text.c_str(), -1);
     return button;
+}
+
+// The window's title: the page's, then ours.
+std::string windowTitle(const char* pageTitle)
+{
+    const std::string ours = browserText(kWindowTitle);
+    return pageTitle && *pageTitle ? std::string(pageTitle) + " — " + ours : ours;
 }
 
 } // namespace
@@ -112,8 +124,12 @@ BrowserWindow::BrowserWindow(const BrowseOptions& options, std::function<void()>
     applyStoredState([this, address] {
         gtk_window_present(GTK_WINDOW(m_window));
         validateAll();
+        // The keyboard starts on the page, or on the address to type one.
         if (address) {
             load(*address);
+            gtk_widget_grab_focus(GTK_WIDGET(m_view));
+        } else {
+            gtk_widget_grab_focus(m_address);
         }
     });
 }
@@ -149,7 +165,7 @@ void BrowserWindow::buildWidgets()
     g_object_unref(style);
 
     m_window = gtk_window_new();
-    gtk_window_set_title(GTK_WINDOW(m_window), kWindowTitle);
+    gtk_window_set_title(GTK_WINDOW(m_window), windowTitle(nullptr).c_str());
     gtk_window_set_default_size(GTK_WINDOW(m_window), 1024, 720);
     g_signal_connect_swapped(m_window, "close-request", G_CALLBACK(+[](BrowserWindow* window) {
                                  window->m_closed();
@@ -167,7 +183,9 @@ void BrowserWindow::buildWidgets()
     m_forward = iconButton("go-next-symbolic", "Forward");
     GtkWidget* reload = iconButton("view-refresh-symbolic", "Reload");
     m_address = gtk_entry_new();
-    gtk_entry_set_placeholder_text(GTK_ENTRY(m_address), "Enter an address");
+    gtk_entry_set_placeholder_text(GTK_ENTRY(m_address), browserText("Enter an address").c_str());
+    gtk_accessible_update_property(GTK_ACCESSIBLE(m_address), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   browserText("Address").c_str(), -1);
     gtk_widget_set_hexpand(m_address, TRUE);
 
     m_toolbar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
@@ -194,7 +212,7 @@ void BrowserWindow::buildWidgets()
     g_signal_connect_swapped(m_back, "clicked", G_CALLBACK(webkit_web_view_go_back), m_view);
     g_signal_connect_swapped(m_forward, "clicked", G_CALLBACK(webkit_web_view_go_forward), m_view);
     g_signal_connect_swapped(reload, "clicked", G_CALLBACK(webkit_web_view_reload), m_view);
-    addReloadShortcuts();
+    addKeyboardShortcuts();
     g_signal_connect_swapped(m_address, "activate", G_CALLBACK(+[](BrowserWindow* window) {
                                  window->load(
                                      gtk_editable_get_text(GTK_EDITABLE(window->m_address)));
@@ -202,19 +220,17 @@ void BrowserWindow::buildWidgets()
                              this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(m_view, "user-message-received", G_CALLBACK(onUserMessage), this);
-    g_signal_connect_swapped(m_view, "notify::title", G_CALLBACK(+[](BrowserWindow* window) {
-                                 const char* title = webkit_web_view_get_title(window->m_view);
-                                 const std::string text =
-                                     title && *title ? std::string(title) + " — " + kWindowTitle
-                                                     : std::string(kWindowTitle);
-                                 gtk_window_set_title(GTK_WINDOW(window->m_window), text.c_str());
-                             }),
-                             this);
+    g_signal_connect_swapped(
+        m_view, "notify::title", G_CALLBACK(+[](BrowserWindow* window) {
+            gtk_window_set_title(GTK_WINDOW(window->m_window),
+                                 windowTitle(webkit_web_view_get_title(window->m_view)).c_str());
+        }),
+        this);
     gtk_widget_set_sensitive(m_back, FALSE);
     gtk_widget_set_sensitive(m_forward, FALSE);
 }
 
-void BrowserWindow::addReloadShortcuts()
+void BrowserWindow::addKeyboardShortcuts()
 {
     GtkEventController* controller = gtk_shortcut_controller_new();
     gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(controller),
@@ -228,6 +244,16 @@ void BrowserWindow::addReloadShortcuts()
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(controller),
         gtk_shortcut_new(gtk_shortcut_trigger_parse_string(kReloadShortcuts), reload));
+    GtkShortcutAction* address = gtk_callback_action_new(
+        +[](GtkWidget*, GVariant*, gpointer entry) {
+            gtk_widget_grab_focus(GTK_WIDGET(entry));
+            gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+            return gboolean(TRUE);
+        },
+        m_address, nullptr);
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(controller),
+        gtk_shortcut_new(gtk_shortcut_trigger_parse_string(kAddressShortcut), address));
     gtk_widget_add_controller(m_window, controller);
 }
 
@@ -260,7 +286,7 @@ void BrowserWindow::updateToolbarExtensions()
             m_extensions.erase(present);
         } else if (wanted && present == m_extensions.end()) {
             ToolbarExtension hosted;
-            hosted.button = std::make_unique<ToolbarButton>(extension.identifier);
+            hosted.button = std::make_unique<ToolbarButton>(browserText(extension.displayName));
             hosted.host = std::make_unique<ToolbarExtensionHost>(extension, item, *this,
                                                                  *hosted.button, m_answerTimeout);
             g_signal_connect(hosted.button->widget(), "clicked",

@@ -57,7 +57,9 @@ private:
 
     void buildWidgets();
     // F5 and Control-R reload the page, wherever the focus is in the window.
-    void addReloadShortcuts();
+    // F5 and Control-R reload the page; Control-L takes the focus to the
+    // address, its text selected.
+    void addKeyboardShortcuts();
     void applyStoredState(std::function<void()> done);
     void updateToolbarExtensions();
     void load(const std::string& address);
@@ -84,6 +86,9 @@ private:
     void controlWaitForLoad(const Json& command, ControlSocket::Reply reply);
     void controlClickButton(const Json& command, ControlSocket::Reply reply);
     void controlToolbarState(const Json& command, ControlSocket::Reply reply);
+    // The window's title, the address field's placeholder, the text direction
+    // and where the focus is ("address", "page", "other" or none).
+    void controlWindowState(const Json& command, ControlSocket::Reply reply);
     void controlValidate(const Json& command, ControlSocket::Reply reply);
     void controlPopoverHook(const Json& command, ControlSocket::Reply reply);
     void controlPageScript(const Json& command, ControlSocket::Reply reply);

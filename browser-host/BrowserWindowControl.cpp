@@ -54,6 +54,7 @@ void BrowserWindow::handleControlCommand(const Json& command, ControlSocket::Rep
         {"waitForLoad", &BrowserWindow::controlWaitForLoad},
         {"clickButton", &BrowserWindow::controlClickButton},
         {"toolbarState", &BrowserWindow::controlToolbarState},
+        {"windowState", &BrowserWindow::controlWindowState},
         {"validate", &BrowserWindow::controlValidate},
         {std::string(kHookPopoverClick), &BrowserWindow::controlPopoverHook},
         {std::string(kHookPopoverSelect), &BrowserWindow::controlPopoverHook},
@@ -145,6 +146,27 @@ void BrowserWindow::controlToolbarState(const Json&, ControlSocket::Reply reply)
                              {"rect", jsonFromRectangle(widgetScreenRectangle(button.widget()))}});
     }
     reply(Json{{"items", items}, {"window", windowScreenRectangleJson(m_window)}});
+}
+
+void BrowserWindow::controlWindowState(const Json&, ControlSocket::Reply reply)
+{
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(m_window));
+    Json focused;
+    if (focus) {
+        if (focus == m_address || gtk_widget_is_ancestor(focus, m_address)) {
+            focused = "address";
+        } else if (focus == GTK_WIDGET(m_view) ||
+                   gtk_widget_is_ancestor(focus, GTK_WIDGET(m_view))) {
+            focused = "page";
+        } else {
+            focused = "other";
+        }
+    }
+    const char* placeholder = gtk_entry_get_placeholder_text(GTK_ENTRY(m_address));
+    reply(Json{{"title", gtk_window_get_title(GTK_WINDOW(m_window))},
+               {"placeholder", placeholder ? placeholder : ""},
+               {"rightToLeft", gtk_widget_get_direction(m_window) == GTK_TEXT_DIR_RTL},
+               {"focus", focused}});
 }
 
 void BrowserWindow::controlValidate(const Json&, ControlSocket::Reply reply)

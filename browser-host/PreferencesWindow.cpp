@@ -1,6 +1,7 @@
 #include "browser-host/PreferencesWindow.h"
 
 #include "browser-host/BrowserFiles.h"
+#include "browser-host/BrowserText.h"
 #include "browser-host/ExtensionStates.h"
 #include "browser-host/ScreenRectangle.h"
 #include "browser-host/WindowLoop.h"
@@ -62,7 +63,8 @@ PreferencesWindow::~PreferencesWindow()
 void PreferencesWindow::buildWidgets()
 {
     m_window = gtk_window_new();
-    gtk_window_set_title(GTK_WINDOW(m_window), m_extension.displayName.c_str());
+    const std::string displayName = browserText(m_extension.displayName);
+    gtk_window_set_title(GTK_WINDOW(m_window), displayName.c_str());
     gtk_window_set_default_size(GTK_WINDOW(m_window), kWindowWidth, -1);
     gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
     if (m_centredOn) {
@@ -79,10 +81,10 @@ void PreferencesWindow::buildWidgets()
                              this);
 
     GtkWidget* names = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-    GtkWidget* name = gtk_label_new(m_extension.displayName.c_str());
+    GtkWidget* name = gtk_label_new(displayName.c_str());
     gtk_widget_add_css_class(name, "heading");
     gtk_label_set_xalign(GTK_LABEL(name), 0);
-    GtkWidget* summary = gtk_label_new(m_extension.summary.c_str());
+    GtkWidget* summary = gtk_label_new(browserText(m_extension.summary).c_str());
     gtk_widget_add_css_class(summary, "dim-label");
     gtk_label_set_xalign(GTK_LABEL(summary), 0);
     gtk_label_set_wrap(GTK_LABEL(summary), TRUE);
@@ -94,8 +96,12 @@ void PreferencesWindow::buildWidgets()
     m_switch = gtk_switch_new();
     gtk_switch_set_active(GTK_SWITCH(m_switch), storedEnabled());
     gtk_widget_set_valign(m_switch, GTK_ALIGN_CENTER);
+    std::string enable = browserText("Enable %@");
+    if (const auto at = enable.find("%@"); at != std::string::npos) {
+        enable.replace(at, 2, displayName);
+    }
     gtk_accessible_update_property(GTK_ACCESSIBLE(m_switch), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   ("Enable " + m_extension.displayName).c_str(), -1);
+                                   enable.c_str(), -1);
     g_signal_connect_swapped(
         m_switch, "notify::active",
         G_CALLBACK(+[](PreferencesWindow* window) { window->switchFlipped(); }), this);
@@ -147,6 +153,7 @@ void PreferencesWindow::handleControlCommand(const Json& command, ControlSocket:
     }
     if (name == "window") {
         reply(Json{{"title", gtk_window_get_title(GTK_WINDOW(m_window))},
+                   {"rightToLeft", gtk_widget_get_direction(m_window) == GTK_TEXT_DIR_RTL},
                    {"rect", windowScreenRectangleJson(m_window)}});
         return;
     }

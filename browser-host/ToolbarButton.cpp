@@ -34,6 +34,8 @@ ToolbarButton::ToolbarButton(const std::string& tooltip)
 {
     g_object_ref_sink(m_button);
     gtk_widget_set_tooltip_text(m_button, tooltip.c_str());
+    gtk_accessible_update_property(GTK_ACCESSIBLE(m_button), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   tooltip.c_str(), -1);
     gtk_widget_add_css_class(m_button, "toolbar-extension");
     gtk_image_set_pixel_size(GTK_IMAGE(m_image), kImageSize);
     // Room at the lower right, where the badge sits over the image's corner.
@@ -78,6 +80,14 @@ void ToolbarButton::setBadge(const std::optional<std::string>& badge)
     m_badge = badge && !badge->empty() ? badge : std::nullopt;
     gtk_label_set_text(GTK_LABEL(m_badgeLabel), m_badge ? m_badge->c_str() : "");
     gtk_widget_set_visible(m_badgeLabel, m_badge.has_value());
+    // A screen reader hears the count with the button.
+    if (m_badge) {
+        gtk_accessible_update_property(GTK_ACCESSIBLE(m_button),
+                                       GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, m_badge->c_str(), -1);
+    } else {
+        gtk_accessible_reset_property(GTK_ACCESSIBLE(m_button),
+                                      GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+    }
 }
 
 void ToolbarButton::setEnabled(bool enabled)

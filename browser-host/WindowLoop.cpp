@@ -1,6 +1,7 @@
 #include "browser-host/WindowLoop.h"
 
-#include <cstdlib>
+#include "browser-host/BrowserText.h"
+
 #include <gtk/gtk.h>
 #include <iostream>
 
@@ -10,13 +11,15 @@ int runWindowUntilClosed(
     std::string_view what,
     const std::function<std::shared_ptr<void>(std::function<void()> closed)>& open)
 {
-    // No session bus is needed: nothing asks the accessibility bus.
-    setenv("GTK_A11Y", "none", 0);
+    // GTK's accessibility stays as the desktop has it: screen readers find
+    // the windows on the accessibility bus.
     if (!gtk_init_check()) {
         std::cerr << "quillmere-browser-host: cannot open a display; " << what
                   << " needs one (set DISPLAY, or run it under xvfb-run)\n";
         return 1;
     }
+    gtk_widget_set_default_direction(browserTextIsRightToLeft() ? GTK_TEXT_DIR_RTL
+                                                                : GTK_TEXT_DIR_LTR);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     {
         const auto window = open([loop] { g_main_loop_quit(loop); });

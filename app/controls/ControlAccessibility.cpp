@@ -4,6 +4,7 @@
 #include "app/controls/CustomSwitch.h"
 
 #include <QAccessibleWidget>
+#include <QLabel>
 
 namespace qm {
 namespace {
@@ -62,9 +63,33 @@ private:
 class PressableAccessible final : public QAccessibleWidget {
 public:
     PressableAccessible(QWidget* control, AccessiblePressable* pressable)
-        : QAccessibleWidget(control, QAccessible::Button)
+        : QAccessibleWidget(control, pressable->accessibilityRole())
         , m_pressable(pressable)
     {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const auto checked = m_pressable->accessibilityChecked()) {
+            state.checkable = true;
+            state.checked = *checked;
+        }
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        const QString text = QAccessibleWidget::text(type);
+        if (type == QAccessible::Description && text == this->text(QAccessible::Name)) {
+            return {};
+        }
+        // A link is named by what it reads.
+        const auto* label = qobject_cast<const QLabel*>(widget());
+        if (type == QAccessible::Name && text.isEmpty() && label) {
+            return label->text();
+        }
+        return text;
     }
 
     QStringList actionNames() const override { return {pressAction()}; }

@@ -2,7 +2,9 @@
 
 #include "app/controls/ControlsHub.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace qm {
 
@@ -32,15 +34,50 @@ void PointerTextField::mouseReleaseEvent(QMouseEvent* event)
 CustomLinkTextField::CustomLinkTextField(const QString& text, QWidget* parent)
     : PointerTextField(text, parent)
 {
+    installControlAccessibility();
+    setFocusPolicy(Qt::TabFocus);
 }
 
 CustomLinkTextField::~CustomLinkTextField() = default;
 
 void CustomLinkTextField::releasedInside(bool inside)
 {
-    if (!inside) {
+    if (inside) {
+        open();
+    }
+}
+
+bool CustomLinkTextField::accessibilityPerformPress()
+{
+    open();
+    return true;
+}
+
+void CustomLinkTextField::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        event->accept();
+        open();
         return;
     }
+    PointerTextField::keyPressEvent(event);
+}
+
+void CustomLinkTextField::paintEvent(QPaintEvent* event)
+{
+    PointerTextField::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+}
+
+void CustomLinkTextField::open()
+{
     if (action()) {
         sendAction();
         return;

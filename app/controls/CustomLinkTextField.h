@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/ControlAccessibility.h"
 #include "app/controls/ControlAction.h"
 
 #include <QLabel>
@@ -25,7 +26,10 @@ protected:
 
 // A link that a release inside opens, through the hub; with an action set,
 // the release sends the action instead (its target opens the link its way).
-class CustomLinkTextField final : public PointerTextField, public ControlTarget {
+// Tab reaches it; Space, Return and a screen reader's press open it too.
+class CustomLinkTextField final : public PointerTextField,
+                                  public ControlTarget,
+                                  public AccessiblePressable {
     Q_OBJECT
 
 public:
@@ -35,10 +39,17 @@ public:
     const QString& url() const { return m_url; }
     void setUrl(const QString& url) { m_url = url; }
 
+    bool accessibilityPerformPress() override;
+    QAccessible::Role accessibilityRole() const override { return QAccessible::Link; }
+
 protected:
     void releasedInside(bool inside) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void open();
+
     QString m_url;
 };
 

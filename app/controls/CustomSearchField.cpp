@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 #include <algorithm>
 
 namespace qm {
@@ -23,7 +24,26 @@ CustomSearchField::CustomSearchField(QWidget* parent)
     setClearButtonEnabled(true);
     const QPixmap magnifier = imageNamed(QStringLiteral("search"), devicePixelRatioF(), {14, 14});
     if (!magnifier.isNull()) {
-        addAction(QIcon(magnifier), QLineEdit::LeadingPosition);
+        m_magnifier = addAction(QIcon(magnifier), QLineEdit::LeadingPosition);
+    }
+}
+
+void CustomSearchField::setButtonNames(const QString& magnifier, const QString& clear)
+{
+    // Qt's clear action has this name; each button is named after its action.
+    auto* clearAction = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+    for (const auto& [action, name] :
+         {std::pair{m_magnifier.data(), magnifier}, std::pair{clearAction, clear}}) {
+        if (!action) {
+            continue;
+        }
+        action->setText(name);
+        action->setToolTip(name);
+        for (auto* button : findChildren<QToolButton*>()) {
+            if (button->defaultAction() == action) {
+                button->setAccessibleName(name);
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPointer>
 
 namespace qm {
 
@@ -16,8 +17,15 @@ public:
 
     QSize sizeHint() const override;
 
+    // The names screen readers and tool tips give the magnifier and the
+    // clear button.
+    void setButtonNames(const QString& magnifier, const QString& clear);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<QAction> m_magnifier;
 };
 
 } // namespace qm

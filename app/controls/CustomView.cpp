@@ -15,8 +15,11 @@ void setTextColor(QWidget* field, const QColor& color)
         return;
     }
     QPalette palette = field->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
+    // A disabled field keeps the palette's disabled text.
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+    }
     field->setPalette(palette);
 }
 

@@ -25,7 +25,7 @@ public:
     void updateLayer() override { setupColors(); }
 };
 
-// Colours a text field's text (a label's or an input's).
+// Colours a text field's text (a label's or an input's) while it is enabled.
 void setTextColor(QWidget* field, const QColor& color);
 // The colour a text field's text has.
 QColor textColor(const QWidget* field);

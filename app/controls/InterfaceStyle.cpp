@@ -1,5 +1,9 @@
 #include "app/controls/InterfaceStyle.h"
 
+#include "app/controls/SystemPalette.h"
+
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
@@ -36,6 +40,14 @@ void InterfaceStyle::drawControl(ControlElement element, const QStyleOption* opt
                                  QPainter* painter, const QWidget* widget) const
 {
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuBarItem && item && (item->state & State_Selected)) {
+        // Fusion highlights a title only while its menu is open; one chosen
+        // by the keyboard (or the pointer) with its menu closed is drawn so too.
+        QStyleOptionMenuItem shown(*item);
+        shown.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &shown, painter, widget);
+        return;
+    }
     const int tab = item ? item->text.indexOf(QLatin1Char('\t')) : -1;
     if (element != CE_MenuItem || tab < 0 || item->direction != Qt::RightToLeft) {
         QProxyStyle::drawControl(element, option, painter, widget);
@@ -45,6 +57,36 @@ void InterfaceStyle::drawControl(ControlElement element, const QStyleOption* opt
     shown.text = item->text.left(tab + 1) +
                  shortcutTextInDirection(item->text.mid(tab + 1), item->direction);
     QProxyStyle::drawControl(element, &shown, painter, widget);
+}
+
+void InterfaceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                   QPainter* painter, const QWidget* widget) const
+{
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    const bool indicator = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton;
+    const bool focusOutline =
+        (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+    if (!indicator || !(option->state & State_Enabled) || focusOutline) {
+        return;
+    }
+    // Over Fusion's own outline, on the same line.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    const bool dark = option->palette.color(QPalette::Window).lightness() < 128;
+    painter->setPen(QPen(systemColor(SystemColor::controlBoundary, dark)));
+    if (element == PE_IndicatorCheckBox) {
+        painter->translate(0.5, 0.5);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    } else {
+        const QRect box = option->rect;
+        const QPointF centre = box.center() + QPoint(1, 1);
+        const qreal radius = (box.width() + (box.width() + 1) % 2) / 2.0 - 1;
+        QPainterPath circle;
+        circle.addEllipse(centre, radius, radius);
+        painter->drawPath(circle);
+    }
+    painter->restore();
 }
 
 } // namespace qm

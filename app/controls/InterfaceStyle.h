@@ -11,7 +11,10 @@ namespace qm {
 QString shortcutTextInDirection(const QString& shortcut, Qt::LayoutDirection direction);
 
 // The application's style: Fusion, with menu shortcuts that read left to
-// right in a right-to-left menu and disabled text drawn once, flat (Fusion
+// right in a right-to-left menu, the menu bar's chosen title highlighted
+// whether or not its menu is open, check boxes and radios outlined in the
+// palette's control boundary while enabled (Fusion's outline is too faint
+// for 3:1), and disabled text drawn once, flat (Fusion
 // embosses it with the palette's light colour, which doubles it on a dark
 // palette).
 class InterfaceStyle final : public QProxyStyle {
@@ -25,6 +28,8 @@ public:
                   QStyleHintReturn* returnData = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
 };
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "app/controls/MainViewController.h"
 
+#include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomColor.h"
 
 #include <QPainter>
@@ -9,6 +10,12 @@ namespace qm {
 MainViewController::MainViewController(QWidget* parent)
     : QWidget(parent)
 {
+    // A page coloured once takes its colours again on every change.
+    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this, [this] {
+        if (m_backgroundColor.isValid()) {
+            setupColors();
+        }
+    });
 }
 
 MainViewController::~MainViewController() = default;

@@ -6,8 +6,8 @@
 namespace qm {
 
 // The base of every page: it paints the page with the palette's
-// background. It does not follow appearance changes by itself; a page
-// re-colours through setupColors(). Main thread only.
+// background. Once a page has taken its colours (setupColors()), it takes them
+// again on every change of the application's appearance. Main thread only.
 class MainViewController : public QWidget {
     Q_OBJECT
 

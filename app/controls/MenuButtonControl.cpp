@@ -3,6 +3,7 @@
 #include "app/controls/KeyboardFocus.h"
 #include "platform/System.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -21,14 +22,26 @@ MenuButtonControl::~MenuButtonControl() = default;
 
 void MenuButtonControl::selectView()
 {
-    m_state = 1;
+    setState(1);
     showImage(m_onImage);
 }
 
 void MenuButtonControl::deselectView()
 {
-    m_state = 0;
+    setState(0);
     showImage(m_offImage);
+}
+
+void MenuButtonControl::setState(std::int64_t state)
+{
+    if (m_state == state) {
+        return;
+    }
+    m_state = state;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void MenuButtonControl::performAction()
@@ -87,6 +100,12 @@ void MenuButtonControl::mouseReleaseEvent(QMouseEvent* event)
 
 void MenuButtonControl::keyPressEvent(QKeyEvent* event)
 {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && hasFocus()) {
+        event->accept();
+        performAction();
+        return;
+    }
     if (!sendActionOnSpaceBar(*this, event)) {
         LayerView::keyPressEvent(event);
     }

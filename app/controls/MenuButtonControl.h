@@ -13,8 +13,9 @@ namespace qm {
 
 // A page item of the detail pane: selected (state 1) it shows its on image,
 // else its off image, and its hover image while the pointer is over it. A
-// release inside selects it and sends the action; the keyboard and the
-// accessibility press send the action alone. Main thread only.
+// release inside selects it and sends the action; the keyboard (Space,
+// Return) and the accessibility press send the action alone. Screen readers
+// hear it as a button checked while selected. Main thread only.
 class MenuButtonControl : public LayerView, public ControlTarget, public AccessiblePressable {
     Q_OBJECT
 
@@ -39,6 +40,7 @@ public:
     void deselectView();
     void performAction();
     bool accessibilityPerformPress() override;
+    std::optional<bool> accessibilityChecked() const override { return m_state == 1; }
     void updateLayer() override;
 
 protected:
@@ -51,6 +53,7 @@ protected:
 
 private:
     void showImage(const QPixmap& image);
+    void setState(std::int64_t state);
 
     std::int64_t m_state = 0;
     QPixmap m_onImage;

@@ -23,6 +23,8 @@ struct AppearanceColors {
     QColor bevelShadow;
     QColor sidebarMaterial;
     QColor yellow;
+    // The outline of a check box or radio: 3:1 on the page and in a box.
+    QColor controlBoundary;
 };
 
 QColor withAlpha(QColor color, double alpha)
@@ -49,6 +51,7 @@ const AppearanceColors& appearanceColors(bool dark)
         .bevelShadow = QColor(150, 150, 150),
         .sidebarMaterial = QColor(232, 232, 234),
         .yellow = QColor(255, 204, 0),
+        .controlBoundary = QColor(128, 128, 128),
     };
     static const AppearanceColors darkColors{
         .windowBackground = QColor(50, 50, 50),
@@ -66,6 +69,7 @@ const AppearanceColors& appearanceColors(bool dark)
         .bevelShadow = QColor(0, 0, 0),
         .sidebarMaterial = QColor(38, 38, 40),
         .yellow = QColor(255, 214, 10),
+        .controlBoundary = QColor(150, 150, 150),
     };
     return dark ? darkColors : light;
 }
@@ -141,6 +145,8 @@ QColor systemColor(SystemColor color, bool dark)
         return palette.color(QPalette::Disabled, QPalette::WindowText);
     case SystemColor::yellow:
         return appearanceColors(dark).yellow;
+    case SystemColor::controlBoundary:
+        return appearanceColors(dark).controlBoundary;
     }
     return {};
 }

@@ -26,6 +26,8 @@ enum class SystemColor {
     // The ring around the control that has the keyboard focus: the accent,
     // opaque, so that it stands out in either appearance.
     keyboardFocusIndicator,
+    // The outline of a check box or radio.
+    controlBoundary,
 };
 
 // Our palette of the light or the dark appearance: what the application is

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QShortcut>
 #include <map>
 #include <string>
 
@@ -14,6 +15,40 @@ constexpr const char* kApplication = "Quillmere";
 constexpr const char* kFile = "File";
 constexpr const char* kView = "View";
 constexpr const char* kHelp = "Help";
+
+// The keys that open a menu of the bar, whatever the language of its title.
+struct MenuKey {
+    const char* menu; // object name
+    QKeyCombination key;
+};
+constexpr MenuKey kMenuKeys[] = {
+    {"fileMenu", Qt::ALT | Qt::Key_F},
+    {"editMenu", Qt::ALT | Qt::Key_E},
+    {"viewMenu", Qt::ALT | Qt::Key_V},
+    {"helpMenu", Qt::ALT | Qt::Key_H},
+};
+
+// Opens the menu of the bar by its key, and the first one by F10.
+void addMenuKeys(QMenuBar& menuBar)
+{
+    QWidget* window = menuBar.window();
+    const auto open = [&menuBar, window](QKeySequence key, QAction* menu) {
+        QObject::connect(new QShortcut(key, window), &QShortcut::activated, &menuBar,
+                         [&menuBar, menu = QPointer<QAction>(menu)] {
+                             if (menu) {
+                                 menuBar.setActiveAction(menu);
+                             }
+                         });
+    };
+    for (const auto& entry : kMenuKeys) {
+        if (auto* menu = menuBar.findChild<QMenu*>(QLatin1StringView(entry.menu))) {
+            open(QKeySequence(entry.key), menu->menuAction());
+        }
+    }
+    if (!menuBar.actions().isEmpty()) {
+        open(QKeySequence(Qt::Key_F10), menuBar.actions().front());
+    }
+}
 
 } // namespace
 
@@ -79,6 +114,7 @@ MainMenu::MainMenu(QMenuBar& menuBar, Validator validate, Performer perform, QOb
     m_quit->setShortcut(QKeySequence::Quit);
     m_quit->setMenuRole(QAction::QuitRole);
     connect(m_quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    addMenuKeys(menuBar);
 }
 
 MainMenu::~MainMenu() = default;

@@ -25,7 +25,8 @@ const std::vector<MainMenuItem>& mainMenuItems();
 // The main menu in a menu bar: the application menu (About, Preferences),
 // File (the profile commands, Quit), Edit (EditMenu), View (the four pages) and Help. Each item is
 // validated when its menu opens, and again when it is chosen, since a shortcut acts on what the
-// menu showed last. Main thread only.
+// menu showed last. Alt+F, Alt+E, Alt+V and Alt+H open their menus in every language, F10 the
+// first. Main thread only.
 class MainMenu final : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,5 @@
 #include "app/rules-editor/CRAddViewController.h"
 
-#include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomButtons.h"
 #include "app/core/FileDataHandler.h"
 #include "app/rules-editor/AppliesToSection.h"
@@ -60,8 +59,6 @@ CRAddViewController::CRAddViewController(EditorHub& hub, QWidget* parent)
     buildView();
     setupAccessibility();
     viewDidLoad();
-    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,
-            &CRAddViewController::setupColors);
     addObservers();
 }
 
@@ -215,7 +212,8 @@ void CRAddViewController::setupAccessibility()
     } rows[] = {
         {m_nameFilter->filterInfoButton(), "Show filter details", "Details",
          "Shows filter details"},
-        {m_websites->addDomainButton(), "Add a website", "Add", "Add a website"},
+        // Named as its tool tip: the form's own "Add" is the create button.
+        {m_websites->addDomainButton(), "Add a website", "Add a website", "Adds a website"},
         {m_websites->removeDomainButton(), "Delete selected website", "Delete",
          "Deletes the selected website"},
     };

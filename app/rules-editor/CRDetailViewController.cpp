@@ -1,6 +1,5 @@
 #include "app/rules-editor/CRDetailViewController.h"
 
-#include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomButtons.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
@@ -104,8 +103,6 @@ CRDetailViewController::CRDetailViewController(EditorHub& hub, QWidget* parent)
     buildView();
     setupAccessibility();
     viewDidLoad();
-    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,
-            &CRDetailViewController::setupColors);
     configureView();
     addObservers();
 }
@@ -277,20 +274,20 @@ QWidget* CRDetailViewController::buildButtons()
 
 void CRDetailViewController::setupAccessibility()
 {
+    // The buttons show images only: each is named by its tool tip, which tells
+    // it from the sidebar's and the form's buttons of the same word.
     const struct {
         QWidget* button;
         const char* tip;
-        const char* label;
         const char* help;
     } rows[] = {
-        {m_addButton, "Add a new custom rule", "Add", "Adds a new custom rule"},
-        {m_editButton, "Edit the selected custom rule", "Edit", "Edits the selected custom rule"},
-        {m_shareButton, "Share the selected custom rule", "Share",
-         "Shares the selected custom rule"},
+        {m_addButton, "Add a new custom rule", "Adds a new custom rule"},
+        {m_editButton, "Edit the selected custom rule", "Edits the selected custom rule"},
+        {m_shareButton, "Share the selected custom rule", "Shares the selected custom rule"},
     };
     for (const auto& row : rows) {
         row.button->setToolTip(localized(row.tip));
-        row.button->setAccessibleName(localized(row.label));
+        row.button->setAccessibleName(localized(row.tip));
         row.button->setAccessibleDescription(localized(row.help));
     }
 }

@@ -77,10 +77,9 @@ CRListViewController::CRListViewController(std::shared_ptr<EditorHub> hub,
     buildView();
     setupAccessibility();
     setWidthConstraint(kWidth);
-    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this, [this] {
-        setupColors();
-        m_tableView->viewport()->update();
-    });
+    // The page's base takes the colours again; the rows are drawn anew.
+    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed,
+            m_tableView->viewport(), qOverload<>(&QWidget::update));
 }
 
 CRListViewController::~CRListViewController()
@@ -157,6 +156,7 @@ void CRListViewController::setupAccessibility()
     m_searchField->setToolTip(localized("Search custom rules"));
     m_searchField->setAccessibleName(localized("Search"));
     m_searchField->setAccessibleDescription(localized("Search custom rules"));
+    m_searchField->setButtonNames(localized("Search"), localized("Clear search"));
 }
 
 void CRListViewController::viewDidLoad()

@@ -1,6 +1,5 @@
 #include "app/rules-editor/CRViewController.h"
 
-#include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
@@ -42,8 +41,6 @@ CRViewController::CRViewController(std::shared_ptr<EditorHub> hub, ListOptions o
     setObjectName(QStringLiteral("crViewController"));
     buildView(options);
     viewDidLoad();
-    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,
-            &CRViewController::setupColors);
     m_messageObservation = observeOnMainThread(
         notifications::kMessageAlert, this, [this](const platform::Notification& posted) {
             const auto* show = posted.userInfo.find("show");

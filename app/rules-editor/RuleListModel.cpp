@@ -32,8 +32,12 @@ QVariant RuleListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(static_cast<qint64>(rawValue(shown->action())));
     case ActiveRole:
         return shown->active() == 1;
-    case Qt::AccessibleDescriptionRole:
-        return shown->active() == 1 ? localized("Enabled") : localized("Disabled");
+    case Qt::AccessibleDescriptionRole: {
+        // The kind the row shows under the name, then the state.
+        const QString state = shown->active() == 1 ? localized("Enabled") : localized("Disabled");
+        const auto kind = ruleKindTitle(shown->action());
+        return kind ? *kind + QStringLiteral(", ") + state : state;
+    }
     default:
         return {};
     }

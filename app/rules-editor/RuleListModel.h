@@ -26,7 +26,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // The displayed name (DisplayRole), the action, the state, and the
-    // state's accessible text ("Enabled" or "Disabled").
+    // accessible text of the kind and the state ("Block Content, Enabled").
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     const std::vector<CustomRulePtr>& rules() const { return m_rules; }

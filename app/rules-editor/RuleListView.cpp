@@ -1,5 +1,6 @@
 #include "app/rules-editor/RuleListView.h"
 
+#include "app/controls/KeyboardContextMenu.h"
 #include "app/controls/KeyboardFocus.h"
 #include "platform/System.h"
 
@@ -124,7 +125,8 @@ void RuleListView::contextMenuEvent(QContextMenuEvent* event)
     }
     // The scroll area hands the viewport's event on: its position is the
     // viewport's.
-    withClickedRow(rowAt(event->pos()), [&] { m_contextMenu->exec(event->globalPos()); });
+    const QPoint point = contextMenuPoint(*this, *event);
+    withClickedRow(rowAt(point), [&] { m_contextMenu->exec(viewport()->mapToGlobal(point)); });
 }
 
 void RuleListView::keyPressEvent(QKeyEvent* event)
@@ -133,6 +135,11 @@ void RuleListView::keyPressEvent(QKeyEvent* event)
     if (deleteKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
         emit deletePressed();
+        return;
+    }
+    if (isContextMenuShortcut(*event)) {
+        event->accept();
+        sendKeyboardContextMenu(*this);
         return;
     }
     QListView::keyPressEvent(event);

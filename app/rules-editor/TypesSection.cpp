@@ -76,6 +76,10 @@ void TypesSection::makeChoice(const QFont& font)
          {std::pair{kAllTypes, "All"}, std::pair{kChosenTypes, "Specific"}}) {
         auto* choice = new QRadioButton(localized(title));
         choice->setFont(font);
+        // Both sections offer "All" and "Specific": a screen reader hears
+        // the section's caption with each.
+        choice->setAccessibleName(localized(namesOf(m_kind).caption) + QStringLiteral(": ") +
+                                  localized(title));
         m_selectMatrix->addButton(choice, id);
         choices->addWidget(choice);
     }

@@ -2,6 +2,7 @@
 
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/KeyboardContextMenu.h"
 #include "app/controls/NamedImage.h"
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
@@ -56,11 +57,13 @@ WebsitesSection::WebsitesSection(const EditorHub& hub, QWidget* parent)
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setUniformItemSizes(true);
     table->viewport()->setAutoFillBackground(false);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    table->setAccessibleName(localized("Websites"));
     m_domainModel = new DomainListModel(DomainListModel::SubdomainTexts::told, table);
     table->setModel(m_domainModel);
     table->setItemDelegate(new DomainCell(hub, DomainCell::HostLinks::none, table));
     table->installEventFilter(this);
+    // Its context menu, from the pointer or the keyboard.
+    table->viewport()->installEventFilter(this);
     m_domainTableView = table;
     boxLayout->addWidget(table);
     boxLayout->addLayout(makeButtons());
@@ -132,16 +135,17 @@ void WebsitesSection::makeMenu()
         remove->setText(localized(several ? "Delete Domains" : "Delete Domain"));
         edit->setEnabled(!several);
     });
-    connect(m_domainTableView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& point) {
-                const QModelIndex index = m_domainTableView->indexAt(point);
-                if (index.isValid() && !m_domainTableView->selectionModel()->isSelected(index)) {
-                    m_domainTableView->setCurrentIndex(index);
-                }
-                if (index.isValid()) {
-                    m_domainMenu->exec(m_domainTableView->viewport()->mapToGlobal(point));
-                }
-            });
+}
+
+void WebsitesSection::openDomainMenu(QPoint point)
+{
+    const QModelIndex index = m_domainTableView->indexAt(point);
+    if (index.isValid() && !m_domainTableView->selectionModel()->isSelected(index)) {
+        m_domainTableView->setCurrentIndex(index);
+    }
+    if (index.isValid()) {
+        m_domainMenu->exec(m_domainTableView->viewport()->mapToGlobal(point));
+    }
 }
 
 void WebsitesSection::makeSubdomainsPanel()
@@ -242,11 +246,22 @@ void WebsitesSection::setupColors()
 bool WebsitesSection::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_domainTableView && event->type() == QEvent::KeyPress) {
-        const auto key = static_cast<QKeyEvent*>(event)->key();
+        const auto& keyEvent = *static_cast<QKeyEvent*>(event);
+        const auto key = keyEvent.key();
         if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !selectedRows().empty()) {
             emit removeKeyPressed();
             return true;
         }
+        if (isContextMenuShortcut(keyEvent)) {
+            sendKeyboardContextMenu(*m_domainTableView);
+            return true;
+        }
+    }
+    if (m_domainTableView && watched == m_domainTableView->viewport() &&
+        event->type() == QEvent::ContextMenu) {
+        openDomainMenu(
+            contextMenuPoint(*m_domainTableView, *static_cast<QContextMenuEvent*>(event)));
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -76,6 +76,7 @@ private:
     QLayout* makeHeadings();
     QLayout* makeButtons();
     void makeMenu();
+    void openDomainMenu(QPoint point);
     void makeSubdomainsPanel();
 
     std::vector<std::string> m_entries;

@@ -1,6 +1,8 @@
 #include "app/shell/QtFilePanels.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QPointer>
 
@@ -16,6 +18,21 @@ QString nameFilter(const QStringList& allowedFileTypes)
     return patterns.join(QLatin1Char(' '));
 }
 
+// The folder of the last file a panel of the process was answered with.
+QString& lastPanelFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where a panel opens: the last folder used while it still is one, else the
+// user's home (never the process's working folder).
+QString panelStartFolder()
+{
+    const QString& last = lastPanelFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
 QFileDialog* makeDialog(QWidget* window, QFileDialog::AcceptMode mode,
                         const QStringList& allowedFileTypes)
 {
@@ -25,6 +42,7 @@ QFileDialog* makeDialog(QWidget* window, QFileDialog::AcceptMode mode,
                                                           : QStringLiteral("savePanel"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(mode);
+    dialog->setDirectory(panelStartFolder());
     if (!allowedFileTypes.isEmpty()) {
         dialog->setNameFilter(nameFilter(allowedFileTypes));
     }
@@ -48,6 +66,7 @@ PanelResult panelResult(const QFileDialog& dialog, int result)
     if (result != QDialog::Accepted || files.isEmpty()) {
         return {};
     }
+    lastPanelFolder() = QFileInfo(files.front()).absolutePath();
     return {kModalResponseOK, files.front(), false};
 }
 

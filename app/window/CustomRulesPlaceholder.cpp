@@ -1,6 +1,5 @@
 #include "app/window/CustomRulesPlaceholder.h"
 
-#include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
@@ -58,8 +57,6 @@ CustomRulesPlaceholder::CustomRulesPlaceholder(QWidget* parent)
     layout->addStretch(3);
 
     viewDidLoad();
-    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,
-            &CustomRulesPlaceholder::setupColors);
 }
 
 CustomRulesPlaceholder::~CustomRulesPlaceholder() = default;

@@ -1,7 +1,6 @@
 #include "app/window/DetailViewController.h"
 
 #include "app/controls/ActivityIndicator.h"
-#include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
@@ -135,8 +134,6 @@ DetailViewController::DetailViewController(WindowHub& hub, PageFactory customRul
     if (m_hub.sharedStoreRestored() && !installed) {
         startProgressIndicator();
     }
-    connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,
-            &DetailViewController::setupColors);
 }
 
 DetailViewController::~DetailViewController() = default;

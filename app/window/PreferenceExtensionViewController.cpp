@@ -44,8 +44,10 @@ PreferenceExtensionViewController::PreferenceExtensionViewController(Preferences
                                                                      QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
-    , m_blocker(makeLine("blockerExtension", "blockerOpenButton"))
-    , m_safari(makeLine("safariExtension", "safariOpenButton"))
+    , m_blocker(makeLine("blockerExtension", "blockerOpenButton",
+                         "Open the blocker extension's settings"))
+    , m_safari(
+          makeLine("safariExtension", "safariOpenButton", "Open the toolbar extension's settings"))
 {
     setObjectName(QStringLiteral("PreferenceExtensionViewController"));
     PreferencePageLayout page(*this);
@@ -73,7 +75,8 @@ PreferenceExtensionViewController::PreferenceExtensionViewController(Preferences
 PreferenceExtensionViewController::~PreferenceExtensionViewController() = default;
 
 PreferenceExtensionViewController::ExtensionLine
-PreferenceExtensionViewController::makeLine(const char* prefix, const char* openButtonName)
+PreferenceExtensionViewController::makeLine(const char* prefix, const char* openButtonName,
+                                            const char* openButtonTitle)
 {
     ExtensionLine line{new QLabel, new QLabel, new QPushButton(localized("Open"))};
     line.imageView->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("ImageView"));
@@ -81,6 +84,9 @@ PreferenceExtensionViewController::makeLine(const char* prefix, const char* open
     line.statusLabel->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("StatusLabel"));
     line.statusLabel->setWordWrap(true);
     line.openButton->setObjectName(QString::fromLatin1(openButtonName));
+    // Both buttons read "Open": their names say what each opens.
+    line.openButton->setAccessibleName(localized(openButtonTitle));
+    line.openButton->setToolTip(localized(openButtonTitle));
     return line;
 }
 

@@ -41,7 +41,8 @@ private:
         QPointer<QPushButton> openButton;
     };
 
-    static ExtensionLine makeLine(const char* prefix, const char* openButtonName);
+    static ExtensionLine makeLine(const char* prefix, const char* openButtonName,
+                                  const char* openButtonTitle);
     void showStatus(const ExtensionLine& line, bool enabled, const char* enabledText,
                     const char* disabledText);
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <array>
 
@@ -78,6 +79,14 @@ PreferencesWindow::PreferencesWindow(PreferencesHub& hub, QWidget* parent)
 
     m_tabView->setCurrentIndex(
         tabIndexForPreference(preferenceInteger(hub.appState(), kPreferenceKey)));
+    // From any control of the window, before a table or field takes the key.
+    for (const auto& [key, step] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), kTabCount - 1}}) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this, step] {
+            m_tabView->setCurrentIndex((m_tabView->currentIndex() + step) % m_tabView->count());
+        });
+    }
     qApp->installEventFilter(this);
 }
 

@@ -3,11 +3,15 @@
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/NamedImage.h"
+#include "app/shell/ApplicationLanguage.h"
 #include "app/window/ProfileListModel.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace qm {
 namespace {
@@ -45,10 +49,33 @@ QRectF ProfileDelegate::selectionRect(const QStyleOptionViewItem& option)
     return QRectF(option.rect).adjusted(kInset, 4, -kInset, -4);
 }
 
-QRect ProfileDelegate::nameRect(const QStyleOptionViewItem& option)
+QRect ProfileDelegate::nameRect(const QStyleOptionViewItem& option, bool marked)
 {
-    return option.rect.adjusted(kInset + kNamePadding, 0,
-                                -(kInset + kNamePadding + kMarkerSize + 6), 0);
+    const int marker = marked ? kMarkerSize + 6 : 0;
+    return option.rect.adjusted(kInset + kNamePadding, 0, -(kInset + kNamePadding + marker), 0);
+}
+
+QString ProfileDelegate::shownName(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const QFontMetrics metrics(CustomFont::fontWithSizeAndWeight(13.5, FontWeight::medium));
+    const bool marked = index.data(ProfileListModel::kActiveRole).toBool();
+    return metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                              nameRect(option, marked).width());
+}
+
+bool ProfileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (shownName(option, index) == name) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(event->globalPos(), name, view, option.rect);
+    }
+    return true;
 }
 
 void ProfileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -67,14 +94,14 @@ void ProfileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(profileNameColor(style, dark, sidebarAppearance));
     painter->setFont(CustomFont::fontWithSizeAndWeight(13.5, FontWeight::medium));
     const bool rightToLeft = option.direction == Qt::RightToLeft;
-    const QRect name = QStyle::visualRect(option.direction, option.rect, nameRect(option));
-    const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, name.width());
+    const bool marked = index.data(ProfileListModel::kActiveRole).toBool();
+    const QRect name = QStyle::visualRect(option.direction, option.rect, nameRect(option, marked));
+    const QString text = shownName(option, index);
     // The rectangle is already mirrored: align absolutely.
     painter->drawText(
         name, Qt::AlignVCenter | Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
         text);
-    if (index.data(ProfileListModel::kActiveRole).toBool()) {
+    if (marked) {
         const QRect logical(option.rect.right() - kInset - kNamePadding - kMarkerSize + 1,
                             option.rect.center().y() - kMarkerSize / 2, kMarkerSize, kMarkerSize);
         const QRect marker = QStyle::visualRect(option.direction, option.rect, logical);
@@ -90,6 +117,7 @@ QWidget* ProfileDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QStringLiteral("nameLabel"));
+    field->setAccessibleName(localized("Rename Profile"));
     field->setFrame(false);
     field->setFont(CustomFont::fontWithSizeAndWeight(13.5, FontWeight::medium));
     return field;
@@ -104,9 +132,10 @@ void ProfileDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 }
 
 void ProfileDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                           const QModelIndex&) const
+                                           const QModelIndex& index) const
 {
-    const QRect name = QStyle::visualRect(option.direction, option.rect, nameRect(option));
+    const bool marked = index.data(ProfileListModel::kActiveRole).toBool();
+    const QRect name = QStyle::visualRect(option.direction, option.rect, nameRect(option, marked));
     const int height = editor->sizeHint().height();
     editor->setGeometry(name.x() - 2, name.center().y() - height / 2, name.width() + 4, height);
 }

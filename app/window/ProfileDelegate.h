@@ -24,14 +24,19 @@ public:
     // The style of a row as the view draws it.
     static RowStyle rowStyle(const QStyleOptionViewItem& option);
     // Where a row's name is drawn, left to right (mirror it for a
-    // right-to-left row).
-    static QRect nameRect(const QStyleOptionViewItem& option);
+    // right-to-left row): beside the active marker on the row that shows it.
+    static QRect nameRect(const QStyleOptionViewItem& option, bool marked = false);
+    // The row's name as drawn: whole, or cut short with an ellipsis.
+    static QString shownName(const QStyleOptionViewItem& option, const QModelIndex& index);
     // The rounded rectangle a selected row is filled in.
     static QRectF selectionRect(const QStyleOptionViewItem& option);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // A name cut short shows whole in the row's tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

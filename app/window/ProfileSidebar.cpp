@@ -217,11 +217,13 @@ void ProfileSidebar::setupAccessibility()
 {
     m_tableView->setAccessibleName(localized("Profiles"));
     m_tableView->setAccessibleDescription(localized("Lists all profiles"));
+    // The buttons show images only: they are named by their tool tips, which
+    // tell them from the custom-rule page's "Add" and "Share".
     m_addButton->setToolTip(localized("Add a new profile"));
-    m_addButton->setAccessibleName(localized("Add"));
+    m_addButton->setAccessibleName(localized("Add a new profile"));
     m_addButton->setAccessibleDescription(localized("Adds a new profile"));
     m_shareButton->setToolTip(localized("Share the selected profile"));
-    m_shareButton->setAccessibleName(localized("Share"));
+    m_shareButton->setAccessibleName(localized("Share the selected profile"));
     m_shareButton->setAccessibleDescription(localized("Shares the selected profile"));
 }
 

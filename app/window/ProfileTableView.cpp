@@ -1,6 +1,7 @@
 #include "app/window/ProfileTableView.h"
 
 #include "app/controls/ControlsHub.h"
+#include "app/controls/KeyboardContextMenu.h"
 #include "app/controls/KeyboardFocus.h"
 #include "app/window/FirstResponderFilter.h"
 
@@ -48,12 +49,18 @@ void ProfileTableView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (isContextMenuShortcut(*event) && state() != EditingState) {
+        event->accept();
+        sendKeyboardContextMenu(*this);
+        return;
+    }
     QListView::keyPressEvent(event);
 }
 
 void ProfileTableView::contextMenuEvent(QContextMenuEvent* event)
 {
-    openContextMenu(indexAt(event->pos()).row(), event->globalPos());
+    const QPoint point = contextMenuPoint(*this, *event);
+    openContextMenu(indexAt(point).row(), viewport()->mapToGlobal(point));
     event->accept();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/safari/SFSafariWindow.h"
 
 #include <QLabel>
+#include <QStringList>
 #include <future>
 #include <mutex>
 
@@ -199,8 +200,32 @@ void SafariExtensionViewController::showExtensionView(std::int64_t panel, bool /
         }
     }
     m_outlets.panel(panel)->show();
+    focusPanel(panel);
     // While the user picks, the page takes the clicks.
     m_popover->setTransient(panel != PopoverPanel::visual);
+}
+
+void SafariExtensionViewController::focusPanel(std::int64_t panel)
+{
+    QWidget* shown = m_outlets.panel(panel);
+    QStringList question;
+    const auto [title, message] = m_outlets.question(panel);
+    for (const QLabel* label : {title, message}) {
+        if (label && !label->text().isEmpty()) {
+            question.append(label->text());
+        }
+    }
+    if (!question.isEmpty()) {
+        shown->setAccessibleName(question.join(QLatin1Char(' ')));
+    }
+    for (QWidget* candidate = shown->nextInFocusChain(); shown->isAncestorOf(candidate);
+         candidate = candidate->nextInFocusChain()) {
+        if (candidate->isVisibleTo(shown) && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void SafariExtensionViewController::changeToolbarImage(std::int64_t state)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -89,6 +90,9 @@ struct PopoverOutlets {
     std::vector<ExtensionButton*> rowButtons() const;
     // The panels by number (1 to 6), each a stack view.
     QWidget* panel(std::int64_t number) const;
+    // The labels that put the panel's question (title, then message; either
+    // may be null; both for the main panel).
+    std::pair<QLabel*, QLabel*> question(std::int64_t number) const;
 };
 
 // Where the main panel's rows and separators sit: the side margins of the
@@ -151,6 +155,9 @@ public:
     void updateVisual();
     void setupViews();
     void setupLabels();
+    // Names the shown panel by its question and gives its first control the
+    // focus, so that the keyboard and a screen reader go with the panel.
+    void focusPanel(std::int64_t panel);
     void setupButtons();
     void setupSeperators();
 

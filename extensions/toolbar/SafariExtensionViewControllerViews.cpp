@@ -11,6 +11,7 @@
 #include "extensions/toolbar/ExtensionButton.h"
 #include "extensions/toolbar/ExtensionPopover.h"
 #include "extensions/toolbar/PopoverButton.h"
+#include "extensions/toolbar/PopoverStates.h"
 #include "extensions/toolbar/SafariExtensionViewController.h"
 #include "platform/System.h"
 
@@ -271,6 +272,24 @@ QWidget* PopoverOutlets::panel(std::int64_t number) const
     const std::array<QWidget*, 6> panels{mainStackView,    visualStackView, profileStackView,
                                          websiteStackView, reloadStackView, errorMessageStackView};
     return number >= 1 && number <= 6 ? panels[static_cast<std::size_t>(number - 1)] : nullptr;
+}
+
+std::pair<QLabel*, QLabel*> PopoverOutlets::question(std::int64_t number) const
+{
+    switch (number) {
+    case PopoverPanel::visual:
+        return {visualTitleLabel, visualMessageLabel};
+    case PopoverPanel::profile:
+        return {profileTitleLabel, profileMessageLabel};
+    case PopoverPanel::website:
+        return {websiteTitleLabel, websiteMessageLabel};
+    case PopoverPanel::reloading:
+        return {reloadTitleLabel, nullptr};
+    case PopoverPanel::error:
+        return {errorTitleLabel, errorMessageLabel};
+    default:
+        return {nullptr, nullptr};
+    }
 }
 
 PopoverLayout SafariExtensionViewController::layoutForSystem()

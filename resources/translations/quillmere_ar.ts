@@ -1431,5 +1431,21 @@
         <source>%ld rules the browser can't use were added turned off: %@</source>
         <translation>أُضيفت %ld قواعد لا يستطيع المتصفح استخدامها وهي معطّلة: %@</translation>
     </message>
+    <message>
+        <source>Clear search</source>
+        <translation>مسح البحث</translation>
+    </message>
+    <message>
+        <source>Open the blocker extension&apos;s settings</source>
+        <translation>فتح إعدادات إضافة الحظر</translation>
+    </message>
+    <message>
+        <source>Open the toolbar extension&apos;s settings</source>
+        <translation>فتح إعدادات إضافة شريط الأدوات</translation>
+    </message>
+    <message>
+        <source>Adds a website</source>
+        <translation>يضيف موقعًا</translation>
+    </message>
 </context>
 </TS>

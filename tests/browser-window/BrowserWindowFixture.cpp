@@ -134,6 +134,9 @@ BrowserWindowEnvironment::BrowserWindowEnvironment(std::filesystem::path libexec
         std::make_unique<ScopedEnvironment>("QUILLMERE_RESOURCES", m_resources.path().string()));
     m_environment.push_back(
         std::make_unique<ScopedEnvironment>("QUILLMERE_EXTENSION_TIMEOUT", "10"));
+    // The windows keep GTK's accessibility on; the tests have no accessibility
+    // bus of their own for it to start.
+    m_environment.push_back(std::make_unique<ScopedEnvironment>("GTK_A11Y", "none"));
 }
 
 BrowserWindowEnvironment::~BrowserWindowEnvironment()

@@ -365,6 +365,58 @@ TEST_F(BrowserWindowTest, F5AndControlRReloadThePage)
     }
 }
 
+TEST_F(BrowserWindowTest, theAddressHasTheFocusAtFirstAndControlLBringsItBack)
+{
+    const auto window = m_browser.openWindow();
+    const auto focus = [&] { return window->command(Json{{"command", "windowState"}})["focus"]; };
+    ASSERT_TRUE(eventually([&] { return focus() == "address"; })) << focus().dump();
+    Json shown;
+    ASSERT_TRUE(eventually([&] {
+        shown = window->command(Json{{"command", "toolbarState"}})["window"];
+        return shown.is_object() && shown.contains("xid");
+    }));
+    ASSERT_TRUE(pressKeys(shown, "Tab"));
+    ASSERT_TRUE(eventually([&] { return focus() != "address"; })) << focus().dump();
+    ASSERT_TRUE(pressKeys(shown, "ctrl+l"));
+    EXPECT_TRUE(eventually([&] { return focus() == "address"; })) << focus().dump();
+}
+
+TEST_F(BrowserWindowTest, theWindowsSpeakTheInterfaceLanguageInItsDirection)
+{
+    const struct {
+        const char* language;
+        const char* title;
+        const char* placeholder;
+        const char* blocker;
+        bool rightToLeft;
+    } cases[] = {
+        {"en", "Quillmere Browser", "Enter an address", "Quillmere Blocker", false},
+        {"ar", "متصفح Quillmere", "أدخل عنوانًا", "مانع Quillmere", true},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnvironment language("QUILLMERE_LANGUAGE", c.language);
+        {
+            const auto window = m_browser.openWindow();
+            Json state;
+            ASSERT_TRUE(eventually([&] {
+                state = window->command(Json{{"command", "windowState"}});
+                return state.contains("title");
+            }));
+            EXPECT_EQ(state["title"], c.title) << c.language;
+            EXPECT_EQ(state["placeholder"], c.placeholder) << c.language;
+            EXPECT_EQ(state["rightToLeft"], c.rightToLeft) << c.language;
+        }
+        const auto preferences = m_browser.openPreferences(kContentBlocker);
+        Json shown;
+        ASSERT_TRUE(eventually([&] {
+            shown = preferences->command(Json{{"command", "window"}});
+            return shown.contains("title");
+        }));
+        EXPECT_EQ(shown["title"], c.blocker) << c.language;
+        EXPECT_EQ(shown["rightToLeft"], c.rightToLeft) << c.language;
+    }
+}
+
 TEST_F(BrowserWindowTest, thePreferencesShowTheExtensionsNameCentredOnTheAskingWindow)
 {
     const platform::toolbar_protocol::Rectangle asking{300, 200, 620, 400};

@@ -208,6 +208,54 @@ TEST(ButtonsTest, KeyboardAndAccessibilityPressTheButtonControls)
     EXPECT_EQ(menu->state(), 0);
 }
 
+TEST(ButtonsTest, APageItemIsPressedByEachKeyOfAButton)
+{
+    platform::SystemFacts facts;
+    facts.fullKeyboardAccess = true;
+    const platform::ScopedSystemOverride system(facts);
+    QWidget window;
+    auto* menu = new qm::MenuButtonControl(&window);
+    int actions = 0;
+    menu->setAction([&] { ++actions; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    menu->setFocus();
+    for (const auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const int before = actions;
+        QTest::keyClick(menu, key);
+        EXPECT_EQ(actions, before + 1) << QKeySequence(key).toString().toStdString();
+    }
+    QTest::keyClick(menu, Qt::Key_A);
+    EXPECT_EQ(actions, 3);
+}
+
+TEST(ButtonsTest, ScreenReadersHearWhichPageItemIsSelectedAndNoRepeatedName)
+{
+    QWidget window;
+    auto* menu = new qm::MenuButtonControl(&window);
+    auto* button = new qm::ButtonControl(&window);
+    menu->setAccessibleName(QStringLiteral("Annoyances"));
+    menu->setToolTip(QStringLiteral("Annoyances"));
+    button->setAccessibleName(QStringLiteral("Add"));
+    button->setToolTip(QStringLiteral("Add a new profile"));
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(menu);
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(plain, nullptr);
+    for (const bool selected : {true, false, true}) {
+        if (selected) {
+            menu->selectView();
+        } else {
+            menu->deselectView();
+        }
+        EXPECT_TRUE(item->state().checkable);
+        EXPECT_EQ(bool(item->state().checked), selected);
+    }
+    EXPECT_TRUE(item->text(QAccessible::Description).isEmpty());
+    EXPECT_FALSE(plain->state().checkable);
+    EXPECT_EQ(plain->text(QAccessible::Description), QStringLiteral("Add a new profile"));
+}
+
 TEST(ButtonsTest, PageItemsShowTheirImagesByStateAndPointer)
 {
     QPixmap on(4, 4);

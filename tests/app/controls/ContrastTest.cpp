@@ -3,7 +3,13 @@
 #include "app/controls/SystemPalette.h"
 #include "support/qt/QtTestSupport.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -73,6 +79,37 @@ QColor white()
     return system(SystemColor::white);
 }
 
+// What stands out most of an unchecked check box or radio as the
+// application's style draws it on the background: its boundary.
+QColor indicatorBoundary(QStyle::PrimitiveElement element, const QColor& background)
+{
+    QCheckBox owner;
+    QStyleOptionButton option;
+    option.initFrom(&owner);
+    option.state = QStyle::State_Enabled | QStyle::State_Off;
+    const int width = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    const int height = QApplication::style()->pixelMetric(QStyle::PM_IndicatorHeight);
+    option.rect = QRect(0, 0, width, height);
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(background);
+    {
+        QPainter painter(&image);
+        QApplication::style()->drawPrimitive(element, &option, &painter, &owner);
+    }
+    QColor boundary = background;
+    double best = 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (const double ratio = contrastRatio(pixel, background); ratio > best) {
+                best = ratio;
+                boundary = pixel;
+            }
+        }
+    }
+    return boundary;
+}
+
 struct ContrastCase {
     const char* name;
     QColor (*foreground)();
@@ -139,6 +176,20 @@ const ContrastCase kContrastCases[] = {
      &CustomColor::backgroundColor, kControl},
     {"focus ring in the sidebar", [] { return system(SystemColor::keyboardFocusIndicator); },
      &sidebarMaterial, kControl},
+    {"boundary of a check box",
+     [] { return indicatorBoundary(QStyle::PE_IndicatorCheckBox, CustomColor::backgroundColor()); },
+     &CustomColor::backgroundColor, kControl},
+    {"boundary of a radio",
+     [] {
+         return indicatorBoundary(QStyle::PE_IndicatorRadioButton, CustomColor::backgroundColor());
+     },
+     &CustomColor::backgroundColor, kControl},
+    {"boundary of a check box in a box",
+     [] { return indicatorBoundary(QStyle::PE_IndicatorCheckBox, CustomColor::boxColor()); },
+     &CustomColor::boxColor, kControl},
+    {"boundary of a radio in a box",
+     [] { return indicatorBoundary(QStyle::PE_IndicatorRadioButton, CustomColor::boxColor()); },
+     &CustomColor::boxColor, kControl},
     // The filled buttons and the selected rows are told by their white text on
     // the fill (above), which is as dark as that text needs.
 };

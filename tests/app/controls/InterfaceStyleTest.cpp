@@ -4,6 +4,9 @@
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -50,6 +53,34 @@ TEST(InterfaceStyleTest, WithoutTheMarksTheCommaWouldComeFirst)
     // What the marks mend: the bare text in a right-to-left line.
     const LaidOutLine line(QStringLiteral("Ctrl+,"), Qt::RightToLeft);
     EXPECT_GT(line.x(0), line.x(5));
+}
+
+TEST(InterfaceStyleTest, AChosenMenuBarTitleIsHighlightedWithItsMenuClosed)
+{
+    for (const bool dark : {false, true}) {
+        const qmtest::ScopedAppearance appearance(dark);
+        QMenuBar bar;
+        QStyleOptionMenuItem option;
+        option.initFrom(&bar);
+        option.menuItemType = QStyleOptionMenuItem::Normal;
+        option.text = QStringLiteral("File");
+        option.rect = QRect(0, 0, 60, 24);
+        option.palette = QApplication::palette();
+        for (const bool open : {false, true}) {
+            option.state = QStyle::State_Enabled | QStyle::State_Selected;
+            if (open) {
+                option.state |= QStyle::State_Sunken;
+            }
+            QImage image(60, 24, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            QApplication::style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, &bar);
+            painter.end();
+            EXPECT_TRUE(qmtest::areaHasColor(
+                image, QRect(0, 0, 60, 24), QApplication::palette().color(QPalette::Highlight), 24))
+                << (dark ? "dark" : "light") << (open ? " open" : " closed");
+        }
+    }
 }
 
 TEST(InterfaceStyleTest, TheApplicationsStyleDrawsDisabledTextOnceInBothAppearances)

@@ -6,9 +6,13 @@
 #include "platform/System.h"
 #include "support/qt/QtTestSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +84,36 @@ TEST(TextFieldsTest, ALinkOpensOnAReleaseInsideAndSelectsNothing)
                           : std::vector<std::string>{});
         EXPECT_FALSE(link.hasSelectedText());
         EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    }
+}
+
+TEST(TextFieldsTest, TabReachesALinkAndTheKeysAndAScreenReaderOpenIt)
+{
+    const std::function<void(qm::CustomLinkTextField&)> ways[] = {
+        [](qm::CustomLinkTextField& link) { QTest::keyClick(&link, Qt::Key_Space); },
+        [](qm::CustomLinkTextField& link) { QTest::keyClick(&link, Qt::Key_Return); },
+        [](qm::CustomLinkTextField& link) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&link);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_EQ(accessible->role(), QAccessible::Link);
+            EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Contact"));
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        },
+    };
+    for (const auto& way : ways) {
+        qmtest::ScopedHubAccess hub;
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        auto* link = new qm::CustomLinkTextField(QStringLiteral("Contact"), &window);
+        link->setUrl(QStringLiteral("https://example.com/contact"));
+        link->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(link->hasFocus());
+        way(*link);
+        EXPECT_EQ(hub.access().openedURLs, std::vector<std::string>{"https://example.com/contact"});
     }
 }
 

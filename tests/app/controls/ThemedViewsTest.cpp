@@ -2,13 +2,18 @@
 
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomColor.h"
+#include "app/controls/CustomView.h"
 #include "app/controls/MainViewController.h"
 #include "app/controls/SystemPalette.h"
 #include "platform/System.h"
 #include "support/qt/QtTestSupport.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +242,27 @@ TEST(ThemedViewsTest, AboutLinksTakeTheLinkColour)
     about.setupColors();
     EXPECT_EQ(qm::textColor(&contact), CustomColor::urlColor());
     EXPECT_EQ(qm::textColor(&copyright), CustomColor::lightFooterColor());
+}
+
+TEST(ThemedViewsTest, AColouredCheckBoxOrRadioStillLooksDisabledWhenDisabled)
+{
+    const std::function<std::unique_ptr<QAbstractButton>()> makers[] = {
+        [] { return std::make_unique<QCheckBox>(QStringLiteral("Images")); },
+        [] { return std::make_unique<QRadioButton>(QStringLiteral("All")); },
+    };
+    for (const bool dark : {false, true}) {
+        const qmtest::ScopedAppearance appearance(dark);
+        for (const auto& make : makers) {
+            const auto control = make();
+            control->setChecked(true);
+            qm::setTextColor(control.get(), CustomColor::currentLabelColor());
+            control->resize(control->sizeHint());
+            const QImage enabled = control->grab().toImage();
+            control->setEnabled(false);
+            const QImage disabled = control->grab().toImage();
+            EXPECT_NE(enabled, disabled) << control->text().toStdString() << " dark " << dark;
+        }
+    }
 }
 
 TEST(ThemedViewsTest, BackgroundRecoloursWhenTheAppearanceChanges)

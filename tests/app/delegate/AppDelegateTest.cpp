@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -277,6 +278,33 @@ TEST_F(AppDelegateTest, F2RenamesTheSelectedProfileWhereTheMenuMay)
     QTest::keyClick(list, Qt::Key_F2);
     EXPECT_TRUE(hub().renameProfile());
     EXPECT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+}
+
+TEST_F(AppDelegateTest, EachMenuOpensByItsKeyAndF10OpensTheFirst)
+{
+    launch();
+    auto* main = window().window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    const struct {
+        QKeyCombination key;
+        const char* menu;
+    } cases[] = {
+        {Qt::ALT | Qt::Key_F, "fileMenu"},
+        {Qt::ALT | Qt::Key_E, "editMenu"},
+        {Qt::ALT | Qt::Key_V, "viewMenu"},
+        {Qt::ALT | Qt::Key_H, "helpMenu"},
+        {QKeyCombination(Qt::Key_F10), "applicationMenu"},
+    };
+    for (const auto& c : cases) {
+        auto* menu = main->findChild<QMenu*>(QLatin1StringView(c.menu));
+        ASSERT_NE(menu, nullptr) << c.menu;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main,
+                        c.key.key(), c.key.keyboardModifiers());
+        EXPECT_TRUE(waitUntil([menu] { return menu->isVisible(); })) << c.menu;
+        menu->close();
+        EXPECT_TRUE(waitUntil([menu] { return !menu->isVisible(); })) << c.menu;
+    }
 }
 
 TEST_F(AppDelegateTest, AHelpPageThatFailsToOpenIsToldInAnAlert)

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "app/controls/CustomSearchField.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/SyncService.h"
@@ -12,6 +13,7 @@
 #include "support/StoreFaults.h"
 #include "support/Stored.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <mutex>
 
@@ -615,6 +618,54 @@ TEST_F(RuleListTest, RightClicksDoNotSelectAndTheClickedRowLastsAsLongAsTheMenu)
     QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, onRow2);
     EXPECT_EQ(clickedOnDouble, 2);
     EXPECT_EQ(table.clickedRow(), -1);
+}
+
+TEST_F(RuleListTest, TheSearchFieldsMagnifierAndClearButtonHaveTheirNames)
+{
+    showPage();
+    auto* field = list().searchField();
+    field->setText(QStringLiteral("ads"));
+    QStringList names;
+    for (auto* button : field->findChildren<QToolButton*>()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        names.append(accessible->text(QAccessible::Name));
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Clear search", "Search"}));
+}
+
+TEST_F(RuleListTest, TheKeyboardOpensTheMenuOnTheCurrentRowWhereverThePointerIs)
+{
+    addNumberedRules(kProfileID, 3);
+    showPage();
+    list().listMenu()->addAction(QStringLiteral("Probe"));
+    qm::RuleListView& table = *list().tableView();
+    int clickedWhileOpen = -2;
+    QObject::connect(list().listMenu(), &QMenu::aboutToShow, list().listMenu(), [&] {
+        clickedWhileOpen = table.clickedRow();
+        QTimer::singleShot(0, list().listMenu(), &QMenu::close);
+    });
+    const QPoint onRow0 = table.visualRect(list().model()->index(0, 0)).center();
+    const std::function<void()> asks[] = {
+        [&] { QTest::keyClick(&table, Qt::Key_F10, Qt::ShiftModifier); },
+        // The Menu key, as the platform hands it on: at the pointer's place.
+        [&] {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, onRow0,
+                                    table.viewport()->mapToGlobal(onRow0));
+            QApplication::sendEvent(table.viewport(), &event);
+        },
+    };
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                      table.visualRect(list().model()->index(2, 0)).center());
+    ASSERT_EQ(selectedRow(), 2);
+    table.setFocus();
+    for (std::size_t way = 0; way < std::size(asks); ++way) {
+        clickedWhileOpen = -2;
+        asks[way]();
+        EXPECT_EQ(clickedWhileOpen, 2) << way;
+        EXPECT_EQ(selectedRow(), 2) << way;
+    }
 }
 
 TEST_F(RuleListTest, WithoutAnEmptySelectionAClickBesideTheRowsKeepsTheSelection)

@@ -181,6 +181,34 @@ TEST_F(RuleRowsTest, AnAppearanceChangeRecoloursTheRowsWithoutAReload)
     EXPECT_EQ(m_hub->databaseUses(), uses);
 }
 
+TEST(RuleListModelTest, ScreenReadersHearEachRowsKindWithItsState)
+{
+    const struct {
+        BlockerAction action;
+        std::int64_t active;
+        const char* heard;
+    } cases[] = {
+        {BlockerAction::blockContent, 1, "Block Content, Enabled"},
+        {BlockerAction::hideContent, 0, "Hide Content, Disabled"},
+        {BlockerAction::allowWebsites, 1, "Allow Websites, Enabled"},
+        {static_cast<BlockerAction>(0), 1, "Enabled"},
+    };
+    std::vector<qm::CustomRulePtr> rules;
+    for (const auto& c : cases) {
+        auto rule = std::make_shared<qm::CustomRule>();
+        rule->setAction(c.action);
+        rule->setActive(c.active);
+        rules.push_back(rule);
+    }
+    qm::RuleListModel model;
+    model.setRules(rules);
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        EXPECT_EQ(model.index(row, 0).data(Qt::AccessibleDescriptionRole).toString(),
+                  QString::fromLatin1(cases[row].heard))
+            << row;
+    }
+}
+
 TEST(DomainListModelTest, EntriesShowTheirHostDecodedAndWhetherSubdomainsCount)
 {
     const struct {

@@ -6,8 +6,14 @@
 #include "EditorTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QListView>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +77,42 @@ TEST_F(WebsitesSectionTest, TheMenuNamesItsDeleteByTheSelection)
     EXPECT_EQ(actions[1]->text(), "Delete Domain");
     EXPECT_TRUE(actions[0]->isEnabled());
     EXPECT_EQ(shown.count(), 2);
+}
+
+TEST_F(WebsitesSectionTest, TheMenuOpensOnTheCurrentRowFromThePointerOrTheKeyboard)
+{
+    auto* menu = m_section.findChild<QMenu*>(QStringLiteral("domainMenu"));
+    ASSERT_NE(menu, nullptr);
+    auto* table = m_section.tableView();
+    m_section.resize(400, 300);
+    m_section.show();
+    int currentWhileOpen = -2;
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+        currentWhileOpen = table->currentIndex().row();
+        QTimer::singleShot(0, menu, &QMenu::close);
+    });
+    const QPoint onRow2 = table->visualRect(table->model()->index(2, 0)).center();
+    const QPoint onRow0 = table->visualRect(table->model()->index(0, 0)).center();
+    const auto contextEvent = [table](QContextMenuEvent::Reason reason, QPoint point) {
+        QContextMenuEvent event(reason, point, table->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(table->viewport(), &event);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> ask;
+        int row;
+    } cases[] = {
+        {"pointer", [&] { contextEvent(QContextMenuEvent::Mouse, onRow2); }, 2},
+        {"Shift+F10", [&] { QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier); }, 1},
+        // The Menu key, as the platform hands it on: at the pointer's place.
+        {"Menu key", [&] { contextEvent(QContextMenuEvent::Keyboard, onRow0); }, 1},
+    };
+    for (const auto& c : cases) {
+        table->setCurrentIndex(table->model()->index(1, 0));
+        currentWhileOpen = -2;
+        c.ask();
+        EXPECT_EQ(currentWhileOpen, c.row) << c.way;
+    }
 }
 
 TEST_F(WebsitesSectionTest, DeleteInTheTableAsksForRemovalOnlyWithASelection)

@@ -177,6 +177,7 @@ public:
     }
 
     bool started() const { return !m_address.isEmpty(); }
+    std::string address() const { return m_address.toStdString(); }
 
     QDBusConnection client() const
     {
@@ -285,6 +286,24 @@ TEST_F(PortalAppearanceTest, ALiveChangeOfThePortalRecoloursAShownView)
     bus.settingChanged(QVariant(0u));
     ASSERT_TRUE(qmtest::waitUntil([&] { return !appearance.isDark(); }));
     EXPECT_EQ(appearance.source(), AppearanceSource::platformPalette);
+}
+
+// The program's own connection: the session bus the environment names. Qt
+// keeps that connection for the process, so this is the only test of the
+// program that takes it.
+TEST_F(PortalAppearanceTest, TheSessionBusOfTheProgramFollowsAPortalThatStartsLater)
+{
+    const qmtest::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    qm::Appearance appearance;
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !appearance.waitingForPortal(); }));
+    EXPECT_EQ(appearance.source(), AppearanceSource::platformPalette);
+
+    servePortal(wrapped(QVariant(2u)));
+    bus.settingChanged(QVariant(1u));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return appearance.isDark(); }));
+    EXPECT_EQ(appearance.source(), AppearanceSource::portal);
+    bus.settingChanged(QVariant(2u));
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !appearance.isDark(); }));
 }
 
 } // namespace

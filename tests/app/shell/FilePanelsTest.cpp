@@ -3,6 +3,7 @@
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -103,6 +104,54 @@ TEST(FilePanelsTest, OpenPanelShowsTheAccessoryAndHandsItBack)
     EXPECT_EQ(result->response, qm::kModalResponseOK);
     EXPECT_EQ(result->path, file);
     EXPECT_EQ(accessory->parentWidget(), &window);
+}
+
+TEST(FilePanelsTest, PanelsOpenInTheHomeThenInTheLastFolderUsed)
+{
+    QWidget window;
+    window.show();
+    const auto folderOfNextPanel = [&window](bool save) {
+        qm::QtFilePanels panels;
+        QString folder;
+        runPanel(
+            [&](qm::PanelCompletion completion) {
+                if (save) {
+                    panels.beginSavePanel(&window, {QStringLiteral("Rules.quillmere"), {}},
+                                          std::move(completion));
+                } else {
+                    panels.beginOpenPanel(&window, {QStringLiteral("Import a file."), {}},
+                                          std::move(completion));
+                }
+            },
+            [&folder](QFileDialog& dialog) {
+                folder = dialog.directory().absolutePath();
+                dialog.reject();
+            });
+        return folder;
+    };
+    const QString home = QDir::homePath();
+    std::optional<qmtest::TempDir> used(std::in_place);
+    const QString usedFolder = QString::fromStdString(used->path().string());
+    for (const bool save : {true, false}) {
+        EXPECT_EQ(folderOfNextPanel(save), home) << save;
+    }
+
+    qm::QtFilePanels panels;
+    runPanel(
+        [&](qm::PanelCompletion completion) {
+            panels.beginSavePanel(&window, {QStringLiteral("Rules.quillmere"), {}},
+                                  std::move(completion));
+        },
+        [&](QFileDialog& dialog) {
+            dialog.selectFile(usedFolder + QStringLiteral("/Rules.quillmere"));
+            static_cast<QDialog&>(dialog).accept();
+        });
+    for (const bool save : {true, false}) {
+        EXPECT_EQ(folderOfNextPanel(save), usedFolder) << save;
+    }
+    // A folder removed since is no place to open in.
+    used.reset();
+    EXPECT_EQ(folderOfNextPanel(false), home);
 }
 
 TEST(FilePanelsTest, CancelAnswersZero)

@@ -10,18 +10,23 @@
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/rules-editor/RuleListModel.h"
+#include "app/window/AboutWindow.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/OptionPage.h"
+#include "app/window/PreferencesWindow.h"
 #include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
 #include "model/CustomRule.h"
 #include "support/Stored.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +50,30 @@ bool inOrder(const Names& chain, const Names& names)
         ++at;
     }
     return true;
+}
+
+// What a screen reader reads of the window's tab stops that fails a person:
+// a stop without a name, or a name that stops share.
+Names unnamedOrShared(QWidget& window)
+{
+    std::map<QString, Names> stopsByName;
+    Names faults;
+    for (QWidget* stop : tabStops(window)) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stop);
+        const QString name = accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
+        const std::string outlet = namesOf({stop}).front();
+        if (name.isEmpty()) {
+            faults.push_back(outlet + " has no name");
+        } else {
+            stopsByName[name].push_back(outlet);
+        }
+    }
+    for (const auto& [name, stops] : stopsByName) {
+        if (stops.size() > 1) {
+            faults.push_back(name.toStdString() + ": " + ::testing::PrintToString(stops));
+        }
+    }
+    return faults;
 }
 
 class FocusChainTest : public qmtest::WindowTest {
@@ -126,6 +155,44 @@ TEST_F(FocusChainTest, TabReachesEveryControlOfEachPageFromTheProfileList)
         EXPECT_TRUE(std::equal(back.begin(), back.end(), chain.rbegin()))
             << "Backtab goes the same way back";
     }
+}
+
+TEST_F(FocusChainTest, EveryControlOfEveryWindowHasANameOfItsOwn)
+{
+    using Pane = qm::DetailViewController;
+    for (const auto show :
+         {&Pane::showATView, &Pane::showSMView, &Pane::showWRView, &Pane::showCRView}) {
+        (detail().*show)();
+        SCOPED_TRACE(detail().currentScene());
+        EXPECT_EQ(unnamedOrShared(*window().window()), Names{});
+    }
+    ASSERT_TRUE(waitUntil([this] { return ruleList().model()->rowCount() == 1; }));
+    ruleList().showAddView(nullptr, 1, static_cast<std::int64_t>(qm::BlockerAction::blockContent));
+    ASSERT_TRUE(waitUntil(
+        [this] { return form().findChild<QLineEdit*>("ruleNameTextField")->hasFocus(); }));
+    EXPECT_EQ(unnamedOrShared(*window().window()), Names{}) << "the rule form";
+    form().findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(waitUntil([this] { return !hub().crAdd(); }));
+
+    // The rename editor of a new profile.
+    window().sidebar()->newProfile();
+    window().sidebar()->renameProfile();
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+    EXPECT_EQ(unnamedOrShared(*window().window()), Names{}) << "renaming";
+
+    qm::PreferencesWindow preferences(windowHub());
+    preferences.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return preferences.isVisible(); }));
+    for (int tab = 0; tab < preferences.tabView()->count(); ++tab) {
+        preferences.tabView()->setCurrentIndex(tab);
+        EXPECT_EQ(unnamedOrShared(preferences), Names{}) << "preferences tab " << tab;
+    }
+    preferences.close();
+
+    qm::AboutWindow about(windowHub());
+    about.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return about.isVisible(); }));
+    EXPECT_EQ(unnamedOrShared(about), Names{}) << "about";
 }
 
 TEST_F(FocusChainTest, SpaceTogglesTheFocusedSwitch)

@@ -1,5 +1,8 @@
 #include "WindowTestSupport.h"
+#include "app/controls/ApplicationAppearance.h"
+#include "app/controls/CustomColor.h"
 #include "app/controls/CustomSwitch.h"
+#include "app/controls/CustomView.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/OptionPage.h"
 #include "app/window/OptionSwitches.h"
@@ -92,6 +95,28 @@ TEST_F(OptionPagesTest, PagesShowTheirTitleAndEverySwitchWithItsTexts)
 
 // Each switch stores its field in the selected profile and has exactly its
 // family compiled when on, and removed when off.
+TEST_F(OptionPagesTest, PagesBuiltInOneAppearanceTakeTheColoursOfTheNext)
+{
+    // The desktop's answer comes after the window is built.
+    const qmtest::ScopedAppearance light(false);
+    for (const bool dark : {true, false}) {
+        qm::ApplicationAppearance::instance().apply(dark);
+        for (const auto kind : {OptionPageKind::adsAndTrackers, OptionPageKind::annoyances,
+                                OptionPageKind::webResources}) {
+            auto& shown = page(kind);
+            shown.resize(400, 600);
+            const auto name = shown.titleTextField()->text();
+            EXPECT_EQ(shown.layerBackgroundColor(), qm::CustomColor::backgroundColor()) << name;
+            EXPECT_TRUE(qmtest::sameColor(qmtest::pixelAt(shown, {2, shown.height() - 2}),
+                                          qm::CustomColor::backgroundColor()))
+                << name << (dark ? " dark" : " light");
+            EXPECT_EQ(qm::textColor(shown.titleTextField()),
+                      qm::CustomColor::currentTitleLabelColor())
+                << name;
+        }
+    }
+}
+
 TEST_F(OptionPagesTest, EachSwitchSavesItsFieldAndRecompilesItsFamily)
 {
     const auto other = selectOtherProfile();

@@ -153,6 +153,38 @@ TEST_F(PreferencesWindowTest, TabReachesEveryControlOfEachTab)
     }
 }
 
+TEST_F(PreferencesWindowTest, CtrlTabAndCtrlShiftTabChangeTabsFromEveryControl)
+{
+    auto& window = openPreferences();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tabs = window.tabView();
+    const int count = tabs->count();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    } keys[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, count - 1},
+    };
+    for (int tab = 0; tab < count; ++tab) {
+        tabs->setCurrentIndex(tab);
+        std::vector<QWidget*> stops = qmtest::tabStops(window);
+        for (const auto& key : keys) {
+            for (QWidget* stop : stops) {
+                tabs->setCurrentIndex(tab);
+                stop->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(waitUntil([stop] { return stop->hasFocus(); }));
+                QTest::keyClick(stop, key.key, key.modifiers);
+                EXPECT_EQ(tabs->currentIndex(), (tab + key.step) % count)
+                    << "tab " << tab << " from " << qmtest::namesOf({stop}).front() << " step "
+                    << key.step;
+            }
+        }
+    }
+}
+
 TEST_F(PreferencesWindowTest, PopUpsStoreItemPlusOneAndSaveEvenOutsideTheirItems)
 {
     auto* general = openPreferences().generalPage();

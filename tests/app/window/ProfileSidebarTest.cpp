@@ -2,6 +2,7 @@
 
 #include "WindowTestSupport.h"
 #include "app/controls/CustomColor.h"
+#include "app/controls/CustomFont.h"
 #include "app/controls/SystemPalette.h"
 #include "app/core/DataImportedInfo.h"
 #include "app/core/NotificationRecords.h"
@@ -21,10 +22,12 @@
 #include "support/ScopedEnvironment.h"
 #include "support/Stored.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -424,6 +427,62 @@ TEST_F(ProfileSidebarTest, ActivationSwitchesTheBrowsersListAndKeepsTheSelection
     EXPECT_EQ(marker("a"), "Active");
     EXPECT_EQ(marker("defaultProfile"), "");
     EXPECT_TRUE(m_alerts->shown().empty());
+}
+
+TEST_F(ProfileSidebarTest, ANameIsCutOnlyWithoutRoomAndThenShowsWholeInItsToolTip)
+{
+    storeProfiles({"medium", "long"});
+    openWindow();
+    QStyleOptionViewItem option;
+    option.rect = sidebar().tableView()->visualRect(model().index(model().rowOf("medium")));
+    const QFontMetrics metrics(qm::CustomFont::fontWithSizeAndWeight(13.5, qm::FontWeight::medium));
+    // Wider than the room beside a marker, narrower than a row without one.
+    QString medium = QStringLiteral("W");
+    while (metrics.horizontalAdvance(medium) <=
+           qm::ProfileDelegate::nameRect(option, true).width() + 2) {
+        medium += QLatin1Char('W');
+    }
+    EXPECT_LE(metrics.horizontalAdvance(medium), qm::ProfileDelegate::nameRect(option).width())
+        << "a row without the marker has the room";
+    const QString longName = medium + medium;
+    closeWindow();
+    for (const auto& [id, name] : {std::pair{"medium", medium}, std::pair{"long", longName}}) {
+        auto profile = storedProfile(id);
+        profile->setName(name.toStdString());
+        EXPECT_STORED(hub().dataWrapper().updateBlockerProfilesDetails({profile}));
+    }
+    openWindow();
+    auto& table = *sidebar().tableView();
+    const struct {
+        const char* id;
+        QString name;
+        bool cut;
+    } cases[] = {{"medium", medium, false}, {"long", longName, true}};
+    for (const auto& c : cases) {
+        const QModelIndex index = model().index(model().rowOf(c.id));
+        ASSERT_FALSE(index.data(qm::ProfileListModel::kActiveRole).toBool()) << c.id;
+        option.rect = table.visualRect(index);
+        EXPECT_EQ(qm::ProfileDelegate::shownName(option, index) != c.name, c.cut) << c.id;
+        QHelpEvent help(QEvent::ToolTip, option.rect.center(),
+                        table.viewport()->mapToGlobal(option.rect.center()));
+        QApplication::sendEvent(table.viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.cut ? c.name : QString())
+            << c.id;
+        QToolTip::hideText();
+    }
+}
+
+TEST_F(ProfileSidebarTest, ShiftF10OpensTheMenuOfTheCurrentProfile)
+{
+    storeProfiles({"a"});
+    openWindow();
+    select("a");
+    auto* list = sidebar().tableView();
+    int clickedWhileOpen = -2;
+    m_chooseInMenu = [&](QMenu&) { clickedWhileOpen = list->clickedRow(); };
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(clickedWhileOpen, model().rowOf("a"));
 }
 
 TEST_F(ProfileSidebarTest, FullScreenWidensTheSidebarAndLeavingItSetsTheWindowedWidth)

@@ -185,6 +185,36 @@ TEST_F(SafariExtensionViewControllerTest, PanelSwitchesOnlyWhileOpenAndOnlyToPan
     EXPECT_FALSE(m_controller->popover().isVisible());
 }
 
+TEST_F(SafariExtensionViewControllerTest, ANewPanelTakesTheFocusAndIsNamedByItsQuestion)
+{
+    start();
+    open();
+    const auto& o = outlets();
+    const struct {
+        std::int64_t panel;
+        QLabel* title;
+        QLabel* message;
+    } cases[] = {
+        {PopoverPanel::website, o.websiteTitleLabel, o.websiteMessageLabel},
+        {PopoverPanel::profile, o.profileTitleLabel, o.profileMessageLabel},
+        {PopoverPanel::visual, o.visualTitleLabel, o.visualMessageLabel},
+        {PopoverPanel::error, o.errorTitleLabel, o.errorMessageLabel},
+    };
+    for (const auto& [panel, title, message] : cases) {
+        title->setText(QStringLiteral("Title %1").arg(panel));
+        message->setText(QStringLiteral("Message %1?").arg(panel));
+        m_controller->showExtensionView(panel, true);
+        QWidget* shown = outlets().panel(panel);
+        EXPECT_EQ(shown->accessibleName(), QStringLiteral("Title %1 Message %1?").arg(panel));
+        QWidget* focus = shown->window()->focusWidget();
+        EXPECT_TRUE(focus && shown->isAncestorOf(focus) && focus->isVisible())
+            << panel << " " << (focus ? focus->objectName().toStdString() : "none");
+    }
+    m_controller->showExtensionView(PopoverPanel::main, true);
+    QWidget* focus = outlets().mainStackView->window()->focusWidget();
+    EXPECT_TRUE(focus && outlets().mainStackView->isAncestorOf(focus));
+}
+
 TEST_F(SafariExtensionViewControllerTest, ToolbarImageStates)
 {
     const struct {

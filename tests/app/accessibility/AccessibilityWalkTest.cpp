@@ -191,7 +191,8 @@ TEST_F(AccessibilityWalkTest, ARefusedRuleIsAnnouncedAndItsFieldHasTheFocus)
     window().window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window().window()));
     auto& form = *container().crAddViewController();
-    list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
+    list().showAddView(nullptr, qm::RuleFormMode::newRule,
+                       static_cast<std::int64_t>(BlockerAction::blockContent));
     form.formatRegularExpressionChanged(true);
     auto* filter = form.findChild<QLineEdit*>("urlFilterTextField");
     QTest::keyClicks(filter, QStringLiteral("ads{2}"));

@@ -179,7 +179,8 @@ TEST_F(FocusAfterWorkTest,
          [&] { list().deleteSelectedRule(); }, [&] { return listSettled(m_rulesBefore - 2); }},
         {"a rule the browser refuses",
          [&] {
-             list().showAddView(nullptr, 1, static_cast<std::int64_t>(BlockerAction::blockContent));
+             list().showAddView(nullptr, qm::RuleFormMode::newRule,
+                                static_cast<std::int64_t>(BlockerAction::blockContent));
              form().formatRegularExpressionChanged(true);
              QTest::keyClicks(formChild<QLineEdit>("urlFilterTextField"), "ads{2}");
              auto* add = formChild<QPushButton>("createButton");

@@ -167,7 +167,8 @@ TEST_F(FocusChainTest, EveryControlOfEveryWindowHasANameOfItsOwn)
         EXPECT_EQ(unnamedOrShared(*window().window()), Names{});
     }
     ASSERT_TRUE(waitUntil([this] { return ruleList().model()->rowCount() == 1; }));
-    ruleList().showAddView(nullptr, 1, static_cast<std::int64_t>(qm::BlockerAction::blockContent));
+    ruleList().showAddView(nullptr, qm::RuleFormMode::newRule,
+                           static_cast<std::int64_t>(qm::BlockerAction::blockContent));
     ASSERT_TRUE(waitUntil(
         [this] { return form().findChild<QLineEdit*>("ruleNameTextField")->hasFocus(); }));
     EXPECT_EQ(unnamedOrShared(*window().window()), Names{}) << "the rule form";

@@ -124,45 +124,75 @@ TEST(UnusableRulesTest, OnlyRulesTheSyntaxCheckCannotVouchForGoToTheBrowser)
     EXPECT_EQ(qm::syntaxCheckedFirst(silent.checker())({"{}"}), std::nullopt);
 }
 
+struct SyntaxCase {
+    const char* rule;
+    bool vouched;
+};
+
+// Rules and whether our syntax check vouches for them without the browser.
+const SyntaxCase kSyntaxCases[] = {
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads\\.example"}})j", true},
+    {R"j({"action":{"selector":".ad, #banner","type":"css-display-none"},"trigger":{"if-domain":["*example.com","news.example.org"],"url-filter":".*"}})j",
+     true},
+    {R"j({"action":{"type":"block-cookies"},"trigger":{"load-type":["third-party"],"resource-type":["image","script"],"url-filter":"^https?://[a-z]+","url-filter-is-case-sensitive":true}})j",
+     true},
+    {R"j({"action":{"type":"make-https"},"trigger":{"unless-domain":["example.com"],"url-filter":"^http:"}})j",
+     true},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"^https?://(www\\.)?example\\.com/ads/.*\\.js$"}})j",
+     true},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"[0-9]+x[0-9]+[a-][\\]][a^](a)*b"}})j",
+     true},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"a\\?b\\\\"}})j", true},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"\\d+"}})j", false},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"a{2}"}})j", false},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ad\\b"}})j", false},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads|tracker"}})j", false},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"(?=ads)"}})j", false},
+    {R"j({"action":{"type":"block"},"trigger":{"if-domain":["example.com"]}})j", false},
+    {R"j({"action":{"type":"block"},"trigger":{"if-top-url":["^https?://([^/]+\\.)?example\\.com[:/]"],"url-filter":"ads"}})j",
+     true},
+    {R"j({"action":{"type":"block"},"trigger":{"unless-top-url":["a|b"],"url-filter":"ads"}})j",
+     false},
+    {R"j({"action":{"type":"block"},"trigger":{"if-domain":["example.com"],"if-top-url":["^https:"],"url-filter":"ads"}})j",
+     false},
+    {R"j({"action":{"type":"block"},"trigger":{"if-domain":["example.com"],"unless-domain":["example.org"],"url-filter":"ads"}})j",
+     false},
+    {R"j({"action":{"type":"block"},"trigger":{"if-domain":["Example.com"],"url-filter":"ads"}})j",
+     false},
+    {R"j({"action":{"type":"block"},"trigger":{"if-domain":[],"url-filter":"ads"}})j", false},
+    {R"j({"action":{"type":"block"},"trigger":{"resource-type":["fetch"],"url-filter":"ads"}})j",
+     false},
+    {R"j({"action":{"type":"notify"},"trigger":{"url-filter":"ads"}})j", false},
+    {R"j({"action":{"selector":".ad","type":"block"},"trigger":{"url-filter":"ads"}})j", false},
+    {R"j({"action":{"type":"css-display-none"},"trigger":{"url-filter":"ads"}})j", false},
+    {R"j({"action":{"selector":"a:hover","type":"css-display-none"},"trigger":{"url-filter":"ads"}})j",
+     false},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads"},"id":1})j", false},
+    {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads"})j", false},
+};
+
 TEST(UnusableRulesTest, TheSyntaxCheckVouchesOnlyForRulesOfTheBrowsersSubset)
 {
-    const struct {
-        const char* rule;
-        bool vouched;
-    } cases[] = {
-        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads\\.example"}})j", true},
-        {R"j({"action":{"selector":".ad, #banner","type":"css-display-none"},"trigger":{"if-domain":["*example.com","news.example.org"],"url-filter":".*"}})j",
-         true},
-        {R"j({"action":{"type":"block-cookies"},"trigger":{"load-type":["third-party"],"resource-type":["image","script"],"url-filter":"^https?://[a-z]+","url-filter-is-case-sensitive":true}})j",
-         true},
-        {R"j({"action":{"type":"make-https"},"trigger":{"unless-domain":["example.com"],"url-filter":"^http:"}})j",
-         true},
-        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads|tracker"}})j", false},
-        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"(?=ads)"}})j", false},
-        {R"j({"action":{"type":"block"},"trigger":{"if-domain":["example.com"]}})j", false},
-        {R"j({"action":{"type":"block"},"trigger":{"if-top-url":["^https?://([^/]+\\.)?example\\.com[:/]"],"url-filter":"ads"}})j",
-         true},
-        {R"j({"action":{"type":"block"},"trigger":{"unless-top-url":["a|b"],"url-filter":"ads"}})j",
-         false},
-        {R"j({"action":{"type":"block"},"trigger":{"if-domain":["example.com"],"if-top-url":["^https:"],"url-filter":"ads"}})j",
-         false},
-        {R"j({"action":{"type":"block"},"trigger":{"if-domain":["example.com"],"unless-domain":["example.org"],"url-filter":"ads"}})j",
-         false},
-        {R"j({"action":{"type":"block"},"trigger":{"if-domain":["Example.com"],"url-filter":"ads"}})j",
-         false},
-        {R"j({"action":{"type":"block"},"trigger":{"if-domain":[],"url-filter":"ads"}})j", false},
-        {R"j({"action":{"type":"block"},"trigger":{"resource-type":["fetch"],"url-filter":"ads"}})j",
-         false},
-        {R"j({"action":{"type":"notify"},"trigger":{"url-filter":"ads"}})j", false},
-        {R"j({"action":{"selector":".ad","type":"block"},"trigger":{"url-filter":"ads"}})j", false},
-        {R"j({"action":{"type":"css-display-none"},"trigger":{"url-filter":"ads"}})j", false},
-        {R"j({"action":{"selector":"a:hover","type":"css-display-none"},"trigger":{"url-filter":"ads"}})j",
-         false},
-        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads"},"id":1})j", false},
-        {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads"})j", false},
-    };
-    for (const auto& each : cases) {
+    for (const auto& each : kSyntaxCases) {
         EXPECT_EQ(qm::syntaxVouchesForRule(each.rule), each.vouched) << each.rule;
+    }
+}
+
+// What the syntax check vouches for never reaches the browser: WebKit must
+// take every such rule, or a refused rule would be stored turned on.
+TEST(UnusableRulesTest, TheBrowserTakesEveryRuleTheSyntaxCheckVouchesFor)
+{
+    std::vector<std::string> vouched;
+    for (const auto& each : kSyntaxCases) {
+        if (each.vouched) {
+            vouched.emplace_back(each.rule);
+        }
+    }
+    const auto checks = qm::browserRuleChecker()(vouched);
+    ASSERT_TRUE(checks) << "no browser to ask";
+    ASSERT_EQ(checks->size(), vouched.size());
+    for (std::size_t index = 0; index < vouched.size(); ++index) {
+        EXPECT_EQ((*checks)[index], std::nullopt) << vouched[index];
     }
 }
 

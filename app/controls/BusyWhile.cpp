@@ -9,7 +9,20 @@ bool busyFocusCanReturnTo(const QWidget* widget, const QWidget* window)
            widget->focusPolicy() != Qt::NoFocus;
 }
 
+// The window's count of guards holding its focus.
+constexpr const char* kFocusHolders = "qmFocusHolders";
+
+void countFocusHolder(QWidget* window, int change)
+{
+    window->setProperty(kFocusHolders, window->property(kFocusHolders).toInt() + change);
+}
+
 } // namespace
+
+bool focusHeldForWork(const QWidget* window)
+{
+    return window && window->property(kFocusHolders).toInt() > 0;
+}
 
 BusyWhile::BusyWhile(QWidget* fallback)
     : m_fallback(fallback)
@@ -25,6 +38,9 @@ void BusyWhile::disable(std::initializer_list<QWidget*> controls)
         QWidget* window = control->window();
         QWidget* focus = window->focusWidget();
         if (focus && (focus == control || control->isAncestorOf(focus))) {
+            if (!m_window) {
+                countFocusHolder(window, 1);
+            }
             m_window = window;
             m_focus = focus;
             focus->clearFocus();
@@ -35,7 +51,11 @@ void BusyWhile::disable(std::initializer_list<QWidget*> controls)
 
 BusyWhile::~BusyWhile()
 {
-    if (!m_window || m_window->focusWidget()) {
+    if (!m_window) {
+        return;
+    }
+    countFocusHolder(m_window, -1);
+    if (m_window->focusWidget()) {
         return;
     }
     for (QWidget* widget : {m_focus.data(), m_fallback.data()}) {

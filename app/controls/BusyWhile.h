@@ -33,6 +33,10 @@ private:
     QPointer<QWidget> m_fallback;
 };
 
+// Whether a guard holds the focus of `window` for work that still runs: the
+// focus is then nobody's only until the guard gives it back.
+bool focusHeldForWork(const QWidget* window);
+
 // Disables the controls under the guard that runs, or under a new one.
 void disableWhileBusy(std::optional<BusyWhile>& busy, std::initializer_list<QWidget*> controls,
                       QWidget* fallback = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/controls/ActivityIndicator.h"
 #include "app/controls/ApplicationAppearance.h"
+#include "app/controls/BusyWhile.h"
 #include "app/controls/ControlsHub.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
@@ -81,9 +82,9 @@ public:
         platform::mainQueue().async([sidebar = m_sidebar] {
             if (sidebar) {
                 sidebar->endProgress();
-                // The focus went back where it was; only from nowhere does it
-                // go to the table.
-                if (!sidebar->window()->focusWidget()) {
+                // The focus went back where it was, or is held for work that
+                // still runs; only from nowhere does it go to the table.
+                if (!sidebar->window()->focusWidget() && !focusHeldForWork(sidebar->window())) {
                     sidebar->makeTableFirstResponder();
                 }
             }

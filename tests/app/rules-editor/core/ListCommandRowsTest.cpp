@@ -2,9 +2,29 @@
 
 #include "model/CustomRulePasteboard.h"
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+namespace qm {
+
+void PrintTo(const EditPick& pick, std::ostream* out)
+{
+    *out << "row " << pick.row << (pick.selectAlone ? ", selected alone" : "");
+}
+
+void PrintTo(const AfterDelete& after, std::ostream* out)
+{
+    *out << "show " << static_cast<int>(after.show) << ", row " << after.row;
+}
+
+void PrintTo(const DetailAddPick& pick, std::ostream* out)
+{
+    *out << "form " << static_cast<int>(pick.form) << ", row " << pick.row;
+}
+
+} // namespace qm
 
 namespace {
 

@@ -57,8 +57,8 @@ platform::DispatchQueue& workQueue(const ListOptions& options);
 // The left column of the custom-rule page: the selected profile's rules,
 // newest first, a search field above them, and a message in place of the
 // rows when there are none or a search finds nothing. Selecting a row shows
-// its rule in the detail pane through the delegate; opening the form
-// locks the list until the form closes.
+// its rule in the detail pane through the delegate (the page); opening the
+// form locks the list until the form closes.
 //
 // Rows are read on a global queue and swapped in on the main thread just
 // before the table resets; only the newest load or search is shown.
@@ -66,9 +66,12 @@ platform::DispatchQueue& workQueue(const ListOptions& options);
 //
 // The commands (CRListCommands.cpp) come from the context menu, the Edit
 // menu (the list is an EditTarget), the Delete keys, a double click and the
-// detail pane. Those that change rules save them and have the hub recompile
-// the profile's custom rules; on the active profile they refuse while the
-// browser reports the content blocker disabled ("blockerAlert").
+// detail pane; which rows they act on, which rules change and what is
+// selected after are decided in core/ (ListCommandRows, RuleStatusChange,
+// RuleDuplicate, ListMenuValidation, PasteMerge). Those that change rules
+// save them and have the hub recompile the profile's custom rules; on the
+// active profile they refuse while the browser reports the content blocker
+// disabled ("blockerAlert").
 class CRListViewController final : public MainViewController,
                                    public CRDetailViewControllerDelegate,
                                    public CRAddViewControllerDelegate,

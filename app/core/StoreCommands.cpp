@@ -6,11 +6,36 @@
 #include "storage/SWDataDatabase.h"
 #include "storage/SWDataWrapper.h"
 
+#include <algorithm>
+
 namespace qm {
 namespace {
 
 constexpr BlockerAction kStoredWebsiteActions[] = {
     BlockerAction::allowWebsites, BlockerAction::blockWebsites, BlockerAction::secureWebsites};
+
+// The profile's stored website rules by action, read by their fixed
+// identifiers; none when they cannot be read. In the store's turn.
+std::optional<std::map<BlockerAction, CustomRulePtr>>
+websiteRulesInTurn(SWDataDatabase& database, const std::string& blockerProfileID)
+{
+    std::vector<std::string> ids;
+    for (const auto action : kStoredWebsiteActions) {
+        ids.push_back(Generator::customRuleID(action, blockerProfileID));
+    }
+    auto stored = database.getCustomRulesWithIDsInTurn(ids);
+    if (!stored) {
+        return std::nullopt;
+    }
+    std::map<BlockerAction, CustomRulePtr> rules;
+    for (auto& rule : *stored) {
+        const auto id = std::find(ids.begin(), ids.end(), rule->ruleID().value_or(""));
+        if (id != ids.end()) {
+            rules.emplace(kStoredWebsiteActions[id - ids.begin()], std::move(rule));
+        }
+    }
+    return rules;
+}
 
 } // namespace
 
@@ -124,20 +149,31 @@ std::int64_t StoreCommands::rulesCountByAction(std::string_view blockerProfileID
     return m_database.getCustomRulesCountByAction(blockerProfileID, action);
 }
 
-std::optional<std::map<BlockerAction, CustomRulePtr>>
-StoreCommands::websiteRules(const std::string& blockerProfileID)
+StoreResult StoreCommands::pasteRules(const std::string& blockerProfileID,
+                                      const RulePlacement& place)
 {
-    std::map<BlockerAction, CustomRulePtr> rules;
-    for (const auto action : kStoredWebsiteActions) {
-        auto stored = m_database.getCustomRule(Generator::customRuleID(action, blockerProfileID));
-        if (!stored) {
-            return std::nullopt;
-        }
-        if (*stored) {
-            rules.emplace(action, std::move(*stored));
-        }
+    bool read = true;
+    auto result = m_dataWrapper.changeCustomRulesDetails(
+        [&]() -> std::optional<SWDataWrapper::CustomRuleChanges> {
+            auto websiteRules = websiteRulesInTurn(m_database, blockerProfileID);
+            if (!websiteRules) {
+                read = false;
+                return std::nullopt;
+            }
+            auto changes = place(*websiteRules);
+            if (changes.added.empty() && changes.updated.empty()) {
+                return std::nullopt;
+            }
+            return SWDataWrapper::CustomRuleChanges{std::move(changes.added),
+                                                    std::move(changes.updated)};
+        });
+    if (!read) {
+        platform::generalLog().error("The website rules of " + blockerProfileID +
+                                     " could not be read; nothing is pasted");
+        tellReadFailure();
+        return StoreResult::readFailed();
     }
-    return rules;
+    return told("Pasted custom rules", std::move(result));
 }
 
 std::vector<CustomRulePtr> StoreCommands::searchRules(std::string_view blockerProfileID,

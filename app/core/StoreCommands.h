@@ -51,6 +51,17 @@ struct StoredProfile {
     BlockerProfilePtr profile;
 };
 
+// Rules to add and stored rules to rewrite, stored together.
+struct RuleChanges {
+    std::vector<CustomRulePtr> added;
+    std::vector<CustomRulePtr> updated;
+};
+
+// Places rules among a profile's stored website rules (by action; they may be
+// changed in place) and says what to store.
+using RulePlacement =
+    std::function<RuleChanges(const std::map<BlockerAction, CustomRulePtr>& websiteRules)>;
+
 // What the windows change in and read from the profile store, in one place
 // with one policy: every command returns the store's result, and a failed one
 // is logged and told to the person (StoreFailureTeller) before it returns.
@@ -89,10 +100,14 @@ public:
     virtual std::int64_t rulesCount(std::string_view blockerProfileID);
     virtual std::int64_t rulesCountByAction(std::string_view blockerProfileID,
                                             BlockerAction action);
-    // The profile's stored website rules, by their fixed identifiers; none
-    // when one cannot be read.
-    virtual std::optional<std::map<BlockerAction, CustomRulePtr>>
-    websiteRules(const std::string& blockerProfileID);
+    // A paste: reads the profile's stored website rules (by their fixed
+    // identifiers), has `place` decide the changes and writes them, all in one
+    // turn of the store and one transaction, so that no edit comes in between
+    // and the changes are stored whole or not at all. Rules that cannot be
+    // read are never taken for none: nothing is written, the read failure is
+    // told and the result is StoreResult::readFailed().
+    [[nodiscard]] virtual StoreResult pasteRules(const std::string& blockerProfileID,
+                                                 const RulePlacement& place);
     // The profile's rules whose search rows hold every word of the text,
     // newest first, read in one turn of each store. Rows of other profiles
     // never come back, whatever the text; a text without a letter or a digit

@@ -22,6 +22,7 @@
 #include "storage/FileHandler.h"
 
 #include <QAction>
+#include <map>
 #include <optional>
 
 namespace qm {
@@ -444,27 +445,22 @@ void CRListViewController::paste()
          bytes = std::vector<std::uint8_t>(payload->begin(), payload->end())] {
             const std::string profileID = profile->blockerProfileID().value_or("");
             const auto pasted = customRulesFromPasteboardData(bytes);
-            const auto websiteRules = hub->storeCommands().websiteRules(profileID);
-            if (!websiteRules) {
-                // Unread rules are never taken for none: that would add a
-                // second rule of their action. Nothing is pasted.
-                hub->storeCommands().tellReadFailure();
+            const auto unusable = turnOffUnusableRules(pasted, browserBatchRuleChecker());
+            PastePlan plan;
+            const auto stored = hub->storeCommands().pasteRules(
+                profileID, [&](const std::map<BlockerAction, CustomRulePtr>& websiteRules) {
+                    plan = planPaste(pasted, websiteRules, profileID);
+                    return RuleChanges{plan.added, plan.merged};
+                });
+            // What the store did not take is neither listed nor compiled (the
+            // commands told why).
+            if (!stored) {
                 platform::mainQueue().async([self] {
                     if (self) {
-                        self->endUnreadPaste();
+                        self->endFailedPaste();
                     }
                 });
                 return;
-            }
-            const auto unusable = turnOffUnusableRules(pasted, browserBatchRuleChecker());
-            PastePlan plan = planPaste(pasted, *websiteRules, profileID);
-            // What the store did not take is neither listed nor compiled (the
-            // commands told why); the merges wait for the added rules.
-            if (!hub->storeCommands().addRules(plan.added)) {
-                plan.added.clear();
-                plan.merged.clear();
-            } else if (!hub->storeCommands().updateRules(plan.merged)) {
-                plan.merged.clear();
             }
             platform::mainQueue().async(
                 [self, profile, plan, turnedOff = addedAlone(unusable, plan.added), wasEmpty] {
@@ -475,7 +471,7 @@ void CRListViewController::paste()
         });
 }
 
-void CRListViewController::endUnreadPaste()
+void CRListViewController::endFailedPaste()
 {
     if (m_model->isEmpty()) {
         loadEmptyView();

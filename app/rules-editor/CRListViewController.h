@@ -266,9 +266,9 @@ private:
     // named in an alert.
     void finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan,
                      const std::vector<CustomRulePtr>& turnedOff, bool wasEmpty);
-    // A paste whose stored rules could not be read: nothing pasted, the
-    // clipboard kept.
-    void endUnreadPaste();
+    // A paste the store did not take, or whose stored rules could not be
+    // read: nothing pasted, the clipboard kept to paste again.
+    void endFailedPaste();
     void focusTableLater();
 
     std::shared_ptr<EditorHub> m_hub;

@@ -106,11 +106,12 @@ RecordingEditorHub::CountingCommands::rulesCountByAction(std::string_view blocke
     return StoreCommands::rulesCountByAction(blockerProfileID, action);
 }
 
-std::optional<std::map<qm::BlockerAction, qm::CustomRulePtr>>
-RecordingEditorHub::CountingCommands::websiteRules(const std::string& blockerProfileID)
+qm::StoreResult
+RecordingEditorHub::CountingCommands::pasteRules(const std::string& blockerProfileID,
+                                                 const qm::RulePlacement& place)
 {
-    ++reads;
-    return StoreCommands::websiteRules(blockerProfileID);
+    ++writes;
+    return StoreCommands::pasteRules(blockerProfileID, place);
 }
 
 std::vector<qm::CustomRulePtr>

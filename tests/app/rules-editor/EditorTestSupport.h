@@ -83,8 +83,8 @@ private:
         std::int64_t rulesCount(std::string_view blockerProfileID) override;
         std::int64_t rulesCountByAction(std::string_view blockerProfileID,
                                         qm::BlockerAction action) override;
-        std::optional<std::map<qm::BlockerAction, qm::CustomRulePtr>>
-        websiteRules(const std::string& blockerProfileID) override;
+        qm::StoreResult pasteRules(const std::string& blockerProfileID,
+                                   const qm::RulePlacement& place) override;
         std::vector<qm::CustomRulePtr> searchRules(std::string_view blockerProfileID,
                                                    std::string_view text) override;
 

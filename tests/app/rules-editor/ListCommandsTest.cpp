@@ -7,16 +7,20 @@
 #include "app/rules-editor/RulesClipboard.h"
 #include "app/shell/PaneNotifications.h"
 #include "app/shell/SharingServicePicker.h"
+#include "model/CustomRulePasteboard.h"
 #include "model/Generator.h"
 #include "platform/DelayedDispatch.h"
 #include "storage/SWDataDatabase.h"
 #include "support/NotificationRecorder.h"
+#include "support/ScopedEnvironment.h"
 #include "support/StoreFaults.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -25,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <sqlite3.h>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -648,22 +653,28 @@ protected:
     // Before the stores open, so that their writes pass through the seam.
     static void SetUpTestSuite() { qmtest::installStoreFaultSeam(); }
 
-    // Each row's rule and state, and the store's.
-    std::vector<std::pair<std::string, std::int64_t>> shownStates()
+    // What a row shows of its rule, and what the store holds of it.
+    using RuleState = std::tuple<std::string, std::int64_t, std::string, std::string>;
+    static RuleState stateOf(const qm::CustomRule& rule)
     {
-        std::vector<std::pair<std::string, std::int64_t>> states;
+        return {rule.ruleID().value_or(""), rule.active(), rule.ruleName().value_or(""),
+                rule.domains().value_or("")};
+    }
+    std::vector<RuleState> shownStates()
+    {
+        std::vector<RuleState> states;
         for (const auto& rule : list().model()->rules()) {
-            states.emplace_back(rule->ruleID().value_or(""), rule->active());
+            states.push_back(stateOf(*rule));
         }
         std::sort(states.begin(), states.end());
         return states;
     }
-    std::vector<std::pair<std::string, std::int64_t>> storedStates()
+    std::vector<RuleState> storedStates()
     {
-        std::vector<std::pair<std::string, std::int64_t>> states;
+        std::vector<RuleState> states;
         const auto rules = m_stores.data().getCustomRules(kProfileID);
         for (const auto& rule : rules.value()) {
-            states.emplace_back(rule->ruleID().value_or(""), rule->active());
+            states.push_back(stateOf(*rule));
         }
         std::sort(states.begin(), states.end());
         return states;
@@ -682,15 +693,76 @@ protected:
             m_hub->alerts().begin(), m_hub->alerts().end(),
             [](const qm::Alert& alert) { return alert.messageText == "Reloading Failed."; }));
     }
+
+    // The profile's block-websites rule, on "a.example".
+    void addWebsitesRule()
+    {
+        addRules(kProfileID, {{m_websitesID, "Sites", BlockerAction::blockWebsites}});
+        EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails({[&] {
+            auto rule = storedRule(m_websitesID);
+            rule->setDomains("a.example");
+            return rule;
+        }()}));
+    }
+    // Another profile's plain rule and its websites on "b.example", on the
+    // clipboard: a paste adds the one and merges the other.
+    static void putRulesToAddAndMerge()
+    {
+        auto plain = std::make_shared<qm::CustomRule>(
+            qm::CustomRule::createNew(BlockerAction::blockContent, kOtherProfileID));
+        plain->setAction(BlockerAction::blockContent);
+        plain->setRuleName("Pasted");
+        plain->setFilter("ads");
+        auto websites = std::make_shared<qm::CustomRule>(
+            qm::CustomRule::createNew(BlockerAction::blockWebsites, kOtherProfileID));
+        websites->setAction(BlockerAction::blockWebsites);
+        websites->setFilter(".*");
+        websites->setDomains("b.example");
+        const auto payload = qm::customRulesPasteboardData({plain, websites}).value();
+        qm::putCustomRulesOnClipboard(QByteArray(reinterpret_cast<const char*>(payload.data()),
+                                                 static_cast<qsizetype>(payload.size())));
+    }
+    // Runs the work with no browser to ask: its checks are not what fails
+    // here.
+    static void withoutBrowser(const std::function<void()>& work)
+    {
+        const qmtest::TempDir noBrowser;
+        const qmtest::ScopedEnvironment libexec("QUILLMERE_LIBEXEC", noBrowser.path().string());
+        work();
+    }
+    // Saves the open form as the person does, then closes it when it stays
+    // open.
+    void saveForm(const QString& name)
+    {
+        auto* field = formChild<QLineEdit>("ruleNameTextField");
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        ASSERT_TRUE(formChild<QPushButton>("createButton")->isEnabled());
+        withoutBrowser([&] {
+            formChild<QPushButton>("createButton")->click();
+            ASSERT_TRUE(qmtest::waitUntil([&] { return !form().saving(); }));
+        });
+        settle();
+        if (m_hub->crAdd()) {
+            formChild<QPushButton>("cancelButton")->click();
+            settle();
+        }
+    }
+
+    const std::string m_websitesID =
+        qm::Generator::customRuleID(BlockerAction::blockWebsites, kProfileID);
 };
 
 TEST_F(ListCommandsStoreFaultTest, AFailedCommandShowsWhatTheStoreHoldsAndTellsThePerson)
 {
+    addWebsitesRule();
     addNumberedRules(kProfileID, 4);
     showPage();
     const struct {
         const char* name;
         std::function<void()> command;
+        // A failed paste leaves the rules on the clipboard, to paste again.
+        bool keepsClipboard = false;
     } commands[] = {
         {"duplicate", [&] { clicked(0, [&] { list().performCommand(ListCommand::duplicate); }); }},
         {"delete one",
@@ -702,6 +774,12 @@ TEST_F(ListCommandsStoreFaultTest, AFailedCommandShowsWhatTheStoreHoldsAndTellsT
         {"delete several",
          [&] {
              selectRows({1, 2});
+             list().performEditCommand(qm::EditCommand::remove);
+             settle();
+         }},
+        {"delete all",
+         [&] {
+             selectRows({0, 1, 2, 3, 4});
              list().performEditCommand(qm::EditCommand::remove);
              settle();
          }},
@@ -720,6 +798,29 @@ TEST_F(ListCommandsStoreFaultTest, AFailedCommandShowsWhatTheStoreHoldsAndTellsT
              selectRows({0, 1});
              run(ListCommand::copy);
              run(ListCommand::paste);
+         },
+         true},
+        {"paste adding and merging",
+         [&] {
+             putRulesToAddAndMerge();
+             withoutBrowser([&] { run(ListCommand::paste); });
+         },
+         true},
+        {"save a new rule",
+         [&] {
+             list().addCustomRuleDetailAction(BlockerAction::blockContent);
+             settle();
+             QTest::keyClicks(formChild<QLineEdit>("urlFilterTextField"), "ads.js");
+             saveForm(QStringLiteral("New"));
+         }},
+        {"save an edited rule",
+         [&] {
+             selectRows({4});
+             list().editCustomRuleDetailAction();
+             settle();
+             ASSERT_EQ(form().mode(), qm::RuleFormMode::editRule);
+             ASSERT_EQ(form().customRule()->ruleID(), m_websitesID);
+             saveForm(QStringLiteral("Renamed"));
          }},
     };
     const struct {
@@ -736,6 +837,7 @@ TEST_F(ListCommandsStoreFaultTest, AFailedCommandShowsWhatTheStoreHoldsAndTellsT
             SCOPED_TRACE(std::string(command.name) + ", store " + fault.name);
             const auto alertsBefore = failureAlerts();
             const auto compilationsBefore = compilations();
+            const auto storedBefore = storedStates();
             {
                 std::optional<qmtest::ScopedStoreFault> failing;
                 std::optional<qmtest::ScopedStoreLock> lock;
@@ -748,12 +850,50 @@ TEST_F(ListCommandsStoreFaultTest, AFailedCommandShowsWhatTheStoreHoldsAndTellsT
                 }
                 command.command();
                 settle();
+                if (failing) {
+                    EXPECT_TRUE(failing->struck());
+                }
             }
+            EXPECT_EQ(storedStates(), storedBefore) << "nothing of the command is stored";
             EXPECT_EQ(shownStates(), storedStates());
             EXPECT_EQ(failureAlerts(), alertsBefore + 1) << "the person is told";
             EXPECT_EQ(compilations(), compilationsBefore) << "nothing compiled";
+            EXPECT_EQ(qm::clipboardHasCustomRules(), command.keepsClipboard);
+            qm::clearClipboard();
         }
     }
+}
+
+// A paste reads the profile's website rules and stores what it adds and
+// merges in one write: whole or not at all. Rules it cannot read are never
+// taken for none.
+TEST_F(ListCommandsStoreFaultTest, APasteAddingAndMergingIsOneWrite)
+{
+    addWebsitesRule();
+    showPage();
+    putRulesToAddAndMerge();
+    const auto storedBefore = storedStates();
+    {
+        const qmtest::ScopedStoreLock unreadable(m_stores.data().path(),
+                                                 qmtest::StoreLock::exclusive);
+        ASSERT_TRUE(unreadable.held());
+        withoutBrowser([&] { run(ListCommand::paste); });
+    }
+    EXPECT_EQ(storedStates(), storedBefore);
+    EXPECT_EQ(shownStates(), storedStates());
+    ASSERT_EQ(m_hub->alerts().size(), 1u);
+    EXPECT_EQ(m_hub->alerts()[0].messageText, "The rules could not be read.");
+    ASSERT_TRUE(qm::clipboardHasCustomRules()) << "kept, to paste again";
+
+    const int writesBefore = m_hub->dataWrapperUses();
+    withoutBrowser([&] { run(ListCommand::paste); });
+
+    EXPECT_EQ(m_hub->dataWrapperUses(), writesBefore + 1);
+    EXPECT_EQ(stored().size(), 2u);
+    EXPECT_EQ(storedRule(m_websitesID)->domains(), "b.example,a.example");
+    EXPECT_EQ(shownStates(), storedStates());
+    EXPECT_EQ(compilations(), 2u);
+    EXPECT_FALSE(qm::clipboardHasCustomRules());
 }
 
 } // namespace

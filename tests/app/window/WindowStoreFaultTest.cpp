@@ -45,6 +45,7 @@ protected:
         // Before the stores open, so that their writes pass through the seam.
         qmtest::installStoreFaultSeam();
         startHub();
+        storeLargeProfile();
         m_other = *selectOtherProfile()->blockerProfileID();
         openWindow();
         sidebar().tableView()->setCurrentIndex(model().index(model().rowOf(m_other)));
@@ -56,6 +57,29 @@ protected:
     qm::CustomSwitch& blockAds()
     {
         return *detail().atViewController()->switchNamed(QStringLiteral("atSwitch"));
+    }
+
+    // A profile whose deletion runs on a worker: its row goes at once.
+    static constexpr const char* kLargeID = "large";
+    static constexpr std::int64_t kLargeRules = qm::ProfileSidebar::kLargeProfileRules + 1;
+    void storeLargeProfile()
+    {
+        auto profile = std::make_shared<qm::BlockerProfile>();
+        profile->setBlockerProfileID(kLargeID);
+        profile->setName("Large");
+        ASSERT_TRUE(hub().dataWrapper().addBlockerProfilesDetails({profile}));
+        std::vector<qm::CustomRulePtr> rules;
+        rules.reserve(static_cast<std::size_t>(kLargeRules));
+        for (std::int64_t i = 0; i < kLargeRules; ++i) {
+            rules.push_back(std::make_shared<qm::CustomRule>(
+                qm::CustomRule::createNew(qm::BlockerAction::blockContent, kLargeID)));
+        }
+        qm::SWDataDatabase store;
+        store.queue().sync([&] {
+            ASSERT_TRUE(store.beginTransaction());
+            ASSERT_TRUE(store.addCustomRules(rules, true));
+            ASSERT_TRUE(store.commitTransaction());
+        });
     }
 
     // Runs the command while the store fails as the fault says.
@@ -132,6 +156,22 @@ TEST_F(WindowStoreFaultTest, AFailedCommandShowsWhatTheStoreHoldsAndTellsThePers
          [this] {
              EXPECT_EQ(shownIDs(), storedIDs());
              EXPECT_GE(model().rowOf(m_other), 0);
+         }},
+        {"duplicate profile", [this] { sidebar().duplicateProfile(); },
+         [this] {
+             EXPECT_EQ(shownIDs(), storedIDs());
+             EXPECT_FALSE(sidebar().busy());
+         }},
+        {"delete large profile",
+         [this] {
+             sidebar().deleteProfile(model().rowOf(kLargeID));
+             EXPECT_EQ(model().rowOf(kLargeID), -1) << "the row goes at once";
+             EXPECT_TRUE(waitUntil([this] { return !sidebar().busy(); }));
+         },
+         [this] {
+             EXPECT_EQ(shownIDs(), storedIDs());
+             EXPECT_GE(model().rowOf(kLargeID), 0) << "the row came back";
+             EXPECT_EQ(qm::SWDataDatabase().getCustomRulesCount(kLargeID), kLargeRules);
          }},
     };
     for (const auto& command : commands) {

@@ -8,12 +8,12 @@
 #include "app/rules-editor/CustomRuleCell.h"
 #include "app/rules-editor/EditorHub.h"
 #include "app/rules-editor/RulesClipboard.h"
+#include "app/rules-editor/core/RuleDuplicate.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/PaneNotifications.h"
 #include "app/shell/SharingServicePicker.h"
 #include "app/state/AppState.h"
 #include "model/CustomRulePasteboard.h"
-#include "model/Generator.h"
 #include "model/ReloadType.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/Log.h"
@@ -22,18 +22,12 @@
 #include "storage/FileHandler.h"
 
 #include <QAction>
-#include <algorithm>
 #include <optional>
 
 namespace qm {
 namespace {
 
 constexpr ModalResponse kDeleteButton = 1000;
-
-ListRuleFacts factsOf(const CustomRule& rule)
-{
-    return {rule.active() == 1, rule.action()};
-}
 
 std::vector<std::string> ruleIDsOf(const std::vector<CustomRulePtr>& rules)
 {
@@ -81,23 +75,25 @@ void CRListViewController::buildListMenu()
             &CRListViewController::deleteSelectedRule);
 }
 
+ListRows CRListViewController::listRows() const
+{
+    ListRows rows;
+    rows.count = m_model->rowCount();
+    const QList<int> selected = m_tableView->selectedRows();
+    rows.selected.assign(selected.begin(), selected.end());
+    rows.selectedRow = m_tableView->selectedRow();
+    rows.clickedRow = m_tableView->clickedRow();
+    return rows;
+}
+
 ListMenuState CRListViewController::menuState() const
 {
     ListMenuState state;
     state.formOpen = m_detailHidden;
     state.busy = m_active;
     state.appActive = m_hub->appActive();
-    state.ruleCount = m_model->rules().size();
-    for (const int row : m_tableView->selectedRows()) {
-        if (const auto rule = m_model->rule(row)) {
-            state.selected.push_back(factsOf(*rule));
-        }
-    }
-    if (const auto target = customRuleForClickedRow()) {
-        state.target = factsOf(*target);
-    }
     state.pasteboardHasRules = clipboardHasCustomRules();
-    return state;
+    return withRuleFacts(std::move(state), m_model->rules(), listRows());
 }
 
 void CRListViewController::validateListMenu()
@@ -211,33 +207,29 @@ void CRListViewController::focusTableLater()
 
 void CRListViewController::doubleTapAction()
 {
-    if (m_tableView->selectedRows().size() == 1 && m_tableView->clickedRow() != -1) {
+    if (doubleClickEdits(listRows())) {
         editCustomRule();
     }
 }
 
 void CRListViewController::editCustomRule()
 {
-    if (!listOpen(menuState()) || m_model->isEmpty()) {
+    const auto pick = editPick(listRows());
+    if (!listOpen(menuState()) || !pick) {
         return;
     }
-    const CustomRulePtr rule = customRuleForClickedRow();
-    if (!rule) {
-        return;
-    }
-    const int clicked = m_tableView->clickedRow();
-    const int row = clicked != -1 ? clicked : m_tableView->selectedRow();
-    if (row != m_tableView->selectedRow() || m_tableView->selectedRows().size() > 1) {
-        m_tableView->selectRow(row);
+    if (pick->selectAlone) {
+        m_tableView->selectRow(pick->row);
     }
     // The form edits a copy; the row keeps its rule until the form saves.
-    showAddView(std::make_shared<CustomRule>(rule->copy()), RuleFormMode::editRule, -1);
+    showAddView(std::make_shared<CustomRule>(m_model->rule(pick->row)->copy()),
+                RuleFormMode::editRule, -1);
 }
 
 void CRListViewController::duplicateCustomRule()
 {
     const CustomRulePtr rule = customRuleForClickedRow();
-    if (!rule || isWebsiteListAction(rule->action())) {
+    if (!rule || !duplicable(*rule)) {
         return;
     }
     // An enabled copy is compiled as a new rule, so it waits like every
@@ -245,12 +237,8 @@ void CRListViewController::duplicateCustomRule()
     if (rule->active() == 1 && !blockerAllowsChanges()) {
         return;
     }
-    auto duplicate = std::make_shared<CustomRule>(rule->copy());
-    duplicate->setRuleName(
-        localized("%@ Duplicate")
-            .replace(QStringLiteral("%@"), QString::fromStdString(rule->ruleName().value_or("")))
-            .toStdString());
-    duplicate->setRuleID(Generator::customRuleID(duplicate->action(), selectedProfileID()));
+    const auto duplicate =
+        duplicateOf(*rule, localized("%@ Duplicate").toStdString(), selectedProfileID());
     // Only a stored copy is listed and compiled (the commands told why not).
     if (!m_hub->storeCommands().addRules({duplicate})) {
         return;
@@ -265,9 +253,7 @@ void CRListViewController::duplicateCustomRule()
 
 void CRListViewController::removeCustomRuleMenuAction()
 {
-    // A click below the last row names no row: the selected one it is.
-    const int clicked = m_tableView->clickedRow();
-    deleteCustomRule(m_model->rule(clicked) ? clicked : m_tableView->selectedRow());
+    deleteCustomRule(targetRow(listRows()));
 }
 
 void CRListViewController::deleteSelectedRule()
@@ -279,11 +265,12 @@ void CRListViewController::deleteSelectedRule()
 
 void CRListViewController::deleteCustomRule(int row)
 {
-    if (!validateListItem(ListCommand::remove, menuState()).enabled || !m_model->rule(row) ||
+    const DeleteStep step = deleteStep(listRows(), row);
+    if (step == DeleteStep::none || !validateListItem(ListCommand::remove, menuState()).enabled ||
         !blockerAllowsChanges()) {
         return;
     }
-    if (m_tableView->selectedRows().size() == 1) {
+    if (step == DeleteStep::deleteOne) {
         deleteOneRule(row);
         return;
     }
@@ -313,28 +300,27 @@ void CRListViewController::deleteOneRule(int row)
     }
     platform::after(kReselectDelaySeconds, platform::mainQueue(), [self = QPointer(this), row] {
         if (self) {
-            self->selectAfterDelete(row);
+            self->showAfterDelete(row);
         }
     });
 }
 
-void CRListViewController::selectAfterDelete(int row)
+void CRListViewController::showAfterDelete(int firstRow)
 {
-    if (m_model->isEmpty()) {
-        showListAfterDelete();
+    const AfterDelete after =
+        afterDelete(firstRow, m_model->rowCount(), !m_searchField->text().isEmpty());
+    switch (after.show) {
+    case AfterDelete::Show::row:
+        selectTableIndex(after.row, false);
         return;
-    }
-    selectTableIndex(std::min(row, m_model->rowCount() - 1), false);
-}
-
-void CRListViewController::showListAfterDelete()
-{
-    if (!m_searchField->text().isEmpty()) {
+    case AfterDelete::Show::searchAgain:
         searchFieldAction();
         return;
+    case AfterDelete::Show::empty:
+        loadEmptyView();
+        showDetailView(nullptr, false);
+        return;
     }
-    loadEmptyView();
-    showDetailView(nullptr, false);
 }
 
 void CRListViewController::deleteSelectedRules()
@@ -344,12 +330,8 @@ void CRListViewController::deleteSelectedRules()
         return;
     }
     beginProgress(m_model->rules().size() > m_options.deleteProgress);
-    std::vector<CustomRulePtr> selected;
-    for (const int row : rows) {
-        selected.push_back(m_model->rule(row));
-    }
     // Rules the store kept stay listed (the commands told why).
-    if (!m_hub->storeCommands().removeRules(ruleIDsOf(selected))) {
+    if (!m_hub->storeCommands().removeRules(ruleIDsOf(customRulesForSelectedRows()))) {
         endProgress();
         focusTableLater();
         return;
@@ -357,11 +339,10 @@ void CRListViewController::deleteSelectedRules()
     const auto removed = m_model->removeRows(rows);
     if (!m_model->isEmpty()) {
         unLoadEmptyView();
-        selectTableIndex(std::min(rows.first(), m_model->rowCount() - 1), false);
     } else {
         m_hub->appState().saveData();
-        showListAfterDelete();
     }
+    showAfterDelete(rows.first());
     endProgress();
     recompile(ReloadOperation::remove, removed);
     focusTableLater();
@@ -374,23 +355,25 @@ void CRListViewController::statusAction(ListCommand command)
     if (!validateListItem(command, menuState()).enabled || !blockerAllowsChanges()) {
         return;
     }
-    if (m_tableView->selectedRows().size() == 1) {
-        changeOneStatus(m_tableView->clickedRow());
+    const ListRows rows = listRows();
+    const auto selected = customRulesForSelectedRows();
+    if (selected.size() == 1) {
+        changeOneStatus(RuleStatusChange(command, selected, m_model->rule(rows.clickedRow)),
+                        rows.clickedRow);
     } else {
-        changeSelectedStatus(command == ListCommand::enable);
+        changeSelectedStatus(RuleStatusChange(command, selected, nullptr), rows);
     }
 }
 
-void CRListViewController::changeOneStatus(int row)
+void CRListViewController::changeOneStatus(const RuleStatusChange& change, int row)
 {
-    const CustomRulePtr rule = m_model->rule(row);
-    if (!rule) {
+    if (change.rules().empty()) {
         return;
     }
-    rule->setActive(rule->active() == 1 ? 0 : 1);
-    if (!m_hub->storeCommands().updateRules({rule})) {
+    change.apply();
+    if (!m_hub->storeCommands().updateRules(change.rules())) {
         // The row shows the state the store holds (the commands told why).
-        rule->setActive(rule->active() == 1 ? 0 : 1);
+        change.undo();
         return;
     }
     m_model->refreshRows(row, row);
@@ -398,34 +381,23 @@ void CRListViewController::changeOneStatus(int row)
         cell->fadeStateImage(m_model->index(row, 0));
     }
     showDetailView(customRuleForSelectedRow(), false);
-    recompile(rule->active() == 1 ? ReloadOperation::add : ReloadOperation::remove, {rule});
+    recompile(change.operation(), change.rules());
 }
 
-void CRListViewController::changeSelectedStatus(bool active)
+void CRListViewController::changeSelectedStatus(const RuleStatusChange& change,
+                                                const ListRows& rows)
 {
-    const QList<int> rows = m_tableView->selectedRows();
-    beginProgress(static_cast<std::size_t>(rows.size()) > m_options.statusProgress);
-    // Only rules whose state changes are saved and recompiled: compiling an
-    // enabled rule again would add its compiled rows twice.
-    std::vector<CustomRulePtr> changed;
-    for (const int row : rows) {
-        const CustomRulePtr rule = m_model->rule(row);
-        if (rule && (rule->active() == 1) != active) {
-            rule->setActive(active ? 1 : 0);
-            changed.push_back(rule);
-        }
-    }
-    if (m_hub->storeCommands().updateRules(changed)) {
-        recompile(active ? ReloadOperation::add : ReloadOperation::remove, changed);
+    beginProgress(rows.selected.size() > m_options.statusProgress);
+    change.apply();
+    if (m_hub->storeCommands().updateRules(change.rules())) {
+        recompile(change.operation(), change.rules());
     } else {
         // The rows show the states the store holds (the commands told why).
-        for (const auto& rule : changed) {
-            rule->setActive(active ? 0 : 1);
-        }
+        change.undo();
     }
     m_model->refreshRows(0, m_model->rowCount() - 1);
-    if (!rows.isEmpty()) {
-        selectTableIndex(rows.first(), false);
+    if (!rows.selected.empty()) {
+        selectTableIndex(rows.selected.front(), false);
     }
     endProgress();
     focusTableLater();
@@ -437,7 +409,7 @@ void CRListViewController::copy()
 {
     clearClipboard();
     const auto rules = customRulesForSelectedRows();
-    if (rules.size() > kMaxPasteboardCustomRules) {
+    if (!copyTakes(rules.size())) {
         m_hub->showOkayAlert(localized("Too many custom rules.").toStdString(),
                              localized("You are trying to copy too many custom rules. Please "
                                        "reduce the number of custom rules you want to copy and "
@@ -524,7 +496,7 @@ void CRListViewController::finishPaste(const BlockerProfilePtr& profile, const P
                 showDetailView(rule, false);
             }
         }
-        if (!plan.added.empty() || (wasEmpty && !m_model->isEmpty())) {
+        if (pasteSelectsTop(plan.added.size(), wasEmpty, m_model->rowCount())) {
             selectTableIndex(0, true);
         }
         if (m_model->isEmpty()) {

@@ -11,7 +11,6 @@
 #include "app/core/DataImportedInfo.h"
 #include "app/core/StoreCommands.h"
 #include "app/core/SyncService.h"
-#include "app/rules-editor/CRSplitViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
 #include "app/rules-editor/EditorHub.h"
 #include "app/rules-editor/EditorNotifications.h"
@@ -303,9 +302,9 @@ void CRListViewController::finishReloadBehindForm()
     } else {
         unLoadEmptyView();
     }
-    if (m_split &&
+    if (m_delegate &&
         !formOutlivesReload(m_formProfileID, m_formRuleID, selectedProfileID(), m_model->rules())) {
-        m_split->cancelAddCustomViewItem();
+        m_delegate->cancelAddCustomViewItem();
     }
 }
 
@@ -331,8 +330,7 @@ void CRListViewController::restoreSelection(bool scroll, bool restore)
 void CRListViewController::selectTableIndex(int row, bool scroll)
 {
     if (row == -1) {
-        row = m_tableView->clickedRow() != -1 ? m_tableView->clickedRow()
-                                              : std::max(m_tableView->selectedRow(), 0);
+        row = targetRowOrFirst(listRows());
     }
     m_tableView->selectRow(row);
     if (scroll) {
@@ -366,8 +364,8 @@ void CRListViewController::showDetailView(const CustomRulePtr& rule, bool animat
 {
     m_detailHidden = false;
     m_hub->setCrAdd(false);
-    if (m_split) {
-        m_split->showDetailCustomViewItem(rule, m_tableView->selectedRows().size(), animated);
+    if (m_delegate) {
+        m_delegate->showDetailCustomViewItem(rule, m_tableView->selectedRows().size(), animated);
     }
     setSearchFieldEnabled(m_hub->crSearch() || !m_model->isEmpty());
 }
@@ -384,16 +382,15 @@ void CRListViewController::showAddView(const CustomRulePtr& rule, RuleFormMode m
     }
     m_tableView->setEnabled(false);
     m_hub->setCrAdd(true);
-    if (m_split) {
-        m_split->showAddCustomViewItem(rule, mode, action);
+    if (m_delegate) {
+        m_delegate->showAddCustomViewItem(rule, mode, action);
     }
     setSearchFieldEnabled(false);
 }
 
 CustomRulePtr CRListViewController::customRuleForClickedRow() const
 {
-    const int clicked = m_tableView->clickedRow();
-    return clicked != -1 ? m_model->rule(clicked) : customRuleForSelectedRow();
+    return m_model->rule(targetRow(listRows()));
 }
 
 CustomRulePtr CRListViewController::customRuleForSelectedRow() const
@@ -403,13 +400,8 @@ CustomRulePtr CRListViewController::customRuleForSelectedRow() const
 
 std::vector<CustomRulePtr> CRListViewController::customRulesForSelectedRows() const
 {
-    std::vector<CustomRulePtr> rules;
-    for (const int row : m_tableView->selectedRows()) {
-        if (auto rule = m_model->rule(row)) {
-            rules.push_back(std::move(rule));
-        }
-    }
-    return rules;
+    const QList<int> rows = m_tableView->selectedRows();
+    return rulesAt(m_model->rules(), {rows.begin(), rows.end()});
 }
 
 void CRListViewController::tableViewSelectionDidChange()
@@ -660,32 +652,28 @@ bool CRListViewController::eventFilter(QObject* watched, QEvent* event)
 void CRListViewController::addCustomRuleDetailAction(BlockerAction action)
 {
     const std::string profileID = selectedProfileID();
-    if (isWebsiteListAction(action) &&
-        m_hub->storeCommands().rulesCountByAction(profileID, action) > 0) {
-        // A profile has one rule of each website action: that one is edited.
-        const auto& rules = m_model->rules();
-        const auto found = std::ranges::find_if(
-            rules, [action](const CustomRulePtr& rule) { return rule->action() == action; });
-        CustomRulePtr rule;
-        if (found != rules.end()) {
-            m_tableView->clearSelection();
-            selectTableIndex(static_cast<int>(found - rules.begin()), true);
-            rule = *found;
-        } else {
-            // The list shows search results without it. Unread (told), no
-            // form opens: a new rule of the action would be a second one.
-            const auto stored =
-                m_hub->storeCommands().rule(Generator::customRuleID(action, profileID));
-            if (!stored) {
-                m_hub->storeCommands().tellReadFailure();
-                return;
-            }
-            rule = *stored;
-        }
-        if (rule) {
-            showAddView(rule, RuleFormMode::editRule, 0);
+    const std::int64_t stored = isWebsiteListAction(action)
+                                    ? m_hub->storeCommands().rulesCountByAction(profileID, action)
+                                    : 0;
+    const DetailAddPick pick = detailAddPick(action, stored, m_model->rules());
+    CustomRulePtr rule;
+    if (pick.form == DetailAddPick::Form::listedRule) {
+        m_tableView->clearSelection();
+        selectTableIndex(pick.row, true);
+        rule = m_model->rule(pick.row);
+    } else if (pick.form == DetailAddPick::Form::storedRule) {
+        // The list shows search results without it. Unread (told), no form
+        // opens: a new rule of the action would be a second one.
+        const auto read = m_hub->storeCommands().rule(Generator::customRuleID(action, profileID));
+        if (!read) {
+            m_hub->storeCommands().tellReadFailure();
             return;
         }
+        rule = *read;
+    }
+    if (rule) {
+        showAddView(rule, RuleFormMode::editRule, 0);
+        return;
     }
     m_tableView->clearSelection();
     showAddView(nullptr, RuleFormMode::newRule, rawValue(action));

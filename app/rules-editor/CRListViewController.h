@@ -5,13 +5,16 @@
 #include "app/controls/MainViewController.h"
 #include "app/rules-editor/CRAddViewControllerDelegate.h"
 #include "app/rules-editor/CRDetailViewControllerDelegate.h"
+#include "app/rules-editor/CRListViewControllerDelegate.h"
 #include "app/rules-editor/ListSelection.h"
 #include "app/rules-editor/RuleFormMode.h"
 #include "app/rules-editor/RuleListLoader.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
+#include "app/rules-editor/core/ListCommandRows.h"
 #include "app/rules-editor/core/ListMenuValidation.h"
 #include "app/rules-editor/core/PasteMerge.h"
+#include "app/rules-editor/core/RuleStatusChange.h"
 #include "app/shell/EditTarget.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
@@ -31,7 +34,6 @@
 
 namespace qm {
 
-class CRSplitViewController;
 class EditorHub;
 class SharingServicePicker;
 struct SWCloudSync;
@@ -55,8 +57,8 @@ platform::DispatchQueue& workQueue(const ListOptions& options);
 // The left column of the custom-rule page: the selected profile's rules,
 // newest first, a search field above them, and a message in place of the
 // rows when there are none or a search finds nothing. Selecting a row shows
-// its rule in the detail pane through the split controller; opening the form
-// locks the list until the form closes.
+// its rule in the detail pane through the delegate (the page); opening the
+// form locks the list until the form closes.
 //
 // Rows are read on a global queue and swapped in on the main thread just
 // before the table resets; only the newest load or search is shown.
@@ -64,9 +66,12 @@ platform::DispatchQueue& workQueue(const ListOptions& options);
 //
 // The commands (CRListCommands.cpp) come from the context menu, the Edit
 // menu (the list is an EditTarget), the Delete keys, a double click and the
-// detail pane. Those that change rules save them and have the hub recompile
-// the profile's custom rules; on the active profile they refuse while the
-// browser reports the content blocker disabled ("blockerAlert").
+// detail pane; which rows they act on, which rules change and what is
+// selected after are decided in core/ (ListCommandRows, RuleStatusChange,
+// RuleDuplicate, ListMenuValidation, PasteMerge). Those that change rules
+// save them and have the hub recompile the profile's custom rules; on the
+// active profile they refuse while the browser reports the content blocker
+// disabled ("blockerAlert").
 class CRListViewController final : public MainViewController,
                                    public CRDetailViewControllerDelegate,
                                    public CRAddViewControllerDelegate,
@@ -86,24 +91,29 @@ public:
                          QWidget* parent = nullptr);
     ~CRListViewController() override;
 
-    // The split controller that shows the pane and the form; set before
-    // viewDidLoad().
-    void setSplitViewController(CRSplitViewController* split) { m_split = split; }
+    // What shows the pane and the form; set before viewDidLoad().
+    void setDelegate(CRListViewControllerDelegate* delegate) { m_delegate = delegate; }
 
     // Colours, observers and the first load of the selected profile's rules.
     void viewDidLoad() override;
     void setupColors() override;
+    QSize sizeHint() const override;
 
-    // Selects the remembered rule (restore) or the first one.
-    void restoreSelection(bool scroll, bool restore);
-    // Selects one row alone: -1 stands for the clicked row, else the selected
-    // row, else row 0. With scroll the row goes to the top.
-    void selectTableIndex(int row, bool scroll);
-    // Scrolls so that the row stands at the top.
-    void scrollTable(int row);
     void showDetailView(const CustomRulePtr& rule, bool animated);
     // Opens the form for a new rule of the action, or for the rule.
     void showAddView(const CustomRulePtr& rule, RuleFormMode mode, std::int64_t action);
+    // The busy state: table and search field disabled, the hub told; with
+    // show the sidebar too ("crBeginProgress"). Leaving it always posts
+    // "crEndProgress".
+    void beginProgress(bool show);
+    void endProgress();
+    // The search field's action (Return, or its clear button).
+    void searchFieldAction();
+    // Reloads the whole list for the selected profile, the newest rule
+    // selected.
+    void profileChanged();
+    void willEnterFullScreen();
+    void willExitFullScreen();
 
     // The rule of the clicked row, else of the selected row; null for none.
     CustomRulePtr customRuleForClickedRow() const;
@@ -111,40 +121,10 @@ public:
     CustomRulePtr customRuleForSelectedRow() const;
     // The rules of the selected rows, in row order.
     std::vector<CustomRulePtr> customRulesForSelectedRows() const;
-
-    // The busy state: table and search field disabled, the hub told; with
-    // show the sidebar too ("crBeginProgress"). Leaving it always posts
-    // "crEndProgress".
-    void beginProgress(bool show);
-    void endProgress();
-
-    void loadEmptyView();
-    void unLoadEmptyView();
-    void loadNoResultsView();
-    void unLoadResultsView();
-
-    // The search field's action (Return, or its clear button).
-    void searchFieldAction();
-    // Reloads the whole list for the selected profile, the newest rule
-    // selected.
-    void profileChanged();
-    void syncChanges(const SWCloudSync& changes);
-    void extensionUpdate(const std::optional<std::string>& command, bool select);
-    void willEnterFullScreen();
-    void willExitFullScreen();
-
-    // The detail pane's requests.
-    void addCustomRuleDetailAction(BlockerAction action) override;
-    void editCustomRuleDetailAction() override;
-    // Shares the selected rules as a file through the share menu under the
-    // sender; the file is removed however sharing ends.
-    void shareCustomRuleDetailAction(QWidget* sender) override;
-    bool rulesUnread() const override { return m_rulesUnread; }
+    const std::vector<CustomRulePtr>& customRules() const;
 
     // Commands.
 
-    // The list as the menu items see it, now.
-    ListMenuState menuState() const;
     // Enables and retitles the context menu's items (when it opens).
     void validateListMenu();
     // The context menu's item of the command.
@@ -153,50 +133,28 @@ public:
     void performCommand(ListCommand command);
     bool validateEditCommand(EditCommand command) const override;
     void performEditCommand(EditCommand command) override;
-
-    // A double click on a row with one row selected edits it.
-    void doubleTapAction();
-    // Opens the form on a copy of the clicked (else selected) rule.
-    void editCustomRule();
-    // A copy of the clicked (else selected) rule at the top, under a new
-    // identifier and "%@ Duplicate"; nothing is recompiled.
-    void duplicateCustomRule();
-    // Deletes the clicked row, else the selected row.
-    void removeCustomRuleMenuAction();
-    // Deletes the selected row (the Edit menu, the Delete keys).
-    void deleteSelectedRule();
     // One selected row: that row, at once. Several: the selected rows, after
     // the user confirmed.
     void deleteCustomRule(int row);
-    // Enables or disables the clicked rule (one selected row) or the
-    // selected rules.
-    void statusAction(ListCommand command);
-    // The selected rules onto the clipboard (at most 999).
-    void copy();
-    // The clipboard's rules into the profile: new rules on top, website
-    // rules folded into the profile's rule of their action. Merging and
-    // writing run on the work queue; the list stays busy until the rows
-    // show the result.
-    void paste();
-    // Writes the selected rules to a file the user chooses.
-    void exportCustomRules();
-    // Removes the shared file, if there is one.
-    static void removeSharedCustomRules();
+    // Deletes the selected row (the Edit menu, the Delete keys).
+    void deleteSelectedRule();
+
+    // The detail pane's requests.
+    void addCustomRuleDetailAction(BlockerAction action) override;
+    void editCustomRuleDetailAction() override;
+    // Shares the selected rules as a file through the share menu under the
+    // sender; the file is removed however sharing ends.
+    void shareCustomRuleDetailAction(QWidget* sender) override;
+
     // "Custom Rules.quillmere" in the application's folder; empty without one.
     static std::filesystem::path sharedCustomRulesPath();
     SharingServicePicker* sharePicker() const;
-    // The form's answers.
-    void customRuleAdded(const CustomRulePtr& rule) override;
-    void customRuleUpdated(const CustomRulePtr& rule) override;
-    void customRuleCancelled() override;
 
     int selectedIndex() const { return m_selectedIndex; }
     bool detailHidden() const { return m_detailHidden; }
     bool isActive() const { return m_active; }
-    const std::vector<CustomRulePtr>& customRules() const;
     // The list column's width (220, or 300 in full screen).
     int widthConstraint() const { return m_widthConstraint; }
-    QSize sizeHint() const override;
 
     RuleListView* tableView() const { return m_tableView; }
     RuleListModel* model() const { return m_model; }
@@ -209,12 +167,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // How a finished load selects.
-    enum class LoadEnd { restoreFirstDisplay, restoreRemembered, restoreNewest, extensionUpdate };
+    // The pane and the form reach these through their interfaces.
+    bool rulesUnread() const override { return m_rulesUnread; }
+    // The form's answers.
+    void customRuleAdded(const CustomRulePtr& rule) override;
+    void customRuleUpdated(const CustomRulePtr& rule) override;
+    void customRuleCancelled() override;
 
     void buildView();
     void setupAccessibility();
     void addObservers();
+    void setWidthConstraint(int width);
 
     std::string selectedProfileID() const;
     // Starts a load of the selected profile's rules; `loaded` runs after the
@@ -230,6 +193,19 @@ private:
     // The rows changed behind the open form: it stays with its text, and its
     // answer selects; a form the rows no longer fit is cancelled.
     void finishReloadBehindForm();
+    // Selects the remembered rule (restore) or the first one.
+    void restoreSelection(bool scroll, bool restore);
+    // Selects one row alone: -1 stands for the clicked row, else the selected
+    // row, else row 0. With scroll the row goes to the top.
+    void selectTableIndex(int row, bool scroll);
+    // Scrolls so that the row stands at the top.
+    void scrollTable(int row);
+    void loadEmptyView();
+    void unLoadEmptyView();
+    void loadNoResultsView();
+    void unLoadResultsView();
+    void syncChanges(const SWCloudSync& changes);
+    void extensionUpdate(const std::optional<std::string>& command, bool select);
     void showSearchResults(std::vector<CustomRulePtr> rules);
     void tableViewSelectionDidChange();
     void searchFieldEnded();
@@ -239,7 +215,6 @@ private:
     void clearSearchField();
     void startProgress();
     void finishProgress();
-    void setWidthConstraint(int width);
     // While the form is open both stay disabled, whatever else ends.
     void setSearchFieldEnabled(bool enabled);
     void setTableEnabled(bool enabled);
@@ -247,19 +222,46 @@ private:
     // usable and focused again.
     void formClosed();
 
+    // The table's rows as the commands see them.
+    ListRows listRows() const;
+    // The list as the menu items see it, now.
+    ListMenuState menuState() const;
     void buildListMenu();
+    // A double click on a row with one row selected edits it.
+    void doubleTapAction();
+    // Opens the form on a copy of the clicked (else selected) rule.
+    void editCustomRule();
+    // A copy of the clicked (else selected) rule at the top, under a new
+    // identifier and "%@ Duplicate"; nothing is recompiled.
+    void duplicateCustomRule();
+    // Deletes the clicked row, else the selected row.
+    void removeCustomRuleMenuAction();
+    // Enables or disables the clicked rule (one selected row) or the
+    // selected rules.
+    void statusAction(ListCommand command);
+    // The selected rules onto the clipboard (at most 999).
+    void copy();
+    // The clipboard's rules into the profile: new rules on top, website
+    // rules folded into the profile's rule of their action. Merging and
+    // writing run on the work queue; the list stays busy until the rows
+    // show the result.
+    void paste();
+    // Writes the selected rules to a file the user chooses.
+    void exportCustomRules();
+    // Removes the shared file, if there is one.
+    static void removeSharedCustomRules();
     // A changing command on the active profile while the browser reports the
     // content blocker disabled posts "blockerAlert" and goes no further.
     bool blockerAllowsChanges();
     void recompile(ReloadOperation operation, const std::vector<CustomRulePtr>& rules);
     void deleteOneRule(int row);
     void deleteSelectedRules();
-    // After a single delete: the row now at `row` (or the last), or the
-    // search again, or the empty state.
-    void selectAfterDelete(int row);
-    void showListAfterDelete();
-    void changeOneStatus(int row);
-    void changeSelectedStatus(bool active);
+    // What the list shows once rules were deleted from `firstRow` on.
+    void showAfterDelete(int firstRow);
+    // Saves and recompiles the change. The row's image fades to its new
+    // state; several rules change while the list is busy.
+    void changeOneStatus(const RuleStatusChange& change, int row);
+    void changeSelectedStatus(const RuleStatusChange& change, const ListRows& rows);
     // `turnedOff`: the added rules the browser cannot use, stored off and
     // named in an alert.
     void finishPaste(const BlockerProfilePtr& profile, const PastePlan& plan,
@@ -271,8 +273,8 @@ private:
 
     std::shared_ptr<EditorHub> m_hub;
     const ListOptions m_options;
-    // The split holds the list, so it outlives it.
-    CRSplitViewController* m_split = nullptr;
+    // The page holds the list, so its delegate outlives it.
+    CRListViewControllerDelegate* m_delegate = nullptr;
 
     int m_selectedIndex = -1;
     bool m_detailHidden = false;

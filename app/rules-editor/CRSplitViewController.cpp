@@ -23,7 +23,7 @@ CRSplitViewController::CRSplitViewController(std::shared_ptr<EditorHub> hub,
 
     m_containerViewController = new CRContainerViewController(*hub);
     m_listViewController = new CRListViewController(std::move(hub), options);
-    m_listViewController->setSplitViewController(this);
+    m_listViewController->setDelegate(this);
     split->addWidget(m_listViewController);
     split->addWidget(m_containerViewController);
     split->setStretchFactor(0, 0);

@@ -3,6 +3,7 @@
 #include "app/controls/CustomSplitView.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRListViewController.h"
+#include "app/rules-editor/CRListViewControllerDelegate.h"
 #include "model/CustomRule.h"
 
 #include <QPointer>
@@ -16,9 +17,9 @@ class EditorHub;
 
 // The split view of the custom-rule page: the rule list, then the container
 // of the detail pane and the form. It hands the list's requests to the
-// container, with the list as the pane's and the form's delegate. Main
-// thread only.
-class CRSplitViewController final : public QWidget {
+// container, with the list as the pane's and the form's delegate; it is the
+// list's delegate. Main thread only.
+class CRSplitViewController final : public QWidget, public CRListViewControllerDelegate {
     Q_OBJECT
 
 public:
@@ -26,10 +27,11 @@ public:
                           QWidget* parent = nullptr);
     ~CRSplitViewController() override;
 
-    void showDetailCustomViewItem(const CustomRulePtr& rule, std::int64_t rows, bool animated);
-    void showAddCustomViewItem(const CustomRulePtr& rule, RuleFormMode mode, std::int64_t action);
-    // Cancels the open form as its Cancel button does; the list hears it.
-    void cancelAddCustomViewItem();
+    void showDetailCustomViewItem(const CustomRulePtr& rule, std::int64_t rows,
+                                  bool animated) override;
+    void showAddCustomViewItem(const CustomRulePtr& rule, RuleFormMode mode,
+                               std::int64_t action) override;
+    void cancelAddCustomViewItem() override;
 
     CustomCRSplitView* splitView() const { return m_splitView; }
     CRListViewController* listViewController() const { return m_listViewController; }

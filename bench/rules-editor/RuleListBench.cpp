@@ -271,7 +271,7 @@ void BM_SwitchAllRules(benchmark::State& state)
         shown.selectAll();
         state.ResumeTiming();
         const auto command = enable ? qm::ListCommand::enable : qm::ListCommand::disable;
-        if (!shown.command([&] { shown.list().statusAction(command); }, kRuleCount)) {
+        if (!shown.command([&] { shown.list().performCommand(command); }, kRuleCount)) {
             state.SkipWithError("the rules were not switched");
             break;
         }

@@ -23,10 +23,6 @@
 namespace qm {
 namespace {
 
-constexpr const char* kStatusOnImage = "ext_status_on";
-constexpr const char* kStatusOffImage = "ext_status_off";
-constexpr const char* kSelectedSuffix = "_selected";
-
 // The text with "%@" replaced by the value.
 QString formatted(const char* englishFormat, const std::string& value)
 {
@@ -34,14 +30,11 @@ QString formatted(const char* englishFormat, const std::string& value)
     return text.replace(QStringLiteral("%@"), QString::fromStdString(value));
 }
 
-// A row that turns something on or off: the title of what it does next,
-// the image of the state it is in.
-void showOnOffRow(ExtensionButton& button, bool on, const char* offTitle, const char* onTitle)
+void showOnOffRow(ExtensionButton& button, const OnOffRow& row)
 {
-    button.setTitle(localized(on ? offTitle : onTitle));
-    const QString image = QString::fromLatin1(on ? kStatusOnImage : kStatusOffImage);
-    button.setImage(image);
-    button.setImageSelected(image + QString::fromLatin1(kSelectedSuffix));
+    button.setTitle(localized(row.title.c_str()));
+    button.setImage(QString::fromStdString(row.image));
+    button.setImageSelected(QString::fromStdString(row.imageSelected));
 }
 
 struct SharedInstance {
@@ -129,8 +122,7 @@ bool SafariExtensionViewController::onMainThread(const char* operation) const
 
 void SafariExtensionViewController::readProfiles()
 {
-    const auto& sharedData = m_companionController->sharedData();
-    m_profiles = sharedData ? sharedProfiles(*sharedData) : SharedProfiles{};
+    m_model.readProfiles(m_companionController->sharedData());
 }
 
 void SafariExtensionViewController::popoverWillShowInWindow(std::int64_t visualStatus)
@@ -138,7 +130,7 @@ void SafariExtensionViewController::popoverWillShowInWindow(std::int64_t visualS
     if (!onMainThread("opening")) {
         return;
     }
-    m_popoverVisible = true;
+    const std::int64_t panel = m_model.open(visualStatus);
     auto& companion = *m_companionController;
     companion.setSharedData(companion.sharedDatabase().getSharedData());
     companion.connectProfileDatabase();
@@ -147,7 +139,7 @@ void SafariExtensionViewController::popoverWillShowInWindow(std::int64_t visualS
         companion.setupStatus();
     }
     readProfiles();
-    showExtensionView(panelForOpening(visualStatus, m_reloading), false);
+    showExtensionView(panel, false);
     getActivePageURL([this](const platform::SFSafariPage&, const std::optional<std::string>& url) {
         updateWebsiteRows(url);
     });
@@ -156,7 +148,7 @@ void SafariExtensionViewController::popoverWillShowInWindow(std::int64_t visualS
 void SafariExtensionViewController::popoverWillCloseInWindow()
 {
     if (onMainThread("closing")) {
-        m_popoverVisible = false;
+        m_model.close();
     }
 }
 
@@ -172,7 +164,7 @@ std::int64_t SafariExtensionViewController::visiblePanel() const
 
 void SafariExtensionViewController::showExtensionView(std::int64_t panel, bool /*animated*/)
 {
-    if (!onMainThread("panel switch") || !m_popoverVisible || !isPopoverPanel(panel)) {
+    if (!onMainThread("panel switch") || !m_model.showsPanel(panel)) {
         return;
     }
     switch (panel) {
@@ -233,10 +225,7 @@ void SafariExtensionViewController::changeToolbarImage(std::int64_t state)
     if (!onMainThread("toolbar image")) {
         return;
     }
-    const auto change = toolbarImageChange(state);
-    if (change.reloading) {
-        m_reloading = *change.reloading;
-    }
+    const auto change = m_model.changeToolbarImage(state);
     const std::weak_ptr<int> alive = m_alive;
     platform::SFSafariApplication::getActiveWindowWithCompletionHandler(
         [this, alive, change](std::optional<platform::SFSafariWindow> window) {
@@ -284,9 +273,7 @@ void SafariExtensionViewController::updateWebsiteRows(const std::optional<std::s
         return;
     }
     auto& o = m_outlets;
-    const auto rows = websiteRowsForURL(url);
-    m_website = rows.website;
-    m_asciiHost = rows.asciiHost;
+    const auto rows = m_model.takePage(url);
     if (!rows.forPage) {
         o.blockButton->setTitle(localized("Block Website"));
         o.secureButton->setTitle(localized("Secure Website"));
@@ -297,9 +284,9 @@ void SafariExtensionViewController::updateWebsiteRows(const std::optional<std::s
         }
         return;
     }
-    o.blockButton->setTitle(formatted("Block %@", m_website));
-    o.secureButton->setTitle(formatted("Secure %@", m_website));
-    o.whitelistButton->setTitle(formatted("Allow %@", m_website));
+    o.blockButton->setTitle(formatted("Block %@", rows.website));
+    o.secureButton->setTitle(formatted("Secure %@", rows.website));
+    o.whitelistButton->setTitle(formatted("Allow %@", rows.website));
     o.visualBlockButton->setEnabled(true);
     auto& companion = *m_companionController;
     const struct {
@@ -319,8 +306,7 @@ void SafariExtensionViewController::updateStatus()
         return;
     }
     const auto& sharedData = m_companionController->sharedData();
-    showOnOffRow(*m_outlets.statusButton, sharedData && sharedData->status() == 1,
-                 "Turn Off Content Blocking", "Turn On Content Blocking");
+    showOnOffRow(*m_outlets.statusButton, statusRow(sharedData && sharedData->status() == 1));
 }
 
 void SafariExtensionViewController::updateCounterStatus()
@@ -328,8 +314,7 @@ void SafariExtensionViewController::updateCounterStatus()
     if (!onMainThread("badge row")) {
         return;
     }
-    showOnOffRow(*m_outlets.counterButton, m_extensionState.blockingCounter(),
-                 "Turn Off Blocking Badge", "Turn On Blocking Badge");
+    showOnOffRow(*m_outlets.counterButton, counterRow(m_extensionState.blockingCounter()));
 }
 
 void SafariExtensionViewController::setupProfileButton()
@@ -337,14 +322,8 @@ void SafariExtensionViewController::setupProfileButton()
     if (!onMainThread("profile row")) {
         return;
     }
-    if (const auto& sharedData = m_companionController->sharedData()) {
-        m_activeProfileID = sharedData->activeProfileID();
-    }
-    if (auto name = m_profiles.nameOf(m_activeProfileID)) {
-        m_activeProfileName = std::move(*name);
-    }
-    m_activeProfileName = displayProfileName(m_activeProfileName);
-    m_outlets.profileButton->setTitle(QString::fromStdString(m_activeProfileName));
+    const auto& name = m_model.setupProfileButton(m_companionController->sharedData());
+    m_outlets.profileButton->setTitle(QString::fromStdString(name));
 }
 
 void SafariExtensionViewController::updateVisual() {}

@@ -2,7 +2,7 @@
 
 #include "compiler/SWCompanionController.h"
 #include "extensions/toolbar/ActionEndings.h"
-#include "extensions/toolbar/ProfileNames.h"
+#include "extensions/toolbar/PopoverModel.h"
 #include "extensions/toolbar/URLOpener.h"
 #include "extensions/toolbar/state/BlockingStatController.h"
 #include "extensions/toolbar/state/ExtensionState.h"
@@ -95,15 +95,6 @@ struct PopoverOutlets {
     std::pair<QLabel*, QLabel*> question(std::int64_t number) const;
 };
 
-// Where the main panel's rows and separators sit: the side margins of the
-// rows and the insets of the separator lines, from the panel's edges.
-struct PopoverLayout {
-    double mainStackViewLeading = 0;
-    double mainStackViewTrailing = 0;
-    double separatorLeading = 0;
-    double separatorTrailing = 0;
-};
-
 // The toolbar popover's controller: its six panels, which of them shows, the
 // toolbar image, and the state the extension keeps for the process (the
 // companion with the shared status, the settings and the blocked-resource
@@ -119,9 +110,6 @@ public:
     // main thread, as its views must. Main thread.
     static std::shared_ptr<SafariExtensionViewController> make();
 
-    // Main thread. The view, sized for the emulated system, and the popover
-    // window that presents it for the browser.
-    SafariExtensionViewController();
     ~SafariExtensionViewController() override;
     SafariExtensionViewController(const SafariExtensionViewController&) = delete;
     SafariExtensionViewController& operator=(const SafariExtensionViewController&) = delete;
@@ -130,7 +118,6 @@ public:
     QWidget* view() const;
     ExtensionPopover& popover() const { return *m_popover; }
     const PopoverOutlets& outlets() const { return m_outlets; }
-    static PopoverLayout layoutForSystem();
 
     // The popover opens (visual status 0) or the page reports its visual
     // selection (1): the shared status and the active profile's store read
@@ -149,17 +136,6 @@ public:
     void updateMenu();
     // The rows for the page at the URL (none: no page).
     void updateWebsiteRows(const std::optional<std::string>& url);
-    void updateStatus();
-    void updateCounterStatus();
-    void setupProfileButton();
-    void updateVisual();
-    void setupViews();
-    void setupLabels();
-    // Names the shown panel by its question and gives its first control the
-    // focus, so that the keyboard and a screen reader go with the panel.
-    void focusPanel(std::int64_t panel);
-    void setupButtons();
-    void setupSeperators();
 
     // The actions of the popover's controls, each wired to the control of
     // its stem's objectName (statusButton: changeStatusAction, ...); no
@@ -200,27 +176,10 @@ public:
     static void withActivePage(std::function<void(const platform::SFSafariPage&)> onPage,
                                std::function<void()> onNone = {});
 
-    // The active page of the active tab of the active window, with its URL
-    // for getActivePageURL; the completion runs on the main queue, and not
-    // at all when the browser has no such window, tab or page.
-    void getActivePage(std::function<void(const platform::SFSafariPage&)> completion) const;
-    void getActivePageURL(
-        std::function<void(const platform::SFSafariPage&, const std::optional<std::string>& url)>
-            completion) const;
-
-    bool reloading() const { return m_reloading; }
-    bool popoverVisible() const { return m_popoverVisible; }
-    std::int64_t extensionStatus() const { return m_extensionStatus; }
-    void setExtensionStatus(std::int64_t status) { m_extensionStatus = status; }
-    std::int64_t websiteAction() const { return m_websiteAction; }
-    void setWebsiteAction(std::int64_t action) { m_websiteAction = action; }
-    std::int64_t visualAction() const { return m_visualAction; }
-    void setVisualAction(std::int64_t action) { m_visualAction = action; }
-    // The active page's host in Unicode; empty without one.
-    const std::string& website() const { return m_website; }
-    const std::string& activeProfileID() const { return m_activeProfileID; }
-    const std::string& activeProfileName() const { return m_activeProfileName; }
-    const SharedProfiles& profiles() const { return m_profiles; }
+    // The popover's fields: reloading, the website and profile rows, the
+    // actions awaiting the user. Main thread.
+    const PopoverModel& model() const { return m_model; }
+    bool popoverVisible() const { return m_model.popoverVisible(); }
     // The panel shown now (1 to 6).
     std::int64_t visiblePanel() const;
 
@@ -229,17 +188,40 @@ public:
     BlockingStatController& blockingStatController() const { return *m_blockingStatController; }
 
 private:
+    // Main thread. The view, sized for the emulated system, and the popover
+    // window that presents it for the browser.
+    SafariExtensionViewController();
+
     void buildView();
+    void setupViews();
+    void setupLabels();
+    void setupSeperators();
+    void setupButtons();
+    void applyColors();
     void wireActions();
+    void updateStatus();
+    void updateCounterStatus();
+    void setupProfileButton();
+    void updateVisual();
+    // Names the shown panel by its question and gives its first control the
+    // focus, so that the keyboard and a screen reader go with the panel.
+    void focusPanel(std::int64_t panel);
     // The confirmation of website action 2, 3 or 4.
     void askWebsite(std::int64_t websiteAction);
     void startVisualSelection(std::int64_t visualAction);
     void sendToActivePage(const std::string& messageName) const;
+    // The active page of the active tab of the active window, with its URL
+    // for getActivePageURL; the completion runs on the main queue while this
+    // lives, and not at all when the browser has no such window, tab or page.
+    void getActivePage(std::function<void(const platform::SFSafariPage&)> completion) const;
+    void getActivePageURL(
+        std::function<void(const platform::SFSafariPage&, const std::optional<std::string>& url)>
+            completion) const;
     // The reload of the active profile's rules with the companion's store;
     // the completion runs on the main queue while this lives.
     void reloadActiveRules(const std::string& profileID,
                            std::function<void(std::optional<platform::Error>)> completion);
-    void applyColors();
+    // The profiles of the companion's shared status.
     void readProfiles();
     // Logs a fault and answers false off the main thread.
     bool onMainThread(const char* operation) const;
@@ -247,18 +229,7 @@ private:
     ExtensionState& m_extensionState;
     std::unique_ptr<SWCompanionController> m_companionController;
     std::unique_ptr<BlockingStatController> m_blockingStatController;
-
-    bool m_reloading = false;
-    bool m_popoverVisible = false;
-    std::int64_t m_extensionStatus = 1;
-    std::int64_t m_websiteAction = 1;
-    std::int64_t m_visualAction = 1;
-    std::string m_website;
-    std::string m_asciiHost;     // the active page's host as rules hold it
-    std::string m_confirmedHost; // m_asciiHost when the website question was asked
-    std::string m_activeProfileID;
-    std::string m_activeProfileName;
-    SharedProfiles m_profiles;
+    PopoverModel m_model;
     std::shared_ptr<platform::URLOpener> m_urlOpener = workspaceURLOpener();
 
     std::unique_ptr<ExtensionPopover> m_popover; // owns the view and the outlets' widgets

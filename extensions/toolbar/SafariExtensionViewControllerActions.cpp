@@ -25,47 +25,24 @@ constexpr std::int64_t kReloadServicesVersion = 2;
 // How long the page waits for the browser to apply the reloaded rules.
 constexpr double kPageReloadDelay = 4;
 
-namespace WebsiteAction {
-inline constexpr std::int64_t none = 1;
-inline constexpr std::int64_t block = 2;
-inline constexpr std::int64_t secure = 3;
-inline constexpr std::int64_t allow = 4;
-} // namespace WebsiteAction
-
-namespace VisualAction {
-inline constexpr std::int64_t none = 1;
-inline constexpr std::int64_t block = 2;
-inline constexpr std::int64_t hide = 3;
-} // namespace VisualAction
-
-constexpr std::int64_t kVisualSelectionStarted = 2;
-
-struct WebsiteQuestion {
-    std::int64_t websiteAction;
-    const char* questionFormat;
-    const char* title;
-    const char* doneTitle;
-    void (SWCompanionController::*createRule)(std::string_view, SWCompanionController::Completion);
-    ReloadedAction reloaded;
-};
-
-const WebsiteQuestion kWebsiteQuestions[] = {
-    {WebsiteAction::block, "Are you sure you want to block %@", "Block Website", "Block",
-     &SWCompanionController::createBlockWebsiteCustomRule, ReloadedAction::blockWebsite},
-    {WebsiteAction::secure, "Are you sure you want to secure %@", "Secure Website", "Secure",
-     &SWCompanionController::createSecureWebsiteCustomRule, ReloadedAction::secureWebsite},
-    {WebsiteAction::allow, "Are you sure you want to allow %@", "Allow Website", "Allow",
-     &SWCompanionController::createAllowWebsiteCustomRule, ReloadedAction::allowWebsite},
-};
-
-const WebsiteQuestion* websiteQuestion(std::int64_t websiteAction)
+// The companion's operation that makes a website rule of the action.
+void createWebsiteRule(SWCompanionController& companion, BlockerAction action, std::string_view url,
+                       SWCompanionController::Completion completion)
 {
-    for (const auto& question : kWebsiteQuestions) {
-        if (question.websiteAction == websiteAction) {
-            return &question;
-        }
+    switch (action) {
+    case BlockerAction::blockWebsites:
+        companion.createBlockWebsiteCustomRule(url, std::move(completion));
+        break;
+    case BlockerAction::secureWebsites:
+        companion.createSecureWebsiteCustomRule(url, std::move(completion));
+        break;
+    case BlockerAction::allowWebsites:
+        companion.createAllowWebsiteCustomRule(url, std::move(completion));
+        break;
+    default:
+        platform::generalLog().fault("A website question names no website rule.");
+        break;
     }
-    return nullptr;
 }
 
 } // namespace
@@ -138,8 +115,7 @@ void SafariExtensionViewController::changeStatusAction()
         updateStatus();
         reloadActiveRules(companion.sharedData()->activeProfileID(),
                           [this, on](std::optional<platform::Error> error) {
-                              changeToolbarImage(on ? ToolbarImageState::blockingOn
-                                                    : ToolbarImageState::blockingOff);
+                              changeToolbarImage(blockingImageState(on));
                               m_blockingStatController->removeAllURLs();
                               if (m_extensionState.blockingCounter()) {
                                   platform::SFSafariApplication::setToolbarItemsNeedUpdate();
@@ -156,10 +132,9 @@ void SafariExtensionViewController::changeCounterAction()
         return;
     }
     if (!ExtensionState::isSafariVersionAvailable(ExtensionState::kBadgeServicesVersion)) {
-        m_outlets.errorTitleLabel->setText(localized("Requires Safari 13"));
-        m_outlets.errorMessageLabel->setText(
-            localized("This feature is only available in Safari 13 or above."));
-        m_outlets.errorDoneButton->setText(localized("OK"));
+        m_outlets.errorTitleLabel->setText(localized(kBadgeUnavailable.title));
+        m_outlets.errorMessageLabel->setText(localized(kBadgeUnavailable.message));
+        m_outlets.errorDoneButton->setText(localized(kBadgeUnavailable.button));
         showExtensionView(PopoverPanel::error, false);
         return;
     }
@@ -182,11 +157,11 @@ void SafariExtensionViewController::startVisualSelection(std::int64_t visualActi
     if (!onMainThread("visual selection")) {
         return;
     }
-    m_visualAction = visualAction;
+    m_model.startVisualSelection(visualAction);
     const std::weak_ptr<int> alive = m_alive;
     getActivePage([this, alive](const platform::SFSafariPage& page) {
-        page.dispatchMessageToScriptWithName("BlockVisually", {});
-        m_extensionStatus = kVisualSelectionStarted;
+        page.dispatchMessageToScriptWithName(kBlockVisuallyMessage, {});
+        m_model.visualSelectionStarted();
         // The panel follows once the page answered.
         page.getPropertiesWithCompletionHandler(
             [this, alive](std::optional<platform::SFSafariPageProperties>) {
@@ -214,8 +189,8 @@ void SafariExtensionViewController::visualCancelAction()
     if (!onMainThread("visual cancel")) {
         return;
     }
-    m_visualAction = VisualAction::none;
-    sendToActivePage("VisualCancel");
+    m_model.endVisualSelection();
+    sendToActivePage(kVisualCancelMessage);
     showExtensionView(PopoverPanel::main, true);
 }
 
@@ -224,9 +199,9 @@ void SafariExtensionViewController::visualDoneAction()
     if (!onMainThread("visual done")) {
         return;
     }
-    m_visualAction = VisualAction::none;
+    m_model.endVisualSelection();
     // The page answers with the picks; the handler turns them into rules.
-    sendToActivePage("VisualDone");
+    sendToActivePage(kVisualDoneMessage);
 }
 
 void SafariExtensionViewController::changeActiveProfile()
@@ -237,15 +212,12 @@ void SafariExtensionViewController::changeActiveProfile()
     showExtensionView(PopoverPanel::profile, true);
     auto* popup = m_outlets.profilePopupButton;
     popup->clear();
-    int selected = 0;
-    for (std::size_t index = 0; index < m_profiles.pairedCount(); ++index) {
-        const auto title = profileMenuTitle(displayProfileName(m_profiles.names[index]));
-        popup->addItem(QString::fromStdString(title), QVariant::fromValue(qlonglong(index)));
-        if (m_profiles.identifiers[index] == m_activeProfileID) {
-            selected = static_cast<int>(index);
-        }
+    const auto menu = m_model.profileMenu();
+    for (std::size_t index = 0; index < menu.titles.size(); ++index) {
+        popup->addItem(QString::fromStdString(menu.titles[index]),
+                       QVariant::fromValue(qlonglong(index)));
     }
-    popup->setCurrentIndex(popup->count() > 0 ? selected : -1);
+    popup->setCurrentIndex(menu.selected);
 }
 
 void SafariExtensionViewController::profileCancelAction()
@@ -262,14 +234,12 @@ void SafariExtensionViewController::profileDoneAction()
     }
     bool isIndex = false;
     const auto tag = m_outlets.profilePopupButton->currentData().toLongLong(&isIndex);
-    if (!isIndex || tag < 0 || static_cast<std::size_t>(tag) >= m_profiles.pairedCount()) {
-        platform::generalLog().error("The profile popup's choice names no profile.");
+    const auto toActivate =
+        m_model.profileToActivate(isIndex ? std::optional<std::int64_t>(tag) : std::nullopt);
+    if (!toActivate) {
         return;
     }
-    const std::string chosen = m_profiles.identifiers[static_cast<std::size_t>(tag)];
-    if (chosen == m_activeProfileID) {
-        return;
-    }
+    const std::string chosen = *toActivate;
     changeToolbarImage(ToolbarImageState::reloading);
     // The companion belongs to the main thread; its activation is a short
     // store write.
@@ -285,18 +255,18 @@ void SafariExtensionViewController::profileDoneAction()
 
 void SafariExtensionViewController::askWebsite(std::int64_t websiteAction)
 {
-    const WebsiteQuestion* found = websiteQuestion(websiteAction);
-    if (!onMainThread("website question") || !found) {
+    if (!onMainThread("website question")) {
         return;
     }
-    const WebsiteQuestion& question = *found;
-    m_websiteAction = question.websiteAction;
-    m_confirmedHost = m_asciiHost;
-    QString text = localized(question.questionFormat);
-    text.replace(QStringLiteral("%@"), QString::fromStdString(m_website));
-    m_outlets.websiteTitleLabel->setText(localized(question.title));
+    const WebsiteQuestion* question = m_model.askWebsite(websiteAction);
+    if (!question) {
+        return;
+    }
+    QString text = localized(question->questionFormat);
+    text.replace(QStringLiteral("%@"), QString::fromStdString(m_model.website()));
+    m_outlets.websiteTitleLabel->setText(localized(question->title));
     m_outlets.websiteMessageLabel->setText(text + localized("?"));
-    m_outlets.websiteDoneButton->setText(localized(question.doneTitle));
+    m_outlets.websiteDoneButton->setText(localized(question->doneTitle));
     showExtensionView(PopoverPanel::website, true);
 }
 
@@ -320,7 +290,7 @@ void SafariExtensionViewController::websiteCancelAction()
     if (!onMainThread("website cancel")) {
         return;
     }
-    m_websiteAction = WebsiteAction::none;
+    m_model.cancelWebsite();
     showExtensionView(PopoverPanel::main, true);
 }
 
@@ -330,30 +300,29 @@ void SafariExtensionViewController::websiteDoneAction()
         return;
     }
     changeToolbarImage(ToolbarImageState::reloading);
-    const WebsiteQuestion* question = websiteQuestion(m_websiteAction);
-    m_websiteAction = WebsiteAction::none;
-    if (!question) {
+    const auto confirmed = m_model.confirmWebsite();
+    if (!confirmed) {
         return;
     }
-    getActivePageURL([this, question, confirmed = m_confirmedHost](
-                         const platform::SFSafariPage&, const std::optional<std::string>& url) {
-        // The rule is for the host the user confirmed, never another one the
-        // tab moved to since.
-        if (!url || !isSameWebsite(websiteRowsForURL(url).asciiHost, confirmed)) {
+    getActivePageURL([this, confirmed = *confirmed](const platform::SFSafariPage&,
+                                                    const std::optional<std::string>& url) {
+        if (!confirmed.covers(url)) {
             platform::generalLog().info(
                 "The page left the confirmed website; no website rule was made.");
             changeToolbarImage(ToolbarImageState::blockingOn);
             return;
         }
         auto& companion = *m_companionController;
-        (companion.*
-         question->createRule)(*url, [this, &companion, question](std::optional<platform::Error>) {
-            reloadActiveRules(companion.sharedData()->activeProfileID(),
-                              [this, question](std::optional<platform::Error> error) {
-                                  processCompletedAction();
-                                  endAfterReload(question->reloaded, error);
-                              });
-        });
+        const auto reloaded = confirmed.question->reloaded;
+        createWebsiteRule(companion, confirmed.question->ruleAction, *url,
+                          [this, &companion, reloaded](std::optional<platform::Error>) {
+                              reloadActiveRules(
+                                  companion.sharedData()->activeProfileID(),
+                                  [this, reloaded](std::optional<platform::Error> error) {
+                                      processCompletedAction();
+                                      endAfterReload(reloaded, error);
+                                  });
+                          });
     });
 }
 

@@ -292,14 +292,6 @@ std::pair<QLabel*, QLabel*> PopoverOutlets::question(std::int64_t number) const
     }
 }
 
-PopoverLayout SafariExtensionViewController::layoutForSystem()
-{
-    if (fromMacOS11()) {
-        return {5.0, 5.0, 15.0, 15.0};
-    }
-    return {};
-}
-
 void SafariExtensionViewController::buildView()
 {
     auto& o = m_outlets;
@@ -330,7 +322,7 @@ void SafariExtensionViewController::buildView()
 
 void SafariExtensionViewController::setupViews()
 {
-    const auto layout = layoutForSystem();
+    const auto layout = popoverLayout(fromMacOS11());
     m_outlets.mainStackView->layout()->setContentsMargins(
         static_cast<int>(layout.mainStackViewLeading), kMainStackVerticalMargin,
         static_cast<int>(layout.mainStackViewTrailing), kMainStackVerticalMargin);
@@ -339,7 +331,7 @@ void SafariExtensionViewController::setupViews()
 void SafariExtensionViewController::setupSeperators()
 {
     // The lines' insets count from the panel's edges, the rows' margins included.
-    const auto layout = layoutForSystem();
+    const auto layout = popoverLayout(fromMacOS11());
     for (auto* line : {m_outlets.statusLineView, m_outlets.visualLineView,
                        m_outlets.customRulesLineView, m_outlets.profileLineView}) {
         line->parentWidget()->layout()->setContentsMargins(

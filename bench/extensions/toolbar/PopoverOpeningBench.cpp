@@ -75,14 +75,15 @@ void BM_OpenPopoverOnTheMainPanel(benchmark::State& state)
 {
     application();
     const auto controller = qm::SafariExtensionViewController::make();
+    const auto& popover = controller->model();
     for (auto _ : state) {
         controller->popoverWillShowInWindow(0);
         controller->updateWebsiteRows(std::string(kPage));
-        benchmark::DoNotOptimize(controller->activeProfileName());
+        benchmark::DoNotOptimize(popover.activeProfileName());
         state.PauseTiming();
-        if (controller->activeProfileName() != "Profile 100" || controller->website().empty()) {
-            state.SkipWithError(("the main panel was not filled: " +
-                                 controller->activeProfileName() + " / " + controller->website())
+        if (popover.activeProfileName() != "Profile 100" || popover.website().empty()) {
+            state.SkipWithError(("the main panel was not filled: " + popover.activeProfileName() +
+                                 " / " + popover.website())
                                     .c_str());
             break;
         }

@@ -561,7 +561,7 @@ TEST_F(ListCommandsTest, AnEmptyListTakesAPasteOnlyWhileTheFormIsClosed)
     list().addCustomRuleDetailAction(BlockerAction::blockContent);
     settle();
     EXPECT_FALSE(list().validateEditCommand(qm::EditCommand::paste));
-    list().customRuleCancelled();
+    form().cancel();
     settle();
     ASSERT_TRUE(list().validateEditCommand(qm::EditCommand::paste));
     list().performEditCommand(qm::EditCommand::paste);
@@ -584,7 +584,8 @@ TEST_F(ListCommandsTest, TheListsEditOpensTheFormOnACopyThePanesOnTheRowsOwnRule
         int row;
         bool ownRule;
     } cases[] = {
-        {"double click", [&] { clicked(2, [&] { list().doubleTapAction(); }); }, 2, false},
+        {"double click", [&] { clicked(2, [&] { emit list().tableView()->doubleTapped(); }); }, 2,
+         false},
         {"menu item", [&] { clicked(1, [&] { list().performCommand(ListCommand::edit); }); }, 1,
          false},
         {"the pane's Edit", [&] { list().editCustomRuleDetailAction(); }, 0, true},
@@ -600,7 +601,7 @@ TEST_F(ListCommandsTest, TheListsEditOpensTheFormOnACopyThePanesOnTheRowsOwnRule
         EXPECT_EQ(form.customRule()->ruleID(), list().model()->rule(c.row)->ruleID());
         EXPECT_EQ(form.customRule() == list().model()->rule(c.row), c.ownRule);
         EXPECT_EQ(form.mode(), qm::RuleFormMode::editRule);
-        list().customRuleCancelled();
+        form.cancel();
         settle();
     }
 }

@@ -166,14 +166,14 @@ TEST_F(EditorInWindowTest, EnablingAndDeletingSeveralRulesKeepTheCompiledRowsInS
     ASSERT_TRUE(showsRulesWithSelected(3, 0));
     hub().reloadProfileRules(hub().selectedProfile(), qm::ReloadType::customRules,
                              qm::ReloadOperation::add, false, {storedRule("newest")});
-    list().tableView()->withClickedRow(1, [&] { list().statusAction(qm::ListCommand::disable); });
+    list().tableView()->withClickedRow(1, [&] { list().performCommand(qm::ListCommand::disable); });
     ASSERT_TRUE(waitForRuleJobs());
     ASSERT_EQ(compiledRows("newest", BlockerAction::blockContent), 1u);
     ASSERT_EQ(compiledRows("older", BlockerAction::hideContent), 0u);
 
     // "newest" is enabled already: compiling it again would double its rows.
     selectRows({0, 1});
-    list().statusAction(qm::ListCommand::enable);
+    list().performCommand(qm::ListCommand::enable);
     ASSERT_TRUE(waitForRuleJobs());
     EXPECT_EQ(compiledRows("newest", BlockerAction::blockContent), 1u);
     EXPECT_EQ(compiledRows("older", BlockerAction::hideContent), 1u);

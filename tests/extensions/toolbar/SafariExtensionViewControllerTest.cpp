@@ -85,7 +85,7 @@ TEST_F(SafariExtensionViewControllerTest, OpeningShowsTheMainPanelUnderTheButton
     EXPECT_EQ(title(outlets().secureButton), "Secure example.com");
     EXPECT_EQ(title(outlets().whitelistButton), "Allow example.com");
     EXPECT_EQ(title(outlets().appButton), "Open Quillmere");
-    EXPECT_EQ(m_controller->website(), "example.com");
+    EXPECT_EQ(m_controller->model().website(), "example.com");
     for (auto* row : outlets().rowButtons()) {
         EXPECT_TRUE(row->isEnabled()) << row->objectName().toStdString();
         EXPECT_TRUE(row->mouseUp()) << row->objectName().toStdString();
@@ -240,7 +240,7 @@ TEST_F(SafariExtensionViewControllerTest, ToolbarImageStates)
         open();
         m_controller->showExtensionView(PopoverPanel::profile, false);
         m_controller->changeToolbarImage(c.state);
-        EXPECT_EQ(m_controller->reloading(), c.reloading) << c.state << " " << c.takesImage;
+        EXPECT_EQ(m_controller->model().reloading(), c.reloading) << c.state << " " << c.takesImage;
         settle();
         const auto images = qmtest::commandsOf(*m_host, "setImage");
         if (c.image) {
@@ -259,9 +259,9 @@ TEST_F(SafariExtensionViewControllerTest, AnUnknownImageStateKeepsAReloadRunning
     start();
     m_controller->changeToolbarImage(2);
     m_controller->changeToolbarImage(9);
-    EXPECT_TRUE(m_controller->reloading());
+    EXPECT_TRUE(m_controller->model().reloading());
     m_controller->changeToolbarImage(3);
-    EXPECT_FALSE(m_controller->reloading());
+    EXPECT_FALSE(m_controller->model().reloading());
     settle();
 }
 
@@ -304,7 +304,7 @@ TEST_F(SafariExtensionViewControllerTest, WithoutAnActivePageTheRowsStayAsTheyWe
     settle();
     EXPECT_EQ(title(outlets().blockButton), "Block example.com");
     EXPECT_TRUE(outlets().blockButton->isEnabled());
-    EXPECT_EQ(m_controller->website(), "example.com");
+    EXPECT_EQ(m_controller->model().website(), "example.com");
 }
 
 TEST_F(SafariExtensionViewControllerTest, AHostAlreadyListedDisablesOnlyItsOwnRow)
@@ -315,7 +315,7 @@ TEST_F(SafariExtensionViewControllerTest, AHostAlreadyListedDisablesOnlyItsOwnRo
     compileWebsiteRule(qm::BlockerAction::secureWebsites, "bücher.example");
     start(pageAt("https://bücher.example/buch"));
     open();
-    EXPECT_EQ(m_controller->website(), "bücher.example");
+    EXPECT_EQ(m_controller->model().website(), "bücher.example");
     EXPECT_EQ(title(outlets().blockButton), "Block bücher.example");
     EXPECT_EQ(title(outlets().whitelistButton), "Allow bücher.example");
     EXPECT_FALSE(outlets().blockButton->isEnabled());
@@ -355,8 +355,8 @@ TEST_F(SafariExtensionViewControllerTest, TheProfileRowNamesTheActiveProfile)
         storeStatus(1, c.names, c.identifiers, c.active);
         m_controller->showExtensionView(PopoverPanel::main, false);
         EXPECT_EQ(title(outlets().profileButton), c.shown) << c.name;
-        EXPECT_EQ(m_controller->activeProfileName(), c.shown) << c.name;
-        EXPECT_EQ(m_controller->activeProfileID(), c.active) << c.name;
+        EXPECT_EQ(m_controller->model().activeProfileName(), c.shown) << c.name;
+        EXPECT_EQ(m_controller->model().activeProfileID(), c.active) << c.name;
     }
 }
 
@@ -459,7 +459,7 @@ TEST_F(SafariExtensionViewControllerTest, ViewsAreTouchedOnTheMainThreadOnly)
     }).join();
     EXPECT_EQ(faultsOffMainThread(log), 3u);
     EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main);
-    EXPECT_FALSE(m_controller->reloading());
+    EXPECT_FALSE(m_controller->model().reloading());
     EXPECT_EQ(title(outlets().blockButton), "Block example.com");
 
     // Every way in from the browser: the work reaches the views on the main thread.

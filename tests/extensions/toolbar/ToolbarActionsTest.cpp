@@ -422,11 +422,11 @@ TEST_F(ToolbarActionsTest, AWebsiteRuleIsMadeOnlyForTheConfirmedHost)
         open();
         m_controller->blockWebsiteAction();
         EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::website);
-        EXPECT_EQ(m_controller->websiteAction(), 2);
+        EXPECT_EQ(m_controller->model().websiteAction(), 2);
         script.properties[3] = {c.pressed, "Another page", true};
         m_host->setScript(script);
         m_controller->websiteDoneAction();
-        EXPECT_EQ(m_controller->websiteAction(), 1);
+        EXPECT_EQ(m_controller->model().websiteAction(), 1);
         if (c.made) {
             ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1 && images().size() == 2; }));
             EXPECT_EQ(images(), (std::vector<Json>{nullptr, "ToolbarItemIcon"}));
@@ -449,10 +449,10 @@ TEST_F(ToolbarActionsTest, VisualSelectionTalksToThePage)
     open();
     m_controller->visualBlockAction();
     ASSERT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::visual; }));
-    EXPECT_EQ(m_controller->visualAction(), 2);
-    EXPECT_EQ(m_controller->extensionStatus(), 2);
+    EXPECT_EQ(m_controller->model().visualAction(), 2);
+    EXPECT_EQ(m_controller->model().extensionStatus(), 2);
     m_controller->visualDoneAction();
-    EXPECT_EQ(m_controller->visualAction(), 1);
+    EXPECT_EQ(m_controller->model().visualAction(), 1);
     m_controller->visualCancelAction();
     EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main);
     ASSERT_TRUE(qmtest::waitForCommandsOf(*m_host, "dispatchMessage", 4));

@@ -1,12 +1,8 @@
 #include "storage/FileHandler.h"
 
-#include "platform/Bundle.h"
 #include "platform/FileContents.h"
 #include "platform/MimeTypes.h"
 #include "platform/Paths.h"
-#include "storage/BackupExclusion.h"
-#include "storage/FileCompression.h"
-#include "storage/FileItems.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,26 +29,32 @@ std::optional<fs::path> baseFolder(Location location)
     return std::nullopt;
 }
 
-std::error_code lastError()
-{
-    return std::error_code(errno, std::generic_category());
-}
-
 } // namespace
 
 FileHandler::FileHandler(Location location)
-    : m_path(baseFolder(location))
 {
+    setPath(baseFolder(location));
 }
 
 FileHandler::FileHandler(std::string_view name, Location fileLocation)
-    : m_path(getDirectoryPath(name, fileLocation))
 {
+    setPath(getDirectoryPath(name, fileLocation));
 }
 
 FileHandler::FileHandler(std::string_view name, std::string_view groupName)
-    : m_path(getDirectoryPathGroup(name, groupName))
 {
+    setPath(getDirectoryPathGroup(name, groupName));
+}
+
+std::optional<fs::path> FileHandler::path() const
+{
+    return m_hasPath ? std::optional<fs::path>(SWFileHandler::path()) : std::nullopt;
+}
+
+void FileHandler::setPath(std::optional<fs::path> path)
+{
+    m_hasPath = path.has_value();
+    SWFileHandler::setPath(std::move(path).value_or(fs::path()));
 }
 
 fs::path FileHandler::applicationDocumentsDirectory()
@@ -105,54 +107,19 @@ fs::path FileHandler::namedFolder(const fs::path& base, std::string_view name) c
 
 void FileHandler::logError([[maybe_unused]] const std::error_code& error) const {}
 
-std::optional<fs::path> FileHandler::fileURL(std::string_view name) const
+void FileHandler::report([[maybe_unused]] platform::LogLevel level,
+                         [[maybe_unused]] std::string_view text,
+                         const std::error_code& failure) const
 {
-    if (!m_path) {
-        return std::nullopt;
+    if (failure) {
+        logError(failure);
     }
-    // The same plain-name rule as SWFileHandler; empty for no file.
-    SWFileHandler folder;
-    folder.setPath(*m_path);
-    const std::string file = folder.getFilePath(name);
-    return file.empty() ? std::nullopt : std::optional<fs::path>(file);
-}
-
-bool FileHandler::replaced(Replacement outcome) const
-{
-    switch (outcome) {
-    case Replacement::done:
-        return true;
-    case Replacement::obstacleKept:
-        logError(std::make_error_code(std::errc::directory_not_empty));
-        return false;
-    case Replacement::failed:
-        logError(std::make_error_code(std::errc::io_error));
-        return false;
-    }
-    return false;
-}
-
-std::string FileHandler::getFilePath(std::string_view name) const
-{
-    const auto file = fileURL(name);
-    return file ? file->string() : std::string();
-}
-
-bool FileHandler::fileExists(std::string_view name) const
-{
-    const auto file = fileURL(name);
-    return file && itemExists(*file);
 }
 
 std::uint64_t FileHandler::fileSize(std::optional<std::string_view> name) const
 {
-    const auto item = name ? fileURL(*name) : m_path;
-    struct stat attributes {};
-    if (!item || ::stat(item->c_str(), &attributes) != 0) {
-        logError(lastError());
-        return 0;
-    }
-    return static_cast<std::uint64_t>(attributes.st_size);
+    const std::int64_t size = name ? SWFileHandler::fileSize(*name) : folderSize();
+    return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
 std::optional<std::string> FileHandler::fileMIMEType(std::string_view name) const
@@ -160,44 +127,20 @@ std::optional<std::string> FileHandler::fileMIMEType(std::string_view name) cons
     return platform::mimeTypeForFileName(name);
 }
 
-bool FileHandler::createFile(std::string_view name)
-{
-    const auto file = fileURL(name);
-    return replaced(file ? writeReplacing(*file, {}) : Replacement::failed);
-}
-
 bool FileHandler::createDirectory(std::string_view name)
 {
-    const auto folder = fileURL(name);
-    if (!folder) {
+    const std::string folder = getFilePath(name);
+    if (folder.empty()) {
         logError(std::make_error_code(std::errc::invalid_argument));
         return false;
     }
-    if (::mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST) {
-        logError(lastError());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        logError(std::error_code(errno, std::generic_category()));
         return false;
     }
     std::error_code error;
-    if (!fs::is_directory(*folder, error)) {
+    if (!fs::is_directory(folder, error)) {
         logError(std::make_error_code(std::errc::not_a_directory));
-        return false;
-    }
-    return true;
-}
-
-bool FileHandler::removeFile(std::string_view name)
-{
-    const auto file = fileURL(name);
-    if (!file) {
-        return false;
-    }
-    if (!itemExists(*file)) {
-        return true;
-    }
-    std::error_code error;
-    fs::remove_all(*file, error);
-    if (error) {
-        logError(error);
         return false;
     }
     return true;
@@ -205,22 +148,7 @@ bool FileHandler::removeFile(std::string_view name)
 
 bool FileHandler::remove()
 {
-    if (!m_path || !itemExists(*m_path)) {
-        return true;
-    }
-    std::error_code error;
-    fs::remove_all(*m_path, error);
-    if (error) {
-        logError(error);
-        return false;
-    }
-    return true;
-}
-
-bool FileHandler::writeToFile(std::string_view name, std::span<const std::uint8_t> data)
-{
-    const auto file = fileURL(name);
-    return replaced(file ? writeReplacing(*file, data) : Replacement::failed);
+    return SWFileHandler::path().empty() || SWFileHandler::remove();
 }
 
 bool FileHandler::writeToURL(std::string_view name, std::span<const std::uint8_t> data)
@@ -228,90 +156,9 @@ bool FileHandler::writeToURL(std::string_view name, std::span<const std::uint8_t
     return writeToFile(name, data);
 }
 
-std::optional<Bytes> FileHandler::readFromFile(std::string_view name) const
-{
-    const auto file = fileURL(name);
-    return file ? readFromFilePath(*file) : std::nullopt;
-}
-
-std::optional<Bytes> FileHandler::readFromFilePath(const fs::path& path) const
-{
-    return readFromURL(path);
-}
-
-bool FileHandler::copyFile(std::string_view name, const fs::path& fromPath)
-{
-    const auto file = fileURL(name);
-    return replaced(file ? copyReplacing(fromPath, *file) : Replacement::failed);
-}
-
-bool FileHandler::archiveValue(std::string_view name, const platform::PlistValue& archive)
-{
-    if (!fileExists(name) && !createFile(name)) {
-        return false;
-    }
-    const auto bytes = archive.toBinary();
-    if (!bytes) {
-        logError(std::make_error_code(std::errc::invalid_argument));
-        return false;
-    }
-    return writeToFile(name, *bytes);
-}
-
-std::optional<platform::PlistValue> FileHandler::unarchiveValue(std::string_view name) const
-{
-    const auto file = fileURL(name);
-    const auto bytes =
-        file ? platform::readFileContents(*file, platform::kMaxSmallFileSize) : std::nullopt;
-    return bytes ? platform::PlistValue::fromBinary(*bytes) : std::nullopt;
-}
-
 bool FileHandler::addSkipBackupAttributeToPath(std::string_view name)
 {
-    const auto file = fileURL(name);
-    if (!file || !excludeFromBackup(*file)) {
-        logError(file ? lastError() : std::make_error_code(std::errc::invalid_argument));
-        return false;
-    }
-    return true;
-}
-
-bool FileHandler::compressionEncodeFile(std::string_view source, std::string_view destination,
-                                        std::int32_t compression)
-{
-    const auto input = readFromFile(source);
-    const auto output = input ? compressedBytes(*input, compression) : std::nullopt;
-    if (!output || output->empty()) {
-        logError(std::make_error_code(std::errc::invalid_argument));
-        return false;
-    }
-    return writeToFile(destination, *output);
-}
-
-bool FileHandler::compressionDecodeFile(std::string_view source, std::string_view destination,
-                                        std::int32_t compression)
-{
-    const auto input = readFromFile(source);
-    const auto output =
-        input ? decompressedBytes(*input, compression, platform::kMaxStoreFileSize) : std::nullopt;
-    if (!output || output->empty()) {
-        logError(std::make_error_code(std::errc::invalid_argument));
-        return false;
-    }
-    return writeToFile(destination, *output);
-}
-
-bool FileHandler::decodeRulesFile()
-{
-    const auto packed =
-        readFromURL(platform::Bundle::resourceDirectory() / std::string(kRulesResource));
-    if (!packed || !writeToFile(kPackedRulesFile, *packed)) {
-        return false;
-    }
-    const bool unpacked = compressionDecodeFile(kPackedRulesFile, kRulesFile, kCompressionLZFSE);
-    // A packed copy left behind is logged and replaced by the next unpacking.
-    static_cast<void>(removeFile(kPackedRulesFile));
-    return unpacked;
+    return addSkipBackupAttibute(name);
 }
 
 bool FileHandler::moveFileFromURL(const fs::path& source, const fs::path& destination)
@@ -322,11 +169,6 @@ bool FileHandler::moveFileFromURL(const fs::path& source, const fs::path& destin
 bool FileHandler::copyFileFromURL(const fs::path& source, const fs::path& destination)
 {
     return copyReplacing(source, destination) == Replacement::done;
-}
-
-std::optional<Bytes> FileHandler::readFromURL(const fs::path& url)
-{
-    return platform::readFileContents(url, platform::kMaxStoreFileSize);
 }
 
 std::optional<std::ifstream> FileHandler::fileHandleForReadingURL(const fs::path& url)

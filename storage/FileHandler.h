@@ -17,19 +17,20 @@
 
 namespace qm {
 
-// The main application's small file service: one handler stands for one
+// The main application's small file service: an adapter over SWFileHandler
+// with its own base folders and error hook. One handler stands for one
 // folder, and its operations take a plain file name inside it (one path
-// component; anything else names no file). Unlike SWFileHandler it logs
-// nothing: every failure goes to the error hook `logError`, which does
-// nothing, and shows in the results. Its base folders are those of
-// SWFileHandler's locations, except that Application Support stands for the
-// application's own folder in it, "Quillmere", created (private) when it is
-// looked up; any other value names none.
+// component; anything else names no file). It logs nothing: every failure
+// goes to the error hook `logError`, which does nothing, and shows in the
+// results. Its base folders are those of SWFileHandler's locations, except
+// that Application Support stands for the application's own folder in it,
+// "Quillmere", created (private) when it is looked up; any other value names
+// none.
 //
 // Writes, copies and moves that land on an existing name replace it through a
 // temporary item and a rename, so a failure keeps the old content and says so.
 // Whole-file reads are bounded as SWFileHandler's are.
-class FileHandler {
+class FileHandler : private SWFileHandler {
 public:
     // The base folder itself; no folder for another code.
     explicit FileHandler(Location location);
@@ -44,9 +45,11 @@ public:
     // (getDirectoryPathGroup), created as above. A group without a container,
     // or a refused folder, gives the empty path.
     FileHandler(std::string_view name, std::string_view groupName);
-    virtual ~FileHandler() = default;
+    ~FileHandler() override = default;
     FileHandler(const FileHandler&) = default;
     FileHandler& operator=(const FileHandler&) = default;
+    FileHandler(FileHandler&&) = default;
+    FileHandler& operator=(FileHandler&&) = default;
 
     // The folder `name` (one plain path component) inside the base folder,
     // made as the named constructor says. The empty path for another code or
@@ -64,50 +67,45 @@ public:
     static std::filesystem::path applicationCachesDirectory();
     static std::filesystem::path applicationApplicationSupportDirectory();
 
-    const std::optional<std::filesystem::path>& path() const { return m_path; }
-    void setPath(std::optional<std::filesystem::path> path) { m_path = std::move(path); }
+    // The folder; nothing for a base folder of another code.
+    std::optional<std::filesystem::path> path() const;
+    void setPath(std::optional<std::filesystem::path> path);
 
-    // The full path of the name, whether or not it exists; empty when the
-    // handler has no folder or the name is not a plain file name.
-    std::string getFilePath(std::string_view name) const;
-    bool fileExists(std::string_view name) const;
+    // As SWFileHandler's: the name's full path (empty for no file), whether
+    // an item is there, and an empty file made at it.
+    using SWFileHandler::createFile;
+    using SWFileHandler::fileExists;
+    using SWFileHandler::getFilePath;
     // Size in bytes of the named item, or of the folder itself without a
-    // name; 0 when its attributes cannot be read (the failure goes to logError).
+    // name; 0 when its attributes cannot be read.
     std::uint64_t fileSize(std::optional<std::string_view> name) const;
     // The MIME type that the shared MIME database gives the name's glob
     // (platform/MimeTypes.h); the file itself is not looked at.
     std::optional<std::string> fileMIMEType(std::string_view name) const;
-    // An empty file at the name; an existing file is emptied. Whether it is
-    // there (a failure is logged).
-    [[nodiscard]] bool createFile(std::string_view name);
     // The sub-folder, made (mode 0700) without missing parents; whether it
     // is there.
     [[nodiscard]] bool createDirectory(std::string_view name);
-    // Removes the item at the name when there is one; whether nothing is
-    // left there (a failure is logged; false for a name that names no item
-    // of the folder).
-    [[nodiscard]] bool removeFile(std::string_view name);
-    // Removes the handler's folder with everything in it; whether it is gone.
+    // Whether nothing is left at the name (false for a name that names no
+    // item of the folder).
+    using SWFileHandler::removeFile;
+    // Removes the handler's folder with everything in it; whether it is gone
+    // (so yes without a folder).
     [[nodiscard]] bool remove();
 
     // Whether the data are now at the name; on a failure the old file stays.
-    [[nodiscard]] bool writeToFile(std::string_view name, std::span<const std::uint8_t> data);
+    using SWFileHandler::writeToFile;
     // The same write, through the name's file URL.
     [[nodiscard]] bool writeToURL(std::string_view name, std::span<const std::uint8_t> data);
     // The contents of the named file, or of any path; nothing when it is
     // missing, unreadable or larger than a store file may be.
-    std::optional<Bytes> readFromFile(std::string_view name) const;
-    std::optional<Bytes> readFromFilePath(const std::filesystem::path& path) const;
+    using SWFileHandler::readFromFile;
+    using SWFileHandler::readFromFilePath;
     // Copies the item at `fromPath` to the name; whether the copy is there.
-    [[nodiscard]] bool copyFile(std::string_view name, const std::filesystem::path& fromPath);
+    using SWFileHandler::copyFile;
 
     // Keyed archives with secure coding: the file is made when missing, then
     // the archive written; whether it was.
-    template <platform::Archivable T>
-    [[nodiscard]] bool archiveData(std::string_view name, const T& object)
-    {
-        return archiveValue(name, platform::KeyedArchiver::archivedValue(object));
-    }
+    using SWFileHandler::archiveData;
     // The archived object when it is of one of the allowed classes and
     // decodes whole; nothing otherwise, or when the file is missing.
     template <platform::Archivable... Allowed>
@@ -126,17 +124,11 @@ public:
     // attribute "user.xdg.robots.backup"); whether the mark is set.
     bool addSkipBackupAttributeToPath(std::string_view name);
 
-    // Compresses or decompresses the whole source file into the destination
-    // file with the algorithm (only kCompressionLZFSE is known). Packing that
-    // does not shrink writes nothing. Whether the destination was written.
-    [[nodiscard]] bool compressionEncodeFile(std::string_view source, std::string_view destination,
-                                             std::int32_t compression);
-    [[nodiscard]] bool compressionDecodeFile(std::string_view source, std::string_view destination,
-                                             std::int32_t compression);
-    // The bundle resource "rules" unpacked into the file "rules" of the
-    // folder, through "rules_enc", which is removed again; whether "rules" was
-    // written.
-    [[nodiscard]] bool decodeRulesFile();
+    // As SWFileHandler's: whole-file packing and unpacking, and the bundle
+    // resource "rules" unpacked into the file "rules" of the folder.
+    using SWFileHandler::compressionDecodeFile;
+    using SWFileHandler::compressionEncodeFile;
+    using SWFileHandler::decodeRulesFile;
 
     // Whether the item is now at the destination; a failed move or copy keeps
     // what was there.
@@ -146,7 +138,7 @@ public:
                                               const std::filesystem::path& destination);
     // The contents at the URL; nothing when nothing is there, it is unreadable
     // or larger than a store file may be.
-    static std::optional<Bytes> readFromURL(const std::filesystem::path& url);
+    using SWFileHandler::readFromURL;
     // A stream reading the file; nothing when it cannot be opened or is not a
     // regular file (a FIFO is refused at once, without waiting for a writer).
     static std::optional<std::ifstream> fileHandleForReadingURL(const std::filesystem::path& url);
@@ -168,15 +160,12 @@ protected:
     virtual void logError(const std::error_code& error) const;
 
 private:
+    // Every failure of an operation goes to the error hook; nothing is logged.
+    void report(platform::LogLevel level, std::string_view text,
+                const std::error_code& failure) const override;
     // The folder `name` in `base`, made when missing; empty as getDirectoryPath says.
     std::filesystem::path namedFolder(const std::filesystem::path& base,
                                       std::string_view name) const;
-    std::optional<std::filesystem::path> fileURL(std::string_view name) const;
-    // Reports a failed replacement to the error hook; whether it was done.
-    bool replaced(Replacement outcome) const;
-
-    bool archiveValue(std::string_view name, const platform::PlistValue& archive);
-    std::optional<platform::PlistValue> unarchiveValue(std::string_view name) const;
 
     template <platform::Archivable T, class Variant>
     static bool decodeAs(const platform::PlistValue& archive, std::optional<Variant>& object)
@@ -188,7 +177,8 @@ private:
         return decoded.has_value();
     }
 
-    std::optional<std::filesystem::path> m_path;
+    // Whether the handler has a folder, perhaps the empty path.
+    bool m_hasPath = false;
 };
 
 } // namespace qm

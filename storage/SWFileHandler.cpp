@@ -8,13 +8,24 @@
 #include "storage/FileItems.h"
 #include "storage/StorageLog.h"
 
+#include <cerrno>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The cause of the last failed system call.
+std::error_code lastError()
+{
+    return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+std::error_code cause(std::errc code)
+{
+    return std::make_error_code(code);
+}
 
 platform::StandardDirectory standardDirectory(Location location)
 {
@@ -93,12 +104,53 @@ bool SWFileHandler::fileExists(std::string_view name) const
     return file && itemExists(*file);
 }
 
+void SWFileHandler::report(platform::LogLevel level, std::string_view text,
+                           [[maybe_unused]] const std::error_code& failure) const
+{
+    if (!text.empty()) {
+        fileLog().write(level, text);
+    }
+}
+
+bool SWFileHandler::failed(std::string_view text, const std::error_code& error,
+                           platform::LogLevel level) const
+{
+    report(level, text, error);
+    return false;
+}
+
+bool SWFileHandler::replaced(Replacement outcome, std::string_view text) const
+{
+    switch (outcome) {
+    case Replacement::done:
+        return true;
+    case Replacement::obstacleKept:
+        return failed(text, cause(std::errc::directory_not_empty));
+    case Replacement::failed:
+        break;
+    }
+    return failed(text, cause(std::errc::io_error));
+}
+
 std::int64_t SWFileHandler::fileSize(std::string_view name) const
 {
-    const auto file = fileURL(name);
+    return itemSize(fileURL(name));
+}
+
+std::int64_t SWFileHandler::folderSize() const
+{
+    return itemSize(m_path.empty() ? std::nullopt : std::optional<fs::path>(m_path));
+}
+
+std::int64_t SWFileHandler::itemSize(const std::optional<fs::path>& item) const
+{
     struct stat attributes {};
-    if (!file || ::stat(file->c_str(), &attributes) != 0) {
-        fileLog().error("FileHandler fileSize error");
+    if (!item) {
+        failed("FileHandler fileSize error", cause(std::errc::invalid_argument));
+        return -1;
+    }
+    if (::stat(item->c_str(), &attributes) != 0) {
+        failed("FileHandler fileSize error", lastError());
         return -1;
     }
     return attributes.st_size;
@@ -112,15 +164,17 @@ std::string SWFileHandler::getFilePath(std::string_view name) const
 
 bool SWFileHandler::createFile(std::string_view name)
 {
-    return replaceFile(name, {}) == Replacement::done;
+    return replaced(replaceFile(name, {}), {});
 }
 
 bool SWFileHandler::createDirectoryWithName(std::string_view name)
 {
     const auto folder = fileURL(name);
-    if (!folder || !platform::createPrivateFolders(*folder)) {
-        fileLog().error("FileHandler createDirectory error");
-        return false;
+    if (!folder) {
+        return failed("FileHandler createDirectory error", cause(std::errc::invalid_argument));
+    }
+    if (!platform::createPrivateFolders(*folder)) {
+        return failed("FileHandler createDirectory error", lastError());
     }
     return true;
 }
@@ -133,12 +187,10 @@ Replacement SWFileHandler::replaceFile(std::string_view name, std::span<const st
 
 bool SWFileHandler::writeToFile(std::string_view name, std::span<const std::uint8_t> data)
 {
-    auto file = replacementFile(name);
-    if (!file) {
-        return false;
-    }
-    file->append(data);
-    return finishWrite(*file);
+    const auto outcome = replaceFile(name, data);
+    // Only a file in the way that stays is logged; a failed write is not.
+    return replaced(outcome,
+                    outcome == Replacement::obstacleKept ? "FileHandler removeFile error" : "");
 }
 
 std::optional<ReplacementFile> SWFileHandler::replacementFile(std::string_view name) const
@@ -170,21 +222,15 @@ std::optional<Bytes> SWFileHandler::readFromFilePath(const fs::path& path) const
 bool SWFileHandler::copyFile(std::string_view name, const fs::path& fromPath)
 {
     const auto file = fileURL(name);
-    if (!file || copyReplacing(fromPath, *file) != Replacement::done) {
-        fileLog().error("FileHandler copyFile error");
-        return false;
-    }
-    return true;
+    return replaced(file ? copyReplacing(fromPath, *file) : Replacement::failed,
+                    "FileHandler copyFile error");
 }
 
 bool SWFileHandler::copyFileUnlessPresent(std::string_view name, const fs::path& fromPath)
 {
     const auto file = fileURL(name);
-    if (!file || copyUnlessPresent(fromPath, *file) != Replacement::done) {
-        fileLog().error("FileHandler copyFile error");
-        return false;
-    }
-    return true;
+    return replaced(file ? copyUnlessPresent(fromPath, *file) : Replacement::failed,
+                    "FileHandler copyFile error");
 }
 
 bool SWFileHandler::removeFile(std::string_view name)
@@ -198,11 +244,7 @@ bool SWFileHandler::removeFile(std::string_view name)
     }
     std::error_code error;
     fs::remove_all(*file, error);
-    if (error) {
-        fileLog().error("FileHandler removeFile error");
-        return false;
-    }
-    return true;
+    return !error || failed("FileHandler removeFile error", error);
 }
 
 bool SWFileHandler::remove()
@@ -215,39 +257,34 @@ bool SWFileHandler::remove()
     }
     std::error_code error;
     fs::remove_all(m_path, error);
-    if (error) {
-        fileLog().error("FileHandler remove error");
-        return false;
-    }
-    return true;
+    return !error || failed("FileHandler remove error", error);
 }
 
 bool SWFileHandler::addSkipBackupAttibute(std::string_view name)
 {
+    // A missing item is no failure to log, only to report.
     const auto file = fileURL(name);
-    if (!file || !itemExists(*file)) {
-        return false;
+    if (!file) {
+        return failed({}, cause(std::errc::invalid_argument));
     }
-    if (!excludeFromBackup(*file)) {
-        fileLog().error("FileHandler addSkipBackupAttribute error");
-        return false;
+    if (!itemExists(*file)) {
+        return failed({}, cause(std::errc::no_such_file_or_directory));
     }
-    return true;
+    return excludeFromBackup(*file) ||
+           failed("FileHandler addSkipBackupAttribute error", lastError());
 }
 
 bool SWFileHandler::archiveValue(std::string_view name, const platform::PlistValue& archive)
 {
     // The file exists even when the archive cannot be made, as before any write.
-    if (!fileExists(name) && !createFile(name)) {
-        fileLog().error("FileHandler archiveData error");
+    if (!fileExists(name) && !replaced(replaceFile(name, {}), "FileHandler archiveData error")) {
         return false;
     }
     const auto bytes = archive.toBinary();
-    if (!bytes || replaceFile(name, *bytes) != Replacement::done) {
-        fileLog().error("FileHandler archiveData error");
-        return false;
+    if (!bytes) {
+        return failed("FileHandler archiveData error", cause(std::errc::invalid_argument));
     }
-    return true;
+    return replaced(replaceFile(name, *bytes), "FileHandler archiveData error");
 }
 
 std::optional<platform::PlistValue> SWFileHandler::unarchiveValue(std::string_view name) const

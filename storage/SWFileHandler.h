@@ -2,6 +2,7 @@
 
 #include "model/BlockerTypes.h"
 #include "platform/KeyedArchive.h"
+#include "platform/Log.h"
 #include "storage/FileCompression.h"
 #include "storage/FileReplacement.h"
 
@@ -12,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace qm {
 
@@ -25,7 +27,9 @@ enum class Location : int {
 // The file service: one handler stands for one folder, and every instance
 // operation takes a plain file name inside it (one path component; anything
 // else, such as "..", names no file). Failures are logged to the "file"
-// category with fixed texts; writes also return whether they succeeded.
+// category with fixed texts; writes also return whether they succeeded. The
+// instance operations tell what they do through `report`, which a subclass
+// may route elsewhere; the constructors and class operations log directly.
 //
 // A handler without a folder (the plain constructor, or an application group
 // without a container) has the empty path; nothing exists in it and nothing
@@ -46,6 +50,11 @@ public:
     // The folder `name` inside the application group's container, created
     // when missing and checked as above.
     SWFileHandler(std::string_view name, std::string_view groupName);
+    virtual ~SWFileHandler() = default;
+    SWFileHandler(const SWFileHandler&) = default;
+    SWFileHandler& operator=(const SWFileHandler&) = default;
+    SWFileHandler(SWFileHandler&&) = default;
+    SWFileHandler& operator=(SWFileHandler&&) = default;
 
     const std::filesystem::path& path() const { return m_path; }
     void setPath(std::filesystem::path path) { m_path = std::move(path); }
@@ -103,12 +112,13 @@ public:
     // folder; whether it was.
     [[nodiscard]] bool decodeRulesFile();
     // Compresses or decompresses the whole source file into the destination
-    // file with the algorithm (only kCompressionLZFSE is known). Whether a
-    // destination was written.
-    bool compressionEncodeFile(std::string_view source, std::string_view destination,
-                               std::int32_t compression);
-    bool compressionDecodeFile(std::string_view source, std::string_view destination,
-                               std::int32_t compression);
+    // file with the algorithm (only kCompressionLZFSE is known). Packing that
+    // does not shrink, and unpacking to more than a store file may hold,
+    // write nothing. Whether the destination was written.
+    [[nodiscard]] bool compressionEncodeFile(std::string_view source, std::string_view destination,
+                                             std::int32_t compression);
+    [[nodiscard]] bool compressionDecodeFile(std::string_view source, std::string_view destination,
+                                             std::int32_t compression);
 
     // Whether the item is now at the destination.
     [[nodiscard]] static bool moveFileFromURL(const std::filesystem::path& source,
@@ -124,15 +134,32 @@ public:
     static std::filesystem::path cachesDirectory();
     static std::filesystem::path applicationSupportDirectory();
 
+protected:
+    // What an instance operation did: progress, or a failure with its cause
+    // (`failure` set). By default a text goes to the "file" log at the level;
+    // a failure without a text is told by the result alone.
+    virtual void report(platform::LogLevel level, std::string_view text,
+                        const std::error_code& failure) const;
+
+    // The size of the handler's folder itself, as fileSize says.
+    std::int64_t folderSize() const;
+    // The archive at the name; nothing when it is missing or no archive.
+    std::optional<platform::PlistValue> unarchiveValue(std::string_view name) const;
+
 private:
     // The full path of a plain file name in the folder; nothing when the
     // handler has no folder or the name is not one plain path component.
     std::optional<std::filesystem::path> fileURL(std::string_view name) const;
     // The data written at the name through a temporary file and a rename.
     Replacement replaceFile(std::string_view name, std::span<const std::uint8_t> data);
+    // Reports a failure at error level (or the one given); always false.
+    bool failed(std::string_view text, const std::error_code& error,
+                platform::LogLevel level = platform::LogLevel::Error) const;
+    // Whether the replacement was done; one that was not is reported with the text.
+    bool replaced(Replacement outcome, std::string_view text) const;
+    std::int64_t itemSize(const std::optional<std::filesystem::path>& item) const;
 
     bool archiveValue(std::string_view name, const platform::PlistValue& archive);
-    std::optional<platform::PlistValue> unarchiveValue(std::string_view name) const;
 
     std::filesystem::path m_path;
 };

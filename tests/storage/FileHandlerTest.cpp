@@ -2,7 +2,6 @@
 
 #include "StorageTestSupport.h"
 #include "platform/Bundle.h"
-#include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "platform/compression/Lzfse.h"
 #include "support/ScopedEnvironment.h"
@@ -242,29 +241,18 @@ TEST_F(FileHandlerTest, BaseFolderOperationsMakeOnlyTheOwnFolder)
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
-TEST_F(FileHandlerTest, FilesInTheFolder)
+TEST_F(FileHandlerTest, FilesInTheOwnFolder)
 {
     FileHandler handler(Location::applicationSupport);
     const auto file = applicationFolder() / "Profile.quillmere";
 
     EXPECT_EQ(handler.getFilePath("Profile.quillmere"), file.string());
     EXPECT_FALSE(handler.fileExists("Profile.quillmere"));
-    EXPECT_TRUE(handler.removeFile("Profile.quillmere"));
-
     EXPECT_TRUE(handler.createFile("Profile.quillmere"));
     EXPECT_TRUE(handler.fileExists("Profile.quillmere"));
     EXPECT_EQ(readFile(file), "");
-    writeFile(file, "export");
-    EXPECT_TRUE(handler.createFile("Profile.quillmere"));
-    EXPECT_EQ(readFile(file), "");
-
     EXPECT_TRUE(handler.removeFile("Profile.quillmere"));
-    EXPECT_FALSE(handler.fileExists("Profile.quillmere"));
-    for (const char* name : {"", "..", "a/b"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(handler.getFilePath(name), "");
-        EXPECT_FALSE(handler.fileExists(name));
-    }
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(FileHandlerTest, WriteToURLReplacesWhetherOrNotAFileExists)
@@ -324,19 +312,141 @@ TEST_F(FileHandlerTest, DescriptorForReading)
     EXPECT_FALSE(FileHandler::fileDescriptorForReadingURL(folder.path() / "missing"));
 }
 
-TEST_F(FileHandlerTest, FileHandleForReading)
+// The operations shared with SWFileHandler: done, they reach neither the
+// error hook nor the log, progress that SWFileHandler logs included.
+TEST_F(FileHandlerTest, OperationsThatSucceedReportNothing)
+{
+    RecordingHandler handler(".Data", Location::applicationSupport);
+    const auto source = m_home.path() / "source";
+    writeFile(source, "copied");
+    const qm::Bytes original(64 * 1024, 'q');
+
+    EXPECT_TRUE(handler.createFile("empty"));
+    EXPECT_TRUE(handler.writeToFile("written", bytesOf("written")));
+    EXPECT_TRUE(handler.writeToURL("through the URL", bytesOf("through the URL")));
+    EXPECT_TRUE(handler.copyFile("copy", source));
+    EXPECT_TRUE(handler.archiveData("state", Note{"remembered"}));
+    EXPECT_TRUE(handler.writeToFile("original", original));
+    EXPECT_TRUE(handler.compressionEncodeFile("original", "packed", kCompressionLZFSE));
+    EXPECT_TRUE(handler.compressionDecodeFile("packed", "unpacked", kCompressionLZFSE));
+    EXPECT_TRUE(handler.decodeRulesFile());
+    EXPECT_TRUE(handler.removeFile("original"));
+
+    EXPECT_EQ(folderNames(*handler.path()), (Names{"copy", "empty", "packed", "rules", "state",
+                                                   "through the URL", "unpacked", "written"}));
+    EXPECT_EQ(textOf(handler.readFromFile("written")), "written");
+    EXPECT_EQ(textOf(handler.readFromFile("through the URL")), "through the URL");
+    EXPECT_EQ(textOf(handler.readFromFile("copy")), "copied");
+    EXPECT_EQ(handler.readFromFile("unpacked"), original);
+    EXPECT_EQ(handler.errorCount(), 0u);
+    EXPECT_TRUE(handler.remove());
+    EXPECT_FALSE(fs::exists(*handler.path()));
+}
+
+// Each failure reaches the error hook once, is logged nowhere, and keeps what
+// was at the destination.
+TEST_F(FileHandlerTest, EachFailureReachesTheErrorHookOnce)
+{
+    RecordingHandler handler(".Data", Location::applicationSupport);
+    const auto big = qmtest::randomBytes(64 * 1024);
+    const auto bigFile = m_home.path() / "big";
+    ASSERT_TRUE(FileHandler::writeToURL(bigFile, big, false));
+    auto damaged = platform::lzfseEncode(bytesOf(std::string(4096, 'q')));
+    damaged.resize(damaged.size() / 2);
+    ASSERT_TRUE(handler.writeToFile("damaged", damaged));
+    ASSERT_TRUE(handler.writeToFile("random", qmtest::randomBytes(4096)));
+    ASSERT_TRUE(handler.writeToFile("target", bytesOf("old")));
+    const qmtest::TempDir noResources;
+    ASSERT_EQ(handler.errorCount(), 0u);
+
+    struct Case {
+        const char* name;
+        std::function<bool(RecordingHandler&)> run;
+    };
+    const auto onAFullDevice = [](std::function<bool(RecordingHandler&)> run) {
+        return [run](RecordingHandler& h) {
+            const qmtest::ScopedFileSizeLimit full(4096);
+            return run(h);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"writeToFile on a full device",
+         onAFullDevice([&](RecordingHandler& h) { return h.writeToFile("target", big); })},
+        {"writeToURL on a full device",
+         onAFullDevice([&](RecordingHandler& h) { return h.writeToURL("target", big); })},
+        {"copyFile on a full device",
+         onAFullDevice([&](RecordingHandler& h) { return h.copyFile("target", bigFile); })},
+        {"archiveData on a full device", onAFullDevice([](RecordingHandler& h) {
+             return h.archiveData("target", Note{std::string(8192, 'x')});
+         })},
+        {"copyFile of a missing source",
+         [&](RecordingHandler& h) { return h.copyFile("target", m_home.path() / "missing"); }},
+        {"writeToFile of no file name",
+         [](RecordingHandler& h) { return h.writeToFile("..", bytesOf("x")); }},
+        {"createFile of no file name", [](RecordingHandler& h) { return h.createFile("a/b"); }},
+        {"an archive that cannot be made",
+         [](RecordingHandler& h) {
+             return h.archiveData("state", Note{std::string("zero\0inside", 11)});
+         }},
+        {"fileSize of a missing file",
+         [](RecordingHandler& h) { return h.fileSize("missing") != 0; }},
+        {"the backup mark of a missing file",
+         [](RecordingHandler& h) { return h.addSkipBackupAttributeToPath("missing"); }},
+        {"packing what does not shrink",
+         [](RecordingHandler& h) {
+             return h.compressionEncodeFile("random", "target", kCompressionLZFSE);
+         }},
+        {"packing a missing file",
+         [](RecordingHandler& h) {
+             return h.compressionEncodeFile("missing", "target", kCompressionLZFSE);
+         }},
+        {"unpacking a damaged file",
+         [](RecordingHandler& h) {
+             return h.compressionDecodeFile("damaged", "target", kCompressionLZFSE);
+         }},
+        {"unpacking with another algorithm",
+         [](RecordingHandler& h) { return h.compressionDecodeFile("random", "target", 774); }},
+        {"a missing rules resource",
+         [&](RecordingHandler& h) {
+             const qmtest::ScopedEnvironment bundle("QUILLMERE_RESOURCES",
+                                                    noResources.path().string());
+             return h.decodeRulesFile();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = handler.errorCount();
+
+        EXPECT_FALSE(c.run(handler));
+
+        EXPECT_EQ(handler.errorCount(), before + 1);
+    }
+    EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
+    EXPECT_EQ(folderNames(*handler.path()), (Names{"damaged", "random", "state", "target"}));
+    EXPECT_EQ(handler.fileSize("state"), 0u);
+}
+
+// The class operations log nothing either: their results tell it all.
+TEST_F(FileHandlerTest, ClassOperationsTellFailuresOnlyByTheirResults)
 {
     const qmtest::TempDir folder;
-    writeFile(folder.path() / "list.txt", "example.com\n");
+    const auto missing = folder.path() / "missing";
+    const auto file = folder.path() / "list.txt";
+    writeFile(file, "example.com\n");
 
-    auto stream = FileHandler::fileHandleForReadingURL(folder.path() / "list.txt");
+    EXPECT_FALSE(FileHandler::moveFileFromURL(missing, folder.path() / "moved"));
+    EXPECT_FALSE(FileHandler::copyFileFromURL(missing, folder.path() / "copied"));
+    EXPECT_FALSE(FileHandler::moveFileFromURL(file, folder.path() / "no folder" / "moved"));
+    EXPECT_FALSE(FileHandler::readFromURL(missing));
+    EXPECT_FALSE(FileHandler::fileHandleForReadingURL(missing).has_value());
+
+    auto stream = FileHandler::fileHandleForReadingURL(file);
     ASSERT_TRUE(stream.has_value());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), {}), "example.com\n");
-    EXPECT_FALSE(FileHandler::fileHandleForReadingURL(folder.path() / "missing").has_value());
-    // A FIFO without a writer is refused at once instead of blocking the caller.
-    const auto fifo = folder.path() / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(FileHandler::fileHandleForReadingURL(fifo).has_value());
+    EXPECT_TRUE(FileHandler::copyFileFromURL(file, folder.path() / "copied"));
+    EXPECT_TRUE(FileHandler::moveFileFromURL(file, folder.path() / "moved"));
+    EXPECT_EQ(textOf(FileHandler::readFromURL(folder.path() / "moved")), "example.com\n");
+    EXPECT_EQ(folderNames(folder.path()), (Names{"copied", "moved"}));
 }
 
 TEST_F(FileHandlerTest, GroupFolderIsMadeInTheGroupContainer)
@@ -352,6 +462,9 @@ TEST_F(FileHandlerTest, GroupFolderIsMadeInTheGroupContainer)
     EXPECT_FALSE(unknown.createDirectory("folder"));
     EXPECT_EQ(unknown.fileSize("file"), 0u);
     EXPECT_EQ(unknown.errorCount(), 3u);
+    // Without a folder there is none left to remove.
+    EXPECT_TRUE(unknown.remove());
+    EXPECT_TRUE(FileHandler(static_cast<Location>(3)).remove());
 }
 
 TEST_F(FileHandlerTest, FileSizeOfANameOrOfTheFolder)
@@ -406,124 +519,6 @@ TEST_F(FileHandlerTest, CreateDirectoryMakesOneFolderWithoutParents)
 
 // Every operation that puts content at a name: onto nothing, a file or a
 // folder, the result is exactly the new content and nothing else is left.
-TEST_F(FileHandlerTest, ReplacingOperations)
-{
-    struct Operation {
-        const char* name;
-        std::string result;
-        bool takesSource;
-        std::function<bool(FileHandler&, const fs::path& source)> run;
-    };
-    const std::vector<Operation> operations = {
-        {"writeToFile", "new", false,
-         [](FileHandler& h, const fs::path&) { return h.writeToFile("target", bytesOf("new")); }},
-        {"writeToURL", "new", false,
-         [](FileHandler& h, const fs::path&) { return h.writeToURL("target", bytesOf("new")); }},
-        {"copyFile", "new", false,
-         [](FileHandler& h, const fs::path& source) { return h.copyFile("target", source); }},
-        {"moveFileFromURL", "new", true,
-         [](FileHandler& h, const fs::path& source) {
-             return FileHandler::moveFileFromURL(source, *h.path() / "target");
-         }},
-        {"copyFileFromURL", "new", false,
-         [](FileHandler& h, const fs::path& source) {
-             return FileHandler::copyFileFromURL(source, *h.path() / "target");
-         }},
-        {"archiveData", qmtest::archivedNote("new"), false,
-         [](FileHandler& h, const fs::path&) { return h.archiveData("target", Note{"new"}); }},
-    };
-    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> targets = {
-        {"no target", [](const fs::path&) {}},
-        {"a file", [](const fs::path& target) { writeFile(target, "old contents, longer"); }},
-        {"a folder",
-         [](const fs::path& target) {
-             fs::create_directories(target / "inner");
-             writeFile(target / "inner" / "file", "old");
-         }},
-    };
-    for (const auto& operation : operations) {
-        for (const auto& [targetName, makeTarget] : targets) {
-            SCOPED_TRACE(std::string(operation.name) + " onto " + targetName);
-            const qmtest::ScopedHome home;
-            FileHandler handler(".Data", Location::applicationSupport);
-            const auto source = home.path() / "source";
-            writeFile(source, "new");
-            makeTarget(*handler.path() / "target");
-
-            EXPECT_TRUE(operation.run(handler, source));
-
-            EXPECT_EQ(readFile(*handler.path() / "target"), operation.result);
-            EXPECT_EQ(folderNames(*handler.path()), Names{"target"});
-            EXPECT_EQ(fs::exists(source), !operation.takesSource);
-        }
-    }
-}
-
-TEST_F(FileHandlerTest, FailedReplacementsKeepTheOldFileAndSaySo)
-{
-    RecordingHandler handler(".Data", Location::applicationSupport);
-    ASSERT_TRUE(handler.writeToFile("target", bytesOf("old")));
-    const auto big = qmtest::randomBytes(64 * 1024);
-    const auto bigFile = m_home.path() / "big";
-    ASSERT_TRUE(FileHandler::writeToURL(bigFile, big, false));
-    const auto target = *handler.path() / "target";
-    {
-        const qmtest::ScopedFileSizeLimit full(4096);
-        EXPECT_FALSE(handler.writeToFile("target", big));
-        EXPECT_FALSE(handler.writeToURL("target", big));
-        EXPECT_FALSE(handler.copyFile("target", bigFile));
-        EXPECT_FALSE(FileHandler::copyFileFromURL(bigFile, target));
-        EXPECT_FALSE(handler.archiveData("target", Note{std::string(8192, 'x')}));
-    }
-    EXPECT_FALSE(handler.copyFile("target", m_home.path() / "missing"));
-    EXPECT_FALSE(FileHandler::copyFileFromURL(m_home.path() / "missing", target));
-    EXPECT_FALSE(FileHandler::moveFileFromURL(m_home.path() / "missing", target));
-    EXPECT_FALSE(FileHandler::moveFileFromURL(bigFile, m_home.path() / "no folder" / "target"));
-
-    EXPECT_EQ(textOf(handler.readFromFile("target")), "old");
-    EXPECT_EQ(folderNames(*handler.path()), Names{"target"});
-    EXPECT_TRUE(fs::exists(bigFile));
-    EXPECT_EQ(handler.errorCount(), 5u);
-}
-
-TEST_F(FileHandlerTest, ReadsAreBoundedAndMissingFilesReadAsNothing)
-{
-    FileHandler handler(".Data", Location::applicationSupport);
-    ASSERT_TRUE(handler.writeToFile("data", bytesOf("contents")));
-    const auto file = *handler.path() / "data";
-
-    EXPECT_EQ(textOf(handler.readFromFile("data")), "contents");
-    EXPECT_EQ(textOf(handler.readFromFilePath(file)), "contents");
-    EXPECT_EQ(textOf(FileHandler::readFromURL(file)), "contents");
-    EXPECT_FALSE(handler.readFromFile("missing"));
-    EXPECT_FALSE(handler.readFromFile(".."));
-    EXPECT_FALSE(FileHandler::readFromURL(*handler.path() / "missing"));
-    EXPECT_FALSE(FileHandler::readFromURL(*handler.path()));
-
-    // Larger than any store file may be: refused without reading it.
-    const auto huge = *handler.path() / "huge";
-    writeFile(huge, "x");
-    fs::resize_file(huge, platform::kMaxStoreFileSize + 1);
-    EXPECT_FALSE(handler.readFromFile("huge"));
-    EXPECT_FALSE(FileHandler::readFromURL(huge));
-    EXPECT_EQ(m_log.count("FileContents: refused " + huge.string() + ": " +
-                          std::to_string(platform::kMaxStoreFileSize + 1) + " bytes, more than " +
-                          std::to_string(platform::kMaxStoreFileSize)),
-              2u);
-    m_log.clear();
-}
-
-TEST_F(FileHandlerTest, RemoveTakesTheFolderWithEverythingInIt)
-{
-    FileHandler handler(".Data", Location::applicationSupport);
-    ASSERT_TRUE(handler.createDirectory("inner"));
-    writeFile(*handler.path() / "inner" / "file", "x");
-
-    EXPECT_TRUE(handler.remove());
-    EXPECT_FALSE(fs::exists(*handler.path()));
-    EXPECT_TRUE(handler.remove());
-    EXPECT_TRUE(fs::is_directory(applicationFolder()));
-}
 
 TEST_F(FileHandlerTest, ArchivesDecodeOnlyTheAllowedClasses)
 {
@@ -544,87 +539,6 @@ TEST_F(FileHandlerTest, ArchivesDecodeOnlyTheAllowedClasses)
 
     ASSERT_TRUE(handler.writeToFile("garbage", bytesOf("not a property list")));
     EXPECT_FALSE(handler.unarchiveData<Note>("garbage"));
-}
-
-TEST_F(FileHandlerTest, ArchiveThatCannotBeMadeLeavesAnEmptyFile)
-{
-    RecordingHandler handler(".Data", Location::applicationSupport);
-    EXPECT_FALSE(handler.archiveData("state", Note{std::string("zero\0inside", 11)}));
-    EXPECT_EQ(handler.fileSize("state"), 0u);
-    EXPECT_EQ(handler.errorCount(), 1u);
-}
-
-TEST_F(FileHandlerTest, SkipBackupMarksTheNamedFile)
-{
-    RecordingHandler handler(".Data", Location::applicationSupport);
-    EXPECT_FALSE(handler.addSkipBackupAttributeToPath("missing"));
-    EXPECT_FALSE(handler.fileExists("missing"));
-    EXPECT_EQ(handler.errorCount(), 1u);
-
-    ASSERT_TRUE(handler.writeToFile("data", bytesOf("x")));
-    if (!handler.addSkipBackupAttributeToPath("data")) {
-        GTEST_SKIP() << "the file system keeps no user attributes";
-    }
-    char value[16] = {};
-    const auto size = ::getxattr(handler.getFilePath("data").c_str(), "user.xdg.robots.backup",
-                                 value, sizeof value);
-    EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), "false");
-}
-
-TEST_F(FileHandlerTest, PackedFilesUnpackToTheOriginal)
-{
-    FileHandler handler(".Data", Location::applicationSupport);
-    // Far more than ten times its packed size: unpacked whole, never cut short.
-    const qm::Bytes original(1 << 20, 'q');
-    ASSERT_TRUE(handler.writeToFile("original", original));
-
-    EXPECT_TRUE(handler.compressionEncodeFile("original", "packed", kCompressionLZFSE));
-    EXPECT_TRUE(handler.compressionDecodeFile("packed", "unpacked", kCompressionLZFSE));
-
-    EXPECT_LT(handler.fileSize("packed") * 10, original.size());
-    EXPECT_EQ(handler.readFromFile("unpacked"), original);
-}
-
-TEST_F(FileHandlerTest, PackingThatFailsWritesNothingAndKeepsTheDestination)
-{
-    RecordingHandler handler(".Data", Location::applicationSupport);
-    auto damaged = platform::lzfseEncode(bytesOf(std::string(4096, 'q')));
-    damaged.resize(damaged.size() / 2);
-    ASSERT_TRUE(handler.writeToFile("damaged", damaged));
-    ASSERT_TRUE(handler.writeToFile("random", qmtest::randomBytes(4096)));
-    ASSERT_TRUE(handler.writeToFile("out", bytesOf("previous")));
-
-    EXPECT_FALSE(handler.compressionEncodeFile("random", "out", kCompressionLZFSE));
-    EXPECT_FALSE(handler.compressionEncodeFile("missing", "out", kCompressionLZFSE));
-    EXPECT_FALSE(handler.compressionDecodeFile("damaged", "out", kCompressionLZFSE));
-    EXPECT_FALSE(handler.compressionDecodeFile("random", "out", 774));
-
-    EXPECT_EQ(textOf(handler.readFromFile("out")), "previous");
-    EXPECT_EQ(handler.errorCount(), 4u);
-}
-
-TEST_F(FileHandlerTest, RulesResourceUnpacksIntoTheRulesFile)
-{
-    FileHandler handler(".Data", Location::applicationSupport);
-    ASSERT_TRUE(handler.decodeRulesFile());
-
-    EXPECT_EQ(folderNames(*handler.path()), Names{"rules"});
-    EXPECT_EQ(qmtest::queryInteger(handler.getFilePath("rules"),
-                                   "SELECT COUNT(*) > 0 FROM sqlite_master"),
-              1);
-}
-
-TEST_F(FileHandlerTest, DamagedOrMissingRulesResourceWritesNoRulesFile)
-{
-    const qmtest::TempDir resources;
-    const qmtest::ScopedEnvironment bundle("QUILLMERE_RESOURCES", resources.path().string());
-    FileHandler handler(".Data", Location::applicationSupport);
-
-    EXPECT_FALSE(handler.decodeRulesFile());
-    writeFile(resources.path() / "rules", "bvx2 and nothing that decodes");
-    EXPECT_FALSE(handler.decodeRulesFile());
-
-    EXPECT_TRUE(folderNames(*handler.path()).empty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "StorageTestSupport.h"
+#include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "platform/compression/Lzfse.h"
 #include "storage/SWFileHandler.h"
@@ -87,18 +88,47 @@ TEST_F(SWFileHandlerCompressionTest, DamagedOrMissingSourcesWriteNothing)
     damaged.resize(damaged.size() / 2);
     ASSERT_TRUE(m_handler.writeToFile("damaged", damaged));
     ASSERT_TRUE(m_handler.writeToFile("packed", packed));
+    ASSERT_TRUE(m_handler.writeToFile("previous", qmtest::bytesOf("previous")));
+    m_log.clear();
 
     EXPECT_FALSE(m_handler.compressionDecodeFile("damaged", "out", kCompressionLZFSE));
     EXPECT_FALSE(m_handler.compressionDecodeFile("missing", "out", kCompressionLZFSE));
     EXPECT_FALSE(m_handler.compressionEncodeFile("missing", "out", kCompressionLZFSE));
     EXPECT_FALSE(m_handler.compressionDecodeFile("packed", "out", 774));
+    EXPECT_FALSE(m_handler.compressionDecodeFile("damaged", "previous", kCompressionLZFSE));
 
     EXPECT_FALSE(m_handler.fileExists("out"));
+    EXPECT_EQ(qmtest::textOf(m_handler.readFromFile("previous")), "previous");
     EXPECT_EQ(m_log.messages(),
               (Messages{"FileHandler compressionDecodefile decoding failed size is 0",
                         "FileHandler compressionDecodeFile invalid source data",
                         "FileHandler compressionEncodefile invalid source data",
+                        "FileHandler compressionDecodefile decoding failed size is 0",
                         "FileHandler compressionDecodefile decoding failed size is 0"}));
+}
+
+// A small file whose blocks claim more than a store file may hold is refused
+// from its headers, before anything is unpacked.
+TEST_F(SWFileHandlerCompressionTest, UnpackingIsBoundedByTheStoreFileSize)
+{
+    // The blocks of 1 MiB of zeros, repeated past the bound, then the end marker.
+    const qm::Bytes zeros(1 << 20, 0);
+    auto blocks = platform::lzfseEncode(zeros);
+    const qm::Bytes endMarker(blocks.end() - 4, blocks.end());
+    blocks.resize(blocks.size() - 4);
+    qm::Bytes bomb;
+    for (std::uint64_t unpacked = 0; unpacked <= platform::kMaxStoreFileSize;
+         unpacked += zeros.size()) {
+        bomb.insert(bomb.end(), blocks.begin(), blocks.end());
+    }
+    bomb.insert(bomb.end(), endMarker.begin(), endMarker.end());
+    ASSERT_TRUE(m_handler.writeToFile("bomb", bomb));
+
+    EXPECT_FALSE(m_handler.compressionDecodeFile("bomb", "out", kCompressionLZFSE));
+
+    EXPECT_FALSE(m_handler.fileExists("out"));
+    EXPECT_EQ(m_log.messages(),
+              Messages{"FileHandler compressionDecodefile decoding failed size is 0"});
 }
 
 TEST_F(SWFileHandlerCompressionTest, RulesResourceUnpacksIntoTheRulesStoreFile)

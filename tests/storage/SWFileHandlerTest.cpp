@@ -2,11 +2,13 @@
 
 #include "StorageTestSupport.h"
 #include "platform/Bundle.h"
+#include "platform/FileContents.h"
 #include "platform/Log.h"
 #include "support/TempDir.h"
 
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,19 @@ TEST(SWFileHandlerTest, ReadsGiveNothingForMissingOrUnreadableItems)
     ASSERT_TRUE(handler.writeToFile("file", bytesOf("bytes")));
     EXPECT_EQ(textOf(handler.readFromFilePath(handler.path() / "file")), "bytes");
     EXPECT_EQ(textOf(SWFileHandler::readFromURL(handler.path() / "file")), "bytes");
+
+    // Larger than any store file may be: refused without reading it.
+    const auto huge = handler.path() / "huge";
+    writeFile(huge, "x");
+    fs::resize_file(huge, platform::kMaxStoreFileSize + 1);
+    platform::LogCapture log;
+    EXPECT_FALSE(handler.readFromFile("huge"));
+    EXPECT_FALSE(handler.readFromFilePath(huge));
+    EXPECT_FALSE(SWFileHandler::readFromURL(huge));
+    EXPECT_EQ(log.count("FileContents: refused " + huge.string() + ": " +
+                        std::to_string(platform::kMaxStoreFileSize + 1) + " bytes, more than " +
+                        std::to_string(platform::kMaxStoreFileSize)),
+              3u);
 }
 
 TEST(SWFileHandlerTest, CreateDirectoryWithNameMakesTheFolderOrLogs)
@@ -455,8 +470,13 @@ TEST(SWFileHandlerTest, FileHandleForReading)
     EXPECT_EQ(line, "line");
 
     EXPECT_FALSE(SWFileHandler::fileHandleForReadingURL(handler.path() / "missing"));
+    // A FIFO without a writer is refused at once instead of blocking the caller.
+    const auto fifo = handler.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(SWFileHandler::fileHandleForReadingURL(fifo));
     EXPECT_EQ(log.messages(),
-              std::vector<std::string>{"FileHandler fileHandleForReadingURL error"});
+              (std::vector<std::string>{"FileHandler fileHandleForReadingURL error",
+                                        "FileHandler fileHandleForReadingURL error"}));
 }
 
 } // namespace

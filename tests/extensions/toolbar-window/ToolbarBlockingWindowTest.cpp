@@ -284,9 +284,12 @@ TEST_F(ToolbarBlockingTest, EachPickedSelectorFormIsHiddenAfterDone)
     }));
 }
 
+// A suite of its own: its reloads take long, and the suite above is long.
+using ToolbarPickReloadTest = ToolbarBlockingTest;
+
 // The reload the extension asks for after Done waits until the window holds
 // the list that hides the pick, also when the notice to apply it comes late.
-TEST_F(ToolbarBlockingTest, AfterDoneThePageReloadsWithThePickHiddenWhenTheWindowHearsLate)
+TEST_F(ToolbarPickReloadTest, ThePageReloadsWithThePickHiddenWhenTheWindowHearsLate)
 {
     ASSERT_EQ(m_window->command(Json{{"command", "open"}, {"url", kPicksPage}})["ok"], true);
     ASSERT_TRUE(shownOnPage(*m_window, "#to-ad"));

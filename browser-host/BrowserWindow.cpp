@@ -396,7 +396,10 @@ void BrowserWindow::dispatchMessageToPage(const std::string& name, const Json& u
 
 void BrowserWindow::reloadPage()
 {
-    webkit_web_view_reload(m_view);
+    // The stored lists may be newer than the applied ones (a notice to apply
+    // them that comes late, or not at all): the page reloads once they are
+    // in force. The applier answers only while this window lives.
+    m_applier->apply([this] { webkit_web_view_reload(m_view); });
 }
 
 void BrowserWindow::toolbarItemsNeedUpdate()

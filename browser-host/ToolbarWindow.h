@@ -33,6 +33,7 @@ public:
                                       std::function<void(Json error)> done) = 0;
     // Runs the script's message handler in the page's world.
     virtual void dispatchMessageToPage(const std::string& name, const Json& userInfo) = 0;
+    // Reloads the page once the stored content-blocker lists are in force.
     virtual void reloadPage() = 0;
     // Every extension validates its item again.
     virtual void toolbarItemsNeedUpdate() = 0;

@@ -1,5 +1,8 @@
 #include "app/shell/PortalColorScheme.h"
 
+#include "app/controls/InterfaceLog.h"
+#include "platform/Log.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -46,11 +49,17 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
 {
-    if (m_bus.isConnected()) {
-        m_bus.connect(kPortalService, kPortalPath, kSettingsInterface,
-                      QStringLiteral("SettingChanged"), this,
-                      SLOT(settingChanged(QString, QString, QDBusVariant)));
+    subscribe();
+}
+
+bool PortalColorScheme::subscribe()
+{
+    if (!m_subscribed && m_bus.isConnected()) {
+        m_subscribed = m_bus.connect(kPortalService, kPortalPath, kSettingsInterface,
+                                     QStringLiteral("SettingChanged"), this,
+                                     SLOT(settingChanged(QString, QString, QDBusVariant)));
     }
+    return m_subscribed;
 }
 
 PortalColorScheme::~PortalColorScheme() = default;
@@ -69,6 +78,12 @@ void PortalColorScheme::ask()
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
+                // The program's session bus may refuse the subscription while
+                // it starts; by the answer it takes it.
+                if (!subscribe()) {
+                    interfaceLog().error(
+                        "The desktop portal's changes of the colour scheme cannot be followed.");
+                }
                 const QDBusPendingReply<QDBusVariant> reply = *call;
                 const auto preference =
                     reply.isError() ? std::nullopt : colorSchemeFromValue(reply.argumentAt(0));

@@ -24,7 +24,10 @@ std::optional<ColorSchemePreference> colorSchemeFromValue(const QVariant& value)
 // Asks the desktop portal (org.freedesktop.appearance "color-scheme") on a
 // bus, once and asynchronously, and listens for its changes. A bus that is not
 // connected, a portal that does not answer within the time-out and a malformed
-// answer give no preference. Main thread only.
+// answer give no preference. A subscription to the changes that the bus
+// refuses at first (the program's session bus may while it starts) is tried
+// again when the question is answered, and logged when it fails then too.
+// Main thread only.
 class PortalColorScheme final : public QObject {
     Q_OBJECT
 
@@ -47,7 +50,11 @@ private slots:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
+    // Listens for SettingChanged once; whether it does.
+    bool subscribe();
+
     QDBusConnection m_bus;
+    bool m_subscribed = false;
 };
 
 } // namespace qm

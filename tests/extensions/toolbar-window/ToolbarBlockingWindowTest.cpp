@@ -5,11 +5,13 @@
 #include "model/BlockerProfile.h"
 #include "model/ReloadOperation.h"
 #include "model/ReloadType.h"
+#include "platform/Paths.h"
 #include "storage/GroupDefaults.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -23,6 +25,30 @@ using namespace qmtest;
 
 constexpr const char* kAdImage = "http://ad.doubleclick.net/banner.gif";
 constexpr const char* kReadingProfileID = "reading";
+
+// Keeps a window's control socket out of the browser's sight: the notices
+// to apply a new list miss it, as one that comes late does. The test's own
+// connection stays.
+class UnnoticedWindow {
+public:
+    explicit UnnoticedWindow(pid_t window)
+        : m_socket(platform::browserDirectory() / ("window-" + std::to_string(window) + ".sock"))
+        , m_hidden(m_socket.string() + ".unnoticed")
+    {
+        std::filesystem::rename(m_socket, m_hidden);
+    }
+    ~UnnoticedWindow()
+    {
+        std::error_code ignored;
+        std::filesystem::rename(m_hidden, m_socket, ignored);
+    }
+    UnnoticedWindow(const UnnoticedWindow&) = delete;
+    UnnoticedWindow& operator=(const UnnoticedWindow&) = delete;
+
+private:
+    std::filesystem::path m_socket;
+    std::filesystem::path m_hidden;
+};
 
 // A start with the default profile blocking ads (and a second profile that
 // does not), their list applied before the window opens.
@@ -256,6 +282,30 @@ TEST_F(ToolbarBlockingTest, EachPickedSelectorFormIsHiddenAfterDone)
                customRules(std::string(qm::BlockerProfile::kDefaultProfileID)).size() ==
                    std::size(picks);
     }));
+}
+
+// A suite of its own: its reloads take long, and the suite above is long.
+using ToolbarPickReloadTest = ToolbarBlockingTest;
+
+// The reload the extension asks for after Done waits until the window holds
+// the list that hides the pick, also when the notice to apply it comes late.
+TEST_F(ToolbarPickReloadTest, ThePageReloadsWithThePickHiddenWhenTheWindowHearsLate)
+{
+    ASSERT_EQ(m_window->command(Json{{"command", "open"}, {"url", kPicksPage}})["ok"], true);
+    ASSERT_TRUE(shownOnPage(*m_window, "#to-ad"));
+    ASSERT_EQ(openPopover(*m_window, "Block first.test", true).value("open", false), true);
+    clickThrough(*m_window, "visualBlockButton", "visualStackView");
+    ASSERT_TRUE(pagePicks(*m_window));
+    ASSERT_EQ(m_window->command(Json{{"command", "clickElement"}, {"selector", "#to-ad"}})["value"],
+              true);
+    const UnnoticedWindow unnoticed(m_window->pid());
+    m_browser.proxy().clearRequests();
+    popoverClick(*m_window, "visualDoneButton");
+
+    ASSERT_TRUE(pageReloaded(kPicksPage));
+    EXPECT_NE(appliedContentBlockerList(m_browser).find("#to-ad"), std::string::npos);
+    EXPECT_TRUE(eventually([&] { return hiddenOnPage(*m_window, "#to-ad"); }));
+    EXPECT_TRUE(shownOnPage(*m_window, "#box > p:nth-of-type(1)")) << "not picked";
 }
 
 } // namespace

@@ -68,11 +68,13 @@ void SWDatabase::connect()
         return;
     }
     if (checkTables() && integrityCheck()) {
+        useLargeCache();
         return;
     }
     // Another process's lock says nothing about the file: keep it.
     if (failedOnAnotherConnectionsLock()) {
         databaseLog().debug("Database " + m_fileName + " is busy");
+        useLargeCache();
         return;
     }
     databaseLog().debug("Database: " + m_fileName + " failed data or integriy check");
@@ -86,6 +88,7 @@ void SWDatabase::connect()
                             std::to_string(reopened));
     } else {
         databaseLog().debug("Database: " + m_fileName + " reconnected successfully");
+        useLargeCache();
     }
 }
 
@@ -111,12 +114,19 @@ int SWDatabase::open()
         databaseLog().error("Database " + m_fileName + " is not private: " + refusal->reason);
     }
     sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds);
+    m_connection = connection;
+    return SQLITE_OK;
+}
+
+void SWDatabase::useLargeCache()
+{
+    if (!m_connection) {
+        return;
+    }
     // A write of tens of thousands of rules (and their full-text rows) fits
     // the page cache instead of spilling to the journal half-way.
     const std::string cacheSize = "PRAGMA cache_size=-" + std::to_string(kCacheKibibytes);
-    sqlite3_exec(connection, cacheSize.c_str(), nullptr, nullptr, nullptr);
-    m_connection = connection;
-    return SQLITE_OK;
+    sqlite3_exec(m_connection, cacheSize.c_str(), nullptr, nullptr, nullptr);
 }
 
 bool SWDatabase::failedOnAnotherConnectionsLock() const

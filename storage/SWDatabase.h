@@ -35,7 +35,9 @@ public:
     // prepared or run from anywhere else is a fault that ends the program.
     enum class ConnectionUse { anyThread, onItsQueue };
 
-    // The most page cache one connection keeps.
+    // The most page cache one connection keeps once its file is checked.
+    // The integrity check reads every page once through SQLite's default
+    // cache: growing the large one for it would cost more than the check.
     static constexpr int kCacheKibibytes = 32 * 1024;
 
     // The file `fileName` in the handler's folder, on a store queue of its
@@ -141,8 +143,11 @@ protected:
     static std::optional<std::filesystem::path> bundleResourceFolder();
 
 private:
+    // Opens path() with SQLite's default page cache.
     int open();
     int execute(const char* sql);
+    // Gives the open connection, if any, the large page cache.
+    void useLargeCache();
     // Faults when the connection is used off its queue while it must not be.
     void requireItsQueue(std::string_view sql) const;
     // Runs a transaction statement; a failure is logged and returned.

@@ -66,6 +66,8 @@ TEST(SWDatabaseTest, MissingFileGetsTheTemplate)
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 0);
     // Nothing was damaged.
     EXPECT_EQ(store.takeReplacedDamagedFile(), std::nullopt);
+    // Checked, the store keeps the large page cache for its writes.
+    EXPECT_EQ(store.integer("PRAGMA cache_size"), -SWDatabase::kCacheKibibytes);
 }
 
 TEST(SWDatabaseTest, DamagedFileIsRebuiltOnceAndKeptAside)
@@ -94,6 +96,7 @@ TEST(SWDatabaseTest, DamagedFileIsRebuiltOnceAndKeptAside)
                                                   "Adding data database ...",
                                                   "Database: data reconnected successfully"}));
         EXPECT_TRUE(store.tableExists("CustomRules"));
+        EXPECT_EQ(store.integer("PRAGMA cache_size"), -SWDatabase::kCacheKibibytes);
         EXPECT_EQ(qmtest::readFile(dataFolder() / "data.damaged"), original);
         EXPECT_EQ(qmtest::folderNames(dataFolder()), (Messages{"data", "data.damaged"}));
         // Given once, to whoever tells the person.

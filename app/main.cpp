@@ -138,6 +138,8 @@ int main(int argc, char** argv)
     postActivations(application);
     window.showWindow();
     QTimer::singleShot(0, &delegate, [&delegate, &launch] {
+        // The stores' integrity checks, left off the way to the first paint.
+        delegate.appController().checkStoresAfterLaunch();
         delegate.applicationDidFinishLaunching();
         delegate.openLaunchMessage(launch);
     });

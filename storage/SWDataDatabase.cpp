@@ -142,7 +142,8 @@ SWDataDatabase& SWDataDatabase::sharedInstance()
 }
 
 SWDataDatabase::SWDataDatabase()
-    : SWDatabase("data", dataFolder(), kDataQueueLabel, ConnectionUse::onItsQueue)
+    : SWDatabase("data", dataFolder(), kDataQueueLabel, ConnectionUse::onItsQueue,
+                 IntegrityCheck::beforeFirstWrite)
 {
     connect();
 }
@@ -170,6 +171,10 @@ void SWDataDatabase::addUnjournalledTable()
 
 StoreResult SWDataDatabase::processMigration()
 {
+    // The new columns are written outside a transaction: the file is checked first.
+    if (auto checked = checkIntegrity(); !checked) {
+        return checked;
+    }
     return queue().sync([&] {
         return eachOf(
             [&] { return addColumnUnlessPresent(*this, "BlockerProfiles", "smBanner INTEGER"); },

@@ -33,7 +33,8 @@ class SWDataDatabase : public SWDatabase {
 public:
     static SWDataDatabase& sharedInstance();
 
-    // Opens (or makes from the template) Documents/.Data/data.
+    // Opens (or makes from the template) Documents/.Data/data; its
+    // integrity check waits for checkIntegrity() or the first write.
     SWDataDatabase();
 
     // A file of an earlier version without UnjournalledChanges gets it; when

@@ -41,12 +41,13 @@ std::optional<std::string_view> columnCharacters(sqlite3_stmt* statement, int co
 } // namespace
 
 SWDatabase::SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
-                       std::string queueLabel, ConnectionUse use)
+                       std::string queueLabel, ConnectionUse use, IntegrityCheck check)
     : m_queue(std::make_unique<platform::StoreQueue>(std::move(queueLabel)))
     , m_fileHandler(std::move(fileHandler))
     , m_fileName(std::move(fileName))
     , m_path(m_fileHandler->path() / m_fileName)
     , m_use(use)
+    , m_check(check)
 {
 }
 
@@ -57,6 +58,7 @@ SWDatabase::~SWDatabase()
 
 void SWDatabase::connect()
 {
+    m_integrityCheckPending = false;
     if (!m_fileHandler->fileExists(m_fileName)) {
         addDatabase();
         m_restored = true;
@@ -67,12 +69,27 @@ void SWDatabase::connect()
                             std::to_string(opened));
         return;
     }
-    if (checkTables() && integrityCheck()) {
+    if (!checkTables()) {
+        replaceFailedFile();
         return;
     }
+    if (m_check == IntegrityCheck::beforeFirstWrite) {
+        m_integrityCheckPending = true;
+        return;
+    }
+    if (!integrityCheck()) {
+        replaceFailedFile();
+        return;
+    }
+    useLargeCache();
+}
+
+void SWDatabase::replaceFailedFile()
+{
     // Another process's lock says nothing about the file: keep it.
     if (failedOnAnotherConnectionsLock()) {
         databaseLog().debug("Database " + m_fileName + " is busy");
+        useLargeCache();
         return;
     }
     databaseLog().debug("Database: " + m_fileName + " failed data or integriy check");
@@ -86,6 +103,7 @@ void SWDatabase::connect()
                             std::to_string(reopened));
     } else {
         databaseLog().debug("Database: " + m_fileName + " reconnected successfully");
+        useLargeCache();
     }
 }
 
@@ -111,12 +129,19 @@ int SWDatabase::open()
         databaseLog().error("Database " + m_fileName + " is not private: " + refusal->reason);
     }
     sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds);
+    m_connection = connection;
+    return SQLITE_OK;
+}
+
+void SWDatabase::useLargeCache()
+{
+    if (!m_connection) {
+        return;
+    }
     // A write of tens of thousands of rules (and their full-text rows) fits
     // the page cache instead of spilling to the journal half-way.
     const std::string cacheSize = "PRAGMA cache_size=-" + std::to_string(kCacheKibibytes);
-    sqlite3_exec(connection, cacheSize.c_str(), nullptr, nullptr, nullptr);
-    m_connection = connection;
-    return SQLITE_OK;
+    sqlite3_exec(m_connection, cacheSize.c_str(), nullptr, nullptr, nullptr);
 }
 
 bool SWDatabase::failedOnAnotherConnectionsLock() const
@@ -149,6 +174,11 @@ void SWDatabase::keepDamagedFile()
             static_cast<void>(m_fileHandler->removeFile(to));
         }
     }
+}
+
+std::optional<std::filesystem::path> SWDatabase::takeReplacedDamagedFile()
+{
+    return m_queue->sync([this] { return std::exchange(m_replacedDamagedFile, std::nullopt); });
 }
 
 void SWDatabase::closeDatabase()
@@ -250,11 +280,17 @@ StoreResult SWDatabase::runTransactionStatement(const char* sql)
 
 StoreResult SWDatabase::beginTransaction()
 {
+    if (auto checked = checkIntegrityInTurn(); !checked) {
+        return checked;
+    }
     return runTransactionStatement("BEGIN TRANSACTION");
 }
 
 StoreResult SWDatabase::beginImmediateTransaction()
 {
+    if (auto checked = checkIntegrityInTurn(); !checked) {
+        return checked;
+    }
     return runTransactionStatement("BEGIN IMMEDIATE TRANSACTION");
 }
 
@@ -277,12 +313,36 @@ void SWDatabase::rollbackTransaction()
 
 bool SWDatabase::integrityCheck()
 {
-    if (m_queue->sync([this] { return execute("PRAGMA INTEGRITY_CHECK"); }) == SQLITE_OK) {
-        return true;
+    return m_queue->sync([this] { return integrityCheckInTurn(); }) == SQLITE_OK;
+}
+
+int SWDatabase::integrityCheckInTurn()
+{
+    const int checked = execute("PRAGMA INTEGRITY_CHECK");
+    if (checked != SQLITE_OK) {
+        databaseLog().error("Integrity check for " + m_fileName + " failed");
+        logDatabaseError();
     }
-    databaseLog().error("Integrity check for " + m_fileName + " failed");
-    logDatabaseError();
-    return false;
+    return checked;
+}
+
+StoreResult SWDatabase::checkIntegrity()
+{
+    return m_queue->sync([this] { return checkIntegrityInTurn(); });
+}
+
+StoreResult SWDatabase::checkIntegrityInTurn()
+{
+    if (!m_integrityCheckPending.exchange(false)) {
+        return {};
+    }
+    const int checked = integrityCheckInTurn();
+    if (checked == SQLITE_OK) {
+        useLargeCache();
+        return {};
+    }
+    replaceFailedFile();
+    return StoreResult::fromSQLiteCode(checked);
 }
 
 bool SWDatabase::vacuumDatabase()

@@ -35,13 +35,23 @@ public:
     // prepared or run from anywhere else is a fault that ends the program.
     enum class ConnectionUse { anyThread, onItsQueue };
 
-    // The most page cache one connection keeps.
+    // When connect() runs the integrity check, after the tables passed.
+    // beforeFirstWrite: the check is left pending until checkIntegrity() or
+    // the store's first transaction, so that a large store opens without
+    // reading all of its pages; what is read before then comes from the
+    // unchecked file. Only for a store kept to its queue.
+    enum class IntegrityCheck { atConnect, beforeFirstWrite };
+
+    // The most page cache one connection keeps once its file is checked.
+    // The integrity check reads every page once through SQLite's default
+    // cache: growing the large one for it would cost more than the check.
     static constexpr int kCacheKibibytes = 32 * 1024;
 
     // The file `fileName` in the handler's folder, on a store queue of its
     // own; opens nothing and makes no folder.
     SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
-               std::string queueLabel, ConnectionUse use = ConnectionUse::anyThread);
+               std::string queueLabel, ConnectionUse use = ConnectionUse::anyThread,
+               IntegrityCheck check = IntegrityCheck::atConnect);
     // Closes the connection.
     virtual ~SWDatabase();
     SWDatabase(const SWDatabase&) = delete;
@@ -64,15 +74,13 @@ public:
     // again. Only setRestored(false) clears it.
     bool restored() const { return m_restored; }
     void setRestored(bool restored) { m_restored = restored; }
-    // Set when connect() replaced a file that failed its checks during this
-    // object's life: where the damaged file is kept ("<fileName>.damaged"
-    // beside the store), or an empty path when it could not be kept (logged).
-    // Gives it once, to whoever tells the person; call it where connect()
-    // cannot run at the same time.
-    std::optional<std::filesystem::path> takeReplacedDamagedFile()
-    {
-        return std::exchange(m_replacedDamagedFile, std::nullopt);
-    }
+    // Set when connect() or a check left for later replaced a file that
+    // failed its checks during this object's life: where the damaged file is
+    // kept ("<fileName>.damaged" beside the store), or an empty path when it
+    // could not be kept (logged). Gives it once, to whoever tells the person;
+    // call it from outside the queue, where connect() cannot run at the same
+    // time.
+    std::optional<std::filesystem::path> takeReplacedDamagedFile();
     // Closes the connection and clears it; statements then fail and are logged.
     void closeDatabase();
     void logDatabaseError() const;
@@ -92,11 +100,13 @@ public:
     // when there is no connection.
     StoreResult lastError() const;
 
-    // A failure is logged.
+    // A failure is logged. An integrity check left pending runs first; when
+    // the file fails it and is replaced, nothing begins and its failure is
+    // returned, so that no write lands in the new file unasked.
     StoreResult beginTransaction();
     // BEGIN IMMEDIATE: the write lock is taken at once (within the busy
     // time-out), so what the transaction reads nobody else changes before it
-    // ends. A failure is logged.
+    // ends. A failure is logged; a pending check runs first, as above.
     StoreResult beginImmediateTransaction();
     // A COMMIT that fails is logged and rolled back, so the connection gives
     // up its locks and the store keeps its old rows.
@@ -109,6 +119,11 @@ public:
 
     // Runs on queue().
     bool integrityCheck();
+    // Runs the integrity check that connect() left pending, once, on queue();
+    // a file that fails it is replaced as connect() replaces one (the
+    // damaged file kept, restored() set). The check's failure, or success
+    // (also when nothing was pending). Call it from outside the queue.
+    StoreResult checkIntegrity();
     // False, and nothing run, while a transaction is open.
     bool vacuumDatabase();
     // Rebuilds the named index, or every index of the named table; a
@@ -141,8 +156,19 @@ protected:
     static std::optional<std::filesystem::path> bundleResourceFolder();
 
 private:
+    // Opens path() with SQLite's default page cache.
     int open();
     int execute(const char* sql);
+    // Gives the open connection, if any, the large page cache.
+    void useLargeCache();
+    // The integrity check on the caller's turn; a failure is logged.
+    int integrityCheckInTurn();
+    // The pending check on the caller's turn: its failure, or success.
+    StoreResult checkIntegrityInTurn();
+    // After a failed check: keeps the damaged file aside and puts the
+    // template in its place, unless another connection's lock caused the
+    // failure.
+    void replaceFailedFile();
     // Faults when the connection is used off its queue while it must not be.
     void requireItsQueue(std::string_view sql) const;
     // Runs a transaction statement; a failure is logged and returned.
@@ -156,8 +182,11 @@ private:
     const std::string m_fileName;
     const std::filesystem::path m_path;
     const ConnectionUse m_use;
+    const IntegrityCheck m_check;
     std::atomic<bool> m_restored = false;
-    // Written by connect() only, which runs before the store is shared.
+    std::atomic<bool> m_integrityCheckPending = false;
+    // Written by connect(), which runs before the store is shared, and by a
+    // check left for later, on the queue.
     std::optional<std::filesystem::path> m_replacedDamagedFile;
 };
 

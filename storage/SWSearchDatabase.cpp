@@ -175,7 +175,8 @@ SWSearchDatabase& SWSearchDatabase::sharedInstance()
 }
 
 SWSearchDatabase::SWSearchDatabase()
-    : SWDatabase("search", dataFolder(), kSearchQueueLabel, ConnectionUse::onItsQueue)
+    : SWDatabase("search", dataFolder(), kSearchQueueLabel, ConnectionUse::onItsQueue,
+                 IntegrityCheck::beforeFirstWrite)
 {
     connect();
     if (std::filesystem::exists(unfinishedMarker())) {

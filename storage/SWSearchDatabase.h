@@ -38,7 +38,8 @@ public:
 
     static SWSearchDatabase& sharedInstance();
 
-    // Opens (or makes from the template) Documents/.Data/search. Writes
+    // Opens (or makes from the template) Documents/.Data/search; its
+    // integrity check waits for checkIntegrity() or the first write. Writes
     // behind that an earlier process left unfinished (it was killed) make
     // the store count as restored, so that the start fills the rows again.
     SWSearchDatabase();

@@ -112,15 +112,7 @@ void AppController::start()
     m_sharedDatabase = &m_services.sharedDatabase();
     m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
     const bool defaultProfileMade = ensureDefaultProfile();
-    const auto damagedProfileStore = m_database->takeReplacedDamagedFile();
-    if (damagedProfileStore) {
-        // The rows of the lost profiles go, those of the new store come.
-        m_searchDatabase->setRestored(true);
-        dispatch(platform::mainQueue(), [kept = *damagedProfileStore](AppController& hub) {
-            hub.showDamagedProfileStore(kept);
-        });
-    }
-    refillSearchRows();
+    followReplacedStores();
     journalUnjournalledChanges();
 
     m_ruleController = &m_services.ruleController();
@@ -173,6 +165,9 @@ bool AppController::ensureDefaultProfile()
     if (!stored || *stored) {
         return false;
     }
+    // The store's pending check runs before the write, so that the profile
+    // goes into the file that stays (a damaged one is replaced and told).
+    static_cast<void>(m_database->checkIntegrity());
     auto profile = std::make_shared<BlockerProfile>();
     profile->setBlockerProfileID(std::string(BlockerProfile::kDefaultProfileID));
     profile->setName(std::string(BlockerProfile::kDefaultProfileName));
@@ -185,11 +180,38 @@ bool AppController::ensureDefaultProfile()
     return true;
 }
 
+void AppController::followReplacedStores()
+{
+    if (const auto damagedProfileStore = m_database->takeReplacedDamagedFile()) {
+        // A store replaced after the start's own look gets its default profile.
+        static_cast<void>(ensureDefaultProfile());
+        // The rows of the lost profiles go, those of the new store come.
+        m_searchDatabase->setRestored(true);
+        dispatch(platform::mainQueue(), [kept = *damagedProfileStore](AppController& hub) {
+            hub.showDamagedProfileStore(kept);
+        });
+    }
+    refillSearchRows();
+}
+
+void AppController::checkStoresAfterLaunch()
+{
+    dispatch(platform::globalQueue(platform::QualityOfService::utility), [](AppController& hub) {
+        // A failure is logged; a store replaced for it is followed below.
+        static_cast<void>(hub.m_database->checkIntegrity());
+        static_cast<void>(hub.m_searchDatabase->checkIntegrity());
+        hub.followReplacedStores();
+    });
+}
+
 void AppController::refillSearchRows()
 {
     if (!m_searchDatabase->restored()) {
         return;
     }
+    // The rows are written to a file that passed its check (a damaged one
+    // is replaced now, and filled all the same).
+    static_cast<void>(m_searchDatabase->checkIntegrity());
     // Profiles that cannot be read leave the rows as they are, still counted
     // as restored: dropping rows of profiles not read would empty the search.
     const auto profiles = m_database->getBlockerProfiles();

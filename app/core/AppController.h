@@ -102,6 +102,10 @@ public:
     std::int64_t getProfileCounter();
     void performCleanup();
     bool checkBlockerEnabled();
+    // The integrity checks the profile and search stores leave until after
+    // the window shows, run on a global queue; a store that fails one is
+    // replaced, told and followed as at start.
+    void checkStoresAfterLaunch();
 
     // The recompilation entry of the pages, the editor and the URL commands:
     // "profileUpdate" first when `notify`, then a page's edit
@@ -268,6 +272,9 @@ private:
     // The default profile, made whenever the profile store lacks it (the
     // first launch, a store rebuilt from its template); whether it was made.
     bool ensureDefaultProfile();
+    // A profile store replaced since the last look is told once, and the
+    // search rows follow it; then refillSearchRows().
+    void followReplacedStores();
     // The search rows of a rebuilt search store, or of one whose writes an
     // earlier process left unfinished: every profile's rows again, and none
     // of profiles no longer stored.

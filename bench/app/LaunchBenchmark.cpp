@@ -1,9 +1,11 @@
 // Launching the program Quillmere to the first paint of its main window, in a
-// home with 100 profiles and 50,000 custom rules (500 in each profile). Each
-// run is a process of its own, offscreen; the time runs from its start to its
-// log line of the first paint.
+// home with 100 profiles and 50,000 custom rules (500 in each profile), side
+// by side with the same launch on an empty home. Each run is a process of its
+// own, offscreen; the time runs from its start to its log line of the first
+// paint. Both homes have been launched once before the runs measured.
 
 #include "BenchmarkHome.h"
+#include "SideBySide.h"
 #include "StoreSetUp.h"
 #include "app/core/AppStateProvider.h"
 #include "app/state/AppState.h"
@@ -14,14 +16,18 @@
 #include "storage/SWDataWrapper.h"
 #include "storage/SWSearchDatabase.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -72,11 +78,31 @@ void seedHome()
     }
 }
 
-// One launch: started, waited for until its window is drawn, then ended.
+// The environment of this process with QUILLMERE_HOME set to `home`.
+std::vector<std::string> environmentWithHome(const std::filesystem::path& home)
+{
+    constexpr std::string_view kHome = "QUILLMERE_HOME=";
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        if (!std::string_view(*variable).starts_with(kHome)) {
+            variables.emplace_back(*variable);
+        }
+    }
+    variables.push_back(std::string(kHome) + home.string());
+    return variables;
+}
+
+// One launch in `home`: started, waited for until its window is drawn, then ended.
 class Launch {
 public:
-    Launch()
+    explicit Launch(const std::filesystem::path& home)
     {
+        auto variables = environmentWithHome(home);
+        std::vector<char*> environment;
+        for (auto& variable : variables) {
+            environment.push_back(variable.data());
+        }
+        environment.push_back(nullptr);
         std::array<int, 2> ends{};
         if (pipe2(ends.data(), O_CLOEXEC) != 0) {
             std::abort();
@@ -87,7 +113,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
         char* argv[] = {const_cast<char*>(QM_PROGRAM), nullptr};
-        if (posix_spawn(&m_pid, QM_PROGRAM, &actions, nullptr, argv, environ) != 0) {
+        if (posix_spawn(&m_pid, QM_PROGRAM, &actions, nullptr, argv, environment.data()) != 0) {
             std::abort();
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -126,32 +152,96 @@ private:
     int m_errors = -1;
 };
 
-void BM_LaunchToFirstPaint(benchmark::State& state)
+// The seconds from the start of a launch in `home` to its first paint;
+// nothing when the window was not drawn.
+std::optional<double> secondsToFirstPaint(const std::filesystem::path& home)
 {
-    qmbench::ensureBenchmarkHome();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("QUILLMERE_LOG_LEVEL", "info", 1);
-    static const bool seeded = [] {
+    const auto start = Clock::now();
+    Launch launch(home);
+    if (!launch.waitUntilDrawn()) {
+        return std::nullopt;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The two homes, made and launched once for the whole run.
+struct Homes {
+    std::filesystem::path full;
+    std::filesystem::path empty;
+    bool ready = false;
+};
+
+const Homes& homes()
+{
+    static const Homes made = [] {
+        Homes homes;
+        qmbench::ensureBenchmarkHome();
+        homes.full = getenv("QUILLMERE_HOME");
         seedHome();
+        static const qmbench::BenchmarkHome empty;
+        homes.empty = empty.path();
         // The first launch after installation writes its state; the runs
         // measured are later launches.
-        return Launch().waitUntilDrawn();
+        homes.ready = secondsToFirstPaint(homes.full) && secondsToFirstPaint(homes.empty);
+        return homes;
     }();
-    if (!seeded) {
+    return made;
+}
+
+// The lowest and highest of one side's times, in milliseconds.
+class Spread {
+public:
+    explicit Spread(std::string name)
+        : m_name(std::move(name))
+    {
+    }
+    void add(double seconds) { m_milliseconds.push_back(seconds * 1000); }
+    void report(benchmark::State& state) const
+    {
+        if (m_milliseconds.empty()) {
+            return;
+        }
+        const auto [low, high] = std::minmax_element(m_milliseconds.begin(), m_milliseconds.end());
+        state.counters[m_name + "_low_ms"] = *low;
+        state.counters[m_name + "_high_ms"] = *high;
+    }
+
+private:
+    std::string m_name;
+    std::vector<double> m_milliseconds;
+};
+
+void BM_LaunchToFirstPaint(benchmark::State& state)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QUILLMERE_LOG_LEVEL", "info", 1);
+    const auto& made = homes();
+    if (!made.ready) {
         state.SkipWithError("the program did not draw its window");
         return;
     }
+    qmbench::SideBySide pairs("full_home", "empty_home");
+    Spread full("full_home");
+    Spread empty("empty_home");
     for (auto _ : state) {
-        const auto start = Clock::now();
-        Launch launch;
-        if (!launch.waitUntilDrawn()) {
+        const bool fullFirst = pairs.firstLeads();
+        const auto first = secondsToFirstPaint(fullFirst ? made.full : made.empty);
+        const auto second = secondsToFirstPaint(fullFirst ? made.empty : made.full);
+        if (!first || !second) {
             state.SkipWithError("the program did not draw its window");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const double fullSeconds = fullFirst ? *first : *second;
+        const double emptySeconds = fullFirst ? *second : *first;
+        pairs.addPair(state, fullSeconds, emptySeconds);
+        full.add(fullSeconds);
+        empty.add(emptySeconds);
     }
+    pairs.report(state);
+    full.report(state);
+    empty.report(state);
 }
 
-BENCHMARK(BM_LaunchToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LaunchToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -3,10 +3,15 @@
 #include "StorageTestSupport.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "storage/SWDataDatabase.h"
+#include "storage/SWSearchDatabase.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
 
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +71,8 @@ TEST(SWDatabaseTest, MissingFileGetsTheTemplate)
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 0);
     // Nothing was damaged.
     EXPECT_EQ(store.takeReplacedDamagedFile(), std::nullopt);
+    // Checked, the store keeps the large page cache for its writes.
+    EXPECT_EQ(store.integer("PRAGMA cache_size"), -SWDatabase::kCacheKibibytes);
 }
 
 TEST(SWDatabaseTest, DamagedFileIsRebuiltOnceAndKeptAside)
@@ -94,6 +101,7 @@ TEST(SWDatabaseTest, DamagedFileIsRebuiltOnceAndKeptAside)
                                                   "Adding data database ...",
                                                   "Database: data reconnected successfully"}));
         EXPECT_TRUE(store.tableExists("CustomRules"));
+        EXPECT_EQ(store.integer("PRAGMA cache_size"), -SWDatabase::kCacheKibibytes);
         EXPECT_EQ(qmtest::readFile(dataFolder() / "data.damaged"), original);
         EXPECT_EQ(qmtest::folderNames(dataFolder()), (Messages{"data", "data.damaged"}));
         // Given once, to whoever tells the person.
@@ -146,6 +154,152 @@ TEST(SWDatabaseTest, IntegrityProblemsReportedAsRowsPassTheCheck)
 
     EXPECT_TRUE(storageMessages(log).empty());
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM BlockerProfiles"), 2);
+}
+
+// The stores that leave their integrity check until their first write: each
+// with rows over many pages, and a read of its first row.
+struct StoreLeavingItsCheck {
+    const char* name;
+    std::function<std::unique_ptr<SWDatabase>()> open;
+    const char* rows;
+    const char* firstRow;
+};
+
+const std::vector<StoreLeavingItsCheck> kStoresLeavingTheirCheck = {
+    {"data", [] { return std::make_unique<qm::SWDataDatabase>(); },
+     "INSERT INTO BlockerProfiles (blockerProfileID, name) VALUES ('p', 'Profile');"
+     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+     "INSERT INTO CustomRules (ruleID, blockerProfileID, filter) "
+     "SELECT 'r' || i, 'p', printf('%.100c', 'f') FROM n",
+     "SELECT COUNT(*) FROM BlockerProfiles"},
+    {"search", [] { return std::make_unique<qm::SWSearchDatabase>(); },
+     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+     "INSERT INTO CustomRulesSearch (docid, content, blockerProfileID, ruleID) "
+     "SELECT i, 'rule ' || i || ' ' || printf('%.100c', 'f'), 'p', 'r' || i FROM n;"
+     "INSERT INTO CustomRulesSearchIDs SELECT docid, blockerProfileID, ruleID "
+     "FROM CustomRulesSearch",
+     "SELECT COUNT(*) FROM CustomRulesSearchIDs WHERE docid = 1"},
+};
+
+// The store's file, made from its template, with its rows; with `damaged`
+// the start of its last page is overwritten, which only the integrity check
+// finds. The file's bytes.
+std::string writeStoreFile(const StoreLeavingItsCheck& store, bool damaged)
+{
+    const auto file = dataFolder() / store.name;
+    store.open().reset();
+    EXPECT_EQ(qmtest::runSql(file, store.rows), std::nullopt);
+    if (damaged) {
+        const auto pageSize = qmtest::queryInteger(file, "PRAGMA page_size").value_or(0);
+        std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(static_cast<std::streamoff>(fs::file_size(file)) - pageSize);
+        bytes << std::string(56, 'x');
+    }
+    return qmtest::readFile(file);
+}
+
+// The single integer of a query on the store's own connection; nothing when it fails.
+std::optional<std::int64_t> integerOf(SWDatabase& store, const char* sql)
+{
+    return store.queue().sync([&]() -> std::optional<std::int64_t> {
+        auto statement = store.prepare(sql);
+        if (!statement || statement.step() != SQLITE_ROW) {
+            return std::nullopt;
+        }
+        return sqlite3_column_int64(statement.get(), 0);
+    });
+}
+
+// What runs the check the store left: asked for, or the first write.
+struct CheckTrigger {
+    const char* name;
+    std::function<qm::StoreResult(SWDatabase&)> run;
+};
+
+const std::vector<CheckTrigger> kCheckTriggers = {
+    {"checkIntegrity", [](SWDatabase& store) { return store.checkIntegrity(); }},
+    {"a transaction",
+     [](SWDatabase& store) {
+         return store.queue().sync([&] { return store.beginTransaction(); });
+     }},
+    {"an immediate transaction",
+     [](SWDatabase& store) {
+         return store.queue().sync([&] { return store.beginImmediateTransaction(); });
+     }},
+};
+
+// The profile and search stores open without reading every page: what is
+// read first comes from the file as it is, and the check runs before the
+// first write. A file that fails it is kept aside and replaced by the
+// template, and the write is refused, so that nothing lands in the new file.
+TEST(SWDatabaseTest, AStoreLeavingItsCheckIsReplacedBeforeItsFirstWriteWhenItFails)
+{
+    for (const auto& kind : kStoresLeavingTheirCheck) {
+        for (const auto& trigger : kCheckTriggers) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + trigger.name);
+            qmtest::ScopedHome home;
+            const std::string name = kind.name;
+            const auto original = writeStoreFile(kind, true);
+            platform::LogCapture log;
+
+            const auto store = kind.open();
+            EXPECT_TRUE(storageMessages(log).empty());
+            EXPECT_EQ(integerOf(*store, kind.firstRow), 1);
+            EXPECT_FALSE(store->restored());
+
+            const auto checked = trigger.run(*store);
+
+            EXPECT_EQ(checked.error(), qm::StoreError::damaged);
+            EXPECT_EQ(storageMessages(log),
+                      (Messages{"Integrity check for " + name + " failed",
+                                "Database " + name + " error: database disk image is malformed",
+                                "Database: " + name + " failed data or integriy check",
+                                "Adding " + name + " database ...",
+                                "Database: " + name + " reconnected successfully"}));
+            EXPECT_EQ(qmtest::readFile(dataFolder() / (name + ".damaged")), original);
+            EXPECT_EQ(store->takeReplacedDamagedFile(), dataFolder() / (name + ".damaged"));
+            EXPECT_TRUE(store->restored());
+            EXPECT_EQ(integerOf(*store, kind.firstRow), 0);
+            // Nothing began on the new file; the next write finds it checked.
+            EXPECT_TRUE(sqlite3_get_autocommit(store->connection()));
+            log.clear();
+            EXPECT_STORED(trigger.run(*store));
+            EXPECT_TRUE(storageMessages(log).empty());
+        }
+    }
+}
+
+TEST(SWDatabaseTest, AStoreLeavingItsCheckKeepsASoundFile)
+{
+    for (const auto& kind : kStoresLeavingTheirCheck) {
+        for (const auto& trigger : kCheckTriggers) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + trigger.name);
+            qmtest::ScopedHome home;
+            writeStoreFile(kind, false);
+            platform::LogCapture log;
+            const auto store = kind.open();
+
+            EXPECT_STORED(trigger.run(*store));
+
+            EXPECT_TRUE(storageMessages(log).empty());
+            EXPECT_FALSE(store->restored());
+            EXPECT_EQ(store->takeReplacedDamagedFile(), std::nullopt);
+            EXPECT_EQ(integerOf(*store, kind.firstRow), 1);
+        }
+    }
+}
+
+// The profile store's migration writes outside a transaction: it checks first.
+TEST(SWDatabaseTest, TheProfileStoresMigrationChecksTheFileFirst)
+{
+    qmtest::ScopedHome home;
+    writeStoreFile(kStoresLeavingTheirCheck.front(), true);
+    qm::SWDataDatabase store;
+
+    EXPECT_EQ(store.processMigration().error(), qm::StoreError::damaged);
+
+    EXPECT_TRUE(fs::exists(dataFolder() / "data.damaged"));
+    EXPECT_EQ(store.getBlockerProfilesCount(), 0);
 }
 
 TEST(SWDatabaseTest, MissingTemplateLeavesTheStoreOnAnEmptyFile)

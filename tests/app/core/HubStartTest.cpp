@@ -7,11 +7,13 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "storage/StoreStatements.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -360,6 +362,47 @@ TEST_F(HubStartTest, ADamagedDataStoreIsToldOnceAndTheSearchRowsFollowTheNewStor
     const auto alerts = m_alerts->alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].messageText, "The store of profiles and custom rules was damaged.");
+    EXPECT_EQ(alerts[0].informativeText,
+              "Quillmere replaced it with a new one. The damaged file is kept at " +
+                  (folder / "data.damaged").string() + ".");
+}
+
+// The profile store's integrity check waits until after the launch: the
+// start reads the file as it is. When the check then fails (the disk fails
+// its read), the file is kept aside and the person told once, the new store
+// gets its default profile, and the search rows follow it.
+TEST_F(HubStartTest, AProfileStoreFailingTheCheckAfterTheLaunchIsToldOnceAndFollowed)
+{
+    qmtest::installStoreFaultSeam();
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile", "Default Profile");
+    addProfile("p1");
+    auto rule = std::make_shared<qm::CustomRule>(
+        qm::CustomRule::createNew(BlockerAction::blockContent, "p1"));
+    rule->setFilter("tracker");
+    addCustomRules({rule});
+    const auto folder = qm::AppState::stateFilePath().parent_path();
+    auto hub = startHubAndSettle();
+    EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "data.damaged"));
+    EXPECT_TRUE(m_alerts->alerts().empty());
+
+    {
+        const qmtest::ScopedStoreFault fault("data", qmtest::FileOperation::read, 1,
+                                             SQLITE_IOERR_READ);
+        hub->checkStoresAfterLaunch();
+        ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+        EXPECT_TRUE(fault.struck());
+    }
+
+    ASSERT_TRUE(settle([&] { return hub->searchDatabase().getCustomRulesSearch("p1").empty(); }));
+    EXPECT_TRUE(std::filesystem::exists(folder / "data.damaged"));
+    const auto profiles = hub->database().getBlockerProfiles().value();
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles[0]->blockerProfileID(), "defaultProfile");
+    m_main.pump();
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].informativeText,
               "Quillmere replaced it with a new one. The damaged file is kept at " +
                   (folder / "data.damaged").string() + ".");

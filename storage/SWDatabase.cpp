@@ -151,6 +151,15 @@ void SWDatabase::keepDamagedFile()
     }
 }
 
+void SWDatabase::releaseCacheMemory()
+{
+    queue().sync([this] {
+        if (m_connection) {
+            sqlite3_db_release_memory(m_connection);
+        }
+    });
+}
+
 void SWDatabase::closeDatabase()
 {
     if (!m_connection) {

@@ -181,6 +181,15 @@ std::optional<std::filesystem::path> SWDatabase::takeReplacedDamagedFile()
     return m_queue->sync([this] { return std::exchange(m_replacedDamagedFile, std::nullopt); });
 }
 
+void SWDatabase::releaseCacheMemory()
+{
+    queue().sync([this] {
+        if (m_connection) {
+            sqlite3_db_release_memory(m_connection);
+        }
+    });
+}
+
 void SWDatabase::closeDatabase()
 {
     if (!m_connection) {

@@ -83,6 +83,10 @@ public:
     std::optional<std::filesystem::path> takeReplacedDamagedFile();
     // Closes the connection and clears it; statements then fail and are logged.
     void closeDatabase();
+    // Hands the connection's cached pages back to the heap, after a write
+    // large enough to have filled the cache: they are read from the file
+    // again when needed. Runs synchronously on queue().
+    void releaseCacheMemory();
     void logDatabaseError() const;
 
     // A statement of the store; an empty one, logged, when it cannot be prepared.

@@ -113,6 +113,12 @@ StoreResult DataWrapper::processSyncDetails(const SWCloudSync& details)
     });
 }
 
+void DataWrapper::releaseStoreCaches()
+{
+    m_database.releaseCacheMemory();
+    m_searchDatabase.releaseCacheMemory();
+}
+
 StoreResult DataWrapper::processSyncMergeDetails(const std::vector<BlockerProfilePtr>& profiles,
                                                  const std::vector<CustomRulePtr>& rules, bool sync)
 {

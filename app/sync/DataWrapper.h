@@ -49,6 +49,9 @@ public:
     // Nothing is journalled or posted. A failed transaction is rolled back
     // and ends the turn with its error: the later ones do not run.
     StoreResult processSyncDetails(const SWCloudSync& details);
+    // Empties the page caches of the profile and search stores, after a
+    // merge large enough to have filled them.
+    void releaseStoreCaches();
     // Rewrites the profiles and rules in one transaction (with `sync` false
     // the store stamps them now; true keeps their dates) and their search
     // rows, then journals both lists as saves, forced. A failed rewrite is

@@ -94,6 +94,7 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
     const auto activeRules =
         m_database.getCustomRules(activeProfileID).value_or(std::vector<CustomRulePtr>());
 
+    const auto arrived = fetched.incoming.entries().size();
     auto merged = mergeIncomingChanges(
         std::move(fetched.incoming), fetched.deletedBlockerProfileIDs, fetched.deletedCustomRuleIDs,
         pass->mode, storeLookups(m_database, m_cloudDatabase));
@@ -130,6 +131,12 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
         completion(storeFailure(*pass, "the fetched changes could not be stored",
                                 ": " + stored.message()));
         return;
+    }
+    // The stores' caches a whole store filled would stay beside the
+    // announcement's archives.
+    if (arrived > static_cast<std::size_t>(kBatchSize)) {
+        m_dataWrapper.releaseStoreCaches();
+        m_cloudDatabase.releaseCacheMemory();
     }
     removeJournalRows(changes.staleProfileRows, changes.staleRuleRows);
     const bool resolved = pass->mode != MergeMode::conflict || settleConflict(*pass, details);

@@ -2,11 +2,12 @@
 // the application runs it: classified by the service, confirmed, parsed,
 // merged through the hub's persistence front end, ended. Beside it, the front
 // end's own adding of the same rules, so that the import's cost over the
-// store writes shows (target: at most one second more).
+// store writes shows (target: at most one second more), alone and in pairs.
 
 #include "BenchmarkHome.h"
 #include "BenchmarkRules.h"
 #include "HeadlessInterfaces.h"
+#include "SideBySide.h"
 #include "StoreSetUp.h"
 #include "app/core/AppController.h"
 #include "app/core/AppServices.h"
@@ -26,11 +27,14 @@
 #include "storage/SWSearchDatabase.h"
 #include "storage/SWSharedDatabase.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -138,46 +142,94 @@ Bench& bench()
     return made;
 }
 
-void BM_TypeTwoImportEndToEnd(benchmark::State& state)
+// The import of the file into a fresh profile, end to end: its seconds;
+// nothing when it failed.
+std::optional<double> timedImport(Bench& setup)
 {
-    auto& setup = bench();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto profile = setup.freshProfile();
-        setup.waitForEarlierWork();
-        const auto delegate = std::make_shared<EndCounter>();
-        const auto handler = qm::HubFileDataHandler::make(setup.hub());
-        handler->setDelegate(delegate);
-        state.ResumeTiming();
-
+    const auto profile = setup.freshProfile();
+    setup.waitForEarlierWork();
+    const auto delegate = std::make_shared<EndCounter>();
+    const auto handler = qm::HubFileDataHandler::make(setup.hub());
+    handler->setDelegate(delegate);
+    const double seconds = qmbench::secondsOf([&] {
         handler->importData(setup.file());
         while (!delegate->ended) {
             platform::mainQueue().pump();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+    });
+    if (!delegate->succeeded ||
+        setup.hub()->database().getCustomRulesCount(*profile->blockerProfileID()) != kRuleCount) {
+        return std::nullopt;
+    }
+    return seconds;
+}
 
-        state.PauseTiming();
-        if (!delegate->succeeded || setup.hub()->database().getCustomRulesCount(
-                                        *profile->blockerProfileID()) != kRuleCount) {
+// The front end's adding of the same rules into a fresh profile: its seconds.
+double timedAdding(Bench& setup)
+{
+    const auto profile = setup.freshProfile();
+    setup.waitForEarlierWork();
+    auto rules = qmbench::makeCustomRules(kRuleCount, *profile->blockerProfileID());
+    return qmbench::secondsOf(
+        [&] { qmbench::stored(setup.hub()->dataWrapper().addCustomRulesDetails(rules)); });
+}
+
+void BM_TypeTwoImportEndToEnd(benchmark::State& state)
+{
+    auto& setup = bench();
+    for (auto _ : state) {
+        const auto seconds = timedImport(setup);
+        if (!seconds) {
             state.SkipWithError("not imported");
+            break;
         }
-        state.ResumeTiming();
+        state.SetIterationTime(*seconds);
     }
 }
-BENCHMARK(BM_TypeTwoImportEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TypeTwoImportEndToEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_FrontEndAddsTheRules(benchmark::State& state)
 {
     auto& setup = bench();
     for (auto _ : state) {
-        state.PauseTiming();
-        const auto profile = setup.freshProfile();
-        setup.waitForEarlierWork();
-        auto rules = qmbench::makeCustomRules(kRuleCount, *profile->blockerProfileID());
-        state.ResumeTiming();
-        qmbench::stored(setup.hub()->dataWrapper().addCustomRulesDetails(rules));
+        state.SetIterationTime(timedAdding(setup));
     }
 }
-BENCHMARK(BM_FrontEndAddsTheRules)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FrontEndAddsTheRules)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Both in pairs, the one going first alternating: the import's time over
+// the adding's ("extra_ms", target at most 1000), its median with the
+// lowest and highest pair beside it.
+void BM_ImportBesideAdding(benchmark::State& state)
+{
+    auto& setup = bench();
+    qmbench::SideBySide pairs("import", "adding");
+    std::vector<double> extras;
+    for (auto _ : state) {
+        std::optional<double> imported;
+        double added = 0;
+        if (pairs.firstLeads()) {
+            imported = timedImport(setup);
+            added = timedAdding(setup);
+        } else {
+            added = timedAdding(setup);
+            imported = timedImport(setup);
+        }
+        if (!imported) {
+            state.SkipWithError("not imported");
+            break;
+        }
+        pairs.addPair(state, *imported, added);
+        extras.push_back((*imported - added) * 1000);
+    }
+    pairs.report(state);
+    if (!extras.empty()) {
+        state.counters["extra_ms"] = qmbench::median(extras);
+        state.counters["extra_low_ms"] = *std::min_element(extras.begin(), extras.end());
+        state.counters["extra_high_ms"] = *std::max_element(extras.begin(), extras.end());
+    }
+}
+BENCHMARK(BM_ImportBesideAdding)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 } // namespace

@@ -65,6 +65,9 @@ namespace qmbench {
 
 void HeapPeak::reset()
 {
+    // Heap freed before (a set-up's) goes back to the system, so that the
+    // resident peak is the measured work's.
+    ::malloc_trim(0);
     m_start = g_inUse.load();
     g_peak.store(m_start);
     m_sqliteStart = static_cast<std::size_t>(sqlite3_memory_used());

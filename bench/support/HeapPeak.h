@@ -12,7 +12,8 @@ namespace qmbench {
 class HeapPeak {
 public:
     // Starts a new measurement from the heap in use now; the process's peak
-    // resident size starts again from what is resident now.
+    // resident size starts again from what is resident now, once the heap
+    // freed before was handed back to the system.
     void reset();
     // Bytes above the heap in use at the last reset.
     std::size_t bytesAboveStart() const;

@@ -5,8 +5,8 @@
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 
-#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace qmbench {
 
@@ -43,30 +43,40 @@ qm::SWCloudSync wholeStore(std::int64_t ruleCount)
 bool storeWholeStoreInCloud(platform::ck::Backend& backend, const platform::ck::Caller& caller,
                             std::int64_t ruleCount)
 {
-    const auto details = wholeStore(ruleCount);
-    std::vector<platform::ck::Record> records;
-    for (const auto& profile : details.addedBlockerProfiles) {
-        records.push_back(*qm::BlockerProfileRecord(*profile, qm::SyncRecordOperation::save)
-                               .convertToRecord(qm::CloudController::kDataZoneName));
-    }
-    for (const auto& rule : details.addedCustomRules) {
-        records.push_back(*qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save)
-                               .convertToRecord(qm::CloudController::kDataZoneName));
-    }
+    constexpr std::size_t kChunk = 400;
     platform::ck::CloudServer server(backend);
     const platform::ck::RecordZoneID zone{std::string(qm::CloudController::kDataZoneName)};
     if (server.modifyZones(caller, {{zone}}, {}).error) {
         return false;
     }
-    for (std::size_t start = 0; start < records.size(); start += 400) {
-        const std::vector<platform::ck::Record> chunk(
-            records.begin() + static_cast<std::ptrdiff_t>(start),
-            records.begin() + static_cast<std::ptrdiff_t>(std::min(start + 400, records.size())));
-        if (server.modifyRecords(caller, chunk, {}).error) {
-            return false;
+    // The records are made a chunk at a time, so that the set-up leaves no
+    // large heap behind for the measured work.
+    std::vector<platform::ck::Record> chunk;
+    const auto send = [&] {
+        const bool saved = !server.modifyRecords(caller, chunk, {}).error;
+        chunk.clear();
+        return saved;
+    };
+    for (const auto& profile : makeSyncProfiles()) {
+        chunk.push_back(*qm::BlockerProfileRecord(*profile, qm::SyncRecordOperation::save)
+                             .convertToRecord(qm::CloudController::kDataZoneName));
+    }
+    if (!send()) {
+        return false;
+    }
+    const std::int64_t rulesPerProfile = ruleCount / kSyncProfiles;
+    for (int index = 0; index < kSyncProfiles; ++index) {
+        const auto rules = makeCustomRules(rulesPerProfile, syncProfileID(index),
+                                           1'000'000'000 + index * rulesPerProfile);
+        for (const auto& rule : rules) {
+            chunk.push_back(*qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save)
+                                 .convertToRecord(qm::CloudController::kDataZoneName));
+            if (chunk.size() == kChunk && !send()) {
+                return false;
+            }
         }
     }
-    return true;
+    return chunk.empty() || send();
 }
 
 } // namespace qmbench

@@ -75,6 +75,32 @@ TEST(SWDatabaseTest, MissingFileGetsTheTemplate)
     EXPECT_EQ(store.integer("PRAGMA cache_size"), -SWDatabase::kCacheKibibytes);
 }
 
+// Bytes of page cache the connection holds.
+int cacheUsed(const SWDatabase& database)
+{
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(database.connection(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used;
+}
+
+TEST(SWDatabaseTest, ReleasedCacheLeavesTheRowsReadable)
+{
+    qmtest::ScopedHome home;
+    TestStore store("data", kDataTables);
+    // Rows of a few hundred pages, with the cache left full by their write.
+    ASSERT_TRUE(store.run("CREATE TABLE Filler(text TEXT)"));
+    ASSERT_TRUE(store.run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 2000) INSERT INTO Filler SELECT printf('%0500d', i) FROM n"));
+    const int filled = cacheUsed(store);
+    ASSERT_GT(filled, 500 * 1024);
+
+    store.releaseCacheMemory();
+
+    EXPECT_LT(cacheUsed(store), filled / 10);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM Filler WHERE length(text) = 500"), 2000);
+}
+
 TEST(SWDatabaseTest, DamagedFileIsRebuiltOnceAndKeptAside)
 {
     const std::vector<std::pair<const char*, std::string>> damages = {

@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     postActivations(application);
     window.showWindow();
     QTimer::singleShot(0, &delegate, [&delegate, &launch] {
-        // The stores' integrity checks, left off the way to the first paint.
+        // The search store's integrity check, left off the way to the first paint.
         delegate.appController().checkStoresAfterLaunch();
         delegate.applicationDidFinishLaunching();
         delegate.openLaunchMessage(launch);

@@ -142,8 +142,7 @@ SWDataDatabase& SWDataDatabase::sharedInstance()
 }
 
 SWDataDatabase::SWDataDatabase()
-    : SWDatabase("data", dataFolder(), kDataQueueLabel, ConnectionUse::onItsQueue,
-                 IntegrityCheck::beforeFirstWrite)
+    : SWDatabase("data", dataFolder(), kDataQueueLabel, ConnectionUse::onItsQueue)
 {
     connect();
 }
@@ -171,10 +170,6 @@ void SWDataDatabase::addUnjournalledTable()
 
 StoreResult SWDataDatabase::processMigration()
 {
-    // The new columns are written outside a transaction: the file is checked first.
-    if (auto checked = checkIntegrity(); !checked) {
-        return checked;
-    }
     return queue().sync([&] {
         return eachOf(
             [&] { return addColumnUnlessPresent(*this, "BlockerProfiles", "smBanner INTEGER"); },

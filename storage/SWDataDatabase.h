@@ -33,8 +33,7 @@ class SWDataDatabase : public SWDatabase {
 public:
     static SWDataDatabase& sharedInstance();
 
-    // Opens (or makes from the template) Documents/.Data/data; its
-    // integrity check waits for checkIntegrity() or the first write.
+    // Opens (or makes from the template) Documents/.Data/data.
     SWDataDatabase();
 
     // A file of an earlier version without UnjournalledChanges gets it; when

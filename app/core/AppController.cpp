@@ -112,7 +112,14 @@ void AppController::start()
     m_sharedDatabase = &m_services.sharedDatabase();
     m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
     const bool defaultProfileMade = ensureDefaultProfile();
-    followReplacedStores();
+    if (const auto damagedProfileStore = m_database->takeReplacedDamagedFile()) {
+        // The rows of the lost profiles go, those of the new store come.
+        m_searchDatabase->setRestored(true);
+        dispatch(platform::mainQueue(), [kept = *damagedProfileStore](AppController& hub) {
+            hub.showDamagedProfileStore(kept);
+        });
+    }
+    refillSearchRows();
     journalUnjournalledChanges();
 
     m_ruleController = &m_services.ruleController();
@@ -165,9 +172,6 @@ bool AppController::ensureDefaultProfile()
     if (!stored || *stored) {
         return false;
     }
-    // The store's pending check runs before the write, so that the profile
-    // goes into the file that stays (a damaged one is replaced and told).
-    static_cast<void>(m_database->checkIntegrity());
     auto profile = std::make_shared<BlockerProfile>();
     profile->setBlockerProfileID(std::string(BlockerProfile::kDefaultProfileID));
     profile->setName(std::string(BlockerProfile::kDefaultProfileName));
@@ -180,27 +184,12 @@ bool AppController::ensureDefaultProfile()
     return true;
 }
 
-void AppController::followReplacedStores()
-{
-    if (const auto damagedProfileStore = m_database->takeReplacedDamagedFile()) {
-        // A store replaced after the start's own look gets its default profile.
-        static_cast<void>(ensureDefaultProfile());
-        // The rows of the lost profiles go, those of the new store come.
-        m_searchDatabase->setRestored(true);
-        dispatch(platform::mainQueue(), [kept = *damagedProfileStore](AppController& hub) {
-            hub.showDamagedProfileStore(kept);
-        });
-    }
-    refillSearchRows();
-}
-
 void AppController::checkStoresAfterLaunch()
 {
     dispatch(platform::globalQueue(platform::QualityOfService::utility), [](AppController& hub) {
-        // A failure is logged; a store replaced for it is followed below.
-        static_cast<void>(hub.m_database->checkIntegrity());
+        // A failure is logged; a store replaced for it is filled again.
         static_cast<void>(hub.m_searchDatabase->checkIntegrity());
-        hub.followReplacedStores();
+        hub.refillSearchRows();
     });
 }
 

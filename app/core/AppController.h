@@ -102,9 +102,9 @@ public:
     std::int64_t getProfileCounter();
     void performCleanup();
     bool checkBlockerEnabled();
-    // The integrity checks the profile and search stores leave until after
-    // the window shows, run on a global queue; a store that fails one is
-    // replaced, told and followed as at start.
+    // The integrity check the search store leaves until after the window
+    // shows, run on a global queue; a file that fails it is replaced and its
+    // rows are filled again.
     void checkStoresAfterLaunch();
 
     // The recompilation entry of the pages, the editor and the URL commands:
@@ -272,9 +272,6 @@ private:
     // The default profile, made whenever the profile store lacks it (the
     // first launch, a store rebuilt from its template); whether it was made.
     bool ensureDefaultProfile();
-    // A profile store replaced since the last look is told once, and the
-    // search rows follow it; then refillSearchRows().
-    void followReplacedStores();
     // The search rows of a rebuilt search store, or of one whose writes an
     // earlier process left unfinished: every profile's rows again, and none
     // of profiles no longer stored.

@@ -3,7 +3,6 @@
 #include "StorageTestSupport.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
-#include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Stored.h"
@@ -192,12 +191,6 @@ struct StoreLeavingItsCheck {
 };
 
 const std::vector<StoreLeavingItsCheck> kStoresLeavingTheirCheck = {
-    {"data", [] { return std::make_unique<qm::SWDataDatabase>(); },
-     "INSERT INTO BlockerProfiles (blockerProfileID, name) VALUES ('p', 'Profile');"
-     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-     "INSERT INTO CustomRules (ruleID, blockerProfileID, filter) "
-     "SELECT 'r' || i, 'p', printf('%.100c', 'f') FROM n",
-     "SELECT COUNT(*) FROM BlockerProfiles"},
     {"search", [] { return std::make_unique<qm::SWSearchDatabase>(); },
      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
      "INSERT INTO CustomRulesSearch (docid, content, blockerProfileID, ruleID) "
@@ -313,19 +306,6 @@ TEST(SWDatabaseTest, AStoreLeavingItsCheckKeepsASoundFile)
             EXPECT_EQ(integerOf(*store, kind.firstRow), 1);
         }
     }
-}
-
-// The profile store's migration writes outside a transaction: it checks first.
-TEST(SWDatabaseTest, TheProfileStoresMigrationChecksTheFileFirst)
-{
-    qmtest::ScopedHome home;
-    writeStoreFile(kStoresLeavingTheirCheck.front(), true);
-    qm::SWDataDatabase store;
-
-    EXPECT_EQ(store.processMigration().error(), qm::StoreError::damaged);
-
-    EXPECT_TRUE(fs::exists(dataFolder() / "data.damaged"));
-    EXPECT_EQ(store.getBlockerProfilesCount(), 0);
 }
 
 TEST(SWDatabaseTest, MissingTemplateLeavesTheStoreOnAnEmptyFile)

@@ -367,11 +367,10 @@ TEST_F(HubStartTest, ADamagedDataStoreIsToldOnceAndTheSearchRowsFollowTheNewStor
                   (folder / "data.damaged").string() + ".");
 }
 
-// The profile store's integrity check waits until after the launch: the
-// start reads the file as it is. When the check then fails (the disk fails
-// its read), the file is kept aside and the person told once, the new store
-// gets its default profile, and the search rows follow it.
-TEST_F(HubStartTest, AProfileStoreFailingTheCheckAfterTheLaunchIsToldOnceAndFollowed)
+// The search store's integrity check waits until after the launch. When it
+// then fails (the disk fails its read), the file is kept aside and the rows
+// are filled again from the profile store; nothing is told.
+TEST_F(HubStartTest, ASearchStoreFailingTheCheckAfterTheLaunchIsFilledAgain)
 {
     qmtest::installStoreFaultSeam();
     leaveStateOfThisBuild();
@@ -383,29 +382,21 @@ TEST_F(HubStartTest, AProfileStoreFailingTheCheckAfterTheLaunchIsToldOnceAndFoll
     addCustomRules({rule});
     const auto folder = qm::AppState::stateFilePath().parent_path();
     auto hub = startHubAndSettle();
-    EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(folder / "data.damaged"));
-    EXPECT_TRUE(m_alerts->alerts().empty());
+    ASSERT_EQ(hub->searchDatabase().getCustomRulesSearch("p1").size(), 1u);
 
     {
-        const qmtest::ScopedStoreFault fault("data", qmtest::FileOperation::read, 1,
+        const qmtest::ScopedStoreFault fault("search", qmtest::FileOperation::read, 1,
                                              SQLITE_IOERR_READ);
         hub->checkStoresAfterLaunch();
-        ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+        ASSERT_TRUE(settle([&] { return std::filesystem::exists(folder / "search.damaged"); }));
         EXPECT_TRUE(fault.struck());
     }
 
-    ASSERT_TRUE(settle([&] { return hub->searchDatabase().getCustomRulesSearch("p1").empty(); }));
-    EXPECT_TRUE(std::filesystem::exists(folder / "data.damaged"));
-    const auto profiles = hub->database().getBlockerProfiles().value();
-    ASSERT_EQ(profiles.size(), 1u);
-    EXPECT_EQ(profiles[0]->blockerProfileID(), "defaultProfile");
+    ASSERT_TRUE(
+        settle([&] { return hub->searchDatabase().getCustomRulesSearch("p1").size() == 1u; }));
+    EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), 2u);
     m_main.pump();
-    const auto alerts = m_alerts->alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].informativeText,
-              "Quillmere replaced it with a new one. The damaged file is kept at " +
-                  (folder / "data.damaged").string() + ".");
+    EXPECT_TRUE(m_alerts->alerts().empty());
 }
 
 // "stateProfiles": the profile selected at start. A value that is absent or

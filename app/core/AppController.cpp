@@ -129,8 +129,6 @@ void AppController::start()
         m_ruleController->generateProfileRules(std::string(BlockerProfile::kDefaultProfileID));
     }
 
-    setupAnimations();
-
     if (updated) {
         setupData();
         addObservers();
@@ -155,14 +153,6 @@ SafariServicesLevel AppController::setCurrentSafariServices()
     return level == rawValue(SafariServicesLevel::contentBlockerManager)
                ? SafariServicesLevel::contentBlockerManager
                : SafariServicesLevel::none;
-}
-
-void AppController::setupAnimations()
-{
-    const bool rightToLeft = platform::firstPreferredLanguage() == "ar";
-    m_insertAnimation = rightToLeft ? kSlideRight : kSlideLeft;
-    m_updateAnimation = kSlideDown;
-    m_deleteAnimation = rightToLeft ? kSlideLeft : kSlideRight;
 }
 
 bool AppController::ensureDefaultProfile()

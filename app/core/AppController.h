@@ -67,11 +67,6 @@ public:
     // Shared-status refreshes of updateSharedData().
     using enum SharedDataMode;
 
-    // Row animations of the profile and rule tables (the platform's values).
-    static constexpr std::uint64_t kSlideDown = 0x20;
-    static constexpr std::uint64_t kSlideLeft = 0x30;
-    static constexpr std::uint64_t kSlideRight = 0x40;
-
     static constexpr double kDetailDescriptionWidth = 610.0;
     static constexpr double kCustomRuleDescriptionWidth = 310.0;
     // The review prompt waits 14 days after installation.
@@ -218,12 +213,6 @@ public:
     void setDetailDescriptionWidth(double value) { m_detailDescriptionWidth = value; }
     double customRuleDescriptionWidth() const { return m_customRuleDescriptionWidth; }
     void setCustomRuleDescriptionWidth(double value) { m_customRuleDescriptionWidth = value; }
-    std::uint64_t insertAnimation() const { return m_insertAnimation; }
-    void setInsertAnimation(std::uint64_t value) { m_insertAnimation = value; }
-    std::uint64_t updateAnimation() const { return m_updateAnimation; }
-    void setUpdateAnimation(std::uint64_t value) { m_updateAnimation = value; }
-    std::uint64_t deleteAnimation() const { return m_deleteAnimation; }
-    void setDeleteAnimation(std::uint64_t value) { m_deleteAnimation = value; }
     SafariServicesLevel safariServices() const { return m_safariServices; }
     void setSafariServices(SafariServicesLevel value) { m_safariServices = value; }
     // The main window's controller; none until the main window has loaded.
@@ -263,7 +252,6 @@ private:
 
     // The start-up after construction, once the hub is shared.
     void start();
-    void setupAnimations();
     static SafariServicesLevel setCurrentSafariServices();
     // The default profile, made whenever the profile store lacks it (the
     // first launch, a store rebuilt from its template); whether it was made.
@@ -318,9 +306,6 @@ private:
     std::atomic<bool> m_renameProfile = false;
     std::atomic<double> m_detailDescriptionWidth = kDetailDescriptionWidth;
     std::atomic<double> m_customRuleDescriptionWidth = kCustomRuleDescriptionWidth;
-    std::atomic<std::uint64_t> m_insertAnimation = 0;
-    std::atomic<std::uint64_t> m_updateAnimation = 0;
-    std::atomic<std::uint64_t> m_deleteAnimation = 0;
     std::atomic<SafariServicesLevel> m_safariServices = SafariServicesLevel::none;
 
     // Set by start() in the order of start-up, then only read.

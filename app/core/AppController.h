@@ -51,7 +51,7 @@ struct SyncRulesPlan;
 // the pages, sync, imports and the toolbar extension.
 //
 // Its fields are read and written from the main thread, the rule queue and
-// global queues: the flags are atomic, the profiles are under the hub's lock
+// global queues: its two flags are atomic, the profiles are under the hub's lock
 // and the shared status is kept by its SharedStatusKeeper, under its own.
 // Work it hands to queues keeps the hub alive until it has run.
 class AppController : public StoreFailureTeller,
@@ -67,8 +67,6 @@ public:
     // Shared-status refreshes of updateSharedData().
     using enum SharedDataMode;
 
-    static constexpr double kDetailDescriptionWidth = 610.0;
-    static constexpr double kCustomRuleDescriptionWidth = 310.0;
     // The review prompt waits 14 days after installation.
     static constexpr double kRateAppDelay = 1209600;
 
@@ -195,24 +193,6 @@ public:
     // process's life and have getters only.
     bool internetConnection() const { return m_internetConnection; }
     void setInternetConnection(bool value) { m_internetConnection = value; }
-    // Busy: the sidebar's operation (setAppActive), the custom-rule list's
-    // work (setCrListActive) or the open custom-rule form (crAdd).
-    bool appActive() const { return m_appActive || m_crListActive || m_crAdd; }
-    void setAppActive(bool value) { m_appActive = value; }
-    bool crListActive() const { return m_crListActive; }
-    void setCrListActive(bool value) { m_crListActive = value; }
-    bool crSearch() const { return m_crSearch; }
-    void setCrSearch(bool value) { m_crSearch = value; }
-    bool crAdd() const { return m_crAdd; }
-    void setCrAdd(bool value) { m_crAdd = value; }
-    bool renameProfile() const { return m_renameProfile; }
-    void setRenameProfile(bool value) { m_renameProfile = value; }
-    // The wrapping widths of descriptions; the main window sets them as it is
-    // resized.
-    double detailDescriptionWidth() const { return m_detailDescriptionWidth; }
-    void setDetailDescriptionWidth(double value) { m_detailDescriptionWidth = value; }
-    double customRuleDescriptionWidth() const { return m_customRuleDescriptionWidth; }
-    void setCustomRuleDescriptionWidth(double value) { m_customRuleDescriptionWidth = value; }
     SafariServicesLevel safariServices() const { return m_safariServices; }
     void setSafariServices(SafariServicesLevel value) { m_safariServices = value; }
     // The main window's controller; none until the main window has loaded.
@@ -299,13 +279,6 @@ private:
     const Interfaces m_interfaces;
 
     std::atomic<bool> m_internetConnection = false;
-    std::atomic<bool> m_appActive = false;
-    std::atomic<bool> m_crListActive = false;
-    std::atomic<bool> m_crSearch = false;
-    std::atomic<bool> m_crAdd = false;
-    std::atomic<bool> m_renameProfile = false;
-    std::atomic<double> m_detailDescriptionWidth = kDetailDescriptionWidth;
-    std::atomic<double> m_customRuleDescriptionWidth = kCustomRuleDescriptionWidth;
     std::atomic<SafariServicesLevel> m_safariServices = SafariServicesLevel::none;
 
     // Set by start() in the order of start-up, then only read.

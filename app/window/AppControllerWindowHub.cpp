@@ -10,13 +10,17 @@
 namespace qm {
 
 std::shared_ptr<AppControllerWindowHub>
-AppControllerWindowHub::make(std::shared_ptr<AppController> hub)
+AppControllerWindowHub::make(std::shared_ptr<AppController> hub,
+                             std::shared_ptr<InterfaceState> interfaceState)
 {
-    return std::shared_ptr<AppControllerWindowHub>(new AppControllerWindowHub(std::move(hub)));
+    return std::shared_ptr<AppControllerWindowHub>(
+        new AppControllerWindowHub(std::move(hub), std::move(interfaceState)));
 }
 
-AppControllerWindowHub::AppControllerWindowHub(std::shared_ptr<AppController> hub)
+AppControllerWindowHub::AppControllerWindowHub(std::shared_ptr<AppController> hub,
+                                               std::shared_ptr<InterfaceState> interfaceState)
     : m_hub(std::move(hub))
+    , m_interfaceState(std::move(interfaceState))
 {
 }
 
@@ -118,51 +122,6 @@ void AppControllerWindowHub::reloadProfileRules(const BlockerProfilePtr& profile
                                                 const std::vector<CustomRulePtr>& customRules)
 {
     m_hub->reloadProfileRules(profile, reloadType, reloadOperation, notify, customRules);
-}
-
-bool AppControllerWindowHub::appActive() const
-{
-    return m_hub->appActive();
-}
-
-void AppControllerWindowHub::setAppActive(bool value)
-{
-    m_hub->setAppActive(value);
-}
-
-bool AppControllerWindowHub::renameProfile() const
-{
-    return m_hub->renameProfile();
-}
-
-void AppControllerWindowHub::setRenameProfile(bool value)
-{
-    m_hub->setRenameProfile(value);
-}
-
-bool AppControllerWindowHub::crAdd() const
-{
-    return m_hub->crAdd();
-}
-
-double AppControllerWindowHub::detailDescriptionWidth() const
-{
-    return m_hub->detailDescriptionWidth();
-}
-
-void AppControllerWindowHub::setDetailDescriptionWidth(double value)
-{
-    m_hub->setDetailDescriptionWidth(value);
-}
-
-double AppControllerWindowHub::customRuleDescriptionWidth() const
-{
-    return m_hub->customRuleDescriptionWidth();
-}
-
-void AppControllerWindowHub::setCustomRuleDescriptionWidth(double value)
-{
-    m_hub->setCustomRuleDescriptionWidth(value);
 }
 
 void AppControllerWindowHub::showDeleteAlert(

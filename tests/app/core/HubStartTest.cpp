@@ -449,31 +449,3 @@ TEST_F(HubStartTest, ADeletedLastSelectionIsReplacedByTheActiveProfile)
 }
 
 } // namespace
-
-namespace {
-
-TEST_F(HubStartTest, TheSidebarTheRuleListAndTheRuleFormEachKeepTheHubBusy)
-{
-    auto hub = startHub();
-    const struct {
-        bool sidebar;
-        bool list;
-        bool form;
-    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
-                 {false, false, true},  {true, true, false},  {true, false, true}};
-    for (const auto& test : cases) {
-        SCOPED_TRACE(std::to_string(test.sidebar) + std::to_string(test.list) +
-                     std::to_string(test.form));
-        hub->setAppActive(test.sidebar);
-        hub->setCrListActive(test.list);
-        hub->setCrAdd(test.form);
-        EXPECT_EQ(hub->appActive(), test.sidebar || test.list || test.form);
-    }
-    // Closing the form leaves the sidebar's operation busy.
-    hub->setAppActive(true);
-    hub->setCrAdd(true);
-    hub->setCrAdd(false);
-    EXPECT_TRUE(hub->appActive());
-}
-
-} // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/core/AlertPresenter.h"
+#include "app/core/AppAlerts.h"
 #include "app/core/AppServices.h"
 #include "app/core/AppStateProvider.h"
 #include "app/core/RecompileRequest.h"
+#include "app/core/RecompileService.h"
 #include "app/core/ReviewPrompt.h"
 #include "app/core/SafariServicesLevel.h"
 #include "app/core/SharedDataMode.h"
@@ -47,15 +49,15 @@ struct SyncRulesPlan;
 // The hub of the main application: it owns the state, the stores, the
 // persistence front end, its copy of the shared status, the rule compiler and
 // the sync controller for the process's life, holds the profile selected in
-// the sidebar and the active profile, and drives recompilation on changes of
-// the pages, sync, imports and the toolbar extension.
+// the sidebar and the active profile, and asks its RecompileService for the
+// recompilations that changes of the pages, sync, imports and the toolbar
+// extension need. Its alerts are its AppAlerts.
 //
 // Its fields are read and written from the main thread, the rule queue and
-// global queues: its two flags are atomic, the profiles are under the hub's lock
-// and the shared status is kept by its SharedStatusKeeper, under its own.
-// Work it hands to queues keeps the hub alive until it has run.
-class AppController : public StoreFailureTeller,
-                      public std::enable_shared_from_this<AppController> {
+// global queues: its two flags are atomic, the profiles are under the hub's
+// lock and the shared status is kept by its SharedStatusKeeper, under its
+// own. Work it hands to queues keeps the hub alive until it has run.
+class AppController : public std::enable_shared_from_this<AppController> {
 public:
     // What the hub asks of the desktop; every one must be given.
     struct Interfaces {
@@ -63,9 +65,6 @@ public:
         std::shared_ptr<platform::URLOpener> urlOpener;
         std::shared_ptr<ReviewPrompt> reviewPrompt;
     };
-
-    // Shared-status refreshes of updateSharedData().
-    using enum SharedDataMode;
 
     // The review prompt waits 14 days after installation.
     static constexpr double kRateAppDelay = 1209600;
@@ -84,47 +83,22 @@ public:
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 
-    // Start-up and setup.
-    void setup(bool update);
-    void setupWithSelectedProfileID(const std::optional<std::string>& blockerProfileID,
-                                    bool update);
-    void setupData();
-    void verifySharedData();
-    void processUpdate();
+    // The review prompt, when due (main thread).
     void requestRateApp();
     std::int64_t getProfileCounter();
     void performCleanup();
     bool checkBlockerEnabled();
 
     // The recompilation entry of the pages, the editor and the URL commands:
-    // "profileUpdate" first when `notify`, then a page's edit
-    // (StatusRefresh::pageEdit) reloading when the selected profile is the
-    // active one.
+    // "profileUpdate" first when `notify`, then the recompile service's job
+    // for a page's edit (StatusRefresh::pageEdit), reloading when the
+    // selected profile is the active one.
     void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
                             ReloadOperation reloadOperation, bool notify,
                             const std::vector<CustomRulePtr>& customRules);
-    // The one way to recompile and reload: queues the request's job on the
-    // rule compiler and returns. When the job has ended, on the rule queue,
-    // the shared status is refreshed, a failure the user hears of shows
-    // "Reloading Failed." on the main queue, and the completion runs.
-    void recompileAndReload(RecompileRequest request);
-    // After the state took a change of the built-in rule languages, on the
-    // main thread: queues on the rule queue the state's save, then the
-    // rebuild, and returns. The rebuild removes and adds again (ads first) the
-    // stored active profile's language-dependent families, each switched on
-    // by its own switch, and reloads the content blocker, "Reloading Failed."
-    // when that fails; then every other profile with such a family on is
-    // recompiled. Changes in quick succession save and rebuild in their order.
-    void applyLanguageChange();
-    // Re-reads the shared status and refreshes it: 1 the website-rule status
-    // (and the page-reload request), 2 the profile lists, 4 the page reload.
-    void updateSharedData(std::int64_t mode);
-    // "%ld" of the newest custom rule of the action in the profile; "-1"
-    // when it has none or there is no profile; nothing when the profile
-    // store cannot be read (logged).
-    std::optional<std::string> getDomainStatus(const BlockerProfilePtr& profile,
-                                               BlockerAction action);
-    bool checkSelectedProfileActive() const;
+    // Recompilation, the content blocker's reload and the shared status's
+    // refreshes.
+    RecompileService& recompileService() const { return *m_recompileService; }
     // Names the active profile in the shared status (re-read, changed and
     // written back, so a change of the toolbar extension in between stays)
     // and in the application state.
@@ -133,15 +107,8 @@ public:
     // for it when `reload`.
     void changeActiveProfile(bool reload);
 
-    // Notification handlers.
-    void appDidBecameActiveNotification();
-    void syncRulesNotification(SWCloudSync info, const platform::NotificationUserInfo& userInfo);
-    void dataImportedNotification(const DataImportedInfo& info);
+    // The toolbar extension's signal "extensionUpdate" with its object.
     void processExtensionUpdateNotification(const std::string& object);
-    // "blockerStatus" (the browser's answer about the content blocker and the
-    // toolbar extension): nothing; the pages read the rule controller's
-    // flags when they need them.
-    void blockerStatusNotification();
 
     // Adopts a changed shared status and takes over the custom rules the
     // toolbar extension left pending, on a global queue. The completion runs
@@ -153,41 +120,8 @@ public:
     // started by a push; "syncActivity" and "syncPending" (fetch) follow.
     void processRemoteNotification(const platform::PlistDictionary& payload);
 
-    // Alerts, main thread only.
-    void showOkayAlert(const std::string& message, const std::optional<std::string>& information,
-                       const std::function<void(ModalResponse)>& completionHandler);
-    void showDeleteAlert(const std::string& message, const std::string& information,
-                         const std::function<void(ModalResponse)>& completionHandler);
-    void showConfirmAlert(AlertStyle style, const std::string& message,
-                          const std::string& information, const std::string& defaultButton,
-                          const std::string& cancelButton,
-                          const std::function<void(ModalResponse)>& completionHandler);
-    void showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler);
-    // "Reloading Failed.", for a recompilation whose content-blocker reload failed.
-    void showReloadingFailed();
-    // Removes the profile's compiled store and rule list behind the rule jobs
-    // queued so far; a name not fit for a file is logged and left.
-    void removeProfileFiles(const std::string& blockerProfileID);
-    // The alert of a failed store command (StoreFailureAlert).
-    void showStoreFailure(StoreFailure failure);
-    // "The link could not be opened.", naming the URL.
-    void showOpenFailure(const std::string& url);
-    // For search rows written behind that failed: the rules are stored, and
-    // the next start fills the search again.
-    void showSearchUpdateFailed();
-    // The profile store failed its checks at the start and was replaced by
-    // its template; `kept` is where the damaged file is, empty when it could
-    // not be kept.
-    void showDamagedProfileStore(const std::filesystem::path& kept);
-
-    // Opens the URL outside the application; one that fails to open is told
-    // in an alert on the main thread.
-    void openURL(const std::string& url);
-    // Opens the store's page for writing a review of the application.
-    void rateApp();
-    // That page's address with the scheme ("https", or the store
-    // application's own "macappstore").
-    static std::string writeReviewURL(std::string_view scheme);
+    // The alerts (main thread only) and the URLs opened outside.
+    AppAlerts& alerts() const { return *m_alerts; }
 
     // Fields. The services (state, stores, controllers) are the hub's for the
     // process's life and have getters only.
@@ -212,16 +146,9 @@ public:
     bool sharedStoreRestored() const;
     // What the windows change in the stores, each command telling its failure.
     StoreCommands& storeCommands() const { return *m_storeCommands; }
-    // StoreFailureTeller: the failure's alert on the main queue.
-    void tellStoreFailure(StoreFailure failure) override;
 
     // A copy of the hub's shared status, every field included.
     SWSharedData sharedData() const;
-    // Replaces the hub's shared status; nothing is written.
-    void setSharedData(const SWSharedData& sharedData);
-    // Makes the profile the shared status's active one: the stored record is
-    // re-read, changed and written back (the activation of a profile).
-    void updateSharedActiveProfileID(const std::string& blockerProfileID);
     BlockerProfilePtr selectedProfile() const;
     void setSelectedProfile(BlockerProfilePtr profile);
     BlockerProfilePtr activeProfile() const;
@@ -232,6 +159,14 @@ private:
 
     // The start-up after construction, once the hub is shared.
     void start();
+    // The setup at every start, and its parts.
+    void setup(bool update);
+    void setupWithSelectedProfileID(const std::optional<std::string>& blockerProfileID,
+                                    bool update);
+    void setupData();
+    void verifySharedData();
+    // An upgrade's post-migration and recompilation of every profile.
+    void processUpdate();
     static SafariServicesLevel setCurrentSafariServices();
     // The default profile, made whenever the profile store lacks it (the
     // first launch, a store rebuilt from its template); whether it was made.
@@ -246,20 +181,18 @@ private:
 
     void addObservers();
     void removeObservers();
+    // Notification handlers.
+    void appDidBecameActiveNotification();
+    void syncRulesNotification(SWCloudSync info, const platform::NotificationUserInfo& userInfo);
+    void dataImportedNotification(const DataImportedInfo& info);
+    // "blockerStatus" (the browser's answer about the content blocker and the
+    // toolbar extension): nothing; the pages read the rule controller's
+    // flags when they need them.
+    void blockerStatusNotification();
+    // Makes the profile the shared status's active one: the stored record is
+    // re-read, changed and written back (the activation of a profile).
+    void updateSharedActiveProfileID(const std::string& blockerProfileID);
 
-    void fillProfileLists(SWSharedData& sharedData);
-    void updateWebsitesStatusShared(const BlockerProfilePtr& profile, SWSharedData& sharedData);
-
-    // The state's save and the language rebuild's read, plan and queueing,
-    // on the rule queue.
-    void saveAndRebuildLanguageRules();
-    // Reloads the content blocker for the active profile through the rule
-    // queue, behind any recompilation queued before; then refreshes the
-    // website-rule status. Failures are not reported.
-    void reloadActiveProfileBlocker();
-    // The end of a recompilation; `reloaded` tells whether its job reloaded
-    // the content blocker.
-    void endRecompile(const RecompileRequest& request, bool reloaded, bool failed);
     // Carries out the plan of a sync pass's changes.
     void applySyncRulesPlan(const SyncRulesPlan& plan,
                             const platform::NotificationUserInfo& userInfo);
@@ -282,6 +215,7 @@ private:
     std::atomic<SafariServicesLevel> m_safariServices = SafariServicesLevel::none;
 
     // Set by start() in the order of start-up, then only read.
+    std::unique_ptr<AppAlerts> m_alerts;
     AppState* m_appState = nullptr;
     SWDataDatabase* m_database = nullptr;
     SWSearchDatabase* m_searchDatabase = nullptr;
@@ -294,6 +228,7 @@ private:
     SyncService* m_cloudController = nullptr;
 
     std::unique_ptr<SharedStatusKeeper> m_sharedStatus;
+    std::unique_ptr<RecompileService> m_recompileService;
 
     mutable std::mutex m_fieldsMutex;
     BlockerProfilePtr m_selectedProfile;

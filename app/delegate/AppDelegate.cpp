@@ -234,7 +234,7 @@ void AppDelegate::performMenuCommand(const MainMenuCommand& command)
         return;
     }
     const auto page = std::get<HelpPage>(command);
-    m_appController->openURL(std::string(kSupportSite) + std::string(helpPagePath(page)));
+    m_appController->alerts().openURL(std::string(kSupportSite) + std::string(helpPagePath(page)));
 }
 
 void AppDelegate::showApplicationWindow(ApplicationWindow window)

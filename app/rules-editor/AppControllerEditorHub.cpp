@@ -45,7 +45,7 @@ void AppControllerEditorHub::setCrAdd(bool value)
 
 bool AppControllerEditorHub::checkSelectedProfileActive() const
 {
-    return m_hub->checkSelectedProfileActive();
+    return m_hub->recompileService().checkSelectedProfileActive();
 }
 
 bool AppControllerEditorHub::blockerEnabled() const
@@ -70,14 +70,14 @@ void AppControllerEditorHub::showOkayAlert(
     const std::string& message, const std::optional<std::string>& information,
     const std::function<void(ModalResponse)>& completionHandler)
 {
-    m_hub->showOkayAlert(message, information, completionHandler);
+    m_hub->alerts().showOkayAlert(message, information, completionHandler);
 }
 
 void AppControllerEditorHub::showDeleteAlert(
     const std::string& message, const std::string& information,
     const std::function<void(ModalResponse)>& completionHandler)
 {
-    m_hub->showDeleteAlert(message, information, completionHandler);
+    m_hub->alerts().showDeleteAlert(message, information, completionHandler);
 }
 
 } // namespace qm

@@ -148,7 +148,7 @@ TEST_F(HubStartTest, NormalStartShowsTheLastSelectionAndWritesNoStatus)
 
     EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), "p2");
     EXPECT_EQ(hub->activeProfile()->blockerProfileID(), "p1");
-    EXPECT_FALSE(hub->checkSelectedProfileActive());
+    EXPECT_FALSE(hub->recompileService().checkSelectedProfileActive());
     EXPECT_EQ(hub->appState().snapshot().activeProfileID, "p1");
     // The versions go into the hub's copy only.
     EXPECT_EQ(hub->sharedData().appVersion(), currentVersion());
@@ -260,7 +260,7 @@ TEST_F(HubStartTest, ARecreatedSharedStoreGetsTheProfileListsBack)
     EXPECT_NE(timestampAt(stored.timestamps(), 0), "0");
     EXPECT_NE(timestampAt(stored.timestamps(), 1), "0");
     EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), "defaultProfile");
-    EXPECT_TRUE(hub->checkSelectedProfileActive());
+    EXPECT_TRUE(hub->recompileService().checkSelectedProfileActive());
     EXPECT_EQ(stored.reload(), 1);
     EXPECT_TRUE(appliedList());
 }

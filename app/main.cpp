@@ -128,9 +128,11 @@ int main(int argc, char** argv)
     });
     delegate.applicationWillFinishLaunching();
 
-    qm::MainWindowViewController window(delegate.windowHub(), [&hub = delegate.appController()] {
-        return qm::makeCustomRulesPage(hub);
-    });
+    qm::MainWindowViewController window(
+        delegate.windowHub(),
+        [&hub = delegate.appController(), interfaceState = delegate.interfaceState()] {
+            return qm::makeCustomRulesPage(hub, interfaceState);
+        });
     alerts->setMainWindow(window.window());
     delegate.setWindowController(&window);
     QObject::connect(&instance, &qm::SingleInstance::messageReceived, &delegate,

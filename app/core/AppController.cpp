@@ -90,6 +90,8 @@ AppController::~AppController()
 
 void AppController::start()
 {
+    m_alerts =
+        std::make_unique<AppAlerts>(weak_from_this(), m_interfaces.alerts, m_interfaces.urlOpener);
     MigrationController migration(m_services);
     migration.migrateData();
     m_appState = &m_services.appState();
@@ -108,27 +110,35 @@ void AppController::start()
     m_dataWrapper = std::make_unique<SWDataWrapper>(*m_journalSwitch, *m_database,
                                                     m_services.cloudDatabase(), *m_searchDatabase);
     m_storeCommands =
-        std::make_unique<StoreCommands>(*m_database, *m_dataWrapper, *m_searchDatabase, *this);
+        std::make_unique<StoreCommands>(*m_database, *m_dataWrapper, *m_searchDatabase, *m_alerts);
     m_sharedDatabase = &m_services.sharedDatabase();
     m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
     const bool defaultProfileMade = ensureDefaultProfile();
     if (const auto damagedProfileStore = m_database->takeReplacedDamagedFile()) {
         // The rows of the lost profiles go, those of the new store come.
         m_searchDatabase->setRestored(true);
-        dispatch(platform::mainQueue(), [kept = *damagedProfileStore](AppController& hub) {
-            hub.showDamagedProfileStore(kept);
+        m_alerts->showOnMainQueue([kept = *damagedProfileStore](AppAlerts& alerts) {
+            alerts.showDamagedProfileStore(kept);
         });
     }
     refillSearchRows();
     journalUnjournalledChanges();
 
     m_ruleController = &m_services.ruleController();
+    m_recompileService = std::make_unique<RecompileService>(RecompileService::Parts{
+        .owner = weak_from_this(),
+        .appState = *m_appState,
+        .database = *m_database,
+        .ruleController = *m_ruleController,
+        .sharedStatus = *m_sharedStatus,
+        .alerts = *m_alerts,
+        .selectedProfile = [this] { return selectedProfile(); },
+        .activeProfile = [this] { return activeProfile(); },
+    });
     if (defaultProfileMade && !installedRun(*m_appState)) {
         // A rebuilt store: compiled rules of an earlier default profile may linger.
         m_ruleController->generateProfileRules(std::string(BlockerProfile::kDefaultProfileID));
     }
-
-    setupAnimations();
 
     if (updated) {
         setupData();
@@ -154,14 +164,6 @@ SafariServicesLevel AppController::setCurrentSafariServices()
     return level == rawValue(SafariServicesLevel::contentBlockerManager)
                ? SafariServicesLevel::contentBlockerManager
                : SafariServicesLevel::none;
-}
-
-void AppController::setupAnimations()
-{
-    const bool rightToLeft = platform::firstPreferredLanguage() == "ar";
-    m_insertAnimation = rightToLeft ? kSlideRight : kSlideLeft;
-    m_updateAnimation = kSlideDown;
-    m_deleteAnimation = rightToLeft ? kSlideLeft : kSlideRight;
 }
 
 bool AppController::ensureDefaultProfile()
@@ -246,7 +248,7 @@ void AppController::processUpdate()
     const auto profiles = m_database->getBlockerProfiles();
     if (!profiles) {
         // Nothing recompiled: the compiled rules stay as the upgrade left them.
-        dispatch(platform::mainQueue(), [](AppController& hub) { hub.showReloadingFailed(); });
+        m_alerts->tellReloadingFailed();
         return;
     }
     for (const auto& profile : *profiles) {
@@ -335,24 +337,24 @@ void AppController::setupWithSelectedProfileID(const std::optional<std::string>&
 
     processExtensionUpdate(std::nullopt, false, [self = shared_from_this(), update](bool) {
         if (installedRun(self->appState())) {
-            self->updateSharedData(websitesStatus);
+            self->recompileService().updateSharedData(websitesStatus);
         }
         if (!update) {
             self->post(notifications::kSyncCheck);
             return;
         }
         // A failed reload is not reported: the start closes all the same.
-        self->recompileAndReload({.profile = self->activeProfile(),
-                                  .statusRefresh = StatusRefresh::websitesStatusAndPage,
-                                  .failureReport = FailureReport::nobody,
-                                  .completion = [self](bool) {
-                                      self->post(notifications::kSyncCheck);
-                                      self->post(notifications::kSyncActivity, {{"status", false}});
-                                      self->post(notifications::kAppUpdate, {{"status", false}});
-                                      self->dispatch(platform::mainQueue(), [](AppController& hub) {
-                                          hub.requestRateApp();
-                                      });
-                                  }});
+        self->recompileService().recompileAndReload(
+            {.profile = self->activeProfile(),
+             .statusRefresh = StatusRefresh::websitesStatusAndPage,
+             .failureReport = FailureReport::nobody,
+             .completion = [self](bool) {
+                 self->post(notifications::kSyncCheck);
+                 self->post(notifications::kSyncActivity, {{"status", false}});
+                 self->post(notifications::kAppUpdate, {{"status", false}});
+                 self->dispatch(platform::mainQueue(),
+                                [](AppController& hub) { hub.requestRateApp(); });
+             }});
     });
 }
 
@@ -361,13 +363,13 @@ void AppController::verifySharedData()
     if (installedRun(*m_appState) || !m_sharedDatabase->restored()) {
         return;
     }
-    m_sharedStatus->modify([this](SWSharedData& sharedData) { fillProfileLists(sharedData); });
+    m_recompileService->updateSharedData(profileLists);
 
     const auto activeProfileID = m_sharedStatus->activeProfileID();
     const auto stored = m_database->getBlockerProfile(activeProfileID);
     if (!stored) {
         // Unread (logged): the blocker is not reloaded, and the user is told.
-        dispatch(platform::mainQueue(), [](AppController& hub) { hub.showReloadingFailed(); });
+        m_alerts->tellReloadingFailed();
     }
     auto active = stored.value_or(nullptr);
     m_appState->update(
@@ -375,14 +377,15 @@ void AppController::verifySharedData()
     setSelectedProfile(active ? std::make_shared<BlockerProfile>(active->copy()) : nullptr);
     setActiveProfile(active);
 
-    recompileAndReload({.profile = active,
-                        .failureReport = FailureReport::nobody,
-                        .completion = [self = shared_from_this()](bool) {
-                            self->dispatch(platform::mainQueue(), [](AppController& hub) {
-                                hub.sharedDatabase().setRestored(false);
-                                hub.updateSharedData(websitesStatus);
-                            });
-                        }});
+    m_recompileService->recompileAndReload(
+        {.profile = active,
+         .failureReport = FailureReport::nobody,
+         .completion = [self = shared_from_this()](bool) {
+             self->dispatch(platform::mainQueue(), [](AppController& hub) {
+                 hub.sharedDatabase().setRestored(false);
+                 hub.recompileService().updateSharedData(websitesStatus);
+             });
+         }});
 }
 
 void AppController::requestRateApp()

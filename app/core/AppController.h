@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/core/AlertPresenter.h"
+#include "app/core/AppAlerts.h"
 #include "app/core/AppServices.h"
 #include "app/core/AppStateProvider.h"
 #include "app/core/RecompileRequest.h"
+#include "app/core/RecompileService.h"
 #include "app/core/ReviewPrompt.h"
 #include "app/core/SafariServicesLevel.h"
 #include "app/core/SharedDataMode.h"
@@ -47,15 +49,15 @@ struct SyncRulesPlan;
 // The hub of the main application: it owns the state, the stores, the
 // persistence front end, its copy of the shared status, the rule compiler and
 // the sync controller for the process's life, holds the profile selected in
-// the sidebar and the active profile, and drives recompilation on changes of
-// the pages, sync, imports and the toolbar extension.
+// the sidebar and the active profile, and asks its RecompileService for the
+// recompilations that changes of the pages, sync, imports and the toolbar
+// extension need. Its alerts are its AppAlerts.
 //
 // Its fields are read and written from the main thread, the rule queue and
-// global queues: the flags are atomic, the profiles are under the hub's lock
-// and the shared status is kept by its SharedStatusKeeper, under its own.
-// Work it hands to queues keeps the hub alive until it has run.
-class AppController : public StoreFailureTeller,
-                      public std::enable_shared_from_this<AppController> {
+// global queues: its two flags are atomic, the profiles are under the hub's
+// lock and the shared status is kept by its SharedStatusKeeper, under its
+// own. Work it hands to queues keeps the hub alive until it has run.
+class AppController : public std::enable_shared_from_this<AppController> {
 public:
     // What the hub asks of the desktop; every one must be given.
     struct Interfaces {
@@ -64,16 +66,6 @@ public:
         std::shared_ptr<ReviewPrompt> reviewPrompt;
     };
 
-    // Shared-status refreshes of updateSharedData().
-    using enum SharedDataMode;
-
-    // Row animations of the profile and rule tables (the platform's values).
-    static constexpr std::uint64_t kSlideDown = 0x20;
-    static constexpr std::uint64_t kSlideLeft = 0x30;
-    static constexpr std::uint64_t kSlideRight = 0x40;
-
-    static constexpr double kDetailDescriptionWidth = 610.0;
-    static constexpr double kCustomRuleDescriptionWidth = 310.0;
     // The review prompt waits 14 days after installation.
     static constexpr double kRateAppDelay = 1209600;
 
@@ -91,13 +83,7 @@ public:
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 
-    // Start-up and setup.
-    void setup(bool update);
-    void setupWithSelectedProfileID(const std::optional<std::string>& blockerProfileID,
-                                    bool update);
-    void setupData();
-    void verifySharedData();
-    void processUpdate();
+    // The review prompt, when due (main thread).
     void requestRateApp();
     std::int64_t getProfileCounter();
     void performCleanup();
@@ -108,34 +94,15 @@ public:
     void checkStoresAfterLaunch();
 
     // The recompilation entry of the pages, the editor and the URL commands:
-    // "profileUpdate" first when `notify`, then a page's edit
-    // (StatusRefresh::pageEdit) reloading when the selected profile is the
-    // active one.
+    // "profileUpdate" first when `notify`, then the recompile service's job
+    // for a page's edit (StatusRefresh::pageEdit), reloading when the
+    // selected profile is the active one.
     void reloadProfileRules(const BlockerProfilePtr& profile, ReloadType reloadType,
                             ReloadOperation reloadOperation, bool notify,
                             const std::vector<CustomRulePtr>& customRules);
-    // The one way to recompile and reload: queues the request's job on the
-    // rule compiler and returns. When the job has ended, on the rule queue,
-    // the shared status is refreshed, a failure the user hears of shows
-    // "Reloading Failed." on the main queue, and the completion runs.
-    void recompileAndReload(RecompileRequest request);
-    // After the state took a change of the built-in rule languages, on the
-    // main thread: queues on the rule queue the state's save, then the
-    // rebuild, and returns. The rebuild removes and adds again (ads first) the
-    // stored active profile's language-dependent families, each switched on
-    // by its own switch, and reloads the content blocker, "Reloading Failed."
-    // when that fails; then every other profile with such a family on is
-    // recompiled. Changes in quick succession save and rebuild in their order.
-    void applyLanguageChange();
-    // Re-reads the shared status and refreshes it: 1 the website-rule status
-    // (and the page-reload request), 2 the profile lists, 4 the page reload.
-    void updateSharedData(std::int64_t mode);
-    // "%ld" of the newest custom rule of the action in the profile; "-1"
-    // when it has none or there is no profile; nothing when the profile
-    // store cannot be read (logged).
-    std::optional<std::string> getDomainStatus(const BlockerProfilePtr& profile,
-                                               BlockerAction action);
-    bool checkSelectedProfileActive() const;
+    // Recompilation, the content blocker's reload and the shared status's
+    // refreshes.
+    RecompileService& recompileService() const { return *m_recompileService; }
     // Names the active profile in the shared status (re-read, changed and
     // written back, so a change of the toolbar extension in between stays)
     // and in the application state.
@@ -144,15 +111,8 @@ public:
     // for it when `reload`.
     void changeActiveProfile(bool reload);
 
-    // Notification handlers.
-    void appDidBecameActiveNotification();
-    void syncRulesNotification(SWCloudSync info, const platform::NotificationUserInfo& userInfo);
-    void dataImportedNotification(const DataImportedInfo& info);
+    // The toolbar extension's signal "extensionUpdate" with its object.
     void processExtensionUpdateNotification(const std::string& object);
-    // "blockerStatus" (the browser's answer about the content blocker and the
-    // toolbar extension): nothing; the pages read the rule controller's
-    // flags when they need them.
-    void blockerStatusNotification();
 
     // Adopts a changed shared status and takes over the custom rules the
     // toolbar extension left pending, on a global queue. The completion runs
@@ -164,70 +124,13 @@ public:
     // started by a push; "syncActivity" and "syncPending" (fetch) follow.
     void processRemoteNotification(const platform::PlistDictionary& payload);
 
-    // Alerts, main thread only.
-    void showOkayAlert(const std::string& message, const std::optional<std::string>& information,
-                       const std::function<void(ModalResponse)>& completionHandler);
-    void showDeleteAlert(const std::string& message, const std::string& information,
-                         const std::function<void(ModalResponse)>& completionHandler);
-    void showConfirmAlert(AlertStyle style, const std::string& message,
-                          const std::string& information, const std::string& defaultButton,
-                          const std::string& cancelButton,
-                          const std::function<void(ModalResponse)>& completionHandler);
-    void showExtensionAlert(const std::function<void(ModalResponse)>& completionHandler);
-    // "Reloading Failed.", for a recompilation whose content-blocker reload failed.
-    void showReloadingFailed();
-    // Removes the profile's compiled store and rule list behind the rule jobs
-    // queued so far; a name not fit for a file is logged and left.
-    void removeProfileFiles(const std::string& blockerProfileID);
-    // The alert of a failed store command (StoreFailureAlert).
-    void showStoreFailure(StoreFailure failure);
-    // "The link could not be opened.", naming the URL.
-    void showOpenFailure(const std::string& url);
-    // For search rows written behind that failed: the rules are stored, and
-    // the next start fills the search again.
-    void showSearchUpdateFailed();
-    // The profile store failed its checks at the start and was replaced by
-    // its template; `kept` is where the damaged file is, empty when it could
-    // not be kept.
-    void showDamagedProfileStore(const std::filesystem::path& kept);
-
-    // Opens the URL outside the application; one that fails to open is told
-    // in an alert on the main thread.
-    void openURL(const std::string& url);
-    // Opens the store's page for writing a review of the application.
-    void rateApp();
-    // That page's address with the scheme ("https", or the store
-    // application's own "macappstore").
-    static std::string writeReviewURL(std::string_view scheme);
+    // The alerts (main thread only) and the URLs opened outside.
+    AppAlerts& alerts() const { return *m_alerts; }
 
     // Fields. The services (state, stores, controllers) are the hub's for the
     // process's life and have getters only.
     bool internetConnection() const { return m_internetConnection; }
     void setInternetConnection(bool value) { m_internetConnection = value; }
-    // Busy: the sidebar's operation (setAppActive), the custom-rule list's
-    // work (setCrListActive) or the open custom-rule form (crAdd).
-    bool appActive() const { return m_appActive || m_crListActive || m_crAdd; }
-    void setAppActive(bool value) { m_appActive = value; }
-    bool crListActive() const { return m_crListActive; }
-    void setCrListActive(bool value) { m_crListActive = value; }
-    bool crSearch() const { return m_crSearch; }
-    void setCrSearch(bool value) { m_crSearch = value; }
-    bool crAdd() const { return m_crAdd; }
-    void setCrAdd(bool value) { m_crAdd = value; }
-    bool renameProfile() const { return m_renameProfile; }
-    void setRenameProfile(bool value) { m_renameProfile = value; }
-    // The wrapping widths of descriptions; the main window sets them as it is
-    // resized.
-    double detailDescriptionWidth() const { return m_detailDescriptionWidth; }
-    void setDetailDescriptionWidth(double value) { m_detailDescriptionWidth = value; }
-    double customRuleDescriptionWidth() const { return m_customRuleDescriptionWidth; }
-    void setCustomRuleDescriptionWidth(double value) { m_customRuleDescriptionWidth = value; }
-    std::uint64_t insertAnimation() const { return m_insertAnimation; }
-    void setInsertAnimation(std::uint64_t value) { m_insertAnimation = value; }
-    std::uint64_t updateAnimation() const { return m_updateAnimation; }
-    void setUpdateAnimation(std::uint64_t value) { m_updateAnimation = value; }
-    std::uint64_t deleteAnimation() const { return m_deleteAnimation; }
-    void setDeleteAnimation(std::uint64_t value) { m_deleteAnimation = value; }
     SafariServicesLevel safariServices() const { return m_safariServices; }
     void setSafariServices(SafariServicesLevel value) { m_safariServices = value; }
     // The main window's controller; none until the main window has loaded.
@@ -247,16 +150,9 @@ public:
     bool sharedStoreRestored() const;
     // What the windows change in the stores, each command telling its failure.
     StoreCommands& storeCommands() const { return *m_storeCommands; }
-    // StoreFailureTeller: the failure's alert on the main queue.
-    void tellStoreFailure(StoreFailure failure) override;
 
     // A copy of the hub's shared status, every field included.
     SWSharedData sharedData() const;
-    // Replaces the hub's shared status; nothing is written.
-    void setSharedData(const SWSharedData& sharedData);
-    // Makes the profile the shared status's active one: the stored record is
-    // re-read, changed and written back (the activation of a profile).
-    void updateSharedActiveProfileID(const std::string& blockerProfileID);
     BlockerProfilePtr selectedProfile() const;
     void setSelectedProfile(BlockerProfilePtr profile);
     BlockerProfilePtr activeProfile() const;
@@ -267,7 +163,14 @@ private:
 
     // The start-up after construction, once the hub is shared.
     void start();
-    void setupAnimations();
+    // The setup at every start, and its parts.
+    void setup(bool update);
+    void setupWithSelectedProfileID(const std::optional<std::string>& blockerProfileID,
+                                    bool update);
+    void setupData();
+    void verifySharedData();
+    // An upgrade's post-migration and recompilation of every profile.
+    void processUpdate();
     static SafariServicesLevel setCurrentSafariServices();
     // The default profile, made whenever the profile store lacks it (the
     // first launch, a store rebuilt from its template); whether it was made.
@@ -282,20 +185,18 @@ private:
 
     void addObservers();
     void removeObservers();
+    // Notification handlers.
+    void appDidBecameActiveNotification();
+    void syncRulesNotification(SWCloudSync info, const platform::NotificationUserInfo& userInfo);
+    void dataImportedNotification(const DataImportedInfo& info);
+    // "blockerStatus" (the browser's answer about the content blocker and the
+    // toolbar extension): nothing; the pages read the rule controller's
+    // flags when they need them.
+    void blockerStatusNotification();
+    // Makes the profile the shared status's active one: the stored record is
+    // re-read, changed and written back (the activation of a profile).
+    void updateSharedActiveProfileID(const std::string& blockerProfileID);
 
-    void fillProfileLists(SWSharedData& sharedData);
-    void updateWebsitesStatusShared(const BlockerProfilePtr& profile, SWSharedData& sharedData);
-
-    // The state's save and the language rebuild's read, plan and queueing,
-    // on the rule queue.
-    void saveAndRebuildLanguageRules();
-    // Reloads the content blocker for the active profile through the rule
-    // queue, behind any recompilation queued before; then refreshes the
-    // website-rule status. Failures are not reported.
-    void reloadActiveProfileBlocker();
-    // The end of a recompilation; `reloaded` tells whether its job reloaded
-    // the content blocker.
-    void endRecompile(const RecompileRequest& request, bool reloaded, bool failed);
     // Carries out the plan of a sync pass's changes.
     void applySyncRulesPlan(const SyncRulesPlan& plan,
                             const platform::NotificationUserInfo& userInfo);
@@ -315,19 +216,10 @@ private:
     const Interfaces m_interfaces;
 
     std::atomic<bool> m_internetConnection = false;
-    std::atomic<bool> m_appActive = false;
-    std::atomic<bool> m_crListActive = false;
-    std::atomic<bool> m_crSearch = false;
-    std::atomic<bool> m_crAdd = false;
-    std::atomic<bool> m_renameProfile = false;
-    std::atomic<double> m_detailDescriptionWidth = kDetailDescriptionWidth;
-    std::atomic<double> m_customRuleDescriptionWidth = kCustomRuleDescriptionWidth;
-    std::atomic<std::uint64_t> m_insertAnimation = 0;
-    std::atomic<std::uint64_t> m_updateAnimation = 0;
-    std::atomic<std::uint64_t> m_deleteAnimation = 0;
     std::atomic<SafariServicesLevel> m_safariServices = SafariServicesLevel::none;
 
     // Set by start() in the order of start-up, then only read.
+    std::unique_ptr<AppAlerts> m_alerts;
     AppState* m_appState = nullptr;
     SWDataDatabase* m_database = nullptr;
     SWSearchDatabase* m_searchDatabase = nullptr;
@@ -340,6 +232,7 @@ private:
     SyncService* m_cloudController = nullptr;
 
     std::unique_ptr<SharedStatusKeeper> m_sharedStatus;
+    std::unique_ptr<RecompileService> m_recompileService;
 
     mutable std::mutex m_fieldsMutex;
     BlockerProfilePtr m_selectedProfile;

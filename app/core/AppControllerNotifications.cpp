@@ -74,9 +74,8 @@ void AppController::addObservers()
         center.addObserver(std::string(SWSearchDatabase::kWriteBehindFailed), m_searchDatabase,
                            [weak](const platform::Notification&) {
                                if (const auto hub = weak.lock()) {
-                                   hub->dispatch(platform::mainQueue(), [](AppController& hub) {
-                                       hub.showSearchUpdateFailed();
-                                   });
+                                   hub->alerts().showOnMainQueue(
+                                       [](AppAlerts& alerts) { alerts.showSearchUpdateFailed(); });
                                }
                            }));
     m_observations.push_back(
@@ -125,22 +124,6 @@ void AppController::syncRulesNotification(SWCloudSync info,
     applySyncRulesPlan(plan, userInfo);
 }
 
-void AppController::removeProfileFiles(const std::string& blockerProfileID)
-{
-    if (!platform::isSafeIdentifier(blockerProfileID)) {
-        platform::generalLog().error("A profile identifier unfit for a file name was not used");
-        return;
-    }
-    auto& controller = *m_ruleController;
-    controller.ruleQueue().async([&controller, blockerProfileID] {
-        // Files that stay are logged and serve no profile any more.
-        static_cast<void>(controller.profilesFileHandler().removeFile(
-            profileRulesDatabaseFileName(blockerProfileID)));
-        static_cast<void>(
-            controller.profilesFileHandler().removeFile(profileRuleListFileName(blockerProfileID)));
-    });
-}
-
 void AppController::applySyncRulesPlan(const SyncRulesPlan& plan,
                                        const platform::NotificationUserInfo& userInfo)
 {
@@ -166,16 +149,16 @@ void AppController::applySyncRulesPlan(const SyncRulesPlan& plan,
     for (const auto& blockerProfileID : plan.regeneratedProfileIDs) {
         m_ruleController->generateProfileRules(blockerProfileID);
         if (plan.reloadActiveProfile && blockerProfileID == plan.activeProfileID) {
-            reloadActiveProfileBlocker();
+            m_recompileService->reloadActiveProfileBlocker();
         }
     }
     if (plan.refreshProfileLists) {
-        updateSharedData(profileLists);
+        m_recompileService->updateSharedData(profileLists);
     }
     // One alert per pass, for the rules it stored turned off.
     if (auto message = rulesTurnedOffMessage(plan.turnedOffRules)) {
-        dispatch(platform::mainQueue(), [message = std::move(*message)](AppController& hub) {
-            hub.showOkayAlert(message, std::nullopt, nullptr);
+        m_alerts->showOnMainQueue([message = std::move(*message)](AppAlerts& alerts) {
+            alerts.showOkayAlert(message, std::nullopt, nullptr);
         });
     }
 }
@@ -193,7 +176,7 @@ void AppController::dataImportedNotification(const DataImportedInfo& info)
 {
     if (info.fileType == DataImportedInfo::kCustomRulesFile && info.blockerProfile &&
         info.blockerProfile->blockerProfileID() == m_sharedStatus->activeProfileID()) {
-        reloadActiveProfileBlocker();
+        m_recompileService->reloadActiveProfileBlocker();
     }
 }
 

@@ -15,7 +15,7 @@ bool storeProfileDuplicate(AppController& hub, const std::string& sourceID,
     if (!rules) {
         platform::generalLog().error("The rules of " + sourceID +
                                      " could not be read; the profile is not duplicated");
-        hub.tellStoreFailure(StoreFailure::read);
+        hub.alerts().tellStoreFailure(StoreFailure::read);
         return false;
     }
     auto& commands = hub.storeCommands();
@@ -27,7 +27,7 @@ bool storeProfileDuplicate(AppController& hub, const std::string& sourceID,
         }
     }
     hub.ruleController().generateProfileRules(copyID);
-    hub.updateSharedData(AppController::profileLists);
+    hub.recompileService().updateSharedData(SharedDataMode::profileLists);
     return true;
 }
 

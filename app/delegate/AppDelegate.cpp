@@ -40,7 +40,7 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationWillFinishLaunching()
 {
     m_appController = m_parts.makeHub();
-    m_windowHub = AppControllerWindowHub::make(m_appController);
+    m_windowHub = AppControllerWindowHub::make(m_appController, m_parts.interfaceState);
     registerForRemoteNotifications();
     m_urlCommandHandler = std::make_shared<URLCommandHandler>(
         std::make_shared<AppControllerToolbarChanges>(m_appController), this);
@@ -205,8 +205,8 @@ MenuState AppDelegate::menuState() const
     const auto selected = m_appController->selectedProfile();
     const auto selectedID = selected ? selected->blockerProfileID() : std::nullopt;
     return {
-        .appActive = m_appController->appActive(),
-        .renameProfile = m_appController->renameProfile(),
+        .appActive = m_parts.interfaceState->appActive(),
+        .renameProfile = m_parts.interfaceState->renameProfile(),
         .reloading = m_appController->ruleController().reloading(),
         .selectedIsDefault = selectedID == BlockerProfile::kDefaultProfileID,
         .selectedIsActive = selectedID == m_appController->sharedData().activeProfileID(),
@@ -234,7 +234,7 @@ void AppDelegate::performMenuCommand(const MainMenuCommand& command)
         return;
     }
     const auto page = std::get<HelpPage>(command);
-    m_appController->openURL(std::string(kSupportSite) + std::string(helpPagePath(page)));
+    m_appController->alerts().openURL(std::string(kSupportSite) + std::string(helpPagePath(page)));
 }
 
 void AppDelegate::showApplicationWindow(ApplicationWindow window)

@@ -6,6 +6,7 @@
 #include "app/delegate/MenuValidation.h"
 #include "app/delegate/QuitDrain.h"
 #include "app/shell/NetworkReachability.h"
+#include "app/state/InterfaceState.h"
 #include "app/window/AboutWindow.h"
 #include "app/window/AppControllerWindowHub.h"
 #include "app/window/MainWindowViewController.h"
@@ -43,6 +44,8 @@ public:
         platform::Workspace* workspace = &platform::Workspace::sharedWorkspace();
         // How long a quit lets the queued rule jobs finish.
         double quitJobSeconds = kQuitJobSeconds;
+        // The windows' busy flags and widths, shared by the main window and the editor.
+        std::shared_ptr<InterfaceState> interfaceState = std::make_shared<InterfaceState>();
     };
 
     explicit AppDelegate(Parts parts, QObject* parent = nullptr);
@@ -51,6 +54,7 @@ public:
     AppController& appController() const { return *m_appController; }
     // The hub as the main window and the preferences reach it.
     AppControllerWindowHub& windowHub() const { return *m_windowHub; }
+    const std::shared_ptr<InterfaceState>& interfaceState() const { return m_parts.interfaceState; }
     NetworkReachability* internetReach() const { return m_internetReach.get(); }
     MainMenu* mainMenu() const { return m_mainMenu; }
 

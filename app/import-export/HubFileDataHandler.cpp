@@ -131,7 +131,8 @@ void HubFileDataHandler::reportFailure(std::string_view reason)
 {
     platform::generalLog().error("FileDataHandler export error: " + std::string(reason));
     platform::mainQueue().async([hub = m_hub, reason = std::string(reason)] {
-        hub->showOkayAlert(localizedString(kExportFailedTitle), localizedString(reason), nullptr);
+        hub->alerts().showOkayAlert(localizedString(kExportFailedTitle), localizedString(reason),
+                                    nullptr);
     });
 }
 

@@ -130,7 +130,7 @@ void HubFileDataHandler::confirmImport(const std::shared_ptr<ImportConnection>& 
                                        std::int64_t fileType, bool bannerVersion)
 {
     const bool profileFile = fileType == rawValue(ImportFileType::profile);
-    m_hub->showConfirmAlert(
+    m_hub->alerts().showConfirmAlert(
         AlertStyle::informational,
         localizedString(profileFile ? kImportProfileTitle : kImportRulesTitle),
         localizedString(profileFile ? kImportProfileText : kImportRulesText),
@@ -207,7 +207,7 @@ void HubFileDataHandler::mergeReply(const std::shared_ptr<ImportConnection>& imp
     case ImportMerge::Outcome::merged:
         if (auto message = rulesTurnedOffMessage(merge.rulesTurnedOff())) {
             platform::mainQueue().async([hub = m_hub, message = std::move(*message)] {
-                hub->showOkayAlert(message, std::nullopt, nullptr);
+                hub->alerts().showOkayAlert(message, std::nullopt, nullptr);
             });
         }
         endImport(import, FileOperationEnd::succeeded());
@@ -260,7 +260,8 @@ HubFileDataHandler::serviceFailed(const std::shared_ptr<ImportConnection>& impor
 void HubFileDataHandler::endFailed(const std::shared_ptr<ImportConnection>& import)
 {
     platform::mainQueue().async([self = shared_from_this()] {
-        self->m_hub->showOkayAlert(localizedString(kImportFailedTitle), std::nullopt, nullptr);
+        self->m_hub->alerts().showOkayAlert(localizedString(kImportFailedTitle), std::nullopt,
+                                            nullptr);
     });
     endImport(import, FileOperationEnd::failed(localizedString(kImportFailedTitle)));
 }
@@ -268,8 +269,8 @@ void HubFileDataHandler::endFailed(const std::shared_ptr<ImportConnection>& impo
 void HubFileDataHandler::showInvalidMessage()
 {
     platform::mainQueue().async([hub = m_hub] {
-        hub->showOkayAlert(localizedString(kInvalidFileTitle), localizedString(kInvalidFileText),
-                           nullptr);
+        hub->alerts().showOkayAlert(localizedString(kInvalidFileTitle),
+                                    localizedString(kInvalidFileText), nullptr);
     });
 }
 

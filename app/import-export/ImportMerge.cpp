@@ -138,7 +138,7 @@ ImportMerge::Outcome ImportMerge::mergeProfile(const BlockerProfile& target, Imp
 
     post(DataImportedInfo{stored, {}, DataImportedInfo::kProfileFile}.userInfo());
     m_hub.ruleController().generateProfileRules(blockerProfileID);
-    m_hub.updateSharedData(AppController::profileLists);
+    m_hub.recompileService().updateSharedData(SharedDataMode::profileLists);
     return rulesAdded ? Outcome::merged : storeFailed(rulesAdded);
 }
 
@@ -211,7 +211,7 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
     if (!rules.empty()) {
         m_hub.ruleController().generateProfileRules(blockerProfileID);
         if (m_hub.sharedData().activeProfileID() == blockerProfileID) {
-            m_hub.updateSharedData(AppController::websitesStatus);
+            m_hub.recompileService().updateSharedData(SharedDataMode::websitesStatus);
         }
     }
     post(std::move(info));

@@ -7,8 +7,10 @@
 
 namespace qm {
 
-AppControllerEditorHub::AppControllerEditorHub(std::shared_ptr<AppController> hub)
+AppControllerEditorHub::AppControllerEditorHub(std::shared_ptr<AppController> hub,
+                                               std::shared_ptr<InterfaceState> interfaceState)
     : m_hub(std::move(hub))
+    , m_interfaceState(std::move(interfaceState))
 {
 }
 
@@ -32,43 +34,18 @@ std::shared_ptr<FileDataHandler> AppControllerEditorHub::makeFileDataHandler() c
     return HubFileDataHandler::make(m_hub, std::make_shared<QtLayoutDirection>());
 }
 
-bool AppControllerEditorHub::crSearch() const
-{
-    return m_hub->crSearch();
-}
-
-void AppControllerEditorHub::setCrSearch(bool value)
-{
-    m_hub->setCrSearch(value);
-}
-
-bool AppControllerEditorHub::crAdd() const
-{
-    return m_hub->crAdd();
-}
-
 void AppControllerEditorHub::setCrAdd(bool value)
 {
-    if (m_hub->crAdd() == value) {
+    if (m_interfaceState->crAdd() == value) {
         return;
     }
-    m_hub->setCrAdd(value);
+    m_interfaceState->setCrAdd(value);
     ControlsHub::instance().notifyChanged();
-}
-
-void AppControllerEditorHub::setCrListActive(bool value)
-{
-    m_hub->setCrListActive(value);
-}
-
-bool AppControllerEditorHub::appActive() const
-{
-    return m_hub->appActive();
 }
 
 bool AppControllerEditorHub::checkSelectedProfileActive() const
 {
-    return m_hub->checkSelectedProfileActive();
+    return m_hub->recompileService().checkSelectedProfileActive();
 }
 
 bool AppControllerEditorHub::blockerEnabled() const
@@ -93,14 +70,14 @@ void AppControllerEditorHub::showOkayAlert(
     const std::string& message, const std::optional<std::string>& information,
     const std::function<void(ModalResponse)>& completionHandler)
 {
-    m_hub->showOkayAlert(message, information, completionHandler);
+    m_hub->alerts().showOkayAlert(message, information, completionHandler);
 }
 
 void AppControllerEditorHub::showDeleteAlert(
     const std::string& message, const std::string& information,
     const std::function<void(ModalResponse)>& completionHandler)
 {
-    m_hub->showDeleteAlert(message, information, completionHandler);
+    m_hub->alerts().showDeleteAlert(message, information, completionHandler);
 }
 
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include "app/rules-editor/EditorHub.h"
 #include "app/shell/QtFilePanels.h"
+#include "app/state/InterfaceState.h"
 
 #include <memory>
 
@@ -9,13 +10,15 @@ namespace qm {
 
 class AppController;
 
-// The editor's hub in the program: the application's AppController. A change
-// of crAdd is told to the controls, which read it through their HubAccess.
+// The editor's hub in the program: the application's AppController and the
+// windows' interface state. A change of crAdd is told to the controls, which
+// read it through their HubAccess.
 class AppControllerEditorHub final : public EditorHub {
 public:
-    // Shares the hub: work the editor left on a queue (a rule list still
-    // loading) keeps it until that work has run.
-    explicit AppControllerEditorHub(std::shared_ptr<AppController> hub);
+    // Shares both: work the editor left on a queue (a rule list still
+    // loading) keeps them until that work has run.
+    AppControllerEditorHub(std::shared_ptr<AppController> hub,
+                           std::shared_ptr<InterfaceState> interfaceState);
 
     BlockerProfilePtr selectedProfile() const override;
     StoreCommands& storeCommands() const override;
@@ -24,12 +27,12 @@ public:
     std::shared_ptr<FileDataHandler> makeFileDataHandler() const override;
     FilePanels& filePanels() override { return m_panels; }
 
-    bool crSearch() const override;
-    void setCrSearch(bool value) override;
-    bool crAdd() const override;
+    bool crSearch() const override { return m_interfaceState->crSearch(); }
+    void setCrSearch(bool value) override { m_interfaceState->setCrSearch(value); }
+    bool crAdd() const override { return m_interfaceState->crAdd(); }
     void setCrAdd(bool value) override;
-    void setCrListActive(bool value) override;
-    bool appActive() const override;
+    void setCrListActive(bool value) override { m_interfaceState->setCrListActive(value); }
+    bool appActive() const override { return m_interfaceState->appActive(); }
 
     bool checkSelectedProfileActive() const override;
     bool blockerEnabled() const override;
@@ -46,6 +49,7 @@ public:
 
 private:
     std::shared_ptr<AppController> m_hub;
+    std::shared_ptr<InterfaceState> m_interfaceState;
     QtFilePanels m_panels;
 };
 

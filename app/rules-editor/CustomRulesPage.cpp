@@ -6,9 +6,11 @@
 
 namespace qm {
 
-MainViewController* makeCustomRulesPage(AppController& hub)
+MainViewController* makeCustomRulesPage(AppController& hub,
+                                        std::shared_ptr<InterfaceState> interfaceState)
 {
-    return new CRViewController(std::make_shared<AppControllerEditorHub>(hub.shared_from_this()));
+    return new CRViewController(std::make_shared<AppControllerEditorHub>(
+        hub.shared_from_this(), std::move(interfaceState)));
 }
 
 } // namespace qm

@@ -5,6 +5,7 @@
 #include "app/core/StoreSet.h"
 #include "app/rules-editor/EditorHub.h"
 #include "app/shell/FilePanels.h"
+#include "app/state/InterfaceState.h"
 
 namespace qm {
 
@@ -24,8 +25,8 @@ public:
 
     void setSelectedProfile(BlockerProfilePtr profile) { m_profile = std::move(profile); }
     // The sidebar's own busy state.
-    void setSidebarActive(bool value) { m_sidebarActive = value; }
-    bool crListActive() const { return m_listActive; }
+    void setSidebarActive(bool value) { m_interface.setAppActive(value); }
+    bool crListActive() const { return m_interface.crListActive(); }
     using FileDataHandlerFactory = std::function<std::shared_ptr<FileDataHandler>()>;
     // What makes the file operations' handlers (none unless given).
     void setFileDataHandlerFactory(FileDataHandlerFactory factory)
@@ -43,12 +44,12 @@ public:
         return m_makeFileDataHandler ? m_makeFileDataHandler() : nullptr;
     }
     FilePanels& filePanels() override { return *m_panels; }
-    bool crSearch() const override { return m_crSearch; }
-    void setCrSearch(bool value) override { m_crSearch = value; }
-    bool crAdd() const override { return m_crAdd; }
-    void setCrAdd(bool value) override { m_crAdd = value; }
-    void setCrListActive(bool value) override { m_listActive = value; }
-    bool appActive() const override { return m_sidebarActive || m_listActive || m_crAdd; }
+    bool crSearch() const override { return m_interface.crSearch(); }
+    void setCrSearch(bool value) override { m_interface.setCrSearch(value); }
+    bool crAdd() const override { return m_interface.crAdd(); }
+    void setCrAdd(bool value) override { m_interface.setCrAdd(value); }
+    void setCrListActive(bool value) override { m_interface.setCrListActive(value); }
+    bool appActive() const override { return m_interface.appActive(); }
     bool checkSelectedProfileActive() const override { return false; }
     bool blockerEnabled() const override { return true; }
     SafariServicesLevel safariServices() const override
@@ -74,10 +75,7 @@ private:
     // Held by the alerts queued for the main thread: they skip a hub gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     BlockerProfilePtr m_profile;
-    bool m_crSearch = false;
-    bool m_crAdd = false;
-    bool m_listActive = false;
-    bool m_sidebarActive = false;
+    InterfaceState m_interface;
     FileDataHandlerFactory m_makeFileDataHandler;
     // Closes every panel with Cancel.
     class CancellingPanels final : public FilePanels {

@@ -10,13 +10,17 @@
 namespace qm {
 
 std::shared_ptr<AppControllerWindowHub>
-AppControllerWindowHub::make(std::shared_ptr<AppController> hub)
+AppControllerWindowHub::make(std::shared_ptr<AppController> hub,
+                             std::shared_ptr<InterfaceState> interfaceState)
 {
-    return std::shared_ptr<AppControllerWindowHub>(new AppControllerWindowHub(std::move(hub)));
+    return std::shared_ptr<AppControllerWindowHub>(
+        new AppControllerWindowHub(std::move(hub), std::move(interfaceState)));
 }
 
-AppControllerWindowHub::AppControllerWindowHub(std::shared_ptr<AppController> hub)
+AppControllerWindowHub::AppControllerWindowHub(std::shared_ptr<AppController> hub,
+                                               std::shared_ptr<InterfaceState> interfaceState)
     : m_hub(std::move(hub))
+    , m_interfaceState(std::move(interfaceState))
 {
 }
 
@@ -47,7 +51,7 @@ bool AppControllerWindowHub::sharedStoreRestored() const
 
 void AppControllerWindowHub::removeProfileFiles(const std::string& blockerProfileID)
 {
-    m_hub->removeProfileFiles(blockerProfileID);
+    m_hub->recompileService().removeProfileFiles(blockerProfileID);
 }
 
 std::shared_ptr<FileDataHandler> AppControllerWindowHub::makeFileDataHandler()
@@ -89,7 +93,7 @@ void AppControllerWindowHub::storeActiveProfileID(const std::string& blockerProf
 
 bool AppControllerWindowHub::checkSelectedProfileActive() const
 {
-    return m_hub->checkSelectedProfileActive();
+    return m_hub->recompileService().checkSelectedProfileActive();
 }
 
 bool AppControllerWindowHub::checkBlockerEnabled()
@@ -104,12 +108,12 @@ SWSharedData AppControllerWindowHub::sharedData() const
 
 void AppControllerWindowHub::updateSharedData(std::int64_t mode)
 {
-    m_hub->updateSharedData(mode);
+    m_hub->recompileService().updateSharedData(mode);
 }
 
 void AppControllerWindowHub::recompileAndReload(RecompileRequest request)
 {
-    m_hub->recompileAndReload(std::move(request));
+    m_hub->recompileService().recompileAndReload(std::move(request));
 }
 
 void AppControllerWindowHub::reloadProfileRules(const BlockerProfilePtr& profile,
@@ -120,82 +124,37 @@ void AppControllerWindowHub::reloadProfileRules(const BlockerProfilePtr& profile
     m_hub->reloadProfileRules(profile, reloadType, reloadOperation, notify, customRules);
 }
 
-bool AppControllerWindowHub::appActive() const
-{
-    return m_hub->appActive();
-}
-
-void AppControllerWindowHub::setAppActive(bool value)
-{
-    m_hub->setAppActive(value);
-}
-
-bool AppControllerWindowHub::renameProfile() const
-{
-    return m_hub->renameProfile();
-}
-
-void AppControllerWindowHub::setRenameProfile(bool value)
-{
-    m_hub->setRenameProfile(value);
-}
-
-bool AppControllerWindowHub::crAdd() const
-{
-    return m_hub->crAdd();
-}
-
-double AppControllerWindowHub::detailDescriptionWidth() const
-{
-    return m_hub->detailDescriptionWidth();
-}
-
-void AppControllerWindowHub::setDetailDescriptionWidth(double value)
-{
-    m_hub->setDetailDescriptionWidth(value);
-}
-
-double AppControllerWindowHub::customRuleDescriptionWidth() const
-{
-    return m_hub->customRuleDescriptionWidth();
-}
-
-void AppControllerWindowHub::setCustomRuleDescriptionWidth(double value)
-{
-    m_hub->setCustomRuleDescriptionWidth(value);
-}
-
 void AppControllerWindowHub::showDeleteAlert(
     const std::string& message, const std::string& information,
     const std::function<void(ModalResponse)>& completionHandler)
 {
-    m_hub->showDeleteAlert(message, information, completionHandler);
+    m_hub->alerts().showDeleteAlert(message, information, completionHandler);
 }
 
 void AppControllerWindowHub::showExtensionAlert(
     const std::function<void(ModalResponse)>& completionHandler)
 {
-    m_hub->showExtensionAlert(completionHandler);
+    m_hub->alerts().showExtensionAlert(completionHandler);
 }
 
 void AppControllerWindowHub::showReloadingFailed()
 {
-    m_hub->showReloadingFailed();
+    m_hub->alerts().showReloadingFailed();
 }
 
 void AppControllerWindowHub::openURL(const std::string& url)
 {
-    m_hub->openURL(url);
+    m_hub->alerts().openURL(url);
 }
 
 void AppControllerWindowHub::rateApp()
 {
-    m_hub->rateApp();
+    m_hub->alerts().rateApp();
 }
 
 std::string AppControllerWindowHub::writeReviewURL(std::string_view scheme) const
 {
-    return AppController::writeReviewURL(scheme);
+    return AppAlerts::writeReviewURL(scheme);
 }
 
 SyncService& AppControllerWindowHub::cloudController() const
@@ -220,14 +179,14 @@ bool AppControllerWindowHub::extensionEnabled() const
 
 void AppControllerWindowHub::applyLanguageChange()
 {
-    m_hub->applyLanguageChange();
+    m_hub->recompileService().applyLanguageChange();
 }
 
 void AppControllerWindowHub::showOkayAlert(
     const std::string& message, const std::optional<std::string>& information,
     const std::function<void(ModalResponse)>& completionHandler)
 {
-    m_hub->showOkayAlert(message, information, completionHandler);
+    m_hub->alerts().showOkayAlert(message, information, completionHandler);
 }
 
 } // namespace qm

@@ -16,7 +16,8 @@ class AppControllerWindowHub final : public WindowHub,
                                      public PreferencesHub,
                                      public std::enable_shared_from_this<AppControllerWindowHub> {
 public:
-    static std::shared_ptr<AppControllerWindowHub> make(std::shared_ptr<AppController> hub);
+    static std::shared_ptr<AppControllerWindowHub>
+    make(std::shared_ptr<AppController> hub, std::shared_ptr<InterfaceState> interfaceState);
 
     // WindowHub.
     std::shared_ptr<WindowHub> shared() override;
@@ -42,15 +43,7 @@ public:
                             ReloadOperation reloadOperation, bool notify,
                             const std::vector<CustomRulePtr>& customRules) override;
 
-    bool appActive() const override;
-    void setAppActive(bool value) override;
-    bool renameProfile() const override;
-    void setRenameProfile(bool value) override;
-    bool crAdd() const override;
-    double detailDescriptionWidth() const override;
-    void setDetailDescriptionWidth(double value) override;
-    double customRuleDescriptionWidth() const override;
-    void setCustomRuleDescriptionWidth(double value) override;
+    InterfaceState& interfaceState() const override { return *m_interfaceState; }
 
     void showDeleteAlert(const std::string& message, const std::string& information,
                          const std::function<void(ModalResponse)>& completionHandler) override;
@@ -72,9 +65,11 @@ public:
                        const std::function<void(ModalResponse)>& completionHandler) override;
 
 private:
-    explicit AppControllerWindowHub(std::shared_ptr<AppController> hub);
+    AppControllerWindowHub(std::shared_ptr<AppController> hub,
+                           std::shared_ptr<InterfaceState> interfaceState);
 
     const std::shared_ptr<AppController> m_hub;
+    const std::shared_ptr<InterfaceState> m_interfaceState;
 };
 
 } // namespace qm

@@ -25,8 +25,8 @@ CustomWindow::~CustomWindow()
 
 bool CustomWindow::refuses(const QWidget* responder, const QWidget* current) const
 {
-    return refuseFocus(responderRole(responder), responderRole(current), m_hub.crAdd(),
-                       m_hub.renameProfile());
+    return refuseFocus(responderRole(responder), responderRole(current),
+                       m_hub.interfaceState().crAdd(), m_hub.interfaceState().renameProfile());
 }
 
 bool CustomWindow::makeFirstResponder(QWidget* responder)

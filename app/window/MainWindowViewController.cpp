@@ -120,8 +120,8 @@ void MainWindowViewController::showWindow()
 QSize MainWindowViewController::windowWillResize(QSize proposed)
 {
     const auto widths = descriptionWidths(proposed.width());
-    m_hub.setDetailDescriptionWidth(widths.detail);
-    m_hub.setCustomRuleDescriptionWidth(widths.customRule);
+    m_hub.interfaceState().setDetailDescriptionWidth(widths.detail);
+    m_hub.interfaceState().setCustomRuleDescriptionWidth(widths.customRule);
     ControlsHub::instance().notifyChanged();
     return proposed;
 }

@@ -255,10 +255,11 @@ void ProfileSidebar::addObservers()
     observe(notifications::kSyncChanges, [this](const auto& n) { syncChanges(n); });
     observe(notifications::kSidebarChange, [this](const auto&) { sidebarChange(); });
     connect(&ControlsHub::instance(), &ControlsHub::changed, this, [this] {
-        if (m_selectActiveWhenFormCloses && !m_hub.crAdd()) {
+        if (m_selectActiveWhenFormCloses && !m_hub.interfaceState().crAdd()) {
             // After the list has finished closing the form.
             platform::mainQueue().async([self = QPointer(this)] {
-                if (self && self->m_selectActiveWhenFormCloses && !self->m_hub.crAdd()) {
+                if (self && self->m_selectActiveWhenFormCloses &&
+                    !self->m_hub.interfaceState().crAdd()) {
                     self->selectActiveProfile();
                 }
             });
@@ -410,7 +411,7 @@ std::string ProfileSidebar::activeProfileID() const
 void ProfileSidebar::beginProgress()
 {
     disableWhileBusy(m_busyFocus, {m_addButton, m_shareButton, m_tableView}, m_tableView);
-    m_hub.setAppActive(true);
+    m_hub.interfaceState().setAppActive(true);
     m_busy = true;
     post(notifications::kBeginProgress, this);
 }
@@ -421,7 +422,7 @@ void ProfileSidebar::endProgress()
     m_shareButton->setEnabled(true);
     m_tableView->setEnabled(true);
     m_busyFocus.reset();
-    m_hub.setAppActive(false);
+    m_hub.interfaceState().setAppActive(false);
     m_busy = false;
     post(notifications::kEndProgress, this);
 }
@@ -453,8 +454,8 @@ SidebarMenuState ProfileSidebar::menuState() const
     const auto active = activeProfileID();
     SidebarMenuState state;
     state.busy = m_busy;
-    state.renaming = m_hub.renameProfile();
-    state.crAdd = m_hub.crAdd();
+    state.renaming = m_hub.interfaceState().renameProfile();
+    state.crAdd = m_hub.interfaceState().crAdd();
     state.rowSelected = selectedRow() >= 0;
     state.selected = profileKind(m_hub.selectedProfile(), active);
     state.target = profileKind(blockerProfileForClickedRow(), active);
@@ -573,7 +574,7 @@ void ProfileSidebar::sharedDataUpdate()
 {
     // Another profile selected now would cancel the open rule form and lose
     // its input.
-    if (m_hub.crAdd()) {
+    if (m_hub.interfaceState().crAdd()) {
         m_selectActiveWhenFormCloses = true;
         reloadSelecting(identifierOf(m_hub.selectedProfile()), true);
         return;

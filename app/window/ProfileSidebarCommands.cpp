@@ -86,21 +86,21 @@ void ProfileSidebar::insertDuplicate(const BlockerProfilePtr& copy)
 void ProfileSidebar::renameProfile()
 {
     const int row = clickedOrSelectedRow();
-    if (m_hub.appActive() || !m_model->profileAt(row)) {
+    if (m_hub.interfaceState().appActive() || !m_model->profileAt(row)) {
         return;
     }
-    m_hub.setRenameProfile(true);
+    m_hub.interfaceState().setRenameProfile(true);
     m_addButton->setEnabled(false);
     m_tableView->edit(m_model->index(row));
 }
 
 void ProfileSidebar::renameEnded(QWidget* editor)
 {
-    if (!m_hub.renameProfile()) {
+    if (!m_hub.interfaceState().renameProfile()) {
         return;
     }
     m_addButton->setEnabled(true);
-    m_hub.setRenameProfile(false);
+    m_hub.interfaceState().setRenameProfile(false);
     auto* field = qobject_cast<QLineEdit*>(editor);
     const int row = m_tableView->currentIndex().row();
     const auto profile = m_model->profileAt(row);

@@ -3,6 +3,7 @@
 #include "app/core/AlertPresenter.h"
 #include "app/core/RecompileRequest.h"
 #include "app/core/SharedDataMode.h"
+#include "app/state/InterfaceState.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "model/ReloadOperation.h"
@@ -78,20 +79,8 @@ public:
                                     ReloadOperation reloadOperation, bool notify,
                                     const std::vector<CustomRulePtr>& customRules) = 0;
 
-    // Busy: the sidebar's operation, the custom-rule list's work or the open
-    // rule form.
-    virtual bool appActive() const = 0;
-    virtual void setAppActive(bool value) = 0;
-    // A profile name is being edited.
-    virtual bool renameProfile() const = 0;
-    virtual void setRenameProfile(bool value) = 0;
-    // The custom-rule form is open.
-    virtual bool crAdd() const = 0;
-    // The wrapping widths of descriptions, set as the window is resized.
-    virtual double detailDescriptionWidth() const = 0;
-    virtual void setDetailDescriptionWidth(double value) = 0;
-    virtual double customRuleDescriptionWidth() const = 0;
-    virtual void setCustomRuleDescriptionWidth(double value) = 0;
+    // The windows' busy flags and description widths (main thread).
+    virtual InterfaceState& interfaceState() const = 0;
 
     virtual void showOkayAlert(const std::string& message,
                                const std::optional<std::string>& information,

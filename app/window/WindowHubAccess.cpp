@@ -14,17 +14,17 @@ WindowHubAccess::~WindowHubAccess() = default;
 
 bool WindowHubAccess::crAdd() const
 {
-    return m_hub->crAdd();
+    return m_hub->interfaceState().crAdd();
 }
 
 double WindowHubAccess::detailDescriptionWidth() const
 {
-    return m_hub->detailDescriptionWidth();
+    return m_hub->interfaceState().detailDescriptionWidth();
 }
 
 double WindowHubAccess::customRuleDescriptionWidth() const
 {
-    return m_hub->customRuleDescriptionWidth();
+    return m_hub->interfaceState().customRuleDescriptionWidth();
 }
 
 std::int64_t WindowHubAccess::sidebarAppearance() const

@@ -33,7 +33,8 @@ class Fixture {
 public:
     Fixture()
         : m_hub(qmbench::startHeadlessHub(kWaitMs))
-        , m_windowHub(qm::AppControllerWindowHub::make(m_hub))
+        , m_windowHub(
+              qm::AppControllerWindowHub::make(m_hub, std::make_shared<qm::InterfaceState>()))
     {
         std::vector<qm::BlockerProfilePtr> profiles;
         for (int index = 0; index < kStoredProfiles; ++index) {

@@ -82,7 +82,8 @@ class Fixture {
 public:
     Fixture()
         : m_hub(qmbench::startHeadlessHub(kWaitMs))
-        , m_windowHub(qm::AppControllerWindowHub::make(m_hub))
+        , m_windowHub(
+              qm::AppControllerWindowHub::make(m_hub, std::make_shared<qm::InterfaceState>()))
     {
         storeProfiles(*m_hub, "listed", kListedProfiles, 0, 0);
         qmbench::stored(

@@ -47,10 +47,18 @@ AppController& hub()
     return made;
 }
 
+// The windows' interface state, shared by the window and the editor.
+const std::shared_ptr<InterfaceState>& interfaceState()
+{
+    static const auto made = std::make_shared<InterfaceState>();
+    return made;
+}
+
 // The hub as the window and the preferences reach it.
 AppControllerWindowHub& windowHub()
 {
-    static const auto made = AppControllerWindowHub::make(hub().shared_from_this());
+    static const auto made =
+        AppControllerWindowHub::make(hub().shared_from_this(), interfaceState());
     return *made;
 }
 
@@ -135,7 +143,7 @@ std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRe
         data.preferences.set("sidebarAppearance", sidebarAppearance);
     });
     auto controller = std::make_unique<MainWindowViewController>(
-        windowHub(), [] { return makeCustomRulesPage(hub()); });
+        windowHub(), [] { return makeCustomRulesPage(hub(), interfaceState()); });
     selectDemoProfile();
     controller->splitViewController()->perform(showAction(scene));
     QWidget* container = controller->detailViewController()->containerView();

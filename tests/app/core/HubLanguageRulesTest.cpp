@@ -194,7 +194,7 @@ protected:
 TEST_F(HubLanguageRulesTest, ActiveProfileReloadsOnceAndOtherProfilesTakeTheNewLanguage)
 {
     ASSERT_GT(m_englishAds, 0);
-    m_hub->applyLanguageChange();
+    m_hub->recompileService().applyLanguageChange();
     waitForTheRuleQueue();
 
     EXPECT_THAT(newReloads(), ElementsAre("active"));
@@ -216,7 +216,7 @@ TEST_F(HubLanguageRulesTest, ActiveProfilesOwnSwitchesDecideNotTheSelectedOnes)
     EXPECT_STORED(m_hub->dataWrapper().updateBlockerProfilesDetails({changed}));
     m_hub->setSelectedProfile(m_hub->activeProfile());
 
-    m_hub->applyLanguageChange();
+    m_hub->recompileService().applyLanguageChange();
     waitForTheRuleQueue();
 
     EXPECT_THAT(newReloads(), IsEmpty());
@@ -227,7 +227,7 @@ TEST_F(HubLanguageRulesTest, ActiveProfilesOwnSwitchesDecideNotTheSelectedOnes)
 TEST_F(HubLanguageRulesTest, FailedReloadShowsReloadingFailed)
 {
     m_reloader.reject();
-    m_hub->applyLanguageChange();
+    m_hub->recompileService().applyLanguageChange();
     waitForTheRuleQueue();
     ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
 
@@ -243,7 +243,7 @@ TEST_F(HubLanguageRulesTest, UnreadableProfilesShowReloadingFailed)
     ASSERT_TRUE(
         runSql(m_hub->database().path(), "ALTER TABLE BlockerProfiles RENAME TO Unreadable"));
 
-    m_hub->applyLanguageChange();
+    m_hub->recompileService().applyLanguageChange();
     waitForTheRuleQueue();
     ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
 

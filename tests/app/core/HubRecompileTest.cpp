@@ -90,13 +90,13 @@ TEST_P(HubRecompileRequestTest, ReloadsRefreshesAndReportsAsAsked)
     select(c.selectedProfileID);
     const Completion completion;
 
-    m_hub->recompileAndReload({.profile = m_hub->activeProfile(),
-                               .reloadType = c.reloadType,
-                               .reloadOperation = c.reloadOperation,
-                               .reload = c.reload,
-                               .statusRefresh = c.statusRefresh,
-                               .failureReport = c.failureReport,
-                               .completion = completion.handler()});
+    m_hub->recompileService().recompileAndReload({.profile = m_hub->activeProfile(),
+                                                  .reloadType = c.reloadType,
+                                                  .reloadOperation = c.reloadOperation,
+                                                  .reload = c.reload,
+                                                  .statusRefresh = c.statusRefresh,
+                                                  .failureReport = c.failureReport,
+                                                  .completion = completion.handler()});
     ASSERT_TRUE(settle([&] { return completion.callCount() > 0; }));
     m_main.pump();
 
@@ -138,9 +138,9 @@ TEST_F(HubRecompileTest, ARequestWithoutAProfileEndsAtOnceAsNotFailed)
 {
     const Completion completion;
 
-    m_hub->recompileAndReload({.profile = nullptr,
-                               .statusRefresh = StatusRefresh::websitesStatus,
-                               .completion = completion.handler()});
+    m_hub->recompileService().recompileAndReload({.profile = nullptr,
+                                                  .statusRefresh = StatusRefresh::websitesStatus,
+                                                  .completion = completion.handler()});
 
     EXPECT_EQ(completion.callCount(), 1) << "on the caller's thread, before the call returns";
     EXPECT_FALSE(std::get<0>(completion.arguments()));

@@ -122,7 +122,7 @@ TEST_P(HubSharedDataModesTest, RefreshesTheFieldsOfTheMode)
     }
     storeSharedData(baseline());
 
-    hub.updateSharedData(expected.mode);
+    hub.recompileService().updateSharedData(expected.mode);
 
     const auto stored = storedSharedData();
     EXPECT_EQ(stored.timestamps(), expected.timestamps);
@@ -153,10 +153,10 @@ TEST_F(HubSharedDataTest, DomainStatusCountsTheNewestRuleOfEachAction)
     auto& hub = *m_hubUnderTest;
     const auto p1 = hub.database().getBlockerProfile("p1").value();
 
-    EXPECT_EQ(hub.getDomainStatus(p1, BlockerAction::blockWebsites), "1");
-    EXPECT_EQ(hub.getDomainStatus(p1, BlockerAction::allowWebsites), "0");
-    EXPECT_EQ(hub.getDomainStatus(p1, BlockerAction::secureWebsites), "-1");
-    EXPECT_EQ(hub.getDomainStatus(nullptr, BlockerAction::blockWebsites), "-1");
+    EXPECT_EQ(hub.recompileService().getDomainStatus(p1, BlockerAction::blockWebsites), "1");
+    EXPECT_EQ(hub.recompileService().getDomainStatus(p1, BlockerAction::allowWebsites), "0");
+    EXPECT_EQ(hub.recompileService().getDomainStatus(p1, BlockerAction::secureWebsites), "-1");
+    EXPECT_EQ(hub.recompileService().getDomainStatus(nullptr, BlockerAction::blockWebsites), "-1");
 }
 
 TEST_F(HubSharedDataTest, EditingAnotherProfileWritesTheListsAndReloadsNothing)
@@ -375,14 +375,15 @@ TEST_F(HubSharedDataTest, AlertsCarryTheirTextsAndButtons)
     std::vector<qm::ModalResponse> responses;
     const auto record = [&](qm::ModalResponse response) { responses.push_back(response); };
 
-    hub.showOkayAlert("Done.", std::nullopt, nullptr);
-    hub.showDeleteAlert("Delete it?", "It goes.", record);
-    hub.showConfirmAlert(qm::AlertStyle::critical, "Sure?", "Really.", "Yes", "No", record);
+    hub.alerts().showOkayAlert("Done.", std::nullopt, nullptr);
+    hub.alerts().showDeleteAlert("Delete it?", "It goes.", record);
+    hub.alerts().showConfirmAlert(qm::AlertStyle::critical, "Sure?", "Really.", "Yes", "No",
+                                  record);
     {
         platform::ScopedSystemOverride catalina({.operatingSystemVersion = {10, 15, 0}});
-        hub.showExtensionAlert(record);
+        hub.alerts().showExtensionAlert(record);
     }
-    hub.showExtensionAlert(record);
+    hub.alerts().showExtensionAlert(record);
 
     const auto alerts = m_alerts->alerts();
     ASSERT_EQ(alerts.size(), 5u);
@@ -403,8 +404,8 @@ TEST_F(HubSharedDataTest, AlertsCarryTheirTextsAndButtons)
 
 TEST_F(HubSharedDataTest, OpensTheReviewPageAndOtherURLs)
 {
-    m_hubUnderTest->openURL("https://example.com/support/quillmere/mac/faq/");
-    m_hubUnderTest->rateApp();
+    m_hubUnderTest->alerts().openURL("https://example.com/support/quillmere/mac/faq/");
+    m_hubUnderTest->alerts().rateApp();
 
     EXPECT_EQ(
         m_urlOpener->urls(),
@@ -415,12 +416,12 @@ TEST_F(HubSharedDataTest, OpensTheReviewPageAndOtherURLs)
 TEST_F(HubSharedDataTest, AURLThatFailsToOpenIsToldInAnAlert)
 {
     const std::string faq = "https://example.com/support/quillmere/mac/faq/";
-    m_hubUnderTest->openURL(faq);
+    m_hubUnderTest->alerts().openURL(faq);
     platform::mainQueue().pump();
     EXPECT_TRUE(m_alerts->alerts().empty()) << "an opened URL tells nothing";
 
     m_urlOpener->setOpeningFails(true);
-    m_hubUnderTest->openURL(faq);
+    m_hubUnderTest->alerts().openURL(faq);
     platform::mainQueue().pump();
 
     const auto alerts = m_alerts->alerts();

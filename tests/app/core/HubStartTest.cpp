@@ -150,7 +150,7 @@ TEST_F(HubStartTest, NormalStartShowsTheLastSelectionAndWritesNoStatus)
 
     EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), "p2");
     EXPECT_EQ(hub->activeProfile()->blockerProfileID(), "p1");
-    EXPECT_FALSE(hub->checkSelectedProfileActive());
+    EXPECT_FALSE(hub->recompileService().checkSelectedProfileActive());
     EXPECT_EQ(hub->appState().snapshot().activeProfileID, "p1");
     // The versions go into the hub's copy only.
     EXPECT_EQ(hub->sharedData().appVersion(), currentVersion());
@@ -262,7 +262,7 @@ TEST_F(HubStartTest, ARecreatedSharedStoreGetsTheProfileListsBack)
     EXPECT_NE(timestampAt(stored.timestamps(), 0), "0");
     EXPECT_NE(timestampAt(stored.timestamps(), 1), "0");
     EXPECT_EQ(hub->selectedProfile()->blockerProfileID(), "defaultProfile");
-    EXPECT_TRUE(hub->checkSelectedProfileActive());
+    EXPECT_TRUE(hub->recompileService().checkSelectedProfileActive());
     EXPECT_EQ(stored.reload(), 1);
     EXPECT_TRUE(appliedList());
 }
@@ -480,34 +480,6 @@ TEST_F(HubStartTest, ADeletedLastSelectionIsReplacedByTheActiveProfile)
 
     const auto saved = qm::AppState::open(qm::AppState::stateFilePath())->snapshot();
     EXPECT_EQ(*saved.restoration.find("profilesSelection"), platform::PlistValue("p1"));
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(HubStartTest, TheSidebarTheRuleListAndTheRuleFormEachKeepTheHubBusy)
-{
-    auto hub = startHub();
-    const struct {
-        bool sidebar;
-        bool list;
-        bool form;
-    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
-                 {false, false, true},  {true, true, false},  {true, false, true}};
-    for (const auto& test : cases) {
-        SCOPED_TRACE(std::to_string(test.sidebar) + std::to_string(test.list) +
-                     std::to_string(test.form));
-        hub->setAppActive(test.sidebar);
-        hub->setCrListActive(test.list);
-        hub->setCrAdd(test.form);
-        EXPECT_EQ(hub->appActive(), test.sidebar || test.list || test.form);
-    }
-    // Closing the form leaves the sidebar's operation busy.
-    hub->setAppActive(true);
-    hub->setCrAdd(true);
-    hub->setCrAdd(false);
-    EXPECT_TRUE(hub->appActive());
 }
 
 } // namespace

@@ -71,7 +71,7 @@ protected:
 TEST_F(HubToolbarTest, AWebsiteBlockedInTheToolbarJoinsTheProfilesRule)
 {
     auto& hub = *m_hubUnderTest;
-    hub.updateSharedData(qm::AppController::websitesStatus);
+    hub.recompileService().updateSharedData(qm::SharedDataMode::websitesStatus);
     NotificationRecorder recorder({kSharedDataUpdate, kExtensionUpdate});
 
     // The toolbar extension, in its own process, on its own connection.
@@ -201,7 +201,7 @@ TEST_P(HubURLCommandTest, RefreshesTheActiveProfileAndTellsThePages)
     EXPECT_EQ(pages[1].name, kExtensionUpdate);
     EXPECT_EQ(pages[1].userInfo, (platform::PlistDictionary{{"command", command}}));
     EXPECT_EQ(m_hubUnderTest->selectedProfile()->blockerProfileID(), "p1");
-    EXPECT_TRUE(m_hubUnderTest->checkSelectedProfileActive());
+    EXPECT_TRUE(m_hubUnderTest->recompileService().checkSelectedProfileActive());
     EXPECT_TRUE(appliedList());
 }
 

@@ -72,7 +72,7 @@ protected:
                   m_reachability = reachability.get();
                   return reachability;
               },
-              &m_workspace, kQuitWaitsForTheJobs})
+              &m_workspace, kQuitWaitsForTheJobs, m_interfaceState})
     {
     }
 
@@ -247,7 +247,7 @@ TEST_F(AppDelegateTest, TheMenuOffersPagesAndHelpAndValidatesAgainWhenChosen)
 
     // Busy: the menu disables help when it opens; a shortcut chosen on what the
     // menu showed before does nothing.
-    hub().setAppActive(true);
+    interfaceState().setAppActive(true);
     menu.action(HelpPage::guide)->trigger();
     menu.validateItems();
     EXPECT_FALSE(menu.action(HelpPage::guide)->isEnabled());
@@ -269,14 +269,14 @@ TEST_F(AppDelegateTest, F2RenamesTheSelectedProfileWhereTheMenuMay)
     list->setFocus();
 
     QTest::keyClick(list, Qt::Key_F2);
-    EXPECT_FALSE(hub().renameProfile()) << "the default profile keeps its name";
+    EXPECT_FALSE(interfaceState().renameProfile()) << "the default profile keeps its name";
 
     window().sidebar()->newProfile();
     list->setCurrentIndex(list->model()->index(0, 0));
     ASSERT_NE(hub().selectedProfile()->blockerProfileID(),
               std::optional<std::string>("defaultProfile"));
     QTest::keyClick(list, Qt::Key_F2);
-    EXPECT_TRUE(hub().renameProfile());
+    EXPECT_TRUE(interfaceState().renameProfile());
     EXPECT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
 }
 
@@ -399,7 +399,7 @@ TEST_F(AppDelegateTest, TheHubsStateDecidesTheProfileCommands)
     EXPECT_TRUE(m_delegate.validateMenuItem(SplitViewAction::renameProfile));
     EXPECT_TRUE(m_delegate.validateMenuItem(SplitViewAction::activateProfile));
 
-    hub().setRenameProfile(true);
+    interfaceState().setRenameProfile(true);
     EXPECT_FALSE(m_delegate.validateMenuItem(SplitViewAction::activateProfile));
     EXPECT_TRUE(m_delegate.validateMenuItem(SplitViewAction::showWR));
 }
@@ -434,7 +434,9 @@ public:
             {"duplicate profile", A::duplicateProfile, false,
              [](MenuDuringReloadTest& t, const std::string&) { return t.profileCount() == 2; }},
             {"rename profile", A::renameProfile, true,
-             [](MenuDuringReloadTest& t, const std::string&) { return t.hub().renameProfile(); }},
+             [](MenuDuringReloadTest& t, const std::string&) {
+                 return t.interfaceState().renameProfile();
+             }},
             {"activate profile", A::activateProfile, true,
              [](MenuDuringReloadTest& t, const std::string& newID) {
                  return t.hub().sharedData().activeProfileID() == newID;

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(ContentBlockerEndToEndTest, BlockingAdsOnTheActiveProfileReachesTheBrowser)
 {
-    ASSERT_TRUE(hub().checkSelectedProfileActive());
+    ASSERT_TRUE(hub().recompileService().checkSelectedProfileActive());
 
     flip(*detail().atViewController(), u"atSwitch");
 

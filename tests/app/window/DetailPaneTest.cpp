@@ -90,7 +90,7 @@ TEST_F(DetailPaneTest, PleaseWaitFollowsTheUpgradeFromAnyThread)
 
 TEST_F(DetailPaneTest, ReloadingOfTheActiveProfileShowsTheIndicatorUntilHalfASecondAfterTheEnd)
 {
-    ASSERT_TRUE(hub().checkSelectedProfileActive());
+    ASSERT_TRUE(hub().recompileService().checkSelectedProfileActive());
 
     postFromAnotherThread("reloadActivity", {{"status", true}});
     postFromAnotherThread("reloadActivity", {{"status", true}});

@@ -141,12 +141,12 @@ TEST_F(EditorInWindowTest, TheOpenFormKeepsTheHubBusy)
     ASSERT_TRUE(showsRulesWithSelected(3, 0));
     list().showAddView(nullptr, qm::RuleFormMode::newRule,
                        static_cast<std::int64_t>(BlockerAction::blockContent));
-    EXPECT_TRUE(hub().crAdd());
-    EXPECT_TRUE(hub().appActive());
-    EXPECT_FALSE(hub().crListActive());
+    EXPECT_TRUE(interfaceState().crAdd());
+    EXPECT_TRUE(interfaceState().appActive());
+    EXPECT_FALSE(interfaceState().crListActive());
     list().showDetailView(nullptr, false);
-    EXPECT_FALSE(hub().crAdd());
-    EXPECT_FALSE(hub().appActive());
+    EXPECT_FALSE(interfaceState().crAdd());
+    EXPECT_FALSE(interfaceState().appActive());
 }
 
 TEST_F(EditorInWindowTest, AnotherProfileWithoutRulesEmptiesTheList)
@@ -328,7 +328,8 @@ TEST_F(EditorImportsInWindowTest, TheExamplesAreOfferedForAnEmptyDefaultProfileO
     // A search that finds nothing shows the empty pane without the offer.
     list().searchField()->setText(QStringLiteral("no rule is named like this"));
     list().searchFieldAction();
-    ASSERT_TRUE(waitUntil([&] { return hub().crSearch() && list().customRules().empty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return interfaceState().crSearch() && list().customRules().empty(); }));
     EXPECT_TRUE(
         waitUntil([&] { return container().crDetailViewController()->customRule() == nullptr; }));
     EXPECT_FALSE(addExamplesButton().isVisible());
@@ -337,7 +338,8 @@ TEST_F(EditorImportsInWindowTest, TheExamplesAreOfferedForAnEmptyDefaultProfileO
     list().searchField()->clear();
     list().searchFieldAction();
     selectOtherProfile();
-    ASSERT_TRUE(waitUntil([&] { return list().customRules().empty() && !hub().crSearch(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list().customRules().empty() && !interfaceState().crSearch(); }));
     EXPECT_FALSE(addExamplesButton().isVisible());
 }
 
@@ -350,7 +352,7 @@ TEST_F(EditorImportsInWindowTest, AWebsiteListIsImportedInTheFilesOrderWithoutRe
     form.setFilePanels(&panels);
     list().showAddView(nullptr, qm::RuleFormMode::newRule,
                        static_cast<std::int64_t>(BlockerAction::blockContent));
-    ASSERT_TRUE(hub().crAdd());
+    ASSERT_TRUE(interfaceState().crAdd());
     // The accessory's first item includes the subdomains.
     form.findChild<QComboBox*>("subdomainsPopupButton")->setCurrentIndex(0);
 
@@ -458,14 +460,14 @@ protected:
         } else {
             pane.addCustomRule(BlockerAction::blockContent);
         }
-        ASSERT_TRUE(waitUntil([&] { return hub().crAdd() && form().isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return interfaceState().crAdd() && form().isVisible(); }));
         auto* name = form().findChild<QLineEdit*>("ruleNameTextField");
         name->selectAll();
         QTest::keyClicks(name, QString::fromLatin1(kTypedName));
     }
     bool formKeepsItsText()
     {
-        return hub().crAdd() && list().detailHidden() && form().isVisible() &&
+        return interfaceState().crAdd() && list().detailHidden() && form().isVisible() &&
                form().findChild<QLineEdit*>("ruleNameTextField")->text() ==
                    QLatin1String(kTypedName);
     }
@@ -533,11 +535,12 @@ TEST_F(FormBesideSidebarTest, UpdatesFromOutsideLeaveTheFormOnItsProfileUntilItC
             form().findChild<QPushButton*>("cancelButton")->click();
             if (update.activeAfterwards) {
                 EXPECT_TRUE(waitUntil([&] {
-                    return !hub().crAdd() && sidebarSelectedID() == activeID &&
+                    return !interfaceState().crAdd() && sidebarSelectedID() == activeID &&
                            hubSelectedID() == activeID && list().customRules().empty();
                 }));
             } else {
-                EXPECT_TRUE(waitUntil([&] { return !hub().crAdd() && showsOtherProfile(); }));
+                EXPECT_TRUE(
+                    waitUntil([&] { return !interfaceState().crAdd() && showsOtherProfile(); }));
             }
             EXPECT_FALSE(form().isVisible());
         }
@@ -581,7 +584,7 @@ TEST_F(FormBesideSidebarTest, AHeldBackToolbarChangeFollowsASaveButNotAProfileCh
 
         closing.close();
         EXPECT_TRUE(waitUntil([&] {
-            return !hub().crAdd() && sidebarSelectedID() == closing.shownAfterwards &&
+            return !interfaceState().crAdd() && sidebarSelectedID() == closing.shownAfterwards &&
                    hubSelectedID() == closing.shownAfterwards;
         }));
         ASSERT_TRUE(waitForMainQueue());

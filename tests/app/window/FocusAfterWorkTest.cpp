@@ -196,7 +196,8 @@ TEST_F(FocusAfterWorkTest,
         {"the examples",
          [&] {
              formChild<QPushButton>("cancelButton")->click();
-             EXPECT_TRUE(waitUntil([&] { return !hub().crAdd() && table()->isEnabled(); }));
+             EXPECT_TRUE(
+                 waitUntil([&] { return !interfaceState().crAdd() && table()->isEnabled(); }));
              focusOn(table());
              return table();
          },

@@ -173,7 +173,7 @@ TEST_F(FocusChainTest, EveryControlOfEveryWindowHasANameOfItsOwn)
         [this] { return form().findChild<QLineEdit*>("ruleNameTextField")->hasFocus(); }));
     EXPECT_EQ(unnamedOrShared(*window().window()), Names{}) << "the rule form";
     form().findChild<QPushButton*>("cancelButton")->click();
-    ASSERT_TRUE(waitUntil([this] { return !hub().crAdd(); }));
+    ASSERT_TRUE(waitUntil([this] { return !interfaceState().crAdd(); }));
 
     // The rename editor of a new profile.
     window().sidebar()->newProfile();
@@ -250,7 +250,7 @@ TEST_F(FocusChainTest, WhileARuleIsAddedTabPassesTheProfileListBy)
         }
 
         form().findChild<QPushButton*>(closing)->click();
-        ASSERT_TRUE(waitUntil([this] { return !hub().crAdd(); }));
+        ASSERT_TRUE(waitUntil([this] { return !interfaceState().crAdd(); }));
         ASSERT_TRUE(waitUntil([this] { return ruleList().tableView()->hasFocus(); }));
         const auto chain = focusChain();
         EXPECT_NE(std::ranges::find(chain, profileList()), chain.end())
@@ -287,11 +287,11 @@ TEST_F(FocusChainTest, ADoubleClickRenamesTheProfileTheMenuMayRename)
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
         const bool isDefault = hub().selectedProfile()->blockerProfileID() ==
                                std::optional<std::string>("defaultProfile");
-        EXPECT_EQ(hub().renameProfile(), !isDefault) << row;
-        if (hub().renameProfile()) {
+        EXPECT_EQ(interfaceState().renameProfile(), !isDefault) << row;
+        if (interfaceState().renameProfile()) {
             EXPECT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            EXPECT_TRUE(waitUntil([this] { return !hub().renameProfile(); }));
+            EXPECT_TRUE(waitUntil([this] { return !interfaceState().renameProfile(); }));
         }
     }
 }

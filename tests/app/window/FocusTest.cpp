@@ -59,8 +59,8 @@ TEST_F(FocusTest, ATextFieldTakesTheFocusFromTheListOnlyWhileARuleIsAddedOrAProf
     } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}};
     for (const auto& c : cases) {
         list()->setFocus();
-        hub().setCrAdd(c.crAdd);
-        hub().setRenameProfile(c.renameProfile);
+        interfaceState().setCrAdd(c.crAdd);
+        interfaceState().setRenameProfile(c.renameProfile);
 
         QTest::mouseClick(m_field, Qt::LeftButton);
 
@@ -78,7 +78,7 @@ TEST_F(FocusTest, MakeFirstResponderAnswersWhetherTheRuleLetsTheFocusMove)
     EXPECT_FALSE(window->makeFirstResponder(control));
     EXPECT_TRUE(list()->hasFocus());
 
-    hub().setCrAdd(true);
+    interfaceState().setCrAdd(true);
     EXPECT_TRUE(window->makeFirstResponder(m_field));
     EXPECT_TRUE(m_field->hasFocus());
     // Away from the list, the rule lets anything take it.

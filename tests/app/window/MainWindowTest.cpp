@@ -58,8 +58,8 @@ TEST_F(MainWindowTest, TheWindowIsTitledSizedAndPlacedAboveTheMiddleOfTheScreen)
     EXPECT_EQ(window->property("restorationIdentifier").toString(),
               "com.kestrelmoor.Quillmere.MainWindow");
     EXPECT_EQ(controller.splitViewController()->detail(), &detail());
-    EXPECT_EQ(hub().detailDescriptionWidth(), 610);
-    EXPECT_EQ(hub().customRuleDescriptionWidth(), 310);
+    EXPECT_EQ(interfaceState().detailDescriptionWidth(), 610);
+    EXPECT_EQ(interfaceState().customRuleDescriptionWidth(), 310);
 }
 
 TEST_F(MainWindowTest, TheWindowsFrameComesBackAtTheNextStartOnAScreenThatExists)
@@ -96,9 +96,10 @@ TEST_F(MainWindowTest, ResizingTheWindowWrapsTheDescriptionsAtItsNewWidth)
     } cases[] = {{1000, 680, 380}, {900, 580, 280}, {640, 320, 20}};
     for (const auto& c : cases) {
         window().window()->resize(c.width, 700);
-        ASSERT_TRUE(waitUntil([&] { return hub().detailDescriptionWidth() == c.detail; }))
-            << c.width;
-        EXPECT_EQ(hub().customRuleDescriptionWidth(), c.customRule);
+        ASSERT_TRUE(waitUntil([&] {
+            return interfaceState().detailDescriptionWidth() == c.detail;
+        })) << c.width;
+        EXPECT_EQ(interfaceState().customRuleDescriptionWidth(), c.customRule);
         const qm::CustomTextField* description =
             detail().atViewController()->rows().front().descriptionTextField;
         EXPECT_EQ(description->preferredMaxLayoutWidth(), c.detail);

@@ -216,7 +216,7 @@ TEST_F(ProfileSidebarTest, RenameCleansAsTypedAndStoresTheCleanedName)
         sidebar().renameProfile();
         auto* field = sidebar().tableView()->findChild<QLineEdit*>("nameLabel");
         ASSERT_NE(field, nullptr);
-        EXPECT_TRUE(hub().renameProfile());
+        EXPECT_TRUE(interfaceState().renameProfile());
         EXPECT_FALSE(sidebar().addButton()->isEnabled());
         field->clear();
         field->insert(QString::fromUtf8(c.typed));
@@ -225,7 +225,7 @@ TEST_F(ProfileSidebarTest, RenameCleansAsTypedAndStoresTheCleanedName)
             EXPECT_EQ(field->cursorPosition(), 3);
         }
         QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_TRUE(waitUntil([this] { return !hub().renameProfile(); }));
+        EXPECT_TRUE(waitUntil([this] { return !interfaceState().renameProfile(); }));
         EXPECT_TRUE(sidebar().addButton()->isEnabled());
         EXPECT_EQ(storedProfile("a")->name(), c.stored) << c.typed;
         EXPECT_EQ(model().data(model().index(model().rowOf("a")), Qt::DisplayRole).toString(),
@@ -667,7 +667,7 @@ TEST_F(ProfileSidebarTest, FileOperationsToldFromAnotherThreadEndTheBusyStateOnT
     ASSERT_TRUE(waitUntil([&] { return busy.count("endProgress") == 1; }));
     EXPECT_EQ(busy.names(), (std::vector<std::string>{"beginProgress", "endProgress"}));
     EXPECT_FALSE(sidebar().busy());
-    EXPECT_FALSE(hub().appActive());
+    EXPECT_FALSE(interfaceState().appActive());
 }
 
 class ProfileShareTest : public ProfileSidebarTest {

@@ -149,7 +149,7 @@ TEST_F(WindowStoreFaultTest, AFailedCommandShowsWhatTheStoreHoldsAndTellsThePers
              field->clear();
              field->insert(QStringLiteral("Renamed"));
              QTest::keyClick(field, Qt::Key_Return);
-             EXPECT_TRUE(waitUntil([this] { return !hub().renameProfile(); }));
+             EXPECT_TRUE(waitUntil([this] { return !interfaceState().renameProfile(); }));
          },
          [this] { EXPECT_EQ(shownName(m_other).toStdString(), storedProfile(m_other)->name()); }},
         {"delete profile", [this] { sidebar().deleteProfile(model().rowOf(m_other)); },

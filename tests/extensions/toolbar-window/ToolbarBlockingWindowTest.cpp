@@ -73,7 +73,7 @@ protected:
         ASSERT_EQ(*outcome, 1) << "the ad rules are applied";
         ASSERT_NE(appliedContentBlockerList(m_browser).find("doubleclick"), std::string::npos);
         // Both profiles listed for the popover, as the sidebar does after an addition.
-        m_hub->updateSharedData(qm::AppController::profileLists);
+        m_hub->recompileService().updateSharedData(qm::SharedDataMode::profileLists);
         serveStartReloadRequest();
         m_window = m_browser.openWindow();
         ASSERT_EQ(m_window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
@@ -222,7 +222,7 @@ TEST_F(ToolbarBlockingTest, TheBadgeCountsWhatTheWindowRecordsAsBlocked)
 TEST_F(ToolbarBlockingTest, TheHubsReloadRequestReloadsThePageOnce)
 {
     m_browser.proxy().clearRequests();
-    m_hub->updateSharedData(qm::AppController::pageReload);
+    m_hub->recompileService().updateSharedData(qm::SharedDataMode::pageReload);
     ASSERT_TRUE(settle([&] { return storedSharedData().reload() == 1; }));
 
     ASSERT_EQ(m_window->command(Json{{"command", "validate"}})["ok"], true);

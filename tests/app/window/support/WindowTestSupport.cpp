@@ -78,7 +78,7 @@ qm::AppController& WindowTest::startHub()
 {
     NotificationRecorder recorder({"syncCheck"});
     m_hub = qm::AppController::make(m_services, {m_alerts, m_urlOpener, m_reviewPrompt});
-    m_windowHub = qm::AppControllerWindowHub::make(m_hub);
+    m_windowHub = qm::AppControllerWindowHub::make(m_hub, m_interfaceState);
     EXPECT_TRUE(waitUntil([&recorder] { return recorder.count("syncCheck") == 1; }));
     return *m_hub;
 }
@@ -96,7 +96,7 @@ qm::MainWindowViewController& WindowTest::openWindow(PageFactory customRulesPage
     auto& access = windowHub();
     qm::DetailViewController::PageFactory page;
     if (customRulesPage) {
-        page = [this, customRulesPage] { return customRulesPage(*m_hub); };
+        page = [this, customRulesPage] { return customRulesPage(*m_hub, m_interfaceState); };
     }
     m_window =
         std::make_unique<qm::MainWindowViewController>(access, std::move(page), m_sidebarServices);

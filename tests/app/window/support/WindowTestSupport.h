@@ -93,14 +93,17 @@ protected:
     // Closes the window and waits until the hub is gone with the rule jobs it
     // queued.
     void stopHub();
-    // Makes the custom-rule page over the hub.
-    using PageFactory = std::function<qm::MainViewController*(qm::AppController&)>;
+    // Makes the custom-rule page over the hub and the interface state.
+    using PageFactory = std::function<qm::MainViewController*(qm::AppController&,
+                                                              std::shared_ptr<qm::InterfaceState>)>;
     // The hub (started when it is not yet) and the main window over it, with
     // the custom-rule page the factory makes (the placeholder without one).
     qm::MainWindowViewController& openWindow(PageFactory customRulesPage = {});
     void closeWindow();
 
     qm::AppController& hub() { return *m_hub; }
+    // The busy flags and widths the window and the editor share.
+    qm::InterfaceState& interfaceState() { return *m_interfaceState; }
     // The hub as the window and the preferences reach it (started when it is
     // not yet).
     qm::AppControllerWindowHub& windowHub();
@@ -126,6 +129,7 @@ protected:
     // What the sidebar of the next window gets instead of the program's.
     qm::ProfileSidebar::Services m_sidebarServices;
     std::shared_ptr<qm::AppController> m_hub;
+    std::shared_ptr<qm::InterfaceState> m_interfaceState = std::make_shared<qm::InterfaceState>();
     std::shared_ptr<qm::AppControllerWindowHub> m_windowHub;
     std::unique_ptr<qm::MainWindowViewController> m_window;
 };

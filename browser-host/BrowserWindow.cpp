@@ -380,9 +380,9 @@ void BrowserWindow::reloadContentBlocker(const std::string& identifier,
         }
         g_idle_add_once(
             [](gpointer data) {
-                const std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
-                if (!answer->alive.expired()) {
-                    answer->done(std::move(answer->error));
+                const std::unique_ptr<Answer> owned(static_cast<Answer*>(data));
+                if (!owned->alive.expired()) {
+                    owned->done(std::move(owned->error));
                 }
             },
             answer.release());
@@ -549,9 +549,9 @@ void BrowserWindow::waitForLoad(ControlSocket::Reply reply, double timeoutSecond
             const auto current = g_source_get_id(g_main_current_source());
             for (auto waiter = waiters.begin(); waiter != waiters.end(); ++waiter) {
                 if (waiter->timeoutSource == current) {
-                    auto reply = std::move(waiter->reply);
+                    auto timedOut = std::move(waiter->reply);
                     waiters.erase(waiter);
-                    reply(Json{{"error", "the page did not finish loading in time"}});
+                    timedOut(Json{{"error", "the page did not finish loading in time"}});
                     break;
                 }
             }

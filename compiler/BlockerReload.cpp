@@ -113,8 +113,8 @@ void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
             // profile's list, also after a failure: later loads must not
             // keep serving the empty list.
             if (!profileListFirst) {
-                auto defaults = GroupDefaults::open();
-                setReloadType(defaults, BlockerReloadType::profileList);
+                auto groupDefaults = GroupDefaults::open();
+                setReloadType(groupDefaults, BlockerReloadType::profileList);
             }
             if (error) {
                 setReloadPending(false);

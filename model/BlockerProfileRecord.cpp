@@ -3,8 +3,8 @@
 namespace qm {
 
 BlockerProfileRecord::BlockerProfileRecord(const BlockerProfile& profile,
-                                           SyncRecordOperation operation)
-    : SyncRecordHead{profile.blockerProfileID(), operation}
+                                           SyncRecordOperation recordOperation)
+    : SyncRecordHead{profile.blockerProfileID(), recordOperation}
     , blockerProfile(std::make_shared<BlockerProfile>(profile.copy()))
 {
 }

@@ -2,8 +2,8 @@
 
 namespace qm {
 
-CustomRuleRecord::CustomRuleRecord(const CustomRule& rule, SyncRecordOperation operation)
-    : SyncRecordHead{rule.ruleID(), operation}
+CustomRuleRecord::CustomRuleRecord(const CustomRule& rule, SyncRecordOperation recordOperation)
+    : SyncRecordHead{rule.ruleID(), recordOperation}
     , customRule(std::make_shared<CustomRule>(rule.copy()))
 {
 }

@@ -115,8 +115,8 @@ DetailViewController::DetailViewController(WindowHub& hub, PageFactory customRul
     buildView();
     viewDidLoad();
 
-    m_currentScene = m_hub.appState().read([](const AppStateData& data) {
-        const auto* scene = data.restoration.find("currentScene");
+    m_currentScene = m_hub.appState().read([](const AppStateData& state) {
+        const auto* scene = state.restoration.find("currentScene");
         return scene ? scene->integerValue().value_or(0) : 0;
     });
     setupAccessoryViews();
@@ -127,7 +127,7 @@ DetailViewController::DetailViewController(WindowHub& hub, PageFactory customRul
     addObservers();
 
     const auto [updated, installed] = m_hub.appState().read(
-        [](const AppStateData& data) { return std::pair(data.updated, data.installed); });
+        [](const AppStateData& state) { return std::pair(state.updated, state.installed); });
     if (updated) {
         showUpdateView(true);
     }
@@ -271,7 +271,7 @@ MainViewController* DetailViewController::page(CurrentScene scene) const
 void DetailViewController::viewWillAppear()
 {
     const bool installed =
-        m_hub.appState().read([](const AppStateData& data) { return data.installed; });
+        m_hub.appState().read([](const AppStateData& state) { return state.installed; });
     if (installed) {
         showATView();
     } else {
@@ -337,7 +337,7 @@ void DetailViewController::embedChildViewController(MainViewController* page)
     m_containerView->setCurrentWidget(page);
     auto& appState = m_hub.appState();
     appState.update(
-        [this](AppStateData& data) { data.restoration.set("currentScene", m_currentScene); });
+        [this](AppStateData& state) { state.restoration.set("currentScene", m_currentScene); });
     appState.saveData();
 }
 

@@ -121,7 +121,7 @@ ProfileSidebar::ProfileSidebar(WindowHub& hub, Services services, QWidget* paren
     loadProfiles();
     setupAccessibility();
     addObservers();
-    if (m_hub.appState().read([](const AppStateData& data) { return data.updated; })) {
+    if (m_hub.appState().read([](const AppStateData& state) { return state.updated; })) {
         startProgressIndicator();
     }
     restoreSelection();
@@ -311,9 +311,9 @@ void ProfileSidebar::showEvent(QShowEvent* event)
 void ProfileSidebar::restoreSelection()
 {
     const auto [stateProfiles, profilesSelection] =
-        m_hub.appState().read([](const AppStateData& data) {
-            const auto* preference = data.preferences.find("stateProfiles");
-            const auto* selection = data.restoration.find("profilesSelection");
+        m_hub.appState().read([](const AppStateData& state) {
+            const auto* preference = state.preferences.find("stateProfiles");
+            const auto* selection = state.restoration.find("profilesSelection");
             const auto* number = preference ? preference->get<std::int64_t>() : nullptr;
             const auto* text = selection ? selection->get<std::string>() : nullptr;
             return std::pair(number ? *number : std::int64_t(0),
@@ -339,12 +339,12 @@ void ProfileSidebar::tableViewSelectionDidChange()
     m_selectedIndex = row;
     m_hub.setSelectedProfile(profile);
     const auto id = identifierOf(profile);
-    const bool changed = m_hub.appState().update([&](AppStateData& data) {
-        const auto* current = data.restoration.find("profilesSelection");
+    const bool changed = m_hub.appState().update([&](AppStateData& state) {
+        const auto* current = state.restoration.find("profilesSelection");
         if (current && current->get<std::string>() && *current->get<std::string>() == id) {
             return false;
         }
-        data.restoration.set("profilesSelection", id);
+        state.restoration.set("profilesSelection", id);
         return true;
     });
     if (!changed) {

@@ -240,7 +240,7 @@ void ProfileSidebar::finishDeletion(const BlockerProfilePtr& profile)
         return;
     }
     m_hub.appState().update(
-        [remaining](AppStateData& data) { data.profilesCounter = remaining == 1 ? 2 : 3; });
+        [remaining](AppStateData& state) { state.profilesCounter = remaining == 1 ? 2 : 3; });
     m_hub.appState().saveData();
     post(notifications::kProfileChanged, this);
 }
@@ -270,9 +270,9 @@ void ProfileSidebar::deleteAllProfiles()
                     for (const auto& id : victims) {
                         hub->removeProfileFiles(id);
                     }
-                    hub->appState().update([&](AppStateData& data) {
+                    hub->appState().update([&](AppStateData& state) {
                         for (const auto& id : victims) {
-                            data.crCounter.remove(id);
+                            state.crCounter.remove(id);
                         }
                     });
                     hub->appState().saveData();
@@ -282,7 +282,7 @@ void ProfileSidebar::deleteAllProfiles()
                 auto profiles = hub->storeCommands().profiles();
                 hub->updateSharedData(SharedDataMode::profileLists);
                 if (profiles && profiles->size() == 1) {
-                    hub->appState().update([](AppStateData& data) { data.profilesCounter = 2; });
+                    hub->appState().update([](AppStateData& state) { state.profilesCounter = 2; });
                     hub->appState().saveData();
                 }
                 platform::mainQueue().async([profiles = std::move(profiles), keep, self]() mutable {

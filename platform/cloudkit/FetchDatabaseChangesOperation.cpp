@@ -3,8 +3,8 @@
 namespace platform::ck {
 
 FetchDatabaseChangesOperation::FetchDatabaseChangesOperation(
-    std::optional<ServerChangeToken> previousServerChangeToken)
-    : previousServerChangeToken(std::move(previousServerChangeToken))
+    std::optional<ServerChangeToken> previousToken)
+    : previousServerChangeToken(std::move(previousToken))
 {
 }
 

@@ -3,10 +3,9 @@
 namespace platform::ck {
 
 FetchRecordZoneChangesOperation::FetchRecordZoneChangesOperation(
-    std::vector<RecordZoneID> recordZoneIDs,
-    std::map<RecordZoneID, ZoneConfiguration> configurationsByRecordZoneID)
-    : recordZoneIDs(std::move(recordZoneIDs))
-    , configurationsByRecordZoneID(std::move(configurationsByRecordZoneID))
+    std::vector<RecordZoneID> zoneIDs, std::map<RecordZoneID, ZoneConfiguration> configurations)
+    : recordZoneIDs(std::move(zoneIDs))
+    , configurationsByRecordZoneID(std::move(configurations))
 {
 }
 

@@ -2,10 +2,10 @@
 
 namespace platform::ck {
 
-ModifyRecordZonesOperation::ModifyRecordZonesOperation(
-    std::vector<RecordZone> recordZonesToSave, std::vector<RecordZoneID> recordZoneIDsToDelete)
-    : recordZonesToSave(std::move(recordZonesToSave))
-    , recordZoneIDsToDelete(std::move(recordZoneIDsToDelete))
+ModifyRecordZonesOperation::ModifyRecordZonesOperation(std::vector<RecordZone> zonesToSave,
+                                                       std::vector<RecordZoneID> zoneIDsToDelete)
+    : recordZonesToSave(std::move(zonesToSave))
+    , recordZoneIDsToDelete(std::move(zoneIDsToDelete))
 {
 }
 

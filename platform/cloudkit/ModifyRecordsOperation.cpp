@@ -2,10 +2,10 @@
 
 namespace platform::ck {
 
-ModifyRecordsOperation::ModifyRecordsOperation(std::vector<Record> recordsToSave,
-                                               std::vector<RecordID> recordIDsToDelete)
-    : recordsToSave(std::move(recordsToSave))
-    , recordIDsToDelete(std::move(recordIDsToDelete))
+ModifyRecordsOperation::ModifyRecordsOperation(std::vector<Record> toSave,
+                                               std::vector<RecordID> idsToDelete)
+    : recordsToSave(std::move(toSave))
+    , recordIDsToDelete(std::move(idsToDelete))
 {
 }
 

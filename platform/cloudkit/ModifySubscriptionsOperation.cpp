@@ -2,10 +2,10 @@
 
 namespace platform::ck {
 
-ModifySubscriptionsOperation::ModifySubscriptionsOperation(
-    std::vector<Subscription> subscriptionsToSave, std::vector<std::string> subscriptionIDsToDelete)
-    : subscriptionsToSave(std::move(subscriptionsToSave))
-    , subscriptionIDsToDelete(std::move(subscriptionIDsToDelete))
+ModifySubscriptionsOperation::ModifySubscriptionsOperation(std::vector<Subscription> toSave,
+                                                           std::vector<std::string> idsToDelete)
+    : subscriptionsToSave(std::move(toSave))
+    , subscriptionIDsToDelete(std::move(idsToDelete))
 {
 }
 

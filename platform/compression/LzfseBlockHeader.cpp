@@ -201,7 +201,9 @@ void appendV2Header(const LzfseBlockHeader& header, std::vector<std::uint8_t>& o
         frequencyBytes.push_back(static_cast<std::uint8_t>(bits));
     }
     const std::uint64_t size = kV2FixedHeaderSize + frequencyBytes.size();
-    const auto finalBitsField = [](int bits) { return static_cast<std::uint64_t>(bits + 7); };
+    const auto finalBitsField = [](int finalBits) {
+        return static_cast<std::uint64_t>(finalBits + 7);
+    };
     const std::uint64_t v0 = header.literalCount | std::uint64_t{header.literalPayloadBytes} << 20 |
                              std::uint64_t{header.matchCount} << 40 |
                              finalBitsField(header.literalFinalBits) << 60;

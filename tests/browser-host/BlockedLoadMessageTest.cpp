@@ -54,6 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"AnotherMessage", "Refused to load http://b.test/ because of a policy",
                     std::nullopt},
         MessageCase{"Nothing", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 } // namespace

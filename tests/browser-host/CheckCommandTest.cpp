@@ -20,7 +20,7 @@ std::string blockRule(const std::string& filter)
     return R"({"trigger":{"url-filter":")" + filter + R"("},"action":{"type":"block"}})";
 }
 
-struct Case {
+struct CheckCase {
     const char* name;
     std::string rule;
     std::optional<std::string> rejection;
@@ -28,9 +28,9 @@ struct Case {
 
 // In a list WebKit drops a hide rule it cannot parse without a word; alone
 // it refuses it.
-const std::vector<Case>& cases()
+const std::vector<CheckCase>& cases()
 {
-    static const std::vector<Case> table{
+    static const std::vector<CheckCase> table{
         {"an id", hideRule(R"("#ad")"), std::nullopt},
         {"type steps", hideRule(R"x("html > body:nth-of-type(1) > div:nth-of-type(2)")x"),
          std::nullopt},

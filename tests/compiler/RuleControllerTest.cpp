@@ -580,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCheckCase{"ListNotYetApplied", Left::unappliedList, true, kSettledRows},
         StartCheckCase{"ListNotYetAppliedWhileBlockingIsOff", Left::unappliedListBlockingOff, true,
                        kSettledRows}),
-    [](const testing::TestParamInfo<StartCheckCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StartCheckCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(RuleControllerTest, StartCheckOfAProfileWithNothingToCompileMakesNoStore)
 {

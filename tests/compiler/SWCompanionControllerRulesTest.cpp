@@ -148,9 +148,9 @@ TEST_P(WebsiteCommandTest, RowsMergesAndPosts)
 INSTANTIATE_TEST_SUITE_P(Statuses, WebsiteCommandTest,
                          testing::Combine(testing::ValuesIn(kCommands),
                                           testing::ValuesIn(kScenarios)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    std::get<1>(info.param).name;
+                         [](const auto& paramInfo) {
+                             return std::string(std::get<0>(paramInfo.param).name) +
+                                    std::get<1>(paramInfo.param).name;
                          });
 
 class SWCompanionControllerRulesTest : public CompanionTest {};

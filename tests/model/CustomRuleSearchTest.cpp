@@ -57,14 +57,14 @@ std::string joined(const Words& words)
     return text;
 }
 
-struct Case {
+struct SearchCase {
     const char* name;
     SearchFields fields;
     Words english;
     Words arabic; // before normalisation
 };
 
-void expectDescriptions(const Case& c)
+void expectDescriptions(const SearchCase& c)
 {
     const auto rule = ruleOf(c.fields);
     const auto search = CustomRuleSearch::initWithCustomRule(rule);
@@ -90,7 +90,7 @@ Words concat(std::initializer_list<Words> parts)
 
 TEST(CustomRuleSearchTest, DescriptionsOfEveryAction)
 {
-    const Case cases[] = {
+    const SearchCase cases[] = {
         {"block content, default kinds, websites",
          {.ruleName = "Block trackers",
           .filter = "^https?://t\\.example/",
@@ -260,13 +260,13 @@ TEST(CustomRuleSearchTest, ArabicHalfIsTheWholeDescriptionTransformed)
         fields.ruleName = text;
         fields.action = 5;
         fields.domains = domains;
-        return Case{
+        return SearchCase{
             name,
             fields,
             {text, "Type", "Block Websites", "Websites", "Exclude Subdomains", domains, "Enabled"},
             {text, "النوع", "حظر مواقع", "المواقع", "لا يتضمن النطاقات الفرعية", domains, "مفعّل"}};
     };
-    const Case cases[] = {
+    const SearchCase cases[] = {
         blockWebsites("ASCII punctuation beside the words", ";?1", "x-1.example;"),
         blockWebsites("Greek text, whose script reads a following ';'", "\u03b1;", "a.example"),
         blockWebsites("Arabic comma between digits", "1\u060c2", "a.example"),

@@ -40,21 +40,21 @@ TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem)
 TEST(JsonTextTest, ContainersTakeCommasBetweenTheirMembers)
 {
     std::string written;
-    qm::JsonText json(written);
-    json.beginObject();
-    json.key("a");
-    json.beginObject();
-    json.endObject();
-    json.key("b");
-    json.beginArray();
-    json.string("x");
-    json.beginArray();
-    json.endArray();
-    json.boolean(true);
-    json.endArray();
-    json.key("c");
-    json.boolean(false);
-    json.endObject();
+    qm::JsonText writer(written);
+    writer.beginObject();
+    writer.key("a");
+    writer.beginObject();
+    writer.endObject();
+    writer.key("b");
+    writer.beginArray();
+    writer.string("x");
+    writer.beginArray();
+    writer.endArray();
+    writer.boolean(true);
+    writer.endArray();
+    writer.key("c");
+    writer.boolean(false);
+    writer.endObject();
 
     EXPECT_EQ(written, R"({"a":{},"b":["x",[],true],"c":false})");
 }

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"EditWhileAnotherIsSelected", "p2", ReloadType::wrImages, ReloadOperation::add,
                     BlockerListReload::whenSelectedIsActive, StatusRefresh::pageEdit,
                     FailureReport::user, false, "10.000000,500.000000", 0, false}),
-    [](const testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RequestCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(HubRecompileTest, ARequestWithoutAProfileEndsAtOnceAsNotFailed)
 {

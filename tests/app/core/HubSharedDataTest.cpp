@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "300.000000,200.000000,100.000000", "-1,-1,-1", 0},
         ModeCase{"PageReload", 4, true, "10.000000,20.000000", "x", "x", "x", "-1,-1,-1", 1},
         ModeCase{"Other", 3, true, "10.000000,20.000000", "x", "x", "x", "-1,-1,-1", 0}),
-    [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ModeCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(HubSharedDataTest, DomainStatusCountsTheNewestRuleOfEachAction)
 {

@@ -465,7 +465,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StateProfilesCase{"Zero", 0, "p3", false, "p3"},
                     StateProfilesCase{"Four", 4, "gone", false, "p2"},
                     StateProfilesCase{"FirstOfAnEmptyStore", 2, "p1", true, "defaultProfile"}),
-    [](const testing::TestParamInfo<StateProfilesCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StateProfilesCase>& paramInfo) {
+        return paramInfo.param.name;
+    });
 
 TEST_F(HubStartTest, ADeletedLastSelectionIsReplacedByTheActiveProfile)
 {

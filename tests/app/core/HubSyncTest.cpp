@@ -259,8 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Imports, HubImportTest,
                          testing::Values(ImportCase{"RulesIntoTheActiveProfile", 2, "p1", true},
                                          ImportCase{"RulesIntoAnotherProfile", 2, "p2", false},
                                          ImportCase{"AProfile", 1, "p1", false}),
-                         [](const testing::TestParamInfo<ImportCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<ImportCase>& paramInfo) {
+                             return paramInfo.param.name;
                          });
 
 // The hub's front end journals the user's edits when sync says so, also

@@ -176,10 +176,10 @@ INSTANTIATE_TEST_SUITE_P(PreviousBuilds, MigrationTableTest,
                                          BuildCase{"400", true, false, false, false, false},
                                          BuildCase{"401", false, false, false, false, false},
                                          BuildCase{"build 7", false, false, false, false, false}),
-                         [](const testing::TestParamInfo<BuildCase>& info) {
-                             return "Build" + std::to_string(info.index) + "_" +
+                         [](const testing::TestParamInfo<BuildCase>& paramInfo) {
+                             return "Build" + std::to_string(paramInfo.index) + "_" +
                                     std::to_string(
-                                        MigrationController::buildNumber(info.param.build));
+                                        MigrationController::buildNumber(paramInfo.param.build));
                          });
 
 TEST_F(MigrationControllerTest, BlockingStatusFollowsTheSharedStatus)

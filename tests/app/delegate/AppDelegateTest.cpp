@@ -525,8 +525,8 @@ TEST_P(MenuDuringReloadTest, IsCarriedOutWhileTheReloadWaits)
 
 INSTANTIATE_TEST_SUITE_P(Commands, MenuDuringReloadTest,
                          testing::ValuesIn(MenuDuringReloadTest::cases()),
-                         [](const testing::TestParamInfo<MenuDuringReloadCase>& info) {
-                             std::string name = info.param.name;
+                         [](const testing::TestParamInfo<MenuDuringReloadCase>& paramInfo) {
+                             std::string name = paramInfo.param.name;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });

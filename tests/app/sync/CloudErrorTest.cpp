@@ -9,7 +9,7 @@ using platform::ck::ErrorCode;
 using qm::CloudError;
 using qm::CloudFailureFlags;
 
-struct Case {
+struct ErrorCase {
     long code;
     CloudError cloudError;
     bool serverFailure;
@@ -17,7 +17,7 @@ struct Case {
 };
 
 // From cleared flags: the class and the flags set afterwards.
-const Case kCases[] = {
+const ErrorCase kCases[] = {
     {2, CloudError::conflict, false, false},
     {1, CloudError::serverFailure, true, false},
     {15, CloudError::serverFailure, true, false},

@@ -185,8 +185,8 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Clouds, TwoDriversOnEachCloudTest,
                          testing::Values(Cloud::embedded, Cloud::server),
-                         [](const testing::TestParamInfo<Cloud>& info) {
-                             return info.param == Cloud::embedded ? "Embedded" : "Server";
+                         [](const testing::TestParamInfo<Cloud>& paramInfo) {
+                             return paramInfo.param == Cloud::embedded ? "Embedded" : "Server";
                          });
 
 TEST_P(TwoDriversOnEachCloudTest, TheSecondSideReceivesTheFirstsDataAndEditsTravelBothWaysByPush)
@@ -222,12 +222,12 @@ TEST_F(TwoDriversTest, NoChangeIsLostAcrossTheCloudsFailures)
     Driver b(m_homeB.path(), cloud());
     ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
 
-    struct Fault {
+    struct CloudFault {
         const char* name;
         std::vector<std::string> inject;
         std::vector<std::string> clear;
     };
-    const Fault faults[] = {
+    const CloudFault faults[] = {
         {"offline, then online",
          {"offline", "--home", m_homeA.path().string()},
          {"online", "--home", m_homeA.path().string()}},

@@ -209,6 +209,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SceneCase{"five", 5, false, CurrentScene::at},
                     SceneCase{"noRestoration", std::nullopt, false, CurrentScene::at},
                     SceneCase{"firstLaunch", 3, true, CurrentScene::at}),
-    [](const testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SceneCase>& paramInfo) { return paramInfo.param.name; });
 
 } // namespace

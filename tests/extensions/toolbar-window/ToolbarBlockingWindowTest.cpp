@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"profileDoneButton"}},
                                    0,
                                    "ToolbarItemIcon"}),
-    [](const testing::TestParamInfo<UnblockingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UnblockingCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(ToolbarBlockingTest, TheBadgeCountsWhatTheWindowRecordsAsBlocked)
 {

@@ -245,7 +245,7 @@ TEST_F(ServerBackendTest, TheRoleIsTheUserWhateverTheAccountNames)
 
 TEST_F(ServerBackendTest, TwoWritersOfOneUserAndAReaderWithTokensSeeEveryChangeOnce)
 {
-    constexpr int kRecordsPerWriter = 1000;
+    constexpr int kRecordsEach = 1000;
     constexpr int kBatch = 4;
     const auto reader = callerOf(m_alice, "reader");
     CloudServer readerServer(*m_aliceBackend);
@@ -256,7 +256,7 @@ TEST_F(ServerBackendTest, TwoWritersOfOneUserAndAReaderWithTokensSeeEveryChangeO
     const auto write = [&](const std::string& prefix) {
         PostgresBackend backend(m_alice.url);
         CloudServer server(backend);
-        for (int first = 0; first < kRecordsPerWriter; first += kBatch) {
+        for (int first = 0; first < kRecordsEach; first += kBatch) {
             std::vector<Record> batch;
             for (int index = first; index < first + kBatch; ++index) {
                 batch.push_back(profileRecord(prefix + std::to_string(index)));
@@ -287,7 +287,7 @@ TEST_F(ServerBackendTest, TwoWritersOfOneUserAndAReaderWithTokensSeeEveryChangeO
     second.join();
 
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(seen.size(), 2U * kRecordsPerWriter);
+    EXPECT_EQ(seen.size(), 2U * kRecordsEach);
     for (const auto& [name, count] : seen) {
         EXPECT_EQ(count, 1) << name;
     }

@@ -415,19 +415,19 @@ StoreResult SWSearchDatabase::addCustomRulesSearch(const std::vector<CustomRuleS
     return allOf(
         [&] {
             return runBatch(*this, kAddRow, numbered,
-                            [](ParameterBinder& binder, const NumberedRow& numbered) {
-                                binder.integer64(numbered.docid)
-                                    .textOrEmpty(numbered.row->content())
-                                    .textOrEmpty(numbered.row->blockerProfileID())
-                                    .textOrEmpty(numbered.row->ruleID());
+                            [](ParameterBinder& binder, const NumberedRow& entry) {
+                                binder.integer64(entry.docid)
+                                    .textOrEmpty(entry.row->content())
+                                    .textOrEmpty(entry.row->blockerProfileID())
+                                    .textOrEmpty(entry.row->ruleID());
                             });
         },
         [&] {
             return runBatch(*this, kAddIdentifiers, numbered,
-                            [](ParameterBinder& binder, const NumberedRow& numbered) {
-                                binder.integer64(numbered.docid)
-                                    .textOrEmpty(numbered.row->blockerProfileID())
-                                    .textOrEmpty(numbered.row->ruleID());
+                            [](ParameterBinder& binder, const NumberedRow& entry) {
+                                binder.integer64(entry.docid)
+                                    .textOrEmpty(entry.row->blockerProfileID())
+                                    .textOrEmpty(entry.row->ruleID());
                             });
         });
 }

@@ -123,8 +123,8 @@ void SyncAccount::processAccountStatus(AccountStatus accountStatus,
     }
     m_container.fetchUserRecordID(
         m_guard([this](const std::optional<platform::ck::RecordID>& recordID,
-                       const std::optional<platform::ck::Error>& error) {
-            processUserRecordID(recordID, error);
+                       const std::optional<platform::ck::Error>& lookupError) {
+            processUserRecordID(recordID, lookupError);
         }));
 }
 
@@ -219,8 +219,8 @@ void SyncAccount::processZoneSave(const std::optional<platform::ck::Error>& erro
     }
     m_container.fetchUserRecordID(
         m_guard([this](const std::optional<platform::ck::RecordID>& recordID,
-                       const std::optional<platform::ck::Error>& error) {
-            processStartUserRecordID(recordID, error);
+                       const std::optional<platform::ck::Error>& lookupError) {
+            processStartUserRecordID(recordID, lookupError);
         }));
 }
 
@@ -240,8 +240,8 @@ void SyncAccount::processStartUserRecordID(const std::optional<platform::ck::Rec
     m_appState.saveData();
     m_operations.modifySubscriptions(
         {addDatabaseSubscription()}, {},
-        m_guard([this](const std::optional<platform::ck::Error>& error) {
-            processSubscriptionSave(error);
+        m_guard([this](const std::optional<platform::ck::Error>& saveError) {
+            processSubscriptionSave(saveError);
         }));
 }
 

@@ -74,8 +74,8 @@ void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
             m_scheduler.endPass(pass);
             return;
         }
-        syncChanges(pass, [this, pass](const std::optional<platform::ck::Error>& error) {
-            processFetch(pass, error);
+        syncChanges(pass, [this, pass](const std::optional<platform::ck::Error>& fetchError) {
+            processFetch(pass, fetchError);
         });
         return;
     }
@@ -84,8 +84,8 @@ void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
     case CloudError::conflict:
         pass->mode = MergeMode::conflict;
         pass->conflictError = error;
-        syncChanges(pass, [this, pass](const std::optional<platform::ck::Error>& error) {
-            processConflictFetch(pass, error);
+        syncChanges(pass, [this, pass](const std::optional<platform::ck::Error>& fetchError) {
+            processConflictFetch(pass, fetchError);
         });
         return;
     case CloudError::rateLimit:

@@ -58,6 +58,18 @@ qm::SWSharedCustomRule pendingWebsiteRow(const std::string& blockerProfileID,
 
 class HubStartTest : public qmtest::HubTest {
 protected:
+    // A home of this build with the default profile and "p1" holding one rule.
+    void storeDefaultProfileAndARuleOfP1()
+    {
+        leaveStateOfThisBuild();
+        addProfile("defaultProfile", "Default Profile");
+        addProfile("p1");
+        auto rule = std::make_shared<qm::CustomRule>(
+            qm::CustomRule::createNew(BlockerAction::blockContent, "p1"));
+        rule->setFilter("tracker");
+        addCustomRules({rule});
+    }
+
     // What the shared store holds when "syncCheck" is posted.
     void watchSharedDataAtSyncCheck()
     {
@@ -338,13 +350,7 @@ TEST_F(HubStartTest, ARebuiltDataStoreGetsTheDefaultProfileBackAsTheActiveOne)
 // the new store.
 TEST_F(HubStartTest, ADamagedDataStoreIsToldOnceAndTheSearchRowsFollowTheNewStore)
 {
-    leaveStateOfThisBuild();
-    addProfile("defaultProfile", "Default Profile");
-    addProfile("p1");
-    auto rule = std::make_shared<qm::CustomRule>(
-        qm::CustomRule::createNew(BlockerAction::blockContent, "p1"));
-    rule->setFilter("tracker");
-    addCustomRules({rule});
+    storeDefaultProfileAndARuleOfP1();
     ASSERT_EQ(qm::SWSearchDatabase().getCustomRulesSearch("p1").size(), 1u);
     const auto folder = qm::AppState::stateFilePath().parent_path();
     {
@@ -373,13 +379,7 @@ TEST_F(HubStartTest, ADamagedDataStoreIsToldOnceAndTheSearchRowsFollowTheNewStor
 TEST_F(HubStartTest, ASearchStoreFailingTheCheckAfterTheLaunchIsFilledAgain)
 {
     qmtest::installStoreFaultSeam();
-    leaveStateOfThisBuild();
-    addProfile("defaultProfile", "Default Profile");
-    addProfile("p1");
-    auto rule = std::make_shared<qm::CustomRule>(
-        qm::CustomRule::createNew(BlockerAction::blockContent, "p1"));
-    rule->setFilter("tracker");
-    addCustomRules({rule});
+    storeDefaultProfileAndARuleOfP1();
     const auto folder = qm::AppState::stateFilePath().parent_path();
     auto hub = startHubAndSettle();
     ASSERT_EQ(hub->searchDatabase().getCustomRulesSearch("p1").size(), 1u);

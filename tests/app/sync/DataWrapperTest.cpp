@@ -100,6 +100,9 @@ protected:
 TEST_F(DataWrapperTest, EmptyDetailsWriteTwoEmptyProfileTransactionsAndOneSearchTransaction)
 {
     m_installation.setSyncSwitch(true);
+    // The integrity check the search store leaves until after the launch runs
+    // before the traced writes.
+    EXPECT_STORED(m_installation.searchDatabase().checkIntegrity());
     const synctest::StatementTrace profiles(m_installation.database());
     const synctest::StatementTrace search(m_installation.searchDatabase());
     const synctest::StatementTrace journal(m_installation.journal());

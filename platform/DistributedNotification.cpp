@@ -108,13 +108,14 @@ encodeDistributedNotification(const DistributedNotification& notification)
 std::optional<DistributedNotificationHead>
 decodeDistributedNotificationHead(std::span<const std::uint8_t> datagram)
 {
-    constexpr std::size_t kHeaderSize = kMagic.size() + 1;
-    if (datagram.size() > kMaximumDistributedNotificationSize || datagram.size() < kHeaderSize ||
+    constexpr std::size_t kDatagramHeaderSize = kMagic.size() + 1;
+    if (datagram.size() > kMaximumDistributedNotificationSize ||
+        datagram.size() < kDatagramHeaderSize ||
         !std::equal(kMagic.begin(), kMagic.end(), datagram.begin()) ||
         datagram[kMagic.size()] != kVersion) {
         return std::nullopt;
     }
-    FieldReader reader(datagram.subspan(kHeaderSize));
+    FieldReader reader(datagram.subspan(kDatagramHeaderSize));
     auto name = reader.nextText();
     auto object = reader.nextText();
     const auto userInfoBytes = reader.next();

@@ -94,8 +94,10 @@ endfunction()
 # One GoogleTest executable per test folder, built from every *Test.cpp in it;
 # its tests reach CTest in batches (TestBatches.cmake).
 # POSTGRES: its processes share one throwaway PostgreSQL cluster.
-# Tests of suites that name the same lock never run at the same time; a
-# runner (xvfb-run -a) starts the executable, for discovery and for each test.
+# Tests of suites that name the same lock never run at the same time, so they
+# are started first: their chain then runs beside the other tests instead of
+# after them (CTest starts the tests of the highest COST first). A runner
+# (xvfb-run -a) starts the executable, for discovery and for each test.
 function(qm_add_test_suite name)
   qm_add_test_executable(${name} MAIN qm_test_main ${ARGN})
 endfunction()
@@ -112,7 +114,7 @@ function(qm_add_test_executable name)
   cmake_parse_arguments(ARG "POSTGRES" "MAIN;RESOURCE_LOCK" "DEPENDS;RUNNER" ${ARGN})
   set(lock_property "")
   if(ARG_RESOURCE_LOCK)
-    set(lock_property RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    set(lock_property RESOURCE_LOCK "${ARG_RESOURCE_LOCK}" COST 1000)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})

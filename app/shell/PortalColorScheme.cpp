@@ -46,8 +46,16 @@ std::optional<ColorSchemePreference> colorSchemeFromValue(const QVariant& value)
 }
 
 PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
+    : PortalColorScheme(
+          std::move(bus),
+          [](const std::function<bool()>& subscribeCall) { return subscribeCall(); }, parent)
+{
+}
+
+PortalColorScheme::PortalColorScheme(QDBusConnection bus, SubscriptionGate gate, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
+    , m_gate(std::move(gate))
 {
     subscribe();
 }
@@ -55,9 +63,11 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
 bool PortalColorScheme::subscribe()
 {
     if (!m_subscribed && m_bus.isConnected()) {
-        m_subscribed = m_bus.connect(kPortalService, kPortalPath, kSettingsInterface,
-                                     QStringLiteral("SettingChanged"), this,
-                                     SLOT(settingChanged(QString, QString, QDBusVariant)));
+        m_subscribed = m_gate([this] {
+            return m_bus.connect(kPortalService, kPortalPath, kSettingsInterface,
+                                 QStringLiteral("SettingChanged"), this,
+                                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+        });
     }
     return m_subscribed;
 }

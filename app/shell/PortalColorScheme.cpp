@@ -57,6 +57,9 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, SubscriptionGate gate,
     , m_bus(std::move(bus))
     , m_gate(std::move(gate))
 {
+    // The bus finds the slot by the names of its argument types; a process
+    // knows this type's name only once it is registered.
+    qRegisterMetaType<QDBusVariant>();
     subscribe();
 }
 

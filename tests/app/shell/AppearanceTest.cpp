@@ -4,6 +4,7 @@
 #include "app/controls/SystemPalette.h"
 #include "app/controls/ThemedViews.h"
 #include "platform/Log.h"
+#include "support/ChildTestProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/qt/QtTestSupport.h"
@@ -328,6 +329,35 @@ TEST_F(PortalAppearanceTest, ASubscriptionRefusedAtTheStartIsTakenWhenTheQuestio
     }
     EXPECT_EQ(log.count("The desktop portal's changes of the colour scheme cannot be followed."),
               0u);
+}
+
+// Run alone in a process of its own (below), where nothing else has used the
+// type of the portal's values yet, as in the program.
+TEST_F(PortalAppearanceTest, DISABLED_TheFirstUseInAProcessFollowsThePortal)
+{
+    const platform::LogCapture log;
+    qm::PortalColorScheme scheme(bus.client());
+    bool ended = false;
+    std::optional<ColorSchemePreference> changed;
+    QObject::connect(&scheme, &qm::PortalColorScheme::failed, [&ended] { ended = true; });
+    QObject::connect(&scheme, &qm::PortalColorScheme::changed,
+                     [&changed](ColorSchemePreference preference) { changed = preference; });
+    scheme.ask();
+    ASSERT_TRUE(qmtest::waitUntil([&ended] { return ended; }));
+    EXPECT_EQ(log.count("The desktop portal's changes of the colour scheme cannot be followed."),
+              0u);
+    servePortal(wrapped(QVariant(2u)));
+    bus.settingChanged(QVariant(1u));
+    ASSERT_TRUE(qmtest::waitUntil([&changed] { return changed.has_value(); }));
+    EXPECT_EQ(changed, ColorSchemePreference::dark);
+}
+
+TEST(PortalColorSchemeTest, TheFirstUseInAProcessFollowsThePortal)
+{
+    qmtest::ChildTestProcess child(
+        "PortalAppearanceTest.DISABLED_TheFirstUseInAProcessFollowsThePortal");
+    ASSERT_TRUE(child.started());
+    EXPECT_TRUE(child.succeeded());
 }
 
 TEST_F(PortalAppearanceTest, ASubscriptionRefusedAgainWhenThePortalAnswersIsLogged)

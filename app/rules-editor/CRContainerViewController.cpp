@@ -4,6 +4,7 @@
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -60,6 +61,12 @@ void CRContainerViewController::showAddCustomView(const CustomRulePtr& rule, Rul
                                                   std::int64_t action,
                                                   CRAddViewControllerDelegate* delegate)
 {
+    // The pane's button that opened the form goes with the pane: its focus
+    // goes to the form's name field, not to the next control on the way.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && m_crDetailViewController->isAncestorOf(focus)) {
+        focus->clearFocus();
+    }
     embedChildViewController(m_crAddViewController);
     m_crAddViewController->setVisible(false);
     m_crAddViewController->setMode(mode);

@@ -46,18 +46,31 @@ std::optional<ColorSchemePreference> colorSchemeFromValue(const QVariant& value)
 }
 
 PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
+    : PortalColorScheme(
+          std::move(bus),
+          [](const std::function<bool()>& subscribeCall) { return subscribeCall(); }, parent)
+{
+}
+
+PortalColorScheme::PortalColorScheme(QDBusConnection bus, SubscriptionGate gate, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
+    , m_gate(std::move(gate))
 {
+    // The bus finds the slot by the names of its argument types; a process
+    // knows this type's name only once it is registered.
+    qRegisterMetaType<QDBusVariant>();
     subscribe();
 }
 
 bool PortalColorScheme::subscribe()
 {
     if (!m_subscribed && m_bus.isConnected()) {
-        m_subscribed = m_bus.connect(kPortalService, kPortalPath, kSettingsInterface,
-                                     QStringLiteral("SettingChanged"), this,
-                                     SLOT(settingChanged(QString, QString, QDBusVariant)));
+        m_subscribed = m_gate([this] {
+            return m_bus.connect(kPortalService, kPortalPath, kSettingsInterface,
+                                 QStringLiteral("SettingChanged"), this,
+                                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+        });
     }
     return m_subscribed;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QDBusVariant;
@@ -34,7 +35,12 @@ class PortalColorScheme final : public QObject {
 public:
     static constexpr int kReadTimeoutMilliseconds = 500;
 
+    // Stands before each subscription: calls `subscribe` (the bus's own call)
+    // and gives its result, or refuses as a bus may.
+    using SubscriptionGate = std::function<bool(const std::function<bool()>& subscribe)>;
+
     explicit PortalColorScheme(QDBusConnection bus, QObject* parent = nullptr);
+    PortalColorScheme(QDBusConnection bus, SubscriptionGate gate, QObject* parent = nullptr);
     ~PortalColorScheme() override;
 
     // Sends the question; read() or failed() follows once.
@@ -54,6 +60,7 @@ private:
     bool subscribe();
 
     QDBusConnection m_bus;
+    SubscriptionGate m_gate;
     bool m_subscribed = false;
 };
 

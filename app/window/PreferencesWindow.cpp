@@ -12,10 +12,12 @@
 #include "app/window/PreferenceValues.h"
 #include "app/window/PreferencesHub.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QShortcut>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <array>
 
@@ -73,6 +75,12 @@ PreferencesWindow::PreferencesWindow(PreferencesHub& hub, QWidget* parent)
     }
     shareLabelColumn({pages.begin(), pages.end()});
     setTabImages();
+    // The tab bar is named after its current tab, a change Qt does not tell:
+    // a screen reader would keep announcing the first tab's name.
+    connect(m_tabView, &QTabWidget::currentChanged, this, [this] {
+        QAccessibleEvent renamed(m_tabView->tabBar(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabView);

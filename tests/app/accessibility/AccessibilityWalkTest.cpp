@@ -14,6 +14,7 @@
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/window/DetailViewController.h"
+#include "app/window/PreferencesWindow.h"
 #include "app/window/ProfileSidebar.h"
 #include "model/CustomRule.h"
 #include "platform/Clock.h"
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -206,6 +209,32 @@ TEST_F(AccessibilityWalkTest, ARefusedRuleIsAnnouncedAndItsFieldHasTheFocus)
     ASSERT_TRUE(waitUntil([&] { return form.shownErrorSection() == qm::FormSection::urlFilter; }));
     EXPECT_EQ(m_walker.alerts(), std::vector<std::string>{"The browser can't use this rule."});
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == filter; }));
+}
+
+// The tab bar of the preferences is named after its current tab: a reader
+// that keeps names hears the new one when the tab changes, by key or by click.
+TEST_F(AccessibilityWalkTest, ThePreferencesTabBarTellsItsNewNameWithEachTab)
+{
+    qm::PreferencesWindow preferences(windowHub());
+    preferences.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preferences));
+    m_walker.watch(&preferences);
+    ASSERT_EQ(look(), Untold{});
+    QTabWidget& tabs = *preferences.tabView();
+    // The names its tabs were given as the window was built come first.
+    const std::size_t toldBefore = m_walker.namesTold(tabs.tabBar()).size();
+    std::vector<std::string> names;
+    for (int step = 1; step <= tabs.count(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return tabs.currentIndex() == step % tabs.count(); }));
+        names.push_back(tabs.tabText(tabs.currentIndex()).toStdString());
+    }
+    tabs.tabBar()->setCurrentIndex(1);
+    names.push_back(tabs.tabText(1).toStdString());
+    settle();
+    const auto told = m_walker.namesTold(tabs.tabBar());
+    EXPECT_EQ(std::vector(told.begin() + static_cast<std::ptrdiff_t>(toldBefore), told.end()),
+              names);
 }
 
 // A view of children the walker knows only by asking: they change with the

@@ -83,6 +83,42 @@ TEST_F(RuleFormFocusTest, TheNameFieldHasTheFocusWhenTheFormOpensInEitherMode)
     EXPECT_EQ(accentedLines(), (std::vector<bool>{true, false, false}));
 }
 
+// The pane's button that opens the form goes with the pane: no control but
+// the name field takes the focus on the way (a screen reader announces each).
+TEST_F(RuleFormFocusTest, TheFocusGoesFromThePanesButtonStraightToTheNameField)
+{
+    const struct {
+        const char* button;
+        void (*open)(qm::CRDetailViewController&);
+    } cases[] = {
+        {"addButton",
+         [](qm::CRDetailViewController& pane) { pane.addCustomRule(BlockerAction::blockContent); }},
+        {"editButton", [](qm::CRDetailViewController& pane) { pane.editCustomRule(); }},
+    };
+    start();
+    for (const auto& c : cases) {
+        auto* button = pane().findChild<QWidget*>(QString::fromLatin1(c.button));
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focusIs(button)) << c.button;
+        std::vector<std::string> focused;
+        const auto connection =
+            QObject::connect(qApp, &QApplication::focusChanged, [&focused](QWidget*, QWidget* now) {
+                if (now) {
+                    focused.push_back(now->objectName().toStdString());
+                }
+            });
+        c.open(pane());
+        settle();
+        QObject::disconnect(connection);
+        ASSERT_TRUE(m_hub->crAdd()) << c.button;
+        EXPECT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField"))) << c.button;
+        EXPECT_EQ(focused, std::vector<std::string>{"ruleNameTextField"}) << c.button;
+        formChild<QPushButton>("cancelButton")->click();
+        settle();
+        ASSERT_FALSE(m_hub->crAdd()) << c.button;
+    }
+}
+
 TEST_F(RuleFormFocusTest, TabGoesThroughTheTextFieldsInOrderAndTheUnderlineFollows)
 {
     start();

@@ -4,6 +4,7 @@
 #include "app/controls/SystemPalette.h"
 #include "app/controls/ThemedViews.h"
 #include "platform/Log.h"
+#include "support/ChildTestProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/qt/QtTestSupport.h"
@@ -286,6 +287,97 @@ TEST_F(PortalAppearanceTest, ALiveChangeOfThePortalRecoloursAShownView)
     bus.settingChanged(QVariant(0u));
     ASSERT_TRUE(qmtest::waitUntil([&] { return !appearance.isDark(); }));
     EXPECT_EQ(appearance.source(), AppearanceSource::platformPalette);
+}
+
+// The program's session bus may refuse the subscription to the changes while
+// the program starts: it is taken when the question is answered or fails, and
+// the changes are heard after, of a portal there then or one that comes later.
+TEST_F(PortalAppearanceTest, ASubscriptionRefusedAtTheStartIsTakenWhenTheQuestionEnds)
+{
+    // The portal comes on the bus after the first question has failed.
+    const struct {
+        const char* name;
+        bool answered;
+        ColorSchemePreference change;
+    } cases[] = {
+        {"no portal yet", false, ColorSchemePreference::dark},
+        {"the portal answers", true, ColorSchemePreference::light},
+    };
+    const platform::LogCapture log;
+    for (const auto& c : cases) {
+        int tries = 0;
+        qm::PortalColorScheme scheme(
+            bus.client(), [&tries](const auto& subscribe) { return ++tries > 1 && subscribe(); });
+        ASSERT_EQ(tries, 1) << c.name;
+        std::optional<bool> answered;
+        std::optional<ColorSchemePreference> changed;
+        QObject::connect(&scheme, &qm::PortalColorScheme::read, [&answered] { answered = true; });
+        QObject::connect(&scheme, &qm::PortalColorScheme::failed,
+                         [&answered] { answered = false; });
+        QObject::connect(&scheme, &qm::PortalColorScheme::changed,
+                         [&changed](ColorSchemePreference preference) { changed = preference; });
+        scheme.ask();
+        ASSERT_TRUE(qmtest::waitUntil([&answered] { return answered.has_value(); })) << c.name;
+        EXPECT_EQ(answered, c.answered) << c.name;
+        EXPECT_EQ(tries, 2) << c.name;
+        if (!c.answered) {
+            servePortal(wrapped(QVariant(1u)));
+        }
+        bus.settingChanged(QVariant(static_cast<uint>(c.change)));
+        ASSERT_TRUE(qmtest::waitUntil([&changed] { return changed.has_value(); })) << c.name;
+        EXPECT_EQ(changed, c.change) << c.name;
+    }
+    EXPECT_EQ(log.count("The desktop portal's changes of the colour scheme cannot be followed."),
+              0u);
+}
+
+// Run alone in a process of its own (below), where nothing else has used the
+// type of the portal's values yet, as in the program.
+TEST_F(PortalAppearanceTest, DISABLED_TheFirstUseInAProcessFollowsThePortal)
+{
+    const platform::LogCapture log;
+    qm::PortalColorScheme scheme(bus.client());
+    bool ended = false;
+    std::optional<ColorSchemePreference> changed;
+    QObject::connect(&scheme, &qm::PortalColorScheme::failed, [&ended] { ended = true; });
+    QObject::connect(&scheme, &qm::PortalColorScheme::changed,
+                     [&changed](ColorSchemePreference preference) { changed = preference; });
+    scheme.ask();
+    ASSERT_TRUE(qmtest::waitUntil([&ended] { return ended; }));
+    EXPECT_EQ(log.count("The desktop portal's changes of the colour scheme cannot be followed."),
+              0u);
+    servePortal(wrapped(QVariant(2u)));
+    bus.settingChanged(QVariant(1u));
+    ASSERT_TRUE(qmtest::waitUntil([&changed] { return changed.has_value(); }));
+    EXPECT_EQ(changed, ColorSchemePreference::dark);
+}
+
+TEST(PortalColorSchemeTest, TheFirstUseInAProcessFollowsThePortal)
+{
+    qmtest::ChildTestProcess child(
+        "PortalAppearanceTest.DISABLED_TheFirstUseInAProcessFollowsThePortal");
+    ASSERT_TRUE(child.started());
+    EXPECT_TRUE(child.succeeded());
+}
+
+TEST_F(PortalAppearanceTest, ASubscriptionRefusedAgainWhenThePortalAnswersIsLogged)
+{
+    servePortal(wrapped(QVariant(1u)));
+    const platform::LogCapture log;
+    int tries = 0;
+    qm::PortalColorScheme scheme(bus.client(), [&tries](const auto&) {
+        ++tries;
+        return false;
+    });
+    std::optional<ColorSchemePreference> answer;
+    QObject::connect(&scheme, &qm::PortalColorScheme::read,
+                     [&answer](ColorSchemePreference preference) { answer = preference; });
+    scheme.ask();
+    ASSERT_TRUE(qmtest::waitUntil([&answer] { return answer.has_value(); }));
+    EXPECT_EQ(answer, ColorSchemePreference::dark) << "the answer counts all the same";
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(log.count("The desktop portal's changes of the colour scheme cannot be followed."),
+              1u);
 }
 
 // The program's own connection: the session bus the environment names. Qt

@@ -111,6 +111,11 @@ void AccessibilityWalker::told(QAccessibleEvent& event)
             m_alerts.push_back(alert->text(QAccessible::Name).toStdString());
         }
         break;
+    case QAccessible::NameChanged:
+        if (QAccessibleInterface* renamed = event.accessibleInterface()) {
+            m_namesTold.emplace_back(object, renamed->text(QAccessible::Name).toStdString());
+        }
+        break;
     default:
         break;
     }
@@ -186,6 +191,17 @@ void AccessibilityWalker::visit(QAccessibleInterface& node, const std::string& p
         m_parentOf[childIDs[index]] = id;
         visit(*children[index], path + " > " + describe(*children[index]), depth + 1, untold, seen);
     }
+}
+
+std::vector<std::string> AccessibilityWalker::namesTold(const QObject* object) const
+{
+    std::vector<std::string> names;
+    for (const auto& [renamed, name] : m_namesTold) {
+        if (renamed == object) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 } // namespace qmtest

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qmtest {
@@ -38,6 +39,8 @@ public:
     std::size_t nodesRead() const { return m_nodesRead; }
     // The names of the nodes announced as alerts, in order.
     const std::vector<std::string>& alerts() const { return m_alerts; }
+    // The new names the object's node was told to have, in order.
+    std::vector<std::string> namesTold(const QObject* object) const;
 
 private:
     struct Node {
@@ -58,6 +61,7 @@ private:
     std::map<QAccessible::Id, QAccessible::Id> m_parentOf;
     std::size_t m_nodesRead = 0;
     std::vector<std::string> m_alerts;
+    std::vector<std::pair<const QObject*, std::string>> m_namesTold;
     QAccessible::UpdateHandler m_previousHandler = nullptr;
 };
 

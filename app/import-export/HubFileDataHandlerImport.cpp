@@ -188,9 +188,8 @@ void HubFileDataHandler::mergeReply(const std::shared_ptr<ImportConnection>& imp
                                     bool ignoreImportSetting,
                                     std::vector<platform::xpc::Value> reply)
 {
-    auto parsed = importReply(reply, fileType);
     // The reply's archives are let go before the merge makes its own.
-    reply = {};
+    auto parsed = importReply(std::move(reply), fileType);
     if (!parsed) {
         endInvalid(import, true);
         return;

@@ -67,14 +67,14 @@ placedChanges(const std::vector<CustomRulePtr>& rules,
 
 } // namespace
 
-std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& values,
+std::optional<ImportReply> importReply(std::vector<platform::xpc::Value> values,
                                        std::int64_t fileType)
 {
     if (values.size() != 2) {
         return std::nullopt;
     }
     auto profile = values[0].unarchived<BlockerProfile>();
-    auto rules = values[1].unarchivedArray<CustomRule>();
+    auto rules = values[1].takeUnarchivedArray<CustomRule>();
     const bool wantsProfile = fileType == rawValue(ImportFileType::profile);
     if (!rules || profile.has_value() != wantsProfile || (!wantsProfile && !values[0].isNil())) {
         return std::nullopt;

@@ -24,8 +24,9 @@ struct ImportReply {
 };
 
 // The reply values (profile or nil, rules or nil) as an import of the type
-// takes them; nothing when they do not fit it.
-std::optional<ImportReply> importReply(const std::vector<platform::xpc::Value>& values,
+// takes them; nothing when they do not fit it. The objects the connection's
+// check read are taken, not read again; the values go with the call.
+std::optional<ImportReply> importReply(std::vector<platform::xpc::Value> values,
                                        std::int64_t fileType);
 
 // Stores what an import brought into the hub's stores and state, announces

@@ -203,7 +203,7 @@ void BM_ServiceWork(benchmark::State& state)
             values.push_back(Value::archivedArray(std::move(*parsed->customRules)));
             const auto reply = platform::xpc::encodeMessage(
                 {platform::xpc::Message::Kind::reply, 1, {}, std::move(values)});
-            replySize = reply->bytes.size();
+            replySize = reply->size();
         }
         peak = std::max(peak, heap.bytesAboveStart());
         residentPeak = std::max(residentPeak, heap.residentPeakBytes());

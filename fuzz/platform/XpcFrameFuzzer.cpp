@@ -13,8 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<platform::FileDescriptor> descriptors;
     if (const auto message = platform::xpc::decodeMessage(bytes, descriptors)) {
         const auto encoded = platform::xpc::encodeMessage(*message);
-        if (!encoded ||
-            !std::equal(encoded->bytes.begin(), encoded->bytes.end(), bytes.begin(), bytes.end())) {
+        if (!encoded) {
+            std::abort();
+        }
+        const auto joined = encoded->bytes();
+        if (!std::equal(joined.begin(), joined.end(), bytes.begin(), bytes.end())) {
             std::abort();
         }
     }

@@ -130,7 +130,7 @@ void Connection::send(std::string_view selector, std::vector<Value> arguments, R
     }
     // A failed send means the service is gone or going: shutting the socket
     // makes the reading thread fail the message with the others.
-    if (!socket->send(encoded->bytes, encoded->descriptors())) {
+    if (!socket->send(encoded->pieces(), encoded->descriptors())) {
         socket->shutdown();
     }
 }

@@ -16,6 +16,9 @@ constexpr std::size_t kHeaderSize = 4;
 // made at its stated size (at most kMaxMessageSize) without being filled first.
 constexpr std::size_t kReceiveChunk = 256 * 1024;
 
+// The most pieces one sendmsg takes (IOV_MAX).
+constexpr int kMaxIovecs = 1024;
+
 // Room for the descriptors of one frame and one more, so that too many show.
 constexpr std::size_t kControlSize = CMSG_SPACE(sizeof(int) * (kMaxDescriptors + 1));
 
@@ -48,18 +51,34 @@ FrameSocket::FrameSocket(FileDescriptor socket)
 
 bool FrameSocket::send(std::span<const std::uint8_t> bytes, std::span<const int> descriptors)
 {
-    if (bytes.size() > kMaxMessageSize || descriptors.size() > kMaxDescriptors) {
+    const std::array pieces = {bytes};
+    return send(std::span<const std::span<const std::uint8_t>>(pieces), descriptors);
+}
+
+bool FrameSocket::send(std::span<const std::span<const std::uint8_t>> pieces,
+                       std::span<const int> descriptors)
+{
+    std::size_t size = 0;
+    for (const auto piece : pieces) {
+        if (piece.size() > kMaxMessageSize - size) {
+            return false;
+        }
+        size += piece.size();
+    }
+    if (descriptors.size() > kMaxDescriptors) {
         return false;
     }
-    auto prefix = header(bytes.size());
-    std::array<iovec, 2> iovecs = {
-        iovec{prefix.data(), prefix.size()},
-        iovec{const_cast<std::uint8_t*>(bytes.data()), bytes.size()},
-    };
+    auto prefix = header(size);
+    std::vector<iovec> iovecs;
+    iovecs.reserve(pieces.size() + 1);
+    iovecs.push_back(iovec{prefix.data(), prefix.size()});
+    for (const auto piece : pieces) {
+        if (!piece.empty()) {
+            iovecs.push_back(iovec{const_cast<std::uint8_t*>(piece.data()), piece.size()});
+        }
+    }
     alignas(cmsghdr) std::array<char, kControlSize> control{};
     msghdr message{};
-    message.msg_iov = iovecs.data();
-    message.msg_iovlen = iovecs.size();
     if (!descriptors.empty()) {
         message.msg_control = control.data();
         message.msg_controllen = CMSG_SPACE(sizeof(int) * descriptors.size());
@@ -74,7 +93,7 @@ bool FrameSocket::send(std::span<const std::uint8_t> bytes, std::span<const int>
     int count = static_cast<int>(iovecs.size());
     while (count > 0) {
         message.msg_iov = parts;
-        message.msg_iovlen = static_cast<std::size_t>(count);
+        message.msg_iovlen = static_cast<std::size_t>(std::min(count, kMaxIovecs));
         const auto sent = ::sendmsg(m_socket.get(), &message, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) {
             continue;

@@ -33,6 +33,9 @@ public:
     // gone or the socket failed (never SIGPIPE). Blocks while the peer's
     // buffer is full.
     [[nodiscard]] bool send(std::span<const std::uint8_t> bytes, std::span<const int> descriptors);
+    // The same for a frame whose bytes are these pieces in order.
+    [[nodiscard]] bool send(std::span<const std::span<const std::uint8_t>> pieces,
+                            std::span<const int> descriptors);
     // The next frame, or how the stream ended. One reader at a time.
     std::variant<Frame, End> receive();
     // Ends both directions: blocked sends and receives return.

@@ -36,8 +36,7 @@ bool Interface::setReplyClasses(std::string_view selector, std::size_t argument,
     return true;
 }
 
-bool Interface::conforms(const std::vector<Value>& values,
-                         const std::vector<ValueType>& types) const
+bool Interface::conforms(std::vector<Value>& values, const std::vector<ValueType>& types) const
 {
     if (values.size() != types.size()) {
         return false;
@@ -50,7 +49,7 @@ bool Interface::conforms(const std::vector<Value>& values,
     return true;
 }
 
-bool Interface::conforms(const Value& value, const ValueType& type) const
+bool Interface::conforms(Value& value, const ValueType& type) const
 {
     switch (type.kind) {
     case ValueType::Kind::boolean:
@@ -64,7 +63,7 @@ bool Interface::conforms(const Value& value, const ValueType& type) const
 }
 
 // Arrays hold no nil: each element is itself an allowed object.
-bool Interface::isAllowedObject(const Value& value, const std::vector<std::string>& classes) const
+bool Interface::isAllowedObject(Value& value, const std::vector<std::string>& classes) const
 {
     if (value.get<std::string>()) {
         return allows(classes, kStringClass);
@@ -72,13 +71,13 @@ bool Interface::isAllowedObject(const Value& value, const std::vector<std::strin
     if (value.get<FileHandle>()) {
         return allows(classes, kFileHandleClass);
     }
-    if (const auto* array = value.get<Value::Array>()) {
+    if (auto* array = value.get<Value::Array>()) {
         return allows(classes, kArrayClass) &&
-               std::all_of(array->begin(), array->end(), [&](const Value& element) {
+               std::all_of(array->begin(), array->end(), [&](Value& element) {
                    return !element.isNil() && isAllowedObject(element, classes);
                });
     }
-    if (const auto* object = value.get<Object>()) {
+    if (auto* object = value.get<Object>()) {
         const auto reader = m_classReaders.find(object->className());
         return allows(classes, object->className()) && reader != m_classReaders.end() &&
                reader->second(*object);

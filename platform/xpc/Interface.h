@@ -45,15 +45,16 @@ struct MethodSignature {
 
 // A protocol between a client and a service: its operations and the archived
 // classes it carries. A value conforms only when it has the declared kind and,
-// for an archived object, reads back as its class.
+// for an archived object, reads back as its class; the object read is kept in
+// the value (Object::read), for its receiver to take.
 class Interface {
 public:
     void addMethod(MethodSignature method);
     // Makes objects of class T known, so that values may name it.
     template <Archivable T> void addClass()
     {
-        m_classReaders[std::string(T::kArchiveClassName)] = [](const Object& object) {
-            return object.unarchived<T>().has_value();
+        m_classReaders[std::string(T::kArchiveClassName)] = [](Object& object) {
+            return object.read<T>();
         };
     }
 
@@ -63,14 +64,14 @@ public:
     [[nodiscard]] bool setReplyClasses(std::string_view selector, std::size_t argument,
                                        std::vector<std::string> classes);
 
-    bool conforms(const std::vector<Value>& values, const std::vector<ValueType>& types) const;
+    bool conforms(std::vector<Value>& values, const std::vector<ValueType>& types) const;
 
 private:
-    bool conforms(const Value& value, const ValueType& type) const;
-    bool isAllowedObject(const Value& value, const std::vector<std::string>& classes) const;
+    bool conforms(Value& value, const ValueType& type) const;
+    bool isAllowedObject(Value& value, const std::vector<std::string>& classes) const;
 
     std::map<std::string, MethodSignature, std::less<>> m_methods;
-    std::map<std::string, std::function<bool(const Object&)>, std::less<>> m_classReaders;
+    std::map<std::string, std::function<bool(Object&)>, std::less<>> m_classReaders;
 };
 
 } // namespace platform::xpc

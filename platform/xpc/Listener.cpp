@@ -48,7 +48,8 @@ Reply::Outcome Reply::send(std::vector<Value> values)
         return Outcome::tooLarge;
     }
     m_sent = true;
-    return m_socket.send(encoded->bytes, encoded->descriptors()) ? Outcome::sent : Outcome::failed;
+    return m_socket.send(encoded->pieces(), encoded->descriptors()) ? Outcome::sent
+                                                                    : Outcome::failed;
 }
 
 Listener& Listener::serviceListener()

@@ -12,14 +12,15 @@ using wire::Tag;
 // Room for a tag and the longest number.
 constexpr std::size_t kValueOverhead = 11;
 
-// About the size a value takes, so the message is made in one piece.
+// About the size a value takes of the message's own bytes, so that they are
+// made in one piece.
 std::size_t sizeEstimate(const Value& value)
 {
     if (const auto* string = value.get<std::string>()) {
         return kValueOverhead + string->size();
     }
     if (const auto* object = value.get<Object>()) {
-        return kValueOverhead * 2 + object->className().size() + object->wireFields().size();
+        return kValueOverhead * 2 + object->className().size();
     }
     std::size_t size = kValueOverhead;
     if (const auto* array = value.get<Value::Array>()) {
@@ -45,24 +46,19 @@ public:
             m_out.text(message.selector);
         }
         m_out.unsignedNumber(message.values.size());
-        for (auto& value : message.values) {
+        for (const auto& value : message.values) {
             write(value, 0);
         }
-        if (m_out.failed() || m_fileHandles.size() > kMaxDescriptors) {
+        if (m_out.failed() || m_fileHandles.size() > kMaxDescriptors ||
+            m_insertedSize > kMaxMessageSize - m_out.size()) {
             return std::nullopt;
         }
-        return EncodedMessage{m_out.take(), std::move(m_fileHandles)};
+        return EncodedMessage{m_out.take(), std::move(m_inserts), std::move(m_fileHandles),
+                              std::move(message.values)};
     }
 
 private:
-    // Writes the value, then lets it go.
-    void write(Value& value, std::size_t depth)
-    {
-        writeKept(value, depth);
-        value = Value();
-    }
-
-    void writeKept(Value& value, std::size_t depth)
+    void write(const Value& value, std::size_t depth)
     {
         if (depth > kMaxNesting) {
             m_out.fail();
@@ -80,20 +76,21 @@ private:
         } else if (const auto* string = value.get<std::string>()) {
             m_out.tag(Tag::string);
             m_out.text(*string);
-        } else if (auto* array = value.get<Value::Array>()) {
+        } else if (const auto* array = value.get<Value::Array>()) {
             m_out.tag(Tag::array);
             m_out.unsignedNumber(array->size());
-            for (auto& element : *array) {
+            for (const auto& element : *array) {
                 write(element, depth + 1);
             }
         } else if (const auto* object = value.get<Object>()) {
-            if (!object->isCarriable()) {
+            if (!object->isCarriable() || object->wireFields().size() > kMaxMessageSize) {
                 m_out.fail();
                 return;
             }
             m_out.tag(Tag::object);
             m_out.text(object->className());
-            m_out.raw(object->wireFields());
+            m_inserts.push_back({m_out.size(), object->wireFields()});
+            m_insertedSize += object->wireFields().size();
         } else if (const auto* handle = value.get<FileHandle>()) {
             m_out.tag(Tag::fileHandle);
             m_out.unsignedNumber(m_fileHandles.size());
@@ -102,6 +99,8 @@ private:
     }
 
     wire::Writer m_out;
+    std::vector<EncodedMessage::Insert> m_inserts;
+    std::size_t m_insertedSize = 0;
     std::vector<FileHandle> m_fileHandles;
 };
 
@@ -220,6 +219,40 @@ std::vector<int> EncodedMessage::descriptors() const
         numbers.push_back(handle.descriptor());
     }
     return numbers;
+}
+
+std::vector<std::span<const std::uint8_t>> EncodedMessage::pieces() const
+{
+    std::vector<std::span<const std::uint8_t>> pieces;
+    pieces.reserve(inserts.size() * 2 + 1);
+    const std::span<const std::uint8_t> own(ownBytes);
+    std::size_t start = 0;
+    for (const auto& insert : inserts) {
+        pieces.push_back(own.subspan(start, insert.at - start));
+        pieces.push_back(insert.fields);
+        start = insert.at;
+    }
+    pieces.push_back(own.subspan(start));
+    return pieces;
+}
+
+std::vector<std::uint8_t> EncodedMessage::bytes() const
+{
+    std::vector<std::uint8_t> joined;
+    joined.reserve(size());
+    for (const auto piece : pieces()) {
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    }
+    return joined;
+}
+
+std::size_t EncodedMessage::size() const
+{
+    std::size_t size = ownBytes.size();
+    for (const auto& insert : inserts) {
+        size += insert.fields.size();
+    }
+    return size;
 }
 
 std::optional<EncodedMessage> encodeMessage(Message message)

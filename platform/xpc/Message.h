@@ -29,13 +29,26 @@ struct Message {
     std::vector<Value> values;
 };
 
-// The bytes of a message and its file handles, in the order the bytes name
-// them; the handles keep their descriptors open until the bytes are sent.
+// An encoded message. Its bytes are its own bytes with, at each insert's
+// offset (ascending), the fields of one archived object: those are sent from
+// the message's values, kept here, not copied. Its file handles, in the order
+// the bytes name them, keep their descriptors open until the bytes are sent.
 struct EncodedMessage {
-    std::vector<std::uint8_t> bytes;
+    struct Insert {
+        std::size_t at = 0;
+        std::span<const std::uint8_t> fields;
+    };
+
+    std::vector<std::uint8_t> ownBytes;
+    std::vector<Insert> inserts;
     std::vector<FileHandle> fileHandles;
+    std::vector<Value> values;
 
     std::vector<int> descriptors() const;
+    // The bytes in order, in pieces and joined, and how many they are.
+    std::vector<std::span<const std::uint8_t>> pieces() const;
+    std::vector<std::uint8_t> bytes() const;
+    std::size_t size() const;
 };
 
 // Layout (Wire.h: counts and lengths unsigned LEB128, integers zigzag LEB128):
@@ -50,8 +63,6 @@ struct EncodedMessage {
 // Values nest at most kMaxNesting deep, and so do an object's fields.
 // Nothing when the message cannot be carried: a text that is not UTF-8, an
 // object that is not carriable, nesting too deep, too many file handles or bytes.
-// The message is used up: each value is let go once written, so that a large
-// reply is not held twice.
 std::optional<EncodedMessage> encodeMessage(Message message);
 
 // The message of exactly these bytes; nothing when they are anything else.

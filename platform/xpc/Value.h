@@ -4,6 +4,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/PlistValue.h"
 
+#include <any>
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -37,9 +38,31 @@ private:
 // An object crossing the connection: its keyed archive, made by
 // KeyedArchiver and read back by KeyedUnarchiver for the class expected. The
 // archive is kept in its wire form, so a large array of objects costs little
-// more than its message, and each object is read only when asked for.
+// more than its message, and each object is read only when asked for. An
+// object read by read() is kept until taken (takeUnarchived), so that the
+// check of a received message and its receiver read it once; unarchived()
+// and a copy of the Object read the archive again.
 class Object {
 public:
+    Object() = default;
+    Object(const Object& other)
+        : m_className(other.m_className)
+        , m_fields(other.m_fields)
+    {
+    }
+    Object(Object&&) noexcept = default;
+    Object& operator=(const Object& other)
+    {
+        if (this != &other) {
+            m_className = other.m_className;
+            m_fields = other.m_fields;
+            m_read.reset();
+        }
+        return *this;
+    }
+    Object& operator=(Object&&) noexcept = default;
+    ~Object() = default;
+
     template <Archivable T> static Object archived(const T& object)
     {
         return fromArchive(T::kArchiveClassName, KeyedArchiver::archivedValue(object));
@@ -62,14 +85,44 @@ public:
         const auto fields = archive();
         return fields ? KeyedUnarchiver::unarchivedObject<T>(*fields) : std::nullopt;
     }
+    // Whether the archive reads as a T; what it read is kept.
+    template <Archivable T> bool read()
+    {
+        if (std::any_cast<std::shared_ptr<T>>(&m_read)) {
+            return true;
+        }
+        auto object = unarchived<T>();
+        if (!object) {
+            return false;
+        }
+        m_read = std::make_shared<T>(std::move(*object));
+        return true;
+    }
+    // The object of class T, the kept one moved out; null when the archive
+    // is not one.
+    template <Archivable T> std::shared_ptr<T> takeUnarchived()
+    {
+        if (auto* kept = std::any_cast<std::shared_ptr<T>>(&m_read)) {
+            auto taken = std::move(*kept);
+            m_read.reset();
+            return taken;
+        }
+        auto object = unarchived<T>();
+        return object ? std::make_shared<T>(std::move(*object)) : nullptr;
+    }
 
-    friend bool operator==(const Object&, const Object&) = default;
+    friend bool operator==(const Object& left, const Object& right)
+    {
+        return left.m_className == right.m_className && left.m_fields == right.m_fields;
+    }
 
 private:
     static Object fromArchive(std::string_view className, const PlistValue& archive);
 
     std::string m_className;
     std::vector<std::uint8_t> m_fields;
+    // Empty, or the std::shared_ptr<T> that read<T>() made.
+    std::any m_read;
 };
 
 // One value of a message: nil, a Boolean, a signed 64-bit integer, a UTF-8
@@ -157,6 +210,27 @@ public:
                 return std::nullopt;
             }
             objects.push_back(std::make_shared<T>(std::move(*object)));
+        }
+        return objects;
+    }
+
+    // The same, each object taken: those an interface check read are not
+    // read again.
+    template <Archivable T> std::optional<std::vector<std::shared_ptr<T>>> takeUnarchivedArray()
+    {
+        auto* array = get<Array>();
+        if (!array) {
+            return std::nullopt;
+        }
+        std::vector<std::shared_ptr<T>> objects;
+        objects.reserve(array->size());
+        for (auto& element : *array) {
+            auto* object = element.get<Object>();
+            auto taken = object ? object->takeUnarchived<T>() : nullptr;
+            if (!taken) {
+                return std::nullopt;
+            }
+            objects.push_back(std::move(taken));
         }
         return objects;
     }

@@ -40,8 +40,8 @@ template <typename... Values> std::vector<Value> replyValues(Values&&... values)
 }
 
 // The parse's answer, or the failure value when it is more than a reply
-// carries. The rules are let go as they are archived, and their archives as
-// they are written into the reply.
+// carries. The rules are let go as they are archived; the archives are sent
+// as they are, not copied into the reply.
 void replyParsed(ParsedImport parsed, Reply& reply)
 {
     auto rules =

@@ -28,7 +28,7 @@ Bytes encoded(const Message& message)
 {
     const auto bytes = encodeMessage(message);
     EXPECT_TRUE(bytes);
-    return bytes ? bytes->bytes : Bytes{};
+    return bytes ? bytes->bytes() : Bytes{};
 }
 
 std::optional<Message> decoded(const Bytes& bytes)
@@ -58,6 +58,31 @@ TEST(MessageTest, LayoutOfAReply)
                             3,    3,                 // -2
                             4,    2,    0xc3, 0xa9}; // "é"
     EXPECT_EQ(encoded(reply), expected);
+}
+
+// An object's fields go into the frame from the value itself: the message
+// does not copy them, and its bytes are the same.
+TEST(MessageTest, ObjectFieldsAreSentFromTheValues)
+{
+    std::vector<std::shared_ptr<qmtest::TestRecord>> records;
+    for (std::int64_t count = 0; count < 3; ++count) {
+        records.push_back(std::make_shared<qmtest::TestRecord>(qmtest::TestRecord{"r", count, 0}));
+    }
+    auto encoding = encodeMessage(Message{
+        Message::Kind::reply, 7, {}, {Value(1), Value::archivedArray(records), Value("x")}});
+    ASSERT_TRUE(encoding);
+    const auto* array = encoding->values.at(1).get<Value::Array>();
+    ASSERT_TRUE(array);
+    ASSERT_EQ(encoding->inserts.size(), 3u);
+    for (std::size_t index = 0; index < 3; ++index) {
+        EXPECT_EQ(encoding->inserts[index].fields.data(),
+                  array->at(index).get<Object>()->wireFields().data());
+    }
+    const auto back = decoded(encoding->bytes());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->values, encoding->values);
+    EXPECT_EQ(back->values.at(1).get<Value::Array>()->at(2).unarchived<qmtest::TestRecord>(),
+              (qmtest::TestRecord{"r", 2, 0}));
 }
 
 TEST(MessageTest, EveryKindOfValueRoundTrips)
@@ -104,7 +129,7 @@ TEST(MessageTest, FileHandlesTakeTheDescriptorsTheyName)
         received.push_back(openDevNull());
     }
     const int unnamed = received[3].get();
-    const auto message = decodeMessage(bytes->bytes, received);
+    const auto message = decodeMessage(bytes->bytes(), received);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->values[0].get<FileHandle>()->descriptor() >= 0, true);
     EXPECT_FALSE(received[0].valid());

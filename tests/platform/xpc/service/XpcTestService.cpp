@@ -108,11 +108,12 @@ private:
             (void)reply.send({pid});
             const auto again = platform::xpc::encodeMessage(
                 {platform::xpc::Message::Kind::reply, reply.identifier(), {}, {pid}});
-            const auto size = again->bytes.size();
+            const auto bytes = again->bytes();
+            const auto size = bytes.size();
             std::vector<std::uint8_t> frame = {
                 static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
                 static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)};
-            frame.insert(frame.end(), again->bytes.begin(), again->bytes.end());
+            frame.insert(frame.end(), bytes.begin(), bytes.end());
             writeRaw(frame);
         }
     }

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace qmtest {
 namespace {
@@ -39,6 +40,11 @@ struct SeamFile {
     // The file's name without its folder; empty for a temporary file.
     char fileName[256];
 };
+
+// ScopedStoreLocks held: while one is, a connection's wait for a lock takes
+// no time. SQLite counts a busy time-out by the sleeps it asks for, so the
+// wait still ends as busy after the same number of tries.
+std::atomic<int> heldLocks = 0;
 
 sqlite3_vfs*& wrappedVfs()
 {
@@ -244,6 +250,10 @@ int seamRandomness(sqlite3_vfs*, int size, char* out)
 
 int seamSleep(sqlite3_vfs*, int microseconds)
 {
+    if (heldLocks > 0) {
+        std::this_thread::yield();
+        return microseconds;
+    }
     return wrappedVfs()->xSleep(wrappedVfs(), microseconds);
 }
 
@@ -328,12 +338,16 @@ ScopedStoreLock::ScopedStoreLock(const std::filesystem::path& store, StoreLock k
     const char* begin = kind == StoreLock::exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
     m_held = sqlite3_open(store.c_str(), &m_connection) == SQLITE_OK &&
              sqlite3_exec(m_connection, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (m_held) {
+        ++heldLocks;
+    }
 }
 
 ScopedStoreLock::~ScopedStoreLock()
 {
     if (m_held) {
         sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        --heldLocks;
     }
     sqlite3_close(m_connection);
 }

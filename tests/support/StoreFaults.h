@@ -39,7 +39,8 @@ public:
 
 // How another connection holds a store: a write lock lets reads go on and
 // fails a write as busy once the store's busy time-out has passed; an
-// exclusive one fails reads too.
+// exclusive one fails reads too. While a hold lives, the busy time-out of the
+// connections opened through the seam passes without waiting.
 enum class StoreLock { write, exclusive };
 
 // Another connection's hold on a store while it lives.

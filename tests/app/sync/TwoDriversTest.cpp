@@ -183,11 +183,17 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Clouds, TwoDriversOnEachCloudTest,
-                         testing::Values(Cloud::embedded, Cloud::server),
-                         [](const testing::TestParamInfo<Cloud>& paramInfo) {
-                             return paramInfo.param == Cloud::embedded ? "Embedded" : "Server";
-                         });
+std::string cloudName(const testing::TestParamInfo<Cloud>& paramInfo)
+{
+    return paramInfo.param == Cloud::embedded ? "Embedded" : "Server";
+}
+
+// One instantiation per cloud, so that each cloud's tests run in a batch of
+// their own, beside the other's.
+INSTANTIATE_TEST_SUITE_P(Embedded, TwoDriversOnEachCloudTest, testing::Values(Cloud::embedded),
+                         cloudName);
+INSTANTIATE_TEST_SUITE_P(Server, TwoDriversOnEachCloudTest, testing::Values(Cloud::server),
+                         cloudName);
 
 TEST_P(TwoDriversOnEachCloudTest, TheSecondSideReceivesTheFirstsDataAndEditsTravelBothWaysByPush)
 {
@@ -322,7 +328,12 @@ TEST_F(TwoDriversRestartTest, ATurnOnKilledInItsFirstPassCompletesAfterTheRestar
     EXPECT_TRUE(b.dump()["rules"].contains("R1"));
 }
 
-TEST_F(TwoDriversTest, AZoneTheUserDeletedTurnsSyncOffOnBothSidesUntilTurnedOnAgain)
+// Suites of their own, so that their batches run beside TwoDriversTest: each
+// test mostly waits for the cloud and the other side.
+class TwoDriversZoneTest : public TwoDriversTest {};
+class TwoDriversOutageTest : public TwoDriversTest {};
+
+TEST_F(TwoDriversZoneTest, AZoneTheUserDeletedTurnsSyncOffOnBothSidesUntilTurnedOnAgain)
 {
     Driver a(m_homeA.path(), cloud());
     Driver b(m_homeB.path(), cloud());
@@ -436,7 +447,7 @@ TEST_F(TwoDriversOnServerTest, AnotherRolesDataNeverMixesAndItsAddressOnAHomeSwi
 }
 
 // The cloud is a cluster of the test's own, which it stops and starts again.
-TEST_F(TwoDriversTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSidesMeetOnceItIsBack)
+TEST_F(TwoDriversOutageTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSidesMeetOnceItIsBack)
 {
     std::string failure;
     const auto cluster =
@@ -481,7 +492,8 @@ TEST_F(TwoDriversTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSidesMee
     expectSettled(b);
 }
 
-TEST_F(TwoDriversTest, OnAServerThatTurnsEveryoneAwayAPassKeepsItsJournalUntilTheNetworkReturns)
+TEST_F(TwoDriversOutageTest,
+       OnAServerThatTurnsEveryoneAwayAPassKeepsItsJournalUntilTheNetworkReturns)
 {
     const auto database = qmtest::openTestDatabase();
     if (!database) {

@@ -29,6 +29,16 @@ std::optional<bool> pageReloadRequested()
     return sharedData ? std::optional(sharedData->reload() == 1) : std::nullopt;
 }
 
+// Stores the shared status with the request to reload the page, or without.
+void storePageReloadRequest(bool requested)
+{
+    qm::SWSharedDatabase store;
+    auto sharedData = store.getSharedData();
+    ASSERT_TRUE(sharedData);
+    sharedData->setReload(requested ? 1 : 0);
+    ASSERT_TRUE(store.updateSharedDataDetails(*sharedData));
+}
+
 // Quillmere of the build's bundle, with this process's environment, ended
 // with SIGTERM (then killed) when the test is over.
 class QuillmereProgram {
@@ -88,6 +98,10 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
     // reads, with a request to reload the page, as the selected profile is
     // the active one.
     ASSERT_TRUE(eventually([] { return pageReloadRequested() == true; }, 60));
+    // Put aside while the window opens the page: the reload it asks for a
+    // few seconds after its first validation would meet a slow first load,
+    // which takes it in.
+    ASSERT_NO_FATAL_FAILURE(storePageReloadRequest(false));
 
     const auto window = m_browser.openWindow();
     ASSERT_EQ(window->command(Json{{"command", "open"}, {"url", kPage}})["ok"], true);
@@ -96,11 +110,14 @@ TEST_F(ToolbarProgramTest, APickIsHiddenAfterDoneAndListedInTheActiveProfilesRul
             platform::toolbar_protocol::rectangleFromJson(m_browser.toolbarItem(*window)["rect"]);
         return rect && rect->width > 10;
     }));
+    const auto loads = pageRequests();
+    ASSERT_NO_FATAL_FAILURE(storePageReloadRequest(true));
+    ASSERT_EQ(window->command(Json{{"command", "validate"}})["ok"], true);
     window->command(Json{{"command", "clickButton"}});
     // The window took the request: the page reloads once, a few seconds
     // later, and a pick begun before that would end with it.
     ASSERT_TRUE(eventually([] { return pageReloadRequested() == false; }, 60));
-    ASSERT_TRUE(eventually([&] { return pageRequests() == 2; }, 60));
+    ASSERT_TRUE(eventually([&] { return pageRequests() == loads + 1; }, 60)) << pageRequests();
     ASSERT_EQ(window->command(Json{{"command", "waitForLoad"}})["ok"], true);
     ASSERT_TRUE(eventually([&] {
         return m_browser.extensionState(*window)["controls"]["blockButton"]["enabled"] == true;

@@ -90,14 +90,16 @@ function(qm_add_helper_executable target)
 endfunction()
 
 # qm_add_test_suite(<name> [POSTGRES] DEPENDS <libs...> [RESOURCE_LOCK <lock>]
-#                   [RUNNER <command...>])
+#                   [RUNNER <command...>] [BATCH_SIZE <n>])
 # One GoogleTest executable per test folder, built from every *Test.cpp in it;
 # its tests reach CTest in batches (TestBatches.cmake).
 # POSTGRES: its processes share one throwaway PostgreSQL cluster.
 # Tests of suites that name the same lock never run at the same time, so they
 # are started first: their chain then runs beside the other tests instead of
-# after them (CTest starts the tests of the highest COST first). A runner
-# (xvfb-run -a) starts the executable, for discovery and for each test.
+# after them (CTest starts the tests of the highest COST first). A runner (an
+# X server's, as tests/support/run-on-own-display) starts the executable, for
+# discovery and for each batch.
+# BATCH_SIZE: tests per batch when not QM_TEST_BATCH_SIZE (TestBatches.cmake).
 function(qm_add_test_suite name)
   qm_add_test_executable(${name} MAIN qm_test_main ${ARGN})
 endfunction()
@@ -111,7 +113,7 @@ function(qm_add_qt_test_suite name)
 endfunction()
 
 function(qm_add_test_executable name)
-  cmake_parse_arguments(ARG "POSTGRES" "MAIN;RESOURCE_LOCK" "DEPENDS;RUNNER" ${ARGN})
+  cmake_parse_arguments(ARG "POSTGRES" "MAIN;RESOURCE_LOCK;BATCH_SIZE" "DEPENDS;RUNNER" ${ARGN})
   set(lock_property "")
   if(ARG_RESOURCE_LOCK)
     set(lock_property RESOURCE_LOCK "${ARG_RESOURCE_LOCK}" COST 1000)
@@ -130,7 +132,11 @@ function(qm_add_test_executable name)
     qm_add_pg_cluster_fixture(${name})
     set(fixture_property FIXTURES_REQUIRED "${name}.postgres")
   endif()
-  qm_add_test_batches(${name}
+  set(batch_size "")
+  if(ARG_BATCH_SIZE)
+    set(batch_size BATCH_SIZE ${ARG_BATCH_SIZE})
+  endif()
+  qm_add_test_batches(${name} ${batch_size}
     # One value per property: a list value would be split when the tests are listed.
     PROPERTIES ENVIRONMENT "QUILLMERE_RESOURCES=${QM_BUNDLE_RESOURCES_DIR}"
       ENVIRONMENT_MODIFICATION "QUILLMERE_LIBEXEC=set:${QM_BUNDLE_LIBEXEC_DIR}"

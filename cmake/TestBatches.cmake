@@ -19,10 +19,17 @@ set(QM_TEST_BATCH_SIZE 8 CACHE STRING "Tests of one GoogleTest suite that run in
 set(QM_TEST_SKIPPED_EXIT_CODE 77)
 set(QM_TEST_BATCHES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TestBatchesWrite.cmake")
 
-# qm_add_test_batches(<target> [PROPERTIES <name> <value>...])
+# qm_add_test_batches(<target> [BATCH_SIZE <n>] [PROPERTIES <name> <value>...])
+# BATCH_SIZE, for an executable whose every test drives programs of its own
+# for many seconds, replaces QM_TEST_BATCH_SIZE: smaller batches run side by
+# side and each stays well inside the time-out on a loaded machine.
 # PROPERTIES are set on every batch, one value per property.
 function(qm_add_test_batches target)
-  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH_SIZE" "PROPERTIES" ${ARGN})
+  set(batch_size ${QM_TEST_BATCH_SIZE})
+  if(ARG_BATCH_SIZE)
+    set(batch_size ${ARG_BATCH_SIZE})
+  endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(batches_file "${base}_batches.cmake")
   get_property(runner TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
@@ -54,7 +61,7 @@ if(NOT EXISTS [==[${batches_file}]==] OR
     TEST_EXECUTABLE [==[$<TARGET_FILE:${target}>]==]
     TEST_RUNNER${runner_arguments}
     TEST_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-    TEST_BATCH_SIZE ${QM_TEST_BATCH_SIZE}
+    TEST_BATCH_SIZE ${batch_size}
     TEST_FILE [==[${batches_file}]==]
     TEST_PROPERTIES${properties})
 endif()

@@ -106,9 +106,9 @@ bool close(const QColor& a, const QColor& b)
 
 TEST(ScreenshotPixelsTest, PicturesShowThePalettesColoursAtTheirProbes)
 {
-    const std::filesystem::path xvfbRun = QM_XVFB_RUN;
-    if (xvfbRun.empty() || !std::filesystem::exists(xvfbRun)) {
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+    const std::filesystem::path runner = QM_OWN_DISPLAY_RUNNER;
+    if (runner.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     }
     const qmtest::TempDir output;
     const ScopedEnvironment platform("QT_QPA_PLATFORM", "xcb");
@@ -117,10 +117,10 @@ TEST(ScreenshotPixelsTest, PicturesShowThePalettesColoursAtTheirProbes)
     // Qt's and the X libraries', which ThreadSanitizer cannot see into.
     const ScopedEnvironment races("TSAN_OPTIONS", "report_bugs=0");
     const ScopedEnvironment noSessionBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    const auto result =
-        platform::runSubprocess({xvfbRun.string(), "-a", "-s", "-screen 0 2560x1600x24",
-                                 QM_SCREENSHOTS_PROGRAM, "--output", output.path().string()},
-                                {std::chrono::minutes(3)});
+    const ScopedEnvironment screen("QM_XVFB_SCREEN", "2560x1600x24");
+    const auto result = platform::runSubprocess(
+        {runner.string(), QM_SCREENSHOTS_PROGRAM, "--output", output.path().string()},
+        {std::chrono::minutes(3)});
     ASSERT_TRUE(result.succeeded()) << result.description();
 
     for (const auto& probe : kProbes) {

@@ -8,6 +8,7 @@
 #include "app/window/PreferenceRulesViewController.h"
 #include "app/window/PreferencesWindow.h"
 #include "compiler/RuleController.h"
+#include "platform/DelayedDispatch.h"
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWProfileDatabase.h"
@@ -87,14 +88,6 @@ protected:
         static_cast<void>(hub().ruleController().generateProfileRules(blockerProfileID));
     }
 
-    void activate(const std::string& blockerProfileID)
-    {
-        hub().ruleController().reloadProfileRules(*storedProfile(blockerProfileID), true,
-                                                  qm::ReloadType::profile,
-                                                  qm::ReloadOperation::activate, {}, nullptr);
-        ASSERT_TRUE(waitForRuleJobs());
-    }
-
     // Clicks the box and counts the reload jobs still waiting when the rule
     // queue gets past the click's work: those that the click's rebuild
     // queued. The queue is held meanwhile, so that no job runs before the
@@ -115,6 +108,31 @@ protected:
     }
 
     std::unique_ptr<qm::PreferencesWindow> m_preferences;
+};
+
+// The tests whose rule jobs reload the content blocker, which asks the
+// browser twice, seconds apart: the delay passes on a manual clock that the
+// waits move on. A suite of its own, so that its batch runs beside the other.
+class PreferenceRulesReloadTest : public PreferenceRulesTest {
+protected:
+    bool waitForReloads()
+    {
+        return waitForRuleJobs([this] {
+            if (m_clock.waitingCount() > 0) {
+                m_clock.advance(3);
+            }
+        });
+    }
+
+    void activate(const std::string& blockerProfileID)
+    {
+        hub().ruleController().reloadProfileRules(*storedProfile(blockerProfileID), true,
+                                                  qm::ReloadType::profile,
+                                                  qm::ReloadOperation::activate, {}, nullptr);
+        ASSERT_TRUE(waitForReloads());
+    }
+
+    platform::ManualDispatchClock m_clock;
 };
 
 TEST_F(PreferenceRulesTest, TagsNameTheirLanguagesRowByRow)
@@ -190,7 +208,7 @@ TEST_F(PreferenceRulesTest, ResetDoesNothingWithEnglishOnlyElseSwitchesEverythin
     EXPECT_FALSE(box("ja")->isChecked());
 }
 
-TEST_F(PreferenceRulesTest, GermanReachesTheActiveListAndAProfileActivatedLater)
+TEST_F(PreferenceRulesReloadTest, GermanReachesTheActiveListAndAProfileActivatedLater)
 {
     startHub();
     blockAds("defaultProfile");
@@ -203,7 +221,7 @@ TEST_F(PreferenceRulesTest, GermanReachesTheActiveListAndAProfileActivatedLater)
 
     rulesPage();
     EXPECT_GE(reloadJobsQueuedByAClickOn("de"), 2);
-    ASSERT_TRUE(waitForRuleJobs());
+    ASSERT_TRUE(waitForReloads());
     EXPECT_GT(qm::SWProfileDatabase("defaultProfile").getProfileRulesCount(), englishRows);
     const auto german = qmtest::appliedList();
     ASSERT_TRUE(german);
@@ -219,7 +237,7 @@ TEST_F(PreferenceRulesTest, GermanReachesTheActiveListAndAProfileActivatedLater)
 // The click only changes the state and queues: the save and the rebuild wait
 // for the rule queue, run in the clicks' order and end as the last click left
 // the box.
-TEST_F(PreferenceRulesTest, QuickClicksEndSavedAndCompiledAsTheLastOneLeftTheBox)
+TEST_F(PreferenceRulesReloadTest, QuickClicksEndSavedAndCompiledAsTheLastOneLeftTheBox)
 {
     startHub();
     blockAds("defaultProfile");
@@ -240,7 +258,7 @@ TEST_F(PreferenceRulesTest, QuickClicksEndSavedAndCompiledAsTheLastOneLeftTheBox
             EXPECT_EQ(box("de")->isChecked(), german) << clicks;
             EXPECT_EQ(storedLanguage("de").value_or(0), 0) << "saved on the main thread";
         }
-        ASSERT_TRUE(waitForRuleJobs());
+        ASSERT_TRUE(waitForReloads());
         EXPECT_EQ(storedLanguage("de"), german ? 1 : 0) << clicks;
         const auto rows = qm::SWProfileDatabase("defaultProfile").getProfileRulesCount();
         EXPECT_EQ(rows > englishRows, german) << clicks;
@@ -253,7 +271,7 @@ TEST_F(PreferenceRulesTest, QuickClicksEndSavedAndCompiledAsTheLastOneLeftTheBox
 
 // A save that fails is logged, as every failed save of the state; the rules
 // still follow the box.
-TEST_F(PreferenceRulesTest, AFailedSaveIsLoggedAndTheRulesStillFollowTheClick)
+TEST_F(PreferenceRulesReloadTest, AFailedSaveIsLoggedAndTheRulesStillFollowTheClick)
 {
     startHub();
     blockAds("defaultProfile");
@@ -267,7 +285,7 @@ TEST_F(PreferenceRulesTest, AFailedSaveIsLoggedAndTheRulesStillFollowTheClick)
 
     const platform::LogCapture log;
     box("de")->click();
-    ASSERT_TRUE(waitForRuleJobs());
+    ASSERT_TRUE(waitForReloads());
 
     EXPECT_EQ(log.count("FileHandler archiveData error"), 1u);
     EXPECT_TRUE(box("de")->isChecked());

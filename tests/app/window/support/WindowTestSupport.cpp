@@ -134,18 +134,27 @@ namespace {
 
 // A marker queued by a marker: the queue is serial, so it runs after every
 // task before the first and every task those queued.
-bool waitForQueue(platform::DispatchQueue& queue, std::chrono::milliseconds timeout)
+bool waitForQueue(platform::DispatchQueue& queue, std::chrono::milliseconds timeout,
+                  const std::function<void()>& meanwhile = {})
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
     queue.async([&queue, done] { queue.async([done] { *done = true; }); });
-    return waitUntil([done] { return done->load(); }, timeout);
+    return waitUntil(
+        [done, &meanwhile] {
+            if (meanwhile && !done->load()) {
+                meanwhile();
+            }
+            return done->load();
+        },
+        timeout);
 }
 
 } // namespace
 
-bool WindowTest::waitForRuleJobs()
+bool WindowTest::waitForRuleJobs(const std::function<void()>& meanwhile)
 {
-    return waitForQueue(m_services.ruleController().ruleQueue(), std::chrono::minutes(2));
+    return waitForQueue(m_services.ruleController().ruleQueue(), std::chrono::minutes(2),
+                        meanwhile);
 }
 
 bool WindowTest::waitForMainQueue()

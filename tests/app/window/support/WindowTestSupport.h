@@ -115,8 +115,10 @@ protected:
     qm::BlockerProfilePtr
     selectOtherProfile(const std::function<void(qm::BlockerProfile&)>& change = {});
     qm::BlockerProfilePtr storedProfile(const std::string& blockerProfileID);
-    // Waits until the rule queue has run every job queued so far.
-    bool waitForRuleJobs();
+    // Waits until the rule queue has run every job queued so far, calling
+    // `meanwhile` (when given) on each look, as a test that moves a manual
+    // clock does.
+    bool waitForRuleJobs(const std::function<void()>& meanwhile = {});
     // Waits until the main queue has run every task queued so far, and the
     // tasks those queued.
     static bool waitForMainQueue();

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace qmtest {
 namespace {
@@ -41,10 +43,30 @@ struct SeamFile {
     char fileName[256];
 };
 
-// ScopedStoreLocks held: while one is, a connection's wait for a lock takes
-// no time. SQLite counts a busy time-out by the sleeps it asks for, so the
-// wait still ends as busy after the same number of tries.
-std::atomic<int> heldLocks = 0;
+// The file names of the stores ScopedStoreLocks hold.
+struct HeldStores {
+    std::mutex mutex;
+    std::multiset<std::string> names;
+};
+
+HeldStores& heldStores()
+{
+    static HeldStores instance;
+    return instance;
+}
+
+bool isHeld(std::string_view name)
+{
+    HeldStores& held = heldStores();
+    const std::lock_guard lock(held.mutex);
+    return held.names.count(std::string(name)) > 0;
+}
+
+// This thread's last lock request met a store a ScopedStoreLock holds: the
+// busy handler's sleep that follows takes no time. SQLite counts a busy
+// time-out by the sleeps it asks for, so the wait still ends as busy after
+// the same number of tries. Waits for other stores' locks keep their time.
+thread_local bool t_waitingForHeldStore = false;
 
 sqlite3_vfs*& wrappedVfs()
 {
@@ -114,7 +136,10 @@ int seamFileSize(sqlite3_file* file, sqlite3_int64* size)
 
 int seamLock(sqlite3_file* file, int level)
 {
-    return wrapped(file)->pMethods->xLock(wrapped(file), level);
+    const int code = wrapped(file)->pMethods->xLock(wrapped(file), level);
+    t_waitingForHeldStore =
+        code == SQLITE_BUSY && isHeld(reinterpret_cast<SeamFile*>(file)->fileName);
+    return code;
 }
 
 int seamUnlock(sqlite3_file* file, int level)
@@ -250,7 +275,7 @@ int seamRandomness(sqlite3_vfs*, int size, char* out)
 
 int seamSleep(sqlite3_vfs*, int microseconds)
 {
-    if (heldLocks > 0) {
+    if (std::exchange(t_waitingForHeldStore, false)) {
         std::this_thread::yield();
         return microseconds;
     }
@@ -339,7 +364,10 @@ ScopedStoreLock::ScopedStoreLock(const std::filesystem::path& store, StoreLock k
     m_held = sqlite3_open(store.c_str(), &m_connection) == SQLITE_OK &&
              sqlite3_exec(m_connection, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
     if (m_held) {
-        ++heldLocks;
+        HeldStores& held = heldStores();
+        const std::lock_guard lock(held.mutex);
+        m_fileName = store.filename().string();
+        held.names.insert(m_fileName);
     }
 }
 
@@ -347,7 +375,9 @@ ScopedStoreLock::~ScopedStoreLock()
 {
     if (m_held) {
         sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
-        --heldLocks;
+        HeldStores& held = heldStores();
+        const std::lock_guard lock(held.mutex);
+        held.names.erase(held.names.find(m_fileName));
     }
     sqlite3_close(m_connection);
 }

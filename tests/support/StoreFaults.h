@@ -39,8 +39,8 @@ public:
 
 // How another connection holds a store: a write lock lets reads go on and
 // fails a write as busy once the store's busy time-out has passed; an
-// exclusive one fails reads too. While a hold lives, the busy time-out of the
-// connections opened through the seam passes without waiting.
+// exclusive one fails reads too. While a hold lives, the busy time-out of a
+// connection opened through the seam passes without waiting on that store.
 enum class StoreLock { write, exclusive };
 
 // Another connection's hold on a store while it lives.
@@ -56,6 +56,8 @@ public:
 private:
     sqlite3* m_connection = nullptr;
     bool m_held = false;
+    // The store's file name, among the held ones while held.
+    std::string m_fileName;
 };
 
 } // namespace qmtest

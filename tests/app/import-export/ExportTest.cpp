@@ -54,6 +54,10 @@ std::vector<std::string> folderNames(const fs::path& folder)
 // rules; the hub selects "p1".
 class ExportTest : public qmtest::HubTest {
 protected:
+    // Before the stores open: a store held by another connection then fails
+    // as busy without the wait of its time-out.
+    static void SetUpTestSuite() { qmtest::installStoreFaultSeam(); }
+
     ExportTest()
     {
         leaveStateOfThisBuild();

@@ -34,6 +34,10 @@ using ErrorCode = platform::browser_host::ErrorCode;
 constexpr const char* kProfileID = "p1";
 class BlockerReloadTest : public testing::Test {
 protected:
+    // Before the stores open: a store held by another connection then fails
+    // as busy without the wait of its time-out.
+    static void SetUpTestSuite() { qmtest::installStoreFaultSeam(); }
+
     using Completion = qmtest::CompletionRecorder<std::optional<Error>>;
 
     void SetUp() override

@@ -37,6 +37,10 @@ const auto& kCounts = qm::kBuiltInRuleCounts;
 
 class RuleControllerTest : public RuleControllerFixture {
 protected:
+    // Before the stores open: a store held by another connection then fails
+    // as busy without the wait of its time-out.
+    static void SetUpTestSuite() { qmtest::installStoreFaultSeam(); }
+
     RuleControllerTest() { makeController(m_reloader.reloader()); }
 
     // Keeps the rule queue busy until release(), so that jobs queue up.

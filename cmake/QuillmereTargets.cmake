@@ -89,14 +89,12 @@ function(qm_add_helper_executable target)
   install(TARGETS ${target} RUNTIME DESTINATION libexec/quillmere)
 endfunction()
 
-# qm_add_test_suite(<name> [POSTGRES] DEPENDS <libs...> [RESOURCE_LOCK <lock>]
-#                   [RUNNER <command...>] [BATCH_SIZE <n>])
+# qm_add_test_suite(<name> [POSTGRES] DEPENDS <libs...> [RUNNER <command...>]
+#                   [BATCH_SIZE <n>])
 # One GoogleTest executable per test folder, built from every *Test.cpp in it;
 # its tests reach CTest in batches (TestBatches.cmake).
 # POSTGRES: its processes share one throwaway PostgreSQL cluster.
-# Tests of suites that name the same lock never run at the same time, so they
-# are started first: their chain then runs beside the other tests instead of
-# after them (CTest starts the tests of the highest COST first). A runner (an
+# A runner (an
 # X server's, as tests/support/run-on-own-display) starts the executable, for
 # discovery and for each batch.
 # BATCH_SIZE: tests per batch when not QM_TEST_BATCH_SIZE (TestBatches.cmake).
@@ -113,11 +111,7 @@ function(qm_add_qt_test_suite name)
 endfunction()
 
 function(qm_add_test_executable name)
-  cmake_parse_arguments(ARG "POSTGRES" "MAIN;RESOURCE_LOCK;BATCH_SIZE" "DEPENDS;RUNNER" ${ARGN})
-  set(lock_property "")
-  if(ARG_RESOURCE_LOCK)
-    set(lock_property RESOURCE_LOCK "${ARG_RESOURCE_LOCK}" COST 1000)
-  endif()
+  cmake_parse_arguments(ARG "POSTGRES" "MAIN;BATCH_SIZE" "DEPENDS;RUNNER" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name} ${sources})
   # In a unity build GCC takes a batch's files for headers and warns of the
@@ -140,7 +134,7 @@ function(qm_add_test_executable name)
     # One value per property: a list value would be split when the tests are listed.
     PROPERTIES ENVIRONMENT "QUILLMERE_RESOURCES=${QM_BUNDLE_RESOURCES_DIR}"
       ENVIRONMENT_MODIFICATION "QUILLMERE_LIBEXEC=set:${QM_BUNDLE_LIBEXEC_DIR}"
-      ${lock_property} ${fixture_property})
+      ${fixture_property})
 endfunction()
 
 # qm_add_pg_cluster_fixture(<test executable>)

@@ -26,10 +26,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QMainWindow>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -85,6 +89,30 @@ void postActivations(const QApplication& application)
                      });
 }
 
+// Runs `work` once, on the turn of the event loop after the first paint of `widget`.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget& widget, std::function<void()> work)
+        : m_widget(widget)
+        , m_work(std::move(work))
+    {
+        m_widget.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == &m_widget && m_work) {
+            m_widget.removeEventFilter(this);
+            QTimer::singleShot(0, this, std::exchange(m_work, nullptr));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& m_widget;
+    std::function<void()> m_work;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,13 +166,14 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &qm::SingleInstance::messageReceived, &delegate,
                      &qm::AppDelegate::receiveInstanceMessage);
     postActivations(application);
-    window.showWindow();
-    QTimer::singleShot(0, &delegate, [&delegate, &launch] {
-        // The search store's integrity check, left off the way to the first paint.
+    // What the first paint does not need waits for it: the search store's
+    // integrity check, the network's reachability and the launch's message.
+    const AfterFirstPaint afterFirstPaint(*window.window()->centralWidget(), [&delegate, &launch] {
         delegate.appController().checkStoresAfterLaunch();
         delegate.applicationDidFinishLaunching();
         delegate.openLaunchMessage(launch);
     });
+    window.showWindow();
 
     const int status = QApplication::exec();
 

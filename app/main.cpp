@@ -89,26 +89,38 @@ void postActivations(const QApplication& application)
                      });
 }
 
-// Runs `work` once, on the turn of the event loop after the first paint of `widget`.
+// Runs `work` once, on the turn of the event loop after the first paint of
+// `widget`, or after kLongestWait when no paint comes (a window that starts
+// hidden behind others may never be drawn).
 class AfterFirstPaint final : public QObject {
 public:
+    static constexpr int kLongestWaitMilliseconds = 1000;
+
     AfterFirstPaint(QWidget& widget, std::function<void()> work)
         : m_widget(widget)
         , m_work(std::move(work))
     {
         m_widget.installEventFilter(this);
+        QTimer::singleShot(kLongestWaitMilliseconds, this, [this] { run(); });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched == &m_widget && m_work) {
-            m_widget.removeEventFilter(this);
-            QTimer::singleShot(0, this, std::exchange(m_work, nullptr));
+        if (event->type() == QEvent::Paint && watched == &m_widget) {
+            QTimer::singleShot(0, this, [this] { run(); });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void run()
+    {
+        if (m_work) {
+            m_widget.removeEventFilter(this);
+            std::exchange(m_work, nullptr)();
+        }
+    }
+
     QWidget& m_widget;
     std::function<void()> m_work;
 };

@@ -117,6 +117,10 @@ function(qm_add_test_executable name)
   # In a unity build GCC takes a batch's files for headers and warns of the
   # fixtures they keep in anonymous namespaces.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # The tests' own code leaves out the sanitizer's null and alignment checks,
+  # a quarter of its compile time under the dev preset; the code under test
+  # keeps them, and AddressSanitizer still stops a test at any null access.
+  target_compile_options(${name} PRIVATE -fno-sanitize=null,alignment)
   target_link_libraries(${name} PRIVATE ${ARG_MAIN} qm_test_support ${ARG_DEPENDS} GTest::gmock)
   if(ARG_RUNNER)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_RUNNER}")

@@ -29,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kBlockedBatchInterval = std::chrono::milliseconds(100);
 // A batch of blocked loads stays well under the frame limit; more go in the next frame.
 constexpr std::size_t kBlockedBatchBytes = kMaxFrameBytes / 2;
-constexpr const char* kWindowTitle = "Quillmere Browser";
 // As in the browsers people know: F5 and Control-R reload the page.
 constexpr const char* kReloadShortcuts = "F5|<Control>r";
 constexpr const char* kAddressShortcut = "<Control>l";
@@ -70,7 +69,7 @@ GtkWidget* iconButton(const char* icon, const char* title)
 // The window's title: the page's, then ours.
 std::string windowTitle(const char* pageTitle)
 {
-    const std::string ours = browserText(kWindowTitle);
+    const std::string ours = browserText(kBrowserName);
     return pageTitle && *pageTitle ? std::string(pageTitle) + " — " + ours : ours;
 }
 

@@ -86,8 +86,9 @@ private:
     void controlWaitForLoad(const Json& command, ControlSocket::Reply reply);
     void controlClickButton(const Json& command, ControlSocket::Reply reply);
     void controlToolbarState(const Json& command, ControlSocket::Reply reply);
-    // The window's title, the address field's placeholder, the text direction
-    // and where the focus is ("address", "page", "other" or none).
+    // The window's title, the application's name, the address field's
+    // placeholder, the text direction and where the focus is ("address",
+    // "page", "other" or none).
     void controlWindowState(const Json& command, ControlSocket::Reply reply);
     void controlValidate(const Json& command, ControlSocket::Reply reply);
     void controlPopoverHook(const Json& command, ControlSocket::Reply reply);

@@ -163,7 +163,9 @@ void BrowserWindow::controlWindowState(const Json&, ControlSocket::Reply reply)
         }
     }
     const char* placeholder = gtk_entry_get_placeholder_text(GTK_ENTRY(m_address));
+    const char* application = g_get_application_name();
     reply(Json{{"title", gtk_window_get_title(GTK_WINDOW(m_window))},
+               {"application", application ? application : ""},
                {"placeholder", placeholder ? placeholder : ""},
                {"rightToLeft", gtk_widget_get_direction(m_window) == GTK_TEXT_DIR_RTL},
                {"focus", focused}});

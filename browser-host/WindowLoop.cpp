@@ -12,7 +12,8 @@ int runWindowUntilClosed(
     const std::function<std::shared_ptr<void>(std::function<void()> closed)>& open)
 {
     // GTK's accessibility stays as the desktop has it: screen readers find
-    // the windows on the accessibility bus.
+    // the windows on the accessibility bus, under the application's name.
+    g_set_application_name(browserText(kBrowserName).c_str());
     if (!gtk_init_check()) {
         std::cerr << "quillmere-browser-host: cannot open a display; " << what
                   << " needs one (set DISPLAY, or run it under xvfb-run)\n";

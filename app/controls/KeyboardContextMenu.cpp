@@ -1,8 +1,11 @@
 #include "app/controls/KeyboardContextMenu.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
 
 namespace qm {
 
@@ -30,6 +33,28 @@ void sendKeyboardContextMenu(QAbstractItemView& view)
     QWidget* viewport = view.viewport();
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), viewport->mapToGlobal(QPoint()));
     QCoreApplication::sendEvent(viewport, &event);
+}
+
+void activateFirstItemForKeyboard(QMenu& menu, QContextMenuEvent::Reason reason)
+{
+    QAction* first = nullptr;
+    if (reason == QContextMenuEvent::Keyboard) {
+        const auto actions = menu.actions();
+        const auto found = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+            return action->isVisible() && action->isEnabled() && !action->isSeparator();
+        });
+        first = found == actions.end() ? nullptr : *found;
+    }
+    menu.setActiveAction(first);
+}
+
+void execContextMenu(QMenu& menu, QPoint globalPosition, QContextMenuEvent::Reason reason)
+{
+    const auto ready = QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, reason] {
+        activateFirstItemForKeyboard(menu, reason);
+    });
+    menu.exec(globalPosition);
+    QObject::disconnect(ready);
 }
 
 } // namespace qm

@@ -5,6 +5,7 @@
 
 class QAbstractItemView;
 class QKeyEvent;
+class QMenu;
 
 namespace qm {
 
@@ -20,5 +21,14 @@ QPoint contextMenuPoint(const QAbstractItemView& view, const QContextMenuEvent& 
 // Asks the view for its context menu as the keyboard does (its handler takes
 // the place from contextMenuPoint()).
 void sendKeyboardContextMenu(QAbstractItemView& view);
+
+// Opened by the keyboard, a menu starts with its first enabled item active,
+// so a screen reader tells it at once; opened by the mouse, with none.
+void activateFirstItemForKeyboard(QMenu& menu, QContextMenuEvent::Reason reason);
+
+// Runs the menu modally at the global position, readied by
+// activateFirstItemForKeyboard after the menu's own aboutToShow handlers
+// (which may enable its items) have run.
+void execContextMenu(QMenu& menu, QPoint globalPosition, QContextMenuEvent::Reason reason);
 
 } // namespace qm

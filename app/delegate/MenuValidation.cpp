@@ -1,5 +1,7 @@
 #include "app/delegate/MenuValidation.h"
 
+#include "app/window/ProfileSidebarRules.h"
+
 namespace qm {
 
 std::string_view helpPagePath(HelpPage page)
@@ -35,11 +37,13 @@ bool validateMenuItem(const MainMenuCommand& command, const MenuState& state)
     if (state.appActive || state.renameProfile || state.reloading) {
         return false;
     }
+    const ProfileRoles selected{.isDefault = state.selectedIsDefault,
+                                .isActive = state.selectedIsActive};
     if (action && *action == SplitViewAction::renameProfile) {
-        return !state.selectedIsDefault;
+        return profileCommandEnabled(ProfileCommand::rename, selected);
     }
     if (action && *action == SplitViewAction::activateProfile) {
-        return !state.selectedIsActive;
+        return profileCommandEnabled(ProfileCommand::activate, selected);
     }
     return true;
 }

@@ -34,8 +34,9 @@ struct MenuState {
 // The four page items and the application's windows are always enabled.
 // Every other item is disabled while a long operation runs, a profile is
 // renamed or the rule compiler's reloading flag is set (no reload sets it);
-// otherwise "Rename Profile…" is disabled for the default profile and
-// "Activate Profile" for the active one, and the rest are enabled.
+// otherwise "Rename Profile…" and "Activate Profile" follow the selected
+// profile as the profile list's context menu does (profileCommandEnabled),
+// and the rest are enabled.
 bool validateMenuItem(const MainMenuCommand& command, const MenuState& state);
 
 } // namespace qm

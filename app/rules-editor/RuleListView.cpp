@@ -126,7 +126,9 @@ void RuleListView::contextMenuEvent(QContextMenuEvent* event)
     // The scroll area hands the viewport's event on: its position is the
     // viewport's.
     const QPoint point = contextMenuPoint(*this, *event);
-    withClickedRow(rowAt(point), [&] { m_contextMenu->exec(viewport()->mapToGlobal(point)); });
+    withClickedRow(rowAt(point), [&] {
+        execContextMenu(*m_contextMenu, viewport()->mapToGlobal(point), event->reason());
+    });
 }
 
 void RuleListView::keyPressEvent(QKeyEvent* event)

@@ -6,6 +6,7 @@
 #include "app/controls/ControlsHub.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
+#include "app/controls/KeyboardContextMenu.h"
 #include "app/controls/NamedImage.h"
 #include "app/controls/SidebarFrame.h"
 #include "app/controls/ThemedViews.h"
@@ -150,8 +151,9 @@ void ProfileSidebar::buildViews()
         new ProfileDelegate([] { return ControlsHub::instance().sidebarAppearance(); }, table);
     table->setItemDelegate(m_delegate);
     table->setDeleteKeyHandler([this] { return deleteSelectedProfile(); });
-    table->setContextMenuHandler([this](QPoint position) {
+    table->setContextMenuHandler([this](QPoint position, QContextMenuEvent::Reason reason) {
         validateListMenu();
+        activateFirstItemForKeyboard(*m_listMenu, reason);
         m_services.runListMenu(*m_listMenu, position);
     });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -458,7 +460,7 @@ SidebarMenuState ProfileSidebar::menuState() const
     state.crAdd = m_hub.interfaceState().crAdd();
     state.rowSelected = selectedRow() >= 0;
     state.selected = profileKind(m_hub.selectedProfile(), active);
-    state.target = profileKind(blockerProfileForClickedRow(), active);
+    state.target = profileRoles(blockerProfileForClickedRow(), active);
     return state;
 }
 

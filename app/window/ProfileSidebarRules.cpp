@@ -103,6 +103,28 @@ ProfileKind profileKind(const BlockerProfilePtr& profile, std::string_view activ
     return id == activeProfileID ? ProfileKind::active : ProfileKind::other;
 }
 
+std::optional<ProfileRoles> profileRoles(const BlockerProfilePtr& profile,
+                                         std::string_view activeProfileID)
+{
+    if (!profile) {
+        return std::nullopt;
+    }
+    const auto id = profile->blockerProfileID().value_or("");
+    return ProfileRoles{.isDefault = id == BlockerProfile::kDefaultProfileID,
+                        .isActive = id == activeProfileID};
+}
+
+bool profileCommandEnabled(ProfileCommand command, const ProfileRoles& roles)
+{
+    switch (command) {
+    case ProfileCommand::rename:
+        return !roles.isDefault;
+    case ProfileCommand::activate:
+        return !roles.isActive;
+    }
+    return false;
+}
+
 bool validateSidebarItem(std::string_view actionKey, const SidebarMenuState& state)
 {
     using namespace sidebar_action;
@@ -121,17 +143,17 @@ bool validateSidebarItem(std::string_view actionKey, const SidebarMenuState& sta
     if (actionKey == kExport) {
         return true;
     }
-    if (state.target == ProfileKind::none) {
+    if (!state.target) {
         return false;
     }
     if (actionKey == kDeleteProfile) {
-        return state.target == ProfileKind::other;
+        return !state.target->isDefault && !state.target->isActive;
     }
     if (actionKey == kRenameProfile) {
-        return state.target != ProfileKind::defaultProfile;
+        return profileCommandEnabled(ProfileCommand::rename, *state.target);
     }
     if (actionKey == kActivateProfile) {
-        return state.target != ProfileKind::active;
+        return profileCommandEnabled(ProfileCommand::activate, *state.target);
     }
     return true;
 }

@@ -53,6 +53,23 @@ enum class ProfileKind { none, defaultProfile, active, other };
 
 ProfileKind profileKind(const BlockerProfilePtr& profile, std::string_view activeProfileID);
 
+// What the commands on one profile read of it; the default profile may be the
+// active one too.
+struct ProfileRoles {
+    bool isDefault = false;
+    bool isActive = false;
+};
+
+// The roles of a profile; none without one.
+std::optional<ProfileRoles> profileRoles(const BlockerProfilePtr& profile,
+                                         std::string_view activeProfileID);
+
+// The commands both the main menu and the list's context menu refuse by the
+// profile they act on: renaming the default profile, activating the active
+// one (the default profile too while it is active).
+enum class ProfileCommand { rename, activate };
+bool profileCommandEnabled(ProfileCommand command, const ProfileRoles& roles);
+
 // What the context menu's validation reads.
 struct SidebarMenuState {
     bool busy = false;                        // the sidebar's long operation runs
@@ -60,7 +77,7 @@ struct SidebarMenuState {
     bool crAdd = false;                       // a custom rule is being added
     bool rowSelected = false;                 // the list has a selected row
     ProfileKind selected = ProfileKind::none; // the hub's selected profile
-    ProfileKind target = ProfileKind::none;   // the clicked row's, else the selected row's
+    std::optional<ProfileRoles> target;       // the clicked row's, else the selected row's
 };
 
 // The context menu's items by their action's object name.
@@ -77,8 +94,8 @@ inline constexpr std::string_view kDeleteProfile = "deleteProfile";
 // Whether the item of that action is enabled: nothing while busy, renaming
 // or adding a custom rule; "delete" not for a selected default or active
 // profile; "export" always; the others need a target: "deleteProfile" not
-// for the default or active one, "renameProfile" not for the default one,
-// "activateProfile" not for the active one.
+// for the default or active one, "renameProfile" and "activateProfile" as
+// profileCommandEnabled decides.
 bool validateSidebarItem(std::string_view actionKey, const SidebarMenuState& state);
 
 // Whether the Delete or Backspace key (or the Delete command, without a key)

@@ -33,11 +33,12 @@ void ProfileTableView::updateFocusPolicy()
     setFocusPolicy(focusPolicyFor(true, !ControlsHub::instance().crAdd()));
 }
 
-void ProfileTableView::openContextMenu(int row, QPoint globalPosition)
+void ProfileTableView::openContextMenu(int row, QPoint globalPosition,
+                                       QContextMenuEvent::Reason reason)
 {
     m_clickedRow = row;
     if (m_contextMenuHandler) {
-        m_contextMenuHandler(globalPosition);
+        m_contextMenuHandler(globalPosition, reason);
     }
     m_clickedRow = -1;
 }
@@ -60,7 +61,7 @@ void ProfileTableView::keyPressEvent(QKeyEvent* event)
 void ProfileTableView::contextMenuEvent(QContextMenuEvent* event)
 {
     const QPoint point = contextMenuPoint(*this, *event);
-    openContextMenu(indexAt(point).row(), viewport()->mapToGlobal(point));
+    openContextMenu(indexAt(point).row(), viewport()->mapToGlobal(point), event->reason());
     event->accept();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QContextMenuEvent>
 #include <QListView>
 #include <functional>
 
@@ -23,12 +24,16 @@ public:
     {
         m_deleteKeyHandler = std::move(handler);
     }
-    // Runs the context menu for the row under the point (-1 for none).
-    void setContextMenuHandler(std::function<void(QPoint globalPosition)> handler)
+    // Runs the context menu for the row under the point (-1 for none), opened
+    // by the mouse or the keyboard.
+    using ContextMenuHandler =
+        std::function<void(QPoint globalPosition, QContextMenuEvent::Reason reason)>;
+    void setContextMenuHandler(ContextMenuHandler handler)
     {
         m_contextMenuHandler = std::move(handler);
     }
-    void openContextMenu(int row, QPoint globalPosition);
+    void openContextMenu(int row, QPoint globalPosition,
+                         QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -41,7 +46,7 @@ private:
 
     int m_clickedRow = -1;
     std::function<bool()> m_deleteKeyHandler;
-    std::function<void(QPoint)> m_contextMenuHandler;
+    ContextMenuHandler m_contextMenuHandler;
 };
 
 } // namespace qm

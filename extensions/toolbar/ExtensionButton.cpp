@@ -185,6 +185,13 @@ void ExtensionButton::mouseReleaseEvent(QMouseEvent* event)
 
 void ExtensionButton::keyPressEvent(QKeyEvent* event)
 {
+    // Return (or Enter) works a focused row as the space bar does.
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && hasFocus()) {
+        event->accept();
+        sendAction();
+        return;
+    }
     if (!sendActionOnSpaceBar(*this, event)) {
         LayerView::keyPressEvent(event);
     }

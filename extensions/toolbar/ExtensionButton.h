@@ -13,8 +13,8 @@ namespace qm {
 // A row of the toolbar popover's main panel: an icon and a title, a
 // highlight while the pointer is over it, and an action that fires 0.24 s
 // after a click released inside it (with the press flash at 0.09 s), or at
-// once on the space bar. Clicks fire only while mouseUp is set. It takes the
-// keyboard focus only with full keyboard access. Main thread only.
+// once on the space bar or Return. Clicks fire only while mouseUp is set. It
+// takes the keyboard focus only with full keyboard access. Main thread only.
 class ExtensionButton final : public LayerView, public ControlTarget, public AccessiblePressable {
     Q_OBJECT
 

@@ -403,6 +403,7 @@ TEST_F(BrowserWindowTest, theWindowsSpeakTheInterfaceLanguageInItsDirection)
                 return state.contains("title");
             }));
             EXPECT_EQ(state["title"], c.title) << c.language;
+            EXPECT_EQ(state["application"], c.title) << c.language;
             EXPECT_EQ(state["placeholder"], c.placeholder) << c.language;
             EXPECT_EQ(state["rightToLeft"], c.rightToLeft) << c.language;
         }

@@ -1,5 +1,7 @@
 #include "app/delegate/MenuValidation.h"
 
+#include "app/window/ProfileSidebarRules.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +48,30 @@ TEST(MenuValidationTest, PagesAlwaysProfileCommandsByTheHubsState)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(qm::validateMenuItem(c.command, c.state), c.enabled) << c.name;
+    }
+}
+
+TEST(MenuValidationTest, TheMainMenuAndTheProfileListsMenuAgreeOnTheSelectedProfile)
+{
+    const struct {
+        SplitViewAction action;
+        std::string_view sidebarItem;
+    } items[] = {
+        {SplitViewAction::renameProfile, qm::sidebar_action::kRenameProfile},
+        {SplitViewAction::activateProfile, qm::sidebar_action::kActivateProfile},
+    };
+    for (const bool isDefault : {false, true}) {
+        for (const bool isActive : {false, true}) {
+            const MenuState menu{.selectedIsDefault = isDefault, .selectedIsActive = isActive};
+            qm::SidebarMenuState list;
+            list.rowSelected = true;
+            list.target = qm::ProfileRoles{.isDefault = isDefault, .isActive = isActive};
+            for (const auto& item : items) {
+                EXPECT_EQ(qm::validateMenuItem(item.action, menu),
+                          qm::validateSidebarItem(item.sidebarItem, list))
+                    << item.sidebarItem << " default " << isDefault << " active " << isActive;
+            }
+        }
     }
 }
 

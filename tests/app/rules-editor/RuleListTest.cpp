@@ -16,7 +16,9 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -665,6 +667,57 @@ TEST_F(RuleListTest, TheKeyboardOpensTheMenuOnTheCurrentRowWhereverThePointerIs)
         asks[way]();
         EXPECT_EQ(clickedWhileOpen, 2) << way;
         EXPECT_EQ(selectedRow(), 2) << way;
+    }
+}
+
+TEST_F(RuleListTest, AMenuOpenedByKeyboardStartsAtItsFirstItemEnabledByItsValidation)
+{
+    addNumberedRules(kProfileID, 3);
+    showPage();
+    qm::RuleListView& table = *list().tableView();
+    QMenu* menu = list().listMenu();
+    QAction* activeWhileOpen = nullptr;
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+        QTimer::singleShot(0, menu, [&] {
+            activeWhileOpen = menu->activeAction();
+            menu->close();
+        });
+    });
+    const auto open = [&](QContextMenuEvent::Reason reason) {
+        const QPoint onCurrent = table.visualRect(table.currentIndex()).center();
+        QContextMenuEvent event(reason, onCurrent, table.viewport()->mapToGlobal(onCurrent));
+        QApplication::sendEvent(table.viewport(), &event);
+    };
+    const auto selectRows = [&](std::initializer_list<int> rows) {
+        table.selectionModel()->clearSelection();
+        for (const int row : rows) {
+            table.selectionModel()->setCurrentIndex(list().model()->index(row, 0),
+                                                    QItemSelectionModel::Select);
+        }
+    };
+    const struct {
+        const char* what;
+        std::initializer_list<int> rows;
+        std::function<void()> ask;
+        QAction* active;
+    } cases[] = {
+        {"Shift+F10 on one rule",
+         {2},
+         [&] { QTest::keyClick(&table, Qt::Key_F10, Qt::ShiftModifier); },
+         list().listAction(qm::ListCommand::edit)},
+        // Several rules cannot be edited: the first item left is Duplicate.
+        {"the Menu key on two rules",
+         {0, 1},
+         [&] { open(QContextMenuEvent::Keyboard); },
+         list().listAction(qm::ListCommand::duplicate)},
+        {"the mouse", {2}, [&] { open(QContextMenuEvent::Mouse); }, nullptr},
+    };
+    table.setFocus();
+    for (const auto& c : cases) {
+        selectRows(c.rows);
+        activeWhileOpen = nullptr;
+        c.ask();
+        EXPECT_EQ(activeWhileOpen, c.active) << c.what;
     }
 }
 

@@ -18,6 +18,22 @@ qm::BlockerProfilePtr profile(const std::string& id, const std::string& name = "
     return made;
 }
 
+// The roles of a profile of that kind (the default one here not active).
+std::optional<qm::ProfileRoles> rolesOf(ProfileKind kind)
+{
+    switch (kind) {
+    case ProfileKind::none:
+        return std::nullopt;
+    case ProfileKind::defaultProfile:
+        return qm::ProfileRoles{.isDefault = true};
+    case ProfileKind::active:
+        return qm::ProfileRoles{.isActive = true};
+    case ProfileKind::other:
+        return qm::ProfileRoles{};
+    }
+    return std::nullopt;
+}
+
 TEST(ProfileSidebarRulesTest, DisplayNamesFollowTheDefaultAndNewProfileRules)
 {
     const struct {
@@ -87,7 +103,7 @@ TEST(ProfileSidebarRulesTest, MenuItemsAreValidatedByTargetAndState)
         SidebarMenuState state;
         state.rowSelected = c.kind != ProfileKind::none;
         state.selected = c.kind;
-        state.target = c.kind;
+        state.target = rolesOf(c.kind);
         for (std::size_t i = 0; i < std::size(keys); ++i) {
             EXPECT_EQ(qm::validateSidebarItem(keys[i], state), c.enabled[i])
                 << keys[i] << " kind " << static_cast<int>(c.kind);
@@ -104,6 +120,24 @@ TEST(ProfileSidebarRulesTest, MenuItemsAreValidatedByTargetAndState)
     }
     SidebarMenuState nothingSelected;
     EXPECT_TRUE(qm::validateSidebarItem(kDelete, nothingSelected));
+}
+
+TEST(ProfileSidebarRulesTest, TheActiveDefaultProfileCanNeitherBeActivatedRenamedNorDeleted)
+{
+    using namespace qm::sidebar_action;
+    const auto roles = qm::profileRoles(profile("defaultProfile"), "defaultProfile");
+    ASSERT_TRUE(roles);
+    EXPECT_TRUE(roles->isDefault);
+    EXPECT_TRUE(roles->isActive);
+    SidebarMenuState state;
+    state.rowSelected = true;
+    state.selected = ProfileKind::defaultProfile;
+    state.target = roles;
+    EXPECT_FALSE(qm::validateSidebarItem(kActivateProfile, state));
+    EXPECT_FALSE(qm::validateSidebarItem(kRenameProfile, state));
+    EXPECT_FALSE(qm::validateSidebarItem(kDeleteProfile, state));
+    EXPECT_TRUE(qm::validateSidebarItem(kDuplicateProfile, state));
+    EXPECT_FALSE(qm::profileRoles(nullptr, "defaultProfile"));
 }
 
 TEST(ProfileSidebarRulesTest, DeleteKeyIsTakenOnlyForAnOtherSelectedProfile)

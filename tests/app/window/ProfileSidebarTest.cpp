@@ -22,6 +22,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/Stored.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -483,6 +486,61 @@ TEST_F(ProfileSidebarTest, ShiftF10OpensTheMenuOfTheCurrentProfile)
     list->setFocus();
     QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(clickedWhileOpen, model().rowOf("a"));
+}
+
+TEST_F(ProfileSidebarTest, AMenuOpenedByKeyboardStartsAtItsFirstEnabledItem)
+{
+    storeProfiles({"a"});
+    openWindow();
+    select("a");
+    auto* list = sidebar().tableView();
+    QAction* activeWhileOpen = nullptr;
+    m_chooseInMenu = [&](QMenu& menu) { activeWhileOpen = menu.activeAction(); };
+    const QPoint onRow = list->visualRect(model().index(model().rowOf("a"))).center();
+    const struct {
+        const char* way;
+        QContextMenuEvent::Reason reason;
+        bool fromKeys;
+        const char* active;
+    } cases[] = {
+        {"Shift+F10", QContextMenuEvent::Keyboard, true, "newProfile"},
+        {"the Menu key", QContextMenuEvent::Keyboard, false, "newProfile"},
+        {"the mouse", QContextMenuEvent::Mouse, false, nullptr},
+        {"the mouse after the keyboard", QContextMenuEvent::Mouse, false, nullptr},
+    };
+    list->setFocus();
+    for (const auto& c : cases) {
+        activeWhileOpen = nullptr;
+        if (c.fromKeys) {
+            QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent event(c.reason, onRow, list->viewport()->mapToGlobal(onRow));
+            QApplication::sendEvent(list->viewport(), &event);
+        }
+        EXPECT_EQ(activeWhileOpen ? activeWhileOpen->objectName().toStdString() : "",
+                  c.active ? c.active : "")
+            << c.way;
+    }
+}
+
+TEST_F(ProfileSidebarTest, TheActiveDefaultProfilesMenuCannotActivateIt)
+{
+    storeProfiles({"a"});
+    openWindow();
+    ASSERT_EQ(hub().sharedData().activeProfileID(), "defaultProfile");
+    const struct {
+        const char* id;
+        bool activate;
+    } cases[] = {{"defaultProfile", false}, {"a", true}};
+    for (const auto& c : cases) {
+        select(c.id);
+        std::optional<bool> enabled;
+        m_chooseInMenu = [&](QMenu& menu) {
+            enabled = menu.findChild<QAction*>("activateProfile")->isEnabled();
+        };
+        sidebar().tableView()->openContextMenu(model().rowOf(c.id), {});
+        EXPECT_EQ(enabled, c.activate) << c.id;
+    }
 }
 
 TEST_F(ProfileSidebarTest, FullScreenWidensTheSidebarAndLeavingItSetsTheWindowedWidth)

@@ -145,6 +145,38 @@ TEST(ExtensionButtonTest, SpaceFiresAtOnceOnlyWithFullKeyboardAccess)
     }
 }
 
+TEST(ExtensionButtonTest, ReturnAndEnterWorkAFocusedRowAsSpaceDoes)
+{
+    platform::SystemFacts facts;
+    facts.fullKeyboardAccess = true;
+    const platform::ScopedSystemOverride system(facts);
+    QWidget window;
+    auto* button = new ExtensionButton(&window);
+    int fired = 0;
+    button->setAction([&fired] { ++fired; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const auto& c : cases) {
+        button->setFocus();
+        ASSERT_TRUE(button->hasFocus());
+        fired = 0;
+        QTest::keyClick(button, c.key, c.modifiers);
+        EXPECT_EQ(fired, 1) << c.key;
+        // Without the focus the key is not the row's.
+        button->clearFocus();
+        QTest::keyClick(button, c.key, c.modifiers);
+        EXPECT_EQ(fired, 1) << c.key;
+    }
+}
+
 TEST(ExtensionButtonTest, HoverHighlightsAnEnabledRowWithItsSelectedImage)
 {
     for (const bool enabled : {true, false}) {

@@ -2,7 +2,10 @@
 // home with 100 profiles and 50,000 custom rules (500 in each profile), side
 // by side with the same launch on an empty home. Each run is a process of its
 // own, offscreen; the time runs from its start to its log line of the first
-// paint. Both homes have been launched once before the runs measured.
+// paint. Both homes have been launched once before the runs measured. A
+// launch ends with every process it started (the browser stand-in it asks at
+// activation goes on after the window is drawn), so that none of them takes
+// the cores from the next launch.
 
 #include "BenchmarkHome.h"
 #include "SideBySide.h"
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -28,6 +32,7 @@
 #include <spawn.h>
 #include <string>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -112,18 +117,27 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+        // The program leads a process group of its own, which its helpers join.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
         char* argv[] = {const_cast<char*>(QM_PROGRAM), nullptr};
-        if (posix_spawn(&m_pid, QM_PROGRAM, &actions, nullptr, argv, environment.data()) != 0) {
+        if (posix_spawn(&m_pid, QM_PROGRAM, &actions, &attributes, argv, environment.data()) != 0) {
             std::abort();
         }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[1]);
         m_errors = ends[0];
     }
+    // Ends the program and its helpers, and reaps them all: the helpers it
+    // leaves behind come back to this process, a subreaper.
     ~Launch()
     {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
+        ::kill(-m_pid, SIGTERM);
+        while (::waitpid(-m_pid, nullptr, 0) > 0 || errno == EINTR) {
+        }
         ::close(m_errors);
     }
 
@@ -174,6 +188,10 @@ struct Homes {
 const Homes& homes()
 {
     static const Homes made = [] {
+        // What a launch leaves running is this process's to end and reap.
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+            std::abort();
+        }
         Homes homes;
         qmbench::ensureBenchmarkHome();
         homes.full = getenv("QUILLMERE_HOME");

@@ -137,14 +137,14 @@ void WebsitesSection::makeMenu()
     });
 }
 
-void WebsitesSection::openDomainMenu(QPoint point)
+void WebsitesSection::openDomainMenu(QPoint point, QContextMenuEvent::Reason reason)
 {
     const QModelIndex index = m_domainTableView->indexAt(point);
     if (index.isValid() && !m_domainTableView->selectionModel()->isSelected(index)) {
         m_domainTableView->setCurrentIndex(index);
     }
     if (index.isValid()) {
-        m_domainMenu->exec(m_domainTableView->viewport()->mapToGlobal(point));
+        execContextMenu(*m_domainMenu, m_domainTableView->viewport()->mapToGlobal(point), reason);
     }
 }
 
@@ -259,8 +259,8 @@ bool WebsitesSection::eventFilter(QObject* watched, QEvent* event)
     }
     if (m_domainTableView && watched == m_domainTableView->viewport() &&
         event->type() == QEvent::ContextMenu) {
-        openDomainMenu(
-            contextMenuPoint(*m_domainTableView, *static_cast<QContextMenuEvent*>(event)));
+        const auto& contextEvent = *static_cast<QContextMenuEvent*>(event);
+        openDomainMenu(contextMenuPoint(*m_domainTableView, contextEvent), contextEvent.reason());
         return true;
     }
     return QWidget::eventFilter(watched, event);

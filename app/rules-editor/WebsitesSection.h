@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
@@ -76,7 +77,8 @@ private:
     QLayout* makeHeadings();
     QLayout* makeButtons();
     void makeMenu();
-    void openDomainMenu(QPoint point);
+    // On the row at `point`; opened by the keyboard, at its first enabled item.
+    void openDomainMenu(QPoint point, QContextMenuEvent::Reason reason);
     void makeSubdomainsPanel();
 
     std::vector<std::string> m_entries;

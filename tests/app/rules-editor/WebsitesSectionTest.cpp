@@ -79,17 +79,26 @@ TEST_F(WebsitesSectionTest, TheMenuNamesItsDeleteByTheSelection)
     EXPECT_EQ(shown.count(), 2);
 }
 
+// Opened by the keyboard, the menu starts at its first enabled item (Edit
+// Domain, or Delete Domains when several are selected); by the pointer at none.
 TEST_F(WebsitesSectionTest, TheMenuOpensOnTheCurrentRowFromThePointerOrTheKeyboard)
 {
     auto* menu = m_section.findChild<QMenu*>(QStringLiteral("domainMenu"));
     ASSERT_NE(menu, nullptr);
+    auto* edit = menu->findChild<QAction*>(QStringLiteral("editDomain"));
+    auto* remove = menu->findChild<QAction*>(QStringLiteral("deleteDomain"));
+    ASSERT_TRUE(edit && remove);
     auto* table = m_section.tableView();
     m_section.resize(400, 300);
     m_section.show();
     int currentWhileOpen = -2;
+    QAction* activeWhileOpen = nullptr;
     QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
         currentWhileOpen = table->currentIndex().row();
-        QTimer::singleShot(0, menu, &QMenu::close);
+        QTimer::singleShot(0, menu, [&] {
+            activeWhileOpen = menu->activeAction();
+            menu->close();
+        });
     });
     const QPoint onRow2 = table->visualRect(table->model()->index(2, 0)).center();
     const QPoint onRow0 = table->visualRect(table->model()->index(0, 0)).center();
@@ -97,21 +106,28 @@ TEST_F(WebsitesSectionTest, TheMenuOpensOnTheCurrentRowFromThePointerOrTheKeyboa
         QContextMenuEvent event(reason, point, table->viewport()->mapToGlobal(point));
         QApplication::sendEvent(table->viewport(), &event);
     };
+    const auto shiftF10 = [&] { QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier); };
     const struct {
         const char* way;
+        std::initializer_list<int> selected;
         std::function<void()> ask;
         int row;
+        QAction* active;
     } cases[] = {
-        {"pointer", [&] { contextEvent(QContextMenuEvent::Mouse, onRow2); }, 2},
-        {"Shift+F10", [&] { QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier); }, 1},
+        {"pointer", {}, [&] { contextEvent(QContextMenuEvent::Mouse, onRow2); }, 2, nullptr},
+        {"Shift+F10", {}, shiftF10, 1, edit},
         // The Menu key, as the platform hands it on: at the pointer's place.
-        {"Menu key", [&] { contextEvent(QContextMenuEvent::Keyboard, onRow0); }, 1},
+        {"Menu key", {}, [&] { contextEvent(QContextMenuEvent::Keyboard, onRow0); }, 1, edit},
+        {"Shift+F10 on two selected", {1, 2}, shiftF10, 1, remove},
     };
     for (const auto& c : cases) {
         table->setCurrentIndex(table->model()->index(1, 0));
+        select(c.selected);
         currentWhileOpen = -2;
+        activeWhileOpen = nullptr;
         c.ask();
         EXPECT_EQ(currentWhileOpen, c.row) << c.way;
+        EXPECT_EQ(activeWhileOpen, c.active) << c.way;
     }
 }
 

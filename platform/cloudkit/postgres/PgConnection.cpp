@@ -26,17 +26,32 @@ PgConnection::PgConnection(const std::string& url)
         password && *password) {
         m_passwords.emplace_back(password);
     }
+    if (ok()) {
+        planEachUse();
+    }
+}
+
+void PgConnection::planEachUse()
+{
+    // A generic plan made while a table was small (a sequential scan) would
+    // be kept as it grows and scan all of it at every use.
+    if (const auto set = execScript("SET plan_cache_mode = force_custom_plan"); !set.ok()) {
+        m_setUpFailure = "cannot set the planning of statements: " + errorText(set);
+    }
 }
 
 bool PgConnection::ok() const
 {
-    return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK;
+    return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK && m_setUpFailure.empty();
 }
 
 std::string PgConnection::errorMessage() const
 {
     if (!m_connection) {
         return "out of memory";
+    }
+    if (!m_setUpFailure.empty()) {
+        return m_setUpFailure;
     }
     return withoutSecrets(PQerrorMessage(m_connection.get()), m_passwords);
 }

@@ -25,7 +25,9 @@ struct PgNotification {
 class PgConnection {
 public:
     // Connects (blocking) with a "postgresql://" URL or a libpq connection
-    // string; ok() tells whether it worked.
+    // string; ok() tells whether it worked. Every statement of the
+    // connection is planned at each use, with its values and the tables as
+    // they are then.
     explicit PgConnection(const std::string& url);
 
     bool ok() const;
@@ -38,7 +40,8 @@ public:
     // values come back in text format.
     PgResult exec(std::string_view sql, const PgParams& params = {});
     // The same through a statement this connection prepares on the text's
-    // first use and keeps: the server parses each text once. Only for texts
+    // first use and keeps: the server parses each text once (and plans it at
+    // each use). Only for texts
     // built from fixed parts: every text is kept for the connection's life.
     PgResult execPrepared(const std::string& sql, const PgParams& params = {});
     // Several statements of a fixed text, through PQexec: never built from
@@ -61,6 +64,9 @@ public:
     PGconn* handle() const { return m_connection.get(); }
 
 private:
+    // Has the server plan every statement at each use; a failure is kept.
+    void planEachUse();
+
     struct Finish {
         void operator()(PGconn* connection) const { PQfinish(connection); }
     };
@@ -69,6 +75,8 @@ private:
     std::unordered_map<std::string, std::string> m_prepared;
     // Only to take them out of messages.
     std::vector<std::string> m_passwords;
+    // Why the connection could not be set up after it was made; empty when it was.
+    std::string m_setUpFailure;
 };
 
 } // namespace platform::ck::pg

@@ -29,7 +29,6 @@ CREATE TABLE quillmere.records (
     name text NOT NULL, type text NOT NULL, fields text NOT NULL, size bigint NOT NULL,
     change_number bigint NOT NULL, deleted boolean NOT NULL,
     PRIMARY KEY (owner, container, zone, name));
-CREATE INDEX records_by_change ON quillmere.records (owner, container, zone, change_number);
 CREATE TABLE quillmere.subscriptions (
     owner name NOT NULL DEFAULT current_user, container text NOT NULL, id text NOT NULL,
     content_available boolean NOT NULL, sound_name text NOT NULL,
@@ -55,6 +54,14 @@ CREATE TABLE quillmere.limits (
     request_bytes bigint NOT NULL, record_bytes bigint NOT NULL,
     default_quota_bytes bigint NOT NULL);
 )sql";
+
+// For the fetch of changes only: change numbers start at 1, and the fetch is
+// planned with its values (PgConnection), so the planner sees it within the
+// predicate. A look-up by key cannot prove it and probes the primary key even
+// before the table has statistics, when both indexes look alike to the planner.
+constexpr const char* kRecordsByChange =
+    "CREATE INDEX records_by_change ON quillmere.records (owner, container, zone, change_number) "
+    "WHERE change_number > 0;\n";
 
 // The tables holding a user's data, each under row-level security.
 constexpr std::array kUserTables = {"databases", "quota",  "zones",  "records",   "subscriptions",
@@ -97,14 +104,22 @@ std::string rowSecurity(const std::string& table)
 const std::string& schemaScript()
 {
     static const std::string script = [] {
-        std::string text = kTables;
-        text += "INSERT INTO quillmere.schema_version VALUES (" + std::to_string(kSchemaVersion) +
-                ");\n";
+        std::string text = std::string(kTables) + kRecordsByChange +
+                           "INSERT INTO quillmere.schema_version VALUES (" +
+                           std::to_string(kSchemaVersion) + ");\n";
         for (const auto* table : kUserTables) {
             text += rowSecurity(table);
         }
         return text;
     }();
+    return script;
+}
+
+const std::string& upgradeFromVersion1Script()
+{
+    static const std::string script =
+        std::string("DROP INDEX quillmere.records_by_change;\n") + kRecordsByChange +
+        "UPDATE quillmere.schema_version SET version = " + std::to_string(kSchemaVersion) + ";\n";
     return script;
 }
 

@@ -55,7 +55,7 @@ namespace platform::ck::pg {
 // Before its first operation a client checks the schema version
 // (checkSchemaVersion) and its role (roleRefusal), both in PgServerSetup.h.
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Makes the database's row when it has none, then locks it; $1: the owner
 // (a client: its own role), $2: the container. Two statements: run
@@ -78,6 +78,9 @@ inline constexpr const char* kNotifyPush =
 
 // Makes the schema: fixed text, run by the admin role in one transaction.
 const std::string& schemaScript();
+// Brings a schema of version 1 (whose index of changes also served look-ups
+// by key) to this version, the same way.
+const std::string& upgradeFromVersion1Script();
 
 // The grants a client role gets; the role as PQescapeIdentifier quoted it.
 std::vector<std::string> clientGrantStatements(std::string_view quotedRole);

@@ -81,6 +81,31 @@ bool schemaExists(PgConnection& connection, std::optional<std::string>& problem)
     return found.boolean(0, 0);
 }
 
+// The version of the schema there; nothing, with the problem set, when it
+// cannot be read.
+std::optional<std::int64_t> storedVersion(PgConnection& connection, std::string& problem)
+{
+    const auto version = connection.exec("SELECT version FROM quillmere.schema_version");
+    if (!version.ok() || version.rows() != 1) {
+        problem = "cannot read the schema version: " + connection.errorText(version);
+        return std::nullopt;
+    }
+    return version.integer(0, 0);
+}
+
+// Runs a fixed script in the setup transaction and commits it.
+PgSetupResult runSetupScript(PgConnection& admin, Transaction& transaction,
+                             const std::string& script, const std::string& what, std::string done)
+{
+    if (const auto ran = admin.execScript(script.c_str()); !ran.ok()) {
+        return failure(admin, ran, "cannot " + what);
+    }
+    if (!transaction.commit()) {
+        return failure("cannot commit the schema: " + admin.errorMessage());
+    }
+    return {true, std::move(done)};
+}
+
 } // namespace
 
 std::optional<std::string> checkSchemaVersion(PgConnection& connection)
@@ -91,13 +116,14 @@ std::optional<std::string> checkSchemaVersion(PgConnection& connection)
                        : std::optional<std::string>(
                              "the database has no cloud schema (qm-cloud server init)");
     }
-    const auto version = connection.exec("SELECT version FROM quillmere.schema_version");
-    if (!version.ok() || version.rows() != 1) {
-        return "cannot read the schema version: " + connection.errorText(version);
+    std::string unread;
+    const auto version = storedVersion(connection, unread);
+    if (!version) {
+        return unread;
     }
-    if (version.integer(0, 0) != kSchemaVersion) {
-        return "the database has schema version " + version.text(0, 0) + ", this program uses " +
-               std::to_string(kSchemaVersion);
+    if (*version != kSchemaVersion) {
+        return "the database has schema version " + std::to_string(*version) +
+               ", this program uses " + std::to_string(kSchemaVersion);
     }
     return std::nullopt;
 }
@@ -110,6 +136,12 @@ PgSetupResult initSchema(PgConnection& admin)
     }
     std::optional<std::string> problem;
     if (schemaExists(admin, problem)) {
+        std::string unread;
+        if (storedVersion(admin, unread) == 1) {
+            return runSetupScript(
+                admin, transaction, upgradeFromVersion1Script(), "upgrade the schema",
+                "upgraded the schema from version 1 to " + std::to_string(kSchemaVersion));
+        }
         if (auto mismatch = checkSchemaVersion(admin)) {
             return failure(*mismatch);
         }
@@ -118,13 +150,8 @@ PgSetupResult initSchema(PgConnection& admin)
     if (problem) {
         return failure(*problem);
     }
-    if (const auto made = admin.execScript(schemaScript().c_str()); !made.ok()) {
-        return failure(admin, made, "cannot make the schema");
-    }
-    if (!transaction.commit()) {
-        return failure("cannot commit the schema: " + admin.errorMessage());
-    }
-    return {true, "made the schema (version " + std::to_string(kSchemaVersion) + ")"};
+    return runSetupScript(admin, transaction, schemaScript(), "make the schema",
+                          "made the schema (version " + std::to_string(kSchemaVersion) + ")");
 }
 
 bool isValidRoleName(std::string_view name)

@@ -15,8 +15,8 @@ struct [[nodiscard]] PgSetupResult {
 };
 
 // Makes the schema (PgSchema.h) as the connection's role, which then owns
-// it. Nothing changes when the same version exists already; another version
-// is an error.
+// it. Nothing changes when the same version exists already; version 1 is
+// upgraded in place; another version is an error.
 PgSetupResult initSchema(PgConnection& admin);
 
 // The problem with the database's schema, for a client before its first

@@ -220,7 +220,7 @@ PostgresTransaction::records(const Scope& scope, const std::vector<RecordID>& re
     }
     // One probe of the primary key per asked key, whatever the table's
     // statistics say: the limited lateral subquery cannot be turned into a
-    // join that scans the zone.
+    // join that scans the zone, and the index of changes cannot serve it.
     run(std::string("SELECT r.*, k.position FROM unnest($3::text[], $4::text[]) "
                     "WITH ORDINALITY AS k(zone, name, position) CROSS JOIN LATERAL (") +
             kRecordColumns + "WHERE " + kScope +

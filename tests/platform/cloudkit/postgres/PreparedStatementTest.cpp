@@ -45,6 +45,22 @@ TEST_F(PreparedStatementTest, ATextIsPreparedOnceAndRunsWithEachCallsValues)
     EXPECT_EQ(preparedOnServer(), 1);
 }
 
+// Planned at each use with the table as it is: a generic plan kept from
+// when a table was small would scan all of it at every use once it had grown.
+TEST_F(PreparedStatementTest, AStatementIsPlannedAtEachUse)
+{
+    constexpr int kUses = 8; // past the uses after which the server may keep a generic plan
+    for (int use = 0; use < kUses; ++use) {
+        EXPECT_EQ(doubled(use), std::to_string(2 * use));
+    }
+    const auto plans =
+        m_connection->exec("SELECT generic_plans, custom_plans FROM pg_prepared_statements");
+    ASSERT_TRUE(plans.ok()) << m_connection->errorText(plans);
+    ASSERT_EQ(plans.rows(), 1);
+    EXPECT_EQ(plans.integer(0, 0), 0);
+    EXPECT_EQ(plans.integer(0, 1), kUses);
+}
+
 TEST_F(PreparedStatementTest, AStatementPreparedInATransactionRolledBackStillRuns)
 {
     ASSERT_TRUE(m_connection->exec("BEGIN").ok());

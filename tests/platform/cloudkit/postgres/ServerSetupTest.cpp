@@ -106,6 +106,55 @@ TEST_F(ServerSetupTest, InitMakesTheSchemaOnceAndRefusesAnotherVersion)
     EXPECT_EQ(addUser("carol", "secret\n").code, kAdminFailed);
 }
 
+// The plan of the look-up of one record by its key, as text.
+std::string keyLookUpPlan(PgConnection& connection)
+{
+    const auto plan =
+        connection.exec("EXPLAIN SELECT fields FROM quillmere.records WHERE owner = 'alice' AND "
+                        "container = 'c' AND zone = 'DataZone' AND name = 'r5'");
+    std::string text;
+    for (int row = 0; plan.ok() && row < plan.rows(); ++row) {
+        text += plan.text(row, 0) + "\n";
+    }
+    return text;
+}
+
+// Before the table has statistics (a fresh server), both of its indexes
+// looked alike to the planner, and a look-up by key could scan the whole
+// zone through the index of changes.
+TEST_F(ServerSetupTest, ALookUpByKeyTakesThePrimaryKeyBeforeTheTableHasStatistics)
+{
+    auto connection = admin();
+    const auto filled = connection.execScript(
+        "INSERT INTO quillmere.records (owner, container, zone, name, type, fields, size, "
+        "change_number, deleted) SELECT 'alice', 'c', 'DataZone', 'r' || n, 'CustomRule', "
+        "repeat('x', 300), 300, n, false FROM generate_series(1, 2000) AS n");
+    ASSERT_TRUE(filled.ok()) << connection.errorText(filled);
+    const auto plan = keyLookUpPlan(connection);
+    EXPECT_THAT(plan, HasSubstr("records_pkey"));
+    EXPECT_THAT(plan, Not(HasSubstr("records_by_change")));
+}
+
+TEST_F(ServerSetupTest, InitUpgradesASchemaOfVersion1)
+{
+    auto connection = admin();
+    ASSERT_TRUE(connection
+                    .execScript("DROP INDEX quillmere.records_by_change; CREATE INDEX "
+                                "records_by_change ON quillmere.records (owner, container, zone, "
+                                "change_number); UPDATE quillmere.schema_version SET version = 1")
+                    .ok());
+    EXPECT_THAT(checkSchemaVersion(connection).value_or(""), HasSubstr("schema version 1"));
+
+    const auto upgraded = run({"server", "init", "--url", m_database->adminUrl()});
+    EXPECT_EQ(upgraded.code, kAdminSucceeded) << upgraded.err;
+    EXPECT_THAT(upgraded.out, HasSubstr("upgraded the schema from version 1"));
+    EXPECT_EQ(checkSchemaVersion(connection), std::nullopt);
+    const auto index =
+        connection.exec("SELECT indexdef FROM pg_indexes WHERE indexname = 'records_by_change'");
+    ASSERT_TRUE(index.ok() && index.rows() == 1) << connection.errorText(index);
+    EXPECT_THAT(index.text(0, 0), HasSubstr("WHERE (change_number > 0)"));
+}
+
 TEST_F(ServerSetupTest, AddUserMakesAnUnprivilegedLoginWithThePasswordOfTheStandardInput)
 {
     const std::string role = "carol_" + m_database->name();

@@ -41,8 +41,8 @@ public:
     PgResult exec(std::string_view sql, const PgParams& params = {});
     // The same through a statement this connection prepares on the text's
     // first use and keeps: the server parses each text once (and plans it at
-    // each use). Only for texts
-    // built from fixed parts: every text is kept for the connection's life.
+    // each use). Only for texts built from fixed parts: every text is kept
+    // for the connection's life.
     PgResult execPrepared(const std::string& sql, const PgParams& params = {});
     // Several statements of a fixed text, through PQexec: never built from
     // outside values.

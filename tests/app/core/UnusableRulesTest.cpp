@@ -184,6 +184,8 @@ const SyntaxCase kSyntaxCases[] = {
     {R"j({"action":{"type":"block"},"trigger":{"if-domain":[[{"a":[1]}]],"if-domain":["example.com"],"url-filter":"ads"}})j",
      true},
     {R"j({"action":{"type":"block"},"trigger":{"url-filter":"ads"},"trigger":[]})j", false},
+    {R"j({"action":{"type":"block","id":1},"trigger":{"url-filter":"ads"},"action":{"type":"block"}})j",
+     true},
     // Objects, arrays, numbers and null where a string or a list is expected.
     {R"j({"action":{"type":{"type":"block"}},"trigger":{"url-filter":"ads"}})j", false},
     {R"j({"action":{"type":["block"]},"trigger":{"url-filter":"ads"}})j", false},

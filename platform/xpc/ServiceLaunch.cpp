@@ -5,6 +5,7 @@
 #include <array>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +18,32 @@ namespace {
 // standard descriptors and the target, so that moving it always copies it.
 constexpr int kLowestStagingDescriptor = 10;
 
+constexpr std::string_view kTunablesVariable = "GLIBC_TUNABLES=";
+constexpr std::string_view kHugePagesTunable = "glibc.malloc.hugetlb";
+
 } // namespace
+
+std::vector<std::string> serviceEnvironment(const char* const* parent)
+{
+    std::vector<std::string> environment;
+    bool tunablesSeen = false;
+    for (; *parent; ++parent) {
+        std::string variable = *parent;
+        if (variable.starts_with(kTunablesVariable)) {
+            tunablesSeen = true;
+            if (variable.find(kHugePagesTunable) == std::string::npos) {
+                variable += (variable.size() == kTunablesVariable.size() ? "" : ":");
+                variable += std::string(kHugePagesTunable) + "=1";
+            }
+        }
+        environment.push_back(std::move(variable));
+    }
+    if (!tunablesSeen) {
+        environment.push_back(std::string(kTunablesVariable) + std::string(kHugePagesTunable) +
+                              "=1");
+    }
+    return environment;
+}
 
 std::optional<LaunchedService> launchService(const std::filesystem::path& executable)
 {
@@ -41,9 +67,15 @@ std::optional<LaunchedService> launchService(const std::filesystem::path& execut
 
     const std::string path = executable.string();
     std::array<char*, 2> arguments = {const_cast<char*>(path.c_str()), nullptr};
+    auto variables = serviceEnvironment(environ);
+    std::vector<char*> environment;
+    for (auto& variable : variables) {
+        environment.push_back(variable.data());
+    }
+    environment.push_back(nullptr);
     LaunchedService launched;
     if (::posix_spawn(&launched.pid, path.c_str(), &setup.actions, &setup.attributes,
-                      arguments.data(), environ) != 0) {
+                      arguments.data(), environment.data()) != 0) {
         return std::nullopt;
     }
     launched.socket = std::move(ownEnd);

@@ -94,9 +94,8 @@ endfunction()
 # One GoogleTest executable per test folder, built from every *Test.cpp in it;
 # its tests reach CTest in batches (TestBatches.cmake).
 # POSTGRES: its processes share one throwaway PostgreSQL cluster.
-# A runner (an
-# X server's, as tests/support/run-on-own-display) starts the executable, for
-# discovery and for each batch.
+# A runner (an X server's, as tests/support/run-on-own-display) starts the
+# executable, for discovery and for each batch.
 # BATCH_SIZE: tests per batch when not QM_TEST_BATCH_SIZE (TestBatches.cmake).
 function(qm_add_test_suite name)
   qm_add_test_executable(${name} MAIN qm_test_main ${ARGN})

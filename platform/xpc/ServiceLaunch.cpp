@@ -20,6 +20,7 @@ constexpr int kLowestStagingDescriptor = 10;
 
 constexpr std::string_view kTunablesVariable = "GLIBC_TUNABLES=";
 constexpr std::string_view kHugePagesTunable = "glibc.malloc.hugetlb";
+constexpr std::string_view kHugePagesOn = "glibc.malloc.hugetlb=1";
 
 } // namespace
 
@@ -32,15 +33,14 @@ std::vector<std::string> serviceEnvironment(const char* const* parent)
         if (variable.starts_with(kTunablesVariable)) {
             tunablesSeen = true;
             if (variable.find(kHugePagesTunable) == std::string::npos) {
-                variable += (variable.size() == kTunablesVariable.size() ? "" : ":");
-                variable += std::string(kHugePagesTunable) + "=1";
+                variable += variable.size() == kTunablesVariable.size() ? "" : ":";
+                variable += kHugePagesOn;
             }
         }
         environment.push_back(std::move(variable));
     }
     if (!tunablesSeen) {
-        environment.push_back(std::string(kTunablesVariable) + std::string(kHugePagesTunable) +
-                              "=1");
+        environment.push_back(std::string(kTunablesVariable) + std::string(kHugePagesOn));
     }
     return environment;
 }

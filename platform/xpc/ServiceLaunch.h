@@ -26,9 +26,10 @@ struct LaunchedService {
 std::vector<std::string> serviceEnvironment(const char* const* parent);
 
 // Starts the executable (no shell, no PATH search) with serviceEnvironment()
-// of this process's environment and default signal handling. Its end of a new Unix stream
-// socket pair is kServiceConnectionDescriptor; standard input and output are
-// /dev/null, standard error is shared, and no other descriptor is open.
+// of this process's environment and default signal handling. Its end of a new
+// Unix stream socket pair is kServiceConnectionDescriptor; standard input and
+// output are /dev/null, standard error is shared, and no other descriptor is
+// open.
 // Nothing when it cannot be started. The caller reaps the process by its pid.
 std::optional<LaunchedService> launchService(const std::filesystem::path& executable);
 

@@ -17,6 +17,7 @@ std::string_view textOf(const OptString& text)
     return text ? std::string_view(*text) : std::string_view();
 }
 
+// The texts as "%@" prints them, an empty one as a missing one ("(null)").
 template <typename... Fields> std::string joinedWithDashes(const std::tuple<Fields...>& fields)
 {
     std::string joined;
@@ -29,7 +30,7 @@ template <typename... Fields> std::string joinedWithDashes(const std::tuple<Fiel
                 }
                 first = false;
                 if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string_view>) {
-                    joined += value;
+                    joined += formatObject(CustomRule::validateData(std::string(value)));
                 } else {
                     joined += std::to_string(value);
                 }

@@ -152,7 +152,8 @@ public:
                             std::size_t& unreadableElements);
 
     // What the rule does, as text: blocker, action, the filter fields, the
-    // website fields and `active`, joined by "-"; absent texts print empty.
+    // website fields and `active`, joined by "-"; absent and empty texts
+    // print as "(null)".
     std::string computeHash() const;
     // Whether both rules do the same, field by field (an absent text equals
     // an empty one); unlike their hash texts, no two different rules match.

@@ -168,17 +168,25 @@ TEST(CustomRuleTest, HashText)
     EXPECT_EQ(sampleRule().computeHash(),
               "6-2-.ad-banner-^https?://ads\\.example\\.com-image,script-third-party-5-1-7-0-"
               "ads.example.com-example.com,*news.example-4");
-    EXPECT_EQ(CustomRule().computeHash(), "4-0-----1-0-0-1---1");
+    // Absent and empty texts print as the formatter's placeholder.
+    EXPECT_EQ(CustomRule().computeHash(),
+              "4-0-(null)-(null)-(null)-(null)-1-0-0-1-(null)-(null)-1");
+    auto empty = sampleRule();
+    empty.setSelector("");
+    empty.setLoads(OptString());
+    EXPECT_EQ(empty.computeHash(),
+              "6-2-(null)-^https?://ads\\.example\\.com-image,script-(null)-5-1-7-0-"
+              "ads.example.com-example.com,*news.example-4");
 }
 
 TEST(CustomRuleTest, RulesWhoseHashTextsCollideAreStillDifferent)
 {
     CustomRule first;
     first.setSelector("a-b");
-    first.setFilter("");
+    first.setFilter("c");
     CustomRule second;
     second.setSelector("a");
-    second.setFilter("b-");
+    second.setFilter("b-c");
     EXPECT_EQ(first.computeHash(), second.computeHash());
     EXPECT_FALSE(first.checkSameHash(second));
 }

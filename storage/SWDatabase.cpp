@@ -10,6 +10,17 @@
 namespace qm {
 namespace {
 
+constexpr std::string_view kDefaultFileName = "database";
+constexpr std::string_view kDefaultQueueLabel = "com.kestrelmoor.osx.Quillmere.DatabaseQueue";
+
+// Documents/.Data, named without making it.
+std::shared_ptr<SWFileHandler> namedDataFolder()
+{
+    auto handler = std::make_shared<SWFileHandler>();
+    handler->setPath(SWFileHandler::documentsDirectory() / ".Data");
+    return handler;
+}
+
 // A file that failed its checks is kept under this suffix, with its journal.
 constexpr std::string_view kDamagedSuffix = ".damaged";
 constexpr std::string_view kJournalSuffix = "-journal";
@@ -40,15 +51,44 @@ std::optional<std::string_view> columnCharacters(sqlite3_stmt* statement, int co
 
 } // namespace
 
+SWDatabase::SWDatabase()
+    : m_queue(std::make_unique<platform::StoreQueue>(std::string(kDefaultQueueLabel)))
+    , m_fileHandler(namedDataFolder())
+    , m_fileName(kDefaultFileName)
+    , m_path(kDefaultFileName)
+{
+}
+
 SWDatabase::SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
                        std::string queueLabel, ConnectionUse use, IntegrityCheck check)
-    : m_queue(std::make_unique<platform::StoreQueue>(std::move(queueLabel)))
-    , m_fileHandler(std::move(fileHandler))
-    , m_fileName(std::move(fileName))
-    , m_path(m_fileHandler->path() / m_fileName)
-    , m_use(use)
-    , m_check(check)
+    : SWDatabase()
 {
+    m_use = use;
+    m_check = check;
+    setFileName(std::move(fileName));
+    setFileHandler(std::move(fileHandler));
+    setQueue(std::make_unique<platform::StoreQueue>(std::move(queueLabel)));
+    setPath(m_fileHandler->path() / m_fileName);
+}
+
+void SWDatabase::setQueue(std::unique_ptr<platform::StoreQueue> queue)
+{
+    m_queue = std::move(queue);
+}
+
+void SWDatabase::setFileName(std::string fileName)
+{
+    m_fileName = std::move(fileName);
+}
+
+void SWDatabase::setFileHandler(std::shared_ptr<SWFileHandler> fileHandler)
+{
+    m_fileHandler = std::move(fileHandler);
+}
+
+void SWDatabase::setPath(std::filesystem::path path)
+{
+    m_path = std::move(path);
 }
 
 SWDatabase::~SWDatabase()

@@ -47,8 +47,13 @@ public:
     // cache: growing the large one for it would cost more than the check.
     static constexpr int kCacheKibibytes = 32 * 1024;
 
-    // The file `fileName` in the handler's folder, on a store queue of its
-    // own; opens nothing and makes no folder.
+    // The base's defaults: the file "database" of Documents/.Data (named, not
+    // made), the path the relative "database" (which connect() never opens)
+    // and a queue labelled "com.kestrelmoor.osx.Quillmere.DatabaseQueue".
+    SWDatabase();
+    // The defaults replaced as a store's initialiser does: the file
+    // `fileName` in the handler's folder, on a store queue of its own; opens
+    // nothing and makes no folder.
     SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
                std::string queueLabel, ConnectionUse use = ConnectionUse::anyThread,
                IntegrityCheck check = IntegrityCheck::atConnect);
@@ -64,6 +69,12 @@ public:
     const std::string& fileName() const { return m_fileName; }
     // The handler's folder with fileName() appended.
     const std::filesystem::path& path() const { return m_path; }
+    // Only before the store is shared (nothing guards them), and before
+    // connect(): a queue or name changed later does not move an open
+    // connection. The name is the file's in the handler's folder, its
+    // template's and its backup's; path() is set apart.
+    void setQueue(std::unique_ptr<platform::StoreQueue> queue);
+    void setFileName(std::string fileName);
 
     // Opens path(). Call it from outside the store's queue (it runs
     // tableExists on the queue); an open connection is closed first.
@@ -153,6 +164,10 @@ public:
     virtual bool checkTables();
 
 protected:
+    // As setQueue and setFileName: before connect() and before sharing.
+    void setFileHandler(std::shared_ptr<SWFileHandler> fileHandler);
+    void setPath(std::filesystem::path path);
+
     // Documents/.Data of the running program, the folder of the main
     // application's own stores.
     static std::shared_ptr<SWFileHandler> dataFolder();
@@ -181,12 +196,12 @@ private:
     void keepDamagedFile();
 
     sqlite3* m_connection = nullptr;
-    const std::unique_ptr<platform::StoreQueue> m_queue;
-    const std::shared_ptr<SWFileHandler> m_fileHandler;
-    const std::string m_fileName;
-    const std::filesystem::path m_path;
-    const ConnectionUse m_use;
-    const IntegrityCheck m_check;
+    std::unique_ptr<platform::StoreQueue> m_queue;
+    std::shared_ptr<SWFileHandler> m_fileHandler;
+    std::string m_fileName;
+    std::filesystem::path m_path;
+    ConnectionUse m_use = ConnectionUse::anyThread;
+    IntegrityCheck m_check = IntegrityCheck::atConnect;
     std::atomic<bool> m_restored = false;
     std::atomic<bool> m_integrityCheckPending = false;
     // Written by connect(), which runs before the store is shared, and by a

@@ -58,6 +58,19 @@ TEST(SWDatabaseTest, StartsClosedWithWhatItWasGivenAndMakesNoOtherFolder)
     EXPECT_FALSE(fs::exists(dataFolder()));
 }
 
+TEST(SWDatabaseTest, DefaultsNameTheBaseFileQueueAndFolderWithoutMakingIt)
+{
+    qmtest::ScopedHome home;
+    const SWDatabase database;
+    EXPECT_EQ(database.connection(), nullptr);
+    EXPECT_EQ(database.fileName(), "database");
+    EXPECT_EQ(database.path(), fs::path("database"));
+    EXPECT_EQ(database.queue().label(), "com.kestrelmoor.osx.Quillmere.DatabaseQueue");
+    ASSERT_NE(database.fileHandler(), nullptr);
+    EXPECT_EQ(database.fileHandler()->path(), dataFolder());
+    EXPECT_FALSE(fs::exists(dataFolder()));
+}
+
 TEST(SWDatabaseTest, MissingFileGetsTheTemplate)
 {
     qmtest::ScopedHome home;

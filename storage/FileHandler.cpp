@@ -15,15 +15,15 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kApplicationFolder = "Quillmere";
 
-// The base folder of a location; none for another code.
-std::optional<fs::path> baseFolder(Location location)
+// The base folder of a code; none for another code.
+std::optional<fs::path> baseFolder(FileLocation location)
 {
     switch (location) {
-    case Location::documents:
+    case FileLocation::documents:
         return FileHandler::applicationDocumentsDirectory();
-    case Location::caches:
+    case FileLocation::caches:
         return FileHandler::applicationCachesDirectory();
-    case Location::applicationSupport:
+    case FileLocation::applicationFolder:
         return FileHandler::applicationApplicationSupportDirectory();
     }
     return std::nullopt;
@@ -31,12 +31,12 @@ std::optional<fs::path> baseFolder(Location location)
 
 } // namespace
 
-FileHandler::FileHandler(Location location)
+FileHandler::FileHandler(FileLocation location)
 {
     setPath(baseFolder(location));
 }
 
-FileHandler::FileHandler(std::string_view name, Location fileLocation)
+FileHandler::FileHandler(std::string_view name, FileLocation fileLocation)
 {
     setPath(getDirectoryPath(name, fileLocation));
 }
@@ -74,7 +74,7 @@ fs::path FileHandler::applicationApplicationSupportDirectory()
     return refusal && refusal->unsafe ? fs::path() : folder;
 }
 
-fs::path FileHandler::getDirectoryPath(std::string_view name, Location fileLocation) const
+fs::path FileHandler::getDirectoryPath(std::string_view name, FileLocation fileLocation) const
 {
     return namedFolder(baseFolder(fileLocation).value_or(fs::path()), name);
 }

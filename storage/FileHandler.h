@@ -17,15 +17,22 @@
 
 namespace qm {
 
+// FileHandler's codes of its base folders; any other code names none.
+enum class FileLocation : int {
+    documents = 1,
+    caches = 2,
+    // "Quillmere" in Application Support, the application's own folder.
+    applicationFolder = 3,
+};
+
 // The main application's small file service: an adapter over SWFileHandler
 // with its own base folders and error hook. One handler stands for one
 // folder, and its operations take a plain file name inside it (one path
 // component; anything else names no file). It logs nothing: every failure
 // goes to the error hook `logError`, which does nothing, and shows in the
-// results. Its base folders are those of SWFileHandler's locations, except
-// that Application Support stands for the application's own folder in it,
-// "Quillmere", created (private) when it is looked up; any other value names
-// none.
+// results. Its base folders (FileLocation) are Documents, Caches and the
+// application's own folder in Application Support, "Quillmere", created
+// (private) when it is looked up.
 //
 // Writes, copies and moves that land on an existing name replace it through a
 // temporary item and a rename, so a failure keeps the old content and says so.
@@ -33,14 +40,14 @@ namespace qm {
 class FileHandler : private SWFileHandler {
 public:
     // The base folder itself; no folder for another code.
-    explicit FileHandler(Location location);
+    explicit FileHandler(FileLocation location);
     // The folder `name` inside the base folder (getDirectoryPath), created
     // with mode 0700 (the base folder too) when it is not there. For another
     // code or name, or when a folder from the home down to it is refused as
     // another user's place (platform::prepareHomeFolder), the folder is the
     // empty path, in which nothing exists and nothing is made. Failures here
     // reach this class's own error hook, not an override.
-    FileHandler(std::string_view name, Location fileLocation);
+    FileHandler(std::string_view name, FileLocation fileLocation);
     // The folder `name` inside the application group's container
     // (getDirectoryPathGroup), created as above. A group without a container,
     // or a refused folder, gives the empty path.
@@ -55,7 +62,7 @@ public:
     // made as the named constructor says. The empty path for another code or
     // another name, and for a refused folder; those go to the error hook, as
     // does a folder that could not be made (its path is kept).
-    std::filesystem::path getDirectoryPath(std::string_view name, Location fileLocation) const;
+    std::filesystem::path getDirectoryPath(std::string_view name, FileLocation fileLocation) const;
     // The same inside the application group's container; the empty path for
     // a group without a container.
     std::filesystem::path getDirectoryPathGroup(std::string_view name,

@@ -95,7 +95,7 @@ void MigrationController::migrateData()
     if (current.fileExists(kStateFileName)) {
         return;
     }
-    const FileHandler older(kDataFolderName, Location::applicationSupport);
+    const FileHandler older(kDataFolderName, FileLocation::applicationFolder);
     if (!older.fileExists(kStateFileName) || !older.path()) {
         return;
     }

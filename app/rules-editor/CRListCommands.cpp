@@ -534,7 +534,7 @@ void CRListViewController::exportCustomRules()
 
 std::filesystem::path CRListViewController::sharedCustomRulesPath()
 {
-    const auto folder = FileHandler(Location::applicationSupport).path();
+    const auto folder = FileHandler(FileLocation::applicationFolder).path();
     return folder ? *folder / exportFileName().toStdString() : std::filesystem::path();
 }
 

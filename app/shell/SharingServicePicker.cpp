@@ -51,7 +51,7 @@ std::optional<std::filesystem::path> SharingServicePicker::emailProgram()
 
 std::filesystem::path SharingServicePicker::mailedCopiesFolder()
 {
-    const auto caches = FileHandler(Location::caches).path();
+    const auto caches = FileHandler(FileLocation::caches).path();
     return caches ? *caches / "Shared" : std::filesystem::path();
 }
 

@@ -354,7 +354,7 @@ void ProfileSidebar::addExamples()
 
 std::filesystem::path ProfileSidebar::sharedProfilePath()
 {
-    const auto folder = FileHandler(Location::applicationSupport).path();
+    const auto folder = FileHandler(FileLocation::applicationFolder).path();
     return folder ? *folder / (localized("Profile") + QStringLiteral(".quillmere")).toStdString()
                   : std::filesystem::path();
 }

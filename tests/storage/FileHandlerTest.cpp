@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using qm::FileHandler;
+using qm::FileLocation;
 using qm::kCompressionLZFSE;
-using qm::Location;
 using qmtest::bytesOf;
 using qmtest::folderNames;
 using qmtest::Note;
@@ -65,23 +65,26 @@ protected:
     void TearDown() override { EXPECT_TRUE(m_log.entries().empty()); }
 };
 
-TEST_F(FileHandlerTest, BaseFoldersByLocation)
+// The base-folder codes: 1 Documents, 2 Caches, 3 the application's own
+// folder; any other code names no folder, and a folder named in it is the
+// empty path.
+TEST_F(FileHandlerTest, BaseFoldersByCode)
 {
     struct Case {
-        Location location;
+        int code;
         std::optional<fs::path> expected;
     };
     const std::vector<Case> cases = {
-        {Location::documents, container(platform::StandardDirectory::documents)},
-        {Location::caches, container(platform::StandardDirectory::caches)},
-        {Location::applicationSupport, applicationFolder()},
-        {static_cast<Location>(-1), std::nullopt},
-        {static_cast<Location>(3), std::nullopt},
+        {0, std::nullopt},
+        {1, container(platform::StandardDirectory::documents)},
+        {2, container(platform::StandardDirectory::caches)},
+        {3, applicationFolder()},
+        {4, std::nullopt},
+        {-1, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.location));
-        const FileHandler handler(c.location);
-        EXPECT_EQ(handler.path(), c.expected);
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(FileHandler(static_cast<FileLocation>(c.code)).path(), c.expected);
     }
     // Only the application's own folder is made.
     EXPECT_TRUE(fs::is_directory(applicationFolder()));
@@ -91,22 +94,22 @@ TEST_F(FileHandlerTest, BaseFoldersByLocation)
 
 TEST_F(FileHandlerTest, NamedFolderIsMadeWhenMissingAndKeptWhenThere)
 {
-    const FileHandler made(".Data", Location::applicationSupport);
+    const FileHandler made(".Data", FileLocation::applicationFolder);
     EXPECT_EQ(made.path(), applicationFolder() / ".Data");
     EXPECT_TRUE(fs::is_directory(applicationFolder() / ".Data"));
     writeFile(applicationFolder() / ".Data" / "state", "kept");
 
-    const FileHandler again(".Data", Location::applicationSupport);
+    const FileHandler again(".Data", FileLocation::applicationFolder);
     EXPECT_TRUE(again.fileExists("state"));
     EXPECT_EQ(readFile(applicationFolder() / ".Data" / "state"), "kept");
 
-    const FileHandler documents("Exports", Location::documents);
+    const FileHandler documents("Exports", FileLocation::documents);
     EXPECT_TRUE(fs::is_directory(container(platform::StandardDirectory::documents) / "Exports"));
 }
 
 TEST_F(FileHandlerTest, NamedFolderOfAnotherLocationIsTheEmptyPath)
 {
-    FileHandler handler(".Data", static_cast<Location>(7));
+    FileHandler handler(".Data", static_cast<FileLocation>(7));
     EXPECT_EQ(handler.path(), fs::path());
     EXPECT_FALSE(handler.createFile("file"));
     EXPECT_FALSE(handler.fileExists("file"));
@@ -135,17 +138,19 @@ TEST_F(FileHandlerTest, DirectoryPathsOfNamedFolders)
     const std::vector<Case> cases = {
         {"own folder", nothing,
          [](const FileHandler& h) {
-             return h.getDirectoryPath(".Data", Location::applicationSupport);
+             return h.getDirectoryPath(".Data", FileLocation::applicationFolder);
          },
          [](const fs::path&) { return applicationFolder() / ".Data"; }, true, 0},
         {"documents", nothing,
-         [](const FileHandler& h) { return h.getDirectoryPath("Exports", Location::documents); },
+         [](const FileHandler& h) {
+             return h.getDirectoryPath("Exports", FileLocation::documents);
+         },
          [](const fs::path&) {
              return container(platform::StandardDirectory::documents) / "Exports";
          },
          true, 0},
         {"caches", nothing,
-         [](const FileHandler& h) { return h.getDirectoryPath("Shared", Location::caches); },
+         [](const FileHandler& h) { return h.getDirectoryPath("Shared", FileLocation::caches); },
          [](const fs::path&) { return container(platform::StandardDirectory::caches) / "Shared"; },
          true, 0},
         {"group", nothing,
@@ -153,8 +158,20 @@ TEST_F(FileHandlerTest, DirectoryPathsOfNamedFolders)
              return h.getDirectoryPathGroup(".Shared", platform::Bundle::kGroupIdentifier);
          },
          [group](const fs::path& home) { return group(home) / ".Shared"; }, true, 0},
+        {"code 0", nothing,
+         [](const FileHandler& h) {
+             return h.getDirectoryPath(".Data", static_cast<FileLocation>(0));
+         },
+         none, false, 1},
+        {"code 4", nothing,
+         [](const FileHandler& h) {
+             return h.getDirectoryPath(".Data", static_cast<FileLocation>(4));
+         },
+         none, false, 1},
         {"another code", nothing,
-         [](const FileHandler& h) { return h.getDirectoryPath(".Data", static_cast<Location>(7)); },
+         [](const FileHandler& h) {
+             return h.getDirectoryPath(".Data", static_cast<FileLocation>(7));
+         },
          none, false, 1},
         {"a group without a container", nothing,
          [](const FileHandler& h) {
@@ -163,12 +180,12 @@ TEST_F(FileHandlerTest, DirectoryPathsOfNamedFolders)
          none, false, 1},
         {"a name leaving the base", nothing,
          [](const FileHandler& h) {
-             return h.getDirectoryPath("..", Location::applicationSupport);
+             return h.getDirectoryPath("..", FileLocation::applicationFolder);
          },
          none, false, 1},
         {"a name of two components", nothing,
-         [](const FileHandler& h) { return h.getDirectoryPath("a/b", Location::documents); }, none,
-         false, 1},
+         [](const FileHandler& h) { return h.getDirectoryPath("a/b", FileLocation::documents); },
+         none, false, 1},
         {"an empty name", nothing,
          [](const FileHandler& h) {
              return h.getDirectoryPathGroup("", platform::Bundle::kGroupIdentifier);
@@ -177,7 +194,7 @@ TEST_F(FileHandlerTest, DirectoryPathsOfNamedFolders)
         {"a file in the way keeps its path",
          [](const fs::path&) { writeFile(applicationFolder() / ".Data", "file"); },
          [](const FileHandler& h) {
-             return h.getDirectoryPath(".Data", Location::applicationSupport);
+             return h.getDirectoryPath(".Data", FileLocation::applicationFolder);
          },
          [](const fs::path&) { return applicationFolder() / ".Data"; }, false, 1},
         {"a group linked elsewhere",
@@ -197,7 +214,7 @@ TEST_F(FileHandlerTest, DirectoryPathsOfNamedFolders)
         const qmtest::ScopedHome home;
         fs::create_directory(home.path() / "elsewhere");
         c.plant(home.path());
-        const RecordingHandler handler(static_cast<Location>(7));
+        const RecordingHandler handler(static_cast<FileLocation>(7));
 
         const fs::path folder = c.call(handler);
 
@@ -243,7 +260,7 @@ TEST_F(FileHandlerTest, BaseFolderOperationsMakeOnlyTheOwnFolder)
 
 TEST_F(FileHandlerTest, FilesInTheOwnFolder)
 {
-    FileHandler handler(Location::applicationSupport);
+    FileHandler handler(FileLocation::applicationFolder);
     const auto file = applicationFolder() / "Profile.quillmere";
 
     EXPECT_EQ(handler.getFilePath("Profile.quillmere"), file.string());
@@ -316,7 +333,7 @@ TEST_F(FileHandlerTest, DescriptorForReading)
 // error hook nor the log, progress that SWFileHandler logs included.
 TEST_F(FileHandlerTest, OperationsThatSucceedReportNothing)
 {
-    RecordingHandler handler(".Data", Location::applicationSupport);
+    RecordingHandler handler(".Data", FileLocation::applicationFolder);
     const auto source = m_home.path() / "source";
     writeFile(source, "copied");
     const qm::Bytes original(64 * 1024, 'q');
@@ -347,7 +364,7 @@ TEST_F(FileHandlerTest, OperationsThatSucceedReportNothing)
 // was at the destination.
 TEST_F(FileHandlerTest, EachFailureReachesTheErrorHookOnce)
 {
-    RecordingHandler handler(".Data", Location::applicationSupport);
+    RecordingHandler handler(".Data", FileLocation::applicationFolder);
     const auto big = qmtest::randomBytes(64 * 1024);
     const auto bigFile = m_home.path() / "big";
     ASSERT_TRUE(FileHandler::writeToURL(bigFile, big, false));
@@ -464,12 +481,12 @@ TEST_F(FileHandlerTest, GroupFolderIsMadeInTheGroupContainer)
     EXPECT_EQ(unknown.errorCount(), 3u);
     // Without a folder there is none left to remove.
     EXPECT_TRUE(unknown.remove());
-    EXPECT_TRUE(FileHandler(static_cast<Location>(3)).remove());
+    EXPECT_TRUE(FileHandler(static_cast<FileLocation>(4)).remove());
 }
 
 TEST_F(FileHandlerTest, FileSizeOfANameOrOfTheFolder)
 {
-    RecordingHandler handler(".Data", Location::applicationSupport);
+    RecordingHandler handler(".Data", FileLocation::applicationFolder);
     ASSERT_TRUE(handler.writeToFile("five", bytesOf("12345")));
     ASSERT_TRUE(handler.createFile("empty"));
 
@@ -492,7 +509,7 @@ TEST_F(FileHandlerTest, MIMETypeComesFromTheSharedDatabaseByName)
               "50:application/x-quillmere:*.quillmere\n50:application/json:*.json\n");
     const qmtest::ScopedEnvironment user("XDG_DATA_HOME", data.path().string());
     const qmtest::ScopedEnvironment system("XDG_DATA_DIRS", "/nonexistent");
-    const FileHandler handler(Location::applicationSupport);
+    const FileHandler handler(FileLocation::applicationFolder);
 
     EXPECT_EQ(handler.fileMIMEType("Profile.quillmere"), "application/x-quillmere");
     EXPECT_EQ(handler.fileMIMEType("rules.JSON"), "application/json");
@@ -502,7 +519,7 @@ TEST_F(FileHandlerTest, MIMETypeComesFromTheSharedDatabaseByName)
 
 TEST_F(FileHandlerTest, CreateDirectoryMakesOneFolderWithoutParents)
 {
-    RecordingHandler handler(Location::applicationSupport);
+    RecordingHandler handler(FileLocation::applicationFolder);
     EXPECT_TRUE(handler.createDirectory("Exports"));
     EXPECT_TRUE(fs::is_directory(applicationFolder() / "Exports"));
     writeFile(applicationFolder() / "Exports" / "kept", "kept");
@@ -522,7 +539,7 @@ TEST_F(FileHandlerTest, CreateDirectoryMakesOneFolderWithoutParents)
 
 TEST_F(FileHandlerTest, ArchivesDecodeOnlyTheAllowedClasses)
 {
-    FileHandler handler(".Data", Location::applicationSupport);
+    FileHandler handler(".Data", FileLocation::applicationFolder);
     EXPECT_FALSE((handler.unarchiveData<Note>("state")));
     EXPECT_FALSE(handler.fileExists("state"));
 

@@ -90,7 +90,7 @@ void SafariExtensionHandler::messageReceivedWithName(const std::string& messageN
                                                      const platform::PlistDictionary& userInfo)
 {
     auto self =
-        std::make_shared<SafariExtensionHandler>(m_safariExtensionViewController, m_ruleChecker);
+        std::make_shared<SafariExtensionHandler>(safariExtensionViewController(), m_ruleChecker);
     page.getPropertiesWithCompletionHandler(
         [self, messageName, page,
          userInfo](std::optional<platform::SFSafariPageProperties> properties) {
@@ -109,7 +109,7 @@ void SafariExtensionHandler::handleMessage(const std::string& messageName,
     if (messageName == "VisualStatus") {
         const auto* status = userInfo.find("status");
         const auto flag = (status ? status->integerValue().value_or(0) : 0) & 0xff;
-        platform::mainQueue().async([controller = m_safariExtensionViewController, flag] {
+        platform::mainQueue().async([controller = safariExtensionViewController(), flag] {
             // An answer after the popover closed opens nothing.
             if (controller->popoverVisible()) {
                 controller->popoverWillShowInWindow(flag);
@@ -119,9 +119,8 @@ void SafariExtensionHandler::handleMessage(const std::string& messageName,
         const auto* data = userInfo.find("data");
         auto elements = data ? SWDataElement::elementsFromMessageData(*data, host)
                              : std::vector<SWDataElement>{};
-        if (elements.empty()) {
-            endPickingWithoutRules(m_safariExtensionViewController);
-        } else {
+        // No picks at all: nothing further.
+        if (!elements.empty()) {
             makeVisualRules(std::move(elements));
         }
     }
@@ -130,7 +129,7 @@ void SafariExtensionHandler::handleMessage(const std::string& messageName,
 void SafariExtensionHandler::makeVisualRules(std::vector<SWDataElement> elements)
 {
     // WebKit judges each rule before any is stored; that takes a process.
-    platform::globalQueue().async([controller = m_safariExtensionViewController,
+    platform::globalQueue().async([controller = safariExtensionViewController(),
                                    check = m_ruleChecker, elements = std::move(elements)] {
         auto kept = checkedPicks(elements, check);
         if (kept.empty()) {
@@ -158,7 +157,7 @@ void SafariExtensionHandler::validateToolbarItemInWindow(const platform::SFSafar
                                                          ValidationHandler validationHandler)
 {
     platform::mainQueue().async(
-        [controller = m_safariExtensionViewController, answer = std::move(validationHandler)] {
+        [controller = safariExtensionViewController(), answer = std::move(validationHandler)] {
             consumeReloadRequest(*controller);
             if (!ExtensionState::isSafariVersionAvailable(ExtensionState::kBadgeServicesVersion)) {
                 answer(true, std::nullopt);
@@ -183,7 +182,7 @@ void SafariExtensionHandler::popoverWillShowInWindow(const platform::SFSafariWin
 {
     // Queued before the page is asked, so its answer finds the popover open.
     platform::mainQueue().async(
-        [controller = m_safariExtensionViewController] { controller->popoverWillShowInWindow(0); });
+        [controller = safariExtensionViewController()] { controller->popoverWillShowInWindow(0); });
     SafariExtensionViewController::withActivePage([](const platform::SFSafariPage& page) {
         page.dispatchMessageToScriptWithName("VisualStatus");
     });
@@ -192,20 +191,20 @@ void SafariExtensionHandler::popoverWillShowInWindow(const platform::SFSafariWin
 void SafariExtensionHandler::popoverDidCloseInWindow(const platform::SFSafariWindow&)
 {
     platform::mainQueue().async(
-        [controller = m_safariExtensionViewController] { controller->popoverWillCloseInWindow(); });
+        [controller = safariExtensionViewController()] { controller->popoverWillCloseInWindow(); });
 }
 
 std::shared_ptr<platform::SFSafariExtensionViewController>
 SafariExtensionHandler::popoverViewController()
 {
-    return m_safariExtensionViewController;
+    return safariExtensionViewController();
 }
 
 void SafariExtensionHandler::contentBlockerWithIdentifier(const std::string&,
                                                           const std::vector<std::string>& urls,
                                                           const platform::SFSafariPage& page)
 {
-    m_safariExtensionViewController->blockingStatController().addURLsForPage(urls, page);
+    safariExtensionViewController()->blockingStatController().addURLsForPage(urls, page);
     updateBlockingCounter();
 }
 
@@ -215,18 +214,18 @@ void SafariExtensionHandler::pageWillNavigateToURL(const platform::SFSafariPage&
     // Cleared as the navigation arrives: reports of the new load may follow
     // at once, and a round trip to the page first would erase them.
     if (url) {
-        m_safariExtensionViewController->blockingStatController().removeURLsForPage(page);
+        safariExtensionViewController()->blockingStatController().removeURLsForPage(page);
     }
 }
 
 void SafariExtensionHandler::reloadPage()
 {
-    m_safariExtensionViewController->reloadPage();
+    safariExtensionViewController()->reloadPage();
 }
 
 void SafariExtensionHandler::updateBlockingCounter()
 {
-    const auto controller = m_safariExtensionViewController;
+    const auto controller = safariExtensionViewController();
     if (!ExtensionState::isSafariVersionAvailable(ExtensionState::kBadgeServicesVersion) ||
         !controller->extensionState().blockingCounter()) {
         return;

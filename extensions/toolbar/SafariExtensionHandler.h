@@ -21,7 +21,8 @@ public:
 
     // "VisualStatus" opens the visual panel (status 1) or the popover's own
     // panel; "VisualData" turns the picks into rules, each checked first
-    // (picks that make none end the picking as Cancel does).
+    // (picks that make none end the picking as Cancel does; without picks it
+    // does nothing further).
     void messageReceivedWithName(const std::string& messageName, const platform::SFSafariPage& page,
                                  const platform::PlistDictionary& userInfo) override;
     // Consumes the main application's reload request, sets the image of the
@@ -41,6 +42,12 @@ public:
     void reloadPage();
     // The active page's badge set afresh when the badge is on.
     void updateBlockingCounter();
+
+    // The popover's controller, which every hook works through.
+    const std::shared_ptr<SafariExtensionViewController>& safariExtensionViewController() const
+    {
+        return m_safariExtensionViewController;
+    }
 
 private:
     void handleMessage(const std::string& messageName, const platform::SFSafariPage& page,

@@ -253,14 +253,17 @@ TEST_F(SafariExtensionHandlerTest, PicksBecomeRulesOnlyWhenWebKitTakesThem)
     }
 }
 
-TEST_F(SafariExtensionHandlerTest, DoneWithNothingPickedEndsThePickingLikeCancel)
+// Picks that are all dropped end the picking as Cancel does; no picks at
+// all do nothing further: the visual panel stays.
+TEST_F(SafariExtensionHandlerTest, DoneWithoutRulesEndsThePickingOnlyWhenPicksWereDropped)
 {
     const struct {
         const char* name;
         Json data;
+        std::int64_t panel;
     } cases[] = {
-        {"nothing picked", Json::array()},
-        {"a pick that makes no rule", Json::array({entry("div", "")})},
+        {"nothing picked", Json::array(), PopoverPanel::visual},
+        {"a pick that makes no rule", Json::array({entry("div", "")}), PopoverPanel::main},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,8 +274,15 @@ TEST_F(SafariExtensionHandlerTest, DoneWithNothingPickedEndsThePickingLikeCancel
         ASSERT_TRUE(
             waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::visual; }));
         m_controller->visualDoneAction();
+        const platform::LogCapture log;
         sendPicks(c.data);
-        EXPECT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == PopoverPanel::main; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return log.count("The extension received a message (VisualData) from a script "
+                             "injected into (example.com) with 1 entries") == 1;
+        }));
+        EXPECT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == c.panel; }));
+        settle();
+        EXPECT_EQ(m_controller->visiblePanel(), c.panel);
         EXPECT_EQ(count("setImage"), 0u) << "nothing to reload";
     }
 }

@@ -1,10 +1,10 @@
 #include "compiler/BlockerReload.h"
 
 #include "compiler/RuleListWriter.h"
+#include "model/SWGlobals.h"
 #include "platform/Bundle.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/GlobalQueue.h"
-#include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/System.h"
 #include "platform/safari/SFContentBlockerManager.h"
@@ -54,7 +54,7 @@ void complete(const BlockerReload::ReloadCompletion& completionHandler,
 
 void logAnswer(const std::optional<platform::Error>& error)
 {
-    const auto& log = platform::generalLog();
+    const auto& log = SWGlobals::log();
     if (error) {
         log.debug(error->description());
         log.debug("Content blocker NOT LOADED");
@@ -67,7 +67,7 @@ void logAnswer(const std::optional<platform::Error>& error)
 std::optional<platform::Error> writeList(const std::string& blockerProfileID,
                                          SWProfileDatabase* profileDatabase)
 {
-    const auto& log = platform::generalLog();
+    const auto& log = SWGlobals::log();
     if (profileDatabase) {
         log.debug("profileDatabase is not nil");
         return RuleListWriter::writeBlockerRules(blockerProfileID, *profileDatabase);
@@ -83,7 +83,7 @@ void BlockerReload::reloadBlockerRules(const std::string& blockerProfileID,
                                        SWProfileDatabase* profileDatabase,
                                        ReloadCompletion completionHandler)
 {
-    const auto& log = platform::generalLog();
+    const auto& log = SWGlobals::log();
     auto defaults = GroupDefaults::open();
     if (defaults) {
         defaults->setActiveProfileID(blockerProfileID);

@@ -1,10 +1,10 @@
 #include "compiler/RuleController.h"
 
 #include "compiler/RuleFamily.h"
+#include "model/SWGlobals.h"
 #include "platform/Bundle.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/GlobalQueue.h"
-#include "platform/Log.h"
 #include "platform/NoDestructor.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWDataDatabase.h"
@@ -81,7 +81,7 @@ private:
             end = std::move(m_end);
         }
         if (expired) {
-            platform::generalLog().error("Content blocker reload did not answer");
+            SWGlobals::log().error("Content blocker reload did not answer");
         }
         hold->release([end = std::move(end), failed] { end(failed); });
     }
@@ -202,8 +202,8 @@ bool RuleController::editProfileRules(SWProfileDatabase& store, const Job& job)
     case ReloadOperation::add: {
         auto rules = addedProfileRules(job);
         if (!rules) {
-            platform::generalLog().error("The rules to add to " + job.blockerProfileID +
-                                         " could not be read");
+            SWGlobals::log().error("The rules to add to " + job.blockerProfileID +
+                                   " could not be read");
             return false;
         }
         return reportStoreStep(job, store.addProfileRules(*rules));
@@ -223,8 +223,8 @@ bool RuleController::editProfileRules(SWProfileDatabase& store, const Job& job)
 bool RuleController::reportStoreStep(const Job& job, const StoreResult& result)
 {
     if (!result) {
-        platform::generalLog().error("The compiled rules of " + job.blockerProfileID +
-                                     " could not be changed: " + result.message());
+        SWGlobals::log().error("The compiled rules of " + job.blockerProfileID +
+                               " could not be changed: " + result.message());
     }
     return result.ok();
 }
@@ -356,13 +356,13 @@ void RuleController::regenerate(const std::string& blockerProfileID)
     }
     const auto rules = profile ? expectedProfileRules(**profile) : std::nullopt;
     if (!rules) {
-        platform::generalLog().error("The rules of " + blockerProfileID +
-                                     " could not be read; their compiled rules are kept");
+        SWGlobals::log().error("The rules of " + blockerProfileID +
+                               " could not be read; their compiled rules are kept");
         return;
     }
     const auto replaced = SWProfileDatabase(blockerProfileID).replaceAllProfileRules(*rules);
     if (!replaced) {
-        platform::generalLog().error(
+        SWGlobals::log().error(
             "The compiled rules of " + blockerProfileID +
             " could not be replaced; the old ones are kept: " + replaced.message());
     }

@@ -4,8 +4,8 @@
 #include "compiler/RuleController.h"
 #include "compiler/RuleFamily.h"
 #include "compiler/RuleListWriter.h"
+#include "model/SWGlobals.h"
 #include "platform/FileContents.h"
-#include "platform/Log.h"
 #include "storage/GroupDefaults.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWDataDatabase.h"
@@ -90,7 +90,7 @@ void RuleController::verifyProfileRules(std::string_view blockerProfileID)
 {
     const auto profiles = m_database.getBlockerProfiles();
     if (!profiles) {
-        platform::generalLog().error(
+        SWGlobals::log().error(
             "The profiles could not be read; their compiled rules are not checked");
         return;
     }
@@ -108,8 +108,8 @@ void RuleController::verifyActiveProfileRules(const std::string& blockerProfileI
     m_ruleQueue.async([this, blockerProfileID, completionHandler = std::move(completionHandler)] {
         const auto profile = m_database.getBlockerProfile(blockerProfileID);
         if (!profile) {
-            platform::generalLog().error("The profile " + blockerProfileID +
-                                         " could not be read; its compiled rules are not checked");
+            SWGlobals::log().error("The profile " + blockerProfileID +
+                                   " could not be read; its compiled rules are not checked");
         }
         if (!profile || !*profile || !bringActiveProfileInStep(**profile)) {
             if (completionHandler) {
@@ -124,7 +124,7 @@ void RuleController::verifyActiveProfileRules(const std::string& blockerProfileI
 bool RuleController::bringActiveProfileInStep(const BlockerProfile& profile)
 {
     const auto profileID = profile.blockerProfileID().value_or("");
-    const auto& log = platform::generalLog();
+    const auto& log = SWGlobals::log();
     // Nothing compiled and nothing to compile, the case of most starts: the
     // store is not made for the check.
     if (!m_profilesFileHandler.fileExists(profileRulesDatabaseFileName(profileID)) &&

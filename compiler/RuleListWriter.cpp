@@ -1,7 +1,7 @@
 #include "compiler/RuleListWriter.h"
 
+#include "model/SWGlobals.h"
 #include "platform/Bundle.h"
-#include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/EmptyRuleList.h"
 #include "storage/ProfileRuleListFile.h"
@@ -259,7 +259,7 @@ std::optional<platform::Error>
 RuleListWriter::writeBlockerRules(const std::string& blockerProfileID,
                                   SWProfileDatabase& profileDatabase, std::size_t limit)
 {
-    const auto& log = platform::generalLog();
+    const auto& log = SWGlobals::log();
     log.debug("Writing " + blockerProfileID + " rules to file ...");
     SWFileHandler fileHandler(kProfilesFolderName, platform::Bundle::kGroupIdentifier);
     // The text goes into the file as it is made; the file takes the place of

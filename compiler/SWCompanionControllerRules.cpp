@@ -1,9 +1,9 @@
 #include "compiler/ElementRules.h"
 #include "compiler/SWCompanionController.h"
 #include "model/Generator.h"
+#include "model/SWGlobals.h"
 #include "model/SafariRuleText.h"
 #include "model/UrlText.h"
-#include "platform/Log.h"
 
 #include <charconv>
 
@@ -77,7 +77,7 @@ void SWCompanionController::createWebsiteCustomRule(BlockerAction action, std::s
     if (!m_sharedData) {
         return;
     }
-    platform::generalLog().debug(websiteRuleLogLine(action));
+    SWGlobals::log().debug(websiteRuleLogLine(action));
     // Without a host the rule would name no website and apply on every one.
     const auto host = hostFromURL(url);
     if (host && !host->empty()) {
@@ -100,7 +100,7 @@ void SWCompanionController::createWebsiteCustomRule(BlockerAction action, std::s
 void SWCompanionController::createVisualCustomRules(const std::vector<SWDataElement>& elements,
                                                     Completion completionHandler)
 {
-    const auto& log = platform::generalLog();
+    const auto& log = SWGlobals::log();
     log.debug("Creating visual custom rules ...");
     if (!m_sharedData) {
         return;
@@ -123,7 +123,7 @@ void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> r
     if (!m_sharedData) {
         return;
     }
-    const auto& log = platform::generalLog();
+    const auto& log = SWGlobals::log();
     log.debug("Processing custom rules ... " + m_sharedData->description());
     std::vector<SWSharedCustomRule> sharedRules;
     std::vector<SWProfileRule> compiledRules;
@@ -186,8 +186,8 @@ bool SWCompanionController::mergeIntoCompiledRule(const SWSharedCustomRule& rule
     // A second compiled rule of the action would not help: the failure is
     // only told, and the rule waits for the profile's next compilation.
     if (const auto updated = m_activeDatabase->updateProfileRules({first}); !updated) {
-        platform::generalLog().error("The compiled website rule could not be updated: " +
-                                     updated.message());
+        SWGlobals::log().error("The compiled website rule could not be updated: " +
+                               updated.message());
     }
     return true;
 }
@@ -215,7 +215,7 @@ bool SWCompanionController::checkWebsiteExists(std::string_view host, BlockerAct
         return false;
     }
     const auto& domains = rules->front().domains();
-    platform::generalLog().debug("Domains: " + domains.value_or(""));
+    SWGlobals::log().debug("Domains: " + domains.value_or(""));
     for (const auto& domain : splitList(domains)) {
         if (!domain.starts_with('*') && domain == host) {
             return true;

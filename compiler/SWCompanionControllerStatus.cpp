@@ -1,7 +1,7 @@
 #include "compiler/ExtensionUpdateSignal.h"
 #include "compiler/SWCompanionController.h"
+#include "model/SWGlobals.h"
 #include "platform/Bundle.h"
-#include "platform/Log.h"
 #include "storage/GroupDefaults.h"
 
 namespace qm {
@@ -36,7 +36,7 @@ void SWCompanionController::setupStatus()
     m_sharedData = m_sharedDatabase.getSharedData();
     if (m_sharedData) {
         m_activeDatabase = std::make_unique<SWProfileDatabase>(m_sharedData->activeProfileID());
-        platform::generalLog().debug("Shared: " + m_sharedData->description());
+        SWGlobals::log().debug("Shared: " + m_sharedData->description());
     }
 }
 
@@ -49,7 +49,7 @@ void SWCompanionController::connectProfileDatabase()
 
 void SWCompanionController::changeStatus(Completion completionHandler)
 {
-    const auto& log = platform::generalLog();
+    const auto& log = SWGlobals::log();
     log.debug("Changing status ...");
     if (!m_sharedData) {
         return;
@@ -70,7 +70,7 @@ void SWCompanionController::activateProfile(const std::string& blockerProfileID,
     if (!m_sharedData) {
         return;
     }
-    platform::generalLog().debug("Activating profile ... " + blockerProfileID);
+    SWGlobals::log().debug("Activating profile ... " + blockerProfileID);
     m_sharedData->setActiveProfileID(blockerProfileID);
     // Only logged: the companion holds the choice and writes it with the next change.
     static_cast<void>(m_sharedDatabase.updateSharedDataDetails(*m_sharedData));

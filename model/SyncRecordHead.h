@@ -5,6 +5,7 @@
 #include "model/SyncRecordOperation.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace qm {
 
@@ -25,6 +26,9 @@ struct SyncRecordHead {
     // Uploads in a row in which the cloud refused this record for a reason
     // that another try does not mend; 0 again after a local change.
     std::int64_t failures = 0;
+
+    void setRecordField(RecordFieldPtr field) { recordField = std::move(field); }
+    void setProcessing(std::int64_t value) { processing = value; }
 };
 
 } // namespace qm

@@ -1,6 +1,6 @@
 #include "storage/SWDataWrapper.h"
 
-#include "platform/Log.h"
+#include "model/SWGlobals.h"
 #include "platform/NotificationCenter.h"
 #include "storage/StoreStatements.h"
 
@@ -126,8 +126,7 @@ void SWDataWrapper::unmarkJournalled(const SWDataDatabase::UnjournalledChanges& 
     const auto unmarked = runTransaction(
         m_dataDatabase, [&] { return m_dataDatabase.removeUnjournalledChanges(items); });
     if (!unmarked) {
-        platform::generalLog().error("Journalled changes could not be unmarked: " +
-                                     unmarked.message());
+        SWGlobals::log().error("Journalled changes could not be unmarked: " + unmarked.message());
     }
 }
 
@@ -357,7 +356,7 @@ StoreResult SWDataWrapper::indexUpdatedCustomRules(const EditJournal& edit,
             m_searchDatabase.writeBehind([&search = m_searchDatabase, stored = std::move(*stored),
                                           blockerProfileID = std::move(blockerProfileID)] {
                 auto replaced = replaceSearchRows(search, blockerProfileID, stored);
-                platform::generalLog().debug("Finished updating search");
+                SWGlobals::log().debug("Finished updating search");
                 return replaced;
             });
         }
@@ -533,10 +532,10 @@ StoreResult SWDataWrapper::updateRecordProcessingDetails(
 {
     return m_cloudDatabase.queue().sync([&] {
         for (const auto& record : blockerProfileRecords) {
-            record->processing = 1;
+            record->setProcessing(1);
         }
         for (const auto& record : customRuleRecords) {
-            record->processing = 1;
+            record->setProcessing(1);
         }
         return runTransaction(m_cloudDatabase, [&] {
             return allOf(

@@ -1,7 +1,7 @@
 #include "storage/SWSearchDatabase.h"
 
+#include "model/SWGlobals.h"
 #include "platform/FileDescriptor.h"
-#include "platform/Log.h"
 #include "platform/NoDestructor.h"
 #include "platform/NotificationCenter.h"
 #include "storage/SearchQuery.h"
@@ -302,7 +302,7 @@ void SWSearchDatabase::reportWrite(const StoreResult& written, std::string_view 
 {
     if (!written) {
         // The store logged the error itself.
-        platform::generalLog().error(std::string(failure));
+        SWGlobals::log().error(std::string(failure));
     }
 }
 

@@ -65,7 +65,7 @@ std::filesystem::path AppState::stateFilePath()
 {
     return platform::containerDirectory(platform::Bundle::kMainIdentifier,
                                         platform::StandardDirectory::documents) /
-           ".Data" / "state";
+           ".Data" / dataFileName;
 }
 
 std::unique_ptr<AppState> AppState::open(std::filesystem::path file)

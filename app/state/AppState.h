@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ public:
     // afresh. No other thread may still use the previous instance.
     static void resetSharedInstance();
 
+    // The archive's file name.
+    static constexpr std::string_view dataFileName = "state";
     // <main application container>/Documents/.Data/state.
     static std::filesystem::path stateFilePath();
 

@@ -94,9 +94,10 @@ std::optional<std::string_view> languageCodeForLanguage()
 {
     const auto language = platform::firstPreferredLanguage();
     const auto* found =
-        std::find_if(kLanguageCodes.begin(), kLanguageCodes.end(),
+        std::find_if(AppStateData::languageCodes.begin(), AppStateData::languageCodes.end(),
                      [&](std::string_view code) { return language.starts_with(code); });
-    return found == kLanguageCodes.end() ? std::nullopt : std::optional<std::string_view>(*found);
+    return found == AppStateData::languageCodes.end() ? std::nullopt
+                                                      : std::optional<std::string_view>(*found);
 }
 
 AppStateData AppStateData::defaults()
@@ -273,7 +274,7 @@ std::string AppStateData::activeLanguageRuleSet() const
 void AppStateData::resetLanguagePreferences(bool leaveAllOff)
 {
     auto& languages = dictionaryEntry(preferences, kLanguagesKey);
-    for (const auto code : kLanguageCodes) {
+    for (const auto code : AppStateData::languageCodes) {
         languages.set(code, false);
     }
     if (!leaveAllOff && platform::isOperatingSystemAtLeastVersion(platform::kMacOS11_5) &&

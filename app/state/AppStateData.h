@@ -42,11 +42,6 @@ enum class StateProfile : std::int64_t {
     active = 3,
 };
 
-// The selectable built-in rule languages besides English, in menu order.
-inline constexpr std::array<std::string_view, 21> kLanguageCodes = {
-    "ar", "bg", "zh", "cs", "nl", "fr", "de", "he", "hi", "id", "it",
-    "ja", "ko", "lv", "pl", "pt", "es", "sk", "sv", "tr", "vi"};
-
 // The number of a rule language in the built-in rules store ("en" 1 ... "hi"
 // 22); nothing for any other code.
 std::optional<std::int64_t> ruleLanguageNumber(std::string_view code);
@@ -87,6 +82,11 @@ struct AppStateData {
     // In an upgraded run, the version and build that wrote the archive; not archived.
     std::optional<std::string> fromVersion;
     std::optional<std::string> fromBuild;
+    // The selectable built-in rule languages besides English, in menu order;
+    // not archived.
+    static constexpr std::array<std::string_view, 21> languageCodes = {
+        "ar", "bg", "zh", "cs", "nl", "fr", "de", "he", "hi", "id", "it",
+        "ja", "ko", "lv", "pl", "pt", "es", "sk", "sv", "tr", "vi"};
 
     // A new state: every default, made now, for the running bundle's version.
     static AppStateData defaults();

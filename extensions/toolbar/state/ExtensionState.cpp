@@ -91,13 +91,13 @@ void ExtensionState::setBlockingCounter(bool blockingCounter)
 
 bool ExtensionState::checkDataExists() const
 {
-    return m_dataFileHandler.fileExists(kDataFileName);
+    return m_dataFileHandler.fileExists(dataFileName);
 }
 
 bool ExtensionState::createData()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_dataFileHandler.createFile(kDataFileName)) {
+    if (!m_dataFileHandler.createFile(dataFileName)) {
         platform::generalLog().error("The extension's settings file could not be created.");
         return false;
     }
@@ -112,7 +112,7 @@ bool ExtensionState::saveData()
 
 bool ExtensionState::archiveSettings()
 {
-    if (m_dataFileHandler.archiveData(kDataFileName, m_settings)) {
+    if (m_dataFileHandler.archiveData(dataFileName, m_settings)) {
         return true;
     }
     platform::generalLog().error("The extension's settings could not be saved.");
@@ -121,14 +121,14 @@ bool ExtensionState::archiveSettings()
 
 std::optional<ExtensionSettings> ExtensionState::loadData() const
 {
-    return m_dataFileHandler.unarchiveData<ExtensionSettings>(kDataFileName);
+    return m_dataFileHandler.unarchiveData<ExtensionSettings>(dataFileName);
 }
 
 void ExtensionState::removeData()
 {
     std::lock_guard lock(m_mutex);
     // A file that stays is logged; the settings in memory are unchanged.
-    static_cast<void>(m_dataFileHandler.removeFile(kDataFileName));
+    static_cast<void>(m_dataFileHandler.removeFile(dataFileName));
 }
 
 std::string ExtensionState::description() const

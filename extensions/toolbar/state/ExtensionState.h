@@ -32,7 +32,8 @@ struct ExtensionSettings {
 // Application Support ".Data". Every operation may be called from any thread.
 class ExtensionState {
 public:
-    static constexpr std::string_view kDataFileName = "state";
+    // The archive's file name in the folder.
+    static constexpr std::string_view dataFileName = "state";
 
     // Made once per process, on first use, in the running program's container.
     static ExtensionState& sharedInstance();

@@ -103,7 +103,8 @@ TEST_F(AppStateTest, FirstRunWritesAFreshStateAtOnce)
     EXPECT_EQ(integerAt(data.preferences, "importNames"), 1);
     EXPECT_EQ(integerAt(data.preferences, "syncStatus"), 0);
     EXPECT_FALSE(data.preferences.contains("lockStatus"));
-    EXPECT_EQ(dictionaryAt(data.preferences, "languages").size(), qm::kLanguageCodes.size());
+    EXPECT_EQ(dictionaryAt(data.preferences, "languages").size(),
+              qm::AppStateData::languageCodes.size());
     EXPECT_EQ(data.crCounter, (PlistDictionary{{"defaultProfile", 1}}));
     EXPECT_EQ(dictionaryAt(data.restoration, "crSelection"),
               (PlistDictionary{{"defaultProfile", ""}}));
@@ -243,7 +244,7 @@ TEST_F(AppStateTest, DecodingFillsTheGapsOfOlderArchives)
          },
          [](const AppStateData& data) {
              EXPECT_EQ(dictionaryAt(data.preferences, "languages").size(),
-                       qm::kLanguageCodes.size());
+                       qm::AppStateData::languageCodes.size());
              EXPECT_TRUE(languagesOn(data).empty());
          }},
         {"missing syncStatus and lock keys",
@@ -369,7 +370,7 @@ TEST_F(AppStateTest, RuleLanguageTable)
     EXPECT_EQ(qm::ruleLanguageNumber("es"), 17);
     EXPECT_EQ(qm::ruleLanguageNumber("hi"), 22);
     EXPECT_EQ(qm::ruleLanguageNumber("EN"), std::nullopt);
-    for (const auto code : qm::kLanguageCodes) {
+    for (const auto code : qm::AppStateData::languageCodes) {
         EXPECT_TRUE(qm::ruleLanguageNumber(code).has_value()) << code;
     }
 }

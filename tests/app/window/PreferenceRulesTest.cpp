@@ -201,7 +201,7 @@ TEST_F(PreferenceRulesTest, ResetDoesNothingWithEnglishOnlyElseSwitchesEverythin
     box("ja")->click();
     page.resetButton()->click();
     ASSERT_TRUE(waitForRuleJobs());
-    for (const auto code : qm::kLanguageCodes) {
+    for (const auto code : qm::AppStateData::languageCodes) {
         EXPECT_EQ(storedLanguage(code).value_or(1), 0) << code;
     }
     EXPECT_FALSE(box("de")->isChecked());

@@ -47,11 +47,11 @@ CloudController::CloudController(Parts parts)
                     parts.center)
     , m_journalSwitch(*this)
     , m_swDataWrapper(m_journalSwitch, parts.database, parts.cloudDatabase, parts.searchDatabase)
-    , m_scheduler(m_guard, schedulerHooks())
+    , m_syncQueue(m_guard, schedulerHooks())
     , m_account({parts.appState, parts.database, parts.cloudDatabase, m_swDataWrapper, *m_container,
-                 m_operations, m_scheduler, m_guard, m_post})
+                 m_operations, m_syncQueue, m_guard, m_post})
     , m_runner({parts.appState, parts.database, parts.cloudDatabase, m_swDataWrapper, m_dataWrapper,
-                m_operations, m_account, m_scheduler, m_guard, m_post, std::move(parts.check)})
+                m_operations, m_account, m_syncQueue, m_guard, m_post, std::move(parts.check)})
 {
 }
 
@@ -66,8 +66,8 @@ SyncPassScheduler::Hooks CloudController::schedulerHooks()
     return {
         [this](const SyncPassPtr& pass) { m_runner.runPass(pass); },
         [this](const SyncPassContext& pass) {
-            if (pass.outcome == CloudError::none) {
-                m_account.commitTokens(pass.workingTokens);
+            if (pass.outcome == CloudError::CloudErrorNone) {
+                m_account.commitTokens({pass.currentDatabaseToken, pass.currentDataZoneToken});
             }
         },
         [this](const SyncPassContext& pass, SyncPassScheduler::PassEnd end) {
@@ -151,7 +151,7 @@ bool CloudController::journalsLocalChanges() const
 
 void CloudController::stopPasses()
 {
-    m_scheduler.stop();
+    m_syncQueue.stop();
 }
 
 bool CloudController::checkCloudStatus() const
@@ -166,17 +166,17 @@ bool CloudController::networkFailure() const
 
 bool CloudController::syncIdle() const
 {
-    return m_scheduler.syncIdle();
+    return m_syncQueue.syncIdle();
 }
 
 std::int64_t CloudController::passesRun() const
 {
-    return m_scheduler.passesRun();
+    return m_syncQueue.passesRun();
 }
 
 double CloudController::delaySeconds() const
 {
-    return m_scheduler.delaySeconds();
+    return m_syncQueue.delaySeconds();
 }
 
 void CloudController::checkStatusNotification()
@@ -205,7 +205,7 @@ void CloudController::stopSyncNotification()
 void CloudController::pendingSyncNotification(const platform::PlistDictionary& userInfo)
 {
     if (m_account.admitsPasses()) {
-        static_cast<void>(m_scheduler.admit(userInfo));
+        static_cast<void>(m_syncQueue.admit(userInfo));
     }
 }
 

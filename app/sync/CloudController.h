@@ -134,7 +134,8 @@ public:
     void removeData(CloudOperations::ErrorCompletion completion);
 
     SyncAccount& account() { return m_account; }
-    SyncPassScheduler& scheduler() { return m_scheduler; }
+    // The sync queue: one pass at a time, in admission order.
+    SyncPassScheduler& syncQueue() { return m_syncQueue; }
     SyncPassRunner& runner() { return m_runner; }
     CloudOperations& operations() { return m_operations; }
     DataWrapper& dataWrapper() { return m_dataWrapper; }
@@ -160,7 +161,7 @@ private:
     // The front end journals while journalsLocalChanges() says so.
     SyncJournalSwitch m_journalSwitch;
     SWDataWrapper m_swDataWrapper;
-    SyncPassScheduler m_scheduler;
+    SyncPassScheduler m_syncQueue;
     SyncAccount m_account;
     SyncPassRunner m_runner;
 

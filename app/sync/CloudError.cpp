@@ -11,35 +11,35 @@ CloudError classifyAndRaiseFlags(const platform::ck::Error& error, CloudFailureF
 {
     switch (error.code) {
     case ErrorCode::partialFailure:
-        return CloudError::conflict;
+        return CloudError::CloudErrorConflict;
     case ErrorCode::internalError:
     case ErrorCode::serverRejectedRequest:
     case ErrorCode::invalidArguments:
     case ErrorCode::permissionFailure:
         flags.serverFailure = true;
-        return CloudError::serverFailure;
+        return CloudError::CloudErrorServerFailure;
     case ErrorCode::requestRateLimited:
-        return CloudError::rateLimit;
+        return CloudError::CloudErrorRateLimit;
     case ErrorCode::zoneBusy:
     case ErrorCode::serviceUnavailable:
         flags.serverFailure = true;
-        return CloudError::rateLimit;
+        return CloudError::CloudErrorRateLimit;
     case ErrorCode::networkUnavailable:
     case ErrorCode::networkFailure:
         flags.networkFailure = true;
-        return CloudError::networkFailure;
+        return CloudError::CloudErrorNetworkFailure;
     case ErrorCode::quotaExceeded:
-        return CloudError::quotaLimit;
+        return CloudError::CloudErrorQuotaLimit;
     case ErrorCode::changeTokenExpired:
-        return CloudError::tokenExpired;
+        return CloudError::CloudErrorTokenExpired;
     case ErrorCode::userDeletedZone:
-        return CloudError::userDeletedZone;
+        return CloudError::CloudErrorUserDeletedZone;
     // An operation refused as too large: a smaller batch would pass, so the
     // pass must not send the same one again.
     case ErrorCode::limitExceeded:
-        return CloudError::limitExceeded;
+        return CloudError::CloudErrorLimitExceeded;
     default:
-        return CloudError::other;
+        return CloudError::CloudErrorOther;
     }
 }
 
@@ -53,19 +53,19 @@ CloudError classifyUploadAndRaiseFlags(const platform::ck::Error& error, CloudFa
                            [code](const auto& item) { return item.error.code == code; });
     };
     if (anyItem(ErrorCode::serverRecordChanged)) {
-        return CloudError::conflict;
+        return CloudError::CloudErrorConflict;
     }
     const std::pair<ErrorCode, CloudError> itemClasses[] = {
-        {ErrorCode::userDeletedZone, CloudError::userDeletedZone},
-        {ErrorCode::quotaExceeded, CloudError::quotaLimit},
-        {ErrorCode::limitExceeded, CloudError::limitExceeded},
+        {ErrorCode::userDeletedZone, CloudError::CloudErrorUserDeletedZone},
+        {ErrorCode::quotaExceeded, CloudError::CloudErrorQuotaLimit},
+        {ErrorCode::limitExceeded, CloudError::CloudErrorLimitExceeded},
     };
     for (const auto& [code, errorClass] : itemClasses) {
         if (anyItem(code)) {
             return errorClass;
         }
     }
-    return CloudError::conflict;
+    return CloudError::CloudErrorConflict;
 }
 
 } // namespace qm

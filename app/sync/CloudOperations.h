@@ -33,11 +33,14 @@ public:
     // sync runs on the private one).
     platform::ck::Database& publicDatabase() { return m_container.publicCloudDatabase(); }
 
+    // The container's private database, where every operation of sync runs.
+    platform::ck::Database& privateDatabase() { return m_container.privateCloudDatabase(); }
+
     // Adds the operation to the private database, user initiated.
     template <typename Operation> void run(std::shared_ptr<Operation> operation)
     {
         operation->qualityOfService = platform::QualityOfService::userInitiated;
-        m_container.privateCloudDatabase().add(std::move(operation));
+        privateDatabase().add(std::move(operation));
     }
 
     // The completion gets the operation's error.

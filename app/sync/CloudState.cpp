@@ -94,8 +94,8 @@ SyncTokens tokens(const AppStateData& data)
 void setTokens(AppStateData& data, const SyncTokens& tokens)
 {
     auto& stored = dictionaryAt(data.cloud, kTokens);
-    setTokenAt(stored, kDatabaseToken, tokens.database);
-    setTokenAt(stored, kDataZoneToken, tokens.dataZone);
+    setTokenAt(stored, kDatabaseToken, tokens.databaseToken);
+    setTokenAt(stored, kDataZoneToken, tokens.dataZoneToken);
 }
 
 void setTimestamp(AppStateData& data, double timestamp)

@@ -11,8 +11,8 @@ namespace qm {
 // The server change tokens sync keeps: of the database and of the zone
 // "DataZone". Absent: every change since the beginning.
 struct SyncTokens {
-    std::optional<platform::ck::ServerChangeToken> database;
-    std::optional<platform::ck::ServerChangeToken> dataZone;
+    std::optional<platform::ck::ServerChangeToken> databaseToken;
+    std::optional<platform::ck::ServerChangeToken> dataZoneToken;
 
     friend bool operator==(const SyncTokens&, const SyncTokens&) = default;
 };

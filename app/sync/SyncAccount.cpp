@@ -250,7 +250,7 @@ void SyncAccount::processSubscriptionSave(const std::optional<platform::ck::Erro
     if (!starting()) {
         return;
     }
-    if (error && classifyAndRaiseFlags(*error) != CloudError::conflict) {
+    if (error && classifyAndRaiseFlags(*error) != CloudError::CloudErrorConflict) {
         failStart();
         return;
     }
@@ -369,7 +369,7 @@ void SyncAccount::processSyncStatus()
 
 void SyncAccount::processQueueEnd(CloudError outcome)
 {
-    if (outcome == CloudError::none) {
+    if (outcome == CloudError::CloudErrorNone) {
         processSyncStatus();
         m_syncNotification = false;
     } else {
@@ -379,7 +379,7 @@ void SyncAccount::processQueueEnd(CloudError outcome)
             m_post(notifications::kSyncStatus);
             m_post(notifications::kSyncStatus, {{"error", true}});
         }
-        if (outcome == CloudError::userDeletedZone) {
+        if (outcome == CloudError::CloudErrorUserDeletedZone) {
             m_post(notifications::kSyncStop);
         }
     }

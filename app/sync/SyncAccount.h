@@ -118,7 +118,7 @@ public:
     // failure ends it at status off with "syncStatus" {"error": YES}. After the
     // zone, the account's user is fetched and stored in place of an earlier
     // one (the account check compares them at every launch); then the
-    // subscription is saved (CloudError::conflict, some items failing, counts
+    // subscription is saved (CloudError::CloudErrorConflict, some items failing, counts
     // as success); then the sync progress is reset, the whole store
     // journalled, and a pass with "fetch" requested. A journal that cannot be
     // cleared or written fails the turn-on: the first pass would leave the
@@ -145,10 +145,10 @@ public:
     // on: nothing, no post.
     void updateSyncStatus(bool success);
     // The end of the queue, once the last admitted pass has finished, with
-    // its outcome: CloudError::none settles a turn-on or turn-off
+    // its outcome: CloudError::CloudErrorNone settles a turn-on or turn-off
     // (processSyncStatus) and clears the push flag; any other outcome fails a
     // pending turn-on or turn-off (updateSyncStatus NO and "syncStatus"
-    // {"error": YES}), and CloudError::userDeletedZone posts "syncStop". Then
+    // {"error": YES}), and CloudError::CloudErrorUserDeletedZone posts "syncStop". Then
     // the status, the committed tokens and the time go into the state, which
     // is saved.
     void processQueueEnd(CloudError outcome);

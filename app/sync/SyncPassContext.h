@@ -5,6 +5,7 @@
 #include "app/sync/IncomingMerge.h"
 #include "platform/PlistValue.h"
 #include "platform/cloudkit/Error.h"
+#include "platform/cloudkit/ServerChangeToken.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ struct SyncPassContext {
     // Seconds the pass waits from its start before its work.
     double delay = 0;
     // The class of the pass's last failing step; none while all went well.
-    CloudError outcome = CloudError::none;
+    CloudError outcome = CloudError::CloudErrorNone;
     // The pass is over (finished, timed out or stopped): its late callbacks
     // write nothing. Read and set under the scheduler's lock.
     bool ended = false;
@@ -50,9 +51,10 @@ struct SyncPassContext {
     // removes only these.
     std::vector<std::string> uploadedBlockerProfileIDs;
     std::vector<std::string> uploadedCustomRuleIDs;
-    // Started from the committed tokens, advanced by the fetch; the pass
-    // commits them when it succeeds.
-    SyncTokens workingTokens;
+    // The working tokens: started from the committed ones, advanced by the
+    // fetch; the pass commits them when it succeeds.
+    std::optional<platform::ck::ServerChangeToken> currentDatabaseToken;
+    std::optional<platform::ck::ServerChangeToken> currentDataZoneToken;
 };
 
 using SyncPassPtr = std::shared_ptr<SyncPassContext>;

@@ -53,7 +53,9 @@ void SyncPassRunner::runPass(const SyncPassPtr& pass)
 {
     m_scheduler.duringPass(*pass, [&] {
         pass->startTime = platform::currentTimestamp();
-        pass->workingTokens = m_account.committedTokens();
+        const auto committed = m_account.committedTokens();
+        pass->currentDatabaseToken = committed.databaseToken;
+        pass->currentDataZoneToken = committed.dataZoneToken;
         syncLocalData(
             pass, m_guard([this, pass](const std::vector<platform::ck::Record>& recordsToSave,
                                        const std::vector<platform::ck::RecordID>& recordIDsToDelete,
@@ -81,24 +83,24 @@ void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
     }
     pass->outcome = m_account.classifyUploadAndRaiseFlags(*error);
     switch (pass->outcome) {
-    case CloudError::conflict:
+    case CloudError::CloudErrorConflict:
         pass->mode = MergeMode::conflict;
         pass->conflictError = error;
         syncChanges(pass, [this, pass](const std::optional<platform::ck::Error>& fetchError) {
             processConflictFetch(pass, fetchError);
         });
         return;
-    case CloudError::rateLimit:
+    case CloudError::CloudErrorRateLimit:
         m_scheduler.raiseRateDelay(error->retryAfterSeconds.value_or(0));
         reRequest(pass);
         break;
-    case CloudError::limitExceeded:
+    case CloudError::CloudErrorLimitExceeded:
         if (batchSize() > 1) {
             halveBatchSize();
             reRequest(pass);
         } else {
             // The upload counted the refusal on the rows it sent.
-            pass->outcome = CloudError::other;
+            pass->outcome = CloudError::CloudErrorOther;
         }
         break;
     default:
@@ -115,7 +117,7 @@ void SyncPassRunner::processFetch(const SyncPassPtr& pass,
     }
     if (error) {
         pass->outcome = m_account.classifyAndRaiseFlags(*error);
-        if (pass->outcome == CloudError::tokenExpired) {
+        if (pass->outcome == CloudError::CloudErrorTokenExpired) {
             clearAllTokens(pass);
             reRequest(pass);
         }
@@ -133,7 +135,7 @@ void SyncPassRunner::processConflictFetch(const SyncPassPtr& pass,
         clearAllTokens(pass);
         reRequest(pass);
     } else {
-        pass->outcome = CloudError::none;
+        pass->outcome = CloudError::CloudErrorNone;
     }
     m_scheduler.endPass(pass);
 }
@@ -145,7 +147,8 @@ void SyncPassRunner::reRequest(const SyncPassPtr& pass)
 
 void SyncPassRunner::clearAllTokens(const SyncPassPtr& pass)
 {
-    pass->workingTokens = SyncTokens();
+    pass->currentDatabaseToken.reset();
+    pass->currentDataZoneToken.reset();
     m_account.commitTokens(SyncTokens());
 }
 
@@ -153,13 +156,13 @@ platform::ck::Error SyncPassRunner::storeFailure(SyncPassContext& pass, const st
                                                  const std::string& detail)
 {
     platform::generalLog().error("Sync: " + reason + detail);
-    pass.outcome = CloudError::localFailure;
+    pass.outcome = CloudError::CloudErrorLocalFailure;
     return platform::ck::Error::make(platform::ck::ErrorCode::internalError, reason);
 }
 
 bool SyncPassRunner::endedByStoreFailure(const SyncPassPtr& pass)
 {
-    if (pass->outcome != CloudError::localFailure) {
+    if (pass->outcome != CloudError::CloudErrorLocalFailure) {
         return false;
     }
     // A busy or full disk is no reason to wait for the network: the next
@@ -226,19 +229,19 @@ void SyncPassRunner::processDatabaseChanges(const SyncPassPtr& pass, FetchComple
 void SyncPassRunner::fetchDatabaseChanges(const SyncPassPtr& pass, ZonesCompletion completion)
 {
     auto operation =
-        std::make_shared<platform::ck::FetchDatabaseChangesOperation>(pass->workingTokens.database);
+        std::make_shared<platform::ck::FetchDatabaseChangesOperation>(pass->currentDatabaseToken);
     auto zoneIDs = std::make_shared<std::vector<platform::ck::RecordZoneID>>();
     operation->recordZoneWithIDChangedBlock = [zoneIDs](const platform::ck::RecordZoneID& zoneID) {
         zoneIDs->push_back(zoneID);
     };
     operation->changeTokenUpdatedBlock = [pass](const platform::ck::ServerChangeToken& token) {
-        pass->workingTokens.database = token;
+        pass->currentDatabaseToken = token;
     };
     operation->fetchDatabaseChangesCompletionBlock =
         [pass, zoneIDs, completion = std::move(completion)](
             const std::optional<platform::ck::ServerChangeToken>& token, bool,
             const std::optional<platform::ck::Error>& error) {
-            pass->workingTokens.database = token;
+            pass->currentDatabaseToken = token;
             completion(*zoneIDs, error);
         };
     m_operations.run(std::move(operation));
@@ -251,7 +254,7 @@ void SyncPassRunner::fetchZoneChanges(const SyncPassPtr& pass,
     std::map<platform::ck::RecordZoneID, platform::ck::ZoneConfiguration> configurations;
     for (const auto& zoneID : zoneIDs) {
         configurations[zoneID] = zoneID == m_operations.dataRecordZoneID()
-                                     ? platform::ck::ZoneConfiguration{pass->workingTokens.dataZone}
+                                     ? platform::ck::ZoneConfiguration{pass->currentDataZoneToken}
                                      : platform::ck::ZoneConfiguration{};
     }
     auto operation = std::make_shared<platform::ck::FetchRecordZoneChangesOperation>(
@@ -271,14 +274,14 @@ void SyncPassRunner::fetchZoneChanges(const SyncPassPtr& pass,
     };
     operation->recordZoneChangeTokensUpdatedBlock =
         [pass](const platform::ck::RecordZoneID&, const platform::ck::ServerChangeToken& token) {
-            pass->workingTokens.dataZone = token;
+            pass->currentDataZoneToken = token;
         };
     operation->recordZoneFetchCompletionBlock =
         [pass](const platform::ck::RecordZoneID&,
                const std::optional<platform::ck::ServerChangeToken>& token, bool,
                const std::optional<platform::ck::Error>&) {
             if (token) {
-                pass->workingTokens.dataZone = token;
+                pass->currentDataZoneToken = token;
             }
         };
     operation->fetchRecordZoneChangesCompletionBlock =

@@ -72,13 +72,13 @@ public:
 
     // The pass's work, from the committed tokens: upload, then fetch and
     // merge when something was sent or "fetch" asked, then its end. By the
-    // outcome's class: CloudError::conflict runs a conflict pass;
-    // CloudError::rateLimit raises the next pass's delay to retry-after + 2 s
-    // and asks again; CloudError::limitExceeded halves the batch and asks
-    // again (at batch size 1 the pass ends as CloudError::other);
-    // CloudError::tokenExpired after an ordinary fetch, or any error of a
+    // outcome's class: CloudError::CloudErrorConflict runs a conflict pass;
+    // CloudError::CloudErrorRateLimit raises the next pass's delay to retry-after + 2 s
+    // and asks again; CloudError::CloudErrorLimitExceeded halves the batch and asks
+    // again (at batch size 1 the pass ends as CloudError::CloudErrorOther);
+    // CloudError::CloudErrorTokenExpired after an ordinary fetch, or any error of a
     // conflict fetch, clears all tokens and asks again. A store of this
-    // machine that fails ends the pass as CloudError::localFailure, without a
+    // machine that fails ends the pass as CloudError::CloudErrorLocalFailure, without a
     // failure flag, and asks again after kStoreFailureRetrySeconds.
     void runPass(const SyncPassPtr& pass);
 
@@ -169,7 +169,7 @@ private:
     void clearAllTokens(const SyncPassPtr& pass);
     // The error that ends a pass whose stores could not be read or written
     // (logged, with `detail`): the pass's outcome becomes
-    // CloudError::localFailure, its change tokens are not kept, and the next
+    // CloudError::CloudErrorLocalFailure, its change tokens are not kept, and the next
     // pass does its work again.
     static platform::ck::Error storeFailure(SyncPassContext& pass, const std::string& reason,
                                             const std::string& detail = {});

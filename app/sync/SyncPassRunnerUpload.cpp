@@ -25,7 +25,7 @@ template <typename Record>
             return false;
         }
         if (*recordField) {
-            row->recordField = std::move(*recordField);
+            row->setRecordField(std::move(*recordField));
         }
     }
     return true;

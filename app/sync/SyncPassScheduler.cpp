@@ -166,7 +166,7 @@ void SyncPassScheduler::timeOutPass(std::uint64_t generation)
         pass = m_currentPass;
     }
     duringPass(*pass, [&] {
-        pass->outcome = CloudError::other;
+        pass->outcome = CloudError::CloudErrorOther;
         endPass(pass);
     });
 }

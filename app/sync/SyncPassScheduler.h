@@ -28,7 +28,7 @@ namespace qm {
 class SyncPassScheduler {
 public:
     // Seconds after which a pass whose work has not ended is ended as
-    // CloudError::other.
+    // CloudError::CloudErrorOther.
     static constexpr double kPassTimeout = 300;
     // Passes admitted and not finished, at most.
     static constexpr std::int64_t kQueueLimit = 5;

@@ -252,7 +252,7 @@ TEST_F(AccountAndNetworkTest, AReturningNetworkAsksForAFetchOnlyWhenSomethingWai
             break;
         }
         if (testCase.passQueued) {
-            ASSERT_TRUE(controller.scheduler().enterQueue());
+            ASSERT_TRUE(controller.syncQueue().enterQueue());
         }
         const qmtest::NotificationRecorder recorder(kNames);
 

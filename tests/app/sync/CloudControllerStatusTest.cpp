@@ -67,7 +67,7 @@ TEST_F(CloudControllerStatusTest, StartsFromTheStoredStatusAndTokens)
         EXPECT_EQ(controller.accountStatus(), 0);
         EXPECT_FALSE(controller.account().serverFailure() || controller.networkFailure() ||
                      controller.account().syncNotification());
-        EXPECT_EQ(controller.scheduler().queueSize(), 0);
+        EXPECT_EQ(controller.syncQueue().queueSize(), 0);
     }
 }
 
@@ -121,51 +121,66 @@ TEST_F(CloudControllerStatusTest, TheEndOfTheQueueSettlesOrFailsAPendingTransiti
     const Case cases[] = {
         {SyncStatus::turningOn,
          false,
-         CloudError::none,
+         CloudError::CloudErrorNone,
          SyncStatus::on,
          true,
          true,
          {"syncStatus"}},
-        {SyncStatus::turningOn, false, CloudError::serverFailure, SyncStatus::off, false, true,
-         failed},
-        {SyncStatus::turningOn, false, CloudError::networkFailure, SyncStatus::off, false, true,
-         failed},
+        {SyncStatus::turningOn, false, CloudError::CloudErrorServerFailure, SyncStatus::off, false,
+         true, failed},
+        {SyncStatus::turningOn, false, CloudError::CloudErrorNetworkFailure, SyncStatus::off, false,
+         true, failed},
         // Any failure ends a turn-on: left at 3, edits would never be journalled.
-        {SyncStatus::turningOn, false, CloudError::quotaLimit, SyncStatus::off, false, true,
+        {SyncStatus::turningOn, false, CloudError::CloudErrorQuotaLimit, SyncStatus::off, false,
+         true, failed},
+        {SyncStatus::turningOn, false, CloudError::CloudErrorOther, SyncStatus::off, false, true,
          failed},
-        {SyncStatus::turningOn, false, CloudError::other, SyncStatus::off, false, true, failed},
         {SyncStatus::turningOn,
          false,
-         CloudError::userDeletedZone,
+         CloudError::CloudErrorUserDeletedZone,
          SyncStatus::off,
          false,
          false,
          {"syncStatus", "syncStatus error", "syncStop", "syncStatus"}},
         {SyncStatus::turningOff,
          false,
-         CloudError::none,
+         CloudError::CloudErrorNone,
          SyncStatus::off,
          false,
          false,
          {"syncStatus"}},
-        {SyncStatus::turningOff, false, CloudError::serverFailure, SyncStatus::on, false, true,
+        {SyncStatus::turningOff, false, CloudError::CloudErrorServerFailure, SyncStatus::on, false,
+         true, failed},
+        {SyncStatus::turningOff, false, CloudError::CloudErrorNetworkFailure, SyncStatus::on, false,
+         true, failed},
+        {SyncStatus::turningOff, false, CloudError::CloudErrorQuotaLimit, SyncStatus::on, false,
+         true, failed},
+        {SyncStatus::turningOff, false, CloudError::CloudErrorOther, SyncStatus::on, false, true,
          failed},
-        {SyncStatus::turningOff, false, CloudError::networkFailure, SyncStatus::on, false, true,
-         failed},
-        {SyncStatus::turningOff, false, CloudError::quotaLimit, SyncStatus::on, false, true,
-         failed},
-        {SyncStatus::turningOff, false, CloudError::other, SyncStatus::on, false, true, failed},
-        {SyncStatus::on, true, CloudError::none, SyncStatus::on, true, true, {}},
-        {SyncStatus::on, true, CloudError::networkFailure, SyncStatus::on, true, true, {}},
-        {SyncStatus::on, true, CloudError::serverFailure, SyncStatus::on, true, true, {}},
-        {SyncStatus::on, true, CloudError::quotaLimit, SyncStatus::on, true, true, {}},
-        {SyncStatus::on, true, CloudError::other, SyncStatus::on, true, true, {}},
-        {SyncStatus::on, true, CloudError::userDeletedZone, SyncStatus::off, false, false, stopped},
-        {SyncStatus::off, false, CloudError::none, SyncStatus::off, false, true, {}},
-        {SyncStatus::off, false, CloudError::serverFailure, SyncStatus::off, false, true, {}},
-        {SyncStatus::off, false, CloudError::other, SyncStatus::off, false, true, {}},
-        {SyncStatus::off, false, CloudError::userDeletedZone, SyncStatus::off, false, false,
+        {SyncStatus::on, true, CloudError::CloudErrorNone, SyncStatus::on, true, true, {}},
+        {SyncStatus::on,
+         true,
+         CloudError::CloudErrorNetworkFailure,
+         SyncStatus::on,
+         true,
+         true,
+         {}},
+        {SyncStatus::on, true, CloudError::CloudErrorServerFailure, SyncStatus::on, true, true, {}},
+        {SyncStatus::on, true, CloudError::CloudErrorQuotaLimit, SyncStatus::on, true, true, {}},
+        {SyncStatus::on, true, CloudError::CloudErrorOther, SyncStatus::on, true, true, {}},
+        {SyncStatus::on, true, CloudError::CloudErrorUserDeletedZone, SyncStatus::off, false, false,
          stopped},
+        {SyncStatus::off, false, CloudError::CloudErrorNone, SyncStatus::off, false, true, {}},
+        {SyncStatus::off,
+         false,
+         CloudError::CloudErrorServerFailure,
+         SyncStatus::off,
+         false,
+         true,
+         {}},
+        {SyncStatus::off, false, CloudError::CloudErrorOther, SyncStatus::off, false, true, {}},
+        {SyncStatus::off, false, CloudError::CloudErrorUserDeletedZone, SyncStatus::off, false,
+         false, stopped},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(testCase.from)) + " ended with " +
@@ -186,7 +201,7 @@ TEST_F(CloudControllerStatusTest, TheEndOfTheQueueSettlesOrFailsAPendingTransiti
         EXPECT_EQ(saved.checkCloudStatus(), testCase.syncOnAfter);
         EXPECT_EQ(*saved.cloud.find("timestamp"), platform::PlistValue(kNow));
         EXPECT_EQ(qm::cloud_state::tokens(saved), testCase.tokensKept ? tokens : SyncTokens());
-        if (testCase.outcome == CloudError::none) {
+        if (testCase.outcome == CloudError::CloudErrorNone) {
             EXPECT_EQ(qm::cloud_state::status(saved), testCase.to);
             EXPECT_FALSE(controller.account().syncNotification());
         }
@@ -236,16 +251,16 @@ TEST_F(CloudControllerStatusTest, TheQueueAdmitsFivePassesAtMost)
     synctest::Installation installation(m_backend);
     auto& controller = installation.controller();
     for (int admitted = 0; admitted < 5; ++admitted) {
-        EXPECT_TRUE(controller.scheduler().enterQueue());
+        EXPECT_TRUE(controller.syncQueue().enterQueue());
     }
-    EXPECT_FALSE(controller.scheduler().enterQueue());
-    EXPECT_EQ(controller.scheduler().queueSize(), 5);
-    EXPECT_EQ(controller.scheduler().leaveQueue(), 4);
-    EXPECT_TRUE(controller.scheduler().enterQueue());
+    EXPECT_FALSE(controller.syncQueue().enterQueue());
+    EXPECT_EQ(controller.syncQueue().queueSize(), 5);
+    EXPECT_EQ(controller.syncQueue().leaveQueue(), 4);
+    EXPECT_TRUE(controller.syncQueue().enterQueue());
     for (int left = 5; left > 0; --left) {
-        EXPECT_EQ(controller.scheduler().leaveQueue(), left - 1);
+        EXPECT_EQ(controller.syncQueue().leaveQueue(), left - 1);
     }
-    EXPECT_EQ(controller.scheduler().leaveQueue(), 0);
+    EXPECT_EQ(controller.syncQueue().leaveQueue(), 0);
 }
 
 } // namespace

@@ -18,26 +18,26 @@ struct ErrorCase {
 
 // From cleared flags: the class and the flags set afterwards.
 const ErrorCase kCases[] = {
-    {2, CloudError::conflict, false, false},
-    {1, CloudError::serverFailure, true, false},
-    {15, CloudError::serverFailure, true, false},
-    {12, CloudError::serverFailure, true, false},
-    {10, CloudError::serverFailure, true, false},
-    {7, CloudError::rateLimit, false, false},
-    {23, CloudError::rateLimit, true, false},
-    {6, CloudError::rateLimit, true, false},
-    {3, CloudError::networkFailure, false, true},
-    {4, CloudError::networkFailure, false, true},
-    {25, CloudError::quotaLimit, false, false},
-    {21, CloudError::tokenExpired, false, false},
-    {28, CloudError::userDeletedZone, false, false},
+    {2, CloudError::CloudErrorConflict, false, false},
+    {1, CloudError::CloudErrorServerFailure, true, false},
+    {15, CloudError::CloudErrorServerFailure, true, false},
+    {12, CloudError::CloudErrorServerFailure, true, false},
+    {10, CloudError::CloudErrorServerFailure, true, false},
+    {7, CloudError::CloudErrorRateLimit, false, false},
+    {23, CloudError::CloudErrorRateLimit, true, false},
+    {6, CloudError::CloudErrorRateLimit, true, false},
+    {3, CloudError::CloudErrorNetworkFailure, false, true},
+    {4, CloudError::CloudErrorNetworkFailure, false, true},
+    {25, CloudError::CloudErrorQuotaLimit, false, false},
+    {21, CloudError::CloudErrorTokenExpired, false, false},
+    {28, CloudError::CloudErrorUserDeletedZone, false, false},
     // A whole request over the limits: the pass halves its batch instead of
     // sending the same one again.
-    {27, CloudError::limitExceeded, false, false},
-    {14, CloudError::other, false, false},
-    {22, CloudError::other, false, false},
-    {99, CloudError::other, false, false},
-    {0, CloudError::other, false, false},
+    {27, CloudError::CloudErrorLimitExceeded, false, false},
+    {14, CloudError::CloudErrorOther, false, false},
+    {22, CloudError::CloudErrorOther, false, false},
+    {99, CloudError::CloudErrorOther, false, false},
+    {0, CloudError::CloudErrorOther, false, false},
 };
 
 Error errorOf(long code)
@@ -82,7 +82,7 @@ TEST(CloudErrorTest, OnlyTheOperationsCodeCounts)
     partial.partialErrorsByItemID.push_back({{"r1", "DataZone"}, errorOf(27)});
     partial.partialErrorsByZoneID.push_back({{"DataZone"}, errorOf(3)});
     CloudFailureFlags flags;
-    EXPECT_EQ(qm::classifyAndRaiseFlags(partial, flags), CloudError::conflict);
+    EXPECT_EQ(qm::classifyAndRaiseFlags(partial, flags), CloudError::CloudErrorConflict);
     EXPECT_FALSE(flags.networkFailure);
 }
 
@@ -94,11 +94,13 @@ TEST(CloudErrorTest, AnUploadsPartialFailureWithoutARejectedChangeTakesItsItemsC
         CloudError cloudError;
     };
     const UploadCase cases[] = {
-        {"a changed server record", {22, 14, 28}, CloudError::conflict},
-        {"zone deleted before quota and limits", {27, 25, 28, 22}, CloudError::userDeletedZone},
-        {"quota before limits", {27, 25}, CloudError::quotaLimit},
-        {"limits", {22, 27}, CloudError::limitExceeded},
-        {"items that another try may pass", {22, 11}, CloudError::conflict},
+        {"a changed server record", {22, 14, 28}, CloudError::CloudErrorConflict},
+        {"zone deleted before quota and limits",
+         {27, 25, 28, 22},
+         CloudError::CloudErrorUserDeletedZone},
+        {"quota before limits", {27, 25}, CloudError::CloudErrorQuotaLimit},
+        {"limits", {22, 27}, CloudError::CloudErrorLimitExceeded},
+        {"items that another try may pass", {22, 11}, CloudError::CloudErrorConflict},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +114,8 @@ TEST(CloudErrorTest, AnUploadsPartialFailureWithoutARejectedChangeTakesItsItemsC
     }
     // Any other error is classed as always, flags included.
     CloudFailureFlags flags;
-    EXPECT_EQ(qm::classifyUploadAndRaiseFlags(errorOf(3), flags), CloudError::networkFailure);
+    EXPECT_EQ(qm::classifyUploadAndRaiseFlags(errorOf(3), flags),
+              CloudError::CloudErrorNetworkFailure);
     EXPECT_TRUE(flags.networkFailure);
 }
 

@@ -63,7 +63,7 @@ TEST(CloudStateTest, TokensThatCannotBeReadAreAbsent)
     data.cloud.set("tokens", "not a dictionary");
     EXPECT_EQ(cloud_state::tokens(data), SyncTokens());
     cloud_state::setTokens(data, SyncTokens{ServerChangeToken{{9}}, std::nullopt});
-    EXPECT_EQ(cloud_state::tokens(data).database, ServerChangeToken{{9}});
+    EXPECT_EQ(cloud_state::tokens(data).databaseToken, ServerChangeToken{{9}});
 }
 
 TEST(CloudStateTest, UserSwitchAndTimestamp)

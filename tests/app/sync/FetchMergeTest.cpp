@@ -194,8 +194,8 @@ TEST_F(FetchMergeTest, AZoneFailureWrappedInAPartialFailureIsClassedByItsOwnCode
         qm::CloudError cloudError;
     };
     const Case cases[] = {
-        {ErrorCode::changeTokenExpired, qm::CloudError::tokenExpired},
-        {ErrorCode::userDeletedZone, qm::CloudError::userDeletedZone},
+        {ErrorCode::changeTokenExpired, qm::CloudError::CloudErrorTokenExpired},
+        {ErrorCode::userDeletedZone, qm::CloudError::CloudErrorUserDeletedZone},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(static_cast<int>(testCase.zoneCode));
@@ -244,7 +244,7 @@ TEST_F(FetchMergeTest, WithoutAChangedZoneSyncRulesHasNoDeletionKeysAndTheJourna
     const auto pass = synctest::newPass();
     pass->activity = true;
     ASSERT_EQ(synctest::upload(local(), pass).error, std::nullopt);
-    pass->workingTokens.database =
+    pass->currentDatabaseToken =
         m_server.fetchDatabaseChanges(m_local.caller(), std::nullopt).finalToken;
     const qmtest::NotificationRecorder recorder({"syncRules"});
 
@@ -352,7 +352,7 @@ TEST_F(FetchMergeTest, TheActiveRulesAreThoseBeforeTheMergeAndOtherZonesStartFro
     EXPECT_STORED(local().swDataWrapper().addCustomRulesDetails({synctest::makeRule("r1", "p1")}));
     ASSERT_EQ(synctest::runPass(local()).error, std::nullopt);
     const auto pass = synctest::newPass();
-    pass->workingTokens.dataZone =
+    pass->currentDataZoneToken =
         m_server.fetchZoneChanges(m_local.caller(), {{{kZone}, {}}}).zones.front().finalToken;
     // The other side deletes r1 and writes r2 into a zone of its own.
     ASSERT_FALSE(m_server.modifyRecords(m_other.caller(), {}, {{"r1", kZone}}).error);

@@ -155,7 +155,7 @@ TEST_F(SyncPassSchedulerTest, AdmitsFiveAtMostAndRunsThemOneAtATimeInOrder)
     ASSERT_EQ(ends.size(), 5U);
     for (std::size_t index = 0; index < ends.size(); ++index) {
         EXPECT_EQ(ends[index].generation, index + 1);
-        EXPECT_EQ(ends[index].outcome, CloudError::none);
+        EXPECT_EQ(ends[index].outcome, CloudError::CloudErrorNone);
         EXPECT_TRUE(ends[index].settled);
         EXPECT_EQ(ends[index].end.queueEmptied, index == 4) << "only the last one empties it";
     }
@@ -175,9 +175,9 @@ TEST_F(SyncPassSchedulerTest, ATimedOutPassEndsAsOtherAndItsLateStepsDoNothing)
     ASSERT_TRUE(eventually([&] { return m_scheduler.syncIdle(); }));
     const auto ends = ended();
     ASSERT_EQ(ends.size(), 1U);
-    EXPECT_EQ(ends.front().outcome, CloudError::other);
+    EXPECT_EQ(ends.front().outcome, CloudError::CloudErrorOther);
     EXPECT_TRUE(ends.front().end.queueEmptied);
-    EXPECT_FALSE(ends.front().settled && ends.front().outcome == CloudError::none);
+    EXPECT_FALSE(ends.front().settled && ends.front().outcome == CloudError::CloudErrorNone);
 
     bool ran = false;
     m_scheduler.duringPass(*pass, [&] { ran = true; });
@@ -213,7 +213,7 @@ TEST_F(SyncPassSchedulerTest, APassTimeOutIsItsOwnAndNeverEndsTheNextPass)
     const auto ends = ended();
     ASSERT_EQ(ends.size(), 2U);
     EXPECT_EQ(ends.back().generation, 2U);
-    EXPECT_EQ(ends.back().outcome, CloudError::none);
+    EXPECT_EQ(ends.back().outcome, CloudError::CloudErrorNone);
 }
 
 TEST_F(SyncPassSchedulerTest, AStopWaitsForTheStepInProgressAndEndsThePassWithoutItsHooks)

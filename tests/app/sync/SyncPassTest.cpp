@@ -161,7 +161,7 @@ protected:
     // `seconds`; whether the pass's work then began.
     bool advanceDelay(double seconds)
     {
-        if (!eventually([&] { return controller().scheduler().passDelayed(); })) {
+        if (!eventually([&] { return controller().syncQueue().passDelayed(); })) {
             return false;
         }
         m_clock.advance(seconds);
@@ -174,18 +174,18 @@ protected:
     {
         while (true) {
             ASSERT_TRUE(eventually(
-                [&] { return controller().syncIdle() || controller().scheduler().passDelayed(); }));
+                [&] { return controller().syncIdle() || controller().syncQueue().passDelayed(); }));
             if (controller().syncIdle()) {
                 return;
             }
-            const auto delayed = controller().scheduler().runningPass().lock();
+            const auto delayed = controller().syncQueue().runningPass().lock();
             if (!delayed) {
                 continue; // it ended between the two looks
             }
             m_clock.advance(delayed->delay);
             ASSERT_TRUE(eventually([&] {
-                return !controller().scheduler().passDelayed() ||
-                       controller().scheduler().runningPass().lock() != delayed;
+                return !controller().syncQueue().passDelayed() ||
+                       controller().syncQueue().runningPass().lock() != delayed;
             }));
         }
     }
@@ -237,12 +237,12 @@ protected:
 TEST_F(SyncPassTest, ABurstWhileAPassWaitsAdmitsFiveAtMostAndEveryAdmittedOneRuns)
 {
     request(kNoUserInfo);
-    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
     for (int index = 0; index < 6; ++index) {
         request(kNoUserInfo);
-        EXPECT_LE(controller().scheduler().queueSize(), qm::SyncPassScheduler::kQueueLimit);
+        EXPECT_LE(controller().syncQueue().queueSize(), qm::SyncPassScheduler::kQueueLimit);
     }
-    EXPECT_EQ(controller().scheduler().queueSize(), qm::SyncPassScheduler::kQueueLimit);
+    EXPECT_EQ(controller().syncQueue().queueSize(), qm::SyncPassScheduler::kQueueLimit);
 
     drain();
     EXPECT_EQ(controller().passesRun(), 5);
@@ -253,7 +253,7 @@ TEST_F(SyncPassTest, TheCloudSeesOnePassAtATime)
 {
     // Five passes that each reach the cloud: an upload, then fetches.
     addRules("p1", 1, 1);
-    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
     for (int index = 0; index < 4; ++index) {
         request(kFetch);
     }
@@ -292,8 +292,8 @@ TEST_F(SyncPassTest, RefusedRequestsLeaveNoTrace)
         home.setSyncSwitch(true);
         testCase.refuse(home);
         home.controller().pendingSyncNotification(kFetch);
-        EXPECT_EQ(home.controller().scheduler().queueSize(), 0);
-        EXPECT_FALSE(home.controller().scheduler().passDelayed());
+        EXPECT_EQ(home.controller().syncQueue().queueSize(), 0);
+        EXPECT_FALSE(home.controller().syncQueue().passDelayed());
     }
 }
 
@@ -303,9 +303,9 @@ TEST_F(SyncPassTest, AnEmptyJournalAsksTheServerOnlyForAFetch)
     addFault(fault(OperationKind::fetchDatabaseChanges, ErrorCode::internalError));
 
     request(kNoUserInfo);
-    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
     m_clock.advance(1.9);
-    EXPECT_TRUE(controller().scheduler().passDelayed()) << "a request without fetch waits 2 s";
+    EXPECT_TRUE(controller().syncQueue().passDelayed()) << "a request without fetch waits 2 s";
     m_clock.advance(0.1);
     ASSERT_TRUE(waitForPasses(1));
     EXPECT_FALSE(controller().account().serverFailure())
@@ -328,29 +328,29 @@ TEST_F(SyncPassTest, ARateLimitDelaysTheNextPassByRetryAfterPlusTwoSecondsOnce)
     ASSERT_TRUE(advanceDelay(2));
     ASSERT_TRUE(waitForPasses(1));
     ASSERT_EQ(m_recorder.last("syncPending")->userInfo, kNoUserInfo) << "the same request again";
-    EXPECT_EQ(controller().scheduler().rateDelay(), 32);
+    EXPECT_EQ(controller().syncQueue().rateDelay(), 32);
 
     // The clock fires a delay's work only when it is due: short of it, the
     // pass still waits.
     const auto delayOfTheWaitingPass = [&] {
-        const auto pass = controller().scheduler().runningPass().lock();
+        const auto pass = controller().syncQueue().runningPass().lock();
         return pass ? pass->delay : -1;
     };
-    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
     EXPECT_EQ(delayOfTheWaitingPass(), 32);
     m_clock.advance(31.9);
-    EXPECT_TRUE(controller().scheduler().passDelayed());
+    EXPECT_TRUE(controller().syncQueue().passDelayed());
     m_clock.advance(0.1);
-    ASSERT_TRUE(eventually([&] { return !controller().scheduler().passDelayed(); }));
-    EXPECT_EQ(controller().scheduler().rateDelay(), 2) << "a raised delay lasts one pass";
+    ASSERT_TRUE(eventually([&] { return !controller().syncQueue().passDelayed(); }));
+    EXPECT_EQ(controller().syncQueue().rateDelay(), 2) << "a raised delay lasts one pass";
     ASSERT_TRUE(waitForPasses(2));
     EXPECT_EQ(m_installation.journalCount(), 0);
 
     request(kNoUserInfo);
-    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
     EXPECT_EQ(delayOfTheWaitingPass(), 2);
     m_clock.advance(1.9);
-    EXPECT_TRUE(controller().scheduler().passDelayed());
+    EXPECT_TRUE(controller().syncQueue().passDelayed());
     m_clock.advance(0.1);
     ASSERT_TRUE(waitForPasses(3));
 }
@@ -371,7 +371,7 @@ TEST_F(SyncPassTest, ExpiredTokensAreClearedAndTheNextPassFetchesTheWholeZoneOnc
     request(kFetch);
     drain();
     ASSERT_TRUE(waitForPasses(1));
-    ASSERT_TRUE(controller().account().committedTokens().dataZone);
+    ASSERT_TRUE(controller().account().committedTokens().dataZoneToken);
     ASSERT_EQ(m_installation.database().getCustomRules().value().size(), 3U);
 
     ASSERT_FALSE(m_server.expireTokens(std::nullopt));
@@ -379,14 +379,14 @@ TEST_F(SyncPassTest, ExpiredTokensAreClearedAndTheNextPassFetchesTheWholeZoneOnc
     request(kFetch);
     ASSERT_TRUE(advanceDelay(0));
     ASSERT_TRUE(waitForPasses(2));
-    EXPECT_FALSE(controller().account().committedTokens().database);
-    EXPECT_FALSE(controller().account().committedTokens().dataZone);
+    EXPECT_FALSE(controller().account().committedTokens().databaseToken);
+    EXPECT_FALSE(controller().account().committedTokens().dataZoneToken);
     EXPECT_EQ(m_recorder.last("syncPending")->userInfo, kFetch);
 
     drain();
     EXPECT_EQ(controller().passesRun(), 3);
     EXPECT_EQ(m_installation.database().getCustomRules().value().size(), 4U) << "no duplicate rows";
-    EXPECT_TRUE(controller().account().committedTokens().dataZone);
+    EXPECT_TRUE(controller().account().committedTokens().dataZoneToken);
     EXPECT_TRUE(m_installation.savedState().cloud.contains("tokens"));
 }
 
@@ -404,7 +404,7 @@ TEST_F(SyncPassTest, AMergeThatCannotReadTheLocalItemsEndsThePassAndTheNextOneMe
     ASSERT_TRUE(waitForPasses(1));
     ASSERT_EQ(m_installation.journalCount(), 0);
     const auto tokensBefore = controller().account().committedTokens();
-    ASSERT_TRUE(tokensBefore.dataZone);
+    ASSERT_TRUE(tokensBefore.dataZoneToken);
     // Another installation renames both, later.
     synctest::Installation other(m_backend);
     std::vector<Record> theirs;
@@ -499,8 +499,8 @@ TEST_F(SyncPassTest, ALocalStoreFailureEndsThePassAndTheNextOneRetriesSoonWithou
         const auto passes = controller().passesRun();
         // The edit asks for the pass: it uploads the rule, then fetches.
         addRules("p1", index, 1);
-        ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
-        const auto failed = controller().scheduler().runningPass().lock();
+        ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
+        const auto failed = controller().syncQueue().runningPass().lock();
         ASSERT_TRUE(failed);
         const auto tokensBefore = controller().account().committedTokens();
         {
@@ -510,20 +510,20 @@ TEST_F(SyncPassTest, ALocalStoreFailureEndsThePassAndTheNextOneRetriesSoonWithou
             ASSERT_TRUE(waitForPasses(passes + 1));
             EXPECT_TRUE(injected.struck());
         }
-        EXPECT_EQ(failed->outcome, CloudError::localFailure);
+        EXPECT_EQ(failed->outcome, CloudError::CloudErrorLocalFailure);
         EXPECT_FALSE(controller().account().serverFailure());
         EXPECT_FALSE(controller().account().networkFailure());
         EXPECT_EQ(controller().account().committedTokens(), tokensBefore);
         EXPECT_EQ(m_recorder.last("syncPending")->userInfo, kNoUserInfo) << "the same request";
 
-        ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
-        const auto retry = controller().scheduler().runningPass().lock();
+        ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
+        const auto retry = controller().syncQueue().runningPass().lock();
         ASSERT_TRUE(retry);
         EXPECT_EQ(retry->delay,
                   qm::SyncPassRunner::kStoreFailureRetrySeconds + qm::kUsualSyncDelay);
         m_clock.advance(retry->delay);
         ASSERT_TRUE(waitForPasses(passes + 2));
-        EXPECT_EQ(retry->outcome, CloudError::none);
+        EXPECT_EQ(retry->outcome, CloudError::CloudErrorNone);
         EXPECT_NE(m_installation.database().getCustomRule(theirs).value(), nullptr);
         EXPECT_NE(controller().account().committedTokens(), tokensBefore);
         // A rule sent again without its system fields may take one more pass.
@@ -636,7 +636,7 @@ TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
 
         platform::defaultCenter().post("syncStart");
         ASSERT_TRUE(eventually([&] {
-            return home.controller().scheduler().passDelayed() ||
+            return home.controller().syncQueue().passDelayed() ||
                    home.controller().status() != SyncStatus::turningOn;
         }));
         m_clock.advance(0);
@@ -648,7 +648,7 @@ TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)
         ASSERT_TRUE(eventually([&] { return home.controller().syncIdle(); }));
 
         home.controller().pendingSyncNotification(kFetch);
-        EXPECT_EQ(home.controller().scheduler().queueSize(), 0) << "status off drops every request";
+        EXPECT_EQ(home.controller().syncQueue().queueSize(), 0) << "status off drops every request";
         EXPECT_EQ(home.controller().networkFailure(), testCase.dropsLaterRequests);
     }
 }
@@ -662,21 +662,21 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
     // The edit's pass, and one more.
     request(kNoUserInfo);
     ASSERT_TRUE(advanceDelay(2));
-    ASSERT_TRUE(eventually([&] { return !controller().scheduler().passDelayed(); }));
-    const auto hungPass = controller().scheduler().runningPass();
+    ASSERT_TRUE(eventually([&] { return !controller().syncQueue().passDelayed(); }));
+    const auto hungPass = controller().syncQueue().runningPass();
     m_clock.advance(qm::SyncPassScheduler::kPassTimeout - 2 - 0.5);
     EXPECT_EQ(controller().passesRun(), 0) << "the pass has not run out yet";
-    EXPECT_FALSE(controller().scheduler().passDelayed()) << "and the next one waits for it";
+    EXPECT_FALSE(controller().syncQueue().passDelayed()) << "and the next one waits for it";
     m_clock.advance(0.5);
     ASSERT_TRUE(waitForPasses(1));
-    EXPECT_FALSE(controller().account().committedTokens().dataZone);
+    EXPECT_FALSE(controller().account().committedTokens().dataZoneToken);
 
     // The second pass hangs in its turn and runs out too.
     ASSERT_TRUE(advanceDelay(2));
-    const auto secondPass = controller().scheduler().runningPass();
+    const auto secondPass = controller().syncQueue().runningPass();
     m_clock.advance(qm::SyncPassScheduler::kPassTimeout);
     ASSERT_TRUE(waitForPasses(2));
-    EXPECT_EQ(controller().scheduler().queueSize(), 0);
+    EXPECT_EQ(controller().syncQueue().queueSize(), 0);
     const auto rulesPosted = m_recorder.count("syncRules");
 
     // The late answers land, and are taken once both passes are gone.
@@ -686,13 +686,13 @@ TEST_F(SyncPassTest, AHungPassTimesOutCommitsNothingAndItsLateCallbacksChangeNot
     }));
     EXPECT_EQ(m_recorder.count("syncRules"), rulesPosted) << "no merge after the end";
     EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the end";
-    EXPECT_FALSE(controller().account().committedTokens().dataZone);
+    EXPECT_FALSE(controller().account().committedTokens().dataZoneToken);
     EXPECT_EQ(controller().passesRun(), 2);
 
     request(kNoUserInfo);
     drain();
     EXPECT_EQ(m_installation.journalCount(), 0);
-    EXPECT_TRUE(controller().account().committedTokens().dataZone);
+    EXPECT_TRUE(controller().account().committedTokens().dataZoneToken);
 }
 
 TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
@@ -703,22 +703,22 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
     addFault(hang);
     // The edit's pass hangs in its upload; one more waits behind it.
     request(kNoUserInfo);
-    ASSERT_TRUE(eventually([&] { return controller().scheduler().passDelayed(); }));
+    ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
     const auto armed = m_clock.waitingCount();
     m_clock.advance(2);
     // The hung upload's next look at the fault takes the delay's place.
     ASSERT_TRUE(eventually([&] {
-        return !controller().scheduler().passDelayed() && m_clock.waitingCount() >= armed;
+        return !controller().syncQueue().passDelayed() && m_clock.waitingCount() >= armed;
     }));
-    ASSERT_EQ(controller().scheduler().queueSize(), 2);
-    const auto hungPass = controller().scheduler().runningPass();
+    ASSERT_EQ(controller().syncQueue().queueSize(), 2);
+    const auto hungPass = controller().syncQueue().runningPass();
     const auto activities = m_recorder.count("syncActivity");
 
     controller().stopPasses();
     EXPECT_TRUE(controller().syncIdle());
-    EXPECT_EQ(controller().scheduler().queueSize(), 0);
+    EXPECT_EQ(controller().syncQueue().queueSize(), 0);
     request(kFetch);
-    EXPECT_EQ(controller().scheduler().queueSize(), 0) << "nothing admitted after the stop";
+    EXPECT_EQ(controller().syncQueue().queueSize(), 0) << "nothing admitted after the stop";
 
     // The hung upload's answer, the time-out and the dropped pass's turn
     // all come after the stop and change nothing.
@@ -727,9 +727,9 @@ TEST_F(SyncPassTest, AStopForTheQuitEndsTheRunningPassAndAdmitsNoMore)
     ASSERT_TRUE(pollUntil([&] { return serverCount("CustomRules") == 1 && hungPass.expired(); }));
     platform::mainQueue().pump();
     EXPECT_EQ(controller().passesRun(), 0);
-    EXPECT_FALSE(controller().scheduler().passDelayed());
+    EXPECT_FALSE(controller().syncQueue().passDelayed());
     EXPECT_EQ(m_installation.journalCount(), 1) << "no clean-up after the stop";
-    EXPECT_FALSE(controller().account().committedTokens().dataZone);
+    EXPECT_FALSE(controller().account().committedTokens().dataZoneToken);
     EXPECT_EQ(m_recorder.count("syncActivity"), activities);
     EXPECT_EQ(m_recorder.count("syncRules"), 0U);
 }
@@ -763,7 +763,7 @@ TEST_F(SyncPassTest, ANetworkBackWhilePassesWaitIsCheckedAgainWhenTheLastOneEnds
                                     {})
                      .error);
     request({{"fetch", true}, {"activity", true}});
-    EXPECT_EQ(controller().scheduler().queueSize(), 1) << "the push is admitted";
+    EXPECT_EQ(controller().syncQueue().queueSize(), 1) << "the push is admitted";
     drain();
     EXPECT_EQ(m_installation.database().getCustomRules().value().size(), 2U);
 }

@@ -269,7 +269,7 @@ TEST_F(SyncStartTest, ATurnOnWhoseLocalDataCannotBeJournalledFailsWithTheError)
         EXPECT_EQ(controller.status(), SyncStatus::off);
         EXPECT_FALSE(controller.journalsLocalChanges());
         // A pass that ends well afterwards turns nothing on.
-        controller.account().processQueueEnd(qm::CloudError::none);
+        controller.account().processQueueEnd(qm::CloudError::CloudErrorNone);
         EXPECT_EQ(controller.status(), SyncStatus::off);
         EXPECT_FALSE(installation->appState().checkCloudStatus());
     }
@@ -301,7 +301,7 @@ TEST_F(SyncStartTest, EditsAreJournalledFromTheTurnOnsJournalUntilItEnds)
               (std::vector<std::string>{kSyncPending, kSyncPending}));
 
     // A failed turn-on ends the journalling.
-    controller.account().processQueueEnd(qm::CloudError::other);
+    controller.account().processQueueEnd(qm::CloudError::CloudErrorOther);
     ASSERT_EQ(controller.status(), SyncStatus::off);
     EXPECT_STORED(frontEnd.addCustomRulesDetails({synctest::makeRule("after", "p1")}));
     EXPECT_FALSE(journal.getCustomRuleRecord("after").value());
@@ -313,7 +313,7 @@ TEST_F(SyncStartTest, AfterASuccessfulTurnOnTheAccountCheckAsksForAFetch)
     auto& controller = installation->controller();
     const qmtest::NotificationRecorder recorder({kSyncStatus, kSyncPending});
     start(*installation, recorder);
-    controller.account().processQueueEnd(qm::CloudError::none);
+    controller.account().processQueueEnd(qm::CloudError::CloudErrorNone);
     ASSERT_EQ(controller.status(), SyncStatus::on);
     ASSERT_TRUE(installation->appState().checkCloudStatus());
 

@@ -148,7 +148,7 @@ UploadResult runPass(qm::CloudController& controller)
     auto result = upload(controller, pass);
     if (result.error) {
         if (controller.account().classifyUploadAndRaiseFlags(*result.error) ==
-            qm::CloudError::conflict) {
+            qm::CloudError::CloudErrorConflict) {
             pass->mode = qm::MergeMode::conflict;
             pass->conflictError = result.error;
             syncChanges(controller, pass);

@@ -196,7 +196,7 @@ TEST_F(UploadTest, AJournalThatCannotBeReadSendsNothingAndFails)
         }
 
         ASSERT_TRUE(result.error);
-        EXPECT_EQ(pass->outcome, qm::CloudError::localFailure);
+        EXPECT_EQ(pass->outcome, qm::CloudError::CloudErrorLocalFailure);
         EXPECT_TRUE(result.recordsToSave.empty());
         EXPECT_EQ(serverNames("CustomRules"), sentBefore);
         const auto rows = m_installation.journal().getCustomRuleRecords(-1).value();
@@ -366,7 +366,7 @@ TEST_F(UploadTest, OnlyARejectedChangeBringsTheServersVersion)
 
     ASSERT_TRUE(result.error);
     EXPECT_EQ(controller().account().classifyUploadAndRaiseFlags(*result.error),
-              qm::CloudError::conflict);
+              qm::CloudError::CloudErrorConflict);
     EXPECT_TRUE(controller().runner().resolveSyncConflict(result.error));
     EXPECT_NE(m_installation.journal().getRecordField("r1").value(), nullptr);
     EXPECT_EQ(m_installation.journal().getRecordField("r2").value(), nullptr);
@@ -391,7 +391,7 @@ TEST_F(UploadTest, ARecordRefusedEveryTimeIsDroppedAfterFivePassesAndTheRestGoes
         const auto result = synctest::runPass(controller());
         ASSERT_TRUE(result.error);
         EXPECT_EQ(controller().account().classifyUploadAndRaiseFlags(*result.error),
-                  qm::CloudError::conflict);
+                  qm::CloudError::CloudErrorConflict);
     }
     EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r2").value(), nullptr);
     const qmtest::NotificationRecorder recorder({"syncPending"});
@@ -421,7 +421,7 @@ TEST_F(UploadTest, AQuotaRefusalIsItsOwnClassAndKeepsTheRows)
 
     ASSERT_TRUE(result.error);
     EXPECT_EQ(controller().account().classifyUploadAndRaiseFlags(*result.error),
-              qm::CloudError::quotaLimit);
+              qm::CloudError::CloudErrorQuotaLimit);
     EXPECT_EQ(m_installation.journalCount(), 2);
     EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r1").value()->failures, 0);
 }

@@ -79,6 +79,9 @@ public:
     CloudError classifyAndRaiseFlags(const platform::ck::Error& error);
     CloudError classifyUploadAndRaiseFlags(const platform::ck::Error& error);
 
+    // The current account's user record has been fetched.
+    bool syncInitialized() const { return m_syncInitialized; }
+
     // The coming pass was asked for by a push.
     bool syncNotification() const { return m_syncNotification; }
     void setSyncNotification(bool syncNotification) { m_syncNotification = syncNotification; }

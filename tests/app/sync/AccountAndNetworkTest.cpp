@@ -66,6 +66,8 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
         Strings posts;
         std::int64_t accountStatus;
         bool syncOnAfter;
+        // The user's record was fetched: sync is initialized.
+        bool syncInitialized;
     };
     const Case cases[] = {
         {"query error",
@@ -76,7 +78,8 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
          ErrorCode::internalError,
          {},
          0,
-         true},
+         true,
+         false},
         {"sync off",
          false,
          std::nullopt,
@@ -85,6 +88,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
          std::nullopt,
          {},
          3,
+         false,
          false},
         {"no account",
          true,
@@ -94,6 +98,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
          std::nullopt,
          {"syncAccount"},
          3,
+         false,
          false},
         {"restricted",
          true,
@@ -103,6 +108,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
          std::nullopt,
          {"syncAccount"},
          2,
+         false,
          false},
         {"no stored user",
          true,
@@ -112,6 +118,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
          std::nullopt,
          {"syncPending {fetch}"},
          1,
+         true,
          true},
         {"same user",
          true,
@@ -121,6 +128,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
          std::nullopt,
          {"syncPending {fetch}"},
          1,
+         true,
          true},
         {"same user after a push",
          true,
@@ -130,6 +138,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
          std::nullopt,
          {"syncActivity {status}", "syncPending {fetch, activity}"},
          1,
+         true,
          true},
         {"other user",
          true,
@@ -139,7 +148,8 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
          std::nullopt,
          {"syncAccount"},
          1,
-         false},
+         false,
+         true},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -169,6 +179,7 @@ TEST_F(AccountAndNetworkTest, TheAccountCheckFollowsTheAccountAndItsUser)
         EXPECT_EQ(qm::cloud_state::status(state),
                   testCase.syncOnAfter ? SyncStatus::on : SyncStatus::off);
         EXPECT_FALSE(controller.account().syncNotification());
+        EXPECT_EQ(controller.account().syncInitialized(), testCase.syncInitialized);
         if (testCase.name == std::string("no stored user")) {
             EXPECT_EQ(qm::cloud_state::userID(state), "alice");
         }
@@ -181,6 +192,7 @@ TEST_F(AccountAndNetworkTest, AUserRecordThatCannotBeFetchedChangesNothing)
     installation.controller().account().processUserRecordID(
         std::nullopt, platform::ck::Error::make(ErrorCode::networkUnavailable));
     EXPECT_TRUE(posts(m_recorder, &installation.controller()).empty());
+    EXPECT_FALSE(installation.controller().account().syncInitialized());
     EXPECT_FALSE(qm::cloud_state::userID(installation.savedState()));
 }
 

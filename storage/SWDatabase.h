@@ -51,8 +51,8 @@ public:
     // made), the path the relative "database" (which connect() never opens)
     // and a queue labelled "com.kestrelmoor.osx.Quillmere.DatabaseQueue".
     SWDatabase();
-    // The defaults replaced as a store's initialiser does: the file
-    // `fileName` in the handler's folder, on a store queue of its own; opens
+    // A store: the defaults replaced, through the setters, by the file
+    // `fileName` in the handler's folder on a store queue of its own; opens
     // nothing and makes no folder.
     SWDatabase(std::string fileName, std::shared_ptr<SWFileHandler> fileHandler,
                std::string queueLabel, ConnectionUse use = ConnectionUse::anyThread,

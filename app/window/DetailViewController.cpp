@@ -443,9 +443,10 @@ void DetailViewController::addObservers()
         {notifications::kProfileActivation, &DetailViewController::profileActivationNotification},
         {notifications::kAppUpdate, &DetailViewController::appUpdateNotification},
     };
-    for (const auto& [name, handler] : handlers) {
+    for (const auto& entry : handlers) {
         m_observations.push_back(observeOnMainThread(
-            name, this, [this, handler](const platform::Notification& notification) {
+            entry.first, this,
+            [this, handler = entry.second](const platform::Notification& notification) {
                 (this->*handler)(notification);
             }));
     }

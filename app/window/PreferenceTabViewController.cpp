@@ -85,12 +85,14 @@ PreferenceTabViewController::PreferenceTabViewController(PreferencesHub& hub, QW
     m_tabView->setCurrentIndex(
         tabIndexForPreference(preferenceInteger(hub.appState(), kPreferenceKey)));
     // From any control of the window, before a table or field takes the key.
-    for (const auto& [key, step] :
+    for (const auto& shortcut :
          {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
           std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), kTabCount - 1}}) {
-        connect(new QShortcut(key, this), &QShortcut::activated, this, [this, step] {
-            m_tabView->setCurrentIndex((m_tabView->currentIndex() + step) % m_tabView->count());
-        });
+        connect(new QShortcut(shortcut.first, this), &QShortcut::activated, this,
+                [this, step = shortcut.second] {
+                    m_tabView->setCurrentIndex((m_tabView->currentIndex() + step) %
+                                               m_tabView->count());
+                });
     }
     qApp->installEventFilter(this);
 }

@@ -12,6 +12,7 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/RulesClipboard.h"
+#include "app/window/ProfileListModel.h"
 #include "app/window/ProfileTableView.h"
 #include "app/window/ProfileViewController.h"
 #include "app/window/WindowNotifications.h"

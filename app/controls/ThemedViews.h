@@ -73,8 +73,9 @@ public:
 };
 
 // An option page: its title and, switch by switch, the name, the
-// description and the switch (the page's table names them).
-class OptionView final : public CustomView {
+// description and the switch (the page's table names them). The three
+// pages' views below share it.
+class OptionView : public CustomView {
     Q_OBJECT
 public:
     struct Row {
@@ -88,6 +89,27 @@ public:
 
     QPointer<QWidget> titleTextField;
     std::vector<Row> rows;
+};
+
+// The Ads and Trackers page.
+class ATView final : public OptionView {
+    Q_OBJECT
+public:
+    using OptionView::OptionView;
+};
+
+// The Annoyances page.
+class SMView final : public OptionView {
+    Q_OBJECT
+public:
+    using OptionView::OptionView;
+};
+
+// The Web Resources page.
+class WRView final : public OptionView {
+    Q_OBJECT
+public:
+    using OptionView::OptionView;
 };
 
 // The colour that marks a custom rule of the action; none for an action

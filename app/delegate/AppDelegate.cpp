@@ -10,7 +10,7 @@
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
-#include "app/window/PreferencesWindow.h"
+#include "app/window/PreferenceTabViewController.h"
 #include "app/window/WindowNotifications.h"
 #include "model/BlockerProfile.h"
 #include "platform/Log.h"
@@ -18,8 +18,44 @@
 #include "platform/cloudkit/HexText.h"
 
 #include <QUrl>
+#include <algorithm>
+#include <array>
+#include <utility>
 
 namespace qm {
+namespace {
+
+using MenuAction = void (AppDelegate::*)();
+
+constexpr std::array<std::pair<SplitViewAction, MenuAction>, 12> kMainMenuActions{{
+    {SplitViewAction::newProfile, &AppDelegate::newProfileMainMenuAction},
+    {SplitViewAction::duplicateProfile, &AppDelegate::duplicateProfileMainMenuAction},
+    {SplitViewAction::renameProfile, &AppDelegate::renameProfileMainMenuAction},
+    {SplitViewAction::activateProfile, &AppDelegate::activateProfileMainMenuAction},
+    {SplitViewAction::importData, &AppDelegate::importMainMenuAction},
+    {SplitViewAction::exportData, &AppDelegate::exportMainMenuAction},
+    {SplitViewAction::deleteAllProfiles, &AppDelegate::deletaAllProfilesMainMenuAction},
+    {SplitViewAction::addExamples, &AppDelegate::addExamplesMainMenuAction},
+    {SplitViewAction::showAT, &AppDelegate::showATViewMainMenuAction},
+    {SplitViewAction::showSM, &AppDelegate::showSMViewMainMenuAction},
+    {SplitViewAction::showWR, &AppDelegate::showWRViewMainMenuAction},
+    {SplitViewAction::showCR, &AppDelegate::showCRViewMainMenuAction},
+}};
+
+constexpr std::array<std::pair<HelpPage, MenuAction>, 3> kHelpMenuActions{{
+    {HelpPage::faq, &AppDelegate::showHelpFAQMainMenuAction},
+    {HelpPage::guide, &AppDelegate::showHelpGuideMenuAction},
+    {HelpPage::version, &AppDelegate::showHelpVersionMenuAction},
+}};
+
+template <typename Command, std::size_t N>
+MenuAction menuAction(const std::array<std::pair<Command, MenuAction>, N>& actions, Command command)
+{
+    const auto entry = std::ranges::find(actions, command, &std::pair<Command, MenuAction>::first);
+    return entry == actions.end() ? nullptr : entry->second;
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(Parts parts, QObject* parent)
     : QObject(parent)
@@ -223,18 +259,104 @@ void AppDelegate::performMenuCommand(const MainMenuCommand& command)
     if (!validateMenuItem(command)) {
         return;
     }
-    if (const auto* action = std::get_if<SplitViewAction>(&command)) {
-        if (m_windowController) {
-            m_windowController->splitViewController()->perform(*action);
-        }
-        return;
-    }
     if (const auto* window = std::get_if<ApplicationWindow>(&command)) {
         showApplicationWindow(*window);
         return;
     }
-    const auto page = std::get<HelpPage>(command);
+    const MenuAction action = std::holds_alternative<SplitViewAction>(command)
+                                  ? menuAction(kMainMenuActions, std::get<SplitViewAction>(command))
+                                  : menuAction(kHelpMenuActions, std::get<HelpPage>(command));
+    if (action) {
+        (this->*action)();
+    }
+}
+
+void AppDelegate::sendAction(void (MainSplitViewController::*action)())
+{
+    // The split view is the receiver of these actions in the main window.
+    if (m_windowController) {
+        (m_windowController->splitViewController()->*action)();
+    }
+}
+
+void AppDelegate::newProfileMainMenuAction()
+{
+    sendAction(&MainSplitViewController::newProfileAction);
+}
+
+void AppDelegate::duplicateProfileMainMenuAction()
+{
+    sendAction(&MainSplitViewController::duplicateProfileAction);
+}
+
+void AppDelegate::renameProfileMainMenuAction()
+{
+    sendAction(&MainSplitViewController::renameProfileAction);
+}
+
+void AppDelegate::activateProfileMainMenuAction()
+{
+    sendAction(&MainSplitViewController::activateProfileAction);
+}
+
+void AppDelegate::importMainMenuAction()
+{
+    sendAction(&MainSplitViewController::importAction);
+}
+
+void AppDelegate::exportMainMenuAction()
+{
+    sendAction(&MainSplitViewController::exportAction);
+}
+
+void AppDelegate::deletaAllProfilesMainMenuAction()
+{
+    sendAction(&MainSplitViewController::deleteAllProfilesAction);
+}
+
+void AppDelegate::addExamplesMainMenuAction()
+{
+    sendAction(&MainSplitViewController::addExamplesAction);
+}
+
+void AppDelegate::showATViewMainMenuAction()
+{
+    sendAction(&MainSplitViewController::showATAction);
+}
+
+void AppDelegate::showSMViewMainMenuAction()
+{
+    sendAction(&MainSplitViewController::showSMAction);
+}
+
+void AppDelegate::showWRViewMainMenuAction()
+{
+    sendAction(&MainSplitViewController::showWRAction);
+}
+
+void AppDelegate::showCRViewMainMenuAction()
+{
+    sendAction(&MainSplitViewController::showCRAction);
+}
+
+void AppDelegate::openHelpPage(HelpPage page)
+{
     m_appController->alerts().openURL(std::string(kSupportSite) + std::string(helpPagePath(page)));
+}
+
+void AppDelegate::showHelpFAQMainMenuAction()
+{
+    openHelpPage(HelpPage::faq);
+}
+
+void AppDelegate::showHelpGuideMenuAction()
+{
+    openHelpPage(HelpPage::guide);
+}
+
+void AppDelegate::showHelpVersionMenuAction()
+{
+    openHelpPage(HelpPage::version);
 }
 
 void AppDelegate::showApplicationWindow(ApplicationWindow window)
@@ -248,7 +370,7 @@ void AppDelegate::showApplicationWindow(ApplicationWindow window)
         return;
     }
     if (!m_preferencesWindow) {
-        m_preferencesWindow = new PreferencesWindow(*m_windowHub, parent);
+        m_preferencesWindow = new PreferenceTabViewController(*m_windowHub, parent);
     }
     m_preferencesWindow->showWindow();
 }

@@ -10,7 +10,7 @@
 #include "app/window/AboutWindow.h"
 #include "app/window/AppControllerWindowHub.h"
 #include "app/window/MainWindowViewController.h"
-#include "app/window/PreferencesWindow.h"
+#include "app/window/PreferenceTabViewController.h"
 #include "platform/PlistValue.h"
 #include "platform/SingleInstanceMessage.h"
 #include "platform/Workspace.h"
@@ -92,13 +92,34 @@ public:
     bool validateMenuItem(const MainMenuCommand& command) const;
     // The command, when validation allows it now.
     void performMenuCommand(const MainMenuCommand& command);
+    // The main menu's commands: each sends its action to the main window's
+    // split view.
+    void newProfileMainMenuAction();
+    void duplicateProfileMainMenuAction();
+    void renameProfileMainMenuAction();
+    void activateProfileMainMenuAction();
+    void importMainMenuAction();
+    void exportMainMenuAction();
+    void deletaAllProfilesMainMenuAction();
+    void addExamplesMainMenuAction();
+    void showATViewMainMenuAction();
+    void showSMViewMainMenuAction();
+    void showWRViewMainMenuAction();
+    void showCRViewMainMenuAction();
+    // The Help menu's pages of the support site.
+    void showHelpFAQMainMenuAction();
+    void showHelpGuideMenuAction();
+    void showHelpVersionMenuAction();
+
     // The About or the preferences window, made once and brought to the front.
     void showApplicationWindow(ApplicationWindow window);
     AboutWindow* aboutWindow() const { return m_aboutWindow; }
-    PreferencesWindow* preferencesWindow() const { return m_preferencesWindow; }
+    PreferenceTabViewController* preferencesWindow() const { return m_preferencesWindow; }
 
 private:
     void registerForRemoteNotifications();
+    void sendAction(void (MainSplitViewController::*action)());
+    void openHelpPage(HelpPage page);
     void bringWindowForward();
 
     Parts m_parts;
@@ -109,7 +130,7 @@ private:
     QPointer<MainWindowViewController> m_windowController;
     QPointer<MainMenu> m_mainMenu;
     QPointer<AboutWindow> m_aboutWindow;
-    QPointer<PreferencesWindow> m_preferencesWindow;
+    QPointer<PreferenceTabViewController> m_preferencesWindow;
 };
 
 } // namespace qm

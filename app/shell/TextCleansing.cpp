@@ -22,8 +22,9 @@ qulonglong nextSerial()
 
 } // namespace
 
-TextCleansing::TextCleansing(QObject* parent)
+TextCleansing::TextCleansing(std::function<void(QLineEdit&)> textChanged, QObject* parent)
     : QObject(parent)
+    , m_textChanged(std::move(textChanged))
     , m_serial(nextSerial())
 {
     qApp->installEventFilter(this);
@@ -61,9 +62,9 @@ void TextCleansing::follow(QLineEdit* field)
     }
     field->setProperty(kFollowedProperty, m_serial);
     // Only the user's edits: a program's own setText is what it means.
-    connect(field, &QLineEdit::textEdited, this, [field = QPointer<QLineEdit>(field)] {
+    connect(field, &QLineEdit::textEdited, this, [this, field = QPointer<QLineEdit>(field)] {
         if (field) {
-            cleanseKeepingCaret(*field);
+            m_textChanged(*field);
         }
     });
 }

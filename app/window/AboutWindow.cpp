@@ -72,6 +72,7 @@ void AboutViewController::buildView()
     m_rateLinkField->setAction([this] { rateAction(); });
     m_contactLinkField = new CustomLinkTextField;
     m_contactLinkField->setObjectName(QStringLiteral("contactLinkField"));
+    m_contactLinkField->setAction([this] { contactAction(); });
 
     m_view->quillmereTextField = m_quillmereTextField;
     m_view->quillmereVersionTextField = m_quillmereVersionTextField;
@@ -126,19 +127,30 @@ void AboutViewController::rateAction()
     m_hub.rateApp();
 }
 
+void AboutViewController::contactAction()
+{
+    m_hub.openURL(m_contactLinkField->url().toStdString());
+}
+
+void AboutViewController::configureWindow()
+{
+    QWidget* aboutWindow = window();
+    aboutWindow->setWindowTitle(localized("About"));
+    // Closable only: no maximise or minimise button, and no resizing.
+    aboutWindow->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
+    aboutWindow->setFixedSize(kAboutWindowSize);
+}
+
 AboutWindow::AboutWindow(WindowHub& hub, QWidget* parent)
     : QDialog(parent)
     , m_page(new AboutViewController(hub))
 {
     setObjectName(QStringLiteral("aboutWindow"));
-    setWindowTitle(localized("About"));
-    // Closable only: no maximise or minimise button, and no resizing.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(kAboutWindowSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
+    m_page->configureWindow();
 }
 
 AboutWindow::~AboutWindow() = default;

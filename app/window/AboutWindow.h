@@ -32,6 +32,10 @@ public:
     void setupLabels();
     // The store's review page, through the hub.
     void rateAction();
+    // The contact link's action: its page, through the hub.
+    void contactAction();
+    // The window's title and style: "About", closable only, of a fixed size.
+    void configureWindow();
 
 private:
     void buildView();

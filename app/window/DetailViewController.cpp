@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <string_view>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -40,6 +42,7 @@ namespace {
 // the item has such images).
 struct PageItem {
     CurrentScene scene;
+    void (DetailViewController::*action)();
     const char* outlet;
     const char* title;
     const char* image;
@@ -47,10 +50,14 @@ struct PageItem {
 };
 
 constexpr std::array<PageItem, 4> kPageItems{{
-    {CurrentScene::at, "atButton", "Ads and Trackers", "at_blocker", false},
-    {CurrentScene::sm, "smButton", "Annoyances", "sm_blocker", false},
-    {CurrentScene::wr, "wrButton", "Web Resources", "wr_blocker", false},
-    {CurrentScene::cr, "crButton", "Custom Rules", "cr_blocker", true},
+    {CurrentScene::at, &DetailViewController::showATMenuAction, "atButton", "Ads and Trackers",
+     "at_blocker", false},
+    {CurrentScene::sm, &DetailViewController::showSMMenuAction, "smButton", "Annoyances",
+     "sm_blocker", false},
+    {CurrentScene::wr, &DetailViewController::showWRMenuAction, "wrButton", "Web Resources",
+     "wr_blocker", false},
+    {CurrentScene::cr, &DetailViewController::showCRMenuAction, "crButton", "Custom Rules",
+     "cr_blocker", true},
 }};
 
 constexpr QSize kPageItemSize{44, 32};
@@ -235,16 +242,16 @@ void DetailViewController::setupColors()
 
 void DetailViewController::setupViewControllers(const PageFactory& customRulesPage)
 {
-    m_atViewController = new OptionPage(OptionPageKind::adsAndTrackers, m_hub);
-    m_smViewController = new OptionPage(OptionPageKind::annoyances, m_hub);
-    m_wrViewController = new OptionPage(OptionPageKind::webResources, m_hub);
+    m_atViewController = new ATViewController(m_hub);
+    m_smViewController = new SMViewController(m_hub);
+    m_wrViewController = new WRViewController(m_hub);
     m_crViewController = customRulesPage ? customRulesPage() : new CustomRulesPlaceholder;
     for (const auto& entry : kPageItems) {
         m_containerView->addWidget(page(entry.scene));
         MenuButtonControl* item = pageButton(entry.scene);
         setItemImages(*item, entry);
         item->deselectView();
-        item->setAction([this, scene = entry.scene] { showScene(scene); });
+        item->setAction([this, action = entry.action] { (this->*action)(); });
     }
 }
 
@@ -297,6 +304,26 @@ void DetailViewController::showWRView()
 void DetailViewController::showCRView()
 {
     showScene(CurrentScene::cr);
+}
+
+void DetailViewController::showATMenuAction()
+{
+    showATView();
+}
+
+void DetailViewController::showSMMenuAction()
+{
+    showSMView();
+}
+
+void DetailViewController::showWRMenuAction()
+{
+    showWRView();
+}
+
+void DetailViewController::showCRMenuAction()
+{
+    showCRView();
 }
 
 void DetailViewController::showCurrentScene()
@@ -406,47 +433,71 @@ void DetailViewController::showStatusView(bool show)
 
 void DetailViewController::addObservers()
 {
-    const auto observe = [this](std::string_view name,
-                                std::function<void(const platform::Notification&)> handler) {
-        m_observations.push_back(observeOnMainThread(name, this, std::move(handler)));
+    using Handler = void (DetailViewController::*)(const platform::Notification&);
+    const std::pair<std::string_view, Handler> handlers[] = {
+        {notifications::kSharedDataUpdate, &DetailViewController::sharedDataUpdate},
+        {notifications::kSyncAccount, &DetailViewController::syncAccountNotification},
+        {notifications::kExtensionUpdate, &DetailViewController::extensionUpdateNotification},
+        {RuleController::kReloadActivityNotification,
+         &DetailViewController::reloadActivityNotification},
+        {notifications::kProfileActivation, &DetailViewController::profileActivationNotification},
+        {notifications::kAppUpdate, &DetailViewController::appUpdateNotification},
     };
-    observe(notifications::kSharedDataUpdate, [this](const platform::Notification& notification) {
-        const auto posted = sharedDataFromValue(notification.userInfo.find("sharedData"));
-        const auto status = posted ? posted->status() : m_hub.sharedData().status();
-        showStatusView(status == 0);
+    for (const auto& entry : handlers) {
+        m_observations.push_back(observeOnMainThread(
+            entry.first, this,
+            [this, handler = entry.second](const platform::Notification& notification) {
+                (this->*handler)(notification);
+            }));
+    }
+}
+
+void DetailViewController::sharedDataUpdate(const platform::Notification& notification)
+{
+    const auto posted = sharedDataFromValue(notification.userInfo.find("sharedData"));
+    const auto status = posted ? posted->status() : m_hub.sharedData().status();
+    showStatusView(status == 0);
+}
+
+void DetailViewController::syncAccountNotification(const platform::Notification&)
+{
+    platform::mainQueue().async([hub = m_hub.shared()] {
+        hub->showOkayAlert(localized("iCloud account changed.").toStdString(),
+                           localized("Your iCloud account has changed. Please re-enable "
+                                     "iCloud Sync if you want to use it with the new account.")
+                               .toStdString(),
+                           nullptr);
     });
-    observe(notifications::kSyncAccount, [this](const platform::Notification&) {
-        platform::mainQueue().async([hub = m_hub.shared()] {
-            hub->showOkayAlert(localized("iCloud account changed.").toStdString(),
-                               localized("Your iCloud account has changed. Please re-enable "
-                                         "iCloud Sync if you want to use it with the new account.")
-                                   .toStdString(),
-                               nullptr);
-        });
-    });
-    observe(notifications::kExtensionUpdate, [this](const platform::Notification&) {
-        if (m_currentScene != static_cast<std::int64_t>(CurrentScene::cr)) {
-            showCRView();
-        }
-    });
-    observe(RuleController::kReloadActivityNotification,
-            [this](const platform::Notification& notification) {
-                if (!statusOf(notification)) {
-                    stopProgressIndicator();
-                } else if (m_hub.checkSelectedProfileActive()) {
-                    startProgressIndicator();
-                }
-            });
-    observe(notifications::kProfileActivation, [this](const platform::Notification& notification) {
-        if (statusOf(notification)) {
-            startProgressIndicator();
-        } else {
-            stopProgressIndicator();
-        }
-    });
-    observe(notifications::kAppUpdate, [this](const platform::Notification& notification) {
-        showUpdateView(statusOf(notification));
-    });
+}
+
+void DetailViewController::extensionUpdateNotification(const platform::Notification&)
+{
+    if (m_currentScene != static_cast<std::int64_t>(CurrentScene::cr)) {
+        showCRView();
+    }
+}
+
+void DetailViewController::reloadActivityNotification(const platform::Notification& notification)
+{
+    if (!statusOf(notification)) {
+        stopProgressIndicator();
+    } else if (m_hub.checkSelectedProfileActive()) {
+        startProgressIndicator();
+    }
+}
+
+void DetailViewController::profileActivationNotification(const platform::Notification& notification)
+{
+    if (statusOf(notification)) {
+        startProgressIndicator();
+    } else {
+        stopProgressIndicator();
+    }
+}
+
+void DetailViewController::appUpdateNotification(const platform::Notification& notification)
+{
+    showUpdateView(statusOf(notification));
 }
 
 } // namespace qm

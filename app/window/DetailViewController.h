@@ -52,6 +52,11 @@ public:
     void showSMView();
     void showWRView();
     void showCRView();
+    // The four page buttons' actions.
+    void showATMenuAction();
+    void showSMMenuAction();
+    void showWRMenuAction();
+    void showCRMenuAction();
     // The page of currentScene(); any value but 2 to 4 shows Ads and Trackers.
     void showCurrentScene();
     // Puts the page into the container and stores the page shown in the
@@ -78,9 +83,9 @@ public:
     QWidget* reloadingStackView() const { return m_reloadingStackView; }
     ActivityIndicator* activityView() const { return m_activityView; }
     MenuButtonControl* pageButton(CurrentScene scene) const;
-    OptionPage* atViewController() const { return m_atViewController; }
-    OptionPage* smViewController() const { return m_smViewController; }
-    OptionPage* wrViewController() const { return m_wrViewController; }
+    ATViewController* atViewController() const { return m_atViewController; }
+    SMViewController* smViewController() const { return m_smViewController; }
+    WRViewController* wrViewController() const { return m_wrViewController; }
     MainViewController* crViewController() const { return m_crViewController; }
 
 private:
@@ -89,6 +94,13 @@ private:
     void setupAccessoryViews();
     void setupViewControllers(const PageFactory& customRulesPage);
     void addObservers();
+    // Notification handlers.
+    void sharedDataUpdate(const platform::Notification& notification);
+    void syncAccountNotification(const platform::Notification& notification);
+    void extensionUpdateNotification(const platform::Notification& notification);
+    void reloadActivityNotification(const platform::Notification& notification);
+    void profileActivationNotification(const platform::Notification& notification);
+    void appUpdateNotification(const platform::Notification& notification);
     void showScene(CurrentScene scene);
     MainViewController* page(CurrentScene scene) const;
     void showStatusView(bool show);
@@ -111,9 +123,9 @@ private:
     QPointer<ActivityIndicator> m_activityView;
     std::array<QPointer<MenuButtonControl>, 4> m_pageButtons;
 
-    QPointer<OptionPage> m_atViewController;
-    QPointer<OptionPage> m_smViewController;
-    QPointer<OptionPage> m_wrViewController;
+    QPointer<ATViewController> m_atViewController;
+    QPointer<SMViewController> m_smViewController;
+    QPointer<WRViewController> m_wrViewController;
     QPointer<MainViewController> m_crViewController;
 
     std::vector<platform::NotificationCenter::Observation> m_observations;

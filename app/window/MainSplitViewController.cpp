@@ -6,30 +6,26 @@
 
 #include <QHBoxLayout>
 #include <array>
+#include <utility>
 
 namespace qm {
 namespace {
 
-// Who receives each action and the message it gets.
-struct Forwarding {
-    SplitViewAction action;
-    void (SidebarPane::*sidebarMessage)();
-    void (DetailViewController::*detailMessage)();
-};
+using Action = void (MainSplitViewController::*)();
 
-constexpr std::array<Forwarding, 12> kForwarding{{
-    {SplitViewAction::newProfile, &SidebarPane::newProfile, nullptr},
-    {SplitViewAction::duplicateProfile, &SidebarPane::duplicateProfile, nullptr},
-    {SplitViewAction::renameProfile, &SidebarPane::renameProfile, nullptr},
-    {SplitViewAction::activateProfile, &SidebarPane::activateProfile, nullptr},
-    {SplitViewAction::importData, &SidebarPane::importData, nullptr},
-    {SplitViewAction::exportData, &SidebarPane::exportData, nullptr},
-    {SplitViewAction::deleteAllProfiles, &SidebarPane::deleteAllProfiles, nullptr},
-    {SplitViewAction::addExamples, &SidebarPane::addExamples, nullptr},
-    {SplitViewAction::showAT, nullptr, &DetailViewController::showATView},
-    {SplitViewAction::showSM, nullptr, &DetailViewController::showSMView},
-    {SplitViewAction::showWR, nullptr, &DetailViewController::showWRView},
-    {SplitViewAction::showCR, nullptr, &DetailViewController::showCRView},
+constexpr std::array<std::pair<SplitViewAction, Action>, 12> kActions{{
+    {SplitViewAction::newProfile, &MainSplitViewController::newProfileAction},
+    {SplitViewAction::duplicateProfile, &MainSplitViewController::duplicateProfileAction},
+    {SplitViewAction::renameProfile, &MainSplitViewController::renameProfileAction},
+    {SplitViewAction::activateProfile, &MainSplitViewController::activateProfileAction},
+    {SplitViewAction::importData, &MainSplitViewController::importAction},
+    {SplitViewAction::exportData, &MainSplitViewController::exportAction},
+    {SplitViewAction::deleteAllProfiles, &MainSplitViewController::deleteAllProfilesAction},
+    {SplitViewAction::addExamples, &MainSplitViewController::addExamplesAction},
+    {SplitViewAction::showAT, &MainSplitViewController::showATAction},
+    {SplitViewAction::showSM, &MainSplitViewController::showSMAction},
+    {SplitViewAction::showWR, &MainSplitViewController::showWRAction},
+    {SplitViewAction::showCR, &MainSplitViewController::showCRAction},
 }};
 
 } // namespace
@@ -59,19 +55,86 @@ MainSplitViewController::~MainSplitViewController() = default;
 
 void MainSplitViewController::perform(SplitViewAction action)
 {
-    for (const auto& entry : kForwarding) {
-        if (entry.action != action) {
-            continue;
+    for (const auto& [entry, message] : kActions) {
+        if (entry == action) {
+            (this->*message)();
+            return;
         }
-        if (entry.sidebarMessage) {
-            if (auto* pane = sidebar()) {
-                (pane->*(entry.sidebarMessage))();
-            }
-        } else if (m_detail) {
-            ((*m_detail).*(entry.detailMessage))();
-        }
-        return;
     }
+}
+
+void MainSplitViewController::sendToSidebar(void (SidebarPane::*message)())
+{
+    if (auto* pane = sidebar()) {
+        (pane->*message)();
+    }
+}
+
+void MainSplitViewController::sendToDetail(void (DetailViewController::*message)())
+{
+    if (m_detail) {
+        ((*m_detail).*message)();
+    }
+}
+
+void MainSplitViewController::newProfileAction()
+{
+    sendToSidebar(&SidebarPane::newProfile);
+}
+
+void MainSplitViewController::duplicateProfileAction()
+{
+    sendToSidebar(&SidebarPane::duplicateProfile);
+}
+
+void MainSplitViewController::renameProfileAction()
+{
+    sendToSidebar(&SidebarPane::renameProfile);
+}
+
+void MainSplitViewController::activateProfileAction()
+{
+    sendToSidebar(&SidebarPane::activateProfile);
+}
+
+void MainSplitViewController::importAction()
+{
+    sendToSidebar(&SidebarPane::importData);
+}
+
+void MainSplitViewController::exportAction()
+{
+    sendToSidebar(&SidebarPane::exportData);
+}
+
+void MainSplitViewController::deleteAllProfilesAction()
+{
+    sendToSidebar(&SidebarPane::deleteAllProfiles);
+}
+
+void MainSplitViewController::addExamplesAction()
+{
+    sendToSidebar(&SidebarPane::addExamples);
+}
+
+void MainSplitViewController::showATAction()
+{
+    sendToDetail(&DetailViewController::showATView);
+}
+
+void MainSplitViewController::showSMAction()
+{
+    sendToDetail(&DetailViewController::showSMView);
+}
+
+void MainSplitViewController::showWRAction()
+{
+    sendToDetail(&DetailViewController::showWRView);
+}
+
+void MainSplitViewController::showCRAction()
+{
+    sendToDetail(&DetailViewController::showCRView);
 }
 
 } // namespace qm

@@ -44,12 +44,30 @@ public:
     // Sends the action's message to its receiver.
     void perform(SplitViewAction action);
 
+    // The menu's profile commands, sent to the sidebar.
+    void newProfileAction();
+    void duplicateProfileAction();
+    void renameProfileAction();
+    void activateProfileAction();
+    void importAction();
+    void exportAction();
+    void deleteAllProfilesAction();
+    void addExamplesAction();
+    // The menu's page commands, sent to the detail pane.
+    void showATAction();
+    void showSMAction();
+    void showWRAction();
+    void showCRAction();
+
     // None once the sidebar's view is gone.
     SidebarPane* sidebar() const { return m_sidebarView ? m_sidebar : nullptr; }
     DetailViewController* detail() const { return m_detail; }
     CustomSplitView* splitView() const { return m_splitView; }
 
 private:
+    void sendToSidebar(void (SidebarPane::*message)());
+    void sendToDetail(void (DetailViewController::*message)());
+
     SidebarPane* m_sidebar;
     QPointer<QWidget> m_sidebarView;
     QPointer<DetailViewController> m_detail;

@@ -6,7 +6,7 @@
 #include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
-#include "app/window/ProfileSidebar.h"
+#include "app/window/ProfileViewController.h"
 #include "app/window/WindowGeometry.h"
 #include "app/window/WindowHub.h"
 #include "app/window/WindowHubAccess.h"
@@ -23,13 +23,13 @@ namespace qm {
 
 MainWindowViewController::MainWindowViewController(
     WindowHub& hub, DetailViewController::PageFactory customRulesPage,
-    ProfileSidebar::Services sidebarServices, QObject* parent)
+    ProfileViewController::Services sidebarServices, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
     , m_window(std::make_unique<CustomWindow>(hub))
 {
     ControlsHub::instance().setAccess(std::make_shared<WindowHubAccess>(hub.shared()));
-    m_sidebar = new ProfileSidebar(hub, std::move(sidebarServices));
+    m_sidebar = new ProfileViewController(hub, std::move(sidebarServices));
     m_detailViewController = new DetailViewController(hub, std::move(customRulesPage));
     m_splitViewController = new MainSplitViewController(*m_sidebar, m_detailViewController);
     m_window->setCentralWidget(m_splitViewController);

@@ -3,7 +3,7 @@
 #include "app/window/CustomWindow.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/MainSplitViewController.h"
-#include "app/window/ProfileSidebar.h"
+#include "app/window/ProfileViewController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,14 +32,14 @@ public:
 
     explicit MainWindowViewController(WindowHub& hub,
                                       DetailViewController::PageFactory customRulesPage = {},
-                                      ProfileSidebar::Services sidebarServices = {},
+                                      ProfileViewController::Services sidebarServices = {},
                                       QObject* parent = nullptr);
     ~MainWindowViewController() override;
 
     CustomWindow* window() const { return m_window.get(); }
     MainSplitViewController* splitViewController() const { return m_splitViewController; }
     DetailViewController* detailViewController() const { return m_detailViewController; }
-    ProfileSidebar* sidebar() const { return m_sidebar; }
+    ProfileViewController* sidebar() const { return m_sidebar; }
 
     double width() const { return m_width; }
     double height() const { return m_height; }
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<CustomWindow> m_window;
     QPointer<MainSplitViewController> m_splitViewController;
     QPointer<DetailViewController> m_detailViewController;
-    QPointer<ProfileSidebar> m_sidebar;
+    QPointer<ProfileViewController> m_sidebar;
 };
 
 } // namespace qm

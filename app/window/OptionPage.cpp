@@ -28,13 +28,13 @@ constexpr double kDescriptionSize = 14;
 
 } // namespace
 
-OptionPage::OptionPage(OptionPageKind kind, WindowHub& hub, QWidget* parent)
+OptionPage::OptionPage(OptionPageKind kind, OptionView* view, WindowHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_kind(kind)
     , m_hub(hub)
 {
     setObjectName(QString::fromLatin1(optionPageTraits(kind).objectName));
-    buildView();
+    buildView(view);
     viewDidLoad();
     setup();
     setupAccessiblity();
@@ -43,7 +43,22 @@ OptionPage::OptionPage(OptionPageKind kind, WindowHub& hub, QWidget* parent)
 
 OptionPage::~OptionPage() = default;
 
-void OptionPage::buildView()
+ATViewController::ATViewController(WindowHub& hub, QWidget* parent)
+    : OptionPage(OptionPageKind::adsAndTrackers, new ATView, hub, parent)
+{
+}
+
+SMViewController::SMViewController(WindowHub& hub, QWidget* parent)
+    : OptionPage(OptionPageKind::annoyances, new SMView, hub, parent)
+{
+}
+
+WRViewController::WRViewController(WindowHub& hub, QWidget* parent)
+    : OptionPage(OptionPageKind::webResources, new WRView, hub, parent)
+{
+}
+
+void OptionPage::buildView(OptionView* view)
 {
     auto* title = new QLabel;
     title->setObjectName(QStringLiteral("titleTextField"));
@@ -58,7 +73,6 @@ void OptionPage::buildView()
         row.control->setAction([this, control] { switchChanged(control); });
         m_rows.push_back(row);
     }
-    auto* view = new OptionView;
     view->titleTextField = title;
     for (const Row& row : m_rows) {
         view->rows.push_back(
@@ -156,12 +170,13 @@ void OptionPage::setupAccessiblity()
 {
     for (const auto& row : m_rows) {
         const bool on = row.control->checked();
-        row.control->setToolTip(localized(on ? "Disable" : "Enable"));
-        // A screen reader announces the switch by the title beside it and
-        // describes it by the text under the title; its state says on or off.
-        row.control->setAccessibleName(localized(row.option->name));
-        row.control->setAccessibleDescription(localized(row.option->description));
-        row.control->setWhatsThis(localized(on ? row.option->helpOn : row.option->helpOff));
+        const QString label = localized(on ? "Disable" : "Enable");
+        row.control->setToolTip(label);
+        // A screen reader announces what a click does and, by the help, to
+        // which family.
+        row.control->setAccessibleName(label);
+        row.control->setAccessibleDescription(
+            localized(on ? row.option->helpOn : row.option->helpOff));
     }
 }
 
@@ -212,14 +227,24 @@ void OptionPage::switchChanged(CustomSwitch* sender)
     setupAccessiblity();
 }
 
+void OptionPage::profileChanged()
+{
+    setupButtons();
+    setupAccessiblity();
+}
+
+void OptionPage::syncChangesNotification()
+{
+    // A merge may have changed the selected profile's fields.
+    profileChanged();
+}
+
 void OptionPage::addObservers()
 {
-    for (const auto name : {notifications::kProfileChanged, notifications::kSyncChanges}) {
-        m_observations.push_back(observeOnMainThread(name, this, [this](const auto&) {
-            setupButtons();
-            setupAccessiblity();
-        }));
-    }
+    m_observations.push_back(observeOnMainThread(notifications::kProfileChanged, this,
+                                                 [this](const auto&) { profileChanged(); }));
+    m_observations.push_back(observeOnMainThread(
+        notifications::kSyncChanges, this, [this](const auto&) { syncChangesNotification(); }));
 }
 
 } // namespace qm

@@ -4,6 +4,7 @@
 #include "app/controls/CustomTextField.h"
 #include "app/controls/CustomView.h"
 #include "app/controls/MainViewController.h"
+#include "app/controls/ThemedViews.h"
 #include "app/window/OptionSwitches.h"
 #include "platform/NotificationCenter.h"
 
@@ -20,8 +21,8 @@ class WindowHub;
 // sidebar. Flipping one saves a changed copy of the profile as the selected
 // one and has the hub recompile that family: added when on, removed when
 // off. Nothing is kept here; the switches always show the hub's selected
-// profile. Main thread only.
-class OptionPage final : public MainViewController {
+// profile. The three pages below configure it. Main thread only.
+class OptionPage : public MainViewController {
     Q_OBJECT
 
 public:
@@ -33,7 +34,6 @@ public:
         QPointer<CustomSwitch> control;
     };
 
-    OptionPage(OptionPageKind kind, WindowHub& hub, QWidget* parent = nullptr);
     ~OptionPage() override;
 
     OptionPageKind kind() const { return m_kind; }
@@ -53,16 +53,46 @@ public:
     // the page's switches changes no field and asks for no family.
     void switchChanged(CustomSwitch* sender);
 
+    // The selected profile changed, or sync merged changes: the switches
+    // show the selected profile again.
+    void profileChanged();
+    void syncChangesNotification();
+
+protected:
+    // The page takes the view (its kind's themed view) into its layout.
+    OptionPage(OptionPageKind kind, OptionView* view, WindowHub& hub, QWidget* parent);
+
 private:
-    void buildView();
+    void buildView(OptionView* view);
     void addObservers();
 
     const OptionPageKind m_kind;
     WindowHub& m_hub;
-    QPointer<CustomView> m_view;
+    QPointer<OptionView> m_view;
     QPointer<QLabel> m_titleTextField;
     std::vector<Row> m_rows;
     std::vector<platform::NotificationCenter::Observation> m_observations;
+};
+
+// The Ads and Trackers page.
+class ATViewController final : public OptionPage {
+    Q_OBJECT
+public:
+    explicit ATViewController(WindowHub& hub, QWidget* parent = nullptr);
+};
+
+// The Annoyances page: social widgets and privacy banners.
+class SMViewController final : public OptionPage {
+    Q_OBJECT
+public:
+    explicit SMViewController(WindowHub& hub, QWidget* parent = nullptr);
+};
+
+// The Web Resources page.
+class WRViewController final : public OptionPage {
+    Q_OBJECT
+public:
+    explicit WRViewController(WindowHub& hub, QWidget* parent = nullptr);
 };
 
 } // namespace qm

@@ -69,10 +69,15 @@ PreferenceExtensionViewController::PreferenceExtensionViewController(Preferences
     updateExtensionStatus();
     m_statusObservation =
         observeOnMainThread(RuleController::kStatusUpdateNotification, this,
-                            [this](const platform::Notification&) { updateExtensionStatus(); });
+                            [this](const platform::Notification&) { updateStatusNotification(); });
 }
 
 PreferenceExtensionViewController::~PreferenceExtensionViewController() = default;
+
+void PreferenceExtensionViewController::updateStatusNotification()
+{
+    updateExtensionStatus();
+}
 
 PreferenceExtensionViewController::ExtensionLine
 PreferenceExtensionViewController::makeLine(const char* prefix, const char* openButtonName,

@@ -30,6 +30,8 @@ public:
     QPushButton* safariOpenButton() const { return m_safari.openButton; }
 
     void updateExtensionStatus();
+    // The browser told the extensions' states again ("statusUpdate").
+    void updateStatusNotification();
     void blockerExtensionOpenAction();
     void safariExtensionOpenAction();
 

@@ -60,7 +60,7 @@ PreferenceGeneralViewController::PreferenceGeneralViewController(PreferencesHub&
     loadPreferences();
     applyAppearanceRule();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-            &PreferenceGeneralViewController::applyAppearanceRule);
+            &PreferenceGeneralViewController::windowBecomeKeyNotification);
     connect(&ApplicationAppearance::instance(), &ApplicationAppearance::changed, this,
             &PreferenceGeneralViewController::applyAppearanceRule);
 }
@@ -98,6 +98,11 @@ void PreferenceGeneralViewController::loadPreferences()
     showPreference(*m_helpButton, state, kHelp);
     selectItemOfValue(*m_stateProfilesButton, preferenceInteger(state, kStateProfiles));
     selectItemOfValue(*m_sidebarAppearanceButton, preferenceInteger(state, kSidebarAppearance));
+}
+
+void PreferenceGeneralViewController::windowBecomeKeyNotification()
+{
+    applyAppearanceRule();
 }
 
 void PreferenceGeneralViewController::applyAppearanceRule()

@@ -36,6 +36,8 @@ public:
     // Dark: the sidebar pop-up shows item 1, disabled; otherwise it shows
     // the stored item and is enabled.
     void applyAppearanceRule();
+    // A window of the application became the focused one: the rule again.
+    void windowBecomeKeyNotification();
 
 private:
     void buildView();

@@ -12,12 +12,12 @@ ProfileListModel::ProfileListModel(QObject* parent)
 
 int ProfileListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_profiles.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_blockerProfiles.size());
 }
 
 QVariant ProfileListModel::data(const QModelIndex& index, int role) const
 {
-    const auto profile = profileAt(index.row());
+    const auto profile = blockerProfileForRow(index.row());
     if (!index.isValid() || !profile) {
         return {};
     }
@@ -44,31 +44,31 @@ bool ProfileListModel::isActive(const BlockerProfile& profile) const
 
 Qt::ItemFlags ProfileListModel::flags(const QModelIndex& index) const
 {
-    if (!profileAt(index.row())) {
+    if (!blockerProfileForRow(index.row())) {
         return Qt::NoItemFlags;
     }
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
-BlockerProfilePtr ProfileListModel::profileAt(int row) const
+BlockerProfilePtr ProfileListModel::blockerProfileForRow(int row) const
 {
-    if (row < 0 || row >= static_cast<int>(m_profiles.size())) {
+    if (row < 0 || row >= static_cast<int>(m_blockerProfiles.size())) {
         return nullptr;
     }
-    return m_profiles[static_cast<std::size_t>(row)];
+    return m_blockerProfiles[static_cast<std::size_t>(row)];
 }
 
 int ProfileListModel::rowOf(const std::string& blockerProfileID) const
 {
-    const auto found = m_indexes.find(blockerProfileID);
-    return found == m_indexes.end() ? -1 : found->second;
+    const auto found = m_blockerProfilesIndexes.find(blockerProfileID);
+    return found == m_blockerProfilesIndexes.end() ? -1 : found->second;
 }
 
 std::vector<std::string> ProfileListModel::identifiers() const
 {
     std::vector<std::string> identifiers;
-    identifiers.reserve(m_profiles.size());
-    for (const auto& profile : m_profiles) {
+    identifiers.reserve(m_blockerProfiles.size());
+    for (const auto& profile : m_blockerProfiles) {
         identifiers.push_back(profile->blockerProfileID().value_or(""));
     }
     return identifiers;
@@ -77,9 +77,9 @@ std::vector<std::string> ProfileListModel::identifiers() const
 void ProfileListModel::resetProfiles(std::vector<BlockerProfilePtr> profiles)
 {
     beginResetModel();
-    m_profiles = std::move(profiles);
-    std::erase(m_profiles, nullptr);
-    rebuildIndex();
+    m_blockerProfiles = std::move(profiles);
+    std::erase(m_blockerProfiles, nullptr);
+    generateBlockerProfilesIndex();
     endResetModel();
 }
 
@@ -89,19 +89,19 @@ void ProfileListModel::insertAtTop(BlockerProfilePtr profile)
         return;
     }
     beginInsertRows({}, 0, 0);
-    m_profiles.insert(m_profiles.begin(), std::move(profile));
-    rebuildIndex();
+    m_blockerProfiles.insert(m_blockerProfiles.begin(), std::move(profile));
+    generateBlockerProfilesIndex();
     endInsertRows();
 }
 
 void ProfileListModel::removeAt(int row)
 {
-    if (!profileAt(row)) {
+    if (!blockerProfileForRow(row)) {
         return;
     }
     beginRemoveRows({}, row, row);
-    m_profiles.erase(m_profiles.begin() + row);
-    rebuildIndex();
+    m_blockerProfiles.erase(m_blockerProfiles.begin() + row);
+    generateBlockerProfilesIndex();
     endRemoveRows();
 }
 
@@ -111,14 +111,14 @@ bool ProfileListModel::replaceProfile(const BlockerProfilePtr& profile)
     if (row < 0) {
         return false;
     }
-    m_profiles[static_cast<std::size_t>(row)] = profile;
+    m_blockerProfiles[static_cast<std::size_t>(row)] = profile;
     refreshRow(row);
     return true;
 }
 
 void ProfileListModel::refreshRow(int row)
 {
-    if (profileAt(row)) {
+    if (blockerProfileForRow(row)) {
         emit dataChanged(index(row), index(row));
     }
 }
@@ -131,13 +131,13 @@ void ProfileListModel::setActiveProfileID(std::string blockerProfileID)
     refreshRow(rowOf(m_activeProfileID));
 }
 
-void ProfileListModel::rebuildIndex()
+void ProfileListModel::generateBlockerProfilesIndex()
 {
-    m_indexes.clear();
-    m_indexes.reserve(m_profiles.size());
-    for (std::size_t row = 0; row < m_profiles.size(); ++row) {
-        m_indexes.try_emplace(m_profiles[row]->blockerProfileID().value_or(""),
-                              static_cast<int>(row));
+    m_blockerProfilesIndexes.clear();
+    m_blockerProfilesIndexes.reserve(m_blockerProfiles.size());
+    for (std::size_t row = 0; row < m_blockerProfiles.size(); ++row) {
+        m_blockerProfilesIndexes.try_emplace(
+            m_blockerProfiles[row]->blockerProfileID().value_or(""), static_cast<int>(row));
     }
 }
 

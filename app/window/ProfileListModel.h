@@ -30,10 +30,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The held profile of the row; none beyond the held list.
-    BlockerProfilePtr profileAt(int row) const;
+    BlockerProfilePtr blockerProfileForRow(int row) const;
     // The row holding that identifier; -1 when none does.
     int rowOf(const std::string& blockerProfileID) const;
-    const std::vector<BlockerProfilePtr>& profiles() const { return m_profiles; }
+    const std::vector<BlockerProfilePtr>& blockerProfiles() const { return m_blockerProfiles; }
     std::vector<std::string> identifiers() const;
 
     // A full reload: the list becomes these profiles.
@@ -51,12 +51,12 @@ public:
     void setActiveProfileID(std::string blockerProfileID);
 
 private:
-    void rebuildIndex();
+    void generateBlockerProfilesIndex();
     bool isActive(const BlockerProfile& profile) const;
 
-    std::vector<BlockerProfilePtr> m_profiles;
+    std::vector<BlockerProfilePtr> m_blockerProfiles;
     // Identifier -> the first row holding it.
-    std::unordered_map<std::string, int> m_indexes;
+    std::unordered_map<std::string, int> m_blockerProfilesIndexes;
     std::string m_activeProfileID;
 };
 

@@ -16,8 +16,8 @@
 #include "app/core/AppController.h"
 #include "app/window/AppControllerWindowHub.h"
 #include "app/window/ProfileListModel.h"
-#include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
+#include "app/window/ProfileViewController.h"
 #include "compiler/RuleController.h"
 #include "model/BlockerProfile.h"
 #include "storage/SWDataDatabase.h"
@@ -94,16 +94,16 @@ public:
 
     qm::AppController& hub() { return *m_hub; }
 
-    std::unique_ptr<qm::ProfileSidebar> showSidebar()
+    std::unique_ptr<qm::ProfileViewController> showSidebar()
     {
-        auto sidebar = std::make_unique<qm::ProfileSidebar>(*m_windowHub);
+        auto sidebar = std::make_unique<qm::ProfileViewController>(*m_windowHub);
         sidebar->resize(260, 700);
         sidebar->show();
         sidebar->tableView()->viewport()->repaint();
         return sidebar;
     }
 
-    qm::ProfileSidebar& sidebar()
+    qm::ProfileViewController& sidebar()
     {
         if (!m_sidebar) {
             m_sidebar = showSidebar();
@@ -130,7 +130,7 @@ public:
 private:
     std::shared_ptr<qm::AppController> m_hub;
     std::shared_ptr<qm::AppControllerWindowHub> m_windowHub;
-    std::unique_ptr<qm::ProfileSidebar> m_sidebar;
+    std::unique_ptr<qm::ProfileViewController> m_sidebar;
 };
 
 using BenchFixture = qmbench::SharedFixture<Fixture>;

@@ -1,6 +1,6 @@
 #include "tools/screenshots/Screens.h"
 
-#include "app/window/PreferencesWindow.h"
+#include "app/window/PreferenceTabViewController.h"
 #include "tools/screenshots/ControlsGallery.h"
 #include "tools/screenshots/CustomRulesScreen.h"
 #include "tools/screenshots/ToolbarPopoverPictures.h"
@@ -44,9 +44,9 @@ std::vector<Screen> screens()
         {QStringLiteral("custom-rules-empty"),
          [](ProbeRecorder& probes) { return ownWidget(makeEmptyCustomRulesScreen(probes)); }},
     };
-    const std::array<const char*, PreferencesWindow::kTabCount> preferenceTabs{
+    const std::array<const char*, PreferenceTabViewController::kTabCount> preferenceTabs{
         "general", "custom-rules", "sync", "extensions", "languages"};
-    for (int tab = 0; tab < PreferencesWindow::kTabCount; ++tab) {
+    for (int tab = 0; tab < PreferenceTabViewController::kTabCount; ++tab) {
         all.push_back({QStringLiteral("preferences-") +
                            QString::fromLatin1(preferenceTabs[static_cast<std::size_t>(tab)]),
                        [tab](ProbeRecorder&) { return makePreferencesScreen(tab); }});

@@ -14,11 +14,11 @@
 #include "app/window/MainSplitViewController.h"
 #include "app/window/MainWindowViewController.h"
 #include "app/window/OptionPage.h"
-#include "app/window/PreferencesWindow.h"
-#include "app/window/ProfileDelegate.h"
+#include "app/window/PreferenceTabViewController.h"
+#include "app/window/ProfileCell.h"
 #include "app/window/ProfileListModel.h"
-#include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
+#include "app/window/ProfileViewController.h"
 #include "app/window/WindowNotifications.h"
 #include "platform/URLOpener.h"
 #include "storage/SWDataDatabase.h"
@@ -110,7 +110,7 @@ SplitViewAction showAction(CurrentScene scene)
 
 // The names of the selected row and of the first row not selected, where
 // their text is solid.
-void addNameProbes(ProfileSidebar& sidebar, ProbeRecorder& probes)
+void addNameProbes(ProfileViewController& sidebar, ProbeRecorder& probes)
 {
     ProfileTableView* table = sidebar.tableView();
     QWidget* viewport = table->viewport();
@@ -122,7 +122,7 @@ void addNameProbes(ProfileSidebar& sidebar, ProbeRecorder& probes)
         QStyleOptionViewItem option;
         option.rect = QRect(0, item.y(), viewport->width(), item.height());
         option.direction = table->layoutDirection();
-        return QStyle::visualRect(option.direction, option.rect, ProfileDelegate::nameRect(option))
+        return QStyle::visualRect(option.direction, option.rect, ProfileCell::nameRect(option))
             .adjusted(0, item.height() / 4, 0, -item.height() / 4);
     };
     const auto selectedRow = [table] {
@@ -149,7 +149,7 @@ std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRe
     QWidget* container = controller->detailViewController()->containerView();
     probes.add(QStringLiteral("detail-background"), container,
                [container] { return QPoint(container->width() - 12, container->height() - 12); });
-    ProfileSidebar* sidebar = controller->sidebar();
+    ProfileViewController* sidebar = controller->sidebar();
     probes.add(QStringLiteral("sidebar-material"), sidebar,
                [sidebar] { return QPoint(sidebar->width() / 2, sidebar->height() - 40); });
     addNameProbes(*sidebar, probes);
@@ -212,7 +212,7 @@ ScreenView makeWindowBannersScreen(ProbeRecorder& probes)
 
 ScreenView makePreferencesScreen(int tab)
 {
-    auto window = std::make_unique<PreferencesWindow>(windowHub());
+    auto window = std::make_unique<PreferenceTabViewController>(windowHub());
     window->tabView()->setCurrentIndex(tab);
     QWidget* shown = window.get();
     return {shown, std::move(window)};

@@ -14,8 +14,8 @@
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/window/DetailViewController.h"
-#include "app/window/PreferencesWindow.h"
-#include "app/window/ProfileSidebar.h"
+#include "app/window/PreferenceTabViewController.h"
+#include "app/window/ProfileViewController.h"
 #include "model/CustomRule.h"
 #include "platform/Clock.h"
 #include "support/Stored.h"
@@ -215,7 +215,7 @@ TEST_F(AccessibilityWalkTest, ARefusedRuleIsAnnouncedAndItsFieldHasTheFocus)
 // that keeps names hears the new one when the tab changes, by key or by click.
 TEST_F(AccessibilityWalkTest, ThePreferencesTabBarTellsItsNewNameWithEachTab)
 {
-    qm::PreferencesWindow preferences(windowHub());
+    qm::PreferenceTabViewController preferences(windowHub());
     preferences.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&preferences));
     m_walker.watch(&preferences);

@@ -8,8 +8,8 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/window/DetailViewController.h"
-#include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
+#include "app/window/ProfileViewController.h"
 #include "model/CustomRule.h"
 #include "support/Stored.h"
 

@@ -257,6 +257,36 @@ TEST_F(AppDelegateTest, TheMenuOffersPagesAndHelpAndValidatesAgainWhenChosen)
     EXPECT_EQ(detail().currentScene(), 1);
 }
 
+TEST_F(AppDelegateTest, EachPageAndHelpItemReachesItsOwnPage)
+{
+    launch();
+    auto& menu = *m_delegate.mainMenu();
+    const struct {
+        SplitViewAction action;
+        std::int64_t scene;
+    } pages[] = {{SplitViewAction::showSM, 2},
+                 {SplitViewAction::showWR, 3},
+                 {SplitViewAction::showCR, 4},
+                 {SplitViewAction::showAT, 1}};
+    for (const auto& page : pages) {
+        menu.action(page.action)->trigger();
+        EXPECT_EQ(detail().currentScene(), page.scene);
+    }
+    const struct {
+        HelpPage page;
+        const char* path;
+    } help[] = {{HelpPage::faq, "support/quillmere/mac/faq/"},
+                {HelpPage::guide, "support/quillmere/mac/guide/"},
+                {HelpPage::version, "support/quillmere/mac/version/"}};
+    for (const auto& item : help) {
+        menu.action(item.page)->trigger();
+        ASSERT_FALSE(m_urlOpener->urls().empty());
+        EXPECT_EQ(m_urlOpener->urls().back(),
+                  std::string(qm::kSupportSite) + std::string(item.path));
+    }
+    EXPECT_EQ(m_urlOpener->urls().size(), 3u);
+}
+
 TEST_F(AppDelegateTest, F2RenamesTheSelectedProfileWhereTheMenuMay)
 {
     launch();

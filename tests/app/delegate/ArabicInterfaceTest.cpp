@@ -7,8 +7,8 @@
 #include "app/window/AboutWindow.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/MainSplitViewController.h"
-#include "app/window/PreferencesWindow.h"
-#include "app/window/ProfileSidebar.h"
+#include "app/window/PreferenceTabViewController.h"
+#include "app/window/ProfileViewController.h"
 #include "platform/BuildInfo.h"
 
 #include <QAbstractButton>

@@ -9,6 +9,8 @@
 #include "platform/BuildInfo.h"
 #include "platform/Bundle.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +81,16 @@ TEST_F(AboutWindowTest, TheContactLinkOpensTheArabicPageRightToLeft)
     const qm::AboutWindow window(windowHub());
     EXPECT_EQ(window.aboutViewController()->contactLinkField()->url(),
               site + QStringLiteral("ar/app/contact/"));
+}
+
+TEST_F(AboutWindowTest, AClickOnTheContactLinkOpensItsPageThroughTheHub)
+{
+    qm::AboutWindow window(windowHub());
+    window.showWindow();
+    auto* contact = window.aboutViewController()->contactLinkField();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return contact->isVisible(); }));
+    QTest::mouseClick(contact, Qt::LeftButton);
+    EXPECT_EQ(m_urlOpener->urls(), std::vector<std::string>{contact->url().toStdString()});
 }
 
 TEST(InterfaceDirectionTest, ALineOfTheOtherDirectionStartsWithTheInterfacesMark)

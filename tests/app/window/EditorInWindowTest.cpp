@@ -17,8 +17,8 @@
 #include "app/window/EditMenu.h"
 #include "app/window/FirstResponderFilter.h"
 #include "app/window/ProfileListModel.h"
-#include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
+#include "app/window/ProfileViewController.h"
 #include "model/BlockerProfile.h"
 #include "model/CustomRulePasteboard.h"
 #include "model/Generator.h"
@@ -418,7 +418,7 @@ protected:
         return *page()->splitViewController()->containerViewController();
     }
     qm::CRAddViewController& form() { return *container().crAddViewController(); }
-    qm::ProfileSidebar& sidebar() { return *window().sidebar(); }
+    qm::ProfileViewController& sidebar() { return *window().sidebar(); }
 
     void selectInSidebar(const std::string& blockerProfileID)
     {
@@ -428,8 +428,9 @@ protected:
     std::string sidebarSelectedID()
     {
         const auto rows = sidebar().tableView()->selectionModel()->selectedRows();
-        const auto profile =
-            rows.size() == 1 ? sidebar().model()->profileAt(rows.front().row()) : nullptr;
+        const auto profile = rows.size() == 1
+                                 ? sidebar().model()->blockerProfileForRow(rows.front().row())
+                                 : nullptr;
         return profile ? profile->blockerProfileID().value_or("") : std::string();
     }
     std::string hubSelectedID() { return hub().selectedProfile()->blockerProfileID().value_or(""); }

@@ -13,9 +13,9 @@
 #include "app/window/AboutWindow.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/OptionPage.h"
-#include "app/window/PreferencesWindow.h"
-#include "app/window/ProfileSidebar.h"
+#include "app/window/PreferenceTabViewController.h"
 #include "app/window/ProfileTableView.h"
+#include "app/window/ProfileViewController.h"
 #include "model/CustomRule.h"
 #include "support/Stored.h"
 
@@ -27,6 +27,7 @@
 #include <QTest>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -53,24 +54,28 @@ bool inOrder(const Names& chain, const Names& names)
 }
 
 // What a screen reader reads of the window's tab stops that fails a person:
-// a stop without a name, or a name that stops share.
+// a stop without a name, or stops that share both name and description (one
+// label may serve several stops when their descriptions tell them apart).
 Names unnamedOrShared(QWidget& window)
 {
-    std::map<QString, Names> stopsByName;
+    std::map<std::pair<QString, QString>, Names> stopsByText;
     Names faults;
     for (QWidget* stop : tabStops(window)) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stop);
         const QString name = accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
+        const QString description =
+            accessible ? accessible->text(QAccessible::Description).trimmed() : QString();
         const std::string outlet = namesOf({stop}).front();
         if (name.isEmpty()) {
             faults.push_back(outlet + " has no name");
         } else {
-            stopsByName[name].push_back(outlet);
+            stopsByText[{name, description}].push_back(outlet);
         }
     }
-    for (const auto& [name, stops] : stopsByName) {
+    for (const auto& [text, stops] : stopsByText) {
         if (stops.size() > 1) {
-            faults.push_back(name.toStdString() + ": " + ::testing::PrintToString(stops));
+            faults.push_back(text.first.toStdString() + " (" + text.second.toStdString() +
+                             "): " + ::testing::PrintToString(stops));
         }
     }
     return faults;
@@ -157,7 +162,7 @@ TEST_F(FocusChainTest, TabReachesEveryControlOfEachPageFromTheProfileList)
     }
 }
 
-TEST_F(FocusChainTest, EveryControlOfEveryWindowHasANameOfItsOwn)
+TEST_F(FocusChainTest, EveryControlOfEveryWindowIsToldApartByItsNameAndDescription)
 {
     using Pane = qm::DetailViewController;
     for (const auto show :
@@ -181,7 +186,7 @@ TEST_F(FocusChainTest, EveryControlOfEveryWindowHasANameOfItsOwn)
     ASSERT_TRUE(waitUntil([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     EXPECT_EQ(unnamedOrShared(*window().window()), Names{}) << "renaming";
 
-    qm::PreferencesWindow preferences(windowHub());
+    qm::PreferenceTabViewController preferences(windowHub());
     preferences.showWindow();
     ASSERT_TRUE(waitUntil([&] { return preferences.isVisible(); }));
     for (int tab = 0; tab < preferences.tabView()->count(); ++tab) {

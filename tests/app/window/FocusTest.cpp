@@ -2,8 +2,8 @@
 #include "app/window/CustomWindow.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/OptionPage.h"
-#include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
+#include "app/window/ProfileViewController.h"
 
 #include <QApplication>
 #include <QLineEdit>

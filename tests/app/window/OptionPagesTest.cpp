@@ -134,7 +134,8 @@ TEST_F(OptionPagesTest, EachSwitchSavesItsFieldAndRecompilesItsFamily)
                   hub().ruleController().expectedTotalProfileRules(*hub().selectedProfile()));
         EXPECT_GT(compiledRows(id), 0);
         EXPECT_EQ(control(option).toolTip(), "Disable");
-        EXPECT_EQ(control(option).whatsThis(), QString::fromLatin1(option.helpOn));
+        EXPECT_EQ(control(option).accessibleName(), "Disable");
+        EXPECT_EQ(control(option).accessibleDescription(), QString::fromLatin1(option.helpOn));
 
         flip(option);
         EXPECT_FALSE(control(option).checked());
@@ -142,7 +143,8 @@ TEST_F(OptionPagesTest, EachSwitchSavesItsFieldAndRecompilesItsFamily)
         ASSERT_TRUE(waitForRuleJobs());
         EXPECT_EQ(compiledRows(id), 0);
         EXPECT_EQ(control(option).toolTip(), "Enable");
-        EXPECT_EQ(control(option).whatsThis(), QString::fromLatin1(option.helpOff));
+        EXPECT_EQ(control(option).accessibleName(), "Enable");
+        EXPECT_EQ(control(option).accessibleDescription(), QString::fromLatin1(option.helpOff));
     }
     EXPECT_EQ(updates.count("profileUpdate"), 24u);
     EXPECT_TRUE(m_alerts->shown().empty());
@@ -227,10 +229,11 @@ TEST_F(OptionPagesTest, SwitchesFollowTheSelectedProfileAfterSyncChanges)
 
     EXPECT_TRUE(control(banners).checked());
     EXPECT_EQ(control(banners).toolTip(), "Disable");
-    EXPECT_EQ(control(banners).whatsThis(), "Disables block privacy banners");
+    EXPECT_EQ(control(banners).accessibleName(), "Disable");
+    EXPECT_EQ(control(banners).accessibleDescription(), "Disables block privacy banners");
 }
 
-TEST_F(OptionPagesTest, AScreenReaderHearsEachSwitchByTheTextsBesideIt)
+TEST_F(OptionPagesTest, AScreenReaderHearsWhatEachSwitchWouldDoAndToWhichFamily)
 {
     selectOtherProfile();
     for (const auto& option : qm::optionSwitches()) {
@@ -238,16 +241,16 @@ TEST_F(OptionPagesTest, AScreenReaderHearsEachSwitchByTheTextsBesideIt)
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&control(option));
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
-        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(option.name));
-        EXPECT_EQ(accessible->text(QAccessible::Description),
-                  QString::fromLatin1(option.description));
+        EXPECT_EQ(accessible->text(QAccessible::Name), "Enable");
+        EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromLatin1(option.helpOff));
         EXPECT_FALSE(accessible->state().checked);
     }
     const auto& ads = qm::optionSwitches()[0];
     flip(ads);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&control(ads));
     EXPECT_TRUE(accessible->state().checked);
-    EXPECT_EQ(accessible->text(QAccessible::Name), "Block Ads") << "the name stays when it is on";
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Disable");
+    EXPECT_EQ(accessible->text(QAccessible::Description), "Disables block ads");
     ASSERT_TRUE(waitForRuleJobs());
 }
 

@@ -6,7 +6,7 @@
 #include "WindowTestSupport.h"
 #include "app/state/AppState.h"
 #include "app/window/PreferenceRulesViewController.h"
-#include "app/window/PreferencesWindow.h"
+#include "app/window/PreferenceTabViewController.h"
 #include "compiler/RuleController.h"
 #include "platform/DelayedDispatch.h"
 #include "platform/Log.h"
@@ -60,7 +60,7 @@ protected:
         if (!m_hub) {
             startHub();
         }
-        m_preferences = std::make_unique<qm::PreferencesWindow>(windowHub());
+        m_preferences = std::make_unique<qm::PreferenceTabViewController>(windowHub());
         m_preferences->showWindow();
         return *m_preferences->rulesPage();
     }
@@ -107,7 +107,7 @@ protected:
         return size->load();
     }
 
-    std::unique_ptr<qm::PreferencesWindow> m_preferences;
+    std::unique_ptr<qm::PreferenceTabViewController> m_preferences;
 };
 
 // The tests whose rule jobs reload the content blocker, which asks the

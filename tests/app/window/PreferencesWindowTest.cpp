@@ -3,8 +3,6 @@
 // with a scripted sync service and with the real controller over the
 // embedded cloud, the extension lines and the language grid.
 
-#include "app/window/PreferencesWindow.h"
-
 #include "WindowTestSupport.h"
 #include "app/controls/ApplicationAppearance.h"
 #include "app/core/SyncService.h"
@@ -17,6 +15,7 @@
 #include "app/window/PreferenceGeneralViewController.h"
 #include "app/window/PreferenceRulesViewController.h"
 #include "app/window/PreferenceSyncViewController.h"
+#include "app/window/PreferenceTabViewController.h"
 #include "app/window/WindowNotifications.h"
 #include "compiler/RuleController.h"
 #include "platform/Bundle.h"
@@ -69,12 +68,12 @@ std::optional<std::int64_t> storedPreference(std::string_view key)
 
 class PreferencesWindowTest : public qmtest::WindowTest {
 protected:
-    qm::PreferencesWindow& openPreferences()
+    qm::PreferenceTabViewController& openPreferences()
     {
         if (!m_hub) {
             startHub();
         }
-        m_preferences = std::make_unique<qm::PreferencesWindow>(windowHub());
+        m_preferences = std::make_unique<qm::PreferenceTabViewController>(windowHub());
         m_preferences->showWindow();
         EXPECT_TRUE(waitUntil([this] { return m_preferences->isVisible(); }));
         return *m_preferences;
@@ -89,7 +88,7 @@ protected:
     void markUnsaved() { setPreference("unsavedMark", 7); }
     static bool saved() { return storedPreference("unsavedMark") == 7; }
 
-    std::unique_ptr<qm::PreferencesWindow> m_preferences;
+    std::unique_ptr<qm::PreferenceTabViewController> m_preferences;
 };
 
 TEST_F(PreferencesWindowTest, EveryCheckBoxWritesSavesAndPostsItsNotification)
@@ -216,7 +215,7 @@ TEST_F(PreferencesWindowTest, OpensOnTheStoredTabAndGeneralForAnythingElse)
     };
     for (const auto& [preference, tab] :
          std::vector<Case>{{std::nullopt, 0}, {0, 0}, {1, 0}, {3, 2}, {5, 4}, {6, 0}, {-1, 0}}) {
-        EXPECT_EQ(qm::PreferencesWindow::tabIndexForPreference(preference), tab);
+        EXPECT_EQ(qm::PreferenceTabViewController::tabIndexForPreference(preference), tab);
     }
     startHub();
     setPreference("preference", 5);

@@ -1,5 +1,3 @@
-#include "app/window/ProfileSidebar.h"
-
 #include "WindowTestSupport.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
@@ -8,8 +6,10 @@
 #include "app/core/NotificationRecords.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/state/AppState.h"
-#include "app/window/ProfileDelegate.h"
+#include "app/window/ProfileCell.h"
 #include "app/window/ProfileListModel.h"
+#include "app/window/ProfileRowView.h"
+#include "app/window/ProfileViewController.h"
 #include "app/window/WindowNotifications.h"
 #include "model/CustomRule.h"
 #include "platform/Bundle.h"
@@ -22,6 +22,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/Stored.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -119,7 +120,7 @@ protected:
         };
     }
 
-    qm::ProfileSidebar& sidebar() { return *window().sidebar(); }
+    qm::ProfileViewController& sidebar() { return *window().sidebar(); }
     qm::ProfileListModel& model() { return *sidebar().model(); }
 
     // Profiles stored before the window opens; the last one is the newest.
@@ -186,6 +187,31 @@ TEST_F(ProfileSidebarTest, AtItsNarrowestTheSidebarStillShowsItsWholeHeader)
     }
 }
 
+TEST_F(ProfileSidebarTest, AScreenReaderHearsTheListAndButtonsByLabelAndTheirHelp)
+{
+    openWindow();
+    const struct {
+        const char* objectName;
+        const char* name;
+        const char* description;
+        const char* toolTip;
+    } cases[] = {
+        {"tableView", "Profiles", "Lists all profiles", ""},
+        {"addButton", "Add", "Adds a new profile", "Add a new profile"},
+        {"shareButton", "Share", "Shares the selected profile", "Share the selected profile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objectName);
+        auto* widget = sidebar().findChild<QWidget*>(QString::fromLatin1(c.objectName));
+        ASSERT_NE(widget, nullptr);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(c.name));
+        EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromLatin1(c.description));
+        EXPECT_EQ(widget->toolTip(), QString::fromLatin1(c.toolTip));
+    }
+}
+
 TEST_F(ProfileSidebarTest, ANewProfileGoesToTheTopUnselectedAndIsStored)
 {
     storeProfiles({"a", "b"});
@@ -196,7 +222,7 @@ TEST_F(ProfileSidebarTest, ANewProfileGoesToTheTopUnselectedAndIsStored)
     sidebar().newProfile();
 
     ASSERT_EQ(model().rowCount(), 4);
-    const auto created = model().profileAt(0);
+    const auto created = model().blockerProfileForRow(0);
     EXPECT_EQ(model().data(model().index(0), Qt::DisplayRole).toString(), "New Profile");
     EXPECT_EQ(selectedID(), before);
     EXPECT_NE(storedProfile(created->blockerProfileID().value_or("")), nullptr);
@@ -239,7 +265,7 @@ TEST_F(ProfileSidebarTest, RenameCleansAsTypedAndStoresTheCleanedName)
 TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheThreshold)
 {
     storeProfiles({"source"});
-    addRules("source", static_cast<int>(qm::ProfileSidebar::kLargeProfileRules));
+    addRules("source", static_cast<int>(qm::ProfileViewController::kLargeProfileRules));
     auto website = std::make_shared<qm::CustomRule>(
         qm::CustomRule::createNew(qm::BlockerAction::blockWebsites, "source"));
     website->setAction(qm::BlockerAction::blockWebsites);
@@ -253,7 +279,7 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     sidebar().duplicateProfile();
     ASSERT_TRUE(waitUntil([&] { return large.count("endProgress") == 1; }, 2min));
     EXPECT_EQ(large.names(), (std::vector<std::string>{"beginProgress", "endProgress"}));
-    const auto copy = model().profileAt(0);
+    const auto copy = model().blockerProfileForRow(0);
     const auto copyID = copy->blockerProfileID().value_or("");
     EXPECT_NE(copyID, "source");
     EXPECT_EQ(selectedID(), "source") << "the copy is not selected";
@@ -289,7 +315,7 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
 TEST_F(ProfileSidebarTest, ALargeProfileIsDeletedFromTheStoresOnAWorkerWhileBusy)
 {
     storeProfiles({"large"});
-    addRules("large", static_cast<int>(qm::ProfileSidebar::kLargeProfileRules) + 1);
+    addRules("large", static_cast<int>(qm::ProfileViewController::kLargeProfileRules) + 1);
     openWindow();
     select("defaultProfile");
     NotificationRecorder busy({"beginProgress", "endProgress"});
@@ -442,10 +468,10 @@ TEST_F(ProfileSidebarTest, ANameIsCutOnlyWithoutRoomAndThenShowsWholeInItsToolTi
     // Wider than the room beside a marker, narrower than a row without one.
     QString medium = QStringLiteral("W");
     while (metrics.horizontalAdvance(medium) <=
-           qm::ProfileDelegate::nameRect(option, true).width() + 2) {
+           qm::ProfileCell::nameRect(option, true).width() + 2) {
         medium += QLatin1Char('W');
     }
-    EXPECT_LE(metrics.horizontalAdvance(medium), qm::ProfileDelegate::nameRect(option).width())
+    EXPECT_LE(metrics.horizontalAdvance(medium), qm::ProfileCell::nameRect(option).width())
         << "a row without the marker has the room";
     const QString longName = medium + medium;
     closeWindow();
@@ -465,7 +491,7 @@ TEST_F(ProfileSidebarTest, ANameIsCutOnlyWithoutRoomAndThenShowsWholeInItsToolTi
         const QModelIndex index = model().index(model().rowOf(c.id));
         ASSERT_FALSE(index.data(qm::ProfileListModel::kActiveRole).toBool()) << c.id;
         option.rect = table.visualRect(index);
-        EXPECT_EQ(qm::ProfileDelegate::shownName(option, index) != c.name, c.cut) << c.id;
+        EXPECT_EQ(qm::ProfileCell::shownName(option, index) != c.name, c.cut) << c.id;
         QHelpEvent help(QEvent::ToolTip, option.rect.center(),
                         table.viewport()->mapToGlobal(option.rect.center()));
         QApplication::sendEvent(table.viewport(), &help);
@@ -580,9 +606,9 @@ TEST_F(ProfileSidebarTest, HeldRowsBeyondAHundredResolve)
     openWindow();
     EXPECT_EQ(model().rowCount(), 151);
     for (int row = 100; row < 151; ++row) {
-        EXPECT_NE(model().profileAt(row), nullptr) << row;
+        EXPECT_NE(model().blockerProfileForRow(row), nullptr) << row;
     }
-    EXPECT_EQ(model().profileAt(151), nullptr);
+    EXPECT_EQ(model().blockerProfileForRow(151), nullptr);
     select("p0");
     EXPECT_EQ(selectedID(), "p0");
 }
@@ -638,7 +664,7 @@ TEST_F(ProfileSidebarTest, NamesAndSelectionsAreDrawnInTheListsOwnColours)
             selected.rect = table.visualRect(model().index(model().rowOf("a")));
             QStyleOptionViewItem other;
             other.rect = table.visualRect(model().index(model().rowOf("b")));
-            const QRectF fill = qm::ProfileDelegate::selectionRect(selected);
+            const QRectF fill = qm::ProfileRowView::selectionRect(selected);
             const QPoint fillPoint(qRound(fill.left()) + 4, qRound(fill.center().y()));
             const QPoint otherPoint(fillPoint.x(), other.rect.center().y());
             // A translucent name shows over its row's background.
@@ -655,9 +681,9 @@ TEST_F(ProfileSidebarTest, NamesAndSelectionsAreDrawnInTheListsOwnColours)
                                         mix(color.blueF(), background.blueF()));
             };
             EXPECT_TRUE(sameColor(drawnAt(fillPoint), c.fill, 2)) << drawnAt(fillPoint).name();
-            EXPECT_TRUE(areaHasColor(drawn, qm::ProfileDelegate::nameRect(selected),
+            EXPECT_TRUE(areaHasColor(drawn, qm::ProfileCell::nameRect(selected),
                                      over(c.selectedName, drawnAt(fillPoint))));
-            EXPECT_TRUE(areaHasColor(drawn, qm::ProfileDelegate::nameRect(other),
+            EXPECT_TRUE(areaHasColor(drawn, qm::ProfileCell::nameRect(other),
                                      over(c.otherName, drawnAt(otherPoint))));
         }
     }
@@ -745,9 +771,9 @@ protected:
 
     void share(const char* item)
     {
-        sidebar().shareProfile();
+        sidebar().shareProfileMenuAction();
         ASSERT_NE(sidebar().sharePicker(), nullptr);
-        EXPECT_TRUE(std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()));
+        EXPECT_TRUE(std::filesystem::exists(qm::ProfileViewController::sharedProfilePath()));
         auto* menu = sidebar().sharePicker()->menu();
         if (item) {
             menu->findChild<QAction*>(item)->trigger();
@@ -767,18 +793,18 @@ TEST_F(ProfileShareTest, DismissingSavingAndMailingEachRemoveTheShareFile)
 
     share(nullptr);
     ASSERT_TRUE(waitUntil(
-        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+        [] { return !std::filesystem::exists(qm::ProfileViewController::sharedProfilePath()); }));
 
     const auto saved = m_bin.path() / "copy.quillmere";
     m_panels.answer({qm::kModalResponseOK, QString::fromStdString(saved.string()), false});
     share("saveCopy");
     ASSERT_TRUE(waitUntil(
-        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+        [] { return !std::filesystem::exists(qm::ProfileViewController::sharedProfilePath()); }));
     EXPECT_EQ(platform::readFileText(saved, platform::kMaxSmallFileSize), "Default Profile");
 
     share("email");
     ASSERT_TRUE(waitUntil(
-        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+        [] { return !std::filesystem::exists(qm::ProfileViewController::sharedProfilePath()); }));
     EXPECT_EQ(platform::readFileText(m_bin.path() / "attached", platform::kMaxSmallFileSize),
               "Default Profile");
     EXPECT_NE(platform::readFileText(m_bin.path() / "args", platform::kMaxSmallFileSize)
@@ -799,7 +825,7 @@ TEST_F(ProfileShareTest, WithoutXdgEmailTheMenuOffersNoEmail)
                   : nullptr,
               nullptr);
     EXPECT_TRUE(waitUntil(
-        [] { return !std::filesystem::exists(qm::ProfileSidebar::sharedProfilePath()); }));
+        [] { return !std::filesystem::exists(qm::ProfileViewController::sharedProfilePath()); }));
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "app/window/DetailViewController.h"
 #include "app/window/OptionPage.h"
 #include "app/window/ProfileListModel.h"
-#include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileTableView.h"
+#include "app/window/ProfileViewController.h"
 #include "storage/SWDataDatabase.h"
 #include "support/StoreFaults.h"
 
@@ -52,7 +52,7 @@ protected:
         EXPECT_TRUE(waitForMainQueue());
     }
 
-    qm::ProfileSidebar& sidebar() { return *window().sidebar(); }
+    qm::ProfileViewController& sidebar() { return *window().sidebar(); }
     qm::ProfileListModel& model() { return *sidebar().model(); }
     qm::CustomSwitch& blockAds()
     {
@@ -61,7 +61,7 @@ protected:
 
     // A profile whose deletion runs on a worker: its row goes at once.
     static constexpr const char* kLargeID = "large";
-    static constexpr std::int64_t kLargeRules = qm::ProfileSidebar::kLargeProfileRules + 1;
+    static constexpr std::int64_t kLargeRules = qm::ProfileViewController::kLargeProfileRules + 1;
     void storeLargeProfile()
     {
         auto profile = std::make_shared<qm::BlockerProfile>();

@@ -129,7 +129,7 @@ protected:
     std::shared_ptr<RecordingReviewPrompt> m_reviewPrompt =
         std::make_shared<RecordingReviewPrompt>();
     // What the sidebar of the next window gets instead of the program's.
-    qm::ProfileSidebar::Services m_sidebarServices;
+    qm::ProfileViewController::Services m_sidebarServices;
     std::shared_ptr<qm::AppController> m_hub;
     std::shared_ptr<qm::InterfaceState> m_interfaceState = std::make_shared<qm::InterfaceState>();
     std::shared_ptr<qm::AppControllerWindowHub> m_windowHub;

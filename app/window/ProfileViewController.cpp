@@ -1,4 +1,4 @@
-#include "app/window/ProfileSidebar.h"
+#include "app/window/ProfileViewController.h"
 
 #include "app/controls/ActivityIndicator.h"
 #include "app/controls/ApplicationAppearance.h"
@@ -24,7 +24,7 @@
 #include "app/state/AppState.h"
 #include "app/window/CustomWindow.h"
 #include "app/window/PageLayout.h"
-#include "app/window/ProfileDelegate.h"
+#include "app/window/ProfileCell.h"
 #include "app/window/ProfileListModel.h"
 #include "app/window/ProfileSidebarSupport.h"
 #include "app/window/ProfileTableView.h"
@@ -62,9 +62,9 @@ constexpr int kProgressIndicatorSide = 16;
 
 // Moves the file operations' start and end to the main queue; held weakly
 // by the handlers.
-class ProfileSidebar::FileOperations final : public FileDataHandlerDelegate {
+class ProfileViewController::FileOperations final : public FileDataHandlerDelegate {
 public:
-    explicit FileOperations(ProfileSidebar* sidebar)
+    explicit FileOperations(ProfileViewController* sidebar)
         : m_sidebar(sidebar)
     {
     }
@@ -86,17 +86,17 @@ public:
                 // The focus went back where it was, or is held for work that
                 // still runs; only from nowhere does it go to the table.
                 if (!sidebar->window()->focusWidget() && !focusHeldForWork(sidebar->window())) {
-                    sidebar->makeTableFirstResponder();
+                    sidebar->windowKey();
                 }
             }
         });
     }
 
 private:
-    QPointer<ProfileSidebar> m_sidebar;
+    QPointer<ProfileViewController> m_sidebar;
 };
 
-ProfileSidebar::ProfileSidebar(WindowHub& hub, Services services, QWidget* parent)
+ProfileViewController::ProfileViewController(WindowHub& hub, Services services, QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
     , m_services(std::move(services))
@@ -128,9 +128,9 @@ ProfileSidebar::ProfileSidebar(WindowHub& hub, Services services, QWidget* paren
     restoreSelection();
 }
 
-ProfileSidebar::~ProfileSidebar() = default;
+ProfileViewController::~ProfileViewController() = default;
 
-void ProfileSidebar::buildViews()
+void ProfileViewController::buildViews()
 {
     auto* listView = new ProfileListView;
     m_listView = listView;
@@ -147,8 +147,7 @@ void ProfileSidebar::buildViews()
     auto* table = new ProfileTableView;
     m_tableView = table;
     table->setModel(m_model);
-    m_delegate =
-        new ProfileDelegate([] { return ControlsHub::instance().sidebarAppearance(); }, table);
+    m_delegate = new ProfileCell([] { return ControlsHub::instance().sidebarAppearance(); }, table);
     table->setItemDelegate(m_delegate);
     table->setDeleteKeyHandler([this] { return deleteSelectedProfile(); });
     table->setContextMenuHandler([this](QPoint position, QContextMenuEvent::Reason reason) {
@@ -180,10 +179,10 @@ void ProfileSidebar::buildViews()
         return button;
     };
     m_addButton = makeButton("addButton", "add");
-    connect(m_addButton, &QToolButton::clicked, this, [this] { newProfile(); });
+    connect(m_addButton, &QToolButton::clicked, this, [this] { newProfileMenuAction(); });
     m_shareButton = makeButton("shareButton", "share");
     // The share button acts on the press, as its menu opens under it.
-    connect(m_shareButton, &QToolButton::pressed, this, [this] { shareProfile(); });
+    connect(m_shareButton, &QToolButton::pressed, this, [this] { shareProfileMenuAction(); });
     m_progressIndicator = new ActivityIndicator(kProgressIndicatorSide);
     m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
     m_progressIndicator->hide();
@@ -195,48 +194,48 @@ void ProfileSidebar::buildViews()
     listView->setupColors();
 }
 
-void ProfileSidebar::buildListMenu()
+void ProfileViewController::buildListMenu()
 {
     m_listMenu = std::make_unique<QMenu>();
     m_listMenu->setObjectName(QStringLiteral("listMenu"));
     const auto add = [this](std::string_view key, const char* title,
-                            void (ProfileSidebar::*command)()) {
+                            void (ProfileViewController::*command)()) {
         auto* action = m_listMenu->addAction(localized(title));
         action->setObjectName(QString::fromLatin1(key.data(), static_cast<int>(key.size())));
         connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
     };
     using namespace sidebar_action;
-    add(kNewProfile, "New Profile", &ProfileSidebar::newProfile);
-    add(kDuplicateProfile, "Duplicate Profile", &ProfileSidebar::duplicateProfile);
-    add(kRenameProfile, "Rename Profile", &ProfileSidebar::renameProfile);
-    add(kActivateProfile, "Activate Profile", &ProfileSidebar::activateProfile);
+    add(kNewProfile, "New Profile", &ProfileViewController::newProfileMenuAction);
+    add(kDuplicateProfile, "Duplicate Profile", &ProfileViewController::duplicateProfileMenuAction);
+    add(kRenameProfile, "Rename Profile", &ProfileViewController::renameProfileMenuAction);
+    add(kActivateProfile, "Activate Profile", &ProfileViewController::setActiveAction);
     m_listMenu->addSeparator();
-    add(kExport, "Export", &ProfileSidebar::exportData);
+    add(kExport, "Export", &ProfileViewController::exportData);
     m_listMenu->addSeparator();
-    add(kDeleteProfile, "Delete Profile", &ProfileSidebar::removeProfile);
+    add(kDeleteProfile, "Delete Profile", &ProfileViewController::removeProfileMenuAction);
 }
 
-void ProfileSidebar::setupAccessibility()
+void ProfileViewController::setupAccessibility()
 {
     m_tableView->setAccessibleName(localized("Profiles"));
     m_tableView->setAccessibleDescription(localized("Lists all profiles"));
-    // The buttons show images only: they are named by their tool tips, which
-    // tell them from the custom-rule page's "Add" and "Share".
+    // The help tells these buttons from the custom-rule page's "Add" and
+    // "Share".
     m_addButton->setToolTip(localized("Add a new profile"));
-    m_addButton->setAccessibleName(localized("Add a new profile"));
+    m_addButton->setAccessibleName(localized("Add"));
     m_addButton->setAccessibleDescription(localized("Adds a new profile"));
     m_shareButton->setToolTip(localized("Share the selected profile"));
-    m_shareButton->setAccessibleName(localized("Share the selected profile"));
+    m_shareButton->setAccessibleName(localized("Share"));
     m_shareButton->setAccessibleDescription(localized("Shares the selected profile"));
 }
 
-void ProfileSidebar::loadProfiles()
+void ProfileViewController::loadProfiles()
 {
-    resetProfilesFromStore();
+    loadMoreData();
     m_model->setActiveProfileID(m_hub.sharedData().activeProfileID());
 }
 
-void ProfileSidebar::addObservers()
+void ProfileViewController::addObservers()
 {
     const auto observe = [this](std::string_view name,
                                 std::function<void(const platform::Notification&)> handler) {
@@ -247,15 +246,15 @@ void ProfileSidebar::addObservers()
     observe(notifications::kCrEndProgress, [this](const auto&) { endProgress(); });
     observe(notifications::kSceneChanged, [this](const auto&) {
         if (m_tableView && !m_tableView->hasFocus()) {
-            makeTableFirstResponder();
+            windowKey();
         }
     });
     observe(notifications::kSharedDataUpdate, [this](const auto&) { sharedDataUpdate(); });
     observe(notifications::kDataImported, [this](const auto& n) { dataImported(n); });
     observe(notifications::kProfileUpdate, [this](const auto& n) { profileUpdate(n); });
     observe(notifications::kBlockerAlert, [this](const auto&) { showBlockerAlert(); });
-    observe(notifications::kSyncChanges, [this](const auto& n) { syncChanges(n); });
-    observe(notifications::kSidebarChange, [this](const auto&) { sidebarChange(); });
+    observe(notifications::kSyncChanges, [this](const auto& n) { syncChangesNotification(n); });
+    observe(notifications::kSidebarChange, [this](const auto&) { sidebarChangeNotification(); });
     connect(&ControlsHub::instance(), &ControlsHub::changed, this, [this] {
         if (m_selectActiveWhenFormCloses && !m_hub.interfaceState().crAdd()) {
             // After the list has finished closing the form.
@@ -272,7 +271,7 @@ void ProfileSidebar::addObservers()
             [this] { setWidthConstraint(kFullScreenWidth); });
     connect(fullScreen, &FullScreenObserver::willExitFullScreen, this,
             [this] { setWidthConstraint(kWindowedWidth); });
-    new TextCleansing(this);
+    new TextCleansing([this](QLineEdit& field) { renameChanged(field); }, this);
     m_observations.push_back(platform::defaultCenter().addObserver(
         std::string(notifications::kSyncActivity), nullptr,
         [this, self = QPointer(this)](const platform::Notification& notification) {
@@ -287,7 +286,7 @@ void ProfileSidebar::addObservers()
         }));
 }
 
-void ProfileSidebar::setWidthConstraint(int width)
+void ProfileViewController::setWidthConstraint(int width)
 {
     auto* splitView = qobject_cast<QSplitter*>(parentWidget());
     const int index = splitView ? splitView->indexOf(this) : -1;
@@ -302,7 +301,7 @@ void ProfileSidebar::setWidthConstraint(int width)
     splitView->setSizes(sizes);
 }
 
-void ProfileSidebar::showEvent(QShowEvent* event)
+void ProfileViewController::showEvent(QShowEvent* event)
 {
     MainViewController::showEvent(event);
     restoreSelection();
@@ -310,7 +309,7 @@ void ProfileSidebar::showEvent(QShowEvent* event)
 
 // Selection.
 
-void ProfileSidebar::restoreSelection()
+void ProfileViewController::restoreSelection()
 {
     const auto [stateProfiles, profilesSelection] =
         m_hub.appState().read([](const AppStateData& state) {
@@ -331,10 +330,10 @@ void ProfileSidebar::restoreSelection()
     m_selectedIndex = *row;
 }
 
-void ProfileSidebar::tableViewSelectionDidChange()
+void ProfileViewController::tableViewSelectionDidChange()
 {
     const int row = selectedRow();
-    const auto profile = m_model->profileAt(row);
+    const auto profile = m_model->blockerProfileForRow(row);
     if (!profile) {
         return;
     }
@@ -355,26 +354,26 @@ void ProfileSidebar::tableViewSelectionDidChange()
     m_selectActiveWhenFormCloses = false;
     m_hub.appState().saveData();
     post(notifications::kProfileChanged, this);
-    makeTableFirstResponder();
+    windowKey();
 }
 
-void ProfileSidebar::selectTableIndex(int row)
+void ProfileViewController::selectTableIndex(int row)
 {
-    if (!m_model->profileAt(row)) {
+    if (!m_model->blockerProfileForRow(row)) {
         return;
     }
     m_tableView->selectionModel()->setCurrentIndex(m_model->index(row),
                                                    QItemSelectionModel::ClearAndSelect);
 }
 
-void ProfileSidebar::scrollTable(int row)
+void ProfileViewController::scrollTable(int row)
 {
-    if (m_model->profileAt(row)) {
+    if (m_model->blockerProfileForRow(row)) {
         m_tableView->scrollTo(m_model->index(row), QAbstractItemView::PositionAtTop);
     }
 }
 
-void ProfileSidebar::makeTableFirstResponder()
+void ProfileViewController::windowKey()
 {
     if (!m_tableView) {
         return;
@@ -386,31 +385,36 @@ void ProfileSidebar::makeTableFirstResponder()
     }
 }
 
-int ProfileSidebar::selectedRow() const
+void ProfileViewController::changeNameColors()
+{
+    m_tableView->viewport()->update();
+}
+
+int ProfileViewController::selectedRow() const
 {
     const auto rows = m_tableView->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 
-int ProfileSidebar::clickedOrSelectedRow() const
+int ProfileViewController::clickedOrSelectedRow() const
 {
     const int clicked = m_tableView->clickedRow();
     return clicked >= 0 ? clicked : selectedRow();
 }
 
-BlockerProfilePtr ProfileSidebar::blockerProfileForClickedRow() const
+BlockerProfilePtr ProfileViewController::blockerProfileForClickedRow() const
 {
-    return m_model->profileAt(clickedOrSelectedRow());
+    return m_model->blockerProfileForRow(clickedOrSelectedRow());
 }
 
-std::string ProfileSidebar::activeProfileID() const
+std::string ProfileViewController::activeProfileID() const
 {
     return m_model->activeProfileID();
 }
 
 // Busy state.
 
-void ProfileSidebar::beginProgress()
+void ProfileViewController::beginProgress()
 {
     disableWhileBusy(m_busyFocus, {m_addButton, m_shareButton, m_tableView}, m_tableView);
     m_hub.interfaceState().setAppActive(true);
@@ -418,7 +422,7 @@ void ProfileSidebar::beginProgress()
     post(notifications::kBeginProgress, this);
 }
 
-void ProfileSidebar::endProgress()
+void ProfileViewController::endProgress()
 {
     m_addButton->setEnabled(true);
     m_shareButton->setEnabled(true);
@@ -429,7 +433,7 @@ void ProfileSidebar::endProgress()
     post(notifications::kEndProgress, this);
 }
 
-void ProfileSidebar::startProgressIndicator()
+void ProfileViewController::startProgressIndicator()
 {
     platform::mainQueue().async([self = QPointer(this)] {
         if (self && self->m_progressIndicator && self->m_progressIndicator->isHidden()) {
@@ -439,7 +443,7 @@ void ProfileSidebar::startProgressIndicator()
     });
 }
 
-void ProfileSidebar::stopProgressIndicator()
+void ProfileViewController::stopProgressIndicator()
 {
     platform::mainQueue().async([self = QPointer(this)] {
         if (self && self->m_progressIndicator && !self->m_progressIndicator->isHidden()) {
@@ -451,7 +455,7 @@ void ProfileSidebar::stopProgressIndicator()
 
 // Menu validation.
 
-SidebarMenuState ProfileSidebar::menuState() const
+SidebarMenuState ProfileViewController::menuState() const
 {
     const auto active = activeProfileID();
     SidebarMenuState state;
@@ -464,7 +468,7 @@ SidebarMenuState ProfileSidebar::menuState() const
     return state;
 }
 
-void ProfileSidebar::validateListMenu()
+void ProfileViewController::validateListMenu()
 {
     const auto state = menuState();
     for (auto* action : m_listMenu->actions()) {
@@ -476,7 +480,7 @@ void ProfileSidebar::validateListMenu()
 
 // Files.
 
-std::shared_ptr<FileDataHandler> ProfileSidebar::fileDataHandler()
+std::shared_ptr<FileDataHandler> ProfileViewController::fileDataHandler()
 {
     auto handler = m_services.makeFileDataHandler();
     handler->setDelegate(m_fileOperations);
@@ -485,7 +489,7 @@ std::shared_ptr<FileDataHandler> ProfileSidebar::fileDataHandler()
 
 // Activation.
 
-void ProfileSidebar::activateProfile()
+void ProfileViewController::activateProfile()
 {
     if (!m_hub.blockerEnabled()) {
         post(notifications::kBlockerAlert, this);
@@ -514,7 +518,7 @@ void ProfileSidebar::activateProfile()
 
 // Notifications.
 
-void ProfileSidebar::dataImported(const platform::Notification& notification)
+void ProfileViewController::dataImported(const platform::Notification& notification)
 {
     const auto info =
         DataImportedInfo::fromUserInfo(notification.userInfo, DataImportedInfo::Rules::skipped);
@@ -524,7 +528,7 @@ void ProfileSidebar::dataImported(const platform::Notification& notification)
     m_model->insertAtTop(info->blockerProfile);
 }
 
-void ProfileSidebar::profileUpdate(const platform::Notification& notification)
+void ProfileViewController::profileUpdate(const platform::Notification& notification)
 {
     const auto profile =
         unarchivedRecord<BlockerProfile>(notification.userInfo.find("blockerProfile"));
@@ -533,17 +537,17 @@ void ProfileSidebar::profileUpdate(const platform::Notification& notification)
     }
 }
 
-void ProfileSidebar::resetProfilesFromStore()
+void ProfileViewController::loadMoreData()
 {
     if (auto profiles = m_hub.storeCommands().profiles()) {
         m_model->resetProfiles(std::move(*profiles));
     }
 }
 
-void ProfileSidebar::reloadSelecting(const std::string& blockerProfileID, bool scroll)
+void ProfileViewController::reloadSelecting(const std::string& blockerProfileID, bool scroll)
 {
     const int old = std::max(m_model->rowOf(blockerProfileID), 0);
-    resetProfilesFromStore();
+    loadMoreData();
     m_model->setActiveProfileID(m_hub.sharedData().activeProfileID());
     const int row = m_model->rowOf(blockerProfileID);
     if (row >= 0) {
@@ -556,7 +560,7 @@ void ProfileSidebar::reloadSelecting(const std::string& blockerProfileID, bool s
     selectTableIndex(old < m_model->rowCount() ? old : 0);
 }
 
-void ProfileSidebar::syncChanges(const platform::Notification& notification)
+void ProfileViewController::syncChangesNotification(const platform::Notification& notification)
 {
     const auto info = SWCloudSync::fromUserInfo(notification.userInfo);
     if (!info) {
@@ -572,7 +576,7 @@ void ProfileSidebar::syncChanges(const platform::Notification& notification)
     reloadSelecting(identifierOf(m_hub.selectedProfile()), true);
 }
 
-void ProfileSidebar::sharedDataUpdate()
+void ProfileViewController::sharedDataUpdate()
 {
     // Another profile selected now would cancel the open rule form and lose
     // its input.
@@ -584,25 +588,25 @@ void ProfileSidebar::sharedDataUpdate()
     selectActiveProfile();
 }
 
-void ProfileSidebar::selectActiveProfile()
+void ProfileViewController::selectActiveProfile()
 {
     m_selectActiveWhenFormCloses = false;
     m_hub.setSelectedProfile(m_hub.activeProfile());
     reloadSelecting(identifierOf(m_hub.selectedProfile()), true);
 }
 
-void ProfileSidebar::sidebarChange()
+void ProfileViewController::sidebarChangeNotification()
 {
     if (m_listView) {
         m_listView->setupColors();
     }
     int row = std::max(m_model->rowOf(identifierOf(m_hub.selectedProfile())), 0);
-    m_tableView->viewport()->update();
+    changeNameColors();
     selectTableIndex(row);
     scrollTable(row);
 }
 
-void ProfileSidebar::showBlockerAlert()
+void ProfileViewController::showBlockerAlert()
 {
     m_hub.showExtensionAlert([](ModalResponse response) {
         if (response != kAlertFirstButtonReturn) {

@@ -1,4 +1,4 @@
-#include "app/window/PreferencesWindow.h"
+#include "app/window/PreferenceTabViewController.h"
 
 #include "app/controls/NamedImage.h"
 #include "app/shell/ApplicationLanguage.h"
@@ -32,7 +32,7 @@ struct TabTraits {
     const char* label;
     const char* image;
 };
-constexpr std::array<TabTraits, PreferencesWindow::kTabCount> kTabs{{
+constexpr std::array<TabTraits, PreferenceTabViewController::kTabCount> kTabs{{
     {"General", "preferences_general"},
     {"Custom Rules", "preferences_custom_rules"},
     {"iCloud Sync", "preferences_sync"},
@@ -42,7 +42,7 @@ constexpr std::array<TabTraits, PreferencesWindow::kTabCount> kTabs{{
 
 } // namespace
 
-int PreferencesWindow::tabIndexForPreference(std::optional<std::int64_t> preference)
+int PreferenceTabViewController::tabIndexForPreference(std::optional<std::int64_t> preference)
 {
     if (preference && *preference >= 1 && *preference <= kTabCount) {
         return static_cast<int>(*preference - 1);
@@ -50,15 +50,12 @@ int PreferencesWindow::tabIndexForPreference(std::optional<std::int64_t> prefere
     return 0;
 }
 
-PreferencesWindow::PreferencesWindow(PreferencesHub& hub, QWidget* parent)
+PreferenceTabViewController::PreferenceTabViewController(PreferencesHub& hub, QWidget* parent)
     : QDialog(parent)
     , m_hub(hub)
 {
     setObjectName(QStringLiteral("preferencesWindow"));
-    setWindowTitle(localized("Preferences"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
-    setFixedSize(kPreferencesWindowSize);
+    configureWindow();
 
     m_tabView = new QTabWidget;
     m_tabView->setObjectName(QStringLiteral("tabView"));
@@ -88,22 +85,33 @@ PreferencesWindow::PreferencesWindow(PreferencesHub& hub, QWidget* parent)
     m_tabView->setCurrentIndex(
         tabIndexForPreference(preferenceInteger(hub.appState(), kPreferenceKey)));
     // From any control of the window, before a table or field takes the key.
-    for (const auto& [key, step] :
+    for (const auto& shortcut :
          {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
           std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), kTabCount - 1}}) {
-        connect(new QShortcut(key, this), &QShortcut::activated, this, [this, step] {
-            m_tabView->setCurrentIndex((m_tabView->currentIndex() + step) % m_tabView->count());
-        });
+        connect(new QShortcut(shortcut.first, this), &QShortcut::activated, this,
+                [this, step = shortcut.second] {
+                    m_tabView->setCurrentIndex((m_tabView->currentIndex() + step) %
+                                               m_tabView->count());
+                });
     }
     qApp->installEventFilter(this);
 }
 
-PreferencesWindow::~PreferencesWindow()
+PreferenceTabViewController::~PreferenceTabViewController()
 {
     qApp->removeEventFilter(this);
 }
 
-void PreferencesWindow::setTabImages()
+void PreferenceTabViewController::configureWindow()
+{
+    setWindowTitle(localized("Preferences"));
+    // Titled and closable only: no resizing, no minimising.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    setFixedSize(kPreferencesWindowSize);
+}
+
+void PreferenceTabViewController::setTabImages()
 {
     const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
     m_tabView->setIconSize(kTabImageSize);
@@ -118,26 +126,26 @@ void PreferencesWindow::setTabImages()
     }
 }
 
-void PreferencesWindow::showWindow()
+void PreferenceTabViewController::showWindow()
 {
     show();
     raise();
     activateWindow();
 }
 
-void PreferencesWindow::updateSelected()
+void PreferenceTabViewController::updateSelected()
 {
     setPreference(m_hub.appState(), kPreferenceKey, m_tabView->currentIndex() + 1);
     m_hub.appState().saveData();
 }
 
-void PreferencesWindow::done(int result)
+void PreferenceTabViewController::done(int result)
 {
     updateSelected();
     QDialog::done(result);
 }
 
-bool PreferencesWindow::eventFilter(QObject* watched, QEvent* event)
+bool PreferenceTabViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Close) {
         const auto* widget = qobject_cast<QWidget*>(watched);

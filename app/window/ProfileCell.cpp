@@ -1,16 +1,16 @@
-#include "app/window/ProfileDelegate.h"
+#include "app/window/ProfileCell.h"
 
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/NamedImage.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/window/ProfileListModel.h"
+#include "app/window/ProfileRowView.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
 namespace qm {
@@ -22,13 +22,13 @@ constexpr int kNamePadding = 12;
 
 } // namespace
 
-ProfileDelegate::ProfileDelegate(std::function<std::int64_t()> sidebarAppearance, QObject* parent)
+ProfileCell::ProfileCell(std::function<std::int64_t()> sidebarAppearance, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_sidebarAppearance(std::move(sidebarAppearance))
 {
 }
 
-RowStyle ProfileDelegate::rowStyle(const QStyleOptionViewItem& option)
+RowStyle ProfileCell::rowStyle(const QStyleOptionViewItem& option)
 {
     // The view marks its current row when it has the focus; with one row
     // selectable, that is the selected one.
@@ -37,25 +37,20 @@ RowStyle ProfileDelegate::rowStyle(const QStyleOptionViewItem& option)
     return selected && focused ? RowStyle::emphasized : RowStyle::normal;
 }
 
-QSize ProfileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+QSize ProfileCell::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
     // No width of its own: the list makes every row as wide as its viewport,
     // so a row reports the extent it is drawn in.
     return {0, kRowHeight};
 }
 
-QRectF ProfileDelegate::selectionRect(const QStyleOptionViewItem& option)
-{
-    return QRectF(option.rect).adjusted(kInset, 4, -kInset, -4);
-}
-
-QRect ProfileDelegate::nameRect(const QStyleOptionViewItem& option, bool marked)
+QRect ProfileCell::nameRect(const QStyleOptionViewItem& option, bool marked)
 {
     const int marker = marked ? kMarkerSize + 6 : 0;
     return option.rect.adjusted(kInset + kNamePadding, 0, -(kInset + kNamePadding + marker), 0);
 }
 
-QString ProfileDelegate::shownName(const QStyleOptionViewItem& option, const QModelIndex& index)
+QString ProfileCell::shownName(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const QFontMetrics metrics(CustomFont::fontWithSizeAndWeight(13.5, FontWeight::medium));
     const bool marked = index.data(ProfileListModel::kActiveRole).toBool();
@@ -63,8 +58,8 @@ QString ProfileDelegate::shownName(const QStyleOptionViewItem& option, const QMo
                               nameRect(option, marked).width());
 }
 
-bool ProfileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                const QStyleOptionViewItem& option, const QModelIndex& index)
+bool ProfileCell::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                            const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event->type() != QEvent::ToolTip || !index.isValid()) {
         return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -78,19 +73,16 @@ bool ProfileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     return true;
 }
 
-void ProfileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                            const QModelIndex& index) const
+void ProfileCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const RowStyle style = rowStyle(option);
     const bool dark = ApplicationAppearance::instance().isDark();
     const std::int64_t sidebarAppearance = m_sidebarAppearance();
-    if (option.state & QStyle::State_Selected) {
-        QPainterPath shape;
-        shape.addRoundedRect(selectionRect(option), 6, 6);
-        painter->fillPath(shape, profileSelectionColor(style, dark, sidebarAppearance));
-    }
+    ProfileRowView::drawSelection(*painter, option,
+                                  profileSelectionColor(style, dark, sidebarAppearance));
     painter->setPen(profileNameColor(style, dark, sidebarAppearance));
     painter->setFont(CustomFont::fontWithSizeAndWeight(13.5, FontWeight::medium));
     const bool rightToLeft = option.direction == Qt::RightToLeft;
@@ -112,8 +104,8 @@ void ProfileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
-QWidget* ProfileDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                       const QModelIndex&) const
+QWidget* ProfileCell::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                   const QModelIndex&) const
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QStringLiteral("nameLabel"));
@@ -123,7 +115,7 @@ QWidget* ProfileDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     return field;
 }
 
-void ProfileDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+void ProfileCell::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     if (auto* field = qobject_cast<QLineEdit*>(editor)) {
         field->setText(index.data(ProfileListModel::kStoredNameRole).toString());
@@ -131,8 +123,8 @@ void ProfileDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
     }
 }
 
-void ProfileDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                           const QModelIndex& index) const
+void ProfileCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const
 {
     const bool marked = index.data(ProfileListModel::kActiveRole).toBool();
     const QRect name = QStyle::visualRect(option.direction, option.rect, nameRect(option, marked));

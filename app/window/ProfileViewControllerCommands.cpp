@@ -2,10 +2,11 @@
 #include "app/core/StoreCommands.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/SharingServicePicker.h"
+#include "app/shell/TextCleansing.h"
 #include "app/state/AppState.h"
 #include "app/window/ProfileListModel.h"
-#include "app/window/ProfileSidebar.h"
 #include "app/window/ProfileSidebarSupport.h"
+#include "app/window/ProfileViewController.h"
 #include "app/window/WindowHub.h"
 #include "app/window/WindowNotifications.h"
 #include "model/Localization.h"
@@ -27,7 +28,32 @@ using profile_sidebar::post;
 
 // New and duplicate.
 
-void ProfileSidebar::newProfile()
+void ProfileViewController::newProfileMenuAction()
+{
+    newProfile();
+}
+
+void ProfileViewController::duplicateProfileMenuAction()
+{
+    duplicateProfile();
+}
+
+void ProfileViewController::renameProfileMenuAction()
+{
+    renameProfile();
+}
+
+void ProfileViewController::removeProfileMenuAction()
+{
+    removeProfile();
+}
+
+void ProfileViewController::setActiveAction()
+{
+    activateProfile();
+}
+
+void ProfileViewController::newProfile()
 {
     auto profile =
         std::make_shared<BlockerProfile>(BlockerProfile::createNew(m_hub.ruleBookkeeping()));
@@ -39,7 +65,7 @@ void ProfileSidebar::newProfile()
     m_hub.updateSharedData(SharedDataMode::profileLists);
 }
 
-void ProfileSidebar::duplicateProfile()
+void ProfileViewController::duplicateProfile()
 {
     const auto source = blockerProfileForClickedRow();
     if (!source) {
@@ -74,19 +100,19 @@ void ProfileSidebar::duplicateProfile()
     });
 }
 
-void ProfileSidebar::insertDuplicate(const BlockerProfilePtr& copy)
+void ProfileViewController::insertDuplicate(const BlockerProfilePtr& copy)
 {
     m_model->insertAtTop(copy);
     endProgress();
-    makeTableFirstResponder();
+    windowKey();
 }
 
 // Rename.
 
-void ProfileSidebar::renameProfile()
+void ProfileViewController::renameProfile()
 {
     const int row = clickedOrSelectedRow();
-    if (m_hub.interfaceState().appActive() || !m_model->profileAt(row)) {
+    if (m_hub.interfaceState().appActive() || !m_model->blockerProfileForRow(row)) {
         return;
     }
     m_hub.interfaceState().setRenameProfile(true);
@@ -94,7 +120,12 @@ void ProfileSidebar::renameProfile()
     m_tableView->edit(m_model->index(row));
 }
 
-void ProfileSidebar::renameEnded(QWidget* editor)
+void ProfileViewController::renameChanged(QLineEdit& field)
+{
+    TextCleansing::cleanseKeepingCaret(field);
+}
+
+void ProfileViewController::renameEnded(QWidget* editor)
 {
     if (!m_hub.interfaceState().renameProfile()) {
         return;
@@ -103,7 +134,7 @@ void ProfileSidebar::renameEnded(QWidget* editor)
     m_hub.interfaceState().setRenameProfile(false);
     auto* field = qobject_cast<QLineEdit*>(editor);
     const int row = m_tableView->currentIndex().row();
-    const auto profile = m_model->profileAt(row);
+    const auto profile = m_model->blockerProfileForRow(row);
     if (!field || !profile) {
         return;
     }
@@ -133,15 +164,16 @@ void ProfileSidebar::renameEnded(QWidget* editor)
 
 // Delete.
 
-void ProfileSidebar::removeProfile()
+void ProfileViewController::removeProfile()
 {
     confirmDeletion(clickedOrSelectedRow());
 }
 
-bool ProfileSidebar::deleteSelectedProfile()
+bool ProfileViewController::deleteSelectedProfile()
 {
     const bool focused = m_tableView->hasFocus();
-    const auto selected = profileKind(m_model->profileAt(selectedRow()), activeProfileID());
+    const auto selected =
+        profileKind(m_model->blockerProfileForRow(selectedRow()), activeProfileID());
     if (!deleteKeyTaken(focused, selectedRow() >= 0, m_busy, selected)) {
         return false;
     }
@@ -149,9 +181,9 @@ bool ProfileSidebar::deleteSelectedProfile()
     return true;
 }
 
-void ProfileSidebar::confirmDeletion(int row)
+void ProfileViewController::confirmDeletion(int row)
 {
-    const auto profile = m_model->profileAt(row);
+    const auto profile = m_model->blockerProfileForRow(row);
     if (!profile) {
         return;
     }
@@ -167,9 +199,9 @@ void ProfileSidebar::confirmDeletion(int row)
         });
 }
 
-void ProfileSidebar::deleteProfile(int row)
+void ProfileViewController::deleteProfile(int row)
 {
-    const auto profile = m_model->profileAt(row);
+    const auto profile = m_model->blockerProfileForRow(row);
     const auto kind = profileKind(profile, activeProfileID());
     if (kind != ProfileKind::other) {
         return;
@@ -198,14 +230,14 @@ void ProfileSidebar::deleteProfile(int row)
             if (removed) {
                 self->finishDeletion(profile);
             } else {
-                self->resetProfilesFromStore();
+                self->loadMoreData();
                 self->endProgress();
             }
         });
     });
 }
 
-void ProfileSidebar::removeProfileRow(const std::string& blockerProfileID)
+void ProfileViewController::removeProfileRow(const std::string& blockerProfileID)
 {
     const int row = m_model->rowOf(blockerProfileID);
     if (row < 0) {
@@ -217,7 +249,7 @@ void ProfileSidebar::removeProfileRow(const std::string& blockerProfileID)
         return;
     }
     const auto next = rowAfterDeletion(row, m_model->rowCount());
-    const auto successor = next ? m_model->profileAt(*next) : nullptr;
+    const auto successor = next ? m_model->blockerProfileForRow(*next) : nullptr;
     m_hub.setSelectedProfile(successor);
     platform::after(kReselectDelay, platform::mainQueue(),
                     [self = QPointer(this), successorID = identifierOf(successor)] {
@@ -227,7 +259,7 @@ void ProfileSidebar::removeProfileRow(const std::string& blockerProfileID)
                     });
 }
 
-void ProfileSidebar::finishDeletion(const BlockerProfilePtr& profile)
+void ProfileViewController::finishDeletion(const BlockerProfilePtr& profile)
 {
     const auto id = identifierOf(profile);
     removeProfileRow(id);
@@ -245,7 +277,7 @@ void ProfileSidebar::finishDeletion(const BlockerProfilePtr& profile)
     post(notifications::kProfileChanged, this);
 }
 
-void ProfileSidebar::deleteAllProfiles()
+void ProfileViewController::deleteAllProfiles()
 {
     m_hub.showDeleteAlert(
         localizedString("Are you sure you want to delete all profiles?"),
@@ -256,7 +288,7 @@ void ProfileSidebar::deleteAllProfiles()
                 return;
             }
             std::vector<std::string> victims;
-            for (const auto& profile : self->m_model->profiles()) {
+            for (const auto& profile : self->m_model->blockerProfiles()) {
                 if (profileKind(profile, self->activeProfileID()) == ProfileKind::other) {
                     victims.push_back(identifierOf(profile));
                 }
@@ -305,7 +337,7 @@ void ProfileSidebar::deleteAllProfiles()
 
 // Files.
 
-void ProfileSidebar::importData()
+void ProfileViewController::importData()
 {
     OpenPanelOptions options;
     options.message = localized("Import a file.");
@@ -318,7 +350,7 @@ void ProfileSidebar::importData()
         });
 }
 
-void ProfileSidebar::exportData()
+void ProfileViewController::exportData()
 {
     SavePanelOptions options;
     options.nameFieldStringValue = localized("Profile") + QStringLiteral(".quillmere");
@@ -333,7 +365,7 @@ void ProfileSidebar::exportData()
         });
 }
 
-void ProfileSidebar::openFile(const platform::Notification& notification)
+void ProfileViewController::openFile(const platform::Notification& notification)
 {
     const auto* url = notification.userInfo.find("url");
     const auto* text = url ? url->get<std::string>() : nullptr;
@@ -346,20 +378,20 @@ void ProfileSidebar::openFile(const platform::Notification& notification)
     fileDataHandler()->importData(path.toStdString());
 }
 
-void ProfileSidebar::addExamples()
+void ProfileViewController::addExamples()
 {
     // The handler keeps itself alive while its work runs.
     m_services.makeFileDataHandler()->addExamplesToProfile(m_hub.selectedProfile());
 }
 
-std::filesystem::path ProfileSidebar::sharedProfilePath()
+std::filesystem::path ProfileViewController::sharedProfilePath()
 {
     const auto folder = FileHandler(FileLocation::applicationFolder).path();
     return folder ? *folder / (localized("Profile") + QStringLiteral(".quillmere")).toStdString()
                   : std::filesystem::path();
 }
 
-void ProfileSidebar::shareProfile()
+void ProfileViewController::shareProfileMenuAction()
 {
     const auto path = sharedProfilePath();
     const auto profile = m_hub.selectedProfile();
@@ -384,7 +416,7 @@ void ProfileSidebar::shareProfile()
     m_sharePicker->showRelativeToWidget(m_shareButton);
 }
 
-void ProfileSidebar::removeSharedProfile()
+void ProfileViewController::removeSharedProfile()
 {
     std::error_code ignored;
     std::filesystem::remove(sharedProfilePath(), ignored);

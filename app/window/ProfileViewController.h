@@ -6,7 +6,7 @@
 #include "app/controls/ThemedViews.h"
 #include "app/core/FileDataHandler.h"
 #include "app/shell/SharingServicePicker.h"
-#include "app/window/ProfileDelegate.h"
+#include "app/window/ProfileCell.h"
 #include "app/window/ProfileSidebarRules.h"
 #include "app/window/ProfileTableView.h"
 #include "app/window/SidebarPane.h"
@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+class QLineEdit;
 class QMenu;
 
 namespace qm {
@@ -42,7 +43,7 @@ struct ProfileSidebarServices {
 // compiles through its rule controller. Its list and the hub's profile
 // fields change on the main thread only; long store work runs on a global
 // queue while the sidebar is busy. Main thread only.
-class ProfileSidebar final : public MainViewController, public SidebarPane {
+class ProfileViewController final : public MainViewController, public SidebarPane {
     Q_OBJECT
 
 public:
@@ -59,8 +60,9 @@ public:
     static constexpr int kFullScreenWidth = 330;
     static constexpr int kWindowedWidth = 250;
 
-    explicit ProfileSidebar(WindowHub& hub, Services services = {}, QWidget* parent = nullptr);
-    ~ProfileSidebar() override;
+    explicit ProfileViewController(WindowHub& hub, Services services = {},
+                                   QWidget* parent = nullptr);
+    ~ProfileViewController() override;
 
     // SidebarPane.
     QWidget* view() override { return this; }
@@ -82,8 +84,16 @@ public:
     // Deletes the held profile of the row; nothing for the default or the
     // active profile, or a row beyond the list.
     void deleteProfile(int row);
-    // Writes the selected profile to the share file and offers it.
-    void shareProfile();
+    // Writes the selected profile to the share file and offers it; the
+    // share button's action.
+    void shareProfileMenuAction();
+
+    // The buttons' and the context menu's actions.
+    void newProfileMenuAction();
+    void duplicateProfileMenuAction();
+    void renameProfileMenuAction();
+    void removeProfileMenuAction();
+    void setActiveAction();
 
     // Selects the profile "stateProfiles" names (at start and on every show).
     void restoreSelection();
@@ -102,7 +112,7 @@ public:
 
     ProfileListModel* model() const { return m_model; }
     ProfileTableView* tableView() const { return m_tableView; }
-    ProfileDelegate* delegate() const { return m_delegate; }
+    ProfileCell* delegate() const { return m_delegate; }
     ProfileListView* listView() const { return m_listView; }
     QMenu* listMenu() const { return m_listMenu.get(); }
     QToolButton* addButton() const { return m_addButton; }
@@ -123,20 +133,26 @@ private:
     void setupAccessibility();
     void addObservers();
     void loadProfiles();
-    // The stored profiles into the list; a store that cannot be read (logged)
-    // leaves the list as it is.
-    void resetProfilesFromStore();
+    // Every stored profile into the list (the list holds them all, so it has
+    // no window to move); a store that cannot be read (logged) leaves the
+    // list as it is.
+    void loadMoreData();
 
     void tableViewSelectionDidChange();
     void selectTableIndex(int row);
     void scrollTable(int row);
-    void makeTableFirstResponder();
+    // Makes the table the main window's first responder.
+    void windowKey();
+    // Every row's name drawn again, in its display name and colours.
+    void changeNameColors();
     int selectedRow() const;
     int clickedOrSelectedRow() const;
     std::string activeProfileID() const;
 
     // The sidebar's width in its split view; the item beside it follows.
     void setWidthConstraint(int width);
+    // Any text field's edit: its text cleansed, the caret kept.
+    void renameChanged(QLineEdit& field);
     void renameEnded(QWidget* editor);
     void confirmDeletion(int row);
     // The profile's row leaves; a selected one hands the selection to the
@@ -151,10 +167,10 @@ private:
     // Notification handlers.
     void dataImported(const platform::Notification& notification);
     void profileUpdate(const platform::Notification& notification);
-    void syncChanges(const platform::Notification& notification);
+    void syncChangesNotification(const platform::Notification& notification);
     void sharedDataUpdate();
     void selectActiveProfile();
-    void sidebarChange();
+    void sidebarChangeNotification();
     void showBlockerAlert();
     void openFile(const platform::Notification& notification);
 
@@ -174,7 +190,7 @@ private:
     ProfileListModel* m_model = nullptr;
     QPointer<ProfileListView> m_listView;
     QPointer<ProfileTableView> m_tableView;
-    QPointer<ProfileDelegate> m_delegate;
+    QPointer<ProfileCell> m_delegate;
     QPointer<QLabel> m_tableHeaderLabel;
     QPointer<QToolButton> m_addButton;
     QPointer<QToolButton> m_shareButton;

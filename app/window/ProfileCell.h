@@ -7,19 +7,20 @@
 
 namespace qm {
 
-// Draws a profile row (60 points high): the selection, the name in the colour
-// of the row's style and the appearance, the marker of the active profile.
+// The cell of one profile (60 points high), over its row view: the name in
+// the colour of the row's style and the appearance, the marker of the active
+// profile.
 // Its editor is the rename field: a QLineEdit ("nameLabel") that cleanses its
 // text as it is edited, keeping the caret; the rename ends when the view
 // closes the editor. Main thread only.
-class ProfileDelegate final : public QStyledItemDelegate {
+class ProfileCell final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
     static constexpr int kRowHeight = 60;
 
     // `sidebarAppearance` reads the preference at paint time.
-    ProfileDelegate(std::function<std::int64_t()> sidebarAppearance, QObject* parent = nullptr);
+    ProfileCell(std::function<std::int64_t()> sidebarAppearance, QObject* parent = nullptr);
 
     // The style of a row as the view draws it.
     static RowStyle rowStyle(const QStyleOptionViewItem& option);
@@ -28,8 +29,6 @@ public:
     static QRect nameRect(const QStyleOptionViewItem& option, bool marked = false);
     // The row's name as drawn: whole, or cut short with an ellipsis.
     static QString shownName(const QStyleOptionViewItem& option, const QModelIndex& index);
-    // The rounded rectangle a selected row is filled in.
-    static QRectF selectionRect(const QStyleOptionViewItem& option);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -20,7 +20,7 @@ class PreferenceSyncViewController;
 // the preference "preference" names (tab index + 1; General for anything
 // else) and, while it exists, stores its tab there whenever any window of
 // the application closes. Main thread only.
-class PreferencesWindow final : public QDialog {
+class PreferenceTabViewController final : public QDialog {
     Q_OBJECT
 
 public:
@@ -30,8 +30,8 @@ public:
     // else (none included) General.
     static int tabIndexForPreference(std::optional<std::int64_t> preference);
 
-    explicit PreferencesWindow(PreferencesHub& hub, QWidget* parent = nullptr);
-    ~PreferencesWindow() override;
+    explicit PreferenceTabViewController(PreferencesHub& hub, QWidget* parent = nullptr);
+    ~PreferenceTabViewController() override;
 
     QTabWidget* tabView() const { return m_tabView; }
     PreferenceGeneralViewController* generalPage() const { return m_general; }
@@ -52,6 +52,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The title and the style: titled and closable, of a fixed size.
+    void configureWindow();
     void setTabImages();
 
     PreferencesHub& m_hub;

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/NoDestructor.h"
 #include "storage/ModelColumns.h"
+#include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
 
 #include <cmath>
@@ -72,6 +73,15 @@ void SWSharedDatabase::reconnectDatabase()
 {
     closeDatabase();
     connect();
+}
+
+bool SWSharedDatabase::checkTables()
+{
+    if (tableExists("SharedData") && tableExists("SharedCustomRules")) {
+        return true;
+    }
+    databaseLog().error("Checking " + fileName() + " tables and data failed");
+    return false;
 }
 
 StoreResult SWSharedDatabase::addSharedDataDetails(const SWSharedData& data)

@@ -30,6 +30,8 @@ public:
     // Closes and connects again on the calling thread; not while another
     // operation of the store runs.
     void reconnectDatabase();
+    // Whether both tables are there; a file without them is rebuilt.
+    bool checkTables() override;
 
     // Inserts a status row, its addDate the current whole second.
     StoreResult addSharedDataDetails(const SWSharedData& data);

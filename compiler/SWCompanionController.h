@@ -18,12 +18,24 @@
 
 namespace qm {
 
+inline constexpr std::string_view kCompanionErrorDomain = "QuillmereCompanionErrorDomain";
+
+// Why a command of the companion changed nothing.
+enum class CompanionError : long {
+    // No status row was read: the command has nothing to act on.
+    noSharedStatus = 1,
+    // The shared store did not take the change.
+    notStored = 2,
+};
+platform::Error companionError(CompanionError error);
+
 // The toolbar extension's companion. Its commands change the
 // shared status, the pending custom rules and the active profile's compiled
 // rules, signal the main application with "extensionUpdate", and call their
-// completion (always with no error) before returning; none of them acts, nor
-// calls back, while there is no shared status. One instance is used from one
-// thread, the extension's main thread.
+// completion before returning: with no error, or, changing nothing, with a
+// companionError() while there is no shared status or when the status
+// cannot be stored. One instance is used from one thread, the extension's
+// main thread.
 class SWCompanionController {
 public:
     using Completion = std::function<void(std::optional<platform::Error>)>;
@@ -40,11 +52,13 @@ public:
     // Opens the compiled store of the status in memory; the store is not read.
     void connectProfileDatabase();
 
-    // Blocking off when it is on (status 1), else on: stores the status,
-    // signals, and sets "blockingStatus" (0 on, 2 off) in the group defaults.
+    // Blocking off when the stored status is on (1), else on: stores only
+    // the status, signals, and sets "blockingStatus" (0 on, 2 off) in the
+    // group defaults. The status in memory becomes the stored row.
     void changeStatus(Completion completionHandler);
-    // Stores the profile as the active one and signals; the compiled store
-    // stays as it is until connectProfileDatabase().
+    // Stores only the profile as the active one and signals; the status in
+    // memory becomes the stored row. The compiled store stays as it is until
+    // connectProfileDatabase().
     void activateProfile(const std::string& blockerProfileID, Completion completionHandler);
 
     // A website rule for the page's host: block (5), secure (7) or allow (3).

@@ -75,6 +75,7 @@ void SWCompanionController::createWebsiteCustomRule(BlockerAction action, std::s
                                                     const Completion& completionHandler)
 {
     if (!m_sharedData) {
+        completionHandler(companionError(CompanionError::noSharedStatus));
         return;
     }
     SWGlobals::log().debug(websiteRuleLogLine(action));
@@ -103,6 +104,7 @@ void SWCompanionController::createVisualCustomRules(const std::vector<SWDataElem
     const auto& log = SWGlobals::log();
     log.debug("Creating visual custom rules ...");
     if (!m_sharedData) {
+        completionHandler(companionError(CompanionError::noSharedStatus));
         return;
     }
     std::vector<SWSharedCustomRule> rules;

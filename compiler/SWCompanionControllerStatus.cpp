@@ -17,6 +17,19 @@ void writeBlockingStatus(bool blocking)
 
 } // namespace
 
+platform::Error companionError(CompanionError error)
+{
+    switch (error) {
+    case CompanionError::noSharedStatus:
+        return {std::string(kCompanionErrorDomain), static_cast<long>(error),
+                "There is no shared status."};
+    case CompanionError::notStored:
+        return {std::string(kCompanionErrorDomain), static_cast<long>(error),
+                "The shared status could not be stored."};
+    }
+    return {std::string(kCompanionErrorDomain), static_cast<long>(error), "Unknown failure."};
+}
+
 SWCompanionController::SWCompanionController()
     : SWCompanionController(SWSharedDatabase::sharedInstance(),
                             platform::DistributedNotificationCenter::defaultCenter())
@@ -52,12 +65,16 @@ void SWCompanionController::changeStatus(Completion completionHandler)
     const auto& log = SWGlobals::log();
     log.debug("Changing status ...");
     if (!m_sharedData) {
+        completionHandler(companionError(CompanionError::noSharedStatus));
         return;
     }
-    const std::int64_t status = m_sharedData->status() == 1 ? 0 : 1;
-    m_sharedData->setStatus(status);
-    // Only logged: the blocking status itself is the group default below.
-    static_cast<void>(m_sharedDatabase.updateSharedDataDetails(*m_sharedData));
+    auto changed = m_sharedDatabase.changeSharedStatus();
+    if (!changed) {
+        completionHandler(companionError(CompanionError::notStored));
+        return;
+    }
+    m_sharedData = std::move(changed);
+    const std::int64_t status = m_sharedData->status();
     postExtensionUpdate();
     log.debug("Shared: " + std::to_string(status));
     writeBlockingStatus(status == 1);
@@ -68,12 +85,16 @@ void SWCompanionController::activateProfile(const std::string& blockerProfileID,
                                             Completion completionHandler)
 {
     if (!m_sharedData) {
+        completionHandler(companionError(CompanionError::noSharedStatus));
         return;
     }
     SWGlobals::log().debug("Activating profile ... " + blockerProfileID);
-    m_sharedData->setActiveProfileID(blockerProfileID);
-    // Only logged: the companion holds the choice and writes it with the next change.
-    static_cast<void>(m_sharedDatabase.updateSharedDataDetails(*m_sharedData));
+    auto changed = m_sharedDatabase.changeSharedActiveProfileID(blockerProfileID);
+    if (!changed) {
+        completionHandler(companionError(CompanionError::notStored));
+        return;
+    }
+    m_sharedData = std::move(changed);
     postExtensionUpdate();
     completionHandler(std::nullopt);
 }

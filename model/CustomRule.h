@@ -97,14 +97,15 @@ public:
     // "unless-domain").
     nlohmann::json convertToSafariData() const;
     // A new rule (`regularExpression` 1; no identifier, profile or name) from a
-    // rule object in the domain-list form. Nothing when the argument is not an
-    // object or a value it holds has the wrong kind; missing keys keep defaults.
+    // rule object in either form. A domain list decides the websites; without
+    // one the top-URL form is read back as convertToSafariData2() writes it:
+    // patterns that topUrlPattern() makes become the websites (domain type 1
+    // or 2), other patterns stay patterns (4 or 5). Nothing when the argument
+    // is not an object or a value it holds has the wrong kind; missing keys
+    // keep defaults.
     static std::optional<CustomRule> initWithSafariData(const nlohmann::json& data);
-    // The same from a rule object in either form, the top-URL form read back
-    // as convertToSafariData2() writes it: patterns that topUrlPattern() makes
-    // become the websites (domain type 1 or 2), other patterns stay patterns
-    // (4 or 5). A rule for any URL on the specified websites, with no other
-    // condition and no selector, is the website-list rule of its action
+    // The same, where a rule for any URL on the specified websites, with no
+    // other condition and no selector, is the website-list rule of its action
     // ("block" 5, "ignore-previous-rules" 3, "make-https" 7).
     static std::optional<CustomRule> initWithSafariData2(const nlohmann::json& data);
 

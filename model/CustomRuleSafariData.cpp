@@ -283,6 +283,10 @@ std::optional<CustomRule> CustomRule::initWithSafariData(const json& data)
             rule.m_domains = std::move(unlessDomain);
         } else {
             rule.setDomainType(BlockerDomainType::allWebsites);
+            // Without a domain list the rule may still be limited by top URLs.
+            if (!readTopUrlWebsites(rule, *trigger)) {
+                return std::nullopt;
+            }
         }
     }
     if (reader.failed()) {
@@ -295,10 +299,6 @@ std::optional<CustomRule> CustomRule::initWithSafariData2(const json& data)
 {
     auto rule = initWithSafariData(data);
     if (!rule) {
-        return std::nullopt;
-    }
-    const auto trigger = data.find(safari_key::kTrigger);
-    if (!rule->domains() && trigger != data.end() && !readTopUrlWebsites(*rule, *trigger)) {
         return std::nullopt;
     }
     if (const auto action = websiteListAction(*rule)) {

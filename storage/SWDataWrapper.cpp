@@ -55,6 +55,36 @@ StoreResult replaceSearchRows(SWSearchDatabase& search, std::string_view blocker
     return replaced;
 }
 
+// The profiles of the rules, each once, in the order of their first rule.
+std::vector<std::string> profilesOf(const std::vector<CustomRulePtr>& rules)
+{
+    std::vector<std::string> profiles;
+    for (const auto& rule : rules) {
+        auto blockerProfileID = rule->blockerProfileID().value_or("");
+        if (std::find(profiles.begin(), profiles.end(), blockerProfileID) == profiles.end()) {
+            profiles.push_back(std::move(blockerProfileID));
+        }
+    }
+    return profiles;
+}
+
+// Each profile's stored rules, read by a caller that holds the store's turn;
+// nothing when one cannot be read.
+std::optional<std::vector<std::pair<std::string, std::vector<CustomRulePtr>>>>
+storedRulesOfProfiles(SWDataDatabase& dataDatabase, std::vector<std::string> blockerProfileIDs)
+{
+    std::vector<std::pair<std::string, std::vector<CustomRulePtr>>> stored;
+    stored.reserve(blockerProfileIDs.size());
+    for (auto& blockerProfileID : blockerProfileIDs) {
+        auto rules = dataDatabase.getCustomRulesInTurn(blockerProfileID);
+        if (!rules) {
+            return std::nullopt;
+        }
+        stored.emplace_back(std::move(blockerProfileID), std::move(*rules));
+    }
+    return stored;
+}
+
 template <typename Items, typename Identifier>
 void appendIdentifiers(std::vector<std::string>& identifiers, const Items& items,
                        const Identifier& identifier)
@@ -345,17 +375,19 @@ StoreResult SWDataWrapper::indexUpdatedCustomRules(const EditJournal& edit,
     } else {
         // This turn holds the profile store: read in it, not through its queue.
         // The rules read are this turn's own, so their rows can be made behind it.
-        std::string blockerProfileID = rules.front()->blockerProfileID().value_or("");
-        auto stored = m_dataDatabase.getCustomRulesInTurn(blockerProfileID);
+        auto stored = storedRulesOfProfiles(m_dataDatabase, profilesOf(rules));
         if (!stored) {
             // Unread rules leave the rows as they are, marked unfinished so
             // that the next start fills them.
             indexed = searchWriteTurn(m_searchDatabase, SWSearchDatabase::kUpdateFailed,
                                       [] { return StoreResult::readFailed(); });
         } else {
-            m_searchDatabase.writeBehind([&search = m_searchDatabase, stored = std::move(*stored),
-                                          blockerProfileID = std::move(blockerProfileID)] {
-                auto replaced = replaceSearchRows(search, blockerProfileID, stored);
+            m_searchDatabase.writeBehind([&search = m_searchDatabase, stored = std::move(*stored)] {
+                StoreResult replaced;
+                for (const auto& [blockerProfileID, profileRules] : stored) {
+                    replaced = firstFailure(
+                        replaced, replaceSearchRows(search, blockerProfileID, profileRules));
+                }
                 SWGlobals::log().debug("Finished updating search");
                 return replaced;
             });

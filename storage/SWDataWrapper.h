@@ -50,8 +50,8 @@ namespace qm {
 class SWDataWrapper {
 public:
     static constexpr std::string_view kSyncPending = "syncPending";
-    // More changed rules than this rebuild the first rule's profile's search
-    // rows instead of updating them one by one.
+    // More changed rules than this rebuild the search rows of each of their
+    // profiles instead of updating them one by one.
     static constexpr std::size_t kSearchUpdateLimit = 3000;
 
     // The switch and the stores must outlive the front end.

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/NoDestructor.h"
 #include "storage/ModelColumns.h"
+#include "storage/StorageLog.h"
 #include "storage/StoreStatements.h"
 
 #include <cmath>
@@ -74,6 +75,15 @@ void SWSharedDatabase::reconnectDatabase()
     connect();
 }
 
+bool SWSharedDatabase::checkTables()
+{
+    if (tableExists("SharedData") && tableExists("SharedCustomRules")) {
+        return true;
+    }
+    databaseLog().error("Checking " + fileName() + " tables and data failed");
+    return false;
+}
+
 StoreResult SWSharedDatabase::addSharedDataDetails(const SWSharedData& data)
 {
     return write("INSERT INTO SharedData VALUES (?,?,?,?,?,?,?,?,?,?,?)",
@@ -91,15 +101,58 @@ StoreResult SWSharedDatabase::updateSharedDataDetails(const SWSharedData& data)
 
 std::optional<SWSharedData> SWSharedDatabase::getSharedData()
 {
+    return queue().sync([&] { return sharedDataInTurn(); });
+}
+
+std::optional<SWSharedData> SWSharedDatabase::sharedDataInTurn()
+{
     // The last row read: the oldest, when there is more than one.
-    auto rows = queue().sync([&] {
-        return queryRows(*this, "SELECT * FROM SharedData ORDER BY addDate DESC", kNoParameters,
-                         sharedDataFromRow);
-    });
+    auto rows = queryRows(*this, "SELECT * FROM SharedData ORDER BY addDate DESC", kNoParameters,
+                          sharedDataFromRow);
     if (rows.empty()) {
         return std::nullopt;
     }
     return std::move(rows.back());
+}
+
+std::optional<SWSharedData> SWSharedDatabase::changeSharedStatus()
+{
+    return changeSharedData("UPDATE SharedData SET status=?",
+                            [](ParameterBinder& binder, const SWSharedData& stored) {
+                                binder.integer(stored.status() == 1 ? 0 : 1);
+                            });
+}
+
+std::optional<SWSharedData>
+SWSharedDatabase::changeSharedActiveProfileID(const std::string& blockerProfileID)
+{
+    return changeSharedData(
+        "UPDATE SharedData SET activeProfileID=?",
+        [&](ParameterBinder& binder, const SWSharedData&) { binder.text(blockerProfileID); });
+}
+
+std::optional<SWSharedData> SWSharedDatabase::changeSharedData(
+    std::string_view sql, const std::function<void(ParameterBinder&, const SWSharedData&)>& bind)
+{
+    return queue().sync([&]() -> std::optional<SWSharedData> {
+        if (!beginImmediateTransaction()) {
+            return std::nullopt;
+        }
+        const auto stored = sharedDataInTurn();
+        auto changed =
+            stored
+                ? runStatement(*this, sql, [&](ParameterBinder& binder) { bind(binder, *stored); })
+                : StoreResult::readFailed();
+        auto written = changed ? sharedDataInTurn() : std::nullopt;
+        if (!written) {
+            rollbackTransaction();
+            return std::nullopt;
+        }
+        if (!commitTransaction()) {
+            return std::nullopt;
+        }
+        return written;
+    });
 }
 
 StoreResult

@@ -30,6 +30,8 @@ public:
     // Closes and connects again on the calling thread; not while another
     // operation of the store runs.
     void reconnectDatabase();
+    // Whether both tables are there; a file without them is rebuilt.
+    bool checkTables() override;
 
     // Inserts a status row, its addDate the current whole second.
     StoreResult addSharedDataDetails(const SWSharedData& data);
@@ -39,6 +41,14 @@ public:
     // query fails. A table of the older nine-column layout leaves
     // domainStatus and reload at their defaults.
     std::optional<SWSharedData> getSharedData();
+    // Turns blocking off when the stored row has it on (status 1), else on;
+    // no other column is written. Read and written in one transaction that
+    // holds the store's write lock, so a change the other program made since
+    // the caller's read stays. The row as it is then; nothing when there is
+    // no row or a step fails (logged, nothing written).
+    std::optional<SWSharedData> changeSharedStatus();
+    // The same for the active profile.
+    std::optional<SWSharedData> changeSharedActiveProfileID(const std::string& blockerProfileID);
 
     // Appends the rules, in order, in one transaction; addDate and modDate of
     // each row are the time of the call. Either all are stored or none (a
@@ -72,6 +82,13 @@ private:
         bool complete = false;
     };
     PendingRules readPendingRules();
+    // The status row, read on the caller's turn.
+    std::optional<SWSharedData> sharedDataInTurn();
+    // Runs the UPDATE of the status row, bound from the row as stored, as
+    // changeSharedStatus() says.
+    std::optional<SWSharedData>
+    changeSharedData(std::string_view sql,
+                     const std::function<void(ParameterBinder&, const SWSharedData&)>& bind);
     // Deletes the rows; the first failure stops it.
     StoreResult deleteRows(const std::vector<std::int64_t>& rowIDs);
     // The statement run once inside a transaction of its own, on the queue.

@@ -285,13 +285,8 @@ void AppController::setup(bool update)
     }
     // A value the preferences never write counts as the default: the start
     // still takes over the toolbar's rules and checks sync.
-    const auto stateProfiles = m_appState->read([](const AppStateData& data) {
-        const auto* value = data.preferences.find("stateProfiles");
-        const auto number = value ? value->integerValue() : std::nullopt;
-        const bool known = number && *number >= rawValue(StateProfile::lastSelected) &&
-                           *number <= rawValue(StateProfile::active);
-        return known ? static_cast<StateProfile>(*number) : StateProfile::lastSelected;
-    });
+    const auto stateProfiles =
+        m_appState->read([](const AppStateData& data) { return data.stateProfile(); });
     std::optional<std::string> selectedProfileID;
     switch (stateProfiles) {
     case StateProfile::lastSelected:

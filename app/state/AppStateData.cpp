@@ -289,6 +289,15 @@ bool AppStateData::checkCloudStatus() const
     return status && status->integerValue() == 1;
 }
 
+StateProfile AppStateData::stateProfile() const
+{
+    const auto* value = preferences.find("stateProfiles");
+    const auto number = value ? value->integerValue() : std::nullopt;
+    const bool known = number && *number >= rawValue(StateProfile::lastSelected) &&
+                       *number <= rawValue(StateProfile::active);
+    return known ? static_cast<StateProfile>(*number) : StateProfile::lastSelected;
+}
+
 PlistDictionary& AppStateData::customRuleSelection()
 {
     return dictionaryEntry(restoration, "crSelection");

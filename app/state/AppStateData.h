@@ -110,6 +110,10 @@ struct AppStateData {
 
     // Whether the preference "syncStatus" is 1.
     bool checkCloudStatus() const;
+    // The preference "stateProfiles", as the start and the sidebar read it:
+    // a number's integer value; a value that names no choice, or none, counts
+    // as the default, the last selection.
+    StateProfile stateProfile() const;
 
     // "preferences: {...}, rules: {...}, cloud: {...}, rated: 0, version: 1.0, ...":
     // every archived field, dictionaries in the platform's description.

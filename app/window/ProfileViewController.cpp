@@ -313,11 +313,9 @@ void ProfileViewController::restoreSelection()
 {
     const auto [stateProfiles, profilesSelection] =
         m_hub.appState().read([](const AppStateData& state) {
-            const auto* preference = state.preferences.find("stateProfiles");
             const auto* selection = state.restoration.find("profilesSelection");
-            const auto* number = preference ? preference->get<std::int64_t>() : nullptr;
             const auto* text = selection ? selection->get<std::string>() : nullptr;
-            return std::pair(number ? *number : std::int64_t(0),
+            return std::pair(rawValue(state.stateProfile()),
                              text ? std::optional<std::string>(*text) : std::nullopt);
         });
     const auto row = restoredSelectionRow(stateProfiles, profilesSelection, activeProfileID(),

@@ -60,6 +60,9 @@ struct ErrorTexts {
 // The badge refused on a browser without badge services.
 inline constexpr ErrorTexts kBadgeUnavailable{
     "Requires Safari 13", "This feature is only available in Safari 13 or above.", "OK"};
+// An action that could change nothing.
+inline constexpr ErrorTexts kActionFailed{"Action Failed",
+                                          "The change could not be made. Please try again.", "OK"};
 
 // The toolbar image after the blocking switch's reload, by the new status.
 std::int64_t blockingImageState(bool blockingOn);

@@ -141,7 +141,11 @@ void SafariExtensionHandler::makeVisualRules(std::vector<SWDataElement> elements
             auto companion = std::make_shared<SWCompanionController>();
             controller->changeToolbarImage(ToolbarImageState::reloading);
             companion->createVisualCustomRules(
-                kept, [controller, companion](std::optional<platform::Error>) {
+                kept, [controller, companion](std::optional<platform::Error> makeError) {
+                    if (makeError) {
+                        controller->endUnchangedAction(*makeError);
+                        return;
+                    }
                     BlockerReload::reloadBlockerRules(
                         companion->sharedData()->activeProfileID(), companion->activeDatabase(),
                         [controller, companion](std::optional<platform::Error> error) {

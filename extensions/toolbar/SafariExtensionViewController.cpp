@@ -125,6 +125,12 @@ void SafariExtensionViewController::readProfiles()
     m_model.readProfiles(m_companionController->sharedData());
 }
 
+std::int64_t SafariExtensionViewController::statusImageState() const
+{
+    const auto& sharedData = m_companionController->sharedData();
+    return blockingImageState(sharedData && sharedData->status() == 1);
+}
+
 void SafariExtensionViewController::popoverWillShowInWindow(std::int64_t visualStatus)
 {
     if (!onMainThread("opening")) {
@@ -222,30 +228,39 @@ void SafariExtensionViewController::focusPanel(std::int64_t panel)
 
 void SafariExtensionViewController::changeToolbarImage(std::int64_t state)
 {
+    changeToolbarImage(state, std::nullopt);
+}
+
+void SafariExtensionViewController::changeToolbarImage(std::int64_t state,
+                                                       std::optional<std::int64_t> panel)
+{
     if (!onMainThread("toolbar image")) {
         return;
     }
     const auto change = m_model.changeToolbarImage(state);
     const std::weak_ptr<int> alive = m_alive;
     platform::SFSafariApplication::getActiveWindowWithCompletionHandler(
-        [this, alive, change](std::optional<platform::SFSafariWindow> window) {
+        [this, alive, change, panel](std::optional<platform::SFSafariWindow> window) {
             if (!window) {
                 return;
             }
             window->getToolbarItemWithCompletionHandler(
-                [this, alive, change](std::optional<platform::SFSafariToolbarItem> item) {
+                [this, alive, change, panel](std::optional<platform::SFSafariToolbarItem> item) {
                     if (!item) {
                         return;
                     }
-                    std::optional<std::int64_t> panel = PopoverPanel::main;
+                    std::optional<std::int64_t> shown = PopoverPanel::main;
                     if (item->respondsToSetImage()) {
                         item->setImage(change.image);
-                        panel = change.panel;
+                        shown = change.panel;
                     }
-                    if (!panel) {
+                    if (panel) {
+                        shown = panel;
+                    }
+                    if (!shown) {
                         return;
                     }
-                    platform::mainQueue().async([this, alive, panel = *panel] {
+                    platform::mainQueue().async([this, alive, panel = *shown] {
                         if (!alive.expired()) {
                             showExtensionView(panel, true);
                         }

@@ -157,9 +157,12 @@ public:
     void errorDoneAction();
     void openAppAction();
 
-    // The image of blocking on, the badge recomputed when it is on, the
-    // popover closed. Main thread.
+    // The image of the blocking status, the badge recomputed when it is on,
+    // the popover closed. Main thread.
     void processCompletedAction();
+    // An action that changed nothing (the companion's error): logged, the
+    // image of the blocking status, and the error panel saying so. Main thread.
+    void endUnchangedAction(const platform::Error& error);
     void dismissMainPopover();
     // The active page reloaded: 4 s later from macOS 11.5, else at once. Any thread.
     void reloadPage();
@@ -223,6 +226,11 @@ private:
                            std::function<void(std::optional<platform::Error>)> completion);
     // The profiles of the companion's shared status.
     void readProfiles();
+    // The image state of the companion's blocking status; without a status
+    // blocking counts as off.
+    std::int64_t statusImageState() const;
+    // As changeToolbarImage(), showing `panel` instead of the state's panel.
+    void changeToolbarImage(std::int64_t state, std::optional<std::int64_t> panel);
     // Logs a fault and answers false off the main thread.
     bool onMainThread(const char* operation) const;
 

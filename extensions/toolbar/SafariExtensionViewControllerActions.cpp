@@ -104,7 +104,11 @@ void SafariExtensionViewController::changeStatusAction()
     }
     updateStatus();
     auto& companion = *m_companionController;
-    companion.changeStatus([this, &companion](std::optional<platform::Error>) {
+    companion.changeStatus([this, &companion](std::optional<platform::Error> changeError) {
+        if (changeError) {
+            endUnchangedAction(*changeError);
+            return;
+        }
         const bool on = companion.sharedData()->status() == 1;
         if (!on) {
             m_extensionState.setStatusUpdated(false);
@@ -244,13 +248,18 @@ void SafariExtensionViewController::profileDoneAction()
     // The companion belongs to the main thread; its activation is a short
     // store write.
     auto& companion = *m_companionController;
-    companion.activateProfile(chosen, [this, &companion, chosen](std::optional<platform::Error>) {
-        companion.connectProfileDatabase();
-        reloadActiveRules(chosen, [this](std::optional<platform::Error> error) {
-            processCompletedAction();
-            endAfterReload(ReloadedAction::profileChange, error);
+    companion.activateProfile(
+        chosen, [this, &companion, chosen](std::optional<platform::Error> changeError) {
+            if (changeError) {
+                endUnchangedAction(*changeError);
+                return;
+            }
+            companion.connectProfileDatabase();
+            reloadActiveRules(chosen, [this](std::optional<platform::Error> error) {
+                processCompletedAction();
+                endAfterReload(ReloadedAction::profileChange, error);
+            });
         });
-    });
 }
 
 void SafariExtensionViewController::askWebsite(std::int64_t websiteAction)
@@ -309,13 +318,17 @@ void SafariExtensionViewController::websiteDoneAction()
         if (!confirmed.covers(url)) {
             platform::generalLog().info(
                 "The page left the confirmed website; no website rule was made.");
-            changeToolbarImage(ToolbarImageState::blockingOn);
+            changeToolbarImage(statusImageState());
             return;
         }
         auto& companion = *m_companionController;
         const auto reloaded = confirmed.question->reloaded;
         createWebsiteRule(companion, confirmed.question->ruleAction, *url,
-                          [this, &companion, reloaded](std::optional<platform::Error>) {
+                          [this, &companion, reloaded](std::optional<platform::Error> makeError) {
+                              if (makeError) {
+                                  endUnchangedAction(*makeError);
+                                  return;
+                              }
                               reloadActiveRules(
                                   companion.sharedData()->activeProfileID(),
                                   [this, reloaded](std::optional<platform::Error> error) {
@@ -344,11 +357,23 @@ void SafariExtensionViewController::processCompletedAction()
     if (!onMainThread("completed action")) {
         return;
     }
-    changeToolbarImage(ToolbarImageState::blockingOn);
+    changeToolbarImage(statusImageState());
     if (m_extensionState.blockingCounter()) {
         platform::SFSafariApplication::setToolbarItemsNeedUpdate();
     }
     dismissMainPopover();
+}
+
+void SafariExtensionViewController::endUnchangedAction(const platform::Error& error)
+{
+    if (!onMainThread("unchanged action")) {
+        return;
+    }
+    platform::generalLog().error("The toolbar action changed nothing: " + error.description());
+    m_outlets.errorTitleLabel->setText(localized(kActionFailed.title));
+    m_outlets.errorMessageLabel->setText(localized(kActionFailed.message));
+    m_outlets.errorDoneButton->setText(localized(kActionFailed.button));
+    changeToolbarImage(statusImageState(), PopoverPanel::error);
 }
 
 void SafariExtensionViewController::dismissMainPopover()

@@ -652,6 +652,14 @@
         <translation>هذه الميزة متاحة فقط في Safari 13 أو أحدث.</translation>
     </message>
     <message>
+        <source>Action Failed</source>
+        <translation>فشل الإجراء</translation>
+    </message>
+    <message>
+        <source>The change could not be made. Please try again.</source>
+        <translation>تعذّر إجراء التغيير. يرجى المحاولة مرة أخرى.</translation>
+    </message>
+    <message>
         <source>No Custom Rules</source>
         <translation>لا توجد قواعد مخصصة</translation>
     </message>

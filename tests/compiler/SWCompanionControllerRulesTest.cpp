@@ -68,7 +68,7 @@ const Scenario kScenarios[] = {
     {"NoRuleNoStore", "-1", true, false, 1, {}, 1, 1},
     {"InForceNoStore", "1", true, false, 1, {}, 1, 1},
     {"UnknownStatus", "9", false, false, 0, {}, 1, 1},
-    {"NoRecord", std::nullopt, false, false, 0, {}, 0, 0},
+    {"NoRecord", std::nullopt, false, false, 0, {}, 0, 1},
 };
 
 void PrintTo(const Command& command, std::ostream* stream)
@@ -118,7 +118,8 @@ TEST_P(WebsiteCommandTest, RowsMergesAndPosts)
 
     ASSERT_EQ(completion.callCount(), scenario.completions);
     if (scenario.completions > 0) {
-        EXPECT_EQ(std::get<0>(completion.arguments()), std::nullopt);
+        // Without a status row the command fails.
+        EXPECT_EQ(std::get<0>(completion.arguments()).has_value(), !scenario.status);
     }
     EXPECT_EQ(postsSoFar(), scenario.posts);
     const auto shared = sharedRules();

@@ -337,7 +337,7 @@ TEST(CustomRuleListsTest, OneUnreadableRuleObjectFailsTheList)
                                               FileOption::contentBlockerList, true));
 }
 
-TEST(CustomRuleListsTest, ExportedRuleObjectsReadBackWithoutTheirWebsites)
+TEST(CustomRuleListsTest, ExportedRuleObjectsReadBackWithTheirWebsites)
 {
     auto rule = ruleOf(BlockerAction::blockWebsites, "sites", "*a.example");
     const auto elements = CustomRule::generateCustomRules({rule}, FileOption::contentBlockerList);
@@ -348,8 +348,8 @@ TEST(CustomRuleListsTest, ExportedRuleObjectsReadBackWithoutTheirWebsites)
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->size(), 1u);
     EXPECT_EQ((*parsed)[0]->action(), BlockerAction::blockContent);
-    EXPECT_EQ((*parsed)[0]->domainType(), qm::BlockerDomainType::allWebsites);
-    EXPECT_FALSE((*parsed)[0]->domains());
+    EXPECT_EQ((*parsed)[0]->domainType(), qm::BlockerDomainType::specifiedWebsites);
+    EXPECT_EQ((*parsed)[0]->domains(), "*a.example");
 }
 
 } // namespace

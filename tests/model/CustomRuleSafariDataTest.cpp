@@ -77,8 +77,13 @@ TEST(CustomRuleSafariDataTest, ReadingRuleObjects)
     const Case cases[] = {
         {R"({"action": {"type": "block-cookies"}, "trigger": {"url-filter": "^https?://a\\.b/"}})",
          {.action = 4, .filter = "^https?://a\\.b/", .domainType = 3}},
+        // A top-URL limit is read: website patterns as websites, others as
+        // patterns; the action stays the content action.
         {R"({"action": {"type": "block"}, "trigger": {"if-top-url": ["^https?://a/"]}})",
-         {.action = 1, .domainType = 3}},
+         {.action = 1, .domainType = 4, .domains = "^https?://a/"}},
+        {R"({"action": {"type": "block"}, "trigger": {"url-filter": ".*",
+             "unless-top-url": ["^[^:]+://+([^:/]+\\.)?a\\.example[:/]"]}})",
+         {.action = 1, .filter = ".*", .domainType = 2, .domains = "*a.example"}},
         {R"({"action": {"type": "block"}})", {.action = 1, .domainType = 1}},
         {R"({})", {.domainType = 1}},
         {R"({"action": {"type": "css-display-none", "selector": ".ad"},
@@ -100,8 +105,6 @@ TEST(CustomRuleSafariDataTest, ReadingRuleObjects)
           .domains = "*a.example,b.example"}},
         {R"({"trigger": {"resource-type": [], "unless-domain": ["c.example"]}})",
          {.resources = "", .domainType = 2, .domains = "c.example"}},
-        // The top-URL keys are not read, whatever they hold.
-        {R"({"trigger": {"unless-top-url": 7}})", {.domainType = 3}},
     };
     for (const auto& c : cases) {
         const auto rule = CustomRule::initWithSafariData(json::parse(c.object));
@@ -134,6 +137,8 @@ TEST(CustomRuleSafariDataTest, WrongKindsFailTheRead)
         R"({"trigger": {"if-domain": {"a": 1}}})",
         // Checked even where "if-domain" decides the websites.
         R"({"trigger": {"if-domain": ["a"], "unless-domain": [null]}})",
+        R"({"trigger": {"unless-top-url": 7}})",
+        R"({"trigger": {"if-top-url": ["^a", 1]}})",
     };
     for (const auto* object : objects) {
         EXPECT_FALSE(CustomRule::initWithSafariData(json::parse(object))) << object;

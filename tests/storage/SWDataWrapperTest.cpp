@@ -284,7 +284,7 @@ TEST_F(SWDataWrapperTest, RemovingAProfileRemovesAllItsRulesAndSearchRows)
     EXPECT_EQ(searchRuleIDs(m_search.getCustomRulesSearch("p2")), Strings{"other"});
 }
 
-TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
+TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheSearchOfEachRulesProfile)
 {
     setSync(false);
     for (const std::size_t count :
@@ -307,10 +307,9 @@ TEST_F(SWDataWrapperTest, ManyChangedRulesRebuildTheFirstRulesProfileSearch)
         // Logged by the rebuild, which the search above came after.
         EXPECT_EQ(log.count("Finished updating search"), rebuilt ? 1U : 0U);
         EXPECT_EQ(m_search.getCustomRulesSearch(profileID).size(), count - 1);
-        // Rules of another profile keep their old text on the rebuild path.
-        EXPECT_EQ(m_search.searchCustomRulesSearch(otherID + (rebuilt ? " before.js" : " after.js"))
-                      .size(),
-                  1U);
+        // A rule of another profile gets its new text on either path.
+        EXPECT_EQ(m_search.searchCustomRulesSearch(otherID + " after.js").size(), 1U);
+        EXPECT_TRUE(m_search.searchCustomRulesSearch(otherID + " before.js").empty());
         EXPECT_EQ(m_data.getCustomRule(otherID + "-0").value()->filter(), "after.js");
     }
 }

@@ -396,18 +396,41 @@ TEST_F(SWSharedDatabaseTest, TwoProgramsAddingAndTakingOverLoseNoRule)
     EXPECT_THAT(application.getSharedCustomRules().value(), IsEmpty());
 }
 
-TEST_F(SWSharedDatabaseTest, DatabaseWithoutTheTablesStaysAndEveryStatementFails)
+// A valid database that lacks either table is kept aside and replaced by
+// the template, as a damaged file is.
+TEST_F(SWSharedDatabaseTest, DatabaseWithoutItsTablesIsRebuiltAndReported)
 {
-    writeSharedFile("CREATE TABLE Other(x INTEGER);");
-    platform::LogCapture log;
-    SWSharedDatabase store;
-    EXPECT_FALSE(store.restored());
-    EXPECT_FALSE(store.getSharedData().has_value());
-    EXPECT_FALSE(store.getSharedCustomRules().has_value());
-    EXPECT_FALSE(store.addSharedCustomRulesDetails({pending("a")}));
-    EXPECT_EQ(log.count("Database shared_data error: no such table: SharedData"), 1u);
-    EXPECT_EQ(log.count("Database shared_data error: no such table: SharedCustomRules"), 2u);
-    EXPECT_EQ(qmtest::queryInteger(sharedFile(), "SELECT COUNT(*) FROM Other"), 0);
+    const std::string statusTable =
+        "CREATE TABLE SharedData(activeProfileID TEXT, timestamps TEXT, profiles TEXT, "
+        "profileIDs TEXT, profileUpdates TEXT, status INTEGER, addDate REAL, appVersion TEXT, "
+        "extVersion TEXT, domainStatus TEXT, reload INTEGER);"
+        "INSERT INTO SharedData VALUES ('kept', '1,2', 'P', 'kept', '3', 0, 5, '1.0', '1.0', "
+        "'1,1,1', 0);";
+    const struct {
+        const char* name;
+        std::string sql;
+    } cases[] = {
+        {"neither table", "CREATE TABLE Other(x INTEGER);"},
+        {"no SharedCustomRules", statusTable},
+        {"no SharedData", kSharedCustomRulesTable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(sharedFile());
+        writeSharedFile(c.sql);
+        platform::LogCapture log;
+
+        SWSharedDatabase store;
+
+        EXPECT_TRUE(log.contains("Checking shared_data tables and data failed"));
+        EXPECT_TRUE(store.restored());
+        const auto data = store.getSharedData();
+        ASSERT_TRUE(data.has_value());
+        EXPECT_EQ(data->activeProfileID(), "defaultProfile");
+        EXPECT_STORED(store.addSharedCustomRulesDetails({pending("a")}));
+        EXPECT_THAT(ruleIDs(store.getSharedCustomRules().value()), ElementsAre("a"));
+        EXPECT_TRUE(fs::exists(sharedFile().string() + ".damaged"));
+    }
 }
 
 } // namespace

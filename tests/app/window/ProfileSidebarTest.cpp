@@ -723,6 +723,40 @@ TEST_F(ProfileSidebarTest, ReselectingTheRestoredProfilePostsNothing)
     EXPECT_EQ(selectedID(), "a");
 }
 
+// The preference is read as the start reads it: a value that names no
+// choice, or none, counts as the last selection; a number is its integer.
+TEST_F(ProfileSidebarTest, TheRestoredSelectionReadsStateProfilesAsTheStartDoes)
+{
+    const struct {
+        const char* name;
+        std::optional<platform::PlistValue> stateProfiles;
+        const char* selected;
+    } cases[] = {
+        {"absent", std::nullopt, "a"},
+        {"zero", platform::PlistValue(std::int64_t(0)), "a"},
+        {"four", platform::PlistValue(std::int64_t(4)), "a"},
+        {"text", platform::PlistValue(std::string("2")), "a"},
+        {"active as a real number", platform::PlistValue(3.0), "defaultProfile"},
+        {"first", platform::PlistValue(std::int64_t(2)), "b"},
+    };
+    storeProfiles({"a", "b"});
+    openWindow();
+    ASSERT_EQ(heldIDs(), (std::vector<std::string>{"b", "a", "defaultProfile"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        select("a");
+        hub().appState().update([&](qm::AppStateData& data) {
+            if (c.stateProfiles) {
+                data.preferences.set("stateProfiles", *c.stateProfiles);
+            } else {
+                data.preferences.remove("stateProfiles");
+            }
+        });
+        sidebar().restoreSelection();
+        EXPECT_EQ(selectedID(), c.selected);
+    }
+}
+
 TEST_F(ProfileSidebarTest, ImportAndExportGoThroughThePanelsToTheHandler)
 {
     storeProfiles({});

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,105 @@ TEST_F(ToolbarActionsTest, EveryReloadEndsAsItsActionAsks)
                     qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
             }
         }
+    }
+}
+
+// A profile change or a website action leaves the image of the blocking
+// status, on or off.
+TEST_F(ToolbarActionsTest, AnActionEndsWithTheImageOfTheBlockingStatus)
+{
+    using Controller = qm::SafariExtensionViewController;
+    const struct {
+        const char* name;
+        std::function<void(Controller&)> press;
+    } actions[] = {
+        {"profile change",
+         [this](Controller& controller) {
+             controller.changeActiveProfile();
+             outlets().profilePopupButton->setCurrentIndex(0);
+             controller.profileDoneAction();
+         }},
+        {"block website",
+         [](Controller& controller) {
+             controller.blockWebsiteAction();
+             controller.websiteDoneAction();
+         }},
+    };
+    for (const auto& a : actions) {
+        for (const std::int64_t status : {0, 1}) {
+            SCOPED_TRACE(std::string(a.name) + " status " + std::to_string(status));
+            FakeSafariHost::Script script;
+            script.properties[3] = {"https://one.example/a", "A page", true};
+            storeStatus(status, "Default Profile,Work", "defaultProfile,work", "work");
+            startWith(std::move(script));
+            open();
+            a.press(*m_controller);
+            ASSERT_TRUE(runUntil([&] { return count("reloadPage") == 1 && images().size() == 2; }));
+            EXPECT_EQ(images().back(), status == 1 ? "ToolbarItemIcon" : "ToolbarItemIconOff");
+            EXPECT_STORED(qm::SWSharedDatabase::sharedInstance().removeSharedCustomRulesDetails());
+        }
+    }
+}
+
+// Without a shared status nothing can be changed: the action ends at once,
+// with the image of blocking off, and the popover says so. The same when the
+// status row is gone by the time the action stores its change.
+TEST_F(ToolbarActionsTest, WithoutASharedStatusAnActionEndsAndSaysItFailed)
+{
+    using Controller = qm::SafariExtensionViewController;
+    const auto removeStatusRow = [] {
+        auto& store = qm::SWSharedDatabase::sharedInstance();
+        store.queue().sync([&] {
+            ASSERT_EQ(sqlite3_exec(store.connection(), "DELETE FROM SharedData", nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK);
+        });
+    };
+    const struct {
+        const char* name;
+        bool rowAtOpening;
+        std::function<void(Controller&)> press;
+    } actions[] = {
+        {"blocking switch", false, [](Controller& controller) { controller.changeStatusAction(); }},
+        {"block website", false,
+         [](Controller& controller) {
+             controller.blockWebsiteAction();
+             controller.websiteDoneAction();
+         }},
+        {"profile change, the row gone since the opening", true,
+         [&](Controller& controller) {
+             controller.changeActiveProfile();
+             outlets().profilePopupButton->setCurrentIndex(0);
+             removeStatusRow();
+             controller.profileDoneAction();
+         }},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.name);
+        storeStatus(1, "Default Profile,Work", "defaultProfile,work", "work");
+        if (!a.rowAtOpening) {
+            removeStatusRow();
+        }
+        FakeSafariHost::Script script;
+        script.properties[3] = {"https://one.example/a", "A page", true};
+        startWith(std::move(script));
+        open();
+        a.press(*m_controller);
+
+        ASSERT_TRUE(runUntil([&] { return m_controller->visiblePanel() == PopoverPanel::error; }));
+        ASSERT_TRUE(runUntil([&] { return !images().empty(); }));
+        EXPECT_EQ(images().back(), a.rowAtOpening ? "ToolbarItemIcon" : "ToolbarItemIconOff");
+        EXPECT_FALSE(m_controller->model().reloading());
+        EXPECT_EQ(outlets().errorTitleLabel->text(), "Action Failed");
+        EXPECT_EQ(outlets().errorMessageLabel->text(),
+                  "The change could not be made. Please try again.");
+        settle();
+        EXPECT_EQ(count("reloadPage"), 0u);
+        EXPECT_EQ(count("dismissPopover"), 0u);
+        EXPECT_TRUE(m_opener->urls().empty());
+        EXPECT_TRUE(qm::SWSharedDatabase::sharedInstance().getSharedCustomRules().value().empty());
+        m_controller->errorDoneAction();
+        EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::main);
     }
 }
 

@@ -45,7 +45,7 @@ PreferenceCustomRuleViewController::PreferenceCustomRuleViewController(Preferenc
     showPreference(*m_websiteSubdomainsIncludeButton, state, kWebsiteSubdomains);
 
     connect(m_filterFormatRegularExpressionButton, &QCheckBox::clicked, this,
-            &PreferenceCustomRuleViewController::filterFormatRegularExpressionAction);
+            &PreferenceCustomRuleViewController::filterFromatRegularExpressionAction);
     connect(m_filterFormatCaseSensitiveButton, &QCheckBox::clicked, this,
             &PreferenceCustomRuleViewController::filterFormatCaseSensitiveAction);
     connect(m_websiteSubdomainsIncludeButton, &QCheckBox::clicked, this,
@@ -54,7 +54,7 @@ PreferenceCustomRuleViewController::PreferenceCustomRuleViewController(Preferenc
 
 PreferenceCustomRuleViewController::~PreferenceCustomRuleViewController() = default;
 
-void PreferenceCustomRuleViewController::filterFormatRegularExpressionAction()
+void PreferenceCustomRuleViewController::filterFromatRegularExpressionAction()
 {
     storeCheckBox(m_hub.appState(), kFilterFormat, *m_filterFormatRegularExpressionButton);
     postPreferenceChange();

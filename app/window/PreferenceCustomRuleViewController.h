@@ -27,7 +27,7 @@ public:
     QCheckBox* filterFormatCaseSensitiveButton() const { return m_filterFormatCaseSensitiveButton; }
     QCheckBox* websiteSubdomainsIncludeButton() const { return m_websiteSubdomainsIncludeButton; }
 
-    void filterFormatRegularExpressionAction();
+    void filterFromatRegularExpressionAction();
     void filterFormatCaseSensitiveAction();
     void websiteSubdomainsIncludeAction();
 

@@ -18,7 +18,8 @@ constexpr int kWebsiteRuleTable = 350;
 constexpr std::size_t kContentRuleRows = 4;
 constexpr int kContentRuleTable = 75;
 
-// A stored kind's interface name; an unknown one shows as stored.
+// The stored kinds' interface names; a name the editor does not know is left
+// out.
 template <std::size_t N>
 std::vector<std::string> shownKinds(const std::vector<std::string>& stored,
                                     const std::array<RuleKind, N>& kinds)
@@ -26,7 +27,9 @@ std::vector<std::string> shownKinds(const std::vector<std::string>& stored,
     std::vector<std::string> shown;
     for (const auto& name : stored) {
         const auto* kind = std::ranges::find(kinds, name, &RuleKind::stored);
-        shown.push_back(kind != kinds.end() ? localizedString(kind->english) : name);
+        if (kind != kinds.end()) {
+            shown.push_back(localizedString(kind->english));
+        }
     }
     return shown;
 }
@@ -134,9 +137,7 @@ void presentRule(CustomRule& rule, std::int64_t rows, DetailPresentation& shown)
     if (const auto scope = label(rule.domainType())) {
         shown.scope = localizedString(*scope);
     }
-    if (websiteRule) {
-        shown.resources.visible = shown.loads.visible = false;
-    } else if (rule.action() == BlockerAction::hideContent) {
+    if (websiteRule || rule.action() == BlockerAction::hideContent) {
         shown.resources.visible = shown.loads.visible = false;
     } else if (rule.action() == BlockerAction::stripCookies) {
         shown.selector.visible = shown.resources.visible = false;

@@ -1,6 +1,7 @@
 #include "app/rules-editor/CRFilterDetailViewController.h"
 
 #include <QStandardItemModel>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,17 @@ public:
     std::vector<std::string> reports;
 };
 
+// The popover as the form sets it up before it is shown.
+std::unique_ptr<qm::CRFilterDetailViewController> popoverWith(FilterInfo filterInfo,
+                                                              bool regularExpression)
+{
+    auto popover = std::make_unique<qm::CRFilterDetailViewController>();
+    popover->setFilterInfo(filterInfo);
+    popover->setRegularExpression(regularExpression);
+    popover->setCaseSensitive(false);
+    return popover;
+}
+
 bool matchesItemEnabled(const qm::CRFilterDetailViewController& popover)
 {
     const auto* model = qobject_cast<QStandardItemModel*>(popover.filterURLPopupButton()->model());
@@ -52,7 +64,8 @@ TEST(FilterFormatPopoverTest, ItOpensOnTheFormatAndOffersMatchesTheFilterOnlyToA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qm::CRFilterDetailViewController popover(c.filterInfo, c.regularExpression, false);
+        const auto shown = popoverWith(c.filterInfo, c.regularExpression);
+        const auto& popover = *shown;
         auto* popup = popover.filterURLPopupButton();
         EXPECT_EQ(popup->currentIndex(), c.shownItem);
         EXPECT_EQ(popup->itemText(kMatchesItem), "Matches the filter");
@@ -64,7 +77,8 @@ TEST(FilterFormatPopoverTest, ItOpensOnTheFormatAndOffersMatchesTheFilterOnlyToA
 
 TEST(FilterFormatPopoverTest, UntickingTheRegexMovesThePopupBackToItsFirstItemAndReportsOnlyTheFlag)
 {
-    qm::CRFilterDetailViewController popover(FilterInfo::endsWith, true, false);
+    const auto shown = popoverWith(FilterInfo::endsWith, true);
+    auto& popover = *shown;
     RecordingFormat form;
     popover.setDelegate(&form);
     auto* popup = popover.filterURLPopupButton();
@@ -87,7 +101,8 @@ TEST(FilterFormatPopoverTest, UntickingTheRegexMovesThePopupBackToItsFirstItemAn
 
 TEST(FilterFormatPopoverTest, EachChoiceAndFlagIsReportedAtOnce)
 {
-    qm::CRFilterDetailViewController popover(FilterInfo::contains, false, false);
+    const auto shown = popoverWith(FilterInfo::contains, false);
+    auto& popover = *shown;
     RecordingFormat form;
     popover.setDelegate(&form);
     auto* popup = popover.filterURLPopupButton();

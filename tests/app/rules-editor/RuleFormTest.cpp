@@ -3,6 +3,7 @@
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/CRDomainAddViewController.h"
 #include "app/rules-editor/CRFilterDetailViewController.h"
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/RuleCompileCheck.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -313,6 +315,41 @@ TEST_F(RuleFormTest, EditDeleteRemovesTheSelectedWebsitesWhileTheirTableHasTheFo
     EXPECT_FALSE(form().validateEditCommand(qm::EditCommand::remove));
     form().performEditCommand(qm::EditCommand::remove);
     EXPECT_EQ(form().domains(), std::vector<std::string>{"a.com"});
+}
+
+TEST_F(RuleFormTest, OnlyANewWebsiteIsCheckedAgainstTheListed)
+{
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    form().domainAdded("b.com");
+    form().domainAdded("a.com");
+    const auto enter = [&](const char* host) {
+        auto* popover = form().findChild<qm::Popover*>();
+        auto* entry = popover ? popover->findChild<qm::CRDomainAddViewController*>() : nullptr;
+        if (!entry) {
+            ADD_FAILURE() << "no website popover";
+            return QString();
+        }
+        type(entry->domainTextField(), QString::fromLatin1(host));
+        entry->add();
+        settle();
+        return entry->domainErrorTextField()->text();
+    };
+
+    form().addDomainAction();
+    EXPECT_EQ(enter("b.com"), "The domain name exists.");
+    form().findChild<qm::Popover*>()->close();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
+
+    form().editDomainAction(0);
+    ASSERT_NE(form().findChild<qm::Popover*>(), nullptr);
+    auto* edited = form().findChild<qm::Popover*>();
+    const QPointer<qm::Popover> watched(edited);
+    type(edited->findChild<qm::CRDomainAddViewController*>()->domainTextField(),
+         QStringLiteral("b.com"));
+    edited->findChild<qm::CRDomainAddViewController*>()->add();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return watched.isNull(); })) << "the edit was taken";
+    EXPECT_EQ(form().domains(), (std::vector<std::string>{"b.com", "b.com"}));
 }
 
 TEST_F(RuleFormTest, WebsiteRowsTellWhetherTheirSubdomainsAreIncluded)

@@ -53,7 +53,8 @@ bool inOrder(const Names& chain, const Names& names)
 }
 
 // What a screen reader reads of the window's tab stops that fails a person:
-// a stop without a name, or a name that stops share.
+// a stop without a name, or a name and description that stops share (buttons
+// of the same word tell their work in their description).
 Names unnamedOrShared(QWidget& window)
 {
     std::map<QString, Names> stopsByName;
@@ -65,7 +66,11 @@ Names unnamedOrShared(QWidget& window)
         if (name.isEmpty()) {
             faults.push_back(outlet + " has no name");
         } else {
-            stopsByName[name].push_back(outlet);
+            const QString description = accessible->text(QAccessible::Description).trimmed();
+            stopsByName[description.isEmpty()
+                            ? name
+                            : name + QStringLiteral(" (") + description + QStringLiteral(")")]
+                .push_back(outlet);
         }
     }
     for (const auto& [name, stops] : stopsByName) {

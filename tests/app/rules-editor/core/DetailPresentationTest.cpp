@@ -113,8 +113,12 @@ TEST(DetailPresentationTest, TypesReadAsASentence)
          std::nullopt,
          {true, "Specific", "Image, Media, and Script"},
          {true, "All", "First and Third Parties"}},
-        // Unknown names show as stored.
-        {"ping", "same-site", {true, "Specific", "ping"}, {true, "Specific", "same-site"}},
+        // Names the editor does not know are left out.
+        {"image,ping,script",
+         "same-site,first-party",
+         {true, "Specific", "Image and Script"},
+         {true, "Specific", "First Party"}},
+        {"ping", "same-site", {true, "Specific", ""}, {true, "Specific", ""}},
     };
     for (const auto& c : cases) {
         auto shown = rule(BlockerAction::blockContent);

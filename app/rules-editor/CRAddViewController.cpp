@@ -396,6 +396,8 @@ void CRAddViewController::configureViewForEdit()
     m_websites->setRemoveEnabled(false);
     m_createButton->setText(localized("Save"));
     m_currentCustomRule = std::make_unique<CustomRule>(rule.copy());
+    // The format the filter-format popover shows is the one saved.
+    m_currentCustomRule->setFilterInfo(m_filterInfo);
     m_domainType = m_currentCustomRule->domainType();
 }
 

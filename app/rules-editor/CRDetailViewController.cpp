@@ -414,9 +414,7 @@ void CRDetailViewController::show(const DetailPresentation& shown)
     m_domainTableView->setFixedHeight(shown.tableHeight);
     m_domainTableBox->setFixedHeight(shown.websitesVisible ? shown.boxHeight : 0);
     section("domainFilterStackView")->setVisible(shown.scopeVisible);
-    if (shown.scope) {
-        field("domainFilterTextField")->setText(QString::fromStdString(*shown.scope));
-    }
+    field("domainFilterTextField")->setText(QString::fromStdString(shown.scope.value_or("")));
     setupColors();
 }
 

@@ -90,8 +90,11 @@ void CRFilterDetailViewController::showFormat()
 {
     if (m_regularExpression) {
         m_filterURLPopupButton->setCurrentIndex(kMatchesItem);
-    } else if (const auto raw = rawValue(m_filterInfo); raw >= 1 && raw <= 3) {
-        m_filterURLPopupButton->setCurrentIndex(static_cast<int>(raw - 1));
+    } else {
+        // Any other format is saved as contains.
+        const auto raw = rawValue(m_filterInfo);
+        m_filterURLPopupButton->setCurrentIndex(raw >= 1 && raw <= 3 ? static_cast<int>(raw - 1)
+                                                                     : 0);
     }
     m_filterURLPopupButton->setEnabled(!m_regularExpression);
     validateMenuItems();
@@ -117,16 +120,8 @@ void CRFilterDetailViewController::regularExpressionSelectAction()
 {
     m_regularExpression = !m_regularExpression;
     m_regularExpressionButton->setChecked(m_regularExpression);
-    if (m_regularExpression) {
-        m_filterURLPopupButton->setCurrentIndex(kMatchesItem);
-        m_filterURLPopupButton->setEnabled(false);
-    } else {
-        if (m_filterURLPopupButton->currentIndex() == kMatchesItem) {
-            m_filterURLPopupButton->setCurrentIndex(0);
-        }
-        m_filterURLPopupButton->setEnabled(true);
-    }
-    validateMenuItems();
+    // Without the flag the popup shows the format the form holds again.
+    showFormat();
     if (m_delegate) {
         m_delegate->formatRegularExpressionChanged(m_regularExpression);
     }

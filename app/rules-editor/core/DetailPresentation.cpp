@@ -134,8 +134,8 @@ void presentRule(CustomRule& rule, std::int64_t rows, DetailPresentation& shown)
                                    true);
     shown.loads = typesSection(rule.loads(), kLoadKinds, "First and Third Parties", false);
     shown.scopeVisible = !websiteRule;
-    if (const auto scope = label(rule.domainType())) {
-        shown.scope = localizedString(*scope);
+    if (const auto scope = shownScope(rule.domainType())) {
+        shown.scope = localizedString(label(*scope).value_or(""));
     }
     if (websiteRule || rule.action() == BlockerAction::hideContent) {
         shown.resources.visible = shown.loads.visible = false;
@@ -176,6 +176,21 @@ std::string joinedAsSentence(const std::vector<std::string>& names)
     const std::span<const std::string> all(names);
     return joinedWithCommas(all.first(all.size() - 1)) +
            localizedString(names.size() == 2 ? " and " : ", and ") + names.back();
+}
+
+std::optional<BlockerDomainType> shownScope(BlockerDomainType type)
+{
+    switch (type) {
+    case BlockerDomainType::specifiedWebsites:
+    case BlockerDomainType::exceptWebsites:
+    case BlockerDomainType::allWebsites:
+        return type;
+    case BlockerDomainType::specifiedPatterns:
+        return BlockerDomainType::specifiedWebsites;
+    case BlockerDomainType::exceptPatterns:
+        return BlockerDomainType::exceptWebsites;
+    }
+    return std::nullopt;
 }
 
 WebsiteTableHeights websiteTableHeights(BlockerAction action, std::size_t count)

@@ -75,28 +75,41 @@ TEST(FilterFormatPopoverTest, ItOpensOnTheFormatAndOffersMatchesTheFilterOnlyToA
     }
 }
 
-TEST(FilterFormatPopoverTest, UntickingTheRegexMovesThePopupBackToItsFirstItemAndReportsOnlyTheFlag)
+TEST(FilterFormatPopoverTest, UntickingTheRegexShowsTheFormatAgainAndReportsOnlyTheFlag)
 {
-    const auto shown = popoverWith(FilterInfo::endsWith, true);
-    auto& popover = *shown;
-    RecordingFormat form;
-    popover.setDelegate(&form);
-    auto* popup = popover.filterURLPopupButton();
+    const struct {
+        FilterInfo filterInfo;
+        int shownItem;
+    } cases[] = {
+        {FilterInfo::contains, 0},
+        {FilterInfo::startsWith, 1},
+        {FilterInfo::endsWith, 2},
+        // Saved as contains.
+        {FilterInfo::anyURL, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qm::rawValue(c.filterInfo));
+        const auto shown = popoverWith(c.filterInfo, true);
+        auto& popover = *shown;
+        RecordingFormat form;
+        popover.setDelegate(&form);
+        auto* popup = popover.filterURLPopupButton();
 
-    popover.regularExpressionButton()->click();
-    EXPECT_FALSE(popover.regularExpressionButton()->isChecked());
-    EXPECT_EQ(popup->currentIndex(), 0);
-    EXPECT_TRUE(popup->isEnabled());
-    EXPECT_FALSE(matchesItemEnabled(popover));
+        popover.regularExpressionButton()->click();
+        EXPECT_FALSE(popover.regularExpressionButton()->isChecked());
+        EXPECT_EQ(popup->currentIndex(), c.shownItem);
+        EXPECT_TRUE(popup->isEnabled());
+        EXPECT_FALSE(matchesItemEnabled(popover));
 
-    popover.regularExpressionButton()->click();
-    EXPECT_EQ(popup->currentIndex(), kMatchesItem);
-    EXPECT_FALSE(popup->isEnabled());
-    EXPECT_TRUE(matchesItemEnabled(popover));
+        popover.regularExpressionButton()->click();
+        EXPECT_EQ(popup->currentIndex(), kMatchesItem);
+        EXPECT_FALSE(popup->isEnabled());
+        EXPECT_TRUE(matchesItemEnabled(popover));
 
-    // The form's format is not changed by the popup's moves.
-    EXPECT_EQ(form.reports,
-              (std::vector<std::string>{"regular expression off", "regular expression on"}));
+        // The form's format is not changed by the popup's moves.
+        EXPECT_EQ(form.reports,
+                  (std::vector<std::string>{"regular expression off", "regular expression on"}));
+    }
 }
 
 TEST(FilterFormatPopoverTest, EachChoiceAndFlagIsReportedAtOnce)

@@ -157,6 +157,7 @@ public:
     // Colours the three underlines for the field that has the focus (none: all
     // separators; a field other than the three inputs: unchanged).
     void changeLineColors(QWidget* field);
+    void setCurrentRespononder(QWidget* field) { currentRespononder = field; }
 
     // The form field that last took the focus, set by the form.
     QPointer<QWidget> currentRespononder;

@@ -3,6 +3,7 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomView.h"
 #include "app/rules-editor/FormWidgets.h"
+#include "app/rules-editor/core/DetailPresentation.h"
 #include "app/shell/ApplicationLanguage.h"
 
 #include <QStandardItemModel>
@@ -35,14 +36,31 @@ AppliesToSection::AppliesToSection(QWidget* parent)
     }
     m_domainFilterPopupButton->setModel(choices);
     column->addWidget(m_domainFilterPopupButton);
-    connect(m_domainFilterPopupButton, &QComboBox::activated, this,
-            &AppliesToSection::domainTypeChosen);
+    connect(m_domainFilterPopupButton, &QComboBox::activated, this, [this](int index) {
+        if (m_patternType && choiceAt(index) != shownScope(*m_patternType)) {
+            m_patternType.reset();
+        }
+        emit domainTypeChosen();
+    });
+}
+
+std::optional<BlockerDomainType> AppliesToSection::choiceAt(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= kChoices.size()) {
+        return std::nullopt;
+    }
+    return kChoices.at(static_cast<std::size_t>(index));
 }
 
 void AppliesToSection::showDomainType(BlockerDomainType type)
 {
+    const auto scope = shownScope(type);
+    if (!scope) {
+        return;
+    }
+    m_patternType = scope != type ? std::optional(type) : std::nullopt;
     for (std::size_t index = 0; index < kChoices.size(); ++index) {
-        if (kChoices[index] == type) {
+        if (kChoices.at(index) == scope) {
             m_domainFilterPopupButton->setCurrentIndex(static_cast<int>(index));
         }
     }
@@ -50,11 +68,11 @@ void AppliesToSection::showDomainType(BlockerDomainType type)
 
 std::optional<BlockerDomainType> AppliesToSection::chosenDomainType() const
 {
-    const int index = m_domainFilterPopupButton->currentIndex();
-    if (index < 0 || static_cast<std::size_t>(index) >= kChoices.size()) {
-        return std::nullopt;
+    const auto chosen = choiceAt(m_domainFilterPopupButton->currentIndex());
+    if (chosen && m_patternType && chosen == shownScope(*m_patternType)) {
+        return m_patternType;
     }
-    return kChoices[static_cast<std::size_t>(index)];
+    return chosen;
 }
 
 void AppliesToSection::setAllWebsitesEnabled(bool enabled)

@@ -19,9 +19,11 @@ class AppliesToSection final : public QWidget {
 public:
     explicit AppliesToSection(QWidget* parent = nullptr);
 
-    // The pop-up on the type's item; a type without an item leaves it.
+    // The pop-up on the type's item; a list's website patterns show as the
+    // websites of the same scope; another type leaves it.
     void showDomainType(BlockerDomainType type);
-    // The type of the chosen item; none without one.
+    // The type of the chosen item; a shown pattern type stays until another
+    // item is chosen; none without an item.
     std::optional<BlockerDomainType> chosenDomainType() const;
     // Whether "All websites" can be chosen (only while no website is listed).
     void setAllWebsitesEnabled(bool enabled);
@@ -33,8 +35,12 @@ signals:
     void domainTypeChosen();
 
 private:
+    static std::optional<BlockerDomainType> choiceAt(int index);
+
     QPointer<QLabel> m_caption;
     QPointer<QComboBox> m_domainFilterPopupButton;
+    // The pattern type shown on its websites' item.
+    std::optional<BlockerDomainType> m_patternType;
 };
 
 } // namespace qm

@@ -49,7 +49,7 @@ void CRAddViewController::addRule()
     input.name = m_nameFilter->ruleNameTextField()->text().toStdString();
     input.filterText = m_nameFilter->urlFilterTextField()->text().toStdString();
     input.selectorText = m_nameFilter->selectorTextField()->text().toStdString();
-    input.filterFormat = m_currentCustomRule->filterInfo();
+    input.filterFormat = currentCustomRule().filterInfo();
     input.regularExpression = m_filterRegularExpression;
     input.caseSensitive = m_filterCaseSensitive;
     input.checkedResources = m_resourceTypes->checkedTitles();

@@ -21,6 +21,7 @@
 #include "model/SafariRuleText.h"
 #include "model/TextTransforms.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -67,6 +68,7 @@ CRAddViewController::~CRAddViewController()
     m_observations.clear();
     // The children outlive this body: their end (a popover's, and the focus
     // it gives back) must not reach the form any more.
+    disconnect(qApp, nullptr, this, nullptr);
     if (m_popover) {
         disconnect(m_popover, nullptr, this, nullptr);
         m_popover->close();
@@ -91,7 +93,12 @@ const std::vector<std::string>& CRAddViewController::domains() const
 
 void CRAddViewController::buildView()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_crAddView = new CRAddView;
+    m_crAddView->setObjectName(QStringLiteral("crAddView"));
+    root->addWidget(m_crAddView);
+    auto* layout = new QVBoxLayout(m_crAddView);
     layout->setContentsMargins(kFormMargins);
 
     auto* scroll = new QScrollArea;
@@ -109,7 +116,47 @@ void CRAddViewController::buildView()
     layout->addWidget(scroll, 1);
     layout->addWidget(buildButtons());
     connectSections();
+    connectAddView();
     addShortcuts();
+}
+
+void CRAddViewController::connectAddView()
+{
+    const std::pair<QPointer<QWidget> CRAddView::*, const char*> outlets[] = {
+        {&CRAddView::ruleNameNameTextField, "ruleNameNameTextField"},
+        {&CRAddView::urlFilterNameTextField, "urlFilterNameTextField"},
+        {&CRAddView::selectorNameTextField, "selectorNameTextField"},
+        {&CRAddView::resourceNameTextField, "resourceNameTextField"},
+        {&CRAddView::loadNameTextField, "loadNameTextField"},
+        {&CRAddView::domainNameTextField, "domainNameTextField"},
+        {&CRAddView::domainNameHeaderTextField, "domainNameHeaderTextField"},
+        {&CRAddView::domainSubdomainHeaderTextField, "domainSubdomainHeaderTextField"},
+        {&CRAddView::domainFilterNameTextField, "domainFilterNameTextField"},
+        {&CRAddView::urlFilterErrorTextField, "urlFilterErrorTextField"},
+        {&CRAddView::selectorErrorTextField, "selectorErrorTextField"},
+        {&CRAddView::ruleNameTextField, "ruleNameTextField"},
+        {&CRAddView::urlFilterTextField, "urlFilterTextField"},
+        {&CRAddView::selectorTextField, "selectorTextField"},
+        {&CRAddView::domainTableBox, "domainTableBox"},
+        {&CRAddView::nameTextLine, "nameTextLine"},
+        {&CRAddView::filterTextLine, "filterTextLine"},
+        {&CRAddView::selectorTextLine, "selectorTextLine"},
+    };
+    for (const auto& [outlet, objectName] : outlets) {
+        (*m_crAddView).*outlet = findChild<QWidget*>(QString::fromLatin1(objectName));
+    }
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { changeLineColors(now); });
+}
+
+void CRAddViewController::changeLineColors(QWidget* focused)
+{
+    const bool input = focused && (focused == m_crAddView->ruleNameTextField ||
+                                   focused == m_crAddView->urlFilterTextField ||
+                                   focused == m_crAddView->selectorTextField);
+    QWidget* field = input ? focused : nullptr;
+    m_crAddView->setCurrentRespononder(field);
+    m_crAddView->changeLineColors(field);
 }
 
 QWidget* CRAddViewController::buildSections()
@@ -161,12 +208,13 @@ void CRAddViewController::connectSections()
     });
     connect(m_nameFilter, &NameFilterSection::filterFormatRequested, this,
             &CRAddViewController::filterFormatAction);
-    for (auto* types : {m_resourceTypes.data(), m_loadTypes.data()}) {
-        connect(types, &TypesSection::typesChanged, this, [this] {
-            hideErrorMessage();
-            validateDataForButton();
-        });
-    }
+    connect(m_resourceTypes, &TypesSection::selectClicked, this,
+            &CRAddViewController::resourceSelectAction);
+    connect(m_loadTypes, &TypesSection::selectClicked, this,
+            &CRAddViewController::loadSelectAction);
+    connect(m_resourceTypes, &TypesSection::typeClicked, this,
+            &CRAddViewController::resourceAction);
+    connect(m_loadTypes, &TypesSection::typeClicked, this, &CRAddViewController::loadAction);
     connect(m_websites, &WebsitesSection::addRequested, this,
             &CRAddViewController::addDomainAction);
     connect(m_websites, &WebsitesSection::editRequested, this,
@@ -212,8 +260,8 @@ void CRAddViewController::setupAccessibility()
     } rows[] = {
         {m_nameFilter->filterInfoButton(), "Show filter details", "Details",
          "Shows filter details"},
-        // Named as its tool tip: the form's own "Add" is the create button.
-        {m_websites->addDomainButton(), "Add a website", "Add a website", "Adds a website"},
+        // Told from the create button, also "Add", by its description.
+        {m_websites->addDomainButton(), "Add a website", "Add", "Add a website"},
         {m_websites->removeDomainButton(), "Delete selected website", "Delete",
          "Deletes the selected website"},
     };
@@ -227,16 +275,21 @@ void CRAddViewController::setupAccessibility()
 void CRAddViewController::addObservers()
 {
     m_observations.push_back(
-        observeOnMainThread(notifications::kPreferenceChange, this, [this](const auto&) {
-            if (m_mode == RuleFormMode::newRule) {
-                loadPreferences();
-            }
-        }));
+        observeOnMainThread(notifications::kPreferenceChange, this,
+                            [this](const auto&) { preferenceChangeNotification(); }));
+}
+
+void CRAddViewController::preferenceChangeNotification()
+{
+    if (m_mode == RuleFormMode::newRule) {
+        loadPreferences();
+    }
 }
 
 void CRAddViewController::setupColors()
 {
     MainViewController::setupColors();
+    m_crAddView->setupColors();
     m_nameFilter->setupColors();
     m_resourceTypes->setupColors();
     m_loadTypes->setupColors();
@@ -343,6 +396,8 @@ void CRAddViewController::configureViewForEdit()
     m_websites->setRemoveEnabled(false);
     m_createButton->setText(localized("Save"));
     m_currentCustomRule = std::make_unique<CustomRule>(rule.copy());
+    // The format the filter-format popover shows is the one saved.
+    m_currentCustomRule->setFilterInfo(m_filterInfo);
     m_domainType = m_currentCustomRule->domainType();
 }
 
@@ -397,23 +452,56 @@ void CRAddViewController::validateDataForButton()
     m_createButton->setEnabled(formIsComplete(state) && !m_checking);
 }
 
+bool CRAddViewController::checkErrorMessage(FormSection section) const
+{
+    return m_errorData.section == section;
+}
+
 void CRAddViewController::showErrorMessage(FormSection section, const QString& message)
 {
-    if (m_errorSection == section) {
+    if (checkErrorMessage(section)) {
         return;
     }
     hideErrorMessage();
-    m_errorSection = section;
+    m_errorData.section = section;
     m_nameFilter->showMessage(section, message);
 }
 
 void CRAddViewController::hideErrorMessage()
 {
-    if (m_errorSection == FormSection::none) {
+    if (checkErrorMessage(FormSection::none)) {
         return;
     }
-    m_errorSection = FormSection::none;
+    m_errorData.section = FormSection::none;
     m_nameFilter->hideMessages();
+}
+
+// ---------------------------------------------------------------- types
+
+void CRAddViewController::resourceSelectAction()
+{
+    typesChanged();
+}
+
+void CRAddViewController::loadSelectAction()
+{
+    typesChanged();
+}
+
+void CRAddViewController::resourceAction()
+{
+    typesChanged();
+}
+
+void CRAddViewController::loadAction()
+{
+    typesChanged();
+}
+
+void CRAddViewController::typesChanged()
+{
+    hideErrorMessage();
+    validateDataForButton();
 }
 
 // ---------------------------------------------------------------- websites
@@ -452,12 +540,17 @@ void CRAddViewController::dismissPopover()
 void CRAddViewController::addDomainAction()
 {
     hideErrorMessage();
+    addDomain();
+}
+
+void CRAddViewController::addDomain()
+{
     if (m_popover) {
         return;
     }
     m_websites->tableView()->clearSelection();
-    auto* content = new CRDomainAddViewController({}, -1, domains(),
-                                                  preference(m_hub, "customRuleWebsiteSubdomains"));
+    auto* content = new CRDomainAddViewController(preference(m_hub, "customRuleWebsiteSubdomains"));
+    content->setDomains(domains());
     content->setDelegate(this);
     connect(content, &CRDomainAddViewController::finished, this,
             &CRAddViewController::dismissPopover);
@@ -477,11 +570,10 @@ void CRAddViewController::editDomainAction(int row)
     if (row < 0 || static_cast<std::size_t>(row) >= domains().size()) {
         return;
     }
-    // The edited entry may not become one of the others.
-    auto others = domains();
-    others.erase(others.begin() + row);
-    auto* content = new CRDomainAddViewController(domains()[static_cast<std::size_t>(row)], row,
-                                                  std::move(others), false);
+    // An edited entry is not checked against the others: no list.
+    auto* content = new CRDomainAddViewController(false);
+    content->setDomain(domains()[static_cast<std::size_t>(row)]);
+    content->setIndex(row);
     content->setDelegate(this);
     connect(content, &CRDomainAddViewController::finished, this,
             &CRAddViewController::dismissPopover);
@@ -609,8 +701,10 @@ void CRAddViewController::filterFormatAction()
         return;
     }
     m_websites->tableView()->clearSelection();
-    auto* content = new CRFilterDetailViewController(m_filterInfo, m_filterRegularExpression,
-                                                     m_filterCaseSensitive);
+    auto* content = new CRFilterDetailViewController;
+    content->setFilterInfo(m_filterInfo);
+    content->setRegularExpression(m_filterRegularExpression);
+    content->setCaseSensitive(m_filterCaseSensitive);
     content->setDelegate(this);
     auto* anchor = m_nameFilter->filterInfoButton();
     showPopover(content, anchor, anchor->rect(), Qt::LeftEdge);

@@ -3,6 +3,7 @@
 #include "app/controls/BusyWhile.h"
 #include "app/controls/MainViewController.h"
 #include "app/controls/Popover.h"
+#include "app/controls/ThemedViews.h"
 #include "app/rules-editor/CRDomainAddViewController.h"
 #include "app/rules-editor/CRFilterDetailViewController.h"
 #include "app/rules-editor/RuleFormMode.h"
@@ -101,7 +102,17 @@ public:
     bool filterCaseSensitive() const { return m_filterCaseSensitive; }
     BlockerDomainType domainType() const { return m_domainType; }
     const std::vector<std::string>& domains() const;
-    FormSection shownErrorSection() const { return m_errorSection; }
+    // The section whose message is shown (none: no message).
+    struct ErrorData {
+        FormSection section = FormSection::none;
+    };
+    const ErrorData& errorData() const { return m_errorData; }
+    FormSection shownErrorSection() const { return m_errorData.section; }
+    // Whether the section's message is the one shown.
+    bool checkErrorMessage(FormSection section) const;
+    // The format choices the rule is built with: its filter format, flags
+    // and scope.
+    const CustomRule& currentCustomRule() const { return *m_currentCustomRule; }
     // The rule is with the browser for its check.
     bool saving() const { return m_checking; }
 
@@ -110,6 +121,11 @@ private:
     QWidget* buildSections();
     QWidget* buildButtons();
     void connectSections();
+    // Hands the form's view the fields it colours.
+    void connectAddView();
+    // The focused input's line in the accent, the others plain; focus
+    // elsewhere leaves no input current.
+    void changeLineColors(QWidget* focused);
     void addShortcuts();
     void setupAccessibility();
     void addObservers();
@@ -120,6 +136,16 @@ private:
     void configureConstraints();
     void showSectionsForAction();
     void loadPreferences();
+    // In a new rule the preferences' format flags follow their changes.
+    void preferenceChangeNotification();
+    // The choices between all and chosen types, and a type's check cell.
+    void resourceSelectAction();
+    void loadSelectAction();
+    void resourceAction();
+    void loadAction();
+    void typesChanged();
+    // The website popover for a new entry, unless a popover is shown.
+    void addDomain();
     void domainTypeChanged();
     // "All websites" can be chosen only while no website is listed.
     void updateAllWebsitesItem();
@@ -159,7 +185,7 @@ private:
     bool m_filterRegularExpression = false;
     bool m_filterCaseSensitive = false;
     BlockerDomainType m_domainType = BlockerDomainType::allWebsites;
-    FormSection m_errorSection = FormSection::none;
+    ErrorData m_errorData;
     std::unique_ptr<CustomRule> m_currentCustomRule;
     // Counts the checks; an answer for an older one is dropped.
     std::uint64_t m_checkGeneration = 0;
@@ -167,6 +193,8 @@ private:
     // Holds the focus while Add is disabled for the check.
     std::optional<BusyWhile> m_checkBusy;
 
+    // Holds the form's sections and colours their texts and lines.
+    QPointer<CRAddView> m_crAddView;
     QPointer<NameFilterSection> m_nameFilter;
     QPointer<TypesSection> m_resourceTypes;
     QPointer<TypesSection> m_loadTypes;

@@ -34,6 +34,17 @@ constexpr int kSectionSpacing = 14;
 constexpr int kButtonSize = 26;
 
 // The add menu's entries in their order.
+// The add menu's entries, in their order.
+constexpr std::array<void (CRDetailViewController::*)(), 8> kAddMenuCommands = {
+    &CRDetailViewController::addBlockCustomRule,
+    &CRDetailViewController::addHideCustomRule,
+    &CRDetailViewController::addCookiesCustomRule,
+    &CRDetailViewController::addIgnoreContentCustomRule,
+    &CRDetailViewController::addSecureContentCustomRule,
+    &CRDetailViewController::addBlockWebsitesCustomRule,
+    &CRDetailViewController::addIgnoreCustomRule,
+    &CRDetailViewController::addSecureCustomRule,
+};
 constexpr std::array kAddMenuActions = {
     BlockerAction::blockContent,  BlockerAction::hideContent,    BlockerAction::stripCookies,
     BlockerAction::allowContent,  BlockerAction::secureContent,  BlockerAction::blockWebsites,
@@ -114,12 +125,22 @@ CRDetailViewController::~CRDetailViewController()
 
 void CRDetailViewController::buildView()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_crDetailView = new CRDetailView;
+    m_crDetailView->setObjectName(QStringLiteral("crDetailView"));
+    root->addWidget(m_crDetailView);
+    auto* layout = new QVBoxLayout(m_crDetailView);
     layout->setContentsMargins(kPaneMargins);
     layout->setSpacing(kSectionSpacing);
 
+    m_nameView = new QWidget;
+    m_nameView->setObjectName(QStringLiteral("nameView"));
+    auto* name = new QVBoxLayout(m_nameView);
+    name->setContentsMargins(0, 0, 0, 0);
     m_nameTextField = makeLabel("nameTextField", kDetailNameFontSize);
-    layout->addWidget(m_nameTextField);
+    name->addWidget(m_nameTextField);
+    layout->addWidget(m_nameView);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("containerView"));
@@ -149,6 +170,36 @@ void CRDetailViewController::buildView()
     layout->addStretch();
 
     layout->addWidget(buildButtons());
+    connectDetailView();
+}
+
+void CRDetailViewController::connectDetailView()
+{
+    const std::pair<QPointer<QWidget> CRDetailView::*, const char*> outlets[] = {
+        {&CRDetailView::nameTextField, "nameTextField"},
+        {&CRDetailView::urlFilterNameTextField, "urlFilterNameTextField"},
+        {&CRDetailView::selectorNameTextField, "selectorNameTextField"},
+        {&CRDetailView::resourceNameTextField, "resourceNameTextField"},
+        {&CRDetailView::loadNameTextField, "loadNameTextField"},
+        {&CRDetailView::domainNameTextField, "domainNameTextField"},
+        {&CRDetailView::domainNameHeaderTextField, "domainNameHeaderTextField"},
+        {&CRDetailView::domainSubdomainHeaderTextField, "domainSubdomainHeaderTextField"},
+        {&CRDetailView::domainFilterNameTextField, "domainFilterNameTextField"},
+        {&CRDetailView::urlFilterTextField, "urlFilterTextField"},
+        {&CRDetailView::urlFilterSelectionTextField, "urlFilterSelectionTextField"},
+        {&CRDetailView::urlFilterInfoTextField, "urlFilterInfoTextField"},
+        {&CRDetailView::selectorTextField, "selectorTextField"},
+        {&CRDetailView::resourceSelectionTextField, "resourceSelectionTextField"},
+        {&CRDetailView::resourceTextField, "resourceTextField"},
+        {&CRDetailView::loadSelectionTextField, "loadSelectionTextField"},
+        {&CRDetailView::loadTextField, "loadTextField"},
+        {&CRDetailView::domainFilterTextField, "domainFilterTextField"},
+        {&CRDetailView::domainTableBox, "domainTableBox"},
+        {&CRDetailView::messageLabel, "messageLabel"},
+    };
+    for (const auto& [outlet, objectName] : outlets) {
+        (*m_crDetailView).*outlet = findChild<QWidget*>(QString::fromLatin1(objectName));
+    }
 }
 
 QWidget* CRDetailViewController::buildSections()
@@ -201,7 +252,6 @@ QWidget* CRDetailViewController::buildSections()
                                      std::pair{"domainSubdomainHeaderTextField", "Subdomains"}}) {
         auto* heading = makeLabel(name, kDetailHeadingFontSize, localized(text));
         heading->setWordWrap(false);
-        m_headings.push_back(heading);
         headings->addWidget(heading, name == std::string_view("domainNameHeaderTextField") ? 1 : 0);
     }
     boxLayout->addLayout(headings);
@@ -237,10 +287,11 @@ QWidget* CRDetailViewController::buildButtons()
 
     m_addMenu = std::make_unique<QMenu>();
     m_addMenu->setObjectName(QStringLiteral("addMenu"));
-    for (const BlockerAction action : kAddMenuActions) {
+    for (std::size_t entry = 0; entry < kAddMenuActions.size(); ++entry) {
+        const BlockerAction action = kAddMenuActions.at(entry);
         auto* item = m_addMenu->addAction(ruleKindTitle(action).value_or(QString()));
         item->setData(QVariant::fromValue(rawValue(action)));
-        connect(item, &QAction::triggered, this, [this, action] { addCustomRule(action); });
+        connect(item, &QAction::triggered, this, kAddMenuCommands.at(entry));
     }
 
     auto* add = new QToolButton;
@@ -248,7 +299,7 @@ QWidget* CRDetailViewController::buildButtons()
     add->setIcon(iconNamed("add", *this));
     add->setFixedSize(kButtonSize, kButtonSize);
     add->setAutoRaise(true);
-    connect(add, &QToolButton::clicked, this, &CRDetailViewController::openAddMenu);
+    connect(add, &QToolButton::clicked, this, qOverload<>(&CRDetailViewController::addCustomRule));
     m_addButton = add;
 
     auto* edit = new CustomButton(localized("Edit"));
@@ -274,20 +325,22 @@ QWidget* CRDetailViewController::buildButtons()
 
 void CRDetailViewController::setupAccessibility()
 {
-    // The buttons show images only: each is named by its tool tip, which tells
-    // it from the sidebar's and the form's buttons of the same word.
+    // Screen readers tell these from the sidebar's and the form's buttons of
+    // the same name by their description.
     const struct {
         QWidget* button;
         const char* tip;
+        const char* label;
         const char* help;
     } rows[] = {
-        {m_addButton, "Add a new custom rule", "Adds a new custom rule"},
-        {m_editButton, "Edit the selected custom rule", "Edits the selected custom rule"},
-        {m_shareButton, "Share the selected custom rule", "Shares the selected custom rule"},
+        {m_addButton, "Add a new custom rule", "Add", "Adds a new custom rule"},
+        {m_editButton, "Edit the selected custom rule", "Edit", "Edits the selected custom rule"},
+        {m_shareButton, "Share the selected custom rule", "Share",
+         "Shares the selected custom rule"},
     };
     for (const auto& row : rows) {
         row.button->setToolTip(localized(row.tip));
-        row.button->setAccessibleName(localized(row.tip));
+        row.button->setAccessibleName(localized(row.label));
         row.button->setAccessibleDescription(localized(row.help));
     }
 }
@@ -308,6 +361,12 @@ QLabel* CRDetailViewController::field(const char* objectName) const
 QWidget* CRDetailViewController::section(const char* objectName) const
 {
     return findChild<QWidget*>(QString::fromLatin1(objectName));
+}
+
+void CRDetailViewController::setCustomRule(CustomRulePtr rule)
+{
+    m_customRule = std::move(rule);
+    m_crDetailView->customRule = m_customRule;
 }
 
 void CRDetailViewController::configureView()
@@ -334,7 +393,7 @@ void CRDetailViewController::show(const DetailPresentation& shown)
     m_messageLabel->setVisible(shown.empty);
     m_addExamplesButton->setVisible(shown.addExamplesVisible);
     m_addExamplesButton->setEnabled(true);
-    m_nameTextField->setVisible(!shown.empty);
+    m_nameView->setVisible(!shown.empty);
     m_scrollArea->setVisible(!shown.empty);
     setButtonsEnabled(shown.addEnabled, shown.editEnabled, shown.shareEnabled);
     if (shown.empty) {
@@ -355,9 +414,7 @@ void CRDetailViewController::show(const DetailPresentation& shown)
     m_domainTableView->setFixedHeight(shown.tableHeight);
     m_domainTableBox->setFixedHeight(shown.websitesVisible ? shown.boxHeight : 0);
     section("domainFilterStackView")->setVisible(shown.scopeVisible);
-    if (shown.scope) {
-        field("domainFilterTextField")->setText(QString::fromStdString(*shown.scope));
-    }
+    field("domainFilterTextField")->setText(QString::fromStdString(shown.scope.value_or("")));
     setupColors();
 }
 
@@ -401,7 +458,47 @@ void CRDetailViewController::addCustomRule(BlockerAction action)
     }
 }
 
-void CRDetailViewController::openAddMenu()
+void CRDetailViewController::addBlockCustomRule()
+{
+    addCustomRule(BlockerAction::blockContent);
+}
+
+void CRDetailViewController::addHideCustomRule()
+{
+    addCustomRule(BlockerAction::hideContent);
+}
+
+void CRDetailViewController::addIgnoreCustomRule()
+{
+    addCustomRule(BlockerAction::allowWebsites);
+}
+
+void CRDetailViewController::addCookiesCustomRule()
+{
+    addCustomRule(BlockerAction::stripCookies);
+}
+
+void CRDetailViewController::addBlockWebsitesCustomRule()
+{
+    addCustomRule(BlockerAction::blockWebsites);
+}
+
+void CRDetailViewController::addIgnoreContentCustomRule()
+{
+    addCustomRule(BlockerAction::allowContent);
+}
+
+void CRDetailViewController::addSecureCustomRule()
+{
+    addCustomRule(BlockerAction::secureWebsites);
+}
+
+void CRDetailViewController::addSecureContentCustomRule()
+{
+    addCustomRule(BlockerAction::secureContent);
+}
+
+void CRDetailViewController::addCustomRule()
 {
     const QSize menu = m_addMenu->sizeHint();
     const QRect button(m_addButton->mapToGlobal(QPoint(0, 0)), m_addButton->size());
@@ -450,21 +547,7 @@ void CRDetailViewController::examplesImportEnded(bool added)
 void CRDetailViewController::setupColors()
 {
     MainViewController::setupColors();
-    setTextColor(m_messageLabel, CustomColor::tableHeaderColor());
-    for (const auto& [labels, color] : {std::pair{&m_captions, CustomColor::tableFooterColor()},
-                                        std::pair{&m_headings, CustomColor::tableFooterColor()},
-                                        std::pair{&m_values, CustomColor::currentLabelColor()},
-                                        std::pair{&m_details, CustomColor::lightFooterColor()}}) {
-        for (const auto& label : *labels) {
-            setTextColor(label, color);
-        }
-    }
-    setFillColor(m_domainTableBox, CustomColor::boxColor());
-    if (m_customRule) {
-        if (const auto color = ruleKindColor(m_customRule->action())) {
-            setTextColor(m_nameTextField, *color);
-        }
-    }
+    m_crDetailView->setupColors();
 }
 
 } // namespace qm

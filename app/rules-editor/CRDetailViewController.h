@@ -2,6 +2,7 @@
 
 #include "app/controls/BusyWhile.h"
 #include "app/controls/MainViewController.h"
+#include "app/controls/ThemedViews.h"
 #include "app/core/FileDataHandler.h"
 #include "app/rules-editor/core/DetailPresentation.h"
 #include "model/CustomRule.h"
@@ -41,7 +42,8 @@ public:
     ~CRDetailViewController() override;
 
     const CustomRulePtr& customRule() const { return m_customRule; }
-    void setCustomRule(CustomRulePtr rule) { m_customRule = std::move(rule); }
+    // The detail view colours the name after the same rule.
+    void setCustomRule(CustomRulePtr rule);
     std::int64_t rows() const { return m_rows; }
     void setRows(std::int64_t rows) { m_rows = rows; }
     // The list, which outlives the pane; none asks nobody.
@@ -53,9 +55,18 @@ public:
 
     // The "+" button's action: the add menu opens above the button, on its
     // leading edge.
-    void openAddMenu();
-    // The add menu's eight commands ask the delegate for a rule of the action;
-    // the secure ones need the browser's services level 3.
+    void addCustomRule();
+    // The add menu's eight commands ask the delegate for a rule of their
+    // action; the secure ones need the browser's services level 3.
+    void addBlockCustomRule();
+    void addHideCustomRule();
+    void addIgnoreCustomRule();
+    void addCookiesCustomRule();
+    void addBlockWebsitesCustomRule();
+    void addIgnoreContentCustomRule();
+    void addSecureCustomRule();
+    void addSecureContentCustomRule();
+    // What each of them does with its action.
     void addCustomRule(BlockerAction action);
     void editCustomRule();
     void shareCustomRule();
@@ -77,6 +88,8 @@ public:
 
 private:
     void buildView();
+    // Hands the detail view the fields it colours.
+    void connectDetailView();
     QWidget* buildSections();
     QWidget* buildButtons();
     void setupAccessibility();
@@ -93,6 +106,9 @@ private:
     std::int64_t m_rows = 0;
     CRDetailViewControllerDelegate* m_delegate = nullptr;
 
+    // Holds the pane's fields and colours them from the palette.
+    QPointer<CRDetailView> m_crDetailView;
+    QPointer<QWidget> m_nameView;
     QPointer<QLabel> m_nameTextField;
     QPointer<QLabel> m_messageLabel;
     QPointer<QWidget> m_detailStackView;
@@ -110,9 +126,8 @@ private:
     // buttons disabled.
     std::optional<BusyWhile> m_busy;
     std::unique_ptr<QMenu> m_addMenu;
-    // Captions, column headings, values and detail lines by colour.
+    // Captions, values and detail lines, aligned to the leading edge.
     std::vector<QPointer<QLabel>> m_captions;
-    std::vector<QPointer<QLabel>> m_headings;
     std::vector<QPointer<QLabel>> m_values;
     std::vector<QPointer<QLabel>> m_details;
     std::vector<platform::NotificationCenter::Observation> m_observations;

@@ -23,13 +23,8 @@ constexpr QMargins kDomainAddMargins{16, 12, 16, 12};
 
 } // namespace
 
-CRDomainAddViewController::CRDomainAddViewController(std::string domain, int index,
-                                                     std::vector<std::string> others,
-                                                     bool subdomains, QWidget* parent)
+CRDomainAddViewController::CRDomainAddViewController(bool subdomains, QWidget* parent)
     : MainViewController(parent)
-    , m_domain(std::move(domain))
-    , m_index(index)
-    , m_others(std::move(others))
 {
     setObjectName(QStringLiteral("crDomainAddViewController"));
     setFixedWidth(kContentSize.width());
@@ -73,21 +68,14 @@ CRDomainAddViewController::CRDomainAddViewController(std::string domain, int ind
     buttons->addStretch();
     m_cancelButton = new CustomButton(localized("Cancel"));
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_addButton = new CustomDefaultButton(localized(m_domain.empty() ? "Add" : "Save"));
+    m_addButton = new CustomDefaultButton(localized("Add"));
     m_addButton->setObjectName(QStringLiteral("addButton"));
     m_addButton->setDefault(true);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_addButton);
     layout->addLayout(buttons);
 
-    if (!m_domain.empty()) {
-        const bool starred = m_domain.starts_with('*');
-        m_domainTextField->setText(QString::fromStdString(
-            platform::idnaToUnicode(std::string_view(m_domain).substr(starred ? 1 : 0))));
-        m_subdomainButton->setChecked(starred);
-    } else {
-        m_subdomainButton->setChecked(subdomains);
-    }
+    m_subdomainButton->setChecked(subdomains);
 
     connect(m_domainTextField, &QLineEdit::textEdited, this,
             &CRDomainAddViewController::controlTextDidChange);
@@ -106,6 +94,19 @@ CRDomainAddViewController::CRDomainAddViewController(std::string domain, int ind
 
 CRDomainAddViewController::~CRDomainAddViewController() = default;
 
+void CRDomainAddViewController::setDomain(std::string domain)
+{
+    m_domain = std::move(domain);
+    if (m_domain.empty()) {
+        return;
+    }
+    const bool starred = m_domain.starts_with('*');
+    m_domainTextField->setText(QString::fromStdString(
+        platform::idnaToUnicode(std::string_view(m_domain).substr(starred ? 1 : 0))));
+    m_subdomainButton->setChecked(starred);
+    m_addButton->setText(localized("Save"));
+}
+
 void CRDomainAddViewController::controlTextDidChange()
 {
     if (m_errorMessage) {
@@ -122,7 +123,7 @@ void CRDomainAddViewController::controlTextDidChange()
 void CRDomainAddViewController::add()
 {
     const auto entry = domainEntry(m_domainTextField->text().toStdString(),
-                                   m_subdomainButton->isChecked(), m_others);
+                                   m_subdomainButton->isChecked(), m_domains);
     if (entry.index() == 1) {
         showErrorMessage(localized(std::get<1>(entry).c_str()));
         return;

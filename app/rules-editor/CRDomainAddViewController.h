@@ -38,14 +38,18 @@ class CRDomainAddViewController final : public MainViewController {
     Q_OBJECT
 
 public:
-    // `domain`: the entry edited (as stored) or empty for a new one;
-    // `others`: the entries the new one may not repeat (for an edit, the
-    // list without the edited one); `subdomains`: the check box's first
-    // state for a new entry.
-    CRDomainAddViewController(std::string domain, int index, std::vector<std::string> others,
-                              bool subdomains, QWidget* parent = nullptr);
+    // `subdomains`: the check box's first state for a new entry.
+    explicit CRDomainAddViewController(bool subdomains, QWidget* parent = nullptr);
     ~CRDomainAddViewController() override;
 
+    // Set before the popover is shown. The entry edited, as stored: the
+    // field shows its host and the check box whether it starts with "*";
+    // none or empty for a new entry.
+    void setDomain(std::string domain);
+    // The edited entry's row in the form's list.
+    void setIndex(int index) { m_index = index; }
+    // The entries a new one may not repeat.
+    void setDomains(std::vector<std::string> domains) { m_domains = std::move(domains); }
     void setDelegate(CRDomainAddViewControllerDelegate* delegate) { m_delegate = delegate; }
 
     void add();
@@ -69,7 +73,7 @@ private:
 
     std::string m_domain;
     int m_index = -1;
-    std::vector<std::string> m_others;
+    std::vector<std::string> m_domains;
     bool m_errorMessage = false;
     CRDomainAddViewControllerDelegate* m_delegate = nullptr;
 

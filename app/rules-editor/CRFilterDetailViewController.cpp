@@ -18,13 +18,8 @@ constexpr QMargins kFilterDetailMargins{16, 12, 16, 12};
 
 } // namespace
 
-CRFilterDetailViewController::CRFilterDetailViewController(FilterInfo filterInfo,
-                                                           bool regularExpression,
-                                                           bool caseSensitive, QWidget* parent)
+CRFilterDetailViewController::CRFilterDetailViewController(QWidget* parent)
     : MainViewController(parent)
-    , m_filterInfo(filterInfo)
-    , m_regularExpression(regularExpression)
-    , m_caseSensitive(caseSensitive)
 {
     setObjectName(QStringLiteral("crFilterDetailViewController"));
     auto* layout = new QVBoxLayout(this);
@@ -58,16 +53,7 @@ CRFilterDetailViewController::CRFilterDetailViewController(FilterInfo filterInfo
         box->setFont(text);
         layout->addWidget(box);
     }
-    m_regularExpressionButton->setChecked(m_regularExpression);
-    m_caseSensitiveButton->setChecked(m_caseSensitive);
-
-    if (m_regularExpression) {
-        m_filterURLPopupButton->setCurrentIndex(kMatchesItem);
-        m_filterURLPopupButton->setEnabled(false);
-    } else if (const auto raw = rawValue(m_filterInfo); raw >= 1 && raw <= 3) {
-        m_filterURLPopupButton->setCurrentIndex(static_cast<int>(raw - 1));
-    }
-    validateMenuItems();
+    showFormat();
 
     connect(m_filterURLPopupButton, &QComboBox::activated, this,
             &CRFilterDetailViewController::urlInfoSelectAction);
@@ -80,6 +66,39 @@ CRFilterDetailViewController::CRFilterDetailViewController(FilterInfo filterInfo
 }
 
 CRFilterDetailViewController::~CRFilterDetailViewController() = default;
+
+void CRFilterDetailViewController::setFilterInfo(FilterInfo filterInfo)
+{
+    m_filterInfo = filterInfo;
+    showFormat();
+}
+
+void CRFilterDetailViewController::setRegularExpression(bool regularExpression)
+{
+    m_regularExpression = regularExpression;
+    m_regularExpressionButton->setChecked(regularExpression);
+    showFormat();
+}
+
+void CRFilterDetailViewController::setCaseSensitive(bool caseSensitive)
+{
+    m_caseSensitive = caseSensitive;
+    m_caseSensitiveButton->setChecked(caseSensitive);
+}
+
+void CRFilterDetailViewController::showFormat()
+{
+    if (m_regularExpression) {
+        m_filterURLPopupButton->setCurrentIndex(kMatchesItem);
+    } else {
+        // Any other format is saved as contains.
+        const auto raw = rawValue(m_filterInfo);
+        m_filterURLPopupButton->setCurrentIndex(raw >= 1 && raw <= 3 ? static_cast<int>(raw - 1)
+                                                                     : 0);
+    }
+    m_filterURLPopupButton->setEnabled(!m_regularExpression);
+    validateMenuItems();
+}
 
 void CRFilterDetailViewController::validateMenuItems()
 {
@@ -101,16 +120,8 @@ void CRFilterDetailViewController::regularExpressionSelectAction()
 {
     m_regularExpression = !m_regularExpression;
     m_regularExpressionButton->setChecked(m_regularExpression);
-    if (m_regularExpression) {
-        m_filterURLPopupButton->setCurrentIndex(kMatchesItem);
-        m_filterURLPopupButton->setEnabled(false);
-    } else {
-        if (m_filterURLPopupButton->currentIndex() == kMatchesItem) {
-            m_filterURLPopupButton->setCurrentIndex(0);
-        }
-        m_filterURLPopupButton->setEnabled(true);
-    }
-    validateMenuItems();
+    // Without the flag the popup shows the format the form holds again.
+    showFormat();
     if (m_delegate) {
         m_delegate->formatRegularExpressionChanged(m_regularExpression);
     }

@@ -29,10 +29,13 @@ class CRFilterDetailViewController final : public MainViewController {
     Q_OBJECT
 
 public:
-    CRFilterDetailViewController(FilterInfo filterInfo, bool regularExpression, bool caseSensitive,
-                                 QWidget* parent = nullptr);
+    explicit CRFilterDetailViewController(QWidget* parent = nullptr);
     ~CRFilterDetailViewController() override;
 
+    // Set before the popover is shown: the form's format and flags.
+    void setFilterInfo(FilterInfo filterInfo);
+    void setRegularExpression(bool regularExpression);
+    void setCaseSensitive(bool caseSensitive);
     void setDelegate(CRFilterDetailViewControllerDelegate* delegate) { m_delegate = delegate; }
 
     void urlInfoSelectAction(int index);
@@ -45,12 +48,15 @@ public:
     QCheckBox* caseSensitiveButton() const { return m_caseSensitiveButton; }
 
 private:
+    // The popup: "Matches the filter", disabled, for a regular expression,
+    // else the format.
+    void showFormat();
     // "Matches the filter" is offered only to a regular expression.
     void validateMenuItems();
 
-    FilterInfo m_filterInfo;
-    bool m_regularExpression;
-    bool m_caseSensitive;
+    FilterInfo m_filterInfo = FilterInfo::contains;
+    bool m_regularExpression = false;
+    bool m_caseSensitive = false;
     CRFilterDetailViewControllerDelegate* m_delegate = nullptr;
 
     QPointer<QLabel> m_filterURLTextField;

@@ -124,10 +124,10 @@ void CRListViewController::performCommand(ListCommand command)
     }
     switch (command) {
     case ListCommand::edit:
-        editCustomRule();
+        editCustomRuleMenuAction();
         return;
     case ListCommand::duplicate:
-        duplicateCustomRule();
+        duplicateCustomRuleMenuAction();
         return;
     case ListCommand::remove:
         removeCustomRuleMenuAction();
@@ -213,6 +213,11 @@ void CRListViewController::doubleTapAction()
     }
 }
 
+void CRListViewController::editCustomRuleMenuAction()
+{
+    editCustomRule();
+}
+
 void CRListViewController::editCustomRule()
 {
     const auto pick = editPick(listRows());
@@ -225,6 +230,11 @@ void CRListViewController::editCustomRule()
     // The form edits a copy; the row keeps its rule until the form saves.
     showAddView(std::make_shared<CustomRule>(m_model->rule(pick->row)->copy()),
                 RuleFormMode::editRule, -1);
+}
+
+void CRListViewController::duplicateCustomRuleMenuAction()
+{
+    duplicateCustomRule();
 }
 
 void CRListViewController::duplicateCustomRule()

@@ -190,16 +190,16 @@ void CRListViewController::addObservers()
     observe(notifications::kDataImported, [this](const auto&) { profileChanged(); });
     observe(notifications::kSyncChanges, [this](const platform::Notification& posted) {
         if (const auto changes = SWCloudSync::fromUserInfo(posted.userInfo)) {
-            syncChanges(*changes);
+            syncChangesNotification(*changes);
         }
     });
     observe(notifications::kExtensionUpdate, [this](const platform::Notification& posted) {
         const auto* command = posted.userInfo.find("command");
         const auto* select = posted.userInfo.find("select");
-        extensionUpdate(command && command->get<std::string>()
-                            ? std::optional(*command->get<std::string>())
-                            : std::nullopt,
-                        select && select->integerValue().value_or(0) != 0);
+        extensionUpdateNotification(command && command->get<std::string>()
+                                        ? std::optional(*command->get<std::string>())
+                                        : std::nullopt,
+                                    select && select->integerValue().value_or(0) != 0);
     });
     observe(notifications::kBeginProgress, [this](const auto&) { startProgress(); });
     observe(notifications::kEndProgress, [this](const auto&) { finishProgress(); });
@@ -533,10 +533,6 @@ void CRListViewController::searchFieldEnded()
 void CRListViewController::clearSearchField()
 {
     m_searchField->clear();
-    searchFieldEnded();
-    // The reload disables the table for a while: the focus is given up
-    // rather than handed to it.
-    m_searchField->clearFocus();
 }
 
 void CRListViewController::profileChanged()
@@ -555,7 +551,7 @@ void CRListViewController::profileChanged()
     m_searchField->clear();
 }
 
-void CRListViewController::syncChanges(const SWCloudSync& changes)
+void CRListViewController::syncChangesNotification(const SWCloudSync& changes)
 {
     if (!syncChangesTouchList(changes, selectedProfileID(), m_model->rules())) {
         return;
@@ -571,7 +567,8 @@ void CRListViewController::syncChanges(const SWCloudSync& changes)
     m_searchField->clear();
 }
 
-void CRListViewController::extensionUpdate(const std::optional<std::string>& command, bool select)
+void CRListViewController::extensionUpdateNotification(const std::optional<std::string>& command,
+                                                       bool select)
 {
     endProgress();
     if (!m_detailHidden) {

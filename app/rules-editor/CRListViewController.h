@@ -204,14 +204,13 @@ private:
     void unLoadEmptyView();
     void loadNoResultsView();
     void unLoadResultsView();
-    void syncChanges(const SWCloudSync& changes);
-    void extensionUpdate(const std::optional<std::string>& command, bool select);
+    void syncChangesNotification(const SWCloudSync& changes);
+    void extensionUpdateNotification(const std::optional<std::string>& command, bool select);
     void showSearchResults(std::vector<CustomRulePtr> rules);
     void tableViewSelectionDidChange();
     void searchFieldEnded();
-    // The field's clear button and Escape: the text goes and the editing
-    // ends (the field gives up the focus), so a search's results give way to
-    // the whole list at once.
+    // The field's clear button and Escape: the text goes; the results stay
+    // until the editing ends.
     void clearSearchField();
     void startProgress();
     void finishProgress();
@@ -229,10 +228,12 @@ private:
     void buildListMenu();
     // A double click on a row with one row selected edits it.
     void doubleTapAction();
-    // Opens the form on a copy of the clicked (else selected) rule.
+    // The menu's edit: the form on a copy of the clicked (else selected) rule.
+    void editCustomRuleMenuAction();
     void editCustomRule();
     // A copy of the clicked (else selected) rule at the top, under a new
     // identifier and "%@ Duplicate"; nothing is recompiled.
+    void duplicateCustomRuleMenuAction();
     void duplicateCustomRule();
     // Deletes the clicked row, else the selected row.
     void removeCustomRuleMenuAction();

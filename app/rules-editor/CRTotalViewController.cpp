@@ -3,8 +3,10 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/Popover.h"
 #include "app/shell/ApplicationLanguage.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -39,6 +41,16 @@ QString CRTotalViewController::resultText(std::int64_t total)
     }
     return (total == 1 ? QStringLiteral("%1 Custom Rule") : QStringLiteral("%1 Custom Rules"))
         .arg(total);
+}
+
+void CRTotalViewController::dismissTimer()
+{
+    auto* popover = qobject_cast<Popover*>(window());
+    if (!popover) {
+        return;
+    }
+    // The popover is the timer's context: one closed earlier is not touched.
+    QTimer::singleShot(kDismissMilliseconds, popover, [popover] { popover->close(); });
 }
 
 } // namespace qm

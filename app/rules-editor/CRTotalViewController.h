@@ -26,6 +26,9 @@ public:
     // "No Custom Rules" (localised), else "%ld Custom Rule" or "%ld Custom
     // Rules" as they stand.
     static QString resultText(std::int64_t total);
+    // Once shown: the popover holding this view closes itself after
+    // kDismissMilliseconds.
+    void dismissTimer();
 
 private:
     std::int64_t m_total = 0;

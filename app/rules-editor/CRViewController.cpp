@@ -18,7 +18,6 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -165,14 +164,13 @@ void CRViewController::presentTotal(std::int64_t total)
     m_totalPending = false;
     auto* popover = new Popover(this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setContentView(new CRTotalViewController(total));
+    auto* content = new CRTotalViewController(total);
+    popover->setContentView(content);
     const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
     popover->showRelativeToRect(m_titleTextField->rect(), m_titleTextField,
                                 rightToLeft ? Qt::LeftEdge : Qt::RightEdge);
     m_totalPopover = popover;
-    // The popover is the timer's context: one closed earlier is not touched.
-    QTimer::singleShot(CRTotalViewController::kDismissMilliseconds, popover,
-                       [popover] { popover->close(); });
+    content->dismissTimer();
 }
 
 } // namespace qm

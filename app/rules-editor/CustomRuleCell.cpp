@@ -60,6 +60,22 @@ QString CustomRuleCell::stateImageName(bool active, BackgroundStyle style)
     return name;
 }
 
+void CustomRuleCell::RowContent::setBlockerAction(BlockerAction action)
+{
+    blockerAction = action;
+    ruleType = ruleKindTitle(action);
+}
+
+CustomRuleCell::RowContent CustomRuleCell::rowContent(const QModelIndex& index)
+{
+    RowContent row;
+    row.name = index.data(Qt::DisplayRole).toString();
+    row.setBlockerAction(
+        static_cast<BlockerAction>(index.data(RuleListModel::ActionRole).toLongLong()));
+    row.active = index.data(RuleListModel::ActiveRole).toBool();
+    return row;
+}
+
 void CustomRuleCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const
 {
@@ -68,30 +84,20 @@ void CustomRuleCell::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (option.state.testFlag(QStyle::State_Selected)) {
         CustomRuleRowView::drawSelection(*painter, bounds, style == BackgroundStyle::emphasized);
     }
-    const auto action =
-        static_cast<BlockerAction>(index.data(RuleListModel::ActionRole).toLongLong());
-    const bool active = index.data(RuleListModel::ActiveRole).toBool();
-    const Colors rowColors = colors(style, action);
+    const RowContent row = rowContent(index);
+    const Colors rowColors = colors(style, row.blockerAction);
     const auto visual = [&](const QRect& logical) {
         return QStyle::visualRect(option.direction, bounds, logical);
     };
 
-    const QRect imageRect(bounds.left() + kImageLeading,
-                          bounds.top() + (bounds.height() - kImageSize) / 2, kImageSize,
-                          kImageSize);
-    const double ratio = painter->device()->devicePixelRatioF();
+    const QRect imageRect =
+        visual(QRect(bounds.left() + kImageLeading,
+                     bounds.top() + (bounds.height() - kImageSize) / 2, kImageSize, kImageSize));
+    // A fading row shows its former state fading out.
     const double progress = fadeProgress(index);
-    const auto drawState = [&](bool state, double opacity) {
-        const QPixmap image = m_images.image(stateImageName(state, style), ratio);
-        if (!image.isNull() && opacity > 0) {
-            painter->save();
-            painter->setOpacity(opacity);
-            painter->drawPixmap(visual(imageRect), image);
-            painter->restore();
-        }
-    };
-    drawState(!active, 1 - progress);
-    drawState(active, progress);
+    const double activeOpacity = row.active ? progress : 1 - progress;
+    activeImageView(*painter, imageRect, style, activeOpacity);
+    inactiveImageView(*painter, imageRect, style, 1 - activeOpacity);
 
     const QFont font = nameFont();
     const QFontMetrics metrics(font);
@@ -107,13 +113,46 @@ void CustomRuleCell::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->setFont(font);
     painter->setPen(rowColors.name);
     const int flags = static_cast<int>(alignment) | Qt::TextSingleLine;
-    painter->drawText(visual(nameRect), flags,
-                      fitText(index.data(Qt::DisplayRole).toString(), font, textWidth).shown);
-    if (const auto kind = ruleKindTitle(action)) {
-        painter->setPen(rowColors.kind.value_or(rowColors.name));
-        painter->drawText(visual(kindRect), flags, fitText(*kind, font, textWidth).shown);
+    painter->drawText(visual(nameRect), flags, fitText(row.name, font, textWidth).shown);
+    if (row.ruleType) {
+        ruleTypeLabel(*painter, visual(kindRect), flags,
+                      fitText(*row.ruleType, font, textWidth).shown,
+                      rowColors.kind.value_or(rowColors.name));
     }
     painter->restore();
+}
+
+void CustomRuleCell::activeImageView(QPainter& painter, const QRect& rect, BackgroundStyle style,
+                                     double opacity) const
+{
+    drawStateImage(painter, rect, true, style, opacity);
+}
+
+void CustomRuleCell::inactiveImageView(QPainter& painter, const QRect& rect, BackgroundStyle style,
+                                       double opacity) const
+{
+    drawStateImage(painter, rect, false, style, opacity);
+}
+
+void CustomRuleCell::drawStateImage(QPainter& painter, const QRect& rect, bool active,
+                                    BackgroundStyle style, double opacity) const
+{
+    const QPixmap image =
+        m_images.image(stateImageName(active, style), painter.device()->devicePixelRatioF());
+    if (image.isNull() || opacity <= 0) {
+        return;
+    }
+    painter.save();
+    painter.setOpacity(opacity);
+    painter.drawPixmap(rect, image);
+    painter.restore();
+}
+
+void CustomRuleCell::ruleTypeLabel(QPainter& painter, const QRect& rect, int flags,
+                                   const QString& text, const QColor& color)
+{
+    painter.setPen(color);
+    painter.drawText(rect, flags, text);
 }
 
 QFont CustomRuleCell::nameFont()

@@ -38,6 +38,18 @@ public:
     explicit CustomRuleCell(QObject* parent = nullptr);
     ~CustomRuleCell() override;
 
+    // What one row shows, filled from its rule as the list fills a cell.
+    struct RowContent {
+        QString name;
+        BlockerAction blockerAction{};
+        // The kind's title; none for an action without one.
+        std::optional<QString> ruleType;
+        bool active = false;
+        // The row's action and the kind shown for it.
+        void setBlockerAction(BlockerAction action);
+    };
+    static RowContent rowContent(const QModelIndex& index);
+
     // The colours of a row in the style, for the action.
     static Colors colors(BackgroundStyle style, BlockerAction action);
     // "active", "inactive", or their "_selected" forms for an emphasized row.
@@ -59,6 +71,16 @@ public:
                    const QModelIndex& index) override;
 
 private:
+    // The state images, drawn with the opacity (none at 0).
+    void activeImageView(QPainter& painter, const QRect& rect, BackgroundStyle style,
+                         double opacity) const;
+    void inactiveImageView(QPainter& painter, const QRect& rect, BackgroundStyle style,
+                           double opacity) const;
+    void drawStateImage(QPainter& painter, const QRect& rect, bool active, BackgroundStyle style,
+                        double opacity) const;
+    // The kind's line under the name.
+    static void ruleTypeLabel(QPainter& painter, const QRect& rect, int flags, const QString& text,
+                              const QColor& color);
     static QFont nameFont();
     // The width of the name and kind lines.
     static int textRoom(const QStyleOptionViewItem& option);

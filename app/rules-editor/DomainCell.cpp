@@ -49,7 +49,15 @@ QColor DomainCell::nameColor(BackgroundStyle style) const
     return light ? CustomColor::currentLabelColor() : CustomColor::currentWhiteColor();
 }
 
-QString DomainCell::subdomainImageName(bool includeSubdomains, BackgroundStyle style)
+DomainCell::RowContent DomainCell::rowContent(const QModelIndex& index)
+{
+    RowContent row;
+    row.name = index.data(Qt::DisplayRole).toString();
+    row.setIncludeSubdomains(index.data(DomainListModel::IncludeSubdomainsRole).toBool());
+    return row;
+}
+
+QString DomainCell::subdomainImage(bool includeSubdomains, BackgroundStyle style)
 {
     QString name =
         includeSubdomains ? QStringLiteral("subdomains_on") : QStringLiteral("subdomains_off");
@@ -93,13 +101,12 @@ void DomainCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (option.state.testFlag(QStyle::State_Selected)) {
         DomainRowView::drawSelection(*painter, bounds, style == BackgroundStyle::emphasized);
     }
-    const QString name = index.data(Qt::DisplayRole).toString();
-    const bool includeSubdomains = index.data(DomainListModel::IncludeSubdomainsRole).toBool();
+    const RowContent row = rowContent(index);
 
     const QRect imageRect(bounds.right() + 1 - kImageTrailing - kImageSize,
                           bounds.top() + (bounds.height() - kImageSize) / 2, kImageSize,
                           kImageSize);
-    const QPixmap image = m_images.image(subdomainImageName(includeSubdomains, style),
+    const QPixmap image = m_images.image(subdomainImage(row.includeSubdomains, style),
                                          painter->device()->devicePixelRatioF());
     if (!image.isNull()) {
         painter->drawPixmap(QStyle::visualRect(option.direction, bounds, imageRect), image);
@@ -115,7 +122,7 @@ void DomainCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setFont(nameFont());
     painter->setPen(nameColor(style));
     painter->drawText(room, static_cast<int>(alignment) | Qt::TextSingleLine,
-                      shownName(option, name));
+                      shownName(option, row.name));
     painter->restore();
 }
 

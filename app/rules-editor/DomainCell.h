@@ -35,8 +35,18 @@ public:
 
     // The host's colour in the style.
     QColor nameColor(BackgroundStyle style) const;
-    // "subdomains_on" or "subdomains_off", "_selected" for an emphasized row.
-    static QString subdomainImageName(bool includeSubdomains, BackgroundStyle style);
+    // What one row shows, filled from its website entry as the table's owner
+    // fills a cell.
+    struct RowContent {
+        QString name;
+        bool includeSubdomains = false;
+        void setIncludeSubdomains(bool include) { includeSubdomains = include; }
+    };
+    static RowContent rowContent(const QModelIndex& index);
+
+    // The subdomain image's name: "subdomains_on" or "subdomains_off",
+    // "_selected" for an emphasized row.
+    static QString subdomainImage(bool includeSubdomains, BackgroundStyle style);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

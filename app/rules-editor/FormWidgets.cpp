@@ -1,12 +1,18 @@
 #include "app/rules-editor/FormWidgets.h"
 
 #include "app/controls/CustomFont.h"
+#include "app/controls/ViewAnimations.h"
 #include "app/shell/ApplicationLanguage.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace qm {
+namespace {
+
+constexpr int kShowingMilliseconds = 200;
+
+} // namespace
 
 QFont formTextFont()
 {
@@ -28,6 +34,11 @@ QVBoxLayout* makeFormColumn(QWidget& section, const char* objectName)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
     return column;
+}
+
+void animateHiding(QWidget& view, bool hidden)
+{
+    fadeVisible(view, !hidden, hidden ? 0 : kShowingMilliseconds);
 }
 
 } // namespace qm

@@ -25,4 +25,7 @@ QLabel* makeFormCaption(const char* objectName, const char* text, double size = 
 // section puts its caption and controls.
 QVBoxLayout* makeFormColumn(QWidget& section, const char* objectName);
 
+// Hides a view of the form at once, or shows it fading in.
+void animateHiding(QWidget& view, bool hidden);
+
 } // namespace qm

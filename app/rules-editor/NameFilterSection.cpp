@@ -7,7 +7,6 @@
 #include "app/rules-editor/LeadingEdge.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -87,14 +86,9 @@ NameFilterSection::NameFilterSection(QWidget* parent)
     // Tab goes from text field to text field, past the filter's format button.
     setTabOrder(m_ruleNameTextField, m_urlFilterTextField);
     setTabOrder(m_urlFilterTextField, m_selectorTextField);
-    connect(qApp, &QApplication::focusChanged, this, &NameFilterSection::changeLineColors);
 }
 
-NameFilterSection::~NameFilterSection()
-{
-    // The fields outlive this body: the focus they give up must not reach it.
-    disconnect(qApp, nullptr, this, nullptr);
-}
+NameFilterSection::~NameFilterSection() = default;
 
 QWidget* NameFilterSection::makeRow(const RowNames& names, QWidget* besideCaption,
                                     QPointer<QLineEdit>& field, QPointer<QWidget>& line)
@@ -176,21 +170,6 @@ void NameFilterSection::setupColors()
     }
     setTextColor(m_urlFilterErrorTextField, CustomColor::currentErrorTextColor());
     setTextColor(m_selectorErrorTextField, CustomColor::currentErrorTextColor());
-    changeLineColors();
-}
-
-void NameFilterSection::changeLineColors()
-{
-    const QWidget* focused = QApplication::focusWidget();
-    for (const auto& [field, line] :
-         {std::pair{m_ruleNameTextField.data(), m_nameTextLine.data()},
-          std::pair{m_urlFilterTextField.data(), m_filterTextLine.data()},
-          std::pair{m_selectorTextField.data(), m_selectorTextLine.data()}}) {
-        if (line) {
-            setFillColor(line, field == focused ? CustomColor::currentResponderLineColor()
-                                                : CustomColor::currentSeperatorColor());
-        }
-    }
 }
 
 } // namespace qm

@@ -45,8 +45,6 @@ public:
     void hideMessages();
 
     void setupColors();
-    // The focused field's line in the accent, the others plain.
-    void changeLineColors();
 
 signals:
     // The user changed a field's text.

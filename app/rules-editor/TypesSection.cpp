@@ -23,6 +23,7 @@ constexpr int kColumns = 3;
 
 struct KindNames {
     const char* section;
+    const char* captionName;
     const char* caption;
     const char* selectMatrix;
     const char* matrix;
@@ -31,9 +32,10 @@ struct KindNames {
 KindNames namesOf(TypesSection::Kind kind)
 {
     return kind == TypesSection::Kind::resources
-               ? KindNames{"resourceStackView", "Resource Types", "resourceSelectMatrix",
-                           "resourceMatrix"}
-               : KindNames{"loadStackView", "Load Types", "loadSelectMatrix", "loadMatrix"};
+               ? KindNames{"resourceStackView", "resourceNameTextField", "Resource Types",
+                           "resourceSelectMatrix", "resourceMatrix"}
+               : KindNames{"loadStackView", "loadNameTextField", "Load Types", "loadSelectMatrix",
+                           "loadMatrix"};
 }
 
 std::vector<std::string> titlesOf(TypesSection::Kind kind)
@@ -59,7 +61,7 @@ TypesSection::TypesSection(Kind kind, QWidget* parent)
     , m_kind(kind)
 {
     auto* column = makeFormColumn(*this, namesOf(kind).section);
-    auto* caption = makeFormCaption("", namesOf(kind).caption);
+    auto* caption = makeFormCaption(namesOf(kind).captionName, namesOf(kind).caption);
     m_caption = caption;
     column->addWidget(caption);
     const QFont font = formTextFont();
@@ -100,7 +102,7 @@ void TypesSection::makeMatrix(const QFont& font)
         cell->setFont(font);
         m_cells.emplace_back(cell);
         grid->addWidget(cell, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
-        connect(cell, &QCheckBox::clicked, this, &TypesSection::typesChanged);
+        connect(cell, &QCheckBox::clicked, this, &TypesSection::typeClicked);
     }
     layout()->addWidget(m_matrix);
 }
@@ -112,7 +114,7 @@ void TypesSection::chooseAll()
         cell->setChecked(true);
         cell->setEnabled(false);
     }
-    m_matrix->setVisible(true);
+    animateHiding(*m_matrix, false);
 }
 
 void TypesSection::showStored(const std::vector<std::string>& names)
@@ -122,11 +124,11 @@ void TypesSection::showStored(const std::vector<std::string>& names)
     }
     if (names.size() == m_cells.size()) {
         m_selectMatrix->button(kAllTypes)->setChecked(true);
-        m_matrix->setVisible(false);
+        animateHiding(*m_matrix, true);
         return;
     }
     m_selectMatrix->button(kChosenTypes)->setChecked(true);
-    m_matrix->setVisible(true);
+    animateHiding(*m_matrix, false);
     const auto chosen = m_kind == Kind::resources ? CustomRule::convertResourcesFromDataToUI(names)
                                                   : CustomRule::convertLoadsFromDataToUI(names);
     for (const auto& cell : m_cells) {
@@ -142,8 +144,8 @@ void TypesSection::selectAction()
         cell->setEnabled(chosen);
         cell->setChecked(!chosen);
     }
-    m_matrix->setVisible(true);
-    emit typesChanged();
+    animateHiding(*m_matrix, false);
+    emit selectClicked();
 }
 
 std::vector<std::string> TypesSection::checkedTitles() const

@@ -37,8 +37,11 @@ public:
     void setupColors();
 
 signals:
-    // The user chose all or chosen types, or checked or unchecked a cell.
-    void typesChanged();
+    // The user chose all or chosen types; the cells follow the choice (all
+    // checks and disables them, chosen unchecks and enables them).
+    void selectClicked();
+    // The user checked or unchecked a cell.
+    void typeClicked();
 
 private:
     void makeChoice(const QFont& font);

@@ -1451,9 +1451,5 @@
         <source>Open the toolbar extension&apos;s settings</source>
         <translation>فتح إعدادات إضافة شريط الأدوات</translation>
     </message>
-    <message>
-        <source>Adds a website</source>
-        <translation>يضيف موقعًا</translation>
-    </message>
 </context>
 </TS>

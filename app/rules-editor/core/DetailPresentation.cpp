@@ -18,7 +18,8 @@ constexpr int kWebsiteRuleTable = 350;
 constexpr std::size_t kContentRuleRows = 4;
 constexpr int kContentRuleTable = 75;
 
-// A stored kind's interface name; an unknown one shows as stored.
+// The stored kinds' interface names; a name the editor does not know is left
+// out.
 template <std::size_t N>
 std::vector<std::string> shownKinds(const std::vector<std::string>& stored,
                                     const std::array<RuleKind, N>& kinds)
@@ -26,7 +27,9 @@ std::vector<std::string> shownKinds(const std::vector<std::string>& stored,
     std::vector<std::string> shown;
     for (const auto& name : stored) {
         const auto* kind = std::ranges::find(kinds, name, &RuleKind::stored);
-        shown.push_back(kind != kinds.end() ? localizedString(kind->english) : name);
+        if (kind != kinds.end()) {
+            shown.push_back(localizedString(kind->english));
+        }
     }
     return shown;
 }
@@ -131,12 +134,10 @@ void presentRule(CustomRule& rule, std::int64_t rows, DetailPresentation& shown)
                                    true);
     shown.loads = typesSection(rule.loads(), kLoadKinds, "First and Third Parties", false);
     shown.scopeVisible = !websiteRule;
-    if (const auto scope = label(rule.domainType())) {
-        shown.scope = localizedString(*scope);
+    if (const auto scope = shownScope(rule.domainType())) {
+        shown.scope = localizedString(label(*scope).value_or(""));
     }
-    if (websiteRule) {
-        shown.resources.visible = shown.loads.visible = false;
-    } else if (rule.action() == BlockerAction::hideContent) {
+    if (websiteRule || rule.action() == BlockerAction::hideContent) {
         shown.resources.visible = shown.loads.visible = false;
     } else if (rule.action() == BlockerAction::stripCookies) {
         shown.selector.visible = shown.resources.visible = false;
@@ -175,6 +176,21 @@ std::string joinedAsSentence(const std::vector<std::string>& names)
     const std::span<const std::string> all(names);
     return joinedWithCommas(all.first(all.size() - 1)) +
            localizedString(names.size() == 2 ? " and " : ", and ") + names.back();
+}
+
+std::optional<BlockerDomainType> shownScope(BlockerDomainType type)
+{
+    switch (type) {
+    case BlockerDomainType::specifiedWebsites:
+    case BlockerDomainType::exceptWebsites:
+    case BlockerDomainType::allWebsites:
+        return type;
+    case BlockerDomainType::specifiedPatterns:
+        return BlockerDomainType::specifiedWebsites;
+    case BlockerDomainType::exceptPatterns:
+        return BlockerDomainType::exceptWebsites;
+    }
+    return std::nullopt;
 }
 
 WebsiteTableHeights websiteTableHeights(BlockerAction action, std::size_t count)

@@ -67,6 +67,10 @@ struct DetailPresentation {
 // "any URL" in memory, so its filter section stays hidden.
 DetailPresentation present(CustomRule* rule, std::int64_t rows, const DetailFlags& flags);
 
+// The scope a rule's websites are shown with: a list's website patterns apply
+// as the websites of the same scope; none for a value outside the types.
+std::optional<BlockerDomainType> shownScope(BlockerDomainType type);
+
 // The websites table's and its box's heights for `count` entries.
 struct WebsiteTableHeights {
     int table = 0;

@@ -60,8 +60,13 @@ std::string typedDomain(std::string_view text)
     return lower;
 }
 
+bool checkAddedDomain(const std::vector<std::string>& domains, const std::string& entry)
+{
+    return std::ranges::find(domains, entry) != domains.end();
+}
+
 std::variant<std::string, std::string> domainEntry(std::string_view text, bool includeSubdomains,
-                                                   const std::vector<std::string>& others)
+                                                   const std::vector<std::string>& domains)
 {
     const auto host = validHost(text);
     if (!host) {
@@ -69,7 +74,7 @@ std::variant<std::string, std::string> domainEntry(std::string_view text, bool i
                                                       domain_messages::kInvalid);
     }
     std::string entry = entryFor(*host, includeSubdomains);
-    if (std::ranges::find(others, entry) != others.end()) {
+    if (checkAddedDomain(domains, entry)) {
         return std::variant<std::string, std::string>(std::in_place_index<1>,
                                                       domain_messages::kExists);
     }

@@ -21,11 +21,14 @@ inline constexpr const char* kExists = "The domain name exists.";
 // and lower-cased, or only the host (decoded) when the text is a URL.
 std::string typedDomain(std::string_view text);
 
+// Whether the entry is one of the listed ones, exactly.
+bool checkAddedDomain(const std::vector<std::string>& domains, const std::string& entry);
+
 // The entry the typed host makes, or the English message of its fault: no
 // valid host name (",", the `domains` separator, included; a host whose IDNA
-// form is not lower-case ASCII), or an entry equal to one of `others`.
+// form is not lower-case ASCII), or an entry already among `domains`.
 std::variant<std::string, std::string> domainEntry(std::string_view text, bool includeSubdomains,
-                                                   const std::vector<std::string>& others);
+                                                   const std::vector<std::string>& domains);
 
 // The entries an imported website list adds, in the order they go on top of
 // the list: each line cleansed, trimmed and lower-cased, its host when it is

@@ -106,8 +106,6 @@ CustomRulePtr baseRule(const RuleFormInput& input)
 {
     if (input.editedRule) {
         auto rule = std::make_shared<CustomRule>(input.editedRule->copy());
-        // An edit keeps where the rule came from.
-        rule->setRuleType(input.editedRule->ruleType());
         rule->setFilterDomain(std::nullopt);
         return rule;
     }

@@ -178,6 +178,7 @@ TEST_F(AccessibilityWalkTest, RuleRowsAndTheirDetailsFormAndWebsitePopover)
     ASSERT_TRUE(waitUntil([&] { return !list().customRules().empty(); }));
     ASSERT_EQ(look(), Untold{}) << "search results";
     QTest::keyClick(list().searchField(), Qt::Key_Escape);
+    platform::defaultCenter().post("profileChanged");
     ASSERT_TRUE(waitUntil([&] { return list().model()->rowCount() == 31; }));
     ASSERT_EQ(look(), Untold{}) << "the whole list again";
     for (int row = 0; row < 3; ++row) {

@@ -34,9 +34,31 @@ TEST(AppliesToSectionTest, EachChoosableTypeHasItsItem)
         EXPECT_EQ(popup(section).currentIndex(), c.index);
         EXPECT_EQ(section.chosenDomainType(), c.type);
     }
-    // The pattern types have no item: the choice stays.
-    section.showDomainType(BlockerDomainType::specifiedPatterns);
-    EXPECT_EQ(section.chosenDomainType(), BlockerDomainType::allWebsites);
+    // A list's website patterns show on the item of their scope and keep
+    // their type until another item is chosen.
+    const struct {
+        BlockerDomainType type;
+        int index;
+        int otherIndex;
+        BlockerDomainType other;
+    } patterns[] = {
+        {BlockerDomainType::specifiedPatterns, 0, 1, BlockerDomainType::exceptWebsites},
+        {BlockerDomainType::exceptPatterns, 1, 0, BlockerDomainType::specifiedWebsites},
+    };
+    for (const auto& c : patterns) {
+        section.showDomainType(c.type);
+        EXPECT_EQ(popup(section).currentIndex(), c.index);
+        EXPECT_EQ(section.chosenDomainType(), c.type);
+        emit popup(section).activated(c.index);
+        EXPECT_EQ(section.chosenDomainType(), c.type) << "the same item again";
+        popup(section).setCurrentIndex(c.otherIndex);
+        emit popup(section).activated(c.otherIndex);
+        EXPECT_EQ(section.chosenDomainType(), c.other);
+        popup(section).setCurrentIndex(c.index);
+        emit popup(section).activated(c.index);
+        EXPECT_EQ(popup(section).currentIndex(), c.index);
+        EXPECT_NE(section.chosenDomainType(), c.type) << "a chosen item gives its own type";
+    }
 }
 
 TEST(AppliesToSectionTest, AllWebsitesCanBeWithheldAndAChoiceIsReported)

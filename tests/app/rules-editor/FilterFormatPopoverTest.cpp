@@ -1,6 +1,7 @@
 #include "app/rules-editor/CRFilterDetailViewController.h"
 
 #include <QStandardItemModel>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,17 @@ public:
     std::vector<std::string> reports;
 };
 
+// The popover as the form sets it up before it is shown.
+std::unique_ptr<qm::CRFilterDetailViewController> popoverWith(FilterInfo filterInfo,
+                                                              bool regularExpression)
+{
+    auto popover = std::make_unique<qm::CRFilterDetailViewController>();
+    popover->setFilterInfo(filterInfo);
+    popover->setRegularExpression(regularExpression);
+    popover->setCaseSensitive(false);
+    return popover;
+}
+
 bool matchesItemEnabled(const qm::CRFilterDetailViewController& popover)
 {
     const auto* model = qobject_cast<QStandardItemModel*>(popover.filterURLPopupButton()->model());
@@ -52,7 +64,8 @@ TEST(FilterFormatPopoverTest, ItOpensOnTheFormatAndOffersMatchesTheFilterOnlyToA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qm::CRFilterDetailViewController popover(c.filterInfo, c.regularExpression, false);
+        const auto shown = popoverWith(c.filterInfo, c.regularExpression);
+        const auto& popover = *shown;
         auto* popup = popover.filterURLPopupButton();
         EXPECT_EQ(popup->currentIndex(), c.shownItem);
         EXPECT_EQ(popup->itemText(kMatchesItem), "Matches the filter");
@@ -62,32 +75,47 @@ TEST(FilterFormatPopoverTest, ItOpensOnTheFormatAndOffersMatchesTheFilterOnlyToA
     }
 }
 
-TEST(FilterFormatPopoverTest, UntickingTheRegexMovesThePopupBackToItsFirstItemAndReportsOnlyTheFlag)
+TEST(FilterFormatPopoverTest, UntickingTheRegexShowsTheFormatAgainAndReportsOnlyTheFlag)
 {
-    qm::CRFilterDetailViewController popover(FilterInfo::endsWith, true, false);
-    RecordingFormat form;
-    popover.setDelegate(&form);
-    auto* popup = popover.filterURLPopupButton();
+    const struct {
+        FilterInfo filterInfo;
+        int shownItem;
+    } cases[] = {
+        {FilterInfo::contains, 0},
+        {FilterInfo::startsWith, 1},
+        {FilterInfo::endsWith, 2},
+        // Saved as contains.
+        {FilterInfo::anyURL, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qm::rawValue(c.filterInfo));
+        const auto shown = popoverWith(c.filterInfo, true);
+        auto& popover = *shown;
+        RecordingFormat form;
+        popover.setDelegate(&form);
+        auto* popup = popover.filterURLPopupButton();
 
-    popover.regularExpressionButton()->click();
-    EXPECT_FALSE(popover.regularExpressionButton()->isChecked());
-    EXPECT_EQ(popup->currentIndex(), 0);
-    EXPECT_TRUE(popup->isEnabled());
-    EXPECT_FALSE(matchesItemEnabled(popover));
+        popover.regularExpressionButton()->click();
+        EXPECT_FALSE(popover.regularExpressionButton()->isChecked());
+        EXPECT_EQ(popup->currentIndex(), c.shownItem);
+        EXPECT_TRUE(popup->isEnabled());
+        EXPECT_FALSE(matchesItemEnabled(popover));
 
-    popover.regularExpressionButton()->click();
-    EXPECT_EQ(popup->currentIndex(), kMatchesItem);
-    EXPECT_FALSE(popup->isEnabled());
-    EXPECT_TRUE(matchesItemEnabled(popover));
+        popover.regularExpressionButton()->click();
+        EXPECT_EQ(popup->currentIndex(), kMatchesItem);
+        EXPECT_FALSE(popup->isEnabled());
+        EXPECT_TRUE(matchesItemEnabled(popover));
 
-    // The form's format is not changed by the popup's moves.
-    EXPECT_EQ(form.reports,
-              (std::vector<std::string>{"regular expression off", "regular expression on"}));
+        // The form's format is not changed by the popup's moves.
+        EXPECT_EQ(form.reports,
+                  (std::vector<std::string>{"regular expression off", "regular expression on"}));
+    }
 }
 
 TEST(FilterFormatPopoverTest, EachChoiceAndFlagIsReportedAtOnce)
 {
-    qm::CRFilterDetailViewController popover(FilterInfo::contains, false, false);
+    const auto shown = popoverWith(FilterInfo::contains, false);
+    auto& popover = *shown;
     RecordingFormat form;
     popover.setDelegate(&form);
     auto* popup = popover.filterURLPopupButton();

@@ -1,10 +1,7 @@
-// The rule form's text fields: their rows, messages, lines and what they
-// report.
+// The rule form's text fields: their rows, messages and what they report.
 
 #include "app/rules-editor/NameFilterSection.h"
 
-#include "app/controls/CustomColor.h"
-#include "app/controls/CustomView.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QSignalSpy>
@@ -51,28 +48,6 @@ TEST(NameFilterSectionTest, TheNameRowStaysWhileTheOthersAreHidden)
     EXPECT_TRUE(shown("nameStackView"));
     EXPECT_FALSE(shown("filterStackView"));
     EXPECT_TRUE(shown("selectorStackView"));
-}
-
-TEST(NameFilterSectionTest, TheFocusedFieldsLineTakesTheAccent)
-{
-    qm::NameFilterSection section;
-    section.show();
-    section.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&section));
-    const auto accented = [&] {
-        std::vector<bool> lines;
-        for (const char* name : {"nameTextLine", "filterTextLine", "selectorTextLine"}) {
-            const auto* line = section.findChild<QWidget*>(QString::fromLatin1(name));
-            lines.push_back(qm::fillColor(line) == qm::CustomColor::currentResponderLineColor());
-        }
-        return lines;
-    };
-    section.selectorTextField()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return section.selectorTextField()->hasFocus(); }));
-    EXPECT_EQ(accented(), (std::vector<bool>{false, false, true}));
-    section.filterInfoButton()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(qmtest::waitUntil([&] { return section.filterInfoButton()->hasFocus(); }));
-    EXPECT_EQ(accented(), (std::vector<bool>{false, false, false}));
 }
 
 TEST(NameFilterSectionTest, TypingAndTheFormatButtonAreReported)

@@ -1,5 +1,5 @@
-// The custom-rule form as a screen reader reads it: its fields by their
-// captions.
+// The custom-rule page as a screen reader reads it: the form's fields by
+// their captions, the buttons by their word and what they do.
 
 #include "EditorTestSupport.h"
 #include "app/rules-editor/CRAddViewController.h"
@@ -10,6 +10,8 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,40 @@ TEST_F(RuleAccessibilityTest, TheFormsFieldsAreNamedByTheirCaptions)
     auto* scope = form().findChild<QComboBox*>(QStringLiteral("domainFilterPopupButton"));
     ASSERT_NE(scope, nullptr);
     EXPECT_EQ(labelOf(scope), "Applies To");
+}
+
+// Buttons of the same word ("Add") are told apart by their description.
+TEST_F(RuleAccessibilityTest, ButtonsReadAsTheirWordAndDescribeWhatTheyDo)
+{
+    addRules(kProfileID, {{"r1", "One"}});
+    showPage();
+    auto& pane =
+        *m_page->splitViewController()->containerViewController()->crDetailViewController();
+    const auto described = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Description) : QString();
+    };
+    struct Case {
+        QWidget* button;
+        const char* name;
+        const char* description;
+    };
+    const Case paneCases[] = {
+        {pane.addButton(), "Add", "Adds a new custom rule"},
+        {pane.editButton(), "Edit", "Edits the selected custom rule"},
+        {pane.shareButton(), "Share", "Shares the selected custom rule"},
+    };
+    for (const auto& c : paneCases) {
+        EXPECT_EQ(accessibleName(c.button), QString::fromLatin1(c.name));
+        EXPECT_EQ(described(c.button), QString::fromLatin1(c.description));
+    }
+    pane.addBlockCustomRule();
+    settle();
+    ASSERT_TRUE(m_hub->crAdd());
+    auto* addDomain = formChild<QToolButton>("addDomainButton");
+    EXPECT_EQ(accessibleName(addDomain), "Add");
+    EXPECT_EQ(described(addDomain), "Add a website");
+    EXPECT_EQ(accessibleName(formChild<QPushButton>("createButton")), "Add");
 }
 
 } // namespace

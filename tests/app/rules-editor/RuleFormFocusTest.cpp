@@ -83,6 +83,20 @@ TEST_F(RuleFormFocusTest, TheNameFieldHasTheFocusWhenTheFormOpensInEitherMode)
     EXPECT_EQ(accentedLines(), (std::vector<bool>{true, false, false}));
 }
 
+TEST_F(RuleFormFocusTest, TheFocusedFieldsLineTakesTheAccent)
+{
+    start();
+    openAdd(BlockerAction::hideContent);
+    auto* selector = formChild<QLineEdit>("selectorTextField");
+    selector->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusIs(selector));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, true}));
+    auto* format = formChild<QWidget>("filterInfoButton");
+    format->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusIs(format));
+    EXPECT_EQ(accentedLines(), (std::vector<bool>{false, false, false}));
+}
+
 // The pane's button that opens the form goes with the pane: no control but
 // the name field takes the focus on the way (a screen reader announces each).
 TEST_F(RuleFormFocusTest, TheFocusGoesFromThePanesButtonStraightToTheNameField)

@@ -3,6 +3,7 @@
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/CRDomainAddViewController.h"
 #include "app/rules-editor/CRFilterDetailViewController.h"
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/RuleCompileCheck.h"
@@ -13,6 +14,7 @@
 #include "model/Generator.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Subprocess.h"
 #include "storage/SWDataDatabase.h"
 #include "storage/SWSearchDatabase.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -315,6 +318,93 @@ TEST_F(RuleFormTest, EditDeleteRemovesTheSelectedWebsitesWhileTheirTableHasTheFo
     EXPECT_EQ(form().domains(), std::vector<std::string>{"a.com"});
 }
 
+TEST_F(RuleFormTest, OnlyANewWebsiteIsCheckedAgainstTheListed)
+{
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    form().domainAdded("b.com");
+    form().domainAdded("a.com");
+    const auto enter = [&](const char* host) {
+        auto* popover = form().findChild<qm::Popover*>();
+        auto* entry = popover ? popover->findChild<qm::CRDomainAddViewController*>() : nullptr;
+        if (!entry) {
+            ADD_FAILURE() << "no website popover";
+            return QString();
+        }
+        type(entry->domainTextField(), QString::fromLatin1(host));
+        entry->add();
+        settle();
+        return entry->domainErrorTextField()->text();
+    };
+
+    form().addDomainAction();
+    EXPECT_EQ(enter("b.com"), "The domain name exists.");
+    form().findChild<qm::Popover*>()->close();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
+
+    form().editDomainAction(0);
+    ASSERT_NE(form().findChild<qm::Popover*>(), nullptr);
+    auto* edited = form().findChild<qm::Popover*>();
+    const QPointer<qm::Popover> watched(edited);
+    type(edited->findChild<qm::CRDomainAddViewController*>()->domainTextField(),
+         QStringLiteral("b.com"));
+    edited->findChild<qm::CRDomainAddViewController*>()->add();
+    ASSERT_TRUE(qmtest::waitUntil([&] { return watched.isNull(); })) << "the edit was taken";
+    EXPECT_EQ(form().domains(), (std::vector<std::string>{"b.com", "b.com"}));
+}
+
+// A rule imported with website patterns keeps its scope through website
+// steps and a save; only another scope picked in the pop-up replaces it.
+TEST_F(RuleFormTest, APatternScopeIsShownAndKeptUntilAnotherIsPicked)
+{
+    const struct {
+        BlockerDomainType stored;
+        int shownItem;
+        const char* shownScope;
+    } cases[] = {
+        {BlockerDomainType::specifiedPatterns, 0, "The specified websites"},
+        {BlockerDomainType::exceptPatterns, 1, "All websites except the specified websites"},
+    };
+    const auto rules =
+        addRules(kProfileID, {{"r1", "One", BlockerAction::blockContent, "ads\\.js"}});
+    rules.front()->setDomains("a.com");
+    rules.front()->setDomainType(BlockerDomainType::allWebsites);
+    EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails(rules));
+    showPage();
+    auto* popup = formChild<QComboBox>("domainFilterPopupButton");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shownScope);
+        rules.front()->setDomainType(c.stored);
+        EXPECT_STORED(m_stores.wrapper().updateCustomRulesDetails(rules));
+        platform::defaultCenter().post("profileChanged");
+        ASSERT_TRUE(qmtest::waitUntil([&] {
+            const auto shown = list().model()->rowCount() > 0 ? list().model()->rule(0) : nullptr;
+            return shown && shown->domainType() == c.stored;
+        }));
+        settle();
+        EXPECT_EQ(pane().field("domainFilterTextField")->text(), c.shownScope);
+
+        pane().editCustomRule();
+        settle();
+        EXPECT_EQ(popup->currentIndex(), c.shownItem);
+        form().domainAdded("b.com");
+        form().domainEdited("c.com", 0, "b.com");
+        form().domainCancelled();
+        EXPECT_EQ(form().domainType(), c.stored);
+        save();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return stored("r1")->domains() == "c.com,a.com"; }))
+            << stored("r1")->domains().value_or("(none)");
+        EXPECT_EQ(stored("r1")->domainType(), c.stored);
+        rules.front()->setDomains("a.com");
+    }
+
+    pane().editCustomRule();
+    settle();
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    EXPECT_EQ(form().domainType(), BlockerDomainType::specifiedWebsites);
+}
+
 TEST_F(RuleFormTest, WebsiteRowsTellWhetherTheirSubdomainsAreIncluded)
 {
     showPage();
@@ -389,7 +479,7 @@ TEST_F(RuleFormTest, OnlyTheDetailPanesWebsitesOpenOnAClick)
     }
 }
 
-TEST_F(RuleFormTest, UntickingTheRegexInThePopoverKeepsTheFormsFormat)
+TEST_F(RuleFormTest, UntickingTheRegexInThePopoverShowsTheFormatTheRuleIsSavedWith)
 {
     showPage();
     openAdd(BlockerAction::blockContent);
@@ -406,8 +496,16 @@ TEST_F(RuleFormTest, UntickingTheRegexInThePopoverKeepsTheFormsFormat)
     EXPECT_TRUE(form().filterRegularExpression());
     format->regularExpressionButton()->click();
     EXPECT_FALSE(form().filterRegularExpression());
-    EXPECT_EQ(popup->currentIndex(), 0);
+    EXPECT_EQ(popup->currentIndex(), 1) << "starts with, as the form holds it";
     EXPECT_EQ(form().filterInfo(), qm::FilterInfo::startsWith);
+
+    form().findChild<qm::Popover*>()->close();
+    type(formChild<QLineEdit>("urlFilterTextField"), "ads");
+    save();
+    const auto saved = list().model()->rule(0);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->filter(), "^ads");
+    EXPECT_EQ(saved->filterInfo(), qm::FilterInfo::startsWith);
 }
 
 TEST_F(RuleFormTest, TheBlockerGuardHoldsForTheActiveProfileOnly)

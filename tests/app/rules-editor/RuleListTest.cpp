@@ -218,7 +218,7 @@ TEST_F(RuleListTest, AnEmptySearchKeepsTheRowsAndLeavingTheClearedFieldBringsThe
     EXPECT_EQ(rememberedRuleID(), "r0");
 }
 
-TEST_F(RuleListTest, TheClearButtonAndEscapeBringEveryRuleBackAtOnce)
+TEST_F(RuleListTest, TheClearButtonAndEscapeEmptyTheFieldAndLeavingItBringsEveryRuleBack)
 {
     addRules(kProfileID, {{"r0", "Newest", BlockerAction::hideContent},
                           {"r1", "Block", BlockerAction::blockContent, "tracker.js"}});
@@ -243,7 +243,12 @@ TEST_F(RuleListTest, TheClearButtonAndEscapeBringEveryRuleBackAtOnce)
         clear();
         settle();
         EXPECT_TRUE(field->text().isEmpty());
-        EXPECT_FALSE(field->hasFocus()) << "the editing ended";
+        EXPECT_TRUE(field->hasFocus()) << "a cancel does not end the editing";
+        EXPECT_TRUE(m_hub->crSearch());
+        EXPECT_EQ(shownRuleIDs(), (Strings{"r1"}));
+
+        list().tableView()->setFocus(Qt::MouseFocusReason);
+        settle();
         EXPECT_FALSE(m_hub->crSearch());
         EXPECT_EQ(shownRuleIDs(), (Strings{"r0", "r1"}));
         EXPECT_EQ(selectedRow(), 0);

@@ -259,9 +259,9 @@ TEST_F(RuleRowsTest, WebsiteRowsAreLinksInThePaneAndLabelsInTheForm)
     EXPECT_FALSE(areaHasColor(image(), drawnName(0), CustomColor::urlColor(), 30));
     EXPECT_TRUE(areaHasColor(image(), drawnName(0),
                              opaque(CustomColor::currentLabelColor(), Qt::white), 40));
-    EXPECT_EQ(qm::DomainCell::subdomainImageName(true, BackgroundStyle::emphasized),
+    EXPECT_EQ(qm::DomainCell::subdomainImage(true, BackgroundStyle::emphasized),
               "subdomains_on_selected");
-    EXPECT_EQ(qm::DomainCell::subdomainImageName(false, BackgroundStyle::normal), "subdomains_off");
+    EXPECT_EQ(qm::DomainCell::subdomainImage(false, BackgroundStyle::normal), "subdomains_off");
 }
 
 TEST_F(RuleRowsTest, AClickOnAWebsiteOpensItsLinkThroughTheHub)

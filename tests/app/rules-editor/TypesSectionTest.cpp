@@ -32,7 +32,8 @@ TEST(TypesSectionTest, ChosenTypesStartUncheckedAndAllTypesCheckEveryCell)
 {
     qm::TypesSection section(Kind::resources);
     section.chooseAll();
-    QSignalSpy changes(&section, &qm::TypesSection::typesChanged);
+    QSignalSpy choices(&section, &qm::TypesSection::selectClicked);
+    QSignalSpy clicks(&section, &qm::TypesSection::typeClicked);
     const auto matrix = cells(section, "resourceMatrix");
     ASSERT_EQ(matrix.size(), 9u);
 
@@ -51,7 +52,8 @@ TEST(TypesSectionTest, ChosenTypesStartUncheckedAndAllTypesCheckEveryCell)
         EXPECT_TRUE(cell->isChecked()) << cell->text();
     }
     EXPECT_EQ(section.checkedTitles().size(), 9u);
-    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(choices.count(), 2);
+    EXPECT_EQ(clicks.count(), 1);
 }
 
 TEST(TypesSectionTest, AStoredRuleShowsItsTypes)

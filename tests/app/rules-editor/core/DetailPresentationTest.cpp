@@ -113,8 +113,12 @@ TEST(DetailPresentationTest, TypesReadAsASentence)
          std::nullopt,
          {true, "Specific", "Image, Media, and Script"},
          {true, "All", "First and Third Parties"}},
-        // Unknown names show as stored.
-        {"ping", "same-site", {true, "Specific", "ping"}, {true, "Specific", "same-site"}},
+        // Names the editor does not know are left out.
+        {"image,ping,script",
+         "same-site,first-party",
+         {true, "Specific", "Image and Script"},
+         {true, "Specific", "First Party"}},
+        {"ping", "same-site", {true, "Specific", ""}, {true, "Specific", ""}},
     };
     for (const auto& c : cases) {
         auto shown = rule(BlockerAction::blockContent);
@@ -154,11 +158,33 @@ TEST(DetailPresentationTest, SectionsFollowTheAction)
         EXPECT_EQ(presented.scope, "All websites except the specified websites");
     }
     auto noSelector = rule(BlockerAction::blockContent);
-    noSelector.setDomainType(qm::BlockerDomainType::specifiedPatterns);
     const auto presented = qm::present(&noSelector, 1, {});
     EXPECT_FALSE(presented.selector.visible);
     EXPECT_FALSE(presented.websitesVisible);
-    EXPECT_EQ(presented.scope, std::nullopt);
+}
+
+// A list's website patterns apply as the websites of the same scope do.
+TEST(DetailPresentationTest, TheScopeLineNamesTheRulesOwnScope)
+{
+    using Type = qm::BlockerDomainType;
+    const struct {
+        std::int64_t domainType;
+        std::optional<std::string> scope;
+    } cases[] = {
+        {qm::rawValue(Type::specifiedWebsites), "The specified websites"},
+        {qm::rawValue(Type::exceptWebsites), "All websites except the specified websites"},
+        {qm::rawValue(Type::allWebsites), "All websites"},
+        {qm::rawValue(Type::specifiedPatterns), "The specified websites"},
+        {qm::rawValue(Type::exceptPatterns), "All websites except the specified websites"},
+        {0, std::nullopt},
+        {6, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto shown = rule(BlockerAction::blockContent);
+        shown.setDomains("a.com");
+        shown.setDomainType(static_cast<Type>(c.domainType));
+        EXPECT_EQ(qm::present(&shown, 1, {}).scope, c.scope) << c.domainType;
+    }
 }
 
 TEST(DetailPresentationTest, WebsiteTableHeights)

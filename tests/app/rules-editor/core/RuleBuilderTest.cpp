@@ -325,6 +325,7 @@ TEST(RuleBuilderTest, AnEditChangesACopyThatKeepsTheRulesIdentity)
     stored->setAction(BlockerAction::stripCookies);
     stored->setFilterDomain("https://a.com");
     stored->setActive(0);
+    stored->setRuleType(qm::CustomRuleType::imported);
     auto in = input(BlockerAction::blockContent, "ads");
     in.editedRule = stored;
     const auto rule = built(in);
@@ -333,6 +334,7 @@ TEST(RuleBuilderTest, AnEditChangesACopyThatKeepsTheRulesIdentity)
     EXPECT_EQ(rule->ruleID(), stored->ruleID());
     EXPECT_EQ(rule->action(), BlockerAction::stripCookies);
     EXPECT_EQ(rule->active(), 0);
+    EXPECT_EQ(rule->ruleType(), qm::CustomRuleType::created) << "as every copy";
     EXPECT_EQ(rule->filterDomain(), std::nullopt);
     EXPECT_EQ(stored->filterDomain(), "https://a.com");
 }

@@ -191,7 +191,7 @@ bool AppController::ensureDefaultProfile()
     profile->setBlockerProfileID(std::string(BlockerProfile::kDefaultProfileID));
     profile->setName(std::string(BlockerProfile::kDefaultProfileName));
     profile->setActive(1);
-    if (const auto added = m_dataWrapper->addBlockerProfilesDetails({profile}); !added) {
+    if (const auto added = m_dataWrapper->addBlockerProfilesDetails({profile}); !added.stored()) {
         // The next start tries again; until then the hub runs without it.
         platform::generalLog().error("The default profile could not be stored: " + added.message());
         return false;

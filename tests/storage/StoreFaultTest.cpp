@@ -364,9 +364,13 @@ public:
             for (const auto& table : only ? std::vector{*only} : tables()) {
                 for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
                     const std::string trigger = "refuse_" + std::to_string(m_triggers.size());
-                    const std::string sql = "CREATE TEMP TRIGGER " + trigger + " BEFORE " + event +
-                                            " ON main.\"" + table +
-                                            "\" BEGIN SELECT RAISE(ABORT, 'refused'); END";
+                    std::string sql = "CREATE TEMP TRIGGER ";
+                    sql.append(trigger)
+                        .append(" BEFORE ")
+                        .append(event)
+                        .append(" ON main.\"")
+                        .append(table)
+                        .append("\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
                     if (sqlite3_exec(m_store.connection(), sql.c_str(), nullptr, nullptr,
                                      nullptr) == SQLITE_OK) {
                         m_triggers.push_back(trigger);

@@ -317,7 +317,8 @@ TEST_F(HubStartTest, UnfinishedSearchWritesAreRepairedFromTheProfileStore)
                              [&] { return data.removeCustomRulesByBlockerProfileIDs({"gone"}); });
         });
     }));
-    std::ofstream(qm::AppState::stateFilePath().parent_path() / "search-unfinished");
+    const std::ofstream unfinished(qm::AppState::stateFilePath().parent_path() /
+                                   "search-unfinished");
 
     auto hub = startHub();
 

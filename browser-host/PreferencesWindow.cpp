@@ -27,7 +27,7 @@ constexpr int kMargin = 18;
 
 std::filesystem::path preferencesControlSocket(int pid)
 {
-    return platform::browserDirectory() /
+    return controlSocketDirectory() /
            (std::string(kPreferencesSocketPrefix) + std::to_string(pid) + ".sock");
 }
 

@@ -2,6 +2,8 @@
 
 #include "browser-host/BrowserText.h"
 
+#include <csignal>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <iostream>
 
@@ -22,10 +24,20 @@ int runWindowUntilClosed(
     gtk_widget_set_default_direction(browserTextIsRightToLeft() ? GTK_TEXT_DIR_RTL
                                                                 : GTK_TEXT_DIR_LTR);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    // Ended by SIGTERM (as scripts end it), the window closes as when the
+    // person closes it: what it made, its control socket too, goes with it.
+    const guint terminated = g_unix_signal_add(
+        SIGTERM,
+        +[](gpointer data) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(data));
+            return G_SOURCE_CONTINUE;
+        },
+        loop);
     {
         const auto window = open([loop] { g_main_loop_quit(loop); });
         g_main_loop_run(loop);
     }
+    g_source_remove(terminated);
     g_main_loop_unref(loop);
     return 0;
 }

@@ -7,8 +7,8 @@
 namespace qm {
 
 // Opens the display, makes a window with open() and runs the GLib main loop
-// until the window calls the closed callback it was given; the window is
-// destroyed before this returns 0. Without a display, says so on stderr
+// until the window calls the closed callback it was given, or SIGTERM comes;
+// the window is destroyed before this returns 0. Without a display, says so on stderr
 // (what: "the browser window") and returns 1.
 int runWindowUntilClosed(
     std::string_view what,

@@ -64,9 +64,14 @@ std::optional<WaitingWindow> ask(const std::filesystem::path& path)
 
 } // namespace
 
+std::filesystem::path controlSocketDirectory()
+{
+    return platform::socketDirectory(platform::browserDirectory());
+}
+
 std::filesystem::path windowControlSocket(int pid)
 {
-    return platform::browserDirectory() /
+    return controlSocketDirectory() /
            (std::string(kWindowSocketPrefix) + std::to_string(pid) + ".sock");
 }
 
@@ -75,8 +80,7 @@ int tellWindowsToApply(std::chrono::milliseconds limit)
     const auto deadline = Clock::now() + limit;
     std::vector<WaitingWindow> waiting;
     std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(platform::browserDirectory(), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(controlSocketDirectory(), error)) {
         if (isWindowSocketName(entry.path().filename().string())) {
             if (auto window = ask(entry.path())) {
                 waiting.push_back(std::move(*window));

@@ -6,12 +6,15 @@
 
 namespace qm {
 
-// How the names of the control sockets in R/browser begin: a browser
-// window's, a preferences window's; the process's id follows.
+// How the names of the control sockets begin: a browser window's, a
+// preferences window's; the process's id follows.
 inline constexpr std::string_view kWindowSocketPrefix = "window-";
 inline constexpr std::string_view kPreferencesSocketPrefix = "preferences-";
 
-// Where a browser window of this process listens: R/browser/window-<pid>.sock.
+// Where the control sockets are: R/browser, or the home's short socket
+// folder when R/browser is too long for a socket's address.
+std::filesystem::path controlSocketDirectory();
+// Where a browser window of this process listens: window-<pid>.sock there.
 std::filesystem::path windowControlSocket(int pid);
 
 // Tells every open browser window to apply the stored content blockers and

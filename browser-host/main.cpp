@@ -72,7 +72,7 @@ std::optional<qm::HostFailure> prepareState()
     qm::GLibTemporaryDirectory::removeStale();
     qm::browser_files::removeStaleTemporaries();
     platform::removeSocketsOfEndedProcesses(
-        folder, {qm::kWindowSocketPrefix, qm::kPreferencesSocketPrefix});
+        qm::controlSocketDirectory(), {qm::kWindowSocketPrefix, qm::kPreferencesSocketPrefix});
     return std::nullopt;
 }
 

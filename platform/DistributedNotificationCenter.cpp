@@ -7,9 +7,11 @@
 #include "platform/UnixDatagram.h"
 #include "platform/UnixSocketAddress.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -90,6 +92,34 @@ struct DistributedNotificationCenter::Observer {
 };
 
 struct DistributedNotificationCenter::State {
+    // A refusal that a flood of datagrams may repeat, logged at most once a
+    // second with how many came since. Used on the receiving thread only.
+    class ThrottledRefusal {
+    public:
+        explicit ThrottledRefusal(std::string text)
+            : m_text(std::move(text))
+        {
+        }
+
+        void note()
+        {
+            ++m_unlogged;
+            const auto now = std::chrono::steady_clock::now();
+            if (now < m_nextLine) {
+                return;
+            }
+            notificationLog.error(m_unlogged == 1 ? m_text
+                                                  : m_text + " (" + std::to_string(m_unlogged) +
+                                                        " since the last line)");
+            m_unlogged = 0;
+            m_nextLine = now + std::chrono::seconds(1);
+        }
+
+    private:
+        const std::string m_text;
+        std::size_t m_unlogged = 0;
+        std::chrono::steady_clock::time_point m_nextLine{};
+    };
 
     explicit State(std::filesystem::path folder)
         : directory(std::move(folder))
@@ -125,7 +155,7 @@ struct DistributedNotificationCenter::State {
     {
         auto head = decodeDistributedNotificationHead(datagram);
         if (!head) {
-            notificationLog.error("DistributedNotificationCenter: dropped a malformed datagram");
+            malformed.note();
             return;
         }
         std::vector<std::shared_ptr<Observer>> recipients;
@@ -212,6 +242,7 @@ struct DistributedNotificationCenter::State {
     mutable std::set<std::filesystem::path> busyReceivers;
     std::mutex mutex;
     std::vector<std::shared_ptr<Observer>> observers;
+    ThrottledRefusal malformed{"DistributedNotificationCenter: dropped a malformed datagram"};
     // Last, so that it is stopped before the members its thread uses go.
     std::unique_ptr<UnixDatagramReceiver> receiver;
 };

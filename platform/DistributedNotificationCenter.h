@@ -15,7 +15,7 @@ namespace platform {
 
 // Notifications between the processes of one user, without a daemon. Every
 // centre that has observers binds a datagram socket of its own,
-// "dn-<pid>-<random>.sock", in the runtime folder and reads it on a thread of
+// "dn-<pid>-<random>.sock", in the home's socket folder and reads it on a thread of
 // its own; a post sends one datagram to every such socket in the folder,
 // removing those whose process is gone. A process's own posts reach its own
 // observers the same way. Datagrams from other users and malformed ones are
@@ -30,13 +30,13 @@ public:
 
     // Talks through the sockets in directory, which must belong to this user
     // and be closed to everyone else.
-    explicit DistributedNotificationCenter(std::filesystem::path directory = runtimeDirectory());
+    explicit DistributedNotificationCenter(std::filesystem::path directory = socketDirectory());
     // Stops the receiving thread and removes the socket.
     ~DistributedNotificationCenter();
     DistributedNotificationCenter(const DistributedNotificationCenter&) = delete;
     DistributedNotificationCenter& operator=(const DistributedNotificationCenter&) = delete;
 
-    // The process's centre on the runtime folder.
+    // The process's centre on the home's socket folder (socketDirectory()).
     static DistributedNotificationCenter& defaultCenter();
 
     // Returns once the datagrams are sent; observers get the notification

@@ -2,7 +2,11 @@
 
 #include "platform/BuildInfo.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
+#include "platform/UnixSocketAddress.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <string>
@@ -86,6 +90,58 @@ std::filesystem::path runtimeDirectory()
                            " is refused: " + refusal->reason);
     }
     return directory;
+}
+
+std::filesystem::path socketDirectory(const std::filesystem::path& preferred)
+{
+    // The longest name of a socket of the programs ("dn-<pid>-<8 digits>.sock").
+    const std::string longestName(40, 'x');
+    if (unixSocketAddress(preferred / longestName)) {
+        return preferred;
+    }
+    const auto tag = homeTag();
+    const auto folder = shortSocketFolder(std::filesystem::path(tag) / longestName);
+    if (!folder) {
+        return preferred;
+    }
+    if (const auto refusal = preparePrivateFolder(*folder / tag)) {
+        generalLog().error("The socket folder " + (*folder / tag).string() +
+                           " is refused: " + refusal->reason);
+        return preferred;
+    }
+    return *folder / tag;
+}
+
+std::optional<std::filesystem::path> shortSocketFolder(const std::filesystem::path& name)
+{
+    const auto runtime = environmentPath("XDG_RUNTIME_DIR");
+    for (const auto& folder :
+         {runtime.empty() ? runtime : runtime / "quillmere",
+          std::filesystem::path("/tmp") / ("quillmere-" + std::to_string(::geteuid()))}) {
+        if (folder.empty() || !unixSocketAddress(folder / name)) {
+            continue;
+        }
+        if (const auto refusal = preparePrivateFolder(folder)) {
+            generalLog().error("The socket folder " + folder.string() +
+                               " is refused: " + refusal->reason);
+            continue;
+        }
+        return folder;
+    }
+    return std::nullopt;
+}
+
+std::string homeTag(const std::filesystem::path& home)
+{
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(home, error).lexically_normal();
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char byte : absolute.native()) {
+        hash = (hash ^ byte) * 0x100000001b3ULL;
+    }
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(hash));
+    return tag;
 }
 
 std::optional<PrivacyRefusal> prepareHomeFolder(const std::filesystem::path& folder)

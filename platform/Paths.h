@@ -34,6 +34,21 @@ std::optional<std::filesystem::path> groupContainer(std::string_view groupIdenti
 // (R/run without it); made private (mode 0700; a refusal is logged).
 std::filesystem::path runtimeDirectory();
 
+// Where a home's sockets go: `preferred` (the runtime folder by default)
+// when the longest socket name fits a socket's address there; else, for a
+// long home, a folder named after the home (homeTag) in the user's first
+// short private folder that takes it (shortSocketFolder), made private; else
+// `preferred`.
+std::filesystem::path socketDirectory(const std::filesystem::path& preferred = runtimeDirectory());
+// The first of the user's short private folders, $XDG_RUNTIME_DIR/quillmere
+// and /tmp/quillmere-<uid>, where `name` (a file name, or a relative path)
+// fits a socket's address, made private; a refused folder is logged and
+// passed over. None when none takes it.
+std::optional<std::filesystem::path> shortSocketFolder(const std::filesystem::path& name);
+// A name for the home, the same in every process: FNV-1a of its absolute
+// path, 16 hexadecimal digits.
+std::string homeTag(const std::filesystem::path& home = dataRoot());
+
 // Makes a folder of the home ready for private files: every folder from R
 // down to it made with mode 0700 when missing, else checked and set to 0700
 // (platform::preparePrivateFolders). The refusal names the folder refused;

@@ -1,7 +1,12 @@
 #include "platform/ProcessExit.h"
 
+#include "platform/NoDestructor.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <system_error>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_LEAK_CHECK 1
@@ -16,9 +21,46 @@
 #endif
 
 namespace platform {
+namespace {
+
+struct FilesToRemove {
+    std::mutex mutex;
+    std::set<std::filesystem::path> files;
+};
+
+FilesToRemove& filesToRemove()
+{
+    // Never destroyed: owners forget their files up to the process's end.
+    static NoDestructor<FilesToRemove> files;
+    return files.get();
+}
+
+} // namespace
+
+void removeAtProcessEnd(const std::filesystem::path& file)
+{
+    auto& registry = filesToRemove();
+    std::lock_guard lock(registry.mutex);
+    registry.files.insert(file);
+}
+
+void forgetAtProcessEnd(const std::filesystem::path& file)
+{
+    auto& registry = filesToRemove();
+    std::lock_guard lock(registry.mutex);
+    registry.files.erase(file);
+}
 
 void endProcess(int status)
 {
+    {
+        auto& registry = filesToRemove();
+        std::lock_guard lock(registry.mutex);
+        for (const auto& file : registry.files) {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    }
     std::fflush(nullptr);
 #if defined(QM_LEAK_CHECK)
     __lsan_do_leak_check();

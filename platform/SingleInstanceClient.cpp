@@ -9,8 +9,6 @@
 #include "platform/io/WriteAll.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -53,20 +51,6 @@ std::string readAnswer(int socket, Clock::time_point deadline)
     return answer;
 }
 
-// A name for the home, the same in every process: FNV-1a of its path, in hex.
-std::string homeTag(const std::filesystem::path& home)
-{
-    std::error_code error;
-    const auto absolute = std::filesystem::absolute(home, error).lexically_normal();
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const unsigned char byte : absolute.native()) {
-        hash = (hash ^ byte) * 0x100000001b3ULL;
-    }
-    char tag[17];
-    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(hash));
-    return tag;
-}
-
 } // namespace
 
 std::filesystem::path singleInstanceLockPath(const std::filesystem::path& home)
@@ -83,21 +67,8 @@ std::filesystem::path singleInstanceSocketPath()
     }
     // The home's path is too long for a socket's address: a short folder of
     // the user's own takes the socket; its name keeps homes apart there.
-    const auto runtime = environmentPath("XDG_RUNTIME_DIR");
-    for (const auto& folder :
-         {runtime.empty() ? runtime : runtime / "quillmere",
-          std::filesystem::path("/tmp") / ("quillmere-" + std::to_string(::geteuid()))}) {
-        if (folder.empty() || !unixSocketAddress(folder / name)) {
-            continue;
-        }
-        if (const auto refusal = preparePrivateFolder(folder)) {
-            instanceLog().error("SingleInstance: the folder " + folder.native() +
-                                " is refused: " + refusal->reason);
-            continue;
-        }
-        return folder / name;
-    }
-    return socket;
+    const auto folder = shortSocketFolder(name);
+    return folder ? *folder / name : socket;
 }
 
 std::filesystem::path runningInstanceSocket(const std::filesystem::path& home)

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/Log.h"
+#include "platform/ProcessExit.h"
 #include "platform/UnixSocketAddress.h"
 
 #include <cerrno>
@@ -83,6 +84,7 @@ UnixDatagramReceiver::UnixDatagramReceiver(Key, std::filesystem::path path, File
     , m_handler(std::move(handler))
     , m_thread([this] { run(); })
 {
+    removeAtProcessEnd(m_path);
 }
 
 UnixDatagramReceiver::~UnixDatagramReceiver()
@@ -95,6 +97,7 @@ UnixDatagramReceiver::~UnixDatagramReceiver()
     m_socket.reset();
     std::error_code ignored;
     std::filesystem::remove(m_path, ignored);
+    forgetAtProcessEnd(m_path);
 }
 
 void UnixDatagramReceiver::run()

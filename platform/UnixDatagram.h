@@ -33,8 +33,8 @@ public:
 
     UnixDatagramReceiver(Key, std::filesystem::path path, FileDescriptor socket,
                          FileDescriptor stop, std::size_t maximumSize, Handler handler);
-    // Stops and joins the thread, then removes the socket file. Must not run
-    // inside the handler.
+    // Stops and joins the thread, then removes the socket file; a process
+    // ended by endProcess() removes it too. Must not run inside the handler.
     ~UnixDatagramReceiver();
     UnixDatagramReceiver(const UnixDatagramReceiver&) = delete;
     UnixDatagramReceiver& operator=(const UnixDatagramReceiver&) = delete;

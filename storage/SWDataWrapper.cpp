@@ -586,11 +586,14 @@ StoreResult SWDataWrapper::journal(const EditJournal& edit, const Journaling& jo
     if (!edit.on) {
         return {};
     }
-    auto journaled = journaling(m_journalWriter);
-    if (journaled) {
-        postSyncPending();
+    const auto journaled = journaling(m_journalWriter);
+    if (!journaled) {
+        platform::generalLog().error("A stored change was not journalled for sync: " +
+                                     journaled.message());
+        return {StoreError::unjournalled, journaled.sqliteCode()};
     }
-    return journaled;
+    postSyncPending();
+    return {};
 }
 
 void SWDataWrapper::postSyncPending()

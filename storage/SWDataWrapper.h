@@ -28,8 +28,10 @@ namespace qm {
 // It also carries the journal maintenance of the sync engine. Every call
 // returns when all stores are written, with the first failure: a write or
 // commit of a turn that fails rolls that turn back, and nothing that follows
-// it (search rows, journal) runs. Search rows written behind the turn report
-// their failures to the log only.
+// it (search rows, journal) runs. A journal write that fails after the
+// profile store committed is StoreError::unjournalled: the change is stored
+// and stays marked. Search rows written behind the turn report their failures
+// to the log only.
 //
 // The journal is as durable as the edit: while sync is on, the edit's
 // transaction also names its profiles and rules in the profile store's

@@ -30,6 +30,8 @@ public:
             return "value out of range";
         case StoreError::failed:
             return "statement failed";
+        case StoreError::unjournalled:
+            return "stored, but not journalled for sync";
         }
         return "unknown store error";
     }
@@ -75,6 +77,11 @@ StoreResult::StoreResult(StoreError error, int sqliteCode)
     : m_error(make_error_code(error))
     , m_sqliteCode(sqliteCode)
 {
+}
+
+bool StoreResult::stored() const
+{
+    return ok() || m_error == make_error_code(StoreError::unjournalled);
 }
 
 StoreResult StoreResult::fromSQLiteCode(int sqliteCode)

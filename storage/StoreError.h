@@ -26,6 +26,9 @@ enum class StoreError {
     refused,
     // Any other SQLite failure (a statement that does not fit the tables).
     failed,
+    // The change is stored, but its sync journal could not be written (the
+    // SQLite code is the journal's); its marks have the next start journal it.
+    unjournalled,
 };
 
 // The category of StoreError in std::error_code: name "store", one message per value.
@@ -48,6 +51,8 @@ public:
 
     bool ok() const { return !m_error; }
     explicit operator bool() const { return ok(); }
+    // Whether the store holds the change: success, or StoreError::unjournalled.
+    bool stored() const;
     // Empty on success.
     std::error_code error() const { return m_error; }
     // SQLite's extended result code; SQLITE_OK (0) on success or when SQLite

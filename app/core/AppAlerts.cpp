@@ -82,14 +82,29 @@ void AppAlerts::showExtensionAlert(const std::function<void(ModalResponse)>& com
 
 void AppAlerts::showDamagedProfileStore(const std::filesystem::path& kept)
 {
+    showDamagedStore(localizedString("The store of profiles and custom rules was damaged."), kept);
+}
+
+void AppAlerts::showDamagedJournal(const std::filesystem::path& kept)
+{
+    showDamagedStore(localizedString("The store of changes waiting for iCloud sync was damaged."),
+                     kept);
+}
+
+void AppAlerts::showDamagedSettings(const std::filesystem::path& kept)
+{
+    showDamagedStore(localizedString("The settings of Quillmere were damaged."), kept);
+}
+
+void AppAlerts::showDamagedStore(const std::string& message, const std::filesystem::path& kept)
+{
     const std::string information =
         kept.empty() ? localizedString("Quillmere replaced it with a new one. The damaged file "
                                        "could not be kept.")
                      : alertTextWith("Quillmere replaced it with a new one. The damaged file is "
                                      "kept at %@.",
                                      kept.string());
-    showOkayAlert(localizedString("The store of profiles and custom rules was damaged."),
-                  information, nullptr);
+    showOkayAlert(message, information, nullptr);
 }
 
 void AppAlerts::showReloadingFailed()

@@ -44,6 +44,10 @@ public:
     // its template; `kept` is where the damaged file is, empty when it could
     // not be kept.
     void showDamagedProfileStore(const std::filesystem::path& kept);
+    // The same for the store of the changes waiting for iCloud sync, and for
+    // the file of the settings.
+    void showDamagedJournal(const std::filesystem::path& kept);
+    void showDamagedSettings(const std::filesystem::path& kept);
 
     // StoreFailureTeller: the failure's alert on the main queue.
     void tellStoreFailure(StoreFailure failure) override;
@@ -62,6 +66,10 @@ public:
     static std::string writeReviewURL(std::string_view scheme);
 
 private:
+    // A store replaced by its template: `message`, and where the damaged
+    // file is kept.
+    void showDamagedStore(const std::string& message, const std::filesystem::path& kept);
+
     const std::weak_ptr<const void> m_owner;
     const std::shared_ptr<AlertPresenter> m_presenter;
     const std::shared_ptr<platform::URLOpener> m_urlOpener;

@@ -95,6 +95,10 @@ void AppController::start()
     MigrationController migration(m_services);
     migration.migrateData();
     m_appState = &m_services.appState();
+    if (const auto damagedSettings = m_appState->takeReplacedUnreadableFile()) {
+        m_alerts->showOnMainQueue(
+            [kept = *damagedSettings](AppAlerts& alerts) { alerts.showDamagedSettings(kept); });
+    }
     const bool updated = m_appState->read([](const AppStateData& data) { return data.updated; });
     if (updated) {
         migration.processPreMigration();
@@ -114,12 +118,21 @@ void AppController::start()
     m_sharedDatabase = &m_services.sharedDatabase();
     m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
     const bool defaultProfileMade = ensureDefaultProfile();
-    if (const auto damagedProfileStore = m_database->takeReplacedDamagedFile()) {
+    const auto damagedProfileStore = m_database->takeReplacedDamagedFile();
+    if (damagedProfileStore) {
         // The rows of the lost profiles go, those of the new store come.
         m_searchDatabase->setRestored(true);
         m_alerts->showOnMainQueue([kept = *damagedProfileStore](AppAlerts& alerts) {
             alerts.showDamagedProfileStore(kept);
         });
+    }
+    const auto damagedJournal = m_services.cloudDatabase().takeReplacedDamagedFile();
+    if (damagedJournal) {
+        m_alerts->showOnMainQueue(
+            [kept = *damagedJournal](AppAlerts& alerts) { alerts.showDamagedJournal(kept); });
+    }
+    if (damagedProfileStore || damagedJournal) {
+        m_cloudController->recoverReplacedStores(damagedJournal.has_value());
     }
     refillSearchRows();
     journalUnjournalledChanges();
@@ -178,7 +191,7 @@ bool AppController::ensureDefaultProfile()
     profile->setBlockerProfileID(std::string(BlockerProfile::kDefaultProfileID));
     profile->setName(std::string(BlockerProfile::kDefaultProfileName));
     profile->setActive(1);
-    if (const auto added = m_dataWrapper->addBlockerProfilesDetails({profile}); !added) {
+    if (const auto added = m_dataWrapper->addBlockerProfilesDetails({profile}); !added.stored()) {
         // The next start tries again; until then the hub runs without it.
         platform::generalLog().error("The default profile could not be stored: " + added.message());
         return false;

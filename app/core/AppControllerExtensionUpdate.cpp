@@ -80,9 +80,12 @@ void AppController::runExtensionUpdate(const std::optional<std::string>& command
             if (taken.empty()) {
                 return StoreResult();
             }
-            return m_dataWrapper->changeCustomRulesDetails([&] {
+            const auto stored = m_dataWrapper->changeCustomRulesDetails([&] {
                 return std::optional(SWDataWrapper::CustomRuleChanges{taken.added, taken.updated});
             });
+            // Rules stored but not journalled are taken over all the same;
+            // the next start journals them.
+            return stored.stored() ? StoreResult() : stored;
         });
         if (!takenOver) {
             platform::generalLog().error(

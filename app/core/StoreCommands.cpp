@@ -44,6 +44,9 @@ StoreFailureAlert storeFailureAlert(StoreFailure failure)
     switch (failure) {
     case StoreFailure::read:
         return {"The rules could not be read.", std::nullopt};
+    case StoreFailure::journal:
+        return {"The change could not be prepared for iCloud sync.",
+                "Your change is saved. It is sent to iCloud the next time Quillmere starts."};
     case StoreFailure::write:
         break;
     }
@@ -63,6 +66,11 @@ StoreCommands::StoreCommands(SWDataDatabase& database, SWDataWrapper& dataWrappe
 
 StoreResult StoreCommands::told(std::string_view command, StoreResult result)
 {
+    if (!result.ok() && result.stored()) {
+        platform::generalLog().error(std::string(command) + " was stored: " + result.message());
+        m_teller.tellStoreFailure(StoreFailure::journal);
+        return {};
+    }
     if (!result) {
         platform::generalLog().error(std::string(command) + " was not stored: " + result.message());
         m_teller.tellStoreFailure(StoreFailure::write);

@@ -26,6 +26,9 @@ enum class StoreFailure {
     write,
     // What a command needed could not be read: "The rules could not be read."
     read,
+    // A change was stored but not journalled for sync; the next start
+    // journals it.
+    journal,
 };
 
 // The alert of a store failure, as the hub shows it (texts not yet localised).
@@ -64,7 +67,9 @@ using RulePlacement =
 
 // What the windows change in and read from the profile store, in one place
 // with one policy: every command returns the store's result, and a failed one
-// is logged and told to the person (StoreFailureTeller) before it returns.
+// is logged and told to the person (StoreFailureTeller) before it returns. A
+// change stored whose sync journal failed is told as such and returned as
+// stored, so that it is compiled and shown.
 // The window then shows what the store holds, never what it asked for.
 // Reads that fail return none and are logged; a window that cannot go on
 // without them tells the person through tellReadFailure(). Any thread; the
@@ -119,7 +124,8 @@ public:
     void tellReadFailure();
 
 private:
-    // Logs and tells a failed command; hands the result back.
+    // Logs and tells a failed command; hands the result back, a change stored
+    // but not journalled as stored.
     StoreResult told(std::string_view command, StoreResult result);
 
     SWDataDatabase& m_database;

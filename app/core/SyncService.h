@@ -45,6 +45,12 @@ public:
     // For the quit: no request is taken any more, waiting ones are dropped and
     // a running pass ends where it stands; returns once none of its steps runs.
     virtual void stopPasses() = 0;
+    // The profile store or the journal was replaced by its template at this
+    // start (its file failed its checks). While sync is on, the change tokens
+    // are forgotten so that the next pass fetches everything; a replaced
+    // journal lost the changes waiting for upload, so the whole profile store
+    // is journalled again. Before the first pass.
+    virtual void recoverReplacedStores(bool journalReplaced) = 0;
 };
 
 // The persistence front end's switch: edits are journalled when sync says so.

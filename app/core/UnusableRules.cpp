@@ -104,7 +104,8 @@ std::optional<std::string> rulesTurnedOffMessage(const std::vector<CustomRulePtr
     if (rules.size() > kNamedRules) {
         names += ", …";
     }
-    std::string message = localizedString(kRulesTurnedOffFormat);
+    std::string message =
+        localizedString(rules.size() == 1 ? kRuleTurnedOffFormat : kRulesTurnedOffFormat);
     replaceFirst(message, "%ld", std::to_string(rules.size()));
     replaceFirst(message, "%@", names);
     return message;

@@ -11,9 +11,11 @@
 namespace qm {
 
 // The alert of rules that arrived by import or paste and were stored off:
-// "%ld" their number, "%@" their names.
+// "%ld" their number, "%@" their names; of one rule, "%@" its name.
 inline constexpr std::string_view kRulesTurnedOffFormat =
     "%ld rules the browser can't use were added turned off: %@";
+inline constexpr std::string_view kRuleTurnedOffFormat =
+    "One rule the browser can't use was added turned off: %@";
 
 // Turns off the enabled rules of a batch, before it is stored, that the
 // browser cannot use: those with a resource or load type it does not know,

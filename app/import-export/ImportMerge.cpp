@@ -113,33 +113,35 @@ ImportMerge::Outcome ImportMerge::mergeProfile(const BlockerProfile& target, Imp
     const auto unusable = turnOffUnusableRules(imported, m_check);
     (void)m_hub.getProfileCounter();
     const bool keepNames = keepsImportedNames();
-    auto stored = std::make_shared<BlockerProfile>(reply.profile->copy());
-    stored->setBlockerProfileID(blockerProfileID);
+    auto profile = std::make_shared<BlockerProfile>(reply.profile->copy());
+    profile->setBlockerProfileID(blockerProfileID);
     // Only the user makes a profile the active one.
-    stored->setActive(0);
+    profile->setActive(0);
     if (!keepNames) {
-        stored->setName(target.name());
+        profile->setName(target.name());
+        renameAll(imported);
     }
-    if (const auto added = m_hub.dataWrapper().addBlockerProfilesDetails({stored}); !added) {
-        return storeFailed(added);
+    const auto added = CustomRule::pasteCustomRules(imported, {}, blockerProfileID);
+    // The profile and its rules in one transaction: a failed or killed
+    // import leaves no profile without its rules. One stored but not
+    // journalled is journalled at the next start.
+    if (const auto stored =
+            m_hub.dataWrapper().addBlockerProfileWithCustomRulesDetails(profile, added);
+        !stored.stored()) {
+        return storeFailed(stored);
     }
+    m_rulesTurnedOff = addedAlone(unusable, added);
 
     m_hub.appState().update([&](AppStateData& data) {
         data.customRuleSelection().set(blockerProfileID, "");
         data.crCounter.set(blockerProfileID, static_cast<std::int64_t>(imported.size()) + 1);
     });
     m_hub.appState().saveData();
-    if (!keepNames) {
-        renameAll(imported);
-    }
-    const auto added = CustomRule::pasteCustomRules(imported, {}, blockerProfileID);
-    m_rulesTurnedOff = addedAlone(unusable, added);
-    const auto rulesAdded = m_hub.dataWrapper().addCustomRulesDetails(added);
 
-    post(DataImportedInfo{stored, {}, DataImportedInfo::kProfileFile}.userInfo());
+    post(DataImportedInfo{profile, {}, DataImportedInfo::kProfileFile}.userInfo());
     m_hub.ruleController().generateProfileRules(blockerProfileID);
     m_hub.recompileService().updateSharedData(SharedDataMode::profileLists);
-    return rulesAdded ? Outcome::merged : storeFailed(rulesAdded);
+    return Outcome::merged;
 }
 
 ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
@@ -200,7 +202,7 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
     if (!targetFound) {
         return Outcome::profileGone;
     }
-    if (!changed) {
+    if (!changed.stored()) {
         // The profile is compiled from what its store holds.
         m_hub.ruleController().generateProfileRules(blockerProfileID);
         return storeFailed(changed);

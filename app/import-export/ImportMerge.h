@@ -51,8 +51,8 @@ public:
 
     // A profile file: `target` is the new profile ("New Profile" with a fresh
     // identifier), stored with the imported switches (and name, unless the
-    // preference "importNames" is 0), its rules and its counters. The rules
-    // are not stored when the profile could not be.
+    // preference "importNames" is 0), its rules and its counters. The
+    // profile and its rules are stored whole or not at all.
     [[nodiscard]] Outcome mergeProfile(const BlockerProfile& target, ImportReply reply);
     // Rules into the stored profile `target`: website-list rules into its own
     // rule of their action, the rest added. `ignoreImportSetting` keeps the

@@ -7,6 +7,7 @@
 #include "platform/NoDestructor.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
+#include "platform/UserDefaults.h"
 #include "platform/Uuid.h"
 
 #include <system_error>
@@ -32,14 +33,20 @@ SharedState& sharedState()
     return shared.get();
 }
 
-// Keeps an unreadable state file as "<file>.unreadable", "<file>.unreadable-1", ...
-void moveAside(const std::filesystem::path& file)
+// The user defaults key of the sync switch's copy.
+constexpr std::string_view kSyncSwitchCopyKey = "syncStatus";
+
+// Keeps an unreadable state file as "<file>.unreadable", "<file>.unreadable-1",
+// ...; where it went, or an empty path.
+std::filesystem::path moveAside(const std::filesystem::path& file)
 {
-    if (platform::moveUnreadableFileAside(file)) {
+    auto kept = platform::moveUnreadableFileAside(file);
+    if (kept) {
         platform::generalLog().error("AppState moved the unreadable state aside");
-    } else {
-        fileLog().error("AppState could not move the unreadable state aside");
+        return std::move(*kept);
     }
+    fileLog().error("AppState could not move the unreadable state aside");
+    return {};
 }
 
 } // namespace
@@ -75,13 +82,22 @@ std::unique_ptr<AppState> AppState::open(std::filesystem::path file)
     }
     platform::removeStaleTemporaries(file.parent_path());
     std::error_code error;
+    std::optional<std::filesystem::path> unreadable;
     if (std::filesystem::exists(file, error)) {
         if (auto data = loadData(file)) {
             return std::make_unique<AppState>(std::move(file), std::move(*data));
         }
-        moveAside(file);
+        unreadable = moveAside(file);
     }
-    auto state = std::make_unique<AppState>(std::move(file), AppStateData::defaults());
+    auto data = AppStateData::defaults();
+    if (unreadable &&
+        platform::UserDefaults::standardUserDefaults().boolForKey(kSyncSwitchCopyKey)) {
+        // Sync stays on: its next pass fetches what the lost tokens had.
+        data.preferences.set("syncStatus", 1);
+        data.cloud.set("status", static_cast<std::int64_t>(SyncStatus::on));
+    }
+    auto state = std::make_unique<AppState>(std::move(file), std::move(data));
+    state->m_replacedUnreadableFile = std::move(unreadable);
     state->createData();
     return state;
 }
@@ -122,7 +138,24 @@ void AppState::saveData()
         read([](const AppStateData& data) { return platform::KeyedArchiver::archivedData(data); });
     if (!bytes || !platform::replaceFileContents(m_file, *bytes)) {
         fileLog().error("FileHandler archiveData error");
+        return;
     }
+    copySyncSwitch();
+}
+
+void AppState::copySyncSwitch()
+{
+    const bool on = checkCloudStatus();
+    if (m_syncSwitchCopy != on) {
+        platform::UserDefaults::standardUserDefaults().setBool(kSyncSwitchCopyKey, on);
+        m_syncSwitchCopy = on;
+    }
+}
+
+std::optional<std::filesystem::path> AppState::takeReplacedUnreadableFile()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_replacedUnreadableFile, std::nullopt);
 }
 
 bool AppState::checkDataExists() const

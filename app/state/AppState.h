@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -34,7 +35,9 @@ public:
 
     // The state archived in file. When there is none, or it cannot be read
     // (it is then renamed aside, not deleted), a new state is made and saved
-    // at once with a fresh identifier and `installed` set.
+    // at once with a fresh identifier and `installed` set. A new state in
+    // place of an unreadable one takes the sync switch from its copy in the
+    // user defaults (sync on: preference "syncStatus" 1, status on).
     static std::unique_ptr<AppState> open(std::filesystem::path file);
 
     // A state in memory, kept in file once saved.
@@ -73,15 +76,24 @@ public:
     std::string description() const;
 
     const std::filesystem::path& filePath() const { return m_file; }
+    // Once, when open() replaced an unreadable file: where it is kept, or an
+    // empty path when it could not be kept.
+    std::optional<std::filesystem::path> takeReplacedUnreadableFile();
 
 private:
     static std::optional<AppStateData> loadData(const std::filesystem::path& file);
     void createData();
+    // The sync switch of the saved state, copied to the user defaults when it
+    // changed. Under m_saveMutex.
+    void copySyncSwitch();
 
     const std::filesystem::path m_file;
     mutable std::mutex m_mutex;
     std::mutex m_saveMutex;
     AppStateData m_data;
+    // The sync switch last copied to the user defaults by this process.
+    std::optional<bool> m_syncSwitchCopy;
+    std::optional<std::filesystem::path> m_replacedUnreadableFile;
 };
 
 } // namespace qm

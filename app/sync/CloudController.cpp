@@ -134,6 +134,11 @@ void CloudController::setSyncNotification(bool syncNotification)
     m_account.setSyncNotification(syncNotification);
 }
 
+void CloudController::recoverReplacedStores(bool journalReplaced)
+{
+    m_account.recoverReplacedStores(journalReplaced);
+}
+
 SyncStatus CloudController::status() const
 {
     return m_account.status();

@@ -314,12 +314,32 @@ void SyncAccount::stop()
 
 StoreResult SyncAccount::resetCloudData()
 {
+    forgetTokens();
+    return m_swDataWrapper.removeAllDetails();
+}
+
+void SyncAccount::forgetTokens()
+{
     changeSyncState([this](AppStateData& data) {
         m_committedTokens = SyncTokens();
         cloud_state::setTokens(data, m_committedTokens);
     });
     m_appState.saveData();
-    return m_swDataWrapper.removeAllDetails();
+}
+
+void SyncAccount::recoverReplacedStores(bool journalReplaced)
+{
+    if (!checkCloudStatus()) {
+        return;
+    }
+    forgetTokens();
+    if (!journalReplaced) {
+        return;
+    }
+    if (const auto journalled = createLocalData(); !journalled) {
+        platform::generalLog().error("Sync: the local data could not be journalled again: " +
+                                     journalled.message());
+    }
 }
 
 bool SyncAccount::stepSyncStatus(bool success)

@@ -139,6 +139,10 @@ public:
     // and the whole journal. The user and the status stay. The journal's
     // result: one that failed keeps its rows.
     StoreResult resetCloudData();
+    // While sync is on: the tokens forgotten (state saved) and, for a
+    // replaced journal, the whole store journalled (createLocalData). A
+    // failure is logged.
+    void recoverReplacedStores(bool journalReplaced);
     // A pass ended well: completes a turn-on (status on, preference 1) or a
     // turn-off (status off, preference 0, tokens forgotten in memory); the
     // state is saved. Any other status: nothing.
@@ -178,6 +182,8 @@ private:
     // The state's sync entries changed with the status and the tokens: the
     // state's lock, then the account's.
     template <typename Change> void changeSyncState(const Change& change);
+    // The committed tokens forgotten, in memory and in the saved state.
+    void forgetTokens();
 
     AppState& m_appState;
     SWDataDatabase& m_database;

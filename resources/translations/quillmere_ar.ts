@@ -200,12 +200,28 @@
         <translation>تعذّرت قراءة القواعد.</translation>
     </message>
     <message>
+        <source>The change could not be prepared for iCloud sync.</source>
+        <translation>تعذّر تجهيز التغيير لمزامنة iCloud.</translation>
+    </message>
+    <message>
+        <source>Your change is saved. It is sent to iCloud the next time Quillmere starts.</source>
+        <translation>تغييرك محفوظ. يُرسل إلى iCloud عند تشغيل Quillmere في المرة القادمة.</translation>
+    </message>
+    <message>
         <source>The search could not be updated.</source>
         <translation>تعذّر تحديث البحث.</translation>
     </message>
     <message>
         <source>Your rules are saved, but the search may not find them. It is filled again the next time Quillmere starts.</source>
         <translation>قواعدك محفوظة، لكن قد لا يجدها البحث. يُملأ البحث من جديد عند تشغيل Quillmere في المرة القادمة.</translation>
+    </message>
+    <message>
+        <source>The store of changes waiting for iCloud sync was damaged.</source>
+        <translation>كان مخزن التغييرات المنتظرة لمزامنة iCloud تالفًا.</translation>
+    </message>
+    <message>
+        <source>The settings of Quillmere were damaged.</source>
+        <translation>كانت إعدادات Quillmere تالفة.</translation>
     </message>
     <message>
         <source>The store of profiles and custom rules was damaged.</source>
@@ -1434,6 +1450,10 @@
     <message>
         <source>The mail could not be written.</source>
         <translation>تعذّرت كتابة الرسالة.</translation>
+    </message>
+    <message>
+        <source>One rule the browser can't use was added turned off: %@</source>
+        <translation>أُضيفت قاعدة واحدة لا يستطيع المتصفح استخدامها وهي معطّلة: %@</translation>
     </message>
     <message>
         <source>%ld rules the browser can't use were added turned off: %@</source>

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <numeric>
 
@@ -269,6 +270,20 @@ TEST_F(BrowserWindowTest, anExtensionSendingGarbageOrNotAnsweringCannotStallTheW
         })) << m_browser.toolbarItem(*window).dump();
         EXPECT_EQ(open(*window)["ok"], true);
     }
+}
+
+// Ended by SIGTERM (as scripts end it), a window closes as when the person
+// closes it: its control socket goes with it.
+TEST_F(BrowserWindowTest, aWindowEndedBySigtermRemovesItsControlSocket)
+{
+    const auto window = m_browser.openWindow();
+    const auto socket = platform::socketDirectory(platform::browserDirectory()) /
+                        ("window-" + std::to_string(window->pid()) + ".sock");
+    ASSERT_TRUE(std::filesystem::exists(socket));
+
+    ASSERT_EQ(::kill(window->pid(), SIGTERM), 0);
+
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(socket); }));
 }
 
 TEST_F(BrowserWindowTest, malformedControlCommandsGetAnErrorLine)

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/ProcessExit.h"
 #include "platform/Semaphore.h"
 #include "platform/SerialQueue.h"
 #include "platform/UnixDatagram.h"
@@ -170,6 +171,27 @@ TEST_F(DistributedNotificationCenterTest, DefaultCentreUsesTheRuntimeFolder)
     EXPECT_TRUE(platform::mainQueue().pumpUntil([&] { return arrived; }, kDeliveryPatienceSeconds));
 }
 
+// A home too long for a socket's address in its runtime folder: a centre on
+// the home's socket folder still binds its socket there and is reached.
+TEST(DistributedNotificationLongHomeTest, ACentreOfALongHomeIsReached)
+{
+    const qmtest::TempDir home;
+    const qmtest::TempDir runtime;
+    const auto longHome = home.path() / std::string(100, 'h');
+    std::filesystem::create_directory(longHome);
+    const qmtest::ScopedEnvironment quillmereHome("QUILLMERE_HOME", longHome.string());
+    const qmtest::ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.path().string());
+    DistributedNotificationCenter center;
+    bool arrived = false;
+    auto observation = center.addObserver("extensionUpdate", std::nullopt,
+                                          [&](const DistributedNotification&) { arrived = true; });
+
+    center.post("extensionUpdate", "QuillmereExtension");
+
+    EXPECT_TRUE(platform::mainQueue().pumpUntil([&] { return arrived; }, kDeliveryPatienceSeconds));
+    EXPECT_EQ(platform::socketDirectory().parent_path(), runtime.path() / "quillmere");
+}
+
 TEST_F(DistributedNotificationCenterTest, DeliversOnTheObserversQueue)
 {
     platform::SerialQueue queue("com.kestrelmoor.test.distributed");
@@ -255,6 +277,35 @@ TEST_F(DistributedNotificationCenterTest, BadDatagramsAreDroppedAndLogged)
         flush();
         EXPECT_TRUE(capture.contains(message)) << message;
     }
+    EXPECT_TRUE(received.empty());
+}
+
+// A flood of malformed datagrams is logged at most once a second, not once
+// each.
+TEST_F(DistributedNotificationCenterTest, AFloodOfMalformedDatagramsIsLoggedAtMostOnceASecond)
+{
+    std::vector<DistributedNotification> received;
+    auto observation = collect("extensionUpdate", std::nullopt, received);
+    const auto socket = sockets().at(0);
+    platform::LogCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+
+    for (int index = 0; index < 500; ++index) {
+        ASSERT_EQ(platform::sendUnixDatagram(socket, std::vector<std::uint8_t>{'j', 'u', 'n', 'k'}),
+                  platform::DatagramDelivery::sent);
+    }
+    flush();
+
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    const auto messages = capture.messages();
+    const auto lines =
+        static_cast<std::size_t>(std::ranges::count_if(messages, [](const std::string& message) {
+            return message.starts_with("DistributedNotificationCenter: dropped ");
+        }));
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, static_cast<std::size_t>(seconds) + 1);
     EXPECT_TRUE(received.empty());
 }
 
@@ -467,6 +518,32 @@ TEST_F(DistributedNotificationCenterTest, AStoppedObserverDoesNotHoldPostersUp)
         ::kill(observer.pid(), SIGKILL);
     }
     EXPECT_TRUE(observer.succeeded());
+}
+
+// A process that observes and ends through endProcess() (as the programs
+// quit) leaves no socket behind.
+TEST_F(DistributedNotificationCenterTest, AProcessEndedAsAtItsQuitLeavesNoSocket)
+{
+    qmtest::ScopedEnvironment folderForChild(kFolderVariable, folder.path().string());
+    qmtest::ChildTestProcess observer("DistributedNotificationObserver.DISABLED_EndsAsAtAQuit");
+    ASSERT_TRUE(observer.started());
+    ASSERT_TRUE(observer.succeeded());
+
+    EXPECT_TRUE(sockets().empty());
+}
+
+// Runs only as the child of AProcessEndedAsAtItsQuitLeavesNoSocket.
+TEST(DistributedNotificationObserver, DISABLED_EndsAsAtAQuit)
+{
+    const char* folder = std::getenv(kFolderVariable);
+    ASSERT_NE(folder, nullptr) << kFolderVariable << " names the folder to observe";
+    DistributedNotificationCenter center(folder);
+    auto observation =
+        center.addObserver("later", std::nullopt, [](const DistributedNotification&) {});
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+    platform::endProcess(0);
 }
 
 // Runs only as the child of AStoppedObserverDoesNotHoldPostersUp.

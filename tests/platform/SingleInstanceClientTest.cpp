@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/Semaphore.h"
 #include "platform/UnixSocketAddress.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <functional>
@@ -147,6 +148,45 @@ TEST_F(SingleInstanceClientTest, PeersOfTheSameUserAreRecognised)
     const platform::FileDescriptor second(ends[1]);
     EXPECT_TRUE(platform::peerIsSameUser(first.get()));
     EXPECT_FALSE(platform::peerIsSameUser(-1));
+}
+
+// A home too long for a socket's address: a private folder under the
+// runtime folder that is refused (a link, or open to other users) is never
+// where the socket goes.
+TEST(SingleInstanceSocketPathTest, ARefusedPrivateFolderIsPassedOver)
+{
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& folder, const fs::path& elsewhere)> make;
+    } cases[] = {
+        {"a symbolic link",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::create_directory_symlink(elsewhere, folder);
+         }},
+        {"open to other users",
+         [](const fs::path& folder, const fs::path&) {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms::all);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qmtest::TempDir home;
+        const qmtest::TempDir runtime;
+        const qmtest::TempDir elsewhere;
+        const auto longHome = home.path() / std::string(100, 'h');
+        fs::create_directory(longHome);
+        const qmtest::ScopedEnvironment quillmereHome("QUILLMERE_HOME", longHome.string());
+        const qmtest::ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.path().string());
+        const auto refused = runtime.path() / "quillmere";
+        c.make(refused, elsewhere.path());
+
+        const auto socket = platform::singleInstanceSocketPath();
+
+        EXPECT_NE(socket.parent_path(), refused);
+        EXPECT_FALSE(socket.native().starts_with(elsewhere.path().native())) << socket;
+        EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    }
 }
 
 } // namespace

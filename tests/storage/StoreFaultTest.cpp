@@ -180,6 +180,12 @@ const std::vector<WritePath>& writePaths()
          }},
         {"profile store: remove rules", dataStore, searchAndJournal,
          [](Stores& s) { return s.wrapper.removeCustomRulesDetails({"r1"}); }},
+        {"profile store: add a profile with its rules", dataStore, searchAndJournal,
+         [](Stores& s) {
+             auto rule = Stores::rule("r5");
+             rule->setBlockerProfileID("q");
+             return s.wrapper.addBlockerProfileWithCustomRulesDetails(Stores::profile("q"), {rule});
+         }},
         {"profile store: change rules in one turn", dataStore, searchAndJournal,
          [](Stores& s) {
              auto changed = Stores::rule("r2");
@@ -346,20 +352,25 @@ std::vector<qm::SWDatabase*> comparedStores(const WritePath& path, Stores& store
 }
 
 // While it lives, the store's own connection refuses every insert, update
-// and delete of its tables (full-text tables are written through their
-// shadow tables, which get triggers too where SQLite allows them).
+// and delete of its tables, or of the one table named (full-text tables are
+// written through their shadow tables, which get triggers too where SQLite
+// allows them).
 class ScopedRefusingTriggers {
 public:
-    explicit ScopedRefusingTriggers(qm::SWDatabase& store)
+    explicit ScopedRefusingTriggers(qm::SWDatabase& store, std::optional<std::string> only = {})
         : m_store(store)
     {
         m_store.queue().sync([&] {
-            for (const auto& table : tables()) {
+            for (const auto& table : only ? std::vector{*only} : tables()) {
                 for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
                     const std::string trigger = "refuse_" + std::to_string(m_triggers.size());
-                    const std::string sql = "CREATE TEMP TRIGGER " + trigger + " BEFORE " + event +
-                                            " ON main.\"" + table +
-                                            "\" BEGIN SELECT RAISE(ABORT, 'refused'); END";
+                    std::string sql = "CREATE TEMP TRIGGER ";
+                    sql.append(trigger)
+                        .append(" BEFORE ")
+                        .append(event)
+                        .append(" ON main.\"")
+                        .append(table)
+                        .append("\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
                     if (sqlite3_exec(m_store.connection(), sql.c_str(), nullptr, nullptr,
                                      nullptr) == SQLITE_OK) {
                         m_triggers.push_back(trigger);
@@ -583,6 +594,103 @@ TEST(ProfileRemovalFaultTest, UnreadRuleIdentifiersFailTheRemovalAndChangeNothin
     EXPECT_FALSE(removed.ok());
     EXPECT_EQ(rowsOf(kept), before);
 }
+
+// A profile and its rules go in one transaction: when the store takes the
+// profile's row and refuses the rules' rows, no profile is left, nothing is
+// journalled and no search row is written.
+TEST(ProfileWithRulesFaultTest, RefusedRulesLeaveNoProfileAndNothingJournalled)
+{
+    Stores stores;
+    const std::vector<qm::SWDatabase*> kept{&stores.data, &stores.cloud, &stores.search};
+    const auto before = rowsOf(kept);
+    auto rule = Stores::rule("r5");
+    rule->setBlockerProfileID("q");
+
+    StoreResult written;
+    {
+        const ScopedRefusingTriggers refusing(stores.data, "CustomRules");
+        ASSERT_TRUE(refusing.refusing());
+        written =
+            stores.wrapper.addBlockerProfileWithCustomRulesDetails(Stores::profile("q"), {rule});
+    }
+    stores.search.waitForWritesBehind();
+
+    EXPECT_EQ(written.error(), qm::make_error_code(StoreError::constraint)) << written.message();
+    EXPECT_EQ(rowsOf(kept), before);
+}
+
+// The profile store's write paths while another connection holds the journal:
+// the change is stored, the edit reports that it was not journalled, and its
+// items stay marked until their journal rows commit.
+class JournalHeldTest : public testing::TestWithParam<std::size_t> {
+protected:
+    const WritePath& path() const { return writePaths()[GetParam()]; }
+    std::optional<qm::SWDataDatabase::UnjournalledChanges> marked()
+    {
+        return m_stores.data.queue().sync(
+            [&] { return m_stores.data.getUnjournalledChangesInTurn(); });
+    }
+
+    Stores m_stores;
+};
+
+TEST_P(JournalHeldTest, TheEditIsStoredReportedAndKeepsItsMarks)
+{
+    const auto dataBefore = rowsOf(m_stores.data.path());
+    const auto journalBefore = rowsOf(m_stores.cloud.path());
+
+    StoreResult written;
+    {
+        const qmtest::ScopedStoreLock lock(m_stores.cloud.path());
+        ASSERT_TRUE(lock.held());
+        written = path().write(m_stores);
+    }
+    m_stores.search.waitForWritesBehind();
+
+    EXPECT_EQ(written.error(), qm::make_error_code(StoreError::unjournalled)) << written.message();
+    EXPECT_TRUE(written.stored());
+    EXPECT_NE(rowsOf(m_stores.data.path()), dataBefore);
+    EXPECT_EQ(rowsOf(m_stores.cloud.path()), journalBefore);
+    const auto marks = marked();
+    ASSERT_TRUE(marks);
+    EXPECT_FALSE(marks->empty());
+
+    // Journalling them fails while the journal is still held: the marks stay.
+    {
+        const qmtest::ScopedStoreLock lock(m_stores.cloud.path());
+        ASSERT_TRUE(lock.held());
+        EXPECT_FALSE(m_stores.wrapper.journalUnjournalledChanges().ok());
+    }
+    const auto kept = marked();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->blockerProfileIDs, marks->blockerProfileIDs);
+    EXPECT_EQ(kept->ruleIDs, marks->ruleIDs);
+    EXPECT_EQ(rowsOf(m_stores.cloud.path()), journalBefore);
+
+    EXPECT_STORED(m_stores.wrapper.journalUnjournalledChanges());
+    EXPECT_NE(rowsOf(m_stores.cloud.path()), journalBefore);
+    ASSERT_TRUE(marked());
+    EXPECT_TRUE(marked()->empty());
+}
+
+std::vector<std::size_t> profileStorePaths()
+{
+    std::vector<std::size_t> indexes;
+    for (std::size_t index = 0; index < writePaths().size(); ++index) {
+        if (std::string_view(writePaths()[index].name).starts_with("profile store:")) {
+            indexes.push_back(index);
+        }
+    }
+    return indexes;
+}
+
+std::string journalHeldName(const testing::TestParamInfo<std::size_t>& info)
+{
+    return pathWhenFault(writePaths()[info.param].name, "the journal is held");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEdit, JournalHeldTest, testing::ValuesIn(profileStorePaths()),
+                         journalHeldName);
 
 // One read whose result is written, uploaded or acted on: how many items it
 // found (a single item: 1, or 0 for none); nothing when it failed.

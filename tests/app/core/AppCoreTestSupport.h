@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +42,23 @@ public:
     std::int64_t accountStatus() const override { return 0; }
     bool journalsLocalChanges() const override { return turnOnJournalled; }
     void stopPasses() override {}
+    // Records each call: whether the journal was replaced.
+    void recoverReplacedStores(bool journalReplaced) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_recoveries.push_back(journalReplaced);
+    }
+    std::vector<bool> recoveries() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_recoveries;
+    }
 
     std::atomic<bool> turnOnJournalled = false;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<bool> m_recoveries;
 };
 
 // The state, stores and rule controller of the current home, each made on

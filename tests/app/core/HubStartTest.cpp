@@ -317,7 +317,8 @@ TEST_F(HubStartTest, UnfinishedSearchWritesAreRepairedFromTheProfileStore)
                              [&] { return data.removeCustomRulesByBlockerProfileIDs({"gone"}); });
         });
     }));
-    std::ofstream(qm::AppState::stateFilePath().parent_path() / "search-unfinished");
+    const std::ofstream unfinished(qm::AppState::stateFilePath().parent_path() /
+                                   "search-unfinished");
 
     auto hub = startHub();
 
@@ -371,6 +372,58 @@ TEST_F(HubStartTest, ADamagedDataStoreIsToldOnceAndTheSearchRowsFollowTheNewStor
     EXPECT_EQ(alerts[0].informativeText,
               "Quillmere replaced it with a new one. The damaged file is kept at " +
                   (folder / "data.damaged").string() + ".");
+    // Sync forgets what it fetched into the lost store.
+    EXPECT_EQ(m_services.syncOff().recoveries(), std::vector<bool>{false});
+}
+
+// The settings file was overwritten: the start tells the person once where
+// the damaged file is kept.
+TEST_F(HubStartTest, DamagedSettingsAreToldOnce)
+{
+    storeDefaultProfileAndARuleOfP1();
+    const auto file = qm::AppState::stateFilePath();
+    {
+        std::fstream state(file, std::ios::in | std::ios::out | std::ios::binary);
+        state << std::string(200, 'x');
+    }
+    qm::AppState::resetSharedInstance();
+
+    auto hub = startHubAndSettle();
+
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    m_main.pump();
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "The settings of Quillmere were damaged.");
+    EXPECT_EQ(alerts[0].informativeText,
+              "Quillmere replaced it with a new one. The damaged file is kept at " + file.string() +
+                  ".unreadable.");
+}
+
+// The journal of changes waiting for sync was overwritten: the start keeps
+// the damaged file aside, tells the person once where it is, and has sync
+// journal the store again.
+TEST_F(HubStartTest, ADamagedJournalIsToldOnceAndSyncJournalsTheStoreAgain)
+{
+    storeDefaultProfileAndARuleOfP1();
+    const auto folder = qm::AppState::stateFilePath().parent_path();
+    {
+        std::fstream journal(folder / "sync", std::ios::in | std::ios::out | std::ios::binary);
+        journal << std::string(100, 'x');
+    }
+
+    auto hub = startHubAndSettle();
+
+    EXPECT_TRUE(std::filesystem::exists(folder / "sync.damaged"));
+    EXPECT_EQ(m_services.syncOff().recoveries(), std::vector<bool>{true});
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    m_main.pump();
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "The store of changes waiting for iCloud sync was damaged.");
+    EXPECT_EQ(alerts[0].informativeText,
+              "Quillmere replaced it with a new one. The damaged file is kept at " +
+                  (folder / "sync.damaged").string() + ".");
 }
 
 // The search store's integrity check waits until after the launch. When it

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <filesystem>
@@ -285,6 +286,40 @@ TEST_F(HubJournalTest, TheFrontEndJournalsEditsWhenSyncSaysSo)
                       nullptr,
                   journalling);
     }
+}
+
+// A change stored while another connection holds the journal is a stored
+// change: the command returns it as stored (so the page compiles it), the
+// person is told that sync does not have it yet, and it stays unjournalled.
+TEST_F(HubJournalTest, AChangeStoredButNotJournalledIsReturnedAsStoredAndToldAsSuch)
+{
+    qmtest::installStoreFaultSeam();
+    const auto hub = startHubAndSettle();
+    m_services.syncOff().turnOnJournalled = true;
+    const auto stored = hub->database().getBlockerProfile("defaultProfile").value();
+    ASSERT_TRUE(stored);
+    auto profile = std::make_shared<qm::BlockerProfile>(stored->copy());
+    profile->setAtAds(stored->atAds() != 0 ? 0 : 1);
+
+    qm::StoredProfile saved;
+    {
+        const qmtest::ScopedStoreLock lock(m_services.cloudDatabase().path());
+        ASSERT_TRUE(lock.held());
+        saved = hub->storeCommands().updateProfile(profile);
+    }
+
+    EXPECT_STORED(saved.result);
+    EXPECT_EQ(saved.profile, profile);
+    EXPECT_EQ(hub->database().getBlockerProfile("defaultProfile").value()->atAds(),
+              profile->atAds());
+    EXPECT_EQ(m_services.cloudDatabase().getBlockerProfileRecord("defaultProfile").value(),
+              nullptr);
+    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
+    const auto alerts = m_alerts->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "The change could not be prepared for iCloud sync.");
+    EXPECT_EQ(alerts[0].informativeText,
+              "Your change is saved. It is sent to iCloud the next time Quillmere starts.");
 }
 
 } // namespace

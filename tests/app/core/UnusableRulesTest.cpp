@@ -267,7 +267,7 @@ TEST(UnusableRulesTest, TheAlertNamesTheFirstTenRules)
 {
     EXPECT_EQ(qm::rulesTurnedOffMessage({}), std::nullopt);
     EXPECT_EQ(qm::rulesTurnedOffMessage({namedRule("One", "ads")}),
-              "1 rules the browser can't use were added turned off: One");
+              "One rule the browser can't use was added turned off: One");
     std::vector<CustomRulePtr> many;
     for (int index = 1; index <= 11; ++index) {
         many.push_back(namedRule("R" + std::to_string(index), "ads"));

@@ -391,6 +391,28 @@ TEST_F(ImportTest, AnImportWhoseCommitFailsEndsWithItsAlertAndKeepsTheOldRules)
     EXPECT_EQ(recorder.count(std::string(qm::notifications::kDataImported)), 0u);
 }
 
+// The store takes the profile's row and refuses its rules' rows: the import
+// ends as failed and leaves no profile without its rules, and nothing is
+// announced.
+TEST_F(ImportTest, AProfileImportWhoseRulesAreRefusedLeavesNoProfile)
+{
+    start();
+    const auto profilesBefore = m_hub->database().getBlockerProfiles().value().size();
+    const qmtest::NotificationRecorder recorder({std::string(qm::notifications::kDataImported)});
+    ASSERT_TRUE(runSql(m_hub->database().path(),
+                       "CREATE TRIGGER refuse_rules BEFORE INSERT ON CustomRules "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+
+    const auto end = import(fileOf(qm::ExportFile::profileFile(
+        qmtest::numberedProfile("Imported"), makeRules({{BlockerAction::hideContent, "H", ""},
+                                                        {BlockerAction::blockContent, "B", ""}}))));
+
+    EXPECT_EQ(end.outcome, FileOperationEnd::Outcome::failed);
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{kConfirmProfile, kFailed}));
+    EXPECT_EQ(m_hub->database().getBlockerProfiles().value().size(), profilesBefore);
+    EXPECT_EQ(recorder.count(std::string(qm::notifications::kDataImported)), 0u);
+}
+
 // A target profile that cannot be read is not taken for a deleted one: the
 // import ends with its failure alert and stores nothing.
 TEST_F(ImportTest, AnImportWhoseTargetCannotBeReadEndsWithItsAlert)

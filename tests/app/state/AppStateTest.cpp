@@ -8,6 +8,7 @@
 #include "support/HostilePlists.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <regex>
 #include <thread>
@@ -501,6 +502,42 @@ TEST_F(AppStateTest, UnreadableStateIsMovedAsideAndReplaced)
     EXPECT_EQ(
         platform::readFileContents(file().string() + ".unreadable-1", platform::kMaxSmallFileSize),
         std::vector<std::uint8_t>{'x'});
+}
+
+// A state file whose first 200 bytes were overwritten is kept aside once; the
+// new state takes the sync switch from its copy, so sync that was on stays
+// on (status on) and sync that was off stays off.
+TEST_F(AppStateTest, AnUnreadableStateKeepsTheSyncSwitch)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "sync on" : "sync off");
+        const qmtest::ScopedHome home;
+        std::filesystem::remove_all(file().parent_path());
+        {
+            const auto state = AppState::open(file());
+            state->update([&](AppStateData& data) {
+                data.preferences.set("syncStatus", on ? 1 : 0);
+                data.cloud.set("status", static_cast<std::int64_t>(on ? qm::SyncStatus::on
+                                                                      : qm::SyncStatus::off));
+            });
+            state->saveData();
+        }
+        auto bytes = platform::readFileContents(file(), platform::kMaxSmallFileSize).value();
+        ASSERT_GT(bytes.size(), 200u);
+        std::fill_n(bytes.begin(), 200, 'x');
+        ASSERT_TRUE(platform::replaceFileContents(file(), bytes));
+
+        const auto reopened = AppState::open(file());
+
+        EXPECT_TRUE(reopened->snapshot().installed);
+        EXPECT_EQ(reopened->checkCloudStatus(), on);
+        EXPECT_EQ(integerAt(reopened->snapshot().cloud, "status"),
+                  static_cast<std::int64_t>(on ? qm::SyncStatus::on : qm::SyncStatus::off));
+        EXPECT_EQ(reopened->takeReplacedUnreadableFile(),
+                  std::filesystem::path(file().string() + ".unreadable"));
+        EXPECT_EQ(reopened->takeReplacedUnreadableFile(), std::nullopt);
+        EXPECT_EQ(AppState::open(file())->takeReplacedUnreadableFile(), std::nullopt);
+    }
 }
 
 TEST_F(AppStateTest, FailedSaveIsLoggedAndRetriedByTheNextSave)

@@ -2,10 +2,12 @@
 // cloud's errors, the end of the queue and the pass time-out.
 
 #include "SyncTestSupport.h"
+#include "app/sync/CloudState.h"
 #include "model/DateUtilities.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/NetworkStatus.h"
+#include "storage/StoreStatements.h"
 #include "support/NotificationRecorder.h"
 #include "support/StoreFaults.h"
 #include "support/Stored.h"
@@ -388,6 +390,68 @@ TEST_F(SyncPassTest, ExpiredTokensAreClearedAndTheNextPassFetchesTheWholeZoneOnc
     EXPECT_EQ(m_installation.database().getCustomRules().value().size(), 4U) << "no duplicate rows";
     EXPECT_TRUE(controller().account().committedTokens().dataZoneToken);
     EXPECT_TRUE(m_installation.savedState().cloud.contains("tokens"));
+}
+
+// A profile store replaced by its template lost what the committed tokens
+// say was fetched into it: they are forgotten (also in the saved state), and
+// the next pass fetches the whole zone again.
+TEST_F(SyncPassTest, AReplacedProfileStoreForgetsTheTokensAndIsFilledAgain)
+{
+    synctest::Installation other(m_backend);
+    std::vector<Record> records;
+    std::vector<std::string> ruleIDs;
+    for (int index = 1; index <= 3; ++index) {
+        const auto rule = synctest::makeRule("s" + std::to_string(index), "p1");
+        ruleIDs.push_back(*rule->ruleID());
+        records.push_back(
+            *qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save).convertToRecord(kZone));
+    }
+    ASSERT_FALSE(m_server.modifyRecords(other.caller(), records, {}).error);
+    request(kFetch);
+    drain();
+    ASSERT_EQ(m_installation.database().getCustomRules().value().size(), 3U);
+    ASSERT_TRUE(controller().account().committedTokens().dataZone);
+    auto& database = m_installation.database();
+    EXPECT_STORED(database.queue().sync([&] {
+        return qm::runTransaction(database, [&] { return database.removeCustomRules(ruleIDs); });
+    }));
+
+    controller().recoverReplacedStores(false);
+
+    EXPECT_EQ(controller().account().committedTokens(), qm::SyncTokens());
+    EXPECT_EQ(qm::cloud_state::tokens(m_installation.savedState()), qm::SyncTokens());
+    request(kFetch);
+    drain();
+    EXPECT_EQ(m_installation.database().getCustomRules().value().size(), 3U);
+}
+
+// A journal replaced by its template lost the changes waiting for upload:
+// the whole profile store is journalled again, and the next pass uploads it.
+TEST_F(SyncPassTest, AReplacedJournalHasTheWholeStoreJournalledAndUploaded)
+{
+    auto& database = m_installation.database();
+    std::vector<qm::CustomRulePtr> rules;
+    for (int index = 1; index <= 5; ++index) {
+        rules.push_back(synctest::makeRule("r" + std::to_string(index), "p1"));
+    }
+    // What the store holds and the lost journal named.
+    EXPECT_STORED(database.queue().sync([&] {
+        return qm::runTransaction(database, [&] {
+            return qm::allOf(
+                [&] { return database.addBlockerProfiles({synctest::makeProfile("p1")}, false); },
+                [&] { return database.addCustomRules(rules, false); });
+        });
+    }));
+    ASSERT_EQ(m_installation.journalCount(), 0);
+
+    controller().recoverReplacedStores(true);
+
+    EXPECT_EQ(m_installation.journalCount(), 6);
+    request(kFetch);
+    drain();
+    EXPECT_EQ(serverCount("Profiles"), 1U);
+    EXPECT_EQ(serverCount("CustomRules"), 5U);
+    EXPECT_EQ(m_installation.journalCount(), 0);
 }
 
 // A merge whose look-up cannot read the profile store ends the pass as

@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "app/controls/BusyWhile.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/SystemPalette.h"
@@ -786,6 +787,35 @@ TEST_F(ProfileSidebarTest, FileOperationsToldFromAnotherThreadEndTheBusyStateOnT
     EXPECT_EQ(busy.names(), (std::vector<std::string>{"beginProgress", "endProgress"}));
     EXPECT_FALSE(sidebar().busy());
     EXPECT_FALSE(interfaceState().appActive());
+}
+
+// A file operation that ends while another command's guard holds the focus
+// leaves it held: it never goes to the profile list (where Delete would offer
+// to delete the profile), and the guard gives it back where it was.
+TEST_F(ProfileSidebarTest, AFileOperationEndingWhileAnotherGuardHoldsTheFocusLeavesItThere)
+{
+    storeProfiles({"p1"});
+    openWindow();
+    auto* field = new QLineEdit(window().window());
+    field->show();
+    window().window()->activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([field] { return field->hasFocus(); }));
+    std::optional<qm::BusyWhile> otherCommand(std::in_place);
+    otherCommand->disable({field});
+    ASSERT_TRUE(qm::focusHeldForWork(window().window()));
+    m_fileCalls->exportReportsFromThread = true;
+    m_panels.answer({qm::kModalResponseOK, "/tmp/out.quillmere", false});
+    NotificationRecorder busy({"endProgress"});
+
+    sidebar().exportData();
+    ASSERT_TRUE(waitUntil([&] { return busy.count("endProgress") == 1; }));
+    QApplication::processEvents();
+
+    EXPECT_FALSE(sidebar().tableView()->hasFocus());
+    field->setEnabled(true);
+    otherCommand.reset();
+    EXPECT_TRUE(waitUntil([field] { return field->hasFocus(); }));
 }
 
 class ProfileShareTest : public ProfileSidebarTest {

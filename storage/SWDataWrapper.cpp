@@ -588,7 +588,7 @@ StoreResult SWDataWrapper::journal(const EditJournal& edit, const Journaling& jo
     }
     const auto journaled = journaling(m_journalWriter);
     if (!journaled) {
-        platform::generalLog().error("A stored change was not journalled for sync: " +
+        SWGlobals::log().error("A stored change was not journalled for sync: " +
                                      journaled.message());
         return {StoreError::unjournalled, journaled.sqliteCode()};
     }

@@ -594,6 +594,11 @@ void CRListViewController::extensionUpdate(const std::optional<std::string>& com
     m_searchField->clear();
 }
 
+QWidget* CRListViewController::focusAfterPaneWork() const
+{
+    return m_tableView;
+}
+
 void CRListViewController::willEnterFullScreen()
 {
     setWidthConstraint(kFullScreenWidth);

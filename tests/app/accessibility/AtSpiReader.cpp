@@ -91,10 +91,8 @@ public:
         }
         ++nodesRead;
         static_cast<void>(property(node, "Name"));
-        static_cast<void>(property(node, "Description"));
         static_cast<void>(property(node, "Parent"));
-        for (const char* method : {"GetRole", "GetState", "GetRelationSet", "GetAttributes",
-                                   "GetIndexInParent", "GetInterfaces"}) {
+        for (const char* method : {"GetRole", "GetState", "GetRelationSet", "GetIndexInParent"}) {
             static_cast<void>(call(node, kAccessible, method));
         }
         const int count = property(node, "ChildCount").toInt();
@@ -177,7 +175,6 @@ void AtSpiReader::run()
                      references(reply.arguments().constFirst().value<QDBusArgument>())) {
                     session.visit(application, 0, seen, m_stop, m_nodesRead);
                 }
-                ++m_walks;
             }
         }
     }

@@ -21,9 +21,8 @@ public:
     AtSpiReader(const AtSpiReader&) = delete;
     AtSpiReader& operator=(const AtSpiReader&) = delete;
 
-    // Whether it reached the accessibility bus and found an application.
+    // Whether it reached the accessibility bus and read a node.
     bool reading() const { return m_nodesRead.load() > 0; }
-    std::size_t walks() const { return m_walks.load(); }
     std::size_t nodesRead() const { return m_nodesRead.load(); }
     // Why it could not read, when it could not.
     std::string failure() const;
@@ -33,7 +32,6 @@ private:
 
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_ended = false;
-    std::atomic<std::size_t> m_walks = 0;
     std::atomic<std::size_t> m_nodesRead = 0;
     std::string m_failure; // written before m_ended is set
     std::thread m_thread;

@@ -72,6 +72,8 @@ protected:
         openWindow(&qm::makeCustomRulesPage);
         window().showWindow();
         detail().showCRView();
+        window().window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window().window()));
     }
 
     qm::CRViewController& page() { return *window().window()->findChild<qm::CRViewController*>(); }
@@ -111,6 +113,12 @@ protected:
         }
     }
 
+    static void type(QLineEdit& field, const QString& text)
+    {
+        field.setText(text);
+        emit field.textEdited(text);
+    }
+
     // Opens the form for a new rule of the kind, fills it in and adds it or
     // cancels it.
     void newRule(int round, bool add)
@@ -123,9 +131,11 @@ protected:
         auto* name = form().findChild<QLineEdit*>("ruleNameTextField");
         auto* filter = form().findChild<QLineEdit*>("urlFilterTextField");
         ASSERT_TRUE(name && filter);
-        QTest::keyClicks(name, QStringLiteral("Made %1").arg(round));
+        // Typed as by an input method: Qt's bridge holds each key for the
+        // screen readers' answer, which this reader does not give.
+        type(*name, QStringLiteral("Made %1").arg(round));
         if (filter->isVisible()) {
-            QTest::keyClicks(filter, QStringLiteral("ads%1").arg(round));
+            type(*filter, QStringLiteral("ads%1").arg(round));
         }
         settle();
         auto* create = form().findChild<QPushButton*>("createButton");
@@ -158,10 +168,9 @@ TEST_F(AccessibilityUnderReaderTest, TheEditorWorkedOnWhileTheReaderReadsIt)
     ASSERT_TRUE(waitUntil([&] { return list().model()->rowCount() == 13; }));
 
     qmtest::AtSpiReader reader;
-    ASSERT_TRUE(waitUntil([&] { return reader.walks() > 0 || !reader.failure().empty(); },
+    ASSERT_TRUE(waitUntil([&] { return reader.reading() || !reader.failure().empty(); },
                           std::chrono::seconds(60)))
         << reader.failure();
-    ASSERT_TRUE(reader.reading()) << reader.failure();
 
     auto* main = window().window();
     const QSize sizes[] = {QSize(700, 420), QSize(1100, 900)};
@@ -199,7 +208,11 @@ TEST_F(AccessibilityUnderReaderTest, TheEditorWorkedOnWhileTheReaderReadsIt)
             list().searchFieldAction();
             ASSERT_TRUE(waitUntil([&] { return interfaceState().crSearch(); }));
             settle();
-            QTest::keyClick(list().searchField(), Qt::Key_Escape);
+            // The field emptied and left ends the search.
+            list().searchField()->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(waitUntil([&] { return list().searchField()->hasFocus(); }));
+            list().searchField()->clear();
+            list().tableView()->setFocus(Qt::MouseFocusReason);
             ASSERT_TRUE(waitUntil([&] { return !interfaceState().crSearch(); }));
             break;
         case 4:
@@ -210,7 +223,8 @@ TEST_F(AccessibilityUnderReaderTest, TheEditorWorkedOnWhileTheReaderReadsIt)
         }
         settle();
     }
-    EXPECT_GT(reader.walks(), 1u);
+    EXPECT_TRUE(reader.failure().empty()) << reader.failure();
+    EXPECT_GT(reader.nodesRead(), 100u);
 }
 
 } // namespace

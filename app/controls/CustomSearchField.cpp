@@ -4,6 +4,7 @@
 #include "app/controls/SystemPalette.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>

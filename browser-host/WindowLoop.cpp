@@ -14,7 +14,9 @@ int runWindowUntilClosed(
     const std::function<std::shared_ptr<void>(std::function<void()> closed)>& open)
 {
     // GTK's accessibility stays as the desktop has it: screen readers find
-    // the windows on the accessibility bus, under the application's name.
+    // the windows on the accessibility bus, under the program's name, which
+    // is also the windows' class.
+    g_set_prgname("quillmere-browser-host");
     g_set_application_name(browserText(kBrowserName).c_str());
     if (!gtk_init_check()) {
         std::cerr << "quillmere-browser-host: cannot open a display; " << what

@@ -1,5 +1,8 @@
 #include "app/controls/BusyWhile.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+
 namespace qm {
 namespace {
 
@@ -24,6 +27,41 @@ bool focusHeldForWork(const QWidget* window)
     return window && window->property(kFocusHolders).toInt() > 0;
 }
 
+// Notes the control of the window that Qt gives the focus to as the window
+// becomes active.
+class BusyWhile::ActivationFocus final : public QObject {
+public:
+    explicit ActivationFocus(QWidget* window)
+        : m_window(window)
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+    // The control, while it still has the focus it was given so.
+    bool holdsHandedFocus() const
+    {
+        return m_handed && m_window && m_window->focusWidget() == m_handed;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->window() == m_window) {
+                const bool activation =
+                    static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
+                m_handed = activation ? widget : nullptr;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_handed;
+};
+
 BusyWhile::BusyWhile(QWidget* fallback)
     : m_fallback(fallback)
 {
@@ -43,6 +81,7 @@ void BusyWhile::disable(std::initializer_list<QWidget*> controls)
             }
             m_window = window;
             m_focus = focus;
+            m_activationFocus = std::make_unique<ActivationFocus>(window);
             focus->clearFocus();
         }
         control->setEnabled(false);
@@ -55,7 +94,7 @@ BusyWhile::~BusyWhile()
         return;
     }
     countFocusHolder(m_window, -1);
-    if (m_window->focusWidget()) {
+    if (m_window->focusWidget() && !m_activationFocus->holdsHandedFocus()) {
         return;
     }
     for (QWidget* widget : {m_focus.data(), m_fallback.data()}) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 namespace qm {
@@ -14,8 +15,10 @@ namespace qm {
 // nobody, and at its end it goes back to the widget that had it, or to
 // `fallback` when that one can no longer take it (hidden, disabled, gone). A
 // focus that someone put elsewhere meanwhile stays there. The owner enables
-// the controls again, by its own rules, before the guard ends. Main thread
-// only.
+// the controls again, by its own rules, before the guard ends. The window made
+// active again meanwhile (an alert or a panel closed) does not count as
+// someone's focus: Qt then gives it to the window's first control, and the
+// guard still gives it back. Main thread only.
 class BusyWhile {
 public:
     explicit BusyWhile(QWidget* fallback = nullptr);
@@ -27,10 +30,14 @@ public:
     void disable(std::initializer_list<QWidget*> controls);
 
 private:
+    class ActivationFocus;
+
     QPointer<QWidget> m_window;
     // The widget that had the focus in one of the controls.
     QPointer<QWidget> m_focus;
     QPointer<QWidget> m_fallback;
+    // The control Qt gave the focus to as the window became active again.
+    std::unique_ptr<ActivationFocus> m_activationFocus;
 };
 
 // Whether a guard holds the focus of `window` for work that still runs: the

@@ -3,8 +3,10 @@
 #include "app/controls/AccessibleStructure.h"
 #include "app/controls/CustomSwitch.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QScrollBar>
 
 namespace qm {
 namespace {
@@ -105,8 +107,63 @@ private:
     AccessiblePressable* m_pressable;
 };
 
+// A plain scroll area: its viewport, the containers of its shown scroll bars
+// and its shown corner widget, as Qt gives them, but asked for a child by an
+// index it no longer has (a reader's, from before a scroll bar went) it
+// answers none where Qt's own reads past the end of its list.
+class ScrollAreaAccessible final : public QAccessibleWidget {
+public:
+    explicit ScrollAreaAccessible(QAbstractScrollArea* area)
+        : QAccessibleWidget(area, QAccessible::Client)
+    {
+    }
+
+    int childCount() const override { return static_cast<int>(children().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QWidgetList list = children();
+        return index >= 0 && index < list.size()
+                   ? QAccessible::queryAccessibleInterface(list[index])
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        QWidget* widget = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+        return widget ? static_cast<int>(children().indexOf(widget)) : -1;
+    }
+
+private:
+    QWidgetList children() const
+    {
+        const auto* area = static_cast<QAbstractScrollArea*>(widget());
+        QWidgetList list;
+        if (QWidget* viewport = area->viewport()) {
+            list.append(viewport);
+        }
+        for (const QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+            if (bar && bar->isVisible() && bar->parentWidget()) {
+                list.append(bar->parentWidget());
+            }
+        }
+        if (QWidget* corner = area->cornerWidget(); corner && corner->isVisible()) {
+            list.append(corner);
+        }
+        return list;
+    }
+};
+
 QAccessibleInterface* controlAccessible(const QString& className, QObject* object)
 {
+    // Only where Qt would make its own scroll area's interface: item views
+    // and text views keep theirs.
+    if (className == QLatin1String("QScrollArea") ||
+        className == QLatin1String("QAbstractScrollArea")) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(object)) {
+            return new ScrollAreaAccessible(area);
+        }
+    }
     if (className == QLatin1String("qm::CustomSwitch")) {
         if (auto* control = qobject_cast<CustomSwitch*>(object)) {
             return new SwitchAccessible(control);

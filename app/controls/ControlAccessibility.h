@@ -23,7 +23,8 @@ protected:
 // check box with the value 1 or 0 and a toggle, every other pressable control
 // in its role (a button unless it says otherwise: a link) with a press
 // (checkable when it stays pressed), whose
-// description is its tool tip unless that repeats its name; and announces the widget tree's changes
+// description is its tool tip unless that repeats its name; plain scroll areas
+// that answer no child past their last; and announces the widget tree's changes
 // (announceStructureChanges). Once per process; main thread only.
 void installControlAccessibility();
 

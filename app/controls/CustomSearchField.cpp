@@ -4,6 +4,7 @@
 #include "app/controls/SystemPalette.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +22,7 @@ CustomSearchField::CustomSearchField(QWidget* parent)
     clearBase.setColor(QPalette::Base, Qt::transparent);
     setPalette(clearBase);
     setTextMargins(2, 0, 2, 0);
+    setupPlaceholderColor();
     setClearButtonEnabled(true);
     const QPixmap magnifier = imageNamed(QStringLiteral("search"), devicePixelRatioF(), {14, 14});
     if (!magnifier.isNull()) {
@@ -49,6 +51,49 @@ void CustomSearchField::setButtonNames(const QString& magnifier, const QString& 
 
 CustomSearchField::~CustomSearchField() = default;
 
+QColor CustomSearchField::panelColor(bool dark)
+{
+    return systemPalette(dark).color(QPalette::Base);
+}
+
+// Both stand out from the panel: the outline 3:1, the placeholder 4.5:1.
+QColor CustomSearchField::outlineColor(bool dark)
+{
+    return systemColor(SystemColor::controlBoundary, dark);
+}
+
+QColor CustomSearchField::placeholderColor(bool dark)
+{
+    QColor placeholder = systemPalette(dark).color(QPalette::WindowText);
+    placeholder.setAlphaF(placeholder.alphaF() * 0.7f);
+    return placeholder;
+}
+
+bool CustomSearchField::inDarkView() const
+{
+    // The panel follows the appearance of the view the field is in.
+    return palette().color(QPalette::Window).lightness() < 128;
+}
+
+void CustomSearchField::setupPlaceholderColor()
+{
+    const QColor placeholder = placeholderColor(inDarkView());
+    if (palette().color(QPalette::PlaceholderText) == placeholder) {
+        return;
+    }
+    QPalette colored = palette();
+    colored.setColor(QPalette::PlaceholderText, placeholder);
+    setPalette(colored);
+}
+
+void CustomSearchField::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        setupPlaceholderColor();
+    }
+}
+
 QSize CustomSearchField::sizeHint() const
 {
     QSize size = QLineEdit::sizeHint();
@@ -66,14 +111,11 @@ void CustomSearchField::paintEvent(QPaintEvent* event)
         const double inset = border / 2;
         QPainterPath panel;
         panel.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 7, 7);
-        // The panel follows the appearance of the view the field is in.
-        const bool darkView = palette().color(QPalette::Window).lightness() < 128;
-        const QPalette system = systemPalette(darkView);
-        QColor outline = system.color(QPalette::WindowText);
-        outline.setAlphaF(0.2f);
-        painter.fillPath(panel, system.color(QPalette::Base));
-        painter.strokePath(panel,
-                           QPen(focused ? system.color(QPalette::Highlight) : outline, border));
+        const bool darkView = inDarkView();
+        painter.fillPath(panel, panelColor(darkView));
+        painter.strokePath(panel, QPen(focused ? systemPalette(darkView).color(QPalette::Highlight)
+                                               : outlineColor(darkView),
+                                       border));
     }
     QLineEdit::paintEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -21,10 +22,19 @@ public:
     // clear button.
     void setButtonNames(const QString& magnifier, const QString& clear);
 
+    // The panel, its outline and the placeholder text in a light or dark view.
+    static QColor panelColor(bool dark);
+    static QColor outlineColor(bool dark);
+    static QColor placeholderColor(bool dark);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    bool inDarkView() const;
+    void setupPlaceholderColor();
+
     QPointer<QAction> m_magnifier;
 };
 

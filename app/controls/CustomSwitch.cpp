@@ -9,6 +9,7 @@
 #include "app/controls/SystemPalette.h"
 #include "platform/System.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -63,6 +64,11 @@ void CustomSwitch::setChecked(bool checked)
         if (m_checkedBinding) {
             pushBoundValue(*m_checkedBinding, QVariant(checked));
         }
+        // Screen readers hear the new state, as of a check box.
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
     reloadLayer();
 }

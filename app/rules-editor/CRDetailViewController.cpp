@@ -522,7 +522,10 @@ void CRDetailViewController::shareCustomRule()
 
 void CRDetailViewController::addExamples()
 {
-    disableWhileBusy(m_busy, {m_addExamplesButton});
+    // Added, the examples take the button's place: the focus goes to the
+    // list, whose first rule a reader is told has it.
+    disableWhileBusy(m_busy, {m_addExamplesButton},
+                     m_delegate ? m_delegate->focusAfterPaneWork() : nullptr);
     if (const auto handler = m_hub.makeFileDataHandler()) {
         m_examplesImport = std::make_shared<ExamplesImport>([self = QPointer(this)](bool added) {
             if (self) {

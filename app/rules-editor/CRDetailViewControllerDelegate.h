@@ -19,6 +19,9 @@ public:
     virtual void shareCustomRuleDetailAction(QWidget*) {}
     // The selected profile's rules could not be read.
     virtual bool rulesUnread() const { return false; }
+    // Where the keyboard focus goes when the pane's control that had it went
+    // with the work it started (the examples' button, once they are added).
+    virtual QWidget* focusAfterPaneWork() const { return nullptr; }
 
 protected:
     ~CRDetailViewControllerDelegate() = default;

@@ -591,6 +591,11 @@ void CRListViewController::extensionUpdateNotification(const std::optional<std::
     m_searchField->clear();
 }
 
+QWidget* CRListViewController::focusAfterPaneWork() const
+{
+    return m_tableView;
+}
+
 void CRListViewController::willEnterFullScreen()
 {
     setWidthConstraint(kFullScreenWidth);

@@ -169,6 +169,7 @@ protected:
 private:
     // The pane and the form reach these through their interfaces.
     bool rulesUnread() const override { return m_rulesUnread; }
+    QWidget* focusAfterPaneWork() const override;
     // The form's answers.
     void customRuleAdded(const CustomRulePtr& rule) override;
     void customRuleUpdated(const CustomRulePtr& rule) override;

@@ -85,11 +85,13 @@ void PreferenceSyncViewController::changeSyncActivity(bool active)
         if (!page) {
             return;
         }
-        page->m_syncButton->setEnabled(!active);
         if (active) {
+            disableWhileBusy(page->m_busy, {page->m_syncButton});
             page->m_syncActivityIndicator->startAnimation();
             page->m_syncActivityIndicator->show();
         } else {
+            page->m_syncButton->setEnabled(true);
+            page->m_busy.reset();
             page->m_syncActivityIndicator->hide();
             page->m_syncActivityIndicator->stopAnimation();
         }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/controls/ActivityIndicator.h"
+#include "app/controls/BusyWhile.h"
 #include "app/controls/MainViewController.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCheckBox>
 #include <QPointer>
+#include <optional>
 
 namespace qm {
 
@@ -39,6 +41,8 @@ private:
     PreferencesHub& m_hub;
     QPointer<QCheckBox> m_syncButton;
     QPointer<ActivityIndicator> m_syncActivityIndicator;
+    // Holds the box's focus while sync turns on or off.
+    std::optional<BusyWhile> m_busy;
     platform::NotificationCenter::Observation m_statusObservation;
 };
 

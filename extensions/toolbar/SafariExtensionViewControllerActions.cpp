@@ -13,6 +13,7 @@
 #include "platform/System.h"
 #include "platform/safari/SFSafariApplication.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -222,6 +223,8 @@ void SafariExtensionViewController::changeActiveProfile()
                        QVariant::fromValue(qlonglong(index)));
     }
     popup->setCurrentIndex(menu.selected);
+    // The list it opens is named after the panel's question.
+    popup->view()->setAccessibleName(m_outlets.profileTitleLabel->text());
 }
 
 void SafariExtensionViewController::profileCancelAction()

@@ -16,7 +16,10 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <numeric>
+#include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -394,6 +397,24 @@ TEST_F(BrowserWindowTest, theAddressHasTheFocusAtFirstAndControlLBringsItBack)
     ASSERT_TRUE(eventually([&] { return focus() != "address"; })) << focus().dump();
     ASSERT_TRUE(pressKeys(shown, "ctrl+l"));
     EXPECT_TRUE(eventually([&] { return focus() == "address"; })) << focus().dump();
+}
+
+// The window has the program's name as its class, by which the desktop and
+// screen readers find it.
+TEST_F(BrowserWindowTest, theWindowHasTheProgramsNameAsItsClass)
+{
+    const auto window = m_browser.openWindow();
+    Json shown;
+    ASSERT_TRUE(eventually([&] {
+        shown = window->command(Json{{"command", "toolbarState"}})["window"];
+        return shown.is_object() && shown.contains("xid");
+    }));
+    const auto found = platform::runSubprocess(
+        {"/usr/bin/xdotool", "search", "--classname", "^quillmere-browser-host$"});
+    std::istringstream windows(found.output);
+    std::vector<std::uint64_t> ids{std::istream_iterator<std::uint64_t>(windows), {}};
+    EXPECT_NE(std::find(ids.begin(), ids.end(), shown["xid"].get<std::uint64_t>()), ids.end())
+        << found.output;
 }
 
 TEST_F(BrowserWindowTest, theWindowsSpeakTheInterfaceLanguageInItsDirection)

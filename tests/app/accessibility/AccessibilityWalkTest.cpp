@@ -4,6 +4,7 @@
 // is gone), and every node can be read at any time.
 
 #include "WindowTestSupport.h"
+#include "app/controls/CustomSwitch.h"
 #include "app/controls/Popover.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
@@ -13,6 +14,7 @@
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/rules-editor/RuleListModel.h"
+#include "app/rules-editor/RuleListView.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/PreferenceTabViewController.h"
 #include "app/window/ProfileViewController.h"
@@ -22,6 +24,7 @@
 #include "support/qt/AccessibilityWalker.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <atomic>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +216,30 @@ TEST_F(AccessibilityWalkTest, ARefusedRuleIsAnnouncedAndItsFieldHasTheFocus)
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == filter; }));
 }
 
+// Examples added from the keyboard: the focus a reader is told and the one
+// the keys reach are one, in the rule list.
+TEST_F(AccessibilityWalkTest, AfterTheExamplesTheReaderAndTheKeysFindTheFocusInTheRuleList)
+{
+    detail().showCRView();
+    window().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window().window()));
+    auto* examples = container().crDetailViewController()->addExamplesButton();
+    ASSERT_TRUE(waitUntil([&] { return examples->isVisible(); }));
+    examples->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return examples->hasFocus(); }));
+
+    QTest::keyClick(examples, Qt::Key_Space);
+
+    ASSERT_TRUE(waitUntil([&] {
+        return !list().customRules().empty() &&
+               container().crDetailViewController()->customRule() != nullptr;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), list().tableView());
+    EXPECT_EQ(m_walker.focusTold(), list().tableView());
+}
+
 // The tab bar of the preferences is named after its current tab: a reader
 // that keeps names hears the new one when the tab changes, by key or by click.
 TEST_F(AccessibilityWalkTest, ThePreferencesTabBarTellsItsNewNameWithEachTab)
@@ -236,6 +264,47 @@ TEST_F(AccessibilityWalkTest, ThePreferencesTabBarTellsItsNewNameWithEachTab)
     const auto told = m_walker.namesTold(tabs.tabBar());
     EXPECT_EQ(std::vector(told.begin() + static_cast<std::ptrdiff_t>(toldBefore), told.end()),
               names);
+}
+
+// A drawn switch tells a reader each change of its value, however it comes;
+// the same value tells nothing.
+TEST(AccessibilitySwitchTest, EachChangeOfTheValueIsTold)
+{
+    const struct {
+        const char* name;
+        std::function<void(qm::CustomSwitch&)> act;
+        std::size_t told;
+    } cases[] = {
+        {"set on", [](qm::CustomSwitch& control) { control.setChecked(true); }, 1},
+        {"set to the same value", [](qm::CustomSwitch& control) { control.setChecked(false); }, 0},
+        {"space bar", [](qm::CustomSwitch& control) { QTest::keyClick(&control, Qt::Key_Space); },
+         1},
+        {"mouse",
+         [](qm::CustomSwitch& control) {
+             QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(10, 11));
+         },
+         1},
+        {"accessibility press",
+         [](qm::CustomSwitch& control) {
+             QAccessible::queryAccessibleInterface(&control)->actionInterface()->doAction(
+                 QAccessibleActionInterface::toggleAction());
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* control = new qm::CustomSwitch(&window);
+        control->setAction([] {});
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        control->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return control->hasFocus(); }));
+        AccessibilityWalker walker;
+        ASSERT_TRUE(walker.active());
+        c.act(*control);
+        EXPECT_EQ(walker.checkedChangesTold(control), c.told) << c.name;
+    }
 }
 
 // A view of children the walker knows only by asking: they change with the

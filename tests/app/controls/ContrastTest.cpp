@@ -1,5 +1,6 @@
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomColor.h"
+#include "app/controls/CustomSearchField.h"
 #include "app/controls/SystemPalette.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -160,6 +161,9 @@ const ContrastCase kContrastCases[] = {
      [] { return system(SystemColor::windowBackground); }, kText},
     {"update bar", [] { return system(SystemColor::black); },
      [] { return system(SystemColor::yellow); }, kText},
+    {"placeholder of a search field",
+     [] { return qm::CustomSearchField::placeholderColor(dark()); },
+     [] { return qm::CustomSearchField::panelColor(dark()); }, kText},
     // Controls and their states.
     {"track of an off switch", &CustomColor::offSwitchBorderColor, &CustomColor::backgroundColor,
      kControl},
@@ -172,6 +176,8 @@ const ContrastCase kContrastCases[] = {
      &CustomColor::backgroundColor, kControl},
     {"border of a push button", &CustomColor::tableFooterColor, &CustomColor::backgroundColor,
      kControl},
+    {"outline of a search field", [] { return qm::CustomSearchField::outlineColor(dark()); },
+     [] { return qm::CustomSearchField::panelColor(dark()); }, kControl},
     {"focus ring", [] { return system(SystemColor::keyboardFocusIndicator); },
      &CustomColor::backgroundColor, kControl},
     {"focus ring in the sidebar", [] { return system(SystemColor::keyboardFocusIndicator); },

@@ -368,6 +368,33 @@ TEST_F(PreferenceSyncTest, OnlyTurningSyncOnNeedsTheNetworkAndTheAccount)
     }
 }
 
+// The space bar on the box leaves the focus with it: held while sync turns on
+// or off (the box disabled meanwhile), on the box again after.
+TEST_F(PreferenceSyncTest, TheSpaceBarOnTheBoxKeepsTheFocusOnIt)
+{
+    for (const auto status : {qm::SyncStatus::off, qm::SyncStatus::on}) {
+        SCOPED_TRACE(status == qm::SyncStatus::off ? "turning on" : "turning off");
+        auto& page = syncPage(status, true, 1);
+        QCheckBox* box = page.syncButton();
+        m_preferences->tabView()->setCurrentWidget(&page);
+        m_preferences->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_preferences.get()));
+        box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return box->hasFocus(); }));
+
+        QTest::keyClick(box, Qt::Key_Space);
+
+        ASSERT_TRUE(waitUntil([&] { return !box->isEnabled(); }));
+        // Held for the box meanwhile, not handed on.
+        EXPECT_EQ(m_preferences->focusWidget(), nullptr);
+        platform::defaultCenter().post(kSyncStatus);
+        ASSERT_TRUE(waitUntil([&] { return box->isEnabled(); }));
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        m_preferences.reset();
+        stopHub();
+    }
+}
+
 TEST_F(PreferenceSyncTest, StartThenAnErrorFromTheSyncQueueUndoesTheClick)
 {
     auto& page = syncPage(qm::SyncStatus::off, true, 1);

@@ -14,6 +14,7 @@
 #include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <sqlite3.h>
@@ -489,6 +490,8 @@ TEST_F(ToolbarActionsTest, ActivatingTheActiveProfileChangesNothing)
     EXPECT_EQ(popup->itemText(0), "Default Profile");
     EXPECT_EQ(popup->itemText(1).toStdString(), std::string(40, 'w') + "...");
     EXPECT_EQ(popup->currentIndex(), 1) << "the active profile";
+    // A screen reader names the list it opens after the panel's question.
+    EXPECT_EQ(popup->view()->accessibleName(), QStringLiteral("Change Active Profile"));
 
     m_controller->profileDoneAction();
     settle();

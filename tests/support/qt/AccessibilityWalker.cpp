@@ -111,6 +111,14 @@ void AccessibilityWalker::told(QAccessibleEvent& event)
             m_alerts.push_back(alert->text(QAccessible::Name).toStdString());
         }
         break;
+    case QAccessible::Focus:
+        m_focusTold = object;
+        break;
+    case QAccessible::StateChanged:
+        if (static_cast<QAccessibleStateChangeEvent&>(event).changedStates().checked) {
+            ++m_checkedChangesTold[object];
+        }
+        break;
     case QAccessible::NameChanged:
         if (QAccessibleInterface* renamed = event.accessibleInterface()) {
             m_namesTold.emplace_back(object, renamed->text(QAccessible::Name).toStdString());
@@ -191,6 +199,12 @@ void AccessibilityWalker::visit(QAccessibleInterface& node, const std::string& p
         m_parentOf[childIDs[index]] = id;
         visit(*children[index], path + " > " + describe(*children[index]), depth + 1, untold, seen);
     }
+}
+
+std::size_t AccessibilityWalker::checkedChangesTold(const QObject* object) const
+{
+    const auto told = m_checkedChangesTold.find(object);
+    return told == m_checkedChangesTold.end() ? 0 : told->second;
 }
 
 std::vector<std::string> AccessibilityWalker::namesTold(const QObject* object) const

@@ -41,6 +41,11 @@ public:
     const std::vector<std::string>& alerts() const { return m_alerts; }
     // The new names the object's node was told to have, in order.
     std::vector<std::string> namesTold(const QObject* object) const;
+    // How often the object's node was told its checked state changed.
+    std::size_t checkedChangesTold(const QObject* object) const;
+    // The object last told to have the focus (a list for its row); none
+    // before.
+    const QObject* focusTold() const { return m_focusTold; }
 
 private:
     struct Node {
@@ -62,6 +67,8 @@ private:
     std::size_t m_nodesRead = 0;
     std::vector<std::string> m_alerts;
     std::vector<std::pair<const QObject*, std::string>> m_namesTold;
+    QPointer<const QObject> m_focusTold;
+    std::map<const QObject*, std::size_t> m_checkedChangesTold;
     QAccessible::UpdateHandler m_previousHandler = nullptr;
 };
 

@@ -93,6 +93,7 @@ public:
     void duplicateProfileMenuAction();
     void renameProfileMenuAction();
     void removeProfileMenuAction();
+    void importMenuAction();
     void setActiveAction();
 
     // Selects the profile "stateProfiles" names (at start and on every show).

@@ -48,6 +48,11 @@ void ProfileViewController::removeProfileMenuAction()
     removeProfile();
 }
 
+void ProfileViewController::importMenuAction()
+{
+    importData();
+}
+
 void ProfileViewController::setActiveAction()
 {
     activateProfile();

@@ -410,7 +410,7 @@ TEST_F(SyncPassTest, AReplacedProfileStoreForgetsTheTokensAndIsFilledAgain)
     request(kFetch);
     drain();
     ASSERT_EQ(m_installation.database().getCustomRules().value().size(), 3U);
-    ASSERT_TRUE(controller().account().committedTokens().dataZone);
+    ASSERT_TRUE(controller().account().committedTokens().dataZoneToken);
     auto& database = m_installation.database();
     EXPECT_STORED(database.queue().sync([&] {
         return qm::runTransaction(database, [&] { return database.removeCustomRules(ruleIDs); });

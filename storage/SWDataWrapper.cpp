@@ -589,7 +589,7 @@ StoreResult SWDataWrapper::journal(const EditJournal& edit, const Journaling& jo
     const auto journaled = journaling(m_journalWriter);
     if (!journaled) {
         SWGlobals::log().error("A stored change was not journalled for sync: " +
-                                     journaled.message());
+                               journaled.message());
         return {StoreError::unjournalled, journaled.sqliteCode()};
     }
     postSyncPending();

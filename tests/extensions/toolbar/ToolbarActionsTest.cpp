@@ -511,13 +511,16 @@ TEST_F(ToolbarActionsTest, AWebsiteRuleIsMadeOnlyForTheConfirmedHost)
     const struct {
         const char* asked;
         const char* pressed;
+        // The popover's rows took the page the tab moved to before Done.
+        const char* rowsAtDone;
         bool made;
     } cases[] = {
-        {"https://bücher.example/a", "https://xn--bcher-kva.example/b", true},
-        {"https://one.example/", "https://two.example/", false},
+        {"https://bücher.example/a", "https://xn--bcher-kva.example/b", nullptr, true},
+        {"https://one.example/", "https://two.example/", nullptr, false},
+        {"https://one.example/", "https://two.example/", "two.example", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.pressed);
+        SCOPED_TRACE(std::string(c.pressed) + (c.rowsAtDone ? " shown" : ""));
         storeStatus(1);
         FakeSafariHost::Script script;
         script.properties[3] = {c.asked, "A page", true};
@@ -528,6 +531,10 @@ TEST_F(ToolbarActionsTest, AWebsiteRuleIsMadeOnlyForTheConfirmedHost)
         EXPECT_EQ(m_controller->model().websiteAction(), 2);
         script.properties[3] = {c.pressed, "Another page", true};
         m_host->setScript(script);
+        if (c.rowsAtDone) {
+            m_controller->updateMenu();
+            ASSERT_TRUE(waitUntil([&] { return m_controller->model().website() == c.rowsAtDone; }));
+        }
         m_controller->websiteDoneAction();
         EXPECT_EQ(m_controller->model().websiteAction(), 1);
         if (c.made) {

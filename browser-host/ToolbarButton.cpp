@@ -49,7 +49,10 @@ ToolbarButton::ToolbarButton(const std::string& tooltip)
     gtk_widget_set_valign(m_badgeLabel, GTK_ALIGN_END);
     gtk_widget_set_visible(m_badgeLabel, FALSE);
 
-    GtkWidget* overlay = gtk_overlay_new();
+    // The image and the badge only draw the button, which a screen reader
+    // hears by its label and the badge's count.
+    GtkWidget* overlay = GTK_WIDGET(
+        g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_NONE, nullptr));
     gtk_overlay_set_child(GTK_OVERLAY(overlay), m_image);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), m_badgeLabel);
     gtk_button_set_child(GTK_BUTTON(m_button), overlay);

@@ -3,8 +3,11 @@
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/SystemPalette.h"
+#include "app/shell/ApplicationLanguage.h"
 #include "extensions/toolbar/PopoverPlacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -25,13 +28,37 @@ Qt::WindowFlags windowFlagsFor(bool transient)
                            Qt::WindowDoesNotAcceptFocus | frameless;
 }
 
+// A screen reader meets the popover as a window of its own, named, rather
+// than as a nameless pane.
+QAccessibleInterface* popoverAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("qm::ExtensionPopover")) {
+        if (auto* popover = qobject_cast<ExtensionPopover*>(object)) {
+            return new QAccessibleWidget(popover, QAccessible::Window);
+        }
+    }
+    return nullptr;
+}
+
+void installPopoverAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(popoverAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 ExtensionPopover::ExtensionPopover(QWidget* contentView)
     : QWidget(nullptr, windowFlagsFor(true))
     , m_contentView(contentView)
 {
+    installPopoverAccessibility();
     setObjectName(QStringLiteral("popover"));
+    // The name of the toolbar button it opens from.
+    setWindowTitle(localized("Quillmere Toolbar Button"));
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, kArrowHeight, 0, 0);

@@ -22,6 +22,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QApplication application(argc, argv);
+    // A screen reader names the application after the program.
+    QApplication::setApplicationName(QStringLiteral("BrowserToolbarItem"));
     // The popover closes often; the extension ends only with the window.
     QApplication::setQuitOnLastWindowClosed(false);
     const qm::MainQueueExecutor executor;

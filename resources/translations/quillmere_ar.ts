@@ -588,6 +588,10 @@
         <translation>فتح Quillmere</translation>
     </message>
     <message>
+        <source>Quillmere Toolbar Button</source>
+        <translation>زر Quillmere في شريط الأدوات</translation>
+    </message>
+    <message>
         <source>Turn Off Content Blocking</source>
         <translation>إيقاف حظر المحتوى</translation>
     </message>

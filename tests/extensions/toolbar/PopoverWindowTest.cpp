@@ -5,6 +5,7 @@
 #include "platform/DelayedDispatch.h"
 #include "support/qt/QtTestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -152,6 +153,26 @@ TEST_F(PopoverWindowTest, ARowClickedThroughTheHookFiresItsActionAfterTheDelay)
     clock.advance(0.15);
     QApplication::processEvents();
     EXPECT_EQ(fired, 1);
+}
+
+TEST_F(PopoverWindowTest, AScreenReaderFindsANamedWindowOfTheApplication)
+{
+    start();
+    open();
+    auto& popover = m_controller->popover();
+    // The popup, and the window that lets the page take the clicks.
+    for (const bool transient : {true, false}) {
+        popover.setTransient(transient);
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&popover);
+        ASSERT_TRUE(window) << transient;
+        EXPECT_EQ(window->role(), QAccessible::Window) << transient;
+        EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Quillmere Toolbar Button"))
+            << transient;
+        QAccessibleInterface* application = window->parent();
+        ASSERT_TRUE(application) << transient;
+        EXPECT_EQ(application->role(), QAccessible::Application) << transient;
+        EXPECT_EQ(window->child(0)->object(), popover.contentView()) << transient;
+    }
 }
 
 TEST_F(PopoverWindowTest, TheHandlerHandsTheBrowserItsController)

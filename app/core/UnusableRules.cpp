@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <ranges>
 #include <unordered_set>
 
 namespace qm {
@@ -42,9 +41,11 @@ std::optional<std::string_view> overlongField(const CustomRule& rule)
     if (tooLong(rule.selector())) {
         return "selector";
     }
-    const std::string_view websites = rule.domains() ? std::string_view(*rule.domains()) : "";
-    for (const auto website : std::views::split(websites, ',')) {
-        if (website.size() > kMaxRuleFieldLength) {
+    // The longest run between commas is the longest website.
+    std::size_t run = 0;
+    for (const char c : rule.domains() ? std::string_view(*rule.domains()) : "") {
+        run = c == ',' ? 0 : run + 1;
+        if (run > kMaxRuleFieldLength) {
             return "website";
         }
     }

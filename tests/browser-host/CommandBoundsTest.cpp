@@ -30,9 +30,12 @@ std::string slowList()
     std::string list = "[";
     for (int index = 0; index < 20'000; ++index) {
         const auto number = std::to_string(index);
-        list += (index == 0 ? "" : ",") +
-                std::string(R"({"trigger":{"url-filter":"^https?://host)") + number +
-                R"(\\.example\\.com/path[0-9]+/ad)" + number + R"("},"action":{"type":"block"}})";
+        list += index == 0 ? "" : ",";
+        list += R"({"trigger":{"url-filter":"^https?://host)";
+        list += number;
+        list += R"(\\.example\\.com/path[0-9]+/ad)";
+        list += number;
+        list += R"("},"action":{"type":"block"}})";
     }
     return list + "]";
 }

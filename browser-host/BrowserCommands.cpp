@@ -1,6 +1,7 @@
 #include "browser-host/BrowserCommands.h"
 
 #include "browser-host/BrowserFiles.h"
+#include "browser-host/CompileDeadline.h"
 #include "browser-host/ContentBlockerReload.h"
 #include "browser-host/ContentRuleListStore.h"
 #include "browser-host/ExtensionStates.h"
@@ -87,6 +88,12 @@ std::optional<std::string> readRuleList(const std::filesystem::path& file, std::
     return source;
 }
 
+// The answer of a compile or check that passed its time limit.
+std::string timedOutAnswer()
+{
+    return std::string(kAnswerError) + ' ' + compileTimeLimitMessage();
+}
+
 } // namespace
 
 int answer(std::ostream& out, const HostFailure& failure)
@@ -106,6 +113,7 @@ int compileCommand(const std::filesystem::path& file, std::ostream& out)
     // A scratch entry of the store, so that the applied lists stay untouched.
     const std::string identifier = "compile-check-" + std::to_string(getpid());
     ContentRuleListStore store(browser_files::compiledStoreDirectory());
+    const CompileDeadline deadline(timedOutAnswer());
     if (const auto rejection = store.compile(identifier, *source)) {
         out << kAnswerError << ' ' << oneLine(*rejection) << '\n' << std::flush;
         return 1;
@@ -136,6 +144,7 @@ int checkCommand(const std::filesystem::path& file, std::ostream& out)
     // every rule alone: in a list it drops a rule it cannot parse silently.
     const std::string identifier = "rule-check-" + std::to_string(getpid());
     ContentRuleListStore store(browser_files::compiledStoreDirectory());
+    const CompileDeadline deadline(timedOutAnswer());
     for (const auto& rule : rules) {
         const auto rejection = store.compile(identifier, Json::array({rule}).dump());
         if (rejection) {

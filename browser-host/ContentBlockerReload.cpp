@@ -1,6 +1,7 @@
 #include "browser-host/ContentBlockerReload.h"
 
 #include "browser-host/BrowserFiles.h"
+#include "browser-host/CompileDeadline.h"
 #include "browser-host/ContentRuleListStore.h"
 #include "browser-host/ExtensionRequest.h"
 #include "browser-host/ExtensionStates.h"
@@ -35,6 +36,9 @@ std::optional<HostFailure> reloadContentBlocker(std::string_view identifier)
         return HostFailure{ErrorCode::extensionFailed, response.failure};
     }
     ContentRuleListStore store(browser_files::compiledStoreDirectory());
+    const CompileDeadline deadline(std::string(platform::browser_host::kAnswerError) + ' ' +
+                                   std::to_string(static_cast<long>(ErrorCode::browserFailed)) +
+                                   ' ' + compileTimeLimitMessage());
     if (auto rejection = store.compile(extension->identifier, *response.data)) {
         return HostFailure{ErrorCode::ruleListInvalid, std::move(*rejection)};
     }

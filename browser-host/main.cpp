@@ -13,12 +13,15 @@
 #include "platform/UnixSocketAddress.h"
 #include "platform/safari/BrowserHostProtocol.h"
 
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,6 +48,14 @@ const std::map<std::string_view, Command>& commands()
          [](const std::string& id) { return qm::appliedListCommand(id, std::cout, std::cerr); }},
     };
     return table;
+}
+
+// A one-shot command ends with the process that waits for its answer: a
+// compile left alone can run for hours. False when that process has already
+// ended.
+bool endsWithCaller(pid_t caller)
+{
+    return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() == caller;
 }
 
 int usage(const char* program)
@@ -80,6 +91,7 @@ std::optional<qm::HostFailure> prepareState()
 
 int main(int argc, char** argv)
 {
+    const pid_t caller = ::getppid();
     platform::ignoreFileSizeLimitSignal();
     // What the host and WebKit make (its data, cache and compiled lists) is
     // the user's alone from the start.
@@ -105,6 +117,9 @@ int main(int argc, char** argv)
     const auto command = commands().find(argv[1]);
     if (command == commands().end()) {
         return usage(argv[0]);
+    }
+    if (!endsWithCaller(caller)) {
+        return 1;
     }
     const qm::GLibTemporaryDirectory temporaryDirectory;
     return command->second(argv[2]);

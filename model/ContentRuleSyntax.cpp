@@ -13,6 +13,15 @@ namespace {
 constexpr std::string_view kEscapable = "\\^$.*+?()[]/";
 constexpr std::string_view kClassEscapable = "\\^$.*+?()[]/-";
 
+std::optional<std::string> lengthError(std::string_view what, std::string_view text)
+{
+    if (text.size() <= kMaxRuleFieldLength) {
+        return std::nullopt;
+    }
+    return "the " + std::string(what) + " is longer than " + std::to_string(kMaxRuleFieldLength) +
+           " characters";
+}
+
 bool isVisibleAscii(char c)
 {
     return c > ' ' && c < 0x7f;
@@ -246,6 +255,9 @@ std::optional<std::string> urlFilterError(std::string_view filter)
     if (filter.empty()) {
         return "the filter is empty";
     }
+    if (auto error = lengthError("filter", filter)) {
+        return error;
+    }
     if (auto error = characterError(filter)) {
         return error;
     }
@@ -425,6 +437,9 @@ private:
 
 std::optional<std::string> selectorError(std::string_view selector)
 {
+    if (auto error = lengthError("selector", selector)) {
+        return error;
+    }
     return SelectorReader(selector).read();
 }
 

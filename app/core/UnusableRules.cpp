@@ -1,5 +1,6 @@
 #include "app/core/UnusableRules.h"
 
+#include "model/ContentRuleSyntax.h"
 #include "model/Localization.h"
 #include "model/SWProfileRule.h"
 #include "platform/Log.h"
@@ -27,6 +28,30 @@ std::string nameOf(const CustomRule& rule)
     return rule.ruleName().value_or("");
 }
 
+// The first of the rule's filter, selector and websites that is longer than
+// any rule the browser takes, by its name; none when all are within the bound.
+std::optional<std::string_view> overlongField(const CustomRule& rule)
+{
+    const auto tooLong = [](const OptString& text) {
+        return text && text->size() > kMaxRuleFieldLength;
+    };
+    if (tooLong(rule.filter())) {
+        return "filter";
+    }
+    if (tooLong(rule.selector())) {
+        return "selector";
+    }
+    // The longest run between commas is the longest website.
+    std::size_t run = 0;
+    for (const char c : rule.domains() ? std::string_view(*rule.domains()) : "") {
+        run = c == ',' ? 0 : run + 1;
+        if (run > kMaxRuleFieldLength) {
+            return "website";
+        }
+    }
+    return std::nullopt;
+}
+
 void replaceFirst(std::string& text, std::string_view placeholder, std::string_view value)
 {
     if (const auto at = text.find(placeholder); at != std::string::npos) {
@@ -44,6 +69,13 @@ std::vector<CustomRulePtr> turnOffUnusableRules(const std::vector<CustomRulePtr>
     std::vector<std::string> texts;
     for (const auto& rule : rules) {
         if (!isActive(*rule)) {
+            continue;
+        }
+        if (const auto field = overlongField(*rule)) {
+            platform::generalLog().error("The custom rule \"" + nameOf(*rule) + "\" has a " +
+                                         std::string(*field) + " longer than " +
+                                         std::to_string(kMaxRuleFieldLength) + " characters");
+            unusable.insert(rule.get());
             continue;
         }
         if (!rule->hasKnownTypes()) {

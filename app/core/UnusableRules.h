@@ -18,7 +18,8 @@ inline constexpr std::string_view kRuleTurnedOffFormat =
     "One rule the browser can't use was added turned off: %@";
 
 // Turns off the enabled rules of a batch, before it is stored, that the
-// browser cannot use: those with a resource or load type it does not know,
+// browser cannot use: those with a filter, selector or website longer than
+// kMaxRuleFieldLength, those with a resource or load type it does not know,
 // and those it refuses when it judges the others (`check`: in one go for the
 // whole batch).
 // The rules turned off, in the batch's order. When the browser cannot judge

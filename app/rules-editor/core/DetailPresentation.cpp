@@ -51,28 +51,45 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
+// The text cut to kShownTextLength bytes, before a character that would pass
+// it, with "…" after it.
+std::string shownText(std::string text)
+{
+    if (text.size() <= kShownTextLength) {
+        return text;
+    }
+    std::size_t end = kShownTextLength;
+    // Back over the continuation bytes to the start of the character cut.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    text.resize(end);
+    return text + "\u2026";
+}
+
 std::string shownName(const OptString& ruleName)
 {
     const std::string name = ruleName.value_or("");
     return equalsIgnoringCase(name, CustomRule::kNewRuleName)
                ? localizedString(CustomRule::kNewRuleName)
-               : name;
+               : shownText(name);
 }
 
 void presentFilter(CustomRule& rule, DetailPresentation& shown)
 {
     shown.filter.visible = true;
     if (rule.regularExpression() != 0) {
-        shown.filter.text = rule.filter().value_or("");
+        shown.filter.text = shownText(rule.filter().value_or(""));
     } else if (rule.filterDomain() && !rule.filterDomain()->empty()) {
-        shown.filter.text = *rule.filterDomain();
+        shown.filter.text = shownText(*rule.filterDomain());
     } else {
         if (rule.action() == BlockerAction::hideContent && rule.filter() == ".*" &&
             rule.filterInfo() != FilterInfo::anyURL) {
             rule.setFilterInfo(FilterInfo::anyURL);
         }
         if (const auto kind = label(rule.filterInfo())) {
-            shown.filter.text = typedFilter(rule.filter().value_or(""), rule.filterInfo());
+            shown.filter.text =
+                shownText(typedFilter(rule.filter().value_or(""), rule.filterInfo()));
             shown.matchKindLine = localizedString(*kind);
         } else {
             shown.filter = {};
@@ -126,7 +143,7 @@ void presentRule(CustomRule& rule, std::int64_t rows, DetailPresentation& shown)
     if (!websiteRule) {
         presentFilter(rule, shown);
         const std::string selector = rule.selector().value_or("");
-        shown.selector = {!selector.empty(), selector, {}};
+        shown.selector = {!selector.empty(), shownText(selector), {}};
     }
     shown.resources = typesSection(rule.resources(), kResourceKinds,
                                    "Document, Font, Image, Media, Pop-up, Raw, Script, Style "

@@ -2,6 +2,7 @@
 
 #include "model/CustomRule.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,11 @@ struct DetailFlags {
     // a profile without rules.
     bool rulesUnread = false;
 };
+
+// The longest name, filter or selector the pane shows, in bytes; a longer
+// one is cut before the character that passes it and ends with "…" (laying
+// out megabytes holds the main thread for minutes).
+inline constexpr std::size_t kShownTextLength = 4096;
 
 // A caption and value shown as one section; hidden sections keep no text.
 struct DetailSection {

@@ -1,5 +1,7 @@
 #include "app/core/UnusableRules.h"
 
+#include "model/ContentRuleSyntax.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +124,51 @@ TEST(UnusableRulesTest, OnlyRulesTheSyntaxCheckCannotVouchForGoToTheBrowser)
     FakeBrowser silent;
     silent.answers = false;
     EXPECT_EQ(qm::syntaxCheckedFirst(silent.checker())({"{}"}), std::nullopt);
+}
+
+// A filter, selector or website far beyond any real rule's never reaches the
+// browser: WebKit works on such a rule for minutes and gigabytes.
+TEST(UnusableRulesTest, RulesWithOverlongFieldsAreTurnedOffWithoutTheBrowser)
+{
+    const auto longest = std::string(qm::kMaxRuleFieldLength, 'a');
+    const auto beyond = longest + "a";
+    const auto hideRule = [](const std::string& name, const std::string& selector) {
+        auto made = namedRule(name, ".*");
+        made->setAction(qm::BlockerAction::hideContent);
+        made->setSelector(selector);
+        return made;
+    };
+    const auto websiteRule = [](const std::string& name, const std::string& website) {
+        auto made = namedRule(name, "ads");
+        made->setDomains("example.com," + website);
+        made->setDomainType(qm::BlockerDomainType::specifiedPatterns);
+        return made;
+    };
+    const std::vector<CustomRulePtr> rules = {
+        namedRule("Longest filter", longest),
+        namedRule("Long filter", beyond),
+        namedRule("Megabytes", std::string(std::size_t{4} << 20, 'a')),
+        hideRule("Longest selector", longest),
+        hideRule("Long selector", beyond),
+        websiteRule("Longest website", longest),
+        websiteRule("Long website", beyond),
+    };
+    FakeBrowser browser;
+
+    const auto turnedOff = qm::turnOffUnusableRules(rules, browser.checker());
+
+    EXPECT_EQ(namesOf(turnedOff),
+              (Names{"Long filter", "Megabytes", "Long selector", "Long website"}));
+    EXPECT_EQ(browser.judged, 3u) << "only the rules within the bound";
+    for (const auto& each : rules) {
+        EXPECT_EQ(each->active(), each->ruleName()->starts_with("Longest") ? 1 : 0)
+            << *each->ruleName();
+    }
+    const auto message = qm::rulesTurnedOffMessage(turnedOff);
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find("Long filter, Megabytes, Long selector, Long website"),
+              std::string::npos)
+        << *message;
 }
 
 struct SyntaxCase {

@@ -134,6 +134,35 @@ TEST(ContentRuleSyntaxTest, Websites)
     }
 }
 
+// Texts past the bound are refused before their content is read; a few
+// megabytes would hold every WebKit compile and pane layout for minutes.
+TEST(ContentRuleSyntaxTest, FiltersAndSelectorsBeyondTheLengthBoundAreRefused)
+{
+    const struct {
+        const char* check;
+        std::optional<std::string> (*error)(std::string_view);
+    } checks[] = {{"filter", qm::urlFilterError}, {"selector", qm::selectorError}};
+    const struct {
+        std::size_t length;
+        bool refused;
+    } lengths[] = {{qm::kMaxRuleFieldLength, false},
+                   {qm::kMaxRuleFieldLength + 1, true},
+                   {std::size_t{4} << 20, true}};
+    for (const auto& check : checks) {
+        for (const auto& each : lengths) {
+            SCOPED_TRACE(std::string(check.check) + " of " + std::to_string(each.length));
+            const auto error = check.error(std::string(each.length, 'a'));
+            if (each.refused) {
+                EXPECT_EQ(error.value_or("(accepted)"),
+                          "the " + std::string(check.check) + " is longer than " +
+                              std::to_string(qm::kMaxRuleFieldLength) + " characters");
+            } else {
+                EXPECT_EQ(error, std::nullopt);
+            }
+        }
+    }
+}
+
 TEST(ContentRuleSyntaxTest, WebsiteFiltersMatchTheHostAndPassTheFilterCheck)
 {
     EXPECT_EQ(qm::websiteFilter("*doubleclick.net"), "^https?://([^/]+\\.)?doubleclick\\.net[:/]");

@@ -57,6 +57,38 @@ TEST(DetailPresentationTest, FiltersShowAsTyped)
     }
 }
 
+// A stored rule of a few megabytes shows cut: laid out whole it would hold
+// the main thread at every start.
+TEST(DetailPresentationTest, LongNamesFiltersAndSelectorsShowCut)
+{
+    const auto limit = qm::kShownTextLength;
+    const std::string megabytes(std::size_t{4} << 20, 'a');
+    // "é" is two bytes: the cut never splits it.
+    const std::string straddling = std::string(limit - 1, 'a') + "\xc3\xa9" + "tail";
+    const struct {
+        std::string text;
+        std::string shown;
+    } texts[] = {
+        {std::string(limit, 'a'), std::string(limit, 'a')},
+        {megabytes, std::string(limit, 'a') + "\xe2\x80\xa6"},
+        {straddling, std::string(limit - 1, 'a') + "\xe2\x80\xa6"},
+    };
+    for (const auto& each : texts) {
+        SCOPED_TRACE(each.text.size());
+        auto filtered = rule(BlockerAction::blockContent, each.text);
+        filtered.setRuleName(each.text);
+        const auto withFilter = qm::present(&filtered, 1, {});
+        auto hiding = rule(BlockerAction::hideContent, ".*");
+        hiding.setSelector(each.text);
+        const auto withSelector = qm::present(&hiding, 1, {});
+        // Compared whole, printed by their lengths: megabytes would flood the log.
+        for (const auto* shown :
+             {&withFilter.filter.text, &withFilter.name, &withSelector.selector.text}) {
+            EXPECT_TRUE(*shown == each.shown) << shown->size() << " bytes shown";
+        }
+    }
+}
+
 TEST(DetailPresentationTest, AHideRuleForEveryUrlShowsNoFilterAndBecomesAnyUrl)
 {
     auto hide = rule(BlockerAction::hideContent, ".*", FilterInfo::contains);

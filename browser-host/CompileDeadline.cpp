@@ -1,0 +1,78 @@
+#include "browser-host/CompileDeadline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+// The answer the signal handler writes; set before the timer is armed.
+const std::string* g_answer = nullptr;
+
+void answerAndExit(int)
+{
+    const char* data = g_answer->data();
+    std::size_t left = g_answer->size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, left);
+        if (written <= 0) {
+            break;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    ::_exit(1);
+}
+
+void setTimer(std::chrono::microseconds after)
+{
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(after.count() / 1'000'000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(after.count() % 1'000'000);
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+} // namespace
+
+std::chrono::milliseconds compileTimeLimit()
+{
+    using namespace std::chrono;
+    const char* text = std::getenv("QUILLMERE_COMPILE_TIME_LIMIT");
+    const double seconds = text ? std::strtod(text, nullptr) : 0.0;
+    if (!(seconds > 0)) {
+        return milliseconds(120'000);
+    }
+    return duration_cast<milliseconds>(duration<double>(std::min(seconds, 86'400.0)));
+}
+
+std::string compileTimeLimitMessage()
+{
+    const double seconds = std::chrono::duration<double>(compileTimeLimit()).count();
+    const auto whole = static_cast<long long>(std::ceil(seconds));
+    return "The rule list was not compiled within " + std::to_string(whole) +
+           (whole == 1 ? " second." : " seconds.");
+}
+
+CompileDeadline::CompileDeadline(std::string answerLine)
+    : m_answer(std::move(answerLine) + '\n')
+{
+    g_answer = &m_answer;
+    struct sigaction action {};
+    action.sa_handler = answerAndExit;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    setTimer(std::chrono::duration_cast<std::chrono::microseconds>(compileTimeLimit()));
+}
+
+CompileDeadline::~CompileDeadline()
+{
+    setTimer(std::chrono::microseconds(0));
+    ::signal(SIGALRM, SIG_DFL);
+    g_answer = nullptr;
+}
+
+} // namespace qm

@@ -1,5 +1,6 @@
 #include "model/CustomRuleSearch.h"
 
+#include "model/ContentRuleSyntax.h"
 #include "model/CustomRule.h"
 #include "model/Localization.h"
 #include "model/RuleKinds.h"
@@ -70,6 +71,22 @@ const std::string& normalizedInterfaceWord(std::string_view word)
     return found->second;
 }
 
+// The part of a rule text a description holds: all of it up to the longest
+// field the browser takes, else its first characters. The full-text tokenizer
+// grows a word a few bytes at a time, so a word of megabytes takes it minutes.
+std::string_view describedPart(std::string_view text)
+{
+    if (text.size() <= kMaxRuleFieldLength) {
+        return text;
+    }
+    auto end = kMaxRuleFieldLength;
+    // Not inside a UTF-8 sequence: back to its first byte.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 // The words of one description, joined by single spaces. A word may hold
 // spaces or be empty; an absent one is left out.
 //
@@ -94,12 +111,13 @@ public:
         addInterfaceWord(arabic() ? arabicText(english).value_or(english) : english);
     }
 
-    // A text of the rule, as it stands.
+    // A text of the rule, as it stands (its first characters when overlong).
     void text(const OptString& value)
     {
         if (value) {
-            add(*value, *value);
-            m_textsAreAscii = m_textsAreAscii && checkAscii(*value);
+            const auto part = describedPart(*value);
+            add(part, part);
+            m_textsAreAscii = m_textsAreAscii && checkAscii(part);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "model/CustomRuleSearch.h"
 
+#include "model/ContentRuleSyntax.h"
 #include "model/CustomRule.h"
 #include "model/TextTransforms.h"
 #include "platform/System.h"
@@ -275,6 +276,35 @@ TEST(CustomRuleSearchTest, ArabicHalfIsTheWholeDescriptionTransformed)
     };
     for (const auto& c : cases) {
         expectDescriptions(c);
+    }
+}
+
+// A text longer than any field the browser takes is described by its first
+// characters only, cut between characters; the full-text index tokenises a
+// word of megabytes for minutes.
+TEST(CustomRuleSearchTest, OverlongTextsAreDescribedByTheirFirstCharacters)
+{
+    const auto bound = qm::kMaxRuleFieldLength;
+    std::string accents;
+    for (std::size_t count = 0; count < bound; ++count) {
+        accents += "\u00e9";
+    }
+    struct Case {
+        std::string filter;
+        std::string kept;
+    };
+    // "é" takes two bytes: after the one-byte "a" the bound falls inside one.
+    const Case cases[] = {
+        {std::string(bound, 'a'), std::string(bound, 'a')},
+        {std::string(4 * 1024 * 1024, 'a'), std::string(bound, 'a')},
+        {"a" + accents, "a" + accents.substr(0, bound - 2)},
+    };
+    for (const auto& c : cases) {
+        SearchFields fields;
+        fields.filter = c.filter;
+        const auto english = CustomRuleSearch().processForEnglish(ruleOf(fields));
+        EXPECT_NE(english.find(" " + c.kept + " "), std::string::npos) << c.filter.size();
+        EXPECT_LT(english.size(), c.kept.size() + 1000) << c.filter.size();
     }
 }
 

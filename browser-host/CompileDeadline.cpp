@@ -1,5 +1,7 @@
 #include "browser-host/CompileDeadline.h"
 
+#include "browser-host/EnvironmentSeconds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -40,13 +42,8 @@ void setTimer(std::chrono::microseconds after)
 
 std::chrono::milliseconds compileTimeLimit()
 {
-    using namespace std::chrono;
-    const char* text = std::getenv("QUILLMERE_COMPILE_TIME_LIMIT");
-    const double seconds = text ? std::strtod(text, nullptr) : 0.0;
-    if (!(seconds > 0)) {
-        return milliseconds(120'000);
-    }
-    return duration_cast<milliseconds>(duration<double>(std::min(seconds, 86'400.0)));
+    return environmentSeconds("QUILLMERE_COMPILE_TIME_LIMIT", std::chrono::milliseconds(120'000),
+                              std::chrono::seconds(86'400));
 }
 
 std::string compileTimeLimitMessage()

@@ -1,5 +1,6 @@
 #include "browser-host/ExtensionRequest.h"
 
+#include "browser-host/EnvironmentSeconds.h"
 #include "platform/Bundle.h"
 #include "platform/ExtensionWire.h"
 #include "platform/Subprocess.h"
@@ -28,13 +29,8 @@ ExtensionResponse failure(std::string message)
 
 std::chrono::milliseconds extensionTimeout()
 {
-    using namespace std::chrono;
-    const char* text = std::getenv("QUILLMERE_EXTENSION_TIMEOUT");
-    const double seconds = text ? std::strtod(text, nullptr) : 0.0;
-    if (!(seconds > 0)) {
-        return milliseconds(30'000);
-    }
-    return duration_cast<milliseconds>(duration<double>(std::min(seconds, 3600.0)));
+    return environmentSeconds("QUILLMERE_EXTENSION_TIMEOUT", std::chrono::milliseconds(30'000),
+                              std::chrono::seconds(3600));
 }
 
 ExtensionResponse requestExtension(const KnownExtension& extension,

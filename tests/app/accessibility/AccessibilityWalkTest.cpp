@@ -88,27 +88,6 @@ protected:
                     ->containerViewController();
     }
 
-    // Rules with as many websites as asked, each stored a second after the last.
-    void addRules(int count, int websites)
-    {
-        for (int index = 0; index < count; ++index) {
-            auto rule = std::make_shared<qm::CustomRule>();
-            rule->setRuleID("rule" + std::to_string(m_rules++));
-            rule->setBlockerProfileID(*hub().selectedProfile()->blockerProfileID());
-            rule->setRuleName("Rule " + std::to_string(m_rules));
-            rule->setAction(BlockerAction::blockContent);
-            rule->setFilter("ads");
-            std::string domains;
-            for (int site = 0; site < websites; ++site) {
-                domains += (site ? "," : "") + std::string("site") + std::to_string(site) + ".test";
-            }
-            if (websites > 0) {
-                rule->setDomains(domains);
-            }
-            EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({rule}));
-        }
-    }
-
     AccessibilityWalker m_walker;
     int m_rules = 0;
     std::atomic<std::int64_t> m_seconds = 1'700'000'000;
@@ -143,8 +122,8 @@ TEST_F(AccessibilityWalkTest, RuleRowsAndTheirDetailsFormAndWebsitePopover)
 {
     detail().showCRView();
     ASSERT_EQ(look(), Untold{});
-    addRules(30, 0);
-    addRules(1, 40);
+    storeSelectedProfileRules("rule", m_rules, 30, 0);
+    storeSelectedProfileRules("rule", m_rules, 1, 40);
     platform::defaultCenter().post("profileChanged");
     ASSERT_TRUE(waitUntil([&] { return list().model()->rowCount() == 31; }));
     ASSERT_EQ(look(), Untold{}) << "rows loaded";

@@ -83,26 +83,6 @@ protected:
         return *page().splitViewController()->containerViewController()->crAddViewController();
     }
 
-    void addRules(int count, int websites)
-    {
-        for (int index = 0; index < count; ++index) {
-            auto rule = std::make_shared<qm::CustomRule>();
-            rule->setRuleID("stored" + std::to_string(m_rules++));
-            rule->setBlockerProfileID(*hub().selectedProfile()->blockerProfileID());
-            rule->setRuleName("Rule " + std::to_string(m_rules));
-            rule->setAction(BlockerAction::blockContent);
-            rule->setFilter("ads");
-            std::string domains;
-            for (int site = 0; site < websites; ++site) {
-                domains += (site ? "," : "") + std::string("site") + std::to_string(site) + ".test";
-            }
-            if (websites > 0) {
-                rule->setDomains(domains);
-            }
-            EXPECT_STORED(hub().dataWrapper().addCustomRulesDetails({rule}));
-        }
-    }
-
     // The program's turn: what is posted now and what that posts.
     static void settle()
     {
@@ -162,8 +142,8 @@ protected:
 // large, a few hundred times under the reader: the program lives on.
 TEST_F(AccessibilityUnderReaderTest, TheEditorWorkedOnWhileTheReaderReadsIt)
 {
-    addRules(12, 0);
-    addRules(1, 40);
+    storeSelectedProfileRules("stored", m_rules, 12, 0);
+    storeSelectedProfileRules("stored", m_rules, 1, 40);
     platform::defaultCenter().post("profileChanged");
     ASSERT_TRUE(waitUntil([&] { return list().model()->rowCount() == 13; }));
 

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "model/CustomRule.h"
 #include "model/Generator.h"
 #include "platform/MainQueue.h"
 #include "platform/Semaphore.h"
@@ -128,6 +129,27 @@ WindowTest::selectOtherProfile(const std::function<void(qm::BlockerProfile&)>& c
 qm::BlockerProfilePtr WindowTest::storedProfile(const std::string& blockerProfileID)
 {
     return qm::SWDataDatabase().getBlockerProfile(blockerProfileID).value();
+}
+
+void WindowTest::storeSelectedProfileRules(const std::string& idPrefix, int& number, int count,
+                                           int websites)
+{
+    std::string domains;
+    for (int site = 0; site < websites; ++site) {
+        domains += (site ? "," : "") + std::string("site") + std::to_string(site) + ".test";
+    }
+    for (int index = 0; index < count; ++index) {
+        auto rule = std::make_shared<qm::CustomRule>();
+        rule->setRuleID(idPrefix + std::to_string(number++));
+        rule->setBlockerProfileID(*m_hub->selectedProfile()->blockerProfileID());
+        rule->setRuleName("Rule " + std::to_string(number));
+        rule->setAction(qm::BlockerAction::blockContent);
+        rule->setFilter("ads");
+        if (websites > 0) {
+            rule->setDomains(domains);
+        }
+        EXPECT_STORED(m_hub->dataWrapper().addCustomRulesDetails({rule}));
+    }
 }
 
 namespace {

@@ -116,6 +116,12 @@ protected:
     qm::BlockerProfilePtr
     selectOtherProfile(const std::function<void(qm::BlockerProfile&)>& change = {});
     qm::BlockerProfilePtr storedProfile(const std::string& blockerProfileID);
+    // `count` block rules ("ads") of the selected profile, each stored on its
+    // own: the identifier `idPrefix` and `number`, the name "Rule " and the
+    // number after it, on `websites` websites ("site0.test", ...); `number`
+    // moves past them.
+    void storeSelectedProfileRules(const std::string& idPrefix, int& number, int count,
+                                   int websites);
     // Waits until the rule queue has run every job queued so far, calling
     // `meanwhile` (when given) on each look, as a test that moves a manual
     // clock does.

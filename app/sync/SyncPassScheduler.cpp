@@ -196,7 +196,9 @@ void SyncPassScheduler::endPass(const SyncPassPtr& pass)
         }
         pass->ended = true;
         if (m_currentPass == pass) {
+            // A pass timed out during its delay waits for nothing any more.
             m_currentPass.reset();
+            m_passDelayed = false;
         }
         m_queueSize = m_queueSize > 0 ? m_queueSize - 1 : 0;
         end.queueEmptied = m_queueSize == 0;

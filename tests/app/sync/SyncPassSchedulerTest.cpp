@@ -187,6 +187,26 @@ TEST_F(SyncPassSchedulerTest, ATimedOutPassEndsAsOtherAndItsLateStepsDoNothing)
     EXPECT_EQ(m_scheduler.passesRun(), 1);
 }
 
+TEST_F(SyncPassSchedulerTest, APassThatTimesOutDuringItsDelayIsNoLongerSeenDelayed)
+{
+    // A delay longer than the time-out: the pass runs out before its work.
+    m_scheduler.raiseRateDelay(SyncPassScheduler::kPassTimeout);
+    ASSERT_TRUE(m_scheduler.admit({}));
+    ASSERT_TRUE(eventually([&] { return m_scheduler.passDelayed(); }));
+    m_clock.advance(SyncPassScheduler::kPassTimeout);
+    ASSERT_TRUE(eventually([&] { return m_scheduler.syncIdle(); }));
+    EXPECT_TRUE(worked().empty());
+    EXPECT_TRUE(m_scheduler.runningPass().expired());
+    EXPECT_FALSE(m_scheduler.passDelayed()) << "an ended pass waits for nothing";
+
+    // The next pass is seen delayed as itself.
+    ASSERT_TRUE(m_scheduler.admit({}));
+    ASSERT_TRUE(eventually([&] { return m_scheduler.passDelayed(); }));
+    const auto next = m_scheduler.runningPass().lock();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->generation, 2U);
+}
+
 TEST_F(SyncPassSchedulerTest, APassTimeOutIsItsOwnAndNeverEndsTheNextPass)
 {
     ASSERT_TRUE(m_scheduler.admit({}));

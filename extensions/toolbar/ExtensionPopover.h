@@ -8,6 +8,11 @@
 
 namespace qm {
 
+// Registers how a screen reader meets the popover: a named window, listed
+// among the application's windows while it is shown. Before the application
+// is first asked for; once per process; main thread only.
+void installPopoverAccessibility();
+
 // The toolbar popover's window: a frameless popup that holds the content
 // view under an arrow pointing at the toolbar button, with rounded corners.
 // A click elsewhere or Escape closes it, unless it lets the page beneath take

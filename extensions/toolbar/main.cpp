@@ -4,6 +4,7 @@
 #include "app/shell/Appearance.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainQueueExecutor.h"
+#include "extensions/toolbar/ExtensionPopover.h"
 #include "extensions/toolbar/SafariExtensionHandler.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     if (!platform::requireBrowserWindow()) {
         return 1;
     }
+    // Before a reader can ask for the application.
+    qm::installPopoverAccessibility();
     QApplication application(argc, argv);
     // A screen reader names the application after the program.
     QApplication::setApplicationName(QStringLiteral("BrowserToolbarItem"));

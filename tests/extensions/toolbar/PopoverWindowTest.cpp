@@ -171,6 +171,11 @@ TEST_F(PopoverWindowTest, AScreenReaderFindsANamedWindowOfTheApplication)
         QAccessibleInterface* application = window->parent();
         ASSERT_TRUE(application) << transient;
         EXPECT_EQ(application->role(), QAccessible::Application) << transient;
+        // Found walking down from the application too.
+        const int index = application->indexOfChild(window);
+        ASSERT_GE(index, 0) << transient;
+        ASSERT_LT(index, application->childCount()) << transient;
+        EXPECT_EQ(application->child(index), window) << transient;
         EXPECT_EQ(window->child(0)->object(), popover.contentView()) << transient;
     }
 }

@@ -1,6 +1,7 @@
 // The main application Quillmere.
 
 #include "app/ProcessAppServices.h"
+#include "app/controls/ControlAccessibility.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/LaunchMessage.h"
 #include "app/delegate/LoggedReviewPrompt.h"
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
     platform::setUpHeapForBursts();
     platform::ignoreFileSizeLimitSignal();
     QApplication application(argc, argv);
+    // Before a reader can ask for the application.
+    qm::installControlAccessibility();
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setDesktopFileName(QStringLiteral("quillmere"));
     qm::Generator::setUpDigest();

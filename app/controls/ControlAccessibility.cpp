@@ -2,11 +2,15 @@
 
 #include "app/controls/AccessibleStructure.h"
 #include "app/controls/CustomSwitch.h"
+#include "app/controls/Popover.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QWindow>
 
 namespace qm {
 namespace {
@@ -154,8 +158,67 @@ private:
     }
 };
 
+// The application with its windows as Qt lists them and its shown popups
+// too, which Qt leaves out: a reader walking down from the application finds
+// an open popover.
+class ApplicationAccessible final : public QAccessibleApplication {
+public:
+    int childCount() const override { return static_cast<int>(windows().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QObjectList list = windows();
+        return index >= 0 && index < list.size()
+                   ? QAccessible::queryAccessibleInterface(list[index])
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? static_cast<int>(windows().indexOf(child->object())) : -1;
+    }
+
+private:
+    static QObjectList windows()
+    {
+        QObjectList list;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            const bool listed =
+                window->type() == Qt::Popup ? window->isVisible() : window->type() != Qt::Desktop;
+            QAccessibleInterface* root = listed ? window->accessibleRoot() : nullptr;
+            if (root && root->object()) {
+                list.append(root->object());
+            }
+        }
+        return list;
+    }
+};
+
+// A popover is a window of the application, not a child of the view it is
+// shown by (whose children are no windows).
+class PopoverAccessible final : public QAccessibleWidget {
+public:
+    explicit PopoverAccessible(Popover* popover)
+        : QAccessibleWidget(popover, QAccessible::Window)
+    {
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    }
+};
+
 QAccessibleInterface* controlAccessible(const QString& className, QObject* object)
 {
+    if (object && object == QCoreApplication::instance()) {
+        return new ApplicationAccessible;
+    }
+    if (className == QLatin1String("qm::Popover")) {
+        if (auto* popover = qobject_cast<Popover*>(object)) {
+            return new PopoverAccessible(popover);
+        }
+    }
     // Only where Qt would make its own scroll area's interface: item views
     // and text views keep theirs.
     if (className == QLatin1String("QScrollArea") ||

@@ -24,8 +24,10 @@ protected:
 // in its role (a button unless it says otherwise: a link) with a press
 // (checkable when it stays pressed), whose
 // description is its tool tip unless that repeats its name; plain scroll areas
-// that answer no child past their last; and announces the widget tree's changes
-// (announceStructureChanges). Once per process; main thread only.
+// that answer no child past their last; popovers as windows of the
+// application, which lists its shown popups among its windows; and announces
+// the widget tree's changes (announceStructureChanges). Once per process,
+// before the application's interface is first asked for; main thread only.
 void installControlAccessibility();
 
 } // namespace qm

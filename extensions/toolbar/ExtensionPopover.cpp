@@ -7,7 +7,6 @@
 #include "extensions/toolbar/PopoverPlacement.h"
 
 #include <QAccessible>
-#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -15,7 +14,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace qm {
 namespace {
@@ -30,53 +28,14 @@ Qt::WindowFlags windowFlagsFor(bool transient)
                            Qt::WindowDoesNotAcceptFocus | frameless;
 }
 
-// The application with its windows as Qt lists them, and its shown popups
-// too (Qt leaves every popup out), so that a reader walking down from the
-// application finds the open popover.
-class ApplicationAccessible final : public QAccessibleApplication {
-public:
-    int childCount() const override { return static_cast<int>(windows().size()); }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        const QObjectList list = windows();
-        return index >= 0 && index < list.size()
-                   ? QAccessible::queryAccessibleInterface(list[index])
-                   : nullptr;
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        return child ? static_cast<int>(windows().indexOf(child->object())) : -1;
-    }
-
-private:
-    static QObjectList windows()
-    {
-        QObjectList list;
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            const bool listed =
-                window->type() == Qt::Popup ? window->isVisible() : window->type() != Qt::Desktop;
-            QAccessibleInterface* root = listed ? window->accessibleRoot() : nullptr;
-            if (root && root->object()) {
-                list.append(root->object());
-            }
-        }
-        return list;
-    }
-};
-
 // A screen reader meets the popover as a window of its own, named, rather
-// than as a nameless pane, and as a child of the application.
+// than as a nameless pane.
 QAccessibleInterface* popoverAccessible(const QString& className, QObject* object)
 {
     if (className == QLatin1String("qm::ExtensionPopover")) {
         if (auto* popover = qobject_cast<ExtensionPopover*>(object)) {
             return new QAccessibleWidget(popover, QAccessible::Window);
         }
-    }
-    if (object && object == QCoreApplication::instance()) {
-        return new ApplicationAccessible;
     }
     return nullptr;
 }

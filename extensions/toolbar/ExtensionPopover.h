@@ -8,9 +8,8 @@
 
 namespace qm {
 
-// Registers how a screen reader meets the popover: a named window, listed
-// among the application's windows while it is shown. Before the application
-// is first asked for; once per process; main thread only.
+// Registers how a screen reader meets the popover: a named window. Once per
+// process; main thread only.
 void installPopoverAccessibility();
 
 // The toolbar popover's window: a frameless popup that holds the content

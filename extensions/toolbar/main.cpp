@@ -1,10 +1,10 @@
 // BrowserToolbarItem: the toolbar extension the browser window starts for its
 // button; its popover is a window of its own, on a Qt event loop.
 
+#include "app/controls/ControlAccessibility.h"
 #include "app/shell/Appearance.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainQueueExecutor.h"
-#include "extensions/toolbar/ExtensionPopover.h"
 #include "extensions/toolbar/SafariExtensionHandler.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
@@ -22,9 +22,9 @@ int main(int argc, char** argv)
     if (!platform::requireBrowserWindow()) {
         return 1;
     }
-    // Before a reader can ask for the application.
-    qm::installPopoverAccessibility();
     QApplication application(argc, argv);
+    // Before a reader can ask for the application.
+    qm::installControlAccessibility();
     // A screen reader names the application after the program.
     QApplication::setApplicationName(QStringLiteral("BrowserToolbarItem"));
     // The popover closes often; the extension ends only with the window.

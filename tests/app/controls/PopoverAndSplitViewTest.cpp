@@ -1,3 +1,4 @@
+#include "app/controls/ControlAccessibility.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomSplitView.h"
 #include "app/controls/Popover.h"
@@ -5,6 +6,7 @@
 #include "app/controls/SystemPalette.h"
 #include "support/qt/QtTestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -59,6 +61,38 @@ TEST(PopoverTest, TheLightAppearanceFillsBehindTheContentAndTheDarkKeepsTheMater
             dark ? qm::systemColor(qm::SystemColor::windowBackground) : QColor(252, 252, 254);
         EXPECT_TRUE(qmtest::sameColor(qmtest::pixelAt(popover, {20, 20}), expected)) << dark;
     }
+}
+
+TEST(PopoverTest, AScreenReaderFindsAShownPopoverAsAWindowOfTheApplication)
+{
+    qm::installControlAccessibility();
+    QWidget page;
+    page.show();
+    auto* popover = new qm::Popover(&page);
+    auto* content = new qm::PopoverView;
+    content->setMinimumSize(120, 60);
+    popover->setContentView(content);
+    popover->showRelativeToRect(QRect(0, 0, 10, 10), &page, Qt::BottomEdge);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return popover->isVisible(); }));
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(popover);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    QAccessibleInterface* application = window->parent();
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->role(), QAccessible::Application);
+    const int index = application->indexOfChild(window);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, application->childCount());
+    EXPECT_EQ(application->child(index), window);
+
+    // Closed, it is listed no more: its old index answers another window or
+    // none.
+    const int shown = application->childCount();
+    popover->hide();
+    EXPECT_EQ(application->indexOfChild(window), -1);
+    EXPECT_EQ(application->childCount(), shown - 1);
+    EXPECT_NE(application->child(index), window);
 }
 
 TEST(SplitViewTest, MainDividerByAppearanceAndSidebar)

@@ -2,7 +2,6 @@
 
 #include "app/controls/CustomColor.h"
 #include "app/shell/ApplicationLanguage.h"
-#include "model/CustomRule.h"
 
 #include <array>
 
@@ -48,17 +47,6 @@ std::optional<QColor> ruleKindColor(BlockerAction action)
 {
     const auto* kind = ruleKind(action);
     return kind ? std::optional(kind->color()) : std::nullopt;
-}
-
-QString displayedRuleName(const std::optional<std::string>& ruleName)
-{
-    const QString name = QString::fromStdString(ruleName.value_or(""));
-    static const QString newRuleName =
-        QString::fromUtf8(CustomRule::kNewRuleName.data(), CustomRule::kNewRuleName.size());
-    if (name.compare(newRuleName, Qt::CaseInsensitive) == 0) {
-        return localized(CustomRule::kNewRuleName.data());
-    }
-    return name;
 }
 
 } // namespace qm

@@ -14,8 +14,4 @@ namespace qm {
 std::optional<QString> ruleKindTitle(BlockerAction action);
 std::optional<QColor> ruleKindColor(BlockerAction action);
 
-// The rule's name as shown: the localised "New Custom Rule" for that name in
-// any case, else the name itself.
-QString displayedRuleName(const std::optional<std::string>& ruleName);
-
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "app/rules-editor/RuleListModel.h"
 
 #include "app/rules-editor/RuleKind.h"
+#include "app/rules-editor/core/DetailPresentation.h"
 #include "app/shell/ApplicationLanguage.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ QVariant RuleListModel::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
-        return displayedRuleName(shown->ruleName());
+        return QString::fromStdString(shownName(shown->ruleName()));
     case ActionRole:
         return QVariant::fromValue(static_cast<qint64>(rawValue(shown->action())));
     case ActiveRole:

@@ -67,14 +67,6 @@ std::string shownText(std::string text)
     return text + "\u2026";
 }
 
-std::string shownName(const OptString& ruleName)
-{
-    const std::string name = ruleName.value_or("");
-    return equalsIgnoringCase(name, CustomRule::kNewRuleName)
-               ? localizedString(CustomRule::kNewRuleName)
-               : shownText(name);
-}
-
 void presentFilter(CustomRule& rule, DetailPresentation& shown)
 {
     shown.filter.visible = true;
@@ -170,6 +162,14 @@ void presentRule(CustomRule& rule, std::int64_t rows, DetailPresentation& shown)
 }
 
 } // namespace
+
+std::string shownName(const OptString& ruleName)
+{
+    const std::string name = ruleName.value_or("");
+    return equalsIgnoringCase(name, CustomRule::kNewRuleName)
+               ? localizedString(CustomRule::kNewRuleName)
+               : shownText(name);
+}
 
 std::string typedFilter(const std::string& filter, FilterInfo filterInfo)
 {

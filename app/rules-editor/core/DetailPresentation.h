@@ -68,6 +68,10 @@ struct DetailPresentation {
     bool shareEnabled = false;
 };
 
+// A rule's name as the pane and the list show it: the localised "New Custom
+// Rule" for that name in any case, else the name cut to kShownTextLength.
+std::string shownName(const std::optional<std::string>& ruleName);
+
 // The detail pane for a rule (null: the empty state) handed over with
 // `rows` selected rows. A hide rule for every URL (".*") gets `filterInfo`
 // "any URL" in memory, so its filter section stays hidden.

@@ -9,6 +9,8 @@
 #include "app/rules-editor/RowViews.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
+#include "app/rules-editor/core/DetailPresentation.h"
+#include "app/shell/ApplicationLanguage.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -206,6 +208,35 @@ TEST(RuleListModelTest, ScreenReadersHearEachRowsKindWithItsState)
         EXPECT_EQ(model.index(row, 0).data(Qt::AccessibleDescriptionRole).toString(),
                   QString::fromLatin1(cases[row].heard))
             << row;
+    }
+}
+
+// A name of megabytes is laid out and read to a screen reader cut, as in the
+// pane; the new rule's name is in the interface's language.
+TEST(RuleListModelTest, RowsShowTheNameAsThePaneDoes)
+{
+    const auto limit = qm::kShownTextLength;
+    const struct {
+        std::string name;
+        QString shown;
+    } cases[] = {
+        {std::string(std::size_t{4} << 20, 'a'),
+         QString(static_cast<qsizetype>(limit), QLatin1Char('a')) + QChar(0x2026)},
+        {"A rule", QStringLiteral("A rule")},
+        {"new custom rule", qm::localized("New Custom Rule")},
+    };
+    std::vector<qm::CustomRulePtr> rules;
+    for (const auto& c : cases) {
+        auto rule = std::make_shared<qm::CustomRule>();
+        rule->setRuleName(c.name);
+        rules.push_back(rule);
+    }
+    qm::RuleListModel model;
+    model.setRules(rules);
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        const QString shown = model.index(row, 0).data(Qt::DisplayRole).toString();
+        // Compared whole, printed by its length: megabytes would flood the log.
+        EXPECT_TRUE(shown == cases[row].shown) << row << ": " << shown.size() << " characters";
     }
 }
 

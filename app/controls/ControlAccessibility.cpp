@@ -111,22 +111,18 @@ private:
     AccessiblePressable* m_pressable;
 };
 
-// A plain scroll area: its viewport, the containers of its shown scroll bars
-// and its shown corner widget, as Qt gives them, but asked for a child by an
-// index it no longer has (a reader's, from before a scroll bar went) it
-// answers none where Qt's own reads past the end of its list.
-class ScrollAreaAccessible final : public QAccessibleWidget {
+// An interface whose children are a list it makes again at each question:
+// asked by an index the list no longer has (a reader's, from before the list
+// changed), it answers none.
+template <typename Base> class ListedChildrenAccessible : public Base {
 public:
-    explicit ScrollAreaAccessible(QAbstractScrollArea* area)
-        : QAccessibleWidget(area, QAccessible::Client)
-    {
-    }
+    using Base::Base;
 
-    int childCount() const override { return static_cast<int>(children().size()); }
+    int childCount() const override { return static_cast<int>(listedChildren().size()); }
 
     QAccessibleInterface* child(int index) const override
     {
-        const QWidgetList list = children();
+        const QObjectList list = listedChildren();
         return index >= 0 && index < list.size()
                    ? QAccessible::queryAccessibleInterface(list[index])
                    : nullptr;
@@ -134,15 +130,29 @@ public:
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        QWidget* widget = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
-        return widget ? static_cast<int>(children().indexOf(widget)) : -1;
+        return child ? static_cast<int>(listedChildren().indexOf(child->object())) : -1;
+    }
+
+protected:
+    virtual QObjectList listedChildren() const = 0;
+};
+
+// A plain scroll area: its viewport, the containers of its shown scroll bars
+// and its shown corner widget, as Qt gives them, but asked for a child by an
+// index it no longer has (a reader's, from before a scroll bar went) it
+// answers none where Qt's own reads past the end of its list.
+class ScrollAreaAccessible final : public ListedChildrenAccessible<QAccessibleWidget> {
+public:
+    explicit ScrollAreaAccessible(QAbstractScrollArea* area)
+        : ListedChildrenAccessible(area, QAccessible::Client)
+    {
     }
 
 private:
-    QWidgetList children() const
+    QObjectList listedChildren() const override
     {
         const auto* area = static_cast<QAbstractScrollArea*>(widget());
-        QWidgetList list;
+        QObjectList list;
         if (QWidget* viewport = area->viewport()) {
             list.append(viewport);
         }
@@ -161,25 +171,9 @@ private:
 // The application with its windows as Qt lists them and its shown popups
 // too, which Qt leaves out: a reader walking down from the application finds
 // an open popover.
-class ApplicationAccessible final : public QAccessibleApplication {
-public:
-    int childCount() const override { return static_cast<int>(windows().size()); }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        const QObjectList list = windows();
-        return index >= 0 && index < list.size()
-                   ? QAccessible::queryAccessibleInterface(list[index])
-                   : nullptr;
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        return child ? static_cast<int>(windows().indexOf(child->object())) : -1;
-    }
-
+class ApplicationAccessible final : public ListedChildrenAccessible<QAccessibleApplication> {
 private:
-    static QObjectList windows()
+    QObjectList listedChildren() const override
     {
         QObjectList list;
         for (QWindow* window : QGuiApplication::topLevelWindows()) {

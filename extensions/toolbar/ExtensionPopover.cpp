@@ -40,8 +40,6 @@ QAccessibleInterface* popoverAccessible(const QString& className, QObject* objec
     return nullptr;
 }
 
-} // namespace
-
 void installPopoverAccessibility()
 {
     static const bool installed = [] {
@@ -50,6 +48,8 @@ void installPopoverAccessibility()
     }();
     (void)installed;
 }
+
+} // namespace
 
 ExtensionPopover::ExtensionPopover(QWidget* contentView)
     : QWidget(nullptr, windowFlagsFor(true))

@@ -8,10 +8,6 @@
 
 namespace qm {
 
-// Registers how a screen reader meets the popover: a named window. Once per
-// process; main thread only.
-void installPopoverAccessibility();
-
 // The toolbar popover's window: a frameless popup that holds the content
 // view under an arrow pointing at the toolbar button, with rounded corners.
 // A click elsewhere or Escape closes it, unless it lets the page beneath take

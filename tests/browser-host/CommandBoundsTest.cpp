@@ -1,18 +1,17 @@
 #include "BrowserHostFixture.h"
 #include "platform/Bundle.h"
 #include "platform/safari/BrowserHostProtocol.h"
+#include "support/Polling.h"
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -87,19 +86,6 @@ bool hasChildren(pid_t pid)
     return false;
 }
 
-// Polls the state, at most a minute (a bound against a hang).
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // The orphans of a killed caller come to this process, which can then tell
 // how they ended.
 class OrphansReaped {
@@ -159,7 +145,7 @@ TEST_F(CommandBoundsTest, ACommandEndsWithItsCaller)
     ::close(pipeEnds[0]);
     const pid_t browser = static_cast<pid_t>(std::stol(line));
     // The browser has asked the extension, which never answers.
-    ASSERT_TRUE(waitUntil([&] { return hasChildren(browser); }));
+    ASSERT_TRUE(qmtest::pollUntil([&] { return hasChildren(browser); }));
 
     ASSERT_EQ(::kill(caller, SIGKILL), 0);
     ASSERT_EQ(::waitpid(caller, nullptr, 0), caller);

@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "storage/SearchQuery.h"
 #include "support/ChildTestProcess.h"
+#include "support/Polling.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SearchStoreHold.h"
 #include "support/Stored.h"
@@ -550,7 +551,7 @@ TEST_F(SWDataWrapperTest, SearchRowsThatFollowAProfileStoreCommitAreMarkedUntilC
         qmtest::SearchStoreHold hold(m_search);
         std::thread change(c.change);
 
-        ASSERT_TRUE(qmtest::SearchStoreHold::waitUntil([&] { return c.committed(observer); }));
+        ASSERT_TRUE(qmtest::pollUntil([&] { return c.committed(observer); }));
         EXPECT_TRUE(qm::SWSearchDatabase().restored());
 
         hold.release();
@@ -588,7 +589,7 @@ TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheProfileAndTheSearchCommi
     std::thread killer([&hold] {
         qm::SWDataDatabase observer;
         // Witnessed by the rule left: a failed read finds nothing.
-        if (qmtest::SearchStoreHold::waitUntil([&] {
+        if (qmtest::pollUntil([&] {
                 return observer.getCustomRulesCount("p2") == 1 &&
                        observer.getCustomRulesCount("p1") == 0;
             })) {
@@ -700,7 +701,7 @@ TEST(SWDataWrapperKilledProcess, DISABLED_DiesBetweenTheEditAndTheJournalCommits
     qmtest::SearchStoreHold hold(cloud);
     std::thread killer([&] {
         qm::SWDataDatabase observer;
-        if (qmtest::SearchStoreHold::waitUntil([&] { return edit->committed(observer); })) {
+        if (qmtest::pollUntil([&] { return edit->committed(observer); })) {
             std::raise(SIGKILL);
         }
         hold.release(); // not seen: the edit ends, and the test fails

@@ -1,7 +1,5 @@
 #include "support/SearchStoreHold.h"
 
-#include <chrono>
-
 namespace qmtest {
 
 SearchStoreHold::SearchStoreHold(qm::SWDatabase& store)
@@ -22,18 +20,6 @@ SearchStoreHold::~SearchStoreHold()
 {
     release();
     m_holder.join();
-}
-
-bool SearchStoreHold::waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 void SearchStoreHold::release()

@@ -2,7 +2,6 @@
 
 #include "storage/SWDatabase.h"
 
-#include <functional>
 #include <future>
 #include <thread>
 
@@ -21,9 +20,6 @@ public:
     SearchStoreHold(const SearchStoreHold&) = delete;
     SearchStoreHold& operator=(const SearchStoreHold&) = delete;
 
-    // Polls the condition (the profile store's commit, seen on a connection
-    // of its own) until it holds, for at most a minute: whether it did.
-    static bool waitUntil(const std::function<bool()>& condition);
     void release();
 
 private:

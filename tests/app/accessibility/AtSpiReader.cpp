@@ -26,23 +26,6 @@ constexpr int kMaxChildren = 300;
 // A node on the bus: its connection's name and its object path.
 using Reference = std::pair<QString, QString>;
 
-std::vector<Reference> references(const QDBusArgument& argument)
-{
-    std::vector<Reference> found;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        Reference reference;
-        QDBusObjectPath path;
-        argument.beginStructure();
-        argument >> reference.first >> path;
-        argument.endStructure();
-        reference.second = path.path();
-        found.push_back(reference);
-    }
-    argument.endArray();
-    return found;
-}
-
 Reference reference(const QDBusArgument& argument)
 {
     Reference found;
@@ -51,6 +34,17 @@ Reference reference(const QDBusArgument& argument)
     argument >> found.first >> path;
     argument.endStructure();
     found.second = path.path();
+    return found;
+}
+
+std::vector<Reference> references(const QDBusArgument& argument)
+{
+    std::vector<Reference> found;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        found.push_back(reference(argument));
+    }
+    argument.endArray();
     return found;
 }
 

@@ -6,6 +6,7 @@
 #include "CompilerTestSupport.h"
 #include "HubTestSupport.h"
 #include "storage/SWDataDatabase.h"
+#include "support/Polling.h"
 #include "support/SearchStoreHold.h"
 #include "support/StoreFaults.h"
 
@@ -128,7 +129,7 @@ TEST_F(ProfileDuplicateTest, ACopyKilledBeforeItsJournalIsWhole)
         qmtest::SearchStoreHold journalHeld(m_services.cloudDatabase());
         std::thread duplicate(
             [&] { EXPECT_TRUE(qm::storeProfileDuplicate(hub, "source", m_copy)); });
-        EXPECT_TRUE(qmtest::SearchStoreHold::waitUntil(
+        EXPECT_TRUE(qmtest::pollUntil(
             [&] { return observer.getBlockerProfile(m_copyID).value_or(nullptr) != nullptr; }));
 
         EXPECT_EQ(observer.getCustomRulesCount(m_copyID), std::int64_t(kSourceRules));

@@ -4,6 +4,7 @@
 #include "SyncTestSupport.h"
 #include "model/CustomRuleSearch.h"
 #include "platform/Clock.h"
+#include "support/Polling.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SearchStoreHold.h"
 #include "support/Stored.h"
@@ -311,7 +312,7 @@ TEST_F(DataWrapperTest, SearchRowsThatFollowTheProfileStoresCommitAreMarkedUntil
         qmtest::SearchStoreHold hold(m_installation.searchDatabase());
         std::thread change(c.change);
 
-        ASSERT_TRUE(qmtest::SearchStoreHold::waitUntil([&] { return c.committed(observer); }));
+        ASSERT_TRUE(qmtest::pollUntil([&] { return c.committed(observer); }));
         EXPECT_TRUE(qm::SWSearchDatabase().restored());
 
         hold.release();

@@ -16,13 +16,12 @@
 namespace qm {
 namespace {
 
-// Leaving the search field ends a search unless the focus moves on by the
-// keyboard, to a popup, or with the window.
+// Leaving the search field ends a search (when its text is empty) unless the
+// focus only goes to a popup, the menu bar or another window: Tab and
+// Shift+Tab leave it as a click elsewhere does.
 bool endsSearch(Qt::FocusReason reason)
 {
     switch (reason) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
     case Qt::PopupFocusReason:
     case Qt::ActiveWindowFocusReason:
     case Qt::MenuBarFocusReason:

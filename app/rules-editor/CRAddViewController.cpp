@@ -119,29 +119,11 @@ void CRAddViewController::buildView()
 
 void CRAddViewController::connectAddView()
 {
-    const std::pair<QPointer<QWidget> CRAddView::*, const char*> outlets[] = {
-        {&CRAddView::ruleNameNameTextField, "ruleNameNameTextField"},
-        {&CRAddView::urlFilterNameTextField, "urlFilterNameTextField"},
-        {&CRAddView::selectorNameTextField, "selectorNameTextField"},
-        {&CRAddView::resourceNameTextField, "resourceNameTextField"},
-        {&CRAddView::loadNameTextField, "loadNameTextField"},
-        {&CRAddView::domainNameTextField, "domainNameTextField"},
-        {&CRAddView::domainNameHeaderTextField, "domainNameHeaderTextField"},
-        {&CRAddView::domainSubdomainHeaderTextField, "domainSubdomainHeaderTextField"},
-        {&CRAddView::domainFilterNameTextField, "domainFilterNameTextField"},
-        {&CRAddView::urlFilterErrorTextField, "urlFilterErrorTextField"},
-        {&CRAddView::selectorErrorTextField, "selectorErrorTextField"},
-        {&CRAddView::ruleNameTextField, "ruleNameTextField"},
-        {&CRAddView::urlFilterTextField, "urlFilterTextField"},
-        {&CRAddView::selectorTextField, "selectorTextField"},
-        {&CRAddView::domainTableBox, "domainTableBox"},
-        {&CRAddView::nameTextLine, "nameTextLine"},
-        {&CRAddView::filterTextLine, "filterTextLine"},
-        {&CRAddView::selectorTextLine, "selectorTextLine"},
-    };
-    for (const auto& [outlet, objectName] : outlets) {
-        (*m_crAddView).*outlet = findChild<QWidget*>(QString::fromLatin1(objectName));
-    }
+    m_nameFilter->connectAddView(*m_crAddView);
+    m_resourceTypes->connectAddView(*m_crAddView);
+    m_loadTypes->connectAddView(*m_crAddView);
+    m_websites->connectAddView(*m_crAddView);
+    m_appliesTo->connectAddView(*m_crAddView);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { changeLineColors(now); });
 }
@@ -477,25 +459,23 @@ void CRAddViewController::hideErrorMessage()
 
 void CRAddViewController::resourceSelectAction()
 {
-    typesChanged();
+    hideErrorMessage();
+    validateDataForButton();
 }
 
 void CRAddViewController::loadSelectAction()
 {
-    typesChanged();
+    hideErrorMessage();
+    validateDataForButton();
 }
 
 void CRAddViewController::resourceAction()
 {
-    typesChanged();
+    hideErrorMessage();
+    validateDataForButton();
 }
 
 void CRAddViewController::loadAction()
-{
-    typesChanged();
-}
-
-void CRAddViewController::typesChanged()
 {
     hideErrorMessage();
     validateDataForButton();

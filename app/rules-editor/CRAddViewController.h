@@ -142,12 +142,13 @@ private:
     void loadPreferences();
     // In a new rule the preferences' format flags follow their changes.
     void preferenceChangeNotification();
-    // The choices between all and chosen types, and a type's check cell.
+    // The choices between all and chosen types, and a type's check cell
+    // (the section has set its cells): a shown message goes, and the button
+    // follows the types left.
     void resourceSelectAction();
     void loadSelectAction();
     void resourceAction();
     void loadAction();
-    void typesChanged();
     // The website popover for a new entry, unless a popover is shown.
     void addDomain();
     void domainTypeChanged();

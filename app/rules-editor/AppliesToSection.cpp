@@ -2,6 +2,7 @@
 
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/ThemedViews.h"
 #include "app/rules-editor/FormWidgets.h"
 #include "app/rules-editor/core/DetailPresentation.h"
 #include "app/shell/ApplicationLanguage.h"
@@ -84,6 +85,11 @@ void AppliesToSection::setAllWebsitesEnabled(bool enabled)
 void AppliesToSection::setupColors()
 {
     setTextColor(m_caption, CustomColor::tableFooterColor());
+}
+
+void AppliesToSection::connectAddView(CRAddView& view) const
+{
+    view.domainFilterNameTextField = m_caption;
 }
 
 } // namespace qm

@@ -10,6 +10,8 @@
 
 namespace qm {
 
+class CRAddView;
+
 // How a rule applies to its websites, in a pop-up ("domainFilterPopupButton")
 // under the caption that names it: to the specified websites (item 0), to
 // all websites except them (1), or to all websites (2). Main thread only.
@@ -29,6 +31,8 @@ public:
     void setAllWebsitesEnabled(bool enabled);
 
     void setupColors();
+    // Hands the form's view the caption it colours.
+    void connectAddView(CRAddView& view) const;
 
 signals:
     // The user chose an item.

@@ -1,7 +1,6 @@
 #include "app/rules-editor/CRAddViewController.h"
 
 #include "app/controls/CustomButtons.h"
-#include "app/core/FileDataHandler.h"
 #include "app/rules-editor/AppliesToSection.h"
 #include "app/rules-editor/CRAddViewControllerDelegate.h"
 #include "app/rules-editor/EditorHub.h"
@@ -10,7 +9,6 @@
 #include "app/rules-editor/TypesSection.h"
 #include "app/rules-editor/WebsitesSection.h"
 #include "app/rules-editor/core/DetailPresentation.h"
-#include "app/rules-editor/core/DomainEntry.h"
 #include "app/rules-editor/core/FormValidity.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/FilePanels.h"
@@ -26,7 +24,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <filesystem>
 #include <functional>
 
 namespace qm {
@@ -35,14 +32,6 @@ namespace {
 constexpr QMargins kFormMargins{20, 16, 20, 12};
 constexpr int kWebsiteRuleTable = 300;
 constexpr int kContentRuleTable = 75;
-
-bool preference(const EditorHub& hub, std::string_view key)
-{
-    return hub.appState().read([key](const AppStateData& data) {
-        const auto* value = data.preferences.find(key);
-        return value && value->integerValue().value_or(0) != 0;
-    });
-}
 
 QString typedText(const QLineEdit* field)
 {
@@ -89,6 +78,14 @@ const std::vector<std::string>& CRAddViewController::domains() const
     return m_websites->entries();
 }
 
+bool CRAddViewController::preference(std::string_view key) const
+{
+    return m_hub.appState().read([key](const AppStateData& state) {
+        const auto* value = state.preferences.find(key);
+        return value && value->integerValue().value_or(0) != 0;
+    });
+}
+
 // ---------------------------------------------------------------- the view
 
 void CRAddViewController::buildView()
@@ -122,29 +119,11 @@ void CRAddViewController::buildView()
 
 void CRAddViewController::connectAddView()
 {
-    const std::pair<QPointer<QWidget> CRAddView::*, const char*> outlets[] = {
-        {&CRAddView::ruleNameNameTextField, "ruleNameNameTextField"},
-        {&CRAddView::urlFilterNameTextField, "urlFilterNameTextField"},
-        {&CRAddView::selectorNameTextField, "selectorNameTextField"},
-        {&CRAddView::resourceNameTextField, "resourceNameTextField"},
-        {&CRAddView::loadNameTextField, "loadNameTextField"},
-        {&CRAddView::domainNameTextField, "domainNameTextField"},
-        {&CRAddView::domainNameHeaderTextField, "domainNameHeaderTextField"},
-        {&CRAddView::domainSubdomainHeaderTextField, "domainSubdomainHeaderTextField"},
-        {&CRAddView::domainFilterNameTextField, "domainFilterNameTextField"},
-        {&CRAddView::urlFilterErrorTextField, "urlFilterErrorTextField"},
-        {&CRAddView::selectorErrorTextField, "selectorErrorTextField"},
-        {&CRAddView::ruleNameTextField, "ruleNameTextField"},
-        {&CRAddView::urlFilterTextField, "urlFilterTextField"},
-        {&CRAddView::selectorTextField, "selectorTextField"},
-        {&CRAddView::domainTableBox, "domainTableBox"},
-        {&CRAddView::nameTextLine, "nameTextLine"},
-        {&CRAddView::filterTextLine, "filterTextLine"},
-        {&CRAddView::selectorTextLine, "selectorTextLine"},
-    };
-    for (const auto& [outlet, objectName] : outlets) {
-        (*m_crAddView).*outlet = findChild<QWidget*>(QString::fromLatin1(objectName));
-    }
+    m_nameFilter->connectAddView(*m_crAddView);
+    m_resourceTypes->connectAddView(*m_crAddView);
+    m_loadTypes->connectAddView(*m_crAddView);
+    m_websites->connectAddView(*m_crAddView);
+    m_appliesTo->connectAddView(*m_crAddView);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { changeLineColors(now); });
 }
@@ -313,8 +292,8 @@ void CRAddViewController::setup()
 
 void CRAddViewController::loadPreferences()
 {
-    m_filterRegularExpression = preference(m_hub, "customRuleURLFilterFormat");
-    m_filterCaseSensitive = preference(m_hub, "customRuleURLFilterCase");
+    m_filterRegularExpression = preference("customRuleURLFilterFormat");
+    m_filterCaseSensitive = preference("customRuleURLFilterCase");
 }
 
 void CRAddViewController::configureView()
@@ -348,7 +327,7 @@ void CRAddViewController::configureView()
         configureViewForAdd();
     }
     m_nameFilter->ruleNameTextField()->setFocus(Qt::OtherFocusReason);
-    m_helpButton->setVisible(preference(m_hub, "help"));
+    m_helpButton->setVisible(preference("help"));
     updateAllWebsitesItem();
 }
 
@@ -480,31 +459,29 @@ void CRAddViewController::hideErrorMessage()
 
 void CRAddViewController::resourceSelectAction()
 {
-    typesChanged();
+    hideErrorMessage();
+    validateDataForButton();
 }
 
 void CRAddViewController::loadSelectAction()
-{
-    typesChanged();
-}
-
-void CRAddViewController::resourceAction()
-{
-    typesChanged();
-}
-
-void CRAddViewController::loadAction()
-{
-    typesChanged();
-}
-
-void CRAddViewController::typesChanged()
 {
     hideErrorMessage();
     validateDataForButton();
 }
 
-// ---------------------------------------------------------------- websites
+void CRAddViewController::resourceAction()
+{
+    hideErrorMessage();
+    validateDataForButton();
+}
+
+void CRAddViewController::loadAction()
+{
+    hideErrorMessage();
+    validateDataForButton();
+}
+
+// ---------------------------------------------------------------- popovers
 
 void CRAddViewController::showPopover(MainViewController* content, QWidget* anchor,
                                       const QRect& rect, Qt::Edge edge)
@@ -534,161 +511,6 @@ void CRAddViewController::dismissPopover()
 {
     if (m_popover) {
         m_popover->close();
-    }
-}
-
-void CRAddViewController::addDomainAction()
-{
-    hideErrorMessage();
-    addDomain();
-}
-
-void CRAddViewController::addDomain()
-{
-    if (m_popover) {
-        return;
-    }
-    m_websites->tableView()->clearSelection();
-    auto* content = new CRDomainAddViewController(preference(m_hub, "customRuleWebsiteSubdomains"));
-    content->setDomains(domains());
-    content->setDelegate(this);
-    connect(content, &CRDomainAddViewController::finished, this,
-            &CRAddViewController::dismissPopover);
-    auto* anchor = m_websites->addDomainButton();
-    showPopover(content, anchor, anchor->rect(), Qt::BottomEdge);
-}
-
-void CRAddViewController::editDomainAction(int row)
-{
-    hideErrorMessage();
-    if (m_popover) {
-        return;
-    }
-    if (row < 0) {
-        row = m_websites->rowToEdit();
-    }
-    if (row < 0 || static_cast<std::size_t>(row) >= domains().size()) {
-        return;
-    }
-    // An edited entry is not checked against the others: no list.
-    auto* content = new CRDomainAddViewController(false);
-    content->setDomain(domains()[static_cast<std::size_t>(row)]);
-    content->setIndex(row);
-    content->setDelegate(this);
-    connect(content, &CRDomainAddViewController::finished, this,
-            &CRAddViewController::dismissPopover);
-    showPopover(content, m_websites->tableView()->viewport(), m_websites->rowRect(row),
-                Qt::TopEdge);
-}
-
-void CRAddViewController::removeDomainAction()
-{
-    hideErrorMessage();
-    deleteDomain();
-}
-
-void CRAddViewController::deleteDomain()
-{
-    m_websites->removeSelected();
-    if (domains().empty()) {
-        m_websites->setRemoveEnabled(false);
-        m_domainType = BlockerDomainType::allWebsites;
-        m_appliesTo->showDomainType(m_domainType);
-    }
-    updateAllWebsitesItem();
-    validateDataForButton();
-}
-
-void CRAddViewController::domainAdded(const std::string& entry)
-{
-    if (!entry.empty()) {
-        m_websites->insertAtTop({entry});
-        if (!isWebsiteListAction(m_action) && domains().size() == 1) {
-            specifyWebsitesOnceListed();
-        }
-    }
-    updateAllWebsitesItem();
-    domainTypeChanged();
-}
-
-void CRAddViewController::domainEdited(const std::string& entry, int index, const std::string&)
-{
-    if (!entry.empty()) {
-        m_websites->replaceEntry(index, entry);
-    }
-    domainTypeChanged();
-}
-
-void CRAddViewController::domainCancelled()
-{
-    domainTypeChanged();
-}
-
-void CRAddViewController::specifyWebsitesOnceListed()
-{
-    if (!domains().empty() && m_domainType == BlockerDomainType::allWebsites) {
-        m_domainType = BlockerDomainType::specifiedWebsites;
-        m_appliesTo->showDomainType(m_domainType);
-    }
-}
-
-void CRAddViewController::updateAllWebsitesItem()
-{
-    m_appliesTo->setAllWebsitesEnabled(domains().empty());
-}
-
-void CRAddViewController::domainTypeChanged()
-{
-    if (const auto chosen = m_appliesTo->chosenDomainType()) {
-        m_domainType = *chosen;
-    }
-    m_currentCustomRule->setDomainType(m_domainType);
-    validateDataForButton();
-}
-
-void CRAddViewController::importWebsitesAction()
-{
-    OpenPanelOptions options;
-    options.message = localized("Import websites.");
-    options.accessoryView = m_websites->subdomainsPanelView();
-    m_filePanels->beginOpenPanel(
-        window(), options, [this, self = QPointer(this)](const PanelResult& result) {
-            if (!self || result.response != kModalResponseOK) {
-                return;
-            }
-            const auto handler = m_hub.makeFileDataHandler();
-            if (!handler) {
-                return;
-            }
-            handler->importWebsites(std::filesystem::path(result.path.toStdU16String()),
-                                    [self](std::optional<std::vector<std::string>> lines) {
-                                        if (self && lines) {
-                                            self->websitesImported(
-                                                *lines, self->m_websites->includeSubdomains());
-                                        }
-                                    });
-        });
-}
-
-void CRAddViewController::websitesImported(const std::vector<std::string>& lines,
-                                           bool includeSubdomains)
-{
-    m_websites->insertAtTop(importedEntries(lines, includeSubdomains, domains()));
-    specifyWebsitesOnceListed();
-    updateAllWebsitesItem();
-    validateDataForButton();
-}
-
-bool CRAddViewController::validateEditCommand(EditCommand command) const
-{
-    return command == EditCommand::remove && m_websites->tableView()->hasFocus() &&
-           !m_websites->selectedRows().empty();
-}
-
-void CRAddViewController::performEditCommand(EditCommand command)
-{
-    if (validateEditCommand(command)) {
-        deleteDomain();
     }
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm {
@@ -37,7 +38,8 @@ class WebsitesSection;
 // given rule), action, rule and delegate, then asks it to set itself up. The
 // button is enabled only while the input is complete; pressing it builds and
 // checks the rule, has the browser compile it, stores it and asks for the
-// recompilation (CRAddRuleSaving.cpp). The form is made of its sections (name
+// recompilation (CRAddRuleSaving.cpp). The website list's steps are in
+// CRAddWebsites.cpp. The form is made of its sections (name
 // and filter, resource and load types, websites, applies-to); it keeps the
 // rule's state and decides what the user's steps in them do. Main thread only.
 class CRAddViewController final : public MainViewController,
@@ -117,6 +119,8 @@ public:
     bool saving() const { return m_checking; }
 
 private:
+    // A preference of the application state is non-zero.
+    bool preference(std::string_view key) const;
     void buildView();
     QWidget* buildSections();
     QWidget* buildButtons();
@@ -138,12 +142,13 @@ private:
     void loadPreferences();
     // In a new rule the preferences' format flags follow their changes.
     void preferenceChangeNotification();
-    // The choices between all and chosen types, and a type's check cell.
+    // The choices between all and chosen types, and a type's check cell
+    // (the section has set its cells): a shown message goes, and the button
+    // follows the types left.
     void resourceSelectAction();
     void loadSelectAction();
     void resourceAction();
     void loadAction();
-    void typesChanged();
     // The website popover for a new entry, unless a popover is shown.
     void addDomain();
     void domainTypeChanged();

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <array>
+#include <tuple>
 
 namespace qm {
 namespace {
@@ -33,23 +34,22 @@ constexpr QMargins kPaneMargins{20, 16, 20, 12};
 constexpr int kSectionSpacing = 14;
 constexpr int kButtonSize = 26;
 
-// The add menu's entries in their order.
-// The add menu's entries, in their order.
-constexpr std::array<void (CRDetailViewController::*)(), 8> kAddMenuCommands = {
-    &CRDetailViewController::addBlockCustomRule,
-    &CRDetailViewController::addHideCustomRule,
-    &CRDetailViewController::addCookiesCustomRule,
-    &CRDetailViewController::addIgnoreContentCustomRule,
-    &CRDetailViewController::addSecureContentCustomRule,
-    &CRDetailViewController::addBlockWebsitesCustomRule,
-    &CRDetailViewController::addIgnoreCustomRule,
-    &CRDetailViewController::addSecureCustomRule,
+// The add menu's entries, in their order: the command each runs and the
+// action whose kind is its title.
+struct AddMenuEntry {
+    void (CRDetailViewController::*command)();
+    BlockerAction action;
 };
-constexpr std::array kAddMenuActions = {
-    BlockerAction::blockContent,  BlockerAction::hideContent,    BlockerAction::stripCookies,
-    BlockerAction::allowContent,  BlockerAction::secureContent,  BlockerAction::blockWebsites,
-    BlockerAction::allowWebsites, BlockerAction::secureWebsites,
-};
+constexpr std::array<AddMenuEntry, 8> kAddMenu{{
+    {&CRDetailViewController::addBlockCustomRule, BlockerAction::blockContent},
+    {&CRDetailViewController::addHideCustomRule, BlockerAction::hideContent},
+    {&CRDetailViewController::addCookiesCustomRule, BlockerAction::stripCookies},
+    {&CRDetailViewController::addIgnoreContentCustomRule, BlockerAction::allowContent},
+    {&CRDetailViewController::addSecureContentCustomRule, BlockerAction::secureContent},
+    {&CRDetailViewController::addBlockWebsitesCustomRule, BlockerAction::blockWebsites},
+    {&CRDetailViewController::addIgnoreCustomRule, BlockerAction::allowWebsites},
+    {&CRDetailViewController::addSecureCustomRule, BlockerAction::secureWebsites},
+}};
 
 QLabel* makeLabel(const char* objectName, double size, const QString& text = {})
 {
@@ -61,6 +61,16 @@ QLabel* makeLabel(const char* objectName, double size, const QString& text = {})
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
+
+// A label of the pane: the field the pane fills (none for a caption), the
+// detail view's outlet that colours it, and its name; a detail line is told
+// apart from a value for its colour.
+struct PaneLabel {
+    QPointer<QLabel>* pane;
+    QPointer<QWidget> CRDetailView::*outlet;
+    const char* name;
+    bool detail = false;
+};
 
 // Moves the end of an examples import to the main thread, while the pane
 // lives.
@@ -139,6 +149,7 @@ void CRDetailViewController::buildView()
     auto* name = new QVBoxLayout(m_nameView);
     name->setContentsMargins(0, 0, 0, 0);
     m_nameTextField = makeLabel("nameTextField", kDetailNameFontSize);
+    m_crDetailView->nameTextField = m_nameTextField;
     name->addWidget(m_nameTextField);
     layout->addWidget(m_nameView);
 
@@ -159,6 +170,7 @@ void CRDetailViewController::buildView()
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     m_messageLabel->setVisible(false);
+    m_crDetailView->messageLabel = m_messageLabel;
     layout->addWidget(m_messageLabel, 1);
 
     auto* examples = new CustomButton(localized("Add Examples"));
@@ -170,36 +182,6 @@ void CRDetailViewController::buildView()
     layout->addStretch();
 
     layout->addWidget(buildButtons());
-    connectDetailView();
-}
-
-void CRDetailViewController::connectDetailView()
-{
-    const std::pair<QPointer<QWidget> CRDetailView::*, const char*> outlets[] = {
-        {&CRDetailView::nameTextField, "nameTextField"},
-        {&CRDetailView::urlFilterNameTextField, "urlFilterNameTextField"},
-        {&CRDetailView::selectorNameTextField, "selectorNameTextField"},
-        {&CRDetailView::resourceNameTextField, "resourceNameTextField"},
-        {&CRDetailView::loadNameTextField, "loadNameTextField"},
-        {&CRDetailView::domainNameTextField, "domainNameTextField"},
-        {&CRDetailView::domainNameHeaderTextField, "domainNameHeaderTextField"},
-        {&CRDetailView::domainSubdomainHeaderTextField, "domainSubdomainHeaderTextField"},
-        {&CRDetailView::domainFilterNameTextField, "domainFilterNameTextField"},
-        {&CRDetailView::urlFilterTextField, "urlFilterTextField"},
-        {&CRDetailView::urlFilterSelectionTextField, "urlFilterSelectionTextField"},
-        {&CRDetailView::urlFilterInfoTextField, "urlFilterInfoTextField"},
-        {&CRDetailView::selectorTextField, "selectorTextField"},
-        {&CRDetailView::resourceSelectionTextField, "resourceSelectionTextField"},
-        {&CRDetailView::resourceTextField, "resourceTextField"},
-        {&CRDetailView::loadSelectionTextField, "loadSelectionTextField"},
-        {&CRDetailView::loadTextField, "loadTextField"},
-        {&CRDetailView::domainFilterTextField, "domainFilterTextField"},
-        {&CRDetailView::domainTableBox, "domainTableBox"},
-        {&CRDetailView::messageLabel, "messageLabel"},
-    };
-    for (const auto& [outlet, objectName] : outlets) {
-        (*m_crDetailView).*outlet = findChild<QWidget*>(QString::fromLatin1(objectName));
-    }
 }
 
 QWidget* CRDetailViewController::buildSections()
@@ -211,36 +193,61 @@ QWidget* CRDetailViewController::buildSections()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kSectionSpacing);
 
-    const auto addSection = [&](const char* name, const char* captionName, const char* caption,
-                                std::initializer_list<std::pair<const char*, bool>> fields) {
-        auto* section = new QWidget;
+    // Each label goes where the pane fills it and where the detail view
+    // colours it.
+    const auto addLabel = [this](const PaneLabel& label, double size, const QString& text = {}) {
+        auto* made = makeLabel(label.name, size, text);
+        if (label.pane) {
+            *label.pane = made;
+        }
+        m_crDetailView.data()->*label.outlet = made;
+        return made;
+    };
+    const auto addSection = [&](QPointer<QWidget>& section, const char* name,
+                                const PaneLabel& caption, const char* captionText,
+                                std::initializer_list<PaneLabel> fields) {
+        section = new QWidget;
         section->setObjectName(QString::fromLatin1(name));
         auto* column = new QVBoxLayout(section);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(3);
-        auto* captionLabel = makeLabel(captionName, kDetailTextFontSize, localized(caption));
+        auto* captionLabel = addLabel(caption, kDetailTextFontSize, localized(captionText));
         m_captions.push_back(captionLabel);
         column->addWidget(captionLabel);
-        for (const auto& [fieldName, detail] : fields) {
-            auto* label = makeLabel(fieldName, kDetailTextFontSize);
-            (detail ? m_details : m_values).push_back(label);
+        for (const auto& field : fields) {
+            auto* label = addLabel(field, kDetailTextFontSize);
+            (field.detail ? m_details : m_values).push_back(label);
             column->addWidget(label);
         }
         layout->addWidget(section);
         return column;
     };
-    addSection("filterStackView", "urlFilterNameTextField", "URL Filter",
-               {{"urlFilterTextField", false},
-                {"urlFilterSelectionTextField", true},
-                {"urlFilterInfoTextField", true}});
-    addSection("selectorStackView", "selectorNameTextField", "Selector",
-               {{"selectorTextField", false}});
-    addSection("resourceStackView", "resourceNameTextField", "Resource Types",
-               {{"resourceSelectionTextField", false}, {"resourceTextField", true}});
-    addSection("loadStackView", "loadNameTextField", "Load Types",
-               {{"loadSelectionTextField", false}, {"loadTextField", true}});
+    addSection(m_filterStackView, "filterStackView",
+               {nullptr, &CRDetailView::urlFilterNameTextField, "urlFilterNameTextField"},
+               "URL Filter",
+               {{&m_urlFilterTextField, &CRDetailView::urlFilterTextField, "urlFilterTextField"},
+                {&m_urlFilterSelectionTextField, &CRDetailView::urlFilterSelectionTextField,
+                 "urlFilterSelectionTextField", true},
+                {&m_urlFilterInfoTextField, &CRDetailView::urlFilterInfoTextField,
+                 "urlFilterInfoTextField", true}});
+    addSection(m_selectorStackView, "selectorStackView",
+               {nullptr, &CRDetailView::selectorNameTextField, "selectorNameTextField"}, "Selector",
+               {{&m_selectorTextField, &CRDetailView::selectorTextField, "selectorTextField"}});
+    addSection(
+        m_resourceStackView, "resourceStackView",
+        {nullptr, &CRDetailView::resourceNameTextField, "resourceNameTextField"}, "Resource Types",
+        {{&m_resourceSelectionTextField, &CRDetailView::resourceSelectionTextField,
+          "resourceSelectionTextField"},
+         {&m_resourceTextField, &CRDetailView::resourceTextField, "resourceTextField", true}});
+    addSection(m_loadStackView, "loadStackView",
+               {nullptr, &CRDetailView::loadNameTextField, "loadNameTextField"}, "Load Types",
+               {{&m_loadSelectionTextField, &CRDetailView::loadSelectionTextField,
+                 "loadSelectionTextField"},
+                {&m_loadTextField, &CRDetailView::loadTextField, "loadTextField", true}});
 
-    auto* websites = addSection("domainStackView", "domainNameTextField", "Websites", {});
+    auto* websites = addSection(
+        m_domainStackView, "domainStackView",
+        {nullptr, &CRDetailView::domainNameTextField, "domainNameTextField"}, "Websites", {});
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("domainTableBox"));
     auto* boxLayout = new QVBoxLayout(box);
@@ -248,11 +255,16 @@ QWidget* CRDetailViewController::buildSections()
     boxLayout->setSpacing(0);
     auto* headings = new QHBoxLayout;
     headings->setContentsMargins(DomainCell::kNameLeading, 0, 12, 0);
-    for (const auto& [name, text] : {std::pair{"domainNameHeaderTextField", "Website"},
-                                     std::pair{"domainSubdomainHeaderTextField", "Subdomains"}}) {
-        auto* heading = makeLabel(name, kDetailHeadingFontSize, localized(text));
-        heading->setWordWrap(false);
-        headings->addWidget(heading, name == std::string_view("domainNameHeaderTextField") ? 1 : 0);
+    for (const auto& [heading, text, stretch] :
+         {std::tuple{PaneLabel{nullptr, &CRDetailView::domainNameHeaderTextField,
+                               "domainNameHeaderTextField"},
+                     "Website", 1},
+          std::tuple{PaneLabel{nullptr, &CRDetailView::domainSubdomainHeaderTextField,
+                               "domainSubdomainHeaderTextField"},
+                     "Subdomains", 0}}) {
+        auto* label = addLabel(heading, kDetailHeadingFontSize, localized(text));
+        label->setWordWrap(false);
+        headings->addWidget(label, stretch);
     }
     boxLayout->addLayout(headings);
     auto* table = new QListView;
@@ -270,10 +282,14 @@ QWidget* CRDetailViewController::buildSections()
     m_domainTableView = table;
     boxLayout->addWidget(table);
     m_domainTableBox = box;
+    m_crDetailView->domainTableBox = box;
     websites->addWidget(box);
 
-    addSection("domainFilterStackView", "domainFilterNameTextField", "Applies To",
-               {{"domainFilterTextField", false}});
+    addSection(m_domainFilterStackView, "domainFilterStackView",
+               {nullptr, &CRDetailView::domainFilterNameTextField, "domainFilterNameTextField"},
+               "Applies To",
+               {{&m_domainFilterTextField, &CRDetailView::domainFilterTextField,
+                 "domainFilterTextField"}});
     layout->addStretch();
     return stack;
 }
@@ -287,11 +303,9 @@ QWidget* CRDetailViewController::buildButtons()
 
     m_addMenu = std::make_unique<QMenu>();
     m_addMenu->setObjectName(QStringLiteral("addMenu"));
-    for (std::size_t entry = 0; entry < kAddMenuActions.size(); ++entry) {
-        const BlockerAction action = kAddMenuActions.at(entry);
-        auto* item = m_addMenu->addAction(ruleKindTitle(action).value_or(QString()));
-        item->setData(QVariant::fromValue(rawValue(action)));
-        connect(item, &QAction::triggered, this, kAddMenuCommands.at(entry));
+    for (const auto& [command, action] : kAddMenu) {
+        connect(m_addMenu->addAction(ruleKindTitle(action).value_or(QString())),
+                &QAction::triggered, this, command);
     }
 
     auto* add = new QToolButton;
@@ -353,16 +367,6 @@ void CRDetailViewController::addObservers()
                                                  [this](const auto&) { endProgress(); }));
 }
 
-QLabel* CRDetailViewController::field(const char* objectName) const
-{
-    return findChild<QLabel*>(QString::fromLatin1(objectName));
-}
-
-QWidget* CRDetailViewController::section(const char* objectName) const
-{
-    return findChild<QWidget*>(QString::fromLatin1(objectName));
-}
-
 void CRDetailViewController::setCustomRule(CustomRulePtr rule)
 {
     m_customRule = std::move(rule);
@@ -401,20 +405,19 @@ void CRDetailViewController::show(const DetailPresentation& shown)
         return;
     }
     m_nameTextField->setText(QString::fromStdString(shown.name));
-    showSection(section("filterStackView"), shown.filter, field("urlFilterTextField"), nullptr);
-    showLine(field("urlFilterSelectionTextField"), shown.flagsLine);
-    showLine(field("urlFilterInfoTextField"), shown.matchKindLine);
-    showSection(section("selectorStackView"), shown.selector, field("selectorTextField"), nullptr);
-    showSection(section("resourceStackView"), shown.resources, field("resourceSelectionTextField"),
-                field("resourceTextField"));
-    showSection(section("loadStackView"), shown.loads, field("loadSelectionTextField"),
-                field("loadTextField"));
-    section("domainStackView")->setVisible(shown.websitesVisible);
+    showSection(m_filterStackView, shown.filter, m_urlFilterTextField, nullptr);
+    showLine(m_urlFilterSelectionTextField, shown.flagsLine);
+    showLine(m_urlFilterInfoTextField, shown.matchKindLine);
+    showSection(m_selectorStackView, shown.selector, m_selectorTextField, nullptr);
+    showSection(m_resourceStackView, shown.resources, m_resourceSelectionTextField,
+                m_resourceTextField);
+    showSection(m_loadStackView, shown.loads, m_loadSelectionTextField, m_loadTextField);
+    m_domainStackView->setVisible(shown.websitesVisible);
     m_domainModel->setEntries(shown.websites);
     m_domainTableView->setFixedHeight(shown.tableHeight);
     m_domainTableBox->setFixedHeight(shown.websitesVisible ? shown.boxHeight : 0);
-    section("domainFilterStackView")->setVisible(shown.scopeVisible);
-    field("domainFilterTextField")->setText(QString::fromStdString(shown.scope.value_or("")));
+    m_domainFilterStackView->setVisible(shown.scopeVisible);
+    m_domainFilterTextField->setText(QString::fromStdString(shown.scope.value_or("")));
     setupColors();
 }
 

@@ -76,8 +76,8 @@ public:
 
     QLabel* nameTextField() const { return m_nameTextField; }
     QLabel* messageLabel() const { return m_messageLabel; }
-    QLabel* field(const char* objectName) const;
-    QWidget* section(const char* objectName) const;
+    QLabel* urlFilterTextField() const { return m_urlFilterTextField; }
+    QLabel* domainFilterTextField() const { return m_domainFilterTextField; }
     QToolButton* addButton() const { return m_addButton; }
     QPushButton* editButton() const { return m_editButton; }
     QToolButton* shareButton() const { return m_shareButton; }
@@ -88,8 +88,8 @@ public:
 
 private:
     void buildView();
-    // Hands the detail view the fields it colours.
-    void connectDetailView();
+    // The sections, their labels handed to the detail view, which colours
+    // them.
     QWidget* buildSections();
     QWidget* buildButtons();
     void setupAccessibility();
@@ -112,6 +112,21 @@ private:
     QPointer<QLabel> m_nameTextField;
     QPointer<QLabel> m_messageLabel;
     QPointer<QWidget> m_detailStackView;
+    QPointer<QWidget> m_filterStackView;
+    QPointer<QWidget> m_selectorStackView;
+    QPointer<QWidget> m_resourceStackView;
+    QPointer<QWidget> m_loadStackView;
+    QPointer<QWidget> m_domainStackView;
+    QPointer<QWidget> m_domainFilterStackView;
+    QPointer<QLabel> m_urlFilterTextField;
+    QPointer<QLabel> m_urlFilterSelectionTextField;
+    QPointer<QLabel> m_urlFilterInfoTextField;
+    QPointer<QLabel> m_selectorTextField;
+    QPointer<QLabel> m_resourceSelectionTextField;
+    QPointer<QLabel> m_resourceTextField;
+    QPointer<QLabel> m_loadSelectionTextField;
+    QPointer<QLabel> m_loadTextField;
+    QPointer<QLabel> m_domainFilterTextField;
     QPointer<QScrollArea> m_scrollArea;
     QPointer<QListView> m_domainTableView;
     QPointer<QWidget> m_domainTableBox;

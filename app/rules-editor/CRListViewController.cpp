@@ -6,32 +6,23 @@
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomSearchField.h"
 #include "app/controls/CustomView.h"
-#include "app/controls/ViewAnimations.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
-#include "app/core/StoreCommands.h"
 #include "app/core/SyncService.h"
 #include "app/rules-editor/CustomRuleCell.h"
 #include "app/rules-editor/EditorHub.h"
-#include "app/rules-editor/EditorNotifications.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/SelectionMemory.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainThreadObserver.h"
+#include "app/shell/PaneNotifications.h"
 #include "app/shell/SharingServicePicker.h"
-#include "model/Generator.h"
-#include "model/TextTransforms.h"
 #include "platform/GlobalQueue.h"
 
-#include <QAction>
-#include <QFocusEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -41,22 +32,6 @@ namespace {
 constexpr double kListMessageFontSize = 16;
 constexpr QMargins kSearchFieldMargins{15, 12, 15, 8};
 constexpr int kScrollMilliseconds = 250;
-
-// Leaving the search field ends a search unless the focus moves on by the
-// keyboard, to a popup, or with the window.
-bool endsSearch(Qt::FocusReason reason)
-{
-    switch (reason) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::PopupFocusReason:
-    case Qt::ActiveWindowFocusReason:
-    case Qt::MenuBarFocusReason:
-        return false;
-    default:
-        return true;
-    }
-}
 
 } // namespace
 
@@ -132,18 +107,8 @@ void CRListViewController::buildView()
     table->setContextMenu(m_listMenu.get());
     buildListMenu();
 
-    connect(searchField, &QLineEdit::returnPressed, this, &CRListViewController::searchFieldAction);
-    if (auto* clear = searchField->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
-        connect(clear, &QAction::triggered, this, &CRListViewController::clearSearchField);
-    }
-    searchField->installEventFilter(this);
-    // Ctrl+F anywhere in the window, while the field can be used.
-    auto* find = new QShortcut(QKeySequence::Find, searchField);
-    find->setContext(Qt::WindowShortcut);
-    connect(find, &QShortcut::activated, this, [this] {
-        m_searchField->setFocus(Qt::ShortcutFocusReason);
-        m_searchField->selectAll();
-    });
+    connectSearchField();
+
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CRListViewController::tableViewSelectionDidChange);
 }
@@ -485,56 +450,6 @@ void CRListViewController::unLoadResultsView()
     m_messageLabel->setVisible(false);
 }
 
-void CRListViewController::searchFieldAction()
-{
-    const std::string text = trim(cleansedString(m_searchField->text().toStdString()));
-    m_hub->setCrSearch(true);
-    if (text.empty()) {
-        return;
-    }
-    // The rows give way to the message until the results come.
-    takeRules({});
-    m_messageLabel->setVisible(false);
-    m_messageLabel->setText(localized("Searching ..."));
-    fadeVisible(*m_messageLabel, true, kSearchingFadeMilliseconds);
-    showDetailView(nullptr, false);
-    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    m_loader.search(
-        selectedProfileID(), rightToLeft ? normalizeString(text) : text,
-        [this](std::vector<CustomRulePtr> rules) { showSearchResults(std::move(rules)); });
-}
-
-void CRListViewController::showSearchResults(std::vector<CustomRulePtr> rules)
-{
-    fadeVisible(*m_messageLabel, false, 0);
-    takeRules(std::move(rules));
-    if (m_model->isEmpty()) {
-        loadNoResultsView();
-        if (!m_detailHidden) {
-            showDetailView(nullptr, false);
-        }
-        return;
-    }
-    m_messageLabel->setText(localized("No Results"));
-    m_tableView->scrollToTop();
-    m_tableView->selectRow(0);
-}
-
-void CRListViewController::searchFieldEnded()
-{
-    if (!m_hub->crSearch() || !cleansedString(m_searchField->text().toStdString()).empty()) {
-        return;
-    }
-    m_hub->setCrSearch(false);
-    m_searchField->clear();
-    profileChanged();
-}
-
-void CRListViewController::clearSearchField()
-{
-    m_searchField->clear();
-}
-
 void CRListViewController::profileChanged()
 {
     endProgress();
@@ -635,112 +550,6 @@ void CRListViewController::showEvent(QShowEvent* event)
         const auto mode = restoreMode(RestoreCause::viewWillAppear);
         restoreSelection(mode.scroll, mode.restore);
     }
-}
-
-bool CRListViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_searchField && event->type() == QEvent::FocusOut &&
-        endsSearch(static_cast<QFocusEvent*>(event)->reason())) {
-        searchFieldEnded();
-    }
-    if (watched == m_searchField && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        clearSearchField();
-        return true;
-    }
-    return MainViewController::eventFilter(watched, event);
-}
-
-void CRListViewController::addCustomRuleDetailAction(BlockerAction action)
-{
-    const std::string profileID = selectedProfileID();
-    const std::int64_t stored = isWebsiteListAction(action)
-                                    ? m_hub->storeCommands().rulesCountByAction(profileID, action)
-                                    : 0;
-    const DetailAddPick pick = detailAddPick(action, stored, m_model->rules());
-    CustomRulePtr rule;
-    if (pick.form == DetailAddPick::Form::listedRule) {
-        m_tableView->clearSelection();
-        selectTableIndex(pick.row, true);
-        rule = m_model->rule(pick.row);
-    } else if (pick.form == DetailAddPick::Form::storedRule) {
-        // The list shows search results without it. Unread (told), no form
-        // opens: a new rule of the action would be a second one.
-        const auto read = m_hub->storeCommands().rule(Generator::customRuleID(action, profileID));
-        if (!read) {
-            m_hub->storeCommands().tellReadFailure();
-            return;
-        }
-        rule = *read;
-    }
-    if (rule) {
-        showAddView(rule, RuleFormMode::editRule, 0);
-        return;
-    }
-    m_tableView->clearSelection();
-    showAddView(nullptr, RuleFormMode::newRule, rawValue(action));
-}
-
-void CRListViewController::editCustomRuleDetailAction()
-{
-    if (m_model->isEmpty()) {
-        return;
-    }
-    selectTableIndex(-1, false);
-    // The form edits the row's own rule.
-    showAddView(customRuleForSelectedRow(), RuleFormMode::editRule, 0);
-}
-
-void CRListViewController::formClosed()
-{
-    m_detailHidden = false;
-    platform::defaultCenter().post(std::string(notifications::kMessageAlert), this,
-                                   platform::PlistDictionary{{"show", false}});
-    setTableEnabled(true);
-    m_tableView->setAllowsEmptySelection(false);
-    m_tableView->setFocus(Qt::OtherFocusReason);
-}
-
-void CRListViewController::customRuleAdded(const CustomRulePtr& rule)
-{
-    formClosed();
-    if (!m_model->isEmpty()) {
-        m_model->insertRuleAtTop(rule);
-        const auto mode = restoreMode(RestoreCause::ruleAdded);
-        restoreSelection(mode.scroll, mode.restore);
-    } else {
-        unLoadEmptyView();
-        m_model->insertRuleAtTop(rule);
-        m_selectedIndex = 0;
-        selectTableIndex(0, true);
-    }
-    showDetailView(rule, true);
-}
-
-void CRListViewController::customRuleUpdated(const CustomRulePtr& rule)
-{
-    formClosed();
-    m_model->replaceRule(rule);
-    const int selected = m_tableView->selectedRow();
-    if (selected != -1) {
-        m_tableView->selectRow(selected);
-    }
-    showDetailView(m_model->rule(selected), true);
-}
-
-void CRListViewController::customRuleCancelled()
-{
-    formClosed();
-    if (!m_model->isEmpty() && m_tableView->selectedRows().empty()) {
-        const auto mode = restoreMode(RestoreCause::formCancelled);
-        restoreSelection(mode.scroll, mode.restore);
-    }
-    if (m_model->isEmpty()) {
-        showDetailView(nullptr, false);
-    } else {
-        showDetailView(customRuleForSelectedRow(), true);
-    }
-    m_tableView->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace qm

@@ -64,6 +64,9 @@ platform::DispatchQueue& workQueue(const ListOptions& options);
 // before the table resets; only the newest load or search is shown.
 // Notification handlers run on the main thread. Main thread only.
 //
+// The search is in CRListSearch.cpp, what the list does for the detail
+// pane's requests and the form's answers in CRListCallbacks.cpp.
+//
 // The commands (CRListCommands.cpp) come from the context menu, the Edit
 // menu (the list is an EditTarget), the Delete keys, a double click and the
 // detail pane; which rows they act on, which rules change and what is
@@ -176,6 +179,9 @@ private:
     void customRuleCancelled() override;
 
     void buildView();
+    // Return searches, the clear button and Escape empty the field, Ctrl+F
+    // reaches it, and leaving it may end the search.
+    void connectSearchField();
     void setupAccessibility();
     void addObservers();
     void setWidthConstraint(int width);

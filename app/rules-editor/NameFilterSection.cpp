@@ -3,6 +3,7 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/ThemedViews.h"
 #include "app/rules-editor/FormWidgets.h"
 #include "app/rules-editor/LeadingEdge.h"
 
@@ -57,7 +58,7 @@ NameFilterSection::NameFilterSection(QWidget* parent)
 
     rows->addWidget(makeRow(
         {"nameStackView", "ruleNameNameTextField", "Name", "ruleNameTextField", "nameTextLine"},
-        nullptr, m_ruleNameTextField, m_nameTextLine));
+        nullptr, m_ruleNameNameTextField, m_ruleNameTextField, m_nameTextLine));
 
     m_filterInfoButton = new QToolButton;
     m_filterInfoButton->setObjectName(QStringLiteral("filterInfoButton"));
@@ -65,14 +66,16 @@ NameFilterSection::NameFilterSection(QWidget* parent)
     m_filterInfoButton->setAutoRaise(true);
     m_filterRow = makeRow({"filterStackView", "urlFilterNameTextField", "URL Filter",
                            "urlFilterTextField", "filterTextLine"},
-                          m_filterInfoButton, m_urlFilterTextField, m_filterTextLine);
+                          m_filterInfoButton, m_urlFilterNameTextField, m_urlFilterTextField,
+                          m_filterTextLine);
     m_urlFilterErrorTextField = makeMessage("urlFilterErrorTextField");
     m_filterRow->layout()->addWidget(m_urlFilterErrorTextField);
     rows->addWidget(m_filterRow);
 
-    m_selectorRow = makeRow({"selectorStackView", "selectorNameTextField", "Selector",
-                             "selectorTextField", "selectorTextLine"},
-                            nullptr, m_selectorTextField, m_selectorTextLine);
+    m_selectorRow =
+        makeRow({"selectorStackView", "selectorNameTextField", "Selector", "selectorTextField",
+                 "selectorTextLine"},
+                nullptr, m_selectorNameTextField, m_selectorTextField, m_selectorTextLine);
     m_selectorErrorTextField = makeMessage("selectorErrorTextField");
     m_selectorRow->layout()->addWidget(m_selectorErrorTextField);
     rows->addWidget(m_selectorRow);
@@ -91,12 +94,12 @@ NameFilterSection::NameFilterSection(QWidget* parent)
 NameFilterSection::~NameFilterSection() = default;
 
 QWidget* NameFilterSection::makeRow(const RowNames& names, QWidget* besideCaption,
-                                    QPointer<QLineEdit>& field, QPointer<QWidget>& line)
+                                    QPointer<QLabel>& caption, QPointer<QLineEdit>& field,
+                                    QPointer<QWidget>& line)
 {
     auto* row = new QWidget;
     auto* column = makeFormColumn(*row, names.row);
-    auto* caption = makeFormCaption(names.caption, names.captionText);
-    m_captions.emplace_back(caption);
+    caption = makeFormCaption(names.caption, names.captionText);
     if (besideCaption) {
         auto* header = new QHBoxLayout;
         header->addWidget(caption, 1);
@@ -161,7 +164,8 @@ void NameFilterSection::hideMessages()
 
 void NameFilterSection::setupColors()
 {
-    for (const auto& caption : m_captions) {
+    for (auto* caption : {m_ruleNameNameTextField.data(), m_urlFilterNameTextField.data(),
+                          m_selectorNameTextField.data()}) {
         setTextColor(caption, CustomColor::tableFooterColor());
     }
     for (auto* field :
@@ -170,6 +174,21 @@ void NameFilterSection::setupColors()
     }
     setTextColor(m_urlFilterErrorTextField, CustomColor::currentErrorTextColor());
     setTextColor(m_selectorErrorTextField, CustomColor::currentErrorTextColor());
+}
+
+void NameFilterSection::connectAddView(CRAddView& view) const
+{
+    view.ruleNameNameTextField = m_ruleNameNameTextField;
+    view.urlFilterNameTextField = m_urlFilterNameTextField;
+    view.selectorNameTextField = m_selectorNameTextField;
+    view.ruleNameTextField = m_ruleNameTextField;
+    view.urlFilterTextField = m_urlFilterTextField;
+    view.selectorTextField = m_selectorTextField;
+    view.nameTextLine = m_nameTextLine;
+    view.filterTextLine = m_filterTextLine;
+    view.selectorTextLine = m_selectorTextLine;
+    view.urlFilterErrorTextField = m_urlFilterErrorTextField;
+    view.selectorErrorTextField = m_selectorErrorTextField;
 }
 
 } // namespace qm

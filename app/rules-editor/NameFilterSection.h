@@ -7,9 +7,10 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
-#include <vector>
 
 namespace qm {
+
+class CRAddView;
 
 // The rule form's text fields: the rule's name, its URL filter with the
 // button that opens the filter format, and the CSS selector, each under its
@@ -45,6 +46,9 @@ public:
     void hideMessages();
 
     void setupColors();
+    // Hands the form's view the captions, fields, lines and messages it
+    // colours.
+    void connectAddView(CRAddView& view) const;
 
 signals:
     // The user changed a field's text.
@@ -63,9 +67,12 @@ private:
     };
     // A row with its caption (and the widget beside it, if any), its field
     // and the field's line.
-    QWidget* makeRow(const RowNames& names, QWidget* besideCaption, QPointer<QLineEdit>& field,
-                     QPointer<QWidget>& line);
+    QWidget* makeRow(const RowNames& names, QWidget* besideCaption, QPointer<QLabel>& caption,
+                     QPointer<QLineEdit>& field, QPointer<QWidget>& line);
 
+    QPointer<QLabel> m_ruleNameNameTextField;
+    QPointer<QLabel> m_urlFilterNameTextField;
+    QPointer<QLabel> m_selectorNameTextField;
     QPointer<QLineEdit> m_ruleNameTextField;
     QPointer<QLineEdit> m_urlFilterTextField;
     QPointer<QLineEdit> m_selectorTextField;
@@ -77,7 +84,6 @@ private:
     QPointer<QToolButton> m_filterInfoButton;
     QPointer<QWidget> m_filterRow;
     QPointer<QWidget> m_selectorRow;
-    std::vector<QPointer<QLabel>> m_captions;
 };
 
 } // namespace qm

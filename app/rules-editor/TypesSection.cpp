@@ -2,6 +2,7 @@
 
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/ThemedViews.h"
 #include "app/rules-editor/FormWidgets.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "model/CustomRule.h"
@@ -173,6 +174,11 @@ void TypesSection::setupColors()
     for (auto* button : m_selectMatrix->buttons()) {
         setTextColor(button, CustomColor::currentLabelColor());
     }
+}
+
+void TypesSection::connectAddView(CRAddView& view) const
+{
+    (m_kind == Kind::resources ? view.resourceNameTextField : view.loadNameTextField) = m_caption;
 }
 
 } // namespace qm

@@ -9,6 +9,8 @@
 
 namespace qm {
 
+class CRAddView;
+
 // One kind of type a rule may be limited to, the resource or the load types:
 // a choice between all types and chosen ones ("resourceSelectMatrix", column
 // 0 all, 1 chosen), and a matrix of check cells ("resourceMatrix"), one per
@@ -35,6 +37,8 @@ public:
     bool anyChecked() const;
 
     void setupColors();
+    // Hands the form's view the caption it colours.
+    void connectAddView(CRAddView& view) const;
 
 signals:
     // The user chose all or chosen types; the cells follow the choice (all

@@ -4,6 +4,7 @@
 #include "app/controls/CustomView.h"
 #include "app/controls/KeyboardContextMenu.h"
 #include "app/controls/NamedImage.h"
+#include "app/controls/ThemedViews.h"
 #include "app/rules-editor/DomainCell.h"
 #include "app/rules-editor/DomainListModel.h"
 #include "app/rules-editor/FormWidgets.h"
@@ -40,9 +41,8 @@ WebsitesSection::WebsitesSection(const EditorHub& hub, QWidget* parent)
     : QWidget(parent)
 {
     auto* column = makeFormColumn(*this, "domainStackView");
-    auto* caption = makeFormCaption("domainNameTextField", "Websites");
-    m_captions.emplace_back(caption);
-    column->addWidget(caption);
+    m_domainNameTextField = makeFormCaption("domainNameTextField", "Websites");
+    column->addWidget(m_domainNameTextField);
 
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("domainTableBox"));
@@ -88,14 +88,12 @@ QLayout* WebsitesSection::makeHeadings()
     auto* headings = new QHBoxLayout;
     headings->setObjectName(QStringLiteral("domainHeaderView"));
     headings->setContentsMargins(DomainCell::kNameLeading, 0, 12, 0);
-    auto* website =
+    m_domainNameHeaderTextField =
         makeFormCaption("domainNameHeaderTextField", "Website", kWebsitesHeadingFontSize);
-    auto* subdomains =
+    m_domainSubdomainHeaderTextField =
         makeFormCaption("domainSubdomainHeaderTextField", "Subdomains", kWebsitesHeadingFontSize);
-    m_captions.emplace_back(website);
-    m_captions.emplace_back(subdomains);
-    headings->addWidget(website, 1);
-    headings->addWidget(subdomains, 0);
+    headings->addWidget(m_domainNameHeaderTextField, 1);
+    headings->addWidget(m_domainSubdomainHeaderTextField, 0);
     return headings;
 }
 
@@ -237,10 +235,19 @@ bool WebsitesSection::includeSubdomains() const
 
 void WebsitesSection::setupColors()
 {
-    for (const auto& caption : m_captions) {
+    for (auto* caption : {m_domainNameTextField.data(), m_domainNameHeaderTextField.data(),
+                          m_domainSubdomainHeaderTextField.data()}) {
         setTextColor(caption, CustomColor::tableFooterColor());
     }
     setFillColor(m_domainTableBox, CustomColor::boxColor());
+}
+
+void WebsitesSection::connectAddView(CRAddView& view) const
+{
+    view.domainNameTextField = m_domainNameTextField;
+    view.domainNameHeaderTextField = m_domainNameHeaderTextField;
+    view.domainSubdomainHeaderTextField = m_domainSubdomainHeaderTextField;
+    view.domainTableBox = m_domainTableBox;
 }
 
 bool WebsitesSection::eventFilter(QObject* watched, QEvent* event)

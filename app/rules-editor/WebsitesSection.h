@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
@@ -12,6 +13,7 @@
 
 namespace qm {
 
+class CRAddView;
 class DomainListModel;
 class EditorHub;
 
@@ -58,6 +60,8 @@ public:
     bool includeSubdomains() const;
 
     void setupColors();
+    // Hands the form's view the caption, the headings and the box it colours.
+    void connectAddView(CRAddView& view) const;
 
 signals:
     void addRequested();
@@ -82,6 +86,9 @@ private:
     void makeSubdomainsPanel();
 
     std::vector<std::string> m_entries;
+    QPointer<QLabel> m_domainNameTextField;
+    QPointer<QLabel> m_domainNameHeaderTextField;
+    QPointer<QLabel> m_domainSubdomainHeaderTextField;
     QPointer<QListView> m_domainTableView;
     QPointer<DomainListModel> m_domainModel;
     QPointer<QWidget> m_domainTableBox;
@@ -91,7 +98,6 @@ private:
     QPointer<QMenu> m_domainMenu;
     QPointer<QWidget> m_subdomainsPanelView;
     QPointer<QComboBox> m_subdomainsPopupButton;
-    std::vector<QPointer<QWidget>> m_captions;
 };
 
 } // namespace qm

@@ -382,7 +382,7 @@ TEST_F(RuleFormTest, APatternScopeIsShownAndKeptUntilAnotherIsPicked)
             return shown && shown->domainType() == c.stored;
         }));
         settle();
-        EXPECT_EQ(pane().field("domainFilterTextField")->text(), c.shownScope);
+        EXPECT_EQ(pane().domainFilterTextField()->text(), c.shownScope);
 
         pane().editCustomRule();
         settle();

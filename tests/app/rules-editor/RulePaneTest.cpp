@@ -4,6 +4,8 @@
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/CRDetailViewControllerDelegate.h"
+#include "app/rules-editor/RuleKind.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -14,10 +16,13 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <set>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using qm::BlockerAction;
 
 // The application's layout direction for its lifetime.
 class ScopedLayoutDirection {
@@ -99,6 +104,89 @@ TEST_F(RulePaneTest, TheAddMenuOpensAboveThePlusButtonOnItsLeadingEdge)
     }
 }
 
+// The actions the pane asked for, in order.
+class RecordingPaneDelegate final : public qm::CRDetailViewControllerDelegate {
+public:
+    void addCustomRuleDetailAction(BlockerAction action) override { asked.push_back(action); }
+    std::vector<BlockerAction> asked;
+};
+
+TEST_F(RulePaneTest, EachAddMenuItemAsksForTheRuleKindItsTitleNames)
+{
+    addRules(kProfileID, {{"r0", "Rule"}});
+    showPage();
+    RecordingPaneDelegate delegate;
+    pane().setDelegate(&delegate);
+    const QList<QAction*> items = pane().addMenu()->actions();
+    for (QAction* item : items) {
+        item->trigger();
+    }
+    pane().setDelegate(nullptr);
+
+    ASSERT_EQ(delegate.asked.size(), static_cast<std::size_t>(items.size()));
+    std::set<BlockerAction> kinds;
+    for (std::size_t i = 0; i < delegate.asked.size(); ++i) {
+        EXPECT_EQ(qm::ruleKindTitle(delegate.asked[i]), items[static_cast<int>(i)]->text());
+        kinds.insert(delegate.asked[i]);
+    }
+    EXPECT_EQ(kinds.size(), 8u) << "every kind once";
+}
+
+// Every outlet of the themed view holds a widget inside it.
+template <typename View>
+void expectEveryOutletHanded(View& view, std::initializer_list<QPointer<QWidget> View::*> outlets)
+{
+    for (const auto outlet : outlets) {
+        const QWidget* handed = view.*outlet;
+        ASSERT_NE(handed, nullptr);
+        EXPECT_TRUE(view.isAncestorOf(handed)) << handed->objectName().toStdString();
+    }
+}
+
+TEST_F(RulePaneTest, ThePaneAndTheFormHandTheirViewsEveryTextTheyColour)
+{
+    addRules(kProfileID, {{"r0", "Rule"}});
+    showPage();
+    using Detail = qm::CRDetailView;
+    auto* detailView = pane().findChild<Detail*>();
+    ASSERT_NE(detailView, nullptr);
+    expectEveryOutletHanded<Detail>(*detailView, {&Detail::nameTextField,
+                                                  &Detail::urlFilterNameTextField,
+                                                  &Detail::selectorNameTextField,
+                                                  &Detail::resourceNameTextField,
+                                                  &Detail::loadNameTextField,
+                                                  &Detail::domainNameTextField,
+                                                  &Detail::domainNameHeaderTextField,
+                                                  &Detail::domainSubdomainHeaderTextField,
+                                                  &Detail::domainFilterNameTextField,
+                                                  &Detail::urlFilterTextField,
+                                                  &Detail::urlFilterSelectionTextField,
+                                                  &Detail::urlFilterInfoTextField,
+                                                  &Detail::selectorTextField,
+                                                  &Detail::resourceSelectionTextField,
+                                                  &Detail::resourceTextField,
+                                                  &Detail::loadSelectionTextField,
+                                                  &Detail::loadTextField,
+                                                  &Detail::domainFilterTextField,
+                                                  &Detail::domainTableBox,
+                                                  &Detail::messageLabel});
+
+    using Form = qm::CRAddView;
+    auto* formView = form().findChild<Form*>();
+    ASSERT_NE(formView, nullptr);
+    expectEveryOutletHanded<Form>(
+        *formView,
+        {&Form::ruleNameNameTextField, &Form::urlFilterNameTextField, &Form::selectorNameTextField,
+         &Form::resourceNameTextField, &Form::loadNameTextField, &Form::domainNameTextField,
+         &Form::domainNameHeaderTextField, &Form::domainSubdomainHeaderTextField,
+         &Form::domainFilterNameTextField, &Form::urlFilterErrorTextField,
+         &Form::selectorErrorTextField, &Form::ruleNameTextField, &Form::urlFilterTextField,
+         &Form::selectorTextField, &Form::domainTableBox, &Form::nameTextLine,
+         &Form::filterTextLine, &Form::selectorTextLine});
+    // The two type sections each hand their own caption.
+    EXPECT_NE(formView->resourceNameTextField, formView->loadNameTextField);
+}
+
 TEST_F(RulePaneTest, TheExamplesButtonComesBackOnlyWhenTheImportAddedNothing)
 {
     // The default profile, without rules.
@@ -135,7 +223,7 @@ TEST_F(RulePaneTest, ALatinFilterStandsAtTheLeadingEdgeInEitherDirection)
         const ScopedLayoutDirection layout(direction);
         pane().configureView();
         settle();
-        QLabel& shown = *pane().field("urlFilterTextField");
+        QLabel& shown = *pane().urlFilterTextField();
         ASSERT_EQ(shown.text(), "pixel.example.com");
         EXPECT_TRUE(standsAtTheLeadingEdge(shown));
         EXPECT_TRUE(standsAtTheLeadingEdge(*pane().nameTextField()));

@@ -28,6 +28,7 @@
 #include "support/Stored.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -252,6 +253,53 @@ TEST_F(EditorInWindowTest, TheEditMenuReachesTheFocusedListOrTextField)
     menu.action(qm::EditCommand::copy)->trigger();
     EXPECT_FALSE(qm::clipboardHasCustomRules());
     EXPECT_EQ(shownRuleIDs().size(), 3u);
+}
+
+TEST_F(EditorInWindowTest, LeavingTheEmptiedSearchFieldByTabOrShiftTabEndsTheSearch)
+{
+    detail().showCRView();
+    ASSERT_TRUE(showsRulesWithSelected(3, 0));
+    auto* table = list().tableView();
+    auto* field = list().searchField();
+    table->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window().window()));
+    ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClicks(field, "older");
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] {
+            return interfaceState().crSearch() &&
+                   shownRuleIDs() == std::vector<std::string>{"older"};
+        }));
+
+        // Leaving a field that still holds the text keeps the results.
+        QTest::keyClick(field, Qt::Key_Tab);
+        ASSERT_FALSE(field->hasFocus());
+        EXPECT_TRUE(interfaceState().crSearch());
+        EXPECT_EQ(shownRuleIDs(), std::vector<std::string>{"older"});
+
+        // Ctrl+F selects the text, Backspace empties the field: the results
+        // stay until the field is left.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_TRUE(field->text().isEmpty());
+        EXPECT_EQ(shownRuleIDs(), std::vector<std::string>{"older"});
+
+        QTest::keyClick(field, key);
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_TRUE(waitUntil([&] {
+            return !interfaceState().crSearch() &&
+                   shownRuleIDs() == std::vector<std::string>{"newest", "older", "websites"} &&
+                   table->selectedRow() == 0;
+        })) << ::testing::PrintToString(shownRuleIDs());
+        table->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+    }
 }
 
 TEST_F(EditorInWindowTest, EveryTextFieldCleansWhatIsPastedIntoIt)

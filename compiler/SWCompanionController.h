@@ -61,6 +61,22 @@ public:
     // connectProfileDatabase().
     void activateProfile(const std::string& blockerProfileID, Completion completionHandler);
 
+    // What takeReloadRequest() found.
+    enum class ReloadRequest {
+        // The main application asks for no page reload.
+        none,
+        // It asked for one, and the request is cleared: the page is to be reloaded.
+        taken,
+        // It asks for one, but the request could not be cleared (logged);
+        // it stays for the next call.
+        notCleared,
+    };
+    // Reads the status afresh (none when there is no row or it cannot be
+    // read) and takes the main application's page-reload request: `reload`
+    // back to 0, alone, in one transaction, so that what the application
+    // wrote meanwhile stays. The status in memory becomes the stored row.
+    [[nodiscard]] ReloadRequest takeReloadRequest();
+
     // A website rule for the page's host: block (5), secure (7) or allow (3).
     // It is kept pending for the main application and, by the action's
     // website-rule status, compiled as a new rule (-1, or 1 when the compiled

@@ -111,10 +111,15 @@ public:
 private:
     void createWebsiteCustomRule(BlockerAction action, std::string_view url,
                                  const Completion& completionHandler);
-    void processCustomRules(std::vector<SWSharedCustomRule> rules);
-    // Merges the rule's host into the action's first compiled rule; false
-    // when there is no compiled store or no such rule.
-    bool mergeIntoCompiledRule(const SWSharedCustomRule& rule);
+    // Keeps the rules pending for the main application and then changes the
+    // compiled store by their website-rule status; nothing changes when the
+    // shared store refuses them (its failure, logged). The compiled store's
+    // failures are only logged: the application compiles the rules later.
+    // Needs a status.
+    StoreResult processCustomRules(std::vector<SWSharedCustomRule> rules);
+    // The action's first compiled rule with the rule's host merged in, not
+    // yet stored; nothing when there is no compiled store or no such rule.
+    std::optional<SWProfileRule> mergedCompiledRule(const SWSharedCustomRule& rule) const;
     void postExtensionUpdate();
 
     SWSharedDatabase& m_sharedDatabase;

@@ -61,6 +61,22 @@ public:
     // connectProfileDatabase().
     void activateProfile(const std::string& blockerProfileID, Completion completionHandler);
 
+    // What takeReloadRequest() found.
+    enum class ReloadRequest {
+        // The main application asks for no page reload.
+        none,
+        // It asked for one, and the request is cleared: the page is to be reloaded.
+        taken,
+        // It asks for one, but the request could not be cleared (logged);
+        // it stays for the next call.
+        notCleared,
+    };
+    // Reads the status afresh (none when there is no row or it cannot be
+    // read) and takes the main application's page-reload request: `reload`
+    // back to 0, alone, in one transaction, so that what the application
+    // wrote meanwhile stays. The status in memory becomes the stored row.
+    [[nodiscard]] ReloadRequest takeReloadRequest();
+
     // A website rule for the page's host: block (5), secure (7) or allow (3).
     // It is kept pending for the main application and, by the action's
     // website-rule status, compiled as a new rule (-1, or 1 when the compiled
@@ -95,10 +111,15 @@ public:
 private:
     void createWebsiteCustomRule(BlockerAction action, std::string_view url,
                                  const Completion& completionHandler);
-    void processCustomRules(std::vector<SWSharedCustomRule> rules);
-    // Merges the rule's host into the action's first compiled rule; false
-    // when there is no compiled store or no such rule.
-    bool mergeIntoCompiledRule(const SWSharedCustomRule& rule);
+    // Keeps the rules pending for the main application and then changes the
+    // compiled store by their website-rule status; nothing changes when the
+    // shared store refuses them (its failure, logged). The compiled store's
+    // failures are only logged: the application compiles the rules later.
+    // Needs a status.
+    StoreResult processCustomRules(std::vector<SWSharedCustomRule> rules);
+    // The action's first compiled rule with the rule's host merged in, not
+    // yet stored; nothing when there is no compiled store or no such rule.
+    std::optional<SWProfileRule> mergedCompiledRule(const SWSharedCustomRule& rule) const;
     void postExtensionUpdate();
 
     SWSharedDatabase& m_sharedDatabase;

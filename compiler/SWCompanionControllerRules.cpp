@@ -90,7 +90,10 @@ void SWCompanionController::createWebsiteCustomRule(BlockerAction action, std::s
         rule.setDomainType(BlockerDomainType::specifiedWebsites);
         rule.setRuleID(Generator::customRuleID(action, m_sharedData->activeProfileID()));
         rule.setActive(1);
-        processCustomRules({std::move(rule)});
+        if (!processCustomRules({std::move(rule)})) {
+            completionHandler(companionError(CompanionError::notStored));
+            return;
+        }
         if (getSharedDomainStatus(action) != 0) {
             postExtensionUpdate();
         }
@@ -115,20 +118,21 @@ void SWCompanionController::createVisualCustomRules(const std::vector<SWDataElem
         }
     }
     log.debug(descriptionOf(rules));
-    processCustomRules(std::move(rules));
+    if (!processCustomRules(std::move(rules))) {
+        completionHandler(companionError(CompanionError::notStored));
+        return;
+    }
     postExtensionUpdate();
     completionHandler(std::nullopt);
 }
 
-void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> rules)
+StoreResult SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> rules)
 {
-    if (!m_sharedData) {
-        return;
-    }
     const auto& log = SWGlobals::log();
     log.debug("Processing custom rules ... " + m_sharedData->description());
     std::vector<SWSharedCustomRule> sharedRules;
     std::vector<SWProfileRule> compiledRules;
+    std::vector<SWProfileRule> mergedRules;
     const auto compile = [&](const SWSharedCustomRule& rule) {
         if (isActive(rule)) {
             compiledRules.push_back(SWProfileRule::initWithSharedCustomRule(rule));
@@ -142,7 +146,9 @@ void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> r
             case WebsiteRuleStatus::inForce:
                 // In force already: the host joins the compiled rule, or the
                 // rule is compiled when the store lacks it.
-                if (!mergeIntoCompiledRule(rule)) {
+                if (auto merged = mergedCompiledRule(rule)) {
+                    mergedRules.push_back(std::move(*merged));
+                } else {
                     compile(rule);
                 }
                 break;
@@ -159,39 +165,41 @@ void SWCompanionController::processCustomRules(std::vector<SWSharedCustomRule> r
         }
         sharedRules.push_back(std::move(rule));
     }
-    if (!m_sharedDatabase.addSharedCustomRulesDetails(sharedRules)) {
+    if (auto stored = m_sharedDatabase.addSharedCustomRulesDetails(sharedRules); !stored) {
         // The application would never take them over: none is compiled either.
-        log.error("The custom rules could not be handed to the application");
-        return;
+        log.error("The custom rules could not be handed to the application: " + stored.message());
+        return stored;
     }
     if (!m_activeDatabase) {
-        return;
+        return {};
     }
     // The application takes the rules over all the same; only the browser
-    // waits for them until the profile is compiled again.
+    // waits for them until the profile is compiled again. A second compiled
+    // rule of a merged action would not help.
+    if (!mergedRules.empty()) {
+        if (const auto updated = m_activeDatabase->updateProfileRules(mergedRules); !updated) {
+            log.error("The compiled website rule could not be updated: " + updated.message());
+        }
+    }
     if (const auto added = m_activeDatabase->addProfileRules(compiledRules); !added) {
         log.error("The custom rules could not be compiled: " + added.message());
     }
+    return {};
 }
 
-bool SWCompanionController::mergeIntoCompiledRule(const SWSharedCustomRule& rule)
+std::optional<SWProfileRule>
+SWCompanionController::mergedCompiledRule(const SWSharedCustomRule& rule) const
 {
     if (!m_activeDatabase) {
-        return false;
+        return std::nullopt;
     }
     auto existing = m_activeDatabase->getProfileRulesByAction(rule.action());
     if (!existing || existing->empty()) {
-        return false;
+        return std::nullopt;
     }
-    auto& first = existing->front();
+    auto first = std::move(existing->front());
     first.mergeProfileRuleDomains(SWProfileRule::initWithSharedCustomRule(rule));
-    // A second compiled rule of the action would not help: the failure is
-    // only told, and the rule waits for the profile's next compilation.
-    if (const auto updated = m_activeDatabase->updateProfileRules({first}); !updated) {
-        SWGlobals::log().error("The compiled website rule could not be updated: " +
-                               updated.message());
-    }
-    return true;
+    return first;
 }
 
 std::int64_t SWCompanionController::getSharedDomainStatus(BlockerAction action) const

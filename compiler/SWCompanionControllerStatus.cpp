@@ -68,12 +68,13 @@ void SWCompanionController::changeStatus(Completion completionHandler)
         completionHandler(companionError(CompanionError::noSharedStatus));
         return;
     }
-    auto changed = m_sharedDatabase.changeSharedStatus();
-    if (!changed) {
+    auto changed = m_sharedDatabase.changeSharedData(
+        [](SWSharedData& stored) { stored.setStatus(stored.status() == 1 ? 0 : 1); });
+    if (!changed.result) {
         completionHandler(companionError(CompanionError::notStored));
         return;
     }
-    m_sharedData = std::move(changed);
+    m_sharedData = std::move(changed.sharedData);
     const std::int64_t status = m_sharedData->status();
     postExtensionUpdate();
     log.debug("Shared: " + std::to_string(status));
@@ -89,14 +90,37 @@ void SWCompanionController::activateProfile(const std::string& blockerProfileID,
         return;
     }
     SWGlobals::log().debug("Activating profile ... " + blockerProfileID);
-    auto changed = m_sharedDatabase.changeSharedActiveProfileID(blockerProfileID);
-    if (!changed) {
+    auto changed = m_sharedDatabase.changeSharedData(
+        [&](SWSharedData& stored) { stored.setActiveProfileID(blockerProfileID); });
+    if (!changed.result) {
         completionHandler(companionError(CompanionError::notStored));
         return;
     }
-    m_sharedData = std::move(changed);
+    m_sharedData = std::move(changed.sharedData);
     postExtensionUpdate();
     completionHandler(std::nullopt);
+}
+
+SWCompanionController::ReloadRequest SWCompanionController::takeReloadRequest()
+{
+    // Most reads find no request: the store's write lock is taken only to clear one.
+    m_sharedData = m_sharedDatabase.getSharedData();
+    if (!m_sharedData || m_sharedData->reload() != 1) {
+        return ReloadRequest::none;
+    }
+    bool standing = false;
+    auto changed = m_sharedDatabase.changeSharedData([&standing](SWSharedData& stored) {
+        standing = stored.reload() == 1;
+        stored.setReload(0);
+    });
+    if (!changed.result) {
+        SWGlobals::log().error("The page-reload request could not be cleared: " +
+                               changed.result.message());
+        return ReloadRequest::notCleared;
+    }
+    m_sharedData = std::move(changed.sharedData);
+    // Another reader may have cleared it since the first read.
+    return standing ? ReloadRequest::taken : ReloadRequest::none;
 }
 
 void SWCompanionController::postExtensionUpdate()

@@ -130,6 +130,10 @@ ParsedImport parseRuleList(const Bytes& file, const ParseRequest& request)
     auto rules = CustomRule::parseContentBlockerList(
         *elements, request.blockerProfileID, request.safariServices, parsed.unreadableElements);
     parsed.customRules = CustomRule::withKnownActions(std::move(rules));
+    // A list none of whose elements could be read is no rule list.
+    if (parsed.customRules->empty() && parsed.unreadableElements > 0) {
+        return {};
+    }
     return parsed;
 }
 

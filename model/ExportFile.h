@@ -99,7 +99,8 @@ public:
     // Nothing when the request gets no reply: a type other than 1, 2 and 3.
     // An export file whose stored type differs from the request's, that ends
     // early or holds a rule record that cannot be read, and a rule list that
-    // is not one, fail. Rules of an action outside 1 to 8 are left out.
+    // is not one (also one none of whose elements reads as a rule), fail.
+    // Rules of an action outside 1 to 8 are left out.
     static std::optional<ParsedImport> parse(Bytes file, const ParseRequest& request);
     // The lines of a website list, the last line first, unchanged (a final
     // line feed gives an empty first entry); nothing for no bytes, no lines

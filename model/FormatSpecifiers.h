@@ -4,6 +4,7 @@
 #include "platform/Description.h"
 
 #include <string>
+#include <string_view>
 
 namespace qm {
 
@@ -14,5 +15,9 @@ using platform::formatDouble;
 
 // "%@" of an optional text: the text, or "(null)" when absent.
 std::string formatObject(const OptString& text);
+
+// Puts `value` in place of the first `specifier` ("%ld", "%@") of a
+// format; a format without it stays.
+void replaceFirst(std::string& format, std::string_view specifier, std::string_view value);
 
 } // namespace qm

@@ -56,6 +56,14 @@ SWSharedData SWSharedData::copy() const
     return copied;
 }
 
+SWSharedData SWSharedData::fullCopy() const
+{
+    auto copied = copy();
+    copied.m_domainStatus = m_domainStatus;
+    copied.m_reload = m_reload;
+    return copied;
+}
+
 bool SWSharedData::isEqual(const SWSharedData& other) const
 {
     return m_activeProfileID == other.m_activeProfileID && m_timestamps == other.m_timestamps &&

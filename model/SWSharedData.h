@@ -48,6 +48,8 @@ public:
     // A new record with the fields from `activeProfileID` to `extVersion`;
     // `domainStatus` and `reload` keep their defaults.
     SWSharedData copy() const;
+    // A new record with every field.
+    SWSharedData fullCopy() const;
     // Same active profile, timestamps, profile names and identifiers, and
     // status; the other fields do not count.
     bool isEqual(const SWSharedData& other) const;

@@ -8,6 +8,8 @@
 #include "storage/StoreStatements.h"
 
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 namespace qm {
 namespace {
@@ -16,24 +18,104 @@ constexpr const char* kSharedFileName = "shared_data";
 constexpr const char* kSharedQueueLabel = "com.kestrelmoor.osx.Quillmere.SharedDatabaseQueue";
 constexpr int kSharedDataColumns = 11;
 constexpr int kOlderSharedDataColumns = 9;
+// The status rows; the last one read is the record.
+constexpr std::string_view kSelectSharedData = "SELECT * FROM SharedData ORDER BY addDate DESC";
 
-// The columns of SharedData in their order; `addDate` only for an insert.
-void bindSharedData(ParameterBinder& binder, const SWSharedData& data,
-                    std::optional<double> addDate)
+// A value of a SharedData column, as it is bound.
+using ColumnValue = std::variant<std::string_view, std::int64_t>;
+
+struct SharedDataColumn {
+    std::string_view name;
+    ColumnValue (*value)(const SWSharedData&);
+};
+
+// The columns of SharedData that the writers set, in table order (all but
+// `addDate`, which only an insert sets).
+constexpr SharedDataColumn kWrittenColumns[] = {
+    {"activeProfileID", [](const SWSharedData& d) -> ColumnValue { return d.activeProfileID(); }},
+    {"timestamps", [](const SWSharedData& d) -> ColumnValue { return d.timestamps(); }},
+    {"profiles", [](const SWSharedData& d) -> ColumnValue { return d.profiles(); }},
+    {"profileIDs", [](const SWSharedData& d) -> ColumnValue { return d.profileIDs(); }},
+    {"profileUpdates", [](const SWSharedData& d) -> ColumnValue { return d.profileUpdates(); }},
+    {"status", [](const SWSharedData& d) -> ColumnValue { return d.status(); }},
+    {"appVersion", [](const SWSharedData& d) -> ColumnValue { return d.appVersion(); }},
+    {"extVersion", [](const SWSharedData& d) -> ColumnValue { return d.extVersion(); }},
+    {"domainStatus", [](const SWSharedData& d) -> ColumnValue { return d.domainStatus(); }},
+    {"reload", [](const SWSharedData& d) -> ColumnValue { return d.reload(); }},
+};
+
+using Columns = std::vector<const SharedDataColumn*>;
+
+Columns allWrittenColumns()
 {
-    binder.text(data.activeProfileID())
-        .text(data.timestamps())
-        .text(data.profiles())
-        .text(data.profileIDs())
-        .text(data.profileUpdates())
-        .integer(data.status());
-    if (addDate) {
-        binder.real(*addDate);
+    Columns columns;
+    for (const auto& column : kWrittenColumns) {
+        columns.push_back(&column);
     }
-    binder.text(data.appVersion())
-        .text(data.extVersion())
-        .text(data.domainStatus())
-        .integer(data.reload());
+    return columns;
+}
+
+// The columns whose values differ between the two records.
+Columns changedColumns(const SWSharedData& before, const SWSharedData& after)
+{
+    Columns columns;
+    for (const auto& column : kWrittenColumns) {
+        if (column.value(before) != column.value(after)) {
+            columns.push_back(&column);
+        }
+    }
+    return columns;
+}
+
+void bindColumns(ParameterBinder& binder, const Columns& columns, const SWSharedData& data)
+{
+    for (const auto* column : columns) {
+        std::visit(
+            [&](const auto& value) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::int64_t>) {
+                    binder.integer(value);
+                } else {
+                    binder.text(value);
+                }
+            },
+            column->value(data));
+    }
+}
+
+// "a, b" for the columns a and b.
+std::string columnList(const Columns& columns)
+{
+    std::string list;
+    for (const auto* column : columns) {
+        list += (list.empty() ? "" : ", ") + std::string(column->name);
+    }
+    return list;
+}
+
+// Writes the columns of every status row from the record, on the caller's
+// turn; nothing to write succeeds at once.
+StoreResult updateColumns(SWDatabase& database, const Columns& columns, const SWSharedData& data)
+{
+    if (columns.empty()) {
+        return {};
+    }
+    return runStatement(database, "UPDATE SharedData SET " + columnAssignments(columnList(columns)),
+                        [&](ParameterBinder& binder) { bindColumns(binder, columns, data); });
+}
+
+// Inserts a status row, its addDate the current whole second, on the
+// caller's turn.
+StoreResult insertSharedData(SWDatabase& database, const SWSharedData& data)
+{
+    const auto columns = allWrittenColumns();
+    const auto names = columnList(columns);
+    return runStatement(database,
+                        "INSERT INTO SharedData (" + names + ", addDate) VALUES (" +
+                            columnPlaceholders(names) + ", ?)",
+                        [&](ParameterBinder& binder) {
+                            bindColumns(binder, columns, data);
+                            binder.real(std::trunc(platform::currentTimestamp()));
+                        });
 }
 
 // The columns of SharedCustomRules: the identifier, then the custom rule's.
@@ -86,17 +168,16 @@ bool SWSharedDatabase::checkTables()
 
 StoreResult SWSharedDatabase::addSharedDataDetails(const SWSharedData& data)
 {
-    return write("INSERT INTO SharedData VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-                 [&](ParameterBinder& binder) {
-                     bindSharedData(binder, data, std::trunc(platform::currentTimestamp()));
-                 });
+    return queue().sync(
+        [&] { return runTransaction(*this, [&] { return insertSharedData(*this, data); }); });
 }
 
 StoreResult SWSharedDatabase::updateSharedDataDetails(const SWSharedData& data)
 {
-    return write("UPDATE SharedData SET activeProfileID=?, timestamps=?, profiles=?, profileIDs=?, "
-                 "profileUpdates=?, status=?, appVersion=?, extVersion=?, domainStatus=?, reload=?",
-                 [&](ParameterBinder& binder) { bindSharedData(binder, data, std::nullopt); });
+    return queue().sync([&] {
+        return runTransaction(*this,
+                              [&] { return updateColumns(*this, allWrittenColumns(), data); });
+    });
 }
 
 std::optional<SWSharedData> SWSharedDatabase::getSharedData()
@@ -107,52 +188,57 @@ std::optional<SWSharedData> SWSharedDatabase::getSharedData()
 std::optional<SWSharedData> SWSharedDatabase::sharedDataInTurn()
 {
     // The last row read: the oldest, when there is more than one.
-    auto rows = queryRows(*this, "SELECT * FROM SharedData ORDER BY addDate DESC", kNoParameters,
-                          sharedDataFromRow);
+    auto rows = queryRows(*this, kSelectSharedData, kNoParameters, sharedDataFromRow);
     if (rows.empty()) {
         return std::nullopt;
     }
     return std::move(rows.back());
 }
 
-std::optional<SWSharedData> SWSharedDatabase::changeSharedStatus()
+SharedDataChange SWSharedDatabase::changeSharedData(const SharedDataEdit& edit,
+                                                    const std::optional<SWSharedData>& missingRow)
 {
-    return changeSharedData("UPDATE SharedData SET status=?",
-                            [](ParameterBinder& binder, const SWSharedData& stored) {
-                                binder.integer(stored.status() == 1 ? 0 : 1);
-                            });
-}
-
-std::optional<SWSharedData>
-SWSharedDatabase::changeSharedActiveProfileID(const std::string& blockerProfileID)
-{
-    return changeSharedData(
-        "UPDATE SharedData SET activeProfileID=?",
-        [&](ParameterBinder& binder, const SWSharedData&) { binder.text(blockerProfileID); });
-}
-
-std::optional<SWSharedData> SWSharedDatabase::changeSharedData(
-    std::string_view sql, const std::function<void(ParameterBinder&, const SWSharedData&)>& bind)
-{
-    return queue().sync([&]() -> std::optional<SWSharedData> {
-        if (!beginImmediateTransaction()) {
-            return std::nullopt;
+    return queue().sync([&]() -> SharedDataChange {
+        if (auto begun = beginImmediateTransaction(); !begun) {
+            return {std::move(begun), std::nullopt};
         }
-        const auto stored = sharedDataInTurn();
-        auto changed =
-            stored
-                ? runStatement(*this, sql, [&](ParameterBinder& binder) { bind(binder, *stored); })
-                : StoreResult::readFailed();
-        auto written = changed ? sharedDataInTurn() : std::nullopt;
-        if (!written) {
+        auto changed = changeSharedDataInTurn(edit, missingRow);
+        if (!changed.result) {
             rollbackTransaction();
-            return std::nullopt;
+            return changed;
         }
-        if (!commitTransaction()) {
-            return std::nullopt;
+        if (auto committed = commitTransaction(); !committed) {
+            return {std::move(committed), std::nullopt};
         }
-        return written;
+        return changed;
     });
+}
+
+SharedDataChange
+SWSharedDatabase::changeSharedDataInTurn(const SharedDataEdit& edit,
+                                         const std::optional<SWSharedData>& missingRow)
+{
+    auto rows = readRows(*this, kSelectSharedData, kNoParameters, sharedDataFromRow);
+    if (!rows) {
+        return {lastError(), std::nullopt};
+    }
+    if (rows->empty()) {
+        if (!missingRow) {
+            return {StoreResult::readFailed(), std::nullopt};
+        }
+        if (auto added = insertSharedData(*this, *missingRow); !added) {
+            return {std::move(added), std::nullopt};
+        }
+        rows->push_back(missingRow->fullCopy());
+    }
+    // The last row read, as getSharedData() answers.
+    const auto& stored = rows->back();
+    auto changed = stored.fullCopy();
+    edit(changed);
+    if (auto written = updateColumns(*this, changedColumns(stored, changed), changed); !written) {
+        return {std::move(written), std::nullopt};
+    }
+    return {{}, std::move(changed)};
 }
 
 StoreResult

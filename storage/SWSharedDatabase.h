@@ -12,6 +12,15 @@ namespace qm {
 
 class ParameterBinder;
 
+// How a change of the status row ended: the store's result and, when it
+// succeeded, the row as the change left it.
+struct SharedDataChange {
+    StoreResult result;
+    std::optional<SWSharedData> sharedData;
+};
+// Changes a status row in place.
+using SharedDataEdit = std::function<void(SWSharedData&)>;
+
 // The store that the main application and the toolbar extension share:
 // "shared_data" in the application group's folder ".Shared", made from the
 // bundle template of that name. The table SharedData holds the one status
@@ -41,14 +50,17 @@ public:
     // query fails. A table of the older nine-column layout leaves
     // domainStatus and reload at their defaults.
     std::optional<SWSharedData> getSharedData();
-    // Turns blocking off when the stored row has it on (status 1), else on;
-    // no other column is written. Read and written in one transaction that
-    // holds the store's write lock, so a change the other program made since
-    // the caller's read stays. The row as it is then; nothing when there is
-    // no row or a step fails (logged, nothing written).
-    std::optional<SWSharedData> changeSharedStatus();
-    // The same for the active profile.
-    std::optional<SWSharedData> changeSharedActiveProfileID(const std::string& blockerProfileID);
+    // Changes the status row where it is stored: in one transaction that
+    // holds the store's write lock, `edit` gets the row as stored and changes
+    // it, and only the columns whose values it changed are written, so that
+    // what the other program wrote since the caller's last read stays.
+    // Without a row, `missingRow` is stored first and changed; without one
+    // the change fails as a read that found nothing. When the store is busy
+    // past its time-out or a step fails, nothing is written (logged). `edit`
+    // must not use this store.
+    [[nodiscard]] SharedDataChange
+    changeSharedData(const SharedDataEdit& edit,
+                     const std::optional<SWSharedData>& missingRow = std::nullopt);
 
     // Appends the rules, in order, in one transaction; addDate and modDate of
     // each row are the time of the call. Either all are stored or none (a
@@ -84,11 +96,9 @@ private:
     PendingRules readPendingRules();
     // The status row, read on the caller's turn.
     std::optional<SWSharedData> sharedDataInTurn();
-    // Runs the UPDATE of the status row, bound from the row as stored, as
-    // changeSharedStatus() says.
-    std::optional<SWSharedData>
-    changeSharedData(std::string_view sql,
-                     const std::function<void(ParameterBinder&, const SWSharedData&)>& bind);
+    // changeSharedData() on the caller's turn, inside its transaction.
+    SharedDataChange changeSharedDataInTurn(const SharedDataEdit& edit,
+                                            const std::optional<SWSharedData>& missingRow);
     // Deletes the rows; the first failure stops it.
     StoreResult deleteRows(const std::vector<std::int64_t>& rowIDs);
     // The statement run once inside a transaction of its own, on the queue.

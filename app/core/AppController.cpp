@@ -116,7 +116,7 @@ void AppController::start()
     m_storeCommands =
         std::make_unique<StoreCommands>(*m_database, *m_dataWrapper, *m_searchDatabase, *m_alerts);
     m_sharedDatabase = &m_services.sharedDatabase();
-    m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase);
+    m_sharedStatus = std::make_unique<SharedStatusKeeper>(*m_sharedDatabase, *m_alerts);
     const bool defaultProfileMade = ensureDefaultProfile();
     const auto damagedProfileStore = m_database->takeReplacedDamagedFile();
     if (damagedProfileStore) {

@@ -193,8 +193,9 @@ private:
     // toolbar extension): nothing; the pages read the rule controller's
     // flags when they need them.
     void blockerStatusNotification();
-    // Makes the profile the shared status's active one: the stored record is
-    // re-read, changed and written back (the activation of a profile).
+    // Makes the profile the shared status's active one: only that field of
+    // the stored record is written (the activation of a profile); a failure
+    // is told.
     void updateSharedActiveProfileID(const std::string& blockerProfileID);
 
     // Carries out the plan of a sync pass's changes.

@@ -20,8 +20,9 @@ SWSharedData AppController::sharedData() const
 
 void AppController::updateSharedActiveProfileID(const std::string& blockerProfileID)
 {
-    m_sharedStatus->modify(
-        [&](SWSharedData& sharedData) { sharedData.setActiveProfileID(blockerProfileID); });
+    // A failure is told by the keeper; the application state still follows.
+    static_cast<void>(m_sharedStatus->modify(
+        [&](SWSharedData& sharedData) { sharedData.setActiveProfileID(blockerProfileID); }));
 }
 
 BlockerProfilePtr AppController::selectedProfile() const

@@ -198,15 +198,16 @@ void RecompileService::fillProfileLists(SWSharedData& sharedData)
 void RecompileService::updateSharedData(std::int64_t mode)
 {
     auto& sharedStatus = m_parts.sharedStatus;
+    std::function<void(SWSharedData&)> change;
     switch (mode) {
     case pageReload:
-        sharedStatus.modify([](SWSharedData& sharedData) { sharedData.setReload(1); });
+        change = [](SWSharedData& sharedData) { sharedData.setReload(1); };
         break;
     case profileLists:
-        sharedStatus.modify([this](SWSharedData& sharedData) { fillProfileLists(sharedData); });
+        change = [this](SWSharedData& sharedData) { fillProfileLists(sharedData); };
         break;
     case websitesStatus:
-        sharedStatus.modify([this](SWSharedData& sharedData) {
+        change = [this](SWSharedData& sharedData) {
             const auto profile = m_parts.database.getBlockerProfile(sharedData.activeProfileID());
             sharedData.setTimestamps(stampTimestamps(sharedData.timestamps(), 0));
             // Unread (logged), the websites' status stays as it is.
@@ -217,12 +218,14 @@ void RecompileService::updateSharedData(std::int64_t mode)
             const bool selectedActive =
                 selected && selected->blockerProfileID() == sharedData.activeProfileID();
             sharedData.setReload(selectedActive ? 1 : 0);
-        });
+        };
         break;
     default:
         sharedStatus.refresh();
-        break;
+        return;
     }
+    // A failure is told by the keeper: the toolbar keeps what it showed.
+    static_cast<void>(sharedStatus.modify(change));
 }
 
 void RecompileService::updateWebsitesStatusShared(const BlockerProfilePtr& profile,

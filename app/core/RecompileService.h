@@ -70,8 +70,10 @@ public:
     // queued so far; a name not fit for a file is logged and left.
     void removeProfileFiles(const std::string& blockerProfileID);
 
-    // Re-reads the shared status and refreshes it: 1 the website-rule status
-    // (and the page-reload request), 2 the profile lists, 4 the page reload.
+    // Refreshes the shared status where it is stored, writing only the
+    // fields of the mode: 1 the website-rule status (and the page-reload
+    // request), 2 the profile lists, 4 the page reload; any other mode
+    // re-reads it. A failed write is told to the person.
     void updateSharedData(std::int64_t mode);
     // "%ld" of the newest custom rule of the action in the profile; "-1"
     // when it has none or there is no profile; nothing when the profile

@@ -1,36 +1,27 @@
 #include "app/core/SharedStatusKeeper.h"
 
+#include "app/core/StoreCommands.h"
+#include "platform/Log.h"
 #include "storage/SWSharedDatabase.h"
 
 namespace qm {
-namespace {
 
-// Every field of the record; copy() leaves two of them at their defaults.
-SWSharedData fullCopy(const SWSharedData& sharedData)
-{
-    auto copy = sharedData.copy();
-    copy.setDomainStatus(sharedData.domainStatus());
-    copy.setReload(sharedData.reload());
-    return copy;
-}
-
-} // namespace
-
-SharedStatusKeeper::SharedStatusKeeper(SWSharedDatabase& store)
+SharedStatusKeeper::SharedStatusKeeper(SWSharedDatabase& store, StoreFailureTeller& teller)
     : m_store(store)
+    , m_teller(teller)
 {
 }
 
 SWSharedData SharedStatusKeeper::sharedData() const
 {
     std::lock_guard lock(m_mutex);
-    return fullCopy(m_sharedData);
+    return m_sharedData.fullCopy();
 }
 
 void SharedStatusKeeper::setSharedData(const SWSharedData& sharedData)
 {
     std::lock_guard lock(m_mutex);
-    m_sharedData = fullCopy(sharedData);
+    m_sharedData = sharedData.fullCopy();
 }
 
 std::string SharedStatusKeeper::activeProfileID() const
@@ -61,14 +52,18 @@ void SharedStatusKeeper::amend(const std::function<void(SWSharedData&)>& change)
     change(m_sharedData);
 }
 
-void SharedStatusKeeper::modify(const std::function<void(SWSharedData&)>& change)
+StoreResult SharedStatusKeeper::modify(const std::function<void(SWSharedData&)>& change)
 {
     std::lock_guard writing(m_writeMutex);
-    auto sharedData = readStored();
-    change(sharedData);
-    // Only logged: the keeper holds the change and the next write carries it.
-    static_cast<void>(m_store.updateSharedDataDetails(sharedData));
-    setSharedData(sharedData);
+    auto changed = m_store.changeSharedData(change, sharedData());
+    if (!changed.result) {
+        platform::generalLog().error("The shared status could not be stored: " +
+                                     changed.result.message());
+        m_teller.tellStoreFailure(StoreFailure::write);
+        return std::move(changed.result);
+    }
+    setSharedData(*changed.sharedData);
+    return {};
 }
 
 } // namespace qm

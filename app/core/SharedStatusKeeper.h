@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SWSharedData.h"
+#include "storage/StoreError.h"
 
 #include <functional>
 #include <mutex>
@@ -8,15 +9,16 @@
 
 namespace qm {
 
+class StoreFailureTeller;
 class SWSharedDatabase;
 
 // The hub's copy of the shared status record, and its writes of the record to
 // the shared store. Every access takes the keeper's own lock; changes of the
-// stored record are read-change-write, one at a time.
+// stored record run one at a time.
 class SharedStatusKeeper {
 public:
-    // A record with its defaults; the store must outlive the keeper.
-    explicit SharedStatusKeeper(SWSharedDatabase& store);
+    // A record with its defaults; the store and the teller must outlive the keeper.
+    SharedStatusKeeper(SWSharedDatabase& store, StoreFailureTeller& teller);
     SharedStatusKeeper(const SharedStatusKeeper&) = delete;
     SharedStatusKeeper& operator=(const SharedStatusKeeper&) = delete;
 
@@ -32,14 +34,22 @@ public:
     void refresh();
     // Changes the keeper's record alone; nothing is written.
     void amend(const std::function<void(SWSharedData&)>& change);
-    // Re-reads the stored record, changes it, writes it back and keeps it.
-    void modify(const std::function<void(SWSharedData&)>& change);
+    // Changes the stored record where it is stored, in one transaction of the
+    // shared store: `change` gets the record as stored then, and only the
+    // fields it changes are written, so that what the toolbar extension
+    // wrote meanwhile stays. The keeper then holds the stored record. When
+    // the store holds none, the keeper's record is put there first. A failure
+    // is logged, told to the person and returned; nothing is written and the
+    // keeper's record stays.
+    [[nodiscard]] StoreResult modify(const std::function<void(SWSharedData&)>& change);
 
 private:
     SWSharedDatabase& m_store;
+    StoreFailureTeller& m_teller;
     mutable std::mutex m_mutex;
     SWSharedData m_sharedData;
-    // Held across a whole modify(): no change is lost to another.
+    // Held across a whole modify(): the keeper's record follows the store's
+    // changes in their order.
     std::mutex m_writeMutex;
 };
 

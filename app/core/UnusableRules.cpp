@@ -1,6 +1,7 @@
 #include "app/core/UnusableRules.h"
 
 #include "model/ContentRuleSyntax.h"
+#include "model/FormatSpecifiers.h"
 #include "model/Localization.h"
 #include "model/SWProfileRule.h"
 #include "platform/Log.h"
@@ -50,13 +51,6 @@ std::optional<std::string_view> overlongField(const CustomRule& rule)
         }
     }
     return std::nullopt;
-}
-
-void replaceFirst(std::string& text, std::string_view placeholder, std::string_view value)
-{
-    if (const auto at = text.find(placeholder); at != std::string::npos) {
-        text.replace(at, placeholder.size(), value);
-    }
 }
 
 } // namespace

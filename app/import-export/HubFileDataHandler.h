@@ -49,6 +49,12 @@ public:
         "Are you sure you want to import the custom rules?";
     static constexpr std::string_view kImportRulesText =
         "The imported data will be added to the selected profile.";
+    // The alert of a rule list some of whose elements are no rules: "%ld"
+    // their number; of one element.
+    static constexpr std::string_view kRulesLeftOutFormat =
+        "%ld rules of the file could not be read and were not imported.";
+    static constexpr std::string_view kRuleLeftOutText =
+        "One rule of the file could not be read and was not imported.";
 
     // The bundle's example files.
     static constexpr std::string_view kExamplesFile = "Examples.quillmere";
@@ -81,6 +87,9 @@ public:
                        bool ignoreImportSetting);
     // The invalid-file alert, on the main queue.
     void showInvalidMessage();
+    // The alert of the elements of a rule list that were no rules, on the
+    // main queue; none for none.
+    void showLeftOutMessage(std::int64_t leftOut);
 
     // The bundle's example file for the layout.
     static std::filesystem::path examplesURL(bool rightToLeft);

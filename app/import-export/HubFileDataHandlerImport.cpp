@@ -7,6 +7,7 @@
 #include "app/import-export/ImportConnection.h"
 #include "app/import-export/ImportMerge.h"
 #include "model/ExportFile.h"
+#include "model/FormatSpecifiers.h"
 #include "model/Localization.h"
 #include "platform/Bundle.h"
 #include "platform/GlobalQueue.h"
@@ -197,6 +198,7 @@ void HubFileDataHandler::mergeReply(const std::shared_ptr<ImportConnection>& imp
     if (!import->claimEnd()) {
         return;
     }
+    const auto leftOut = parsed->unreadableElements;
     ImportMerge merge(*m_hub, this);
     const auto outcome =
         fileType == rawValue(ImportFileType::profile)
@@ -204,6 +206,7 @@ void HubFileDataHandler::mergeReply(const std::shared_ptr<ImportConnection>& imp
             : merge.mergeCustomRules(target, std::move(parsed->customRules), ignoreImportSetting);
     switch (outcome) {
     case ImportMerge::Outcome::merged:
+        showLeftOutMessage(leftOut);
         if (auto message = rulesTurnedOffMessage(merge.rulesTurnedOff())) {
             platform::mainQueue().async([hub = m_hub, message = std::move(*message)] {
                 hub->alerts().showOkayAlert(message, std::nullopt, nullptr);
@@ -263,6 +266,18 @@ void HubFileDataHandler::endFailed(const std::shared_ptr<ImportConnection>& impo
                                             nullptr);
     });
     endImport(import, FileOperationEnd::failed(localizedString(kImportFailedTitle)));
+}
+
+void HubFileDataHandler::showLeftOutMessage(std::int64_t leftOut)
+{
+    if (leftOut <= 0) {
+        return;
+    }
+    std::string message = localizedString(leftOut == 1 ? kRuleLeftOutText : kRulesLeftOutFormat);
+    replaceFirst(message, "%ld", std::to_string(leftOut));
+    platform::mainQueue().async([hub = m_hub, message = std::move(message)] {
+        hub->alerts().showOkayAlert(message, std::nullopt, nullptr);
+    });
 }
 
 void HubFileDataHandler::showInvalidMessage()

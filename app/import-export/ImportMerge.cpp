@@ -70,16 +70,18 @@ placedChanges(const std::vector<CustomRulePtr>& rules,
 std::optional<ImportReply> importReply(std::vector<platform::xpc::Value> values,
                                        std::int64_t fileType)
 {
-    if (values.size() != 2) {
+    if (values.size() != 3) {
         return std::nullopt;
     }
     auto profile = values[0].unarchived<BlockerProfile>();
     auto rules = values[1].takeUnarchivedArray<CustomRule>();
+    const auto* leftOut = values[2].get<std::int64_t>();
     const bool wantsProfile = fileType == rawValue(ImportFileType::profile);
-    if (!rules || profile.has_value() != wantsProfile || (!wantsProfile && !values[0].isNil())) {
+    if (!rules || profile.has_value() != wantsProfile || (!wantsProfile && !values[0].isNil()) ||
+        !leftOut || *leftOut < 0) {
         return std::nullopt;
     }
-    return ImportReply{std::move(profile), std::move(*rules)};
+    return ImportReply{std::move(profile), std::move(*rules), *leftOut};
 }
 
 ImportMerge::ImportMerge(AppController& hub, platform::NotificationSender sender, RuleChecker check)

@@ -21,11 +21,14 @@ class AppController;
 struct ImportReply {
     std::optional<BlockerProfile> profile;
     std::vector<CustomRulePtr> customRules;
+    // The elements of a rule list that were left out as no rules.
+    std::int64_t unreadableElements = 0;
 };
 
-// The reply values (profile or nil, rules or nil) as an import of the type
-// takes them; nothing when they do not fit it. The objects the connection's
-// check read are taken, not read again; the values go with the call.
+// The reply values (profile or nil, rules or nil, the elements left out) as
+// an import of the type takes them; nothing when they do not fit it. The
+// objects the connection's check read are taken, not read again; the values
+// go with the call.
 std::optional<ImportReply> importReply(std::vector<platform::xpc::Value> values,
                                        std::int64_t fileType);
 

@@ -39,25 +39,19 @@ void endPickingWithoutRules(Controller controller)
 }
 
 // Validation up to the badge (main thread): the shared status read afresh,
-// the main application's reload request consumed, and the image set.
+// the main application's reload request consumed, and the image set. A
+// request that could not be cleared reloads nothing now: it stays, and a
+// later validation takes it.
 void consumeReloadRequest(SafariExtensionViewController& controller)
 {
     auto& companion = controller.companionController();
-    auto& store = companion.sharedDatabase();
-    auto sharedData = store.getSharedData();
-    const bool reloadRequested = sharedData && sharedData->reload() == 1;
-    if (reloadRequested) {
-        sharedData->setReload(0);
-        // Only logged: a request left standing reloads the page once more.
-        static_cast<void>(store.updateSharedDataDetails(*sharedData));
-    }
-    companion.setSharedData(std::move(sharedData));
+    const auto request = companion.takeReloadRequest();
     if (!companion.sharedData()) {
-        store.reconnectDatabase();
+        companion.sharedDatabase().reconnectDatabase();
         companion.setupStatus();
     }
     const bool on = companion.sharedData() && companion.sharedData()->status() == 1;
-    if (reloadRequested) {
+    if (request == SWCompanionController::ReloadRequest::taken) {
         auto& state = controller.extensionState();
         if (on) {
             controller.reloadPage();

@@ -239,14 +239,27 @@ void SafariExtensionViewController::changeToolbarImage(std::int64_t state,
     }
     const auto change = m_model.changeToolbarImage(state);
     const std::weak_ptr<int> alive = m_alive;
+    const auto show = [this, alive](std::optional<std::int64_t> shown) {
+        if (!shown) {
+            return;
+        }
+        platform::mainQueue().async([this, alive, panel = *shown] {
+            if (!alive.expired()) {
+                showExtensionView(panel, true);
+            }
+        });
+    };
     platform::SFSafariApplication::getActiveWindowWithCompletionHandler(
-        [this, alive, change, panel](std::optional<platform::SFSafariWindow> window) {
+        [change, panel, show](std::optional<platform::SFSafariWindow> window) {
             if (!window) {
+                // A panel asked for shows without the toolbar item.
+                show(panel);
                 return;
             }
             window->getToolbarItemWithCompletionHandler(
-                [this, alive, change, panel](std::optional<platform::SFSafariToolbarItem> item) {
+                [change, panel, show](std::optional<platform::SFSafariToolbarItem> item) {
                     if (!item) {
+                        show(panel);
                         return;
                     }
                     std::optional<std::int64_t> shown = PopoverPanel::main;
@@ -254,17 +267,7 @@ void SafariExtensionViewController::changeToolbarImage(std::int64_t state,
                         item->setImage(change.image);
                         shown = change.panel;
                     }
-                    if (panel) {
-                        shown = panel;
-                    }
-                    if (!shown) {
-                        return;
-                    }
-                    platform::mainQueue().async([this, alive, panel = *shown] {
-                        if (!alive.expired()) {
-                            showExtensionView(panel, true);
-                        }
-                    });
+                    show(panel ? panel : shown);
                 });
         });
 }
@@ -378,37 +381,54 @@ void SafariExtensionViewController::withActivePage(
 }
 
 void SafariExtensionViewController::getActivePage(
-    std::function<void(const platform::SFSafariPage&)> completion) const
+    std::function<void(const platform::SFSafariPage&)> completion,
+    std::function<void()> onNone) const
 {
     if (!completion) {
         return;
     }
     const std::weak_ptr<int> alive = m_alive;
-    withActivePage([alive, completion = std::move(completion)](const platform::SFSafariPage& page) {
-        platform::mainQueue().async([alive, completion, page] {
-            if (!alive.expired()) {
-                completion(page);
-            }
-        });
-    });
+    std::function<void()> none;
+    if (onNone) {
+        none = [alive, onNone = std::move(onNone)] {
+            platform::mainQueue().async([alive, onNone] {
+                if (!alive.expired()) {
+                    onNone();
+                }
+            });
+        };
+    }
+    withActivePage(
+        [alive, completion = std::move(completion)](const platform::SFSafariPage& page) {
+            platform::mainQueue().async([alive, completion, page] {
+                if (!alive.expired()) {
+                    completion(page);
+                }
+            });
+        },
+        std::move(none));
 }
 
 void SafariExtensionViewController::getActivePageURL(
     std::function<void(const platform::SFSafariPage&, const std::optional<std::string>& url)>
-        completion) const
+        completion,
+    std::function<void()> onNone) const
 {
     const std::weak_ptr<int> alive = m_alive;
-    getActivePage([alive, completion = std::move(completion)](const platform::SFSafariPage& page) {
-        page.getPropertiesWithCompletionHandler(
-            [alive, completion, page](std::optional<platform::SFSafariPageProperties> properties) {
-                auto url = properties ? properties->url : std::nullopt;
-                platform::mainQueue().async([alive, completion, page, url = std::move(url)] {
-                    if (!alive.expired() && completion) {
-                        completion(page, url);
-                    }
+    getActivePage(
+        [alive, completion = std::move(completion)](const platform::SFSafariPage& page) {
+            page.getPropertiesWithCompletionHandler(
+                [alive, completion,
+                 page](std::optional<platform::SFSafariPageProperties> properties) {
+                    auto url = properties ? properties->url : std::nullopt;
+                    platform::mainQueue().async([alive, completion, page, url = std::move(url)] {
+                        if (!alive.expired() && completion) {
+                            completion(page, url);
+                        }
+                    });
                 });
-            });
-    });
+        },
+        std::move(onNone));
 }
 
 } // namespace qm

@@ -215,11 +215,14 @@ private:
     void sendToActivePage(const std::string& messageName) const;
     // The active page of the active tab of the active window, with its URL
     // for getActivePageURL; the completion runs on the main queue while this
-    // lives, and not at all when the browser has no such window, tab or page.
-    void getActivePage(std::function<void(const platform::SFSafariPage&)> completion) const;
+    // lives. When the browser has no such window, tab or page, `onNone` runs
+    // there instead, when given.
+    void getActivePage(std::function<void(const platform::SFSafariPage&)> completion,
+                       std::function<void()> onNone = {}) const;
     void getActivePageURL(
         std::function<void(const platform::SFSafariPage&, const std::optional<std::string>& url)>
-            completion) const;
+            completion,
+        std::function<void()> onNone = {}) const;
     // The reload of the active profile's rules with the companion's store;
     // the completion runs on the main queue while this lives.
     void reloadActiveRules(const std::string& profileID,
@@ -229,7 +232,8 @@ private:
     // The image state of the companion's blocking status; without a status
     // blocking counts as off.
     std::int64_t statusImageState() const;
-    // As changeToolbarImage(), showing `panel` instead of the state's panel.
+    // As changeToolbarImage(), showing `panel` instead of the state's panel,
+    // also when the browser names no toolbar item.
     void changeToolbarImage(std::int64_t state, std::optional<std::int64_t> panel);
     // Logs a fault and answers false off the main thread.
     bool onMainThread(const char* operation) const;

@@ -26,6 +26,12 @@ constexpr std::int64_t kReloadServicesVersion = 2;
 // How long the page waits for the browser to apply the reloaded rules.
 constexpr double kPageReloadDelay = 4;
 
+// The browser showed no window, tab or page to make a website rule for.
+platform::Error noActivePageError()
+{
+    return {"QuillmereToolbarErrorDomain", 1, "There is no active page."};
+}
+
 // The companion's operation that makes a website rule of the action.
 void createWebsiteRule(SWCompanionController& companion, BlockerAction action, std::string_view url,
                        SWCompanionController::Completion completion)
@@ -316,30 +322,33 @@ void SafariExtensionViewController::websiteDoneAction()
     if (!confirmed) {
         return;
     }
-    getActivePageURL([this, confirmed = *confirmed](const platform::SFSafariPage&,
-                                                    const std::optional<std::string>& url) {
-        if (!confirmed.covers(url)) {
-            platform::generalLog().info(
-                "The page left the confirmed website; no website rule was made.");
-            changeToolbarImage(statusImageState());
-            return;
-        }
-        auto& companion = *m_companionController;
-        const auto reloaded = confirmed.question->reloaded;
-        createWebsiteRule(companion, confirmed.question->ruleAction, *url,
-                          [this, &companion, reloaded](std::optional<platform::Error> makeError) {
-                              if (makeError) {
-                                  endUnchangedAction(*makeError);
-                                  return;
-                              }
-                              reloadActiveRules(
-                                  companion.sharedData()->activeProfileID(),
-                                  [this, reloaded](std::optional<platform::Error> error) {
-                                      processCompletedAction();
-                                      endAfterReload(reloaded, error);
-                                  });
-                          });
-    });
+    const auto noPage = [this] { endUnchangedAction(noActivePageError()); };
+    getActivePageURL(
+        [this, confirmed = *confirmed](const platform::SFSafariPage&,
+                                       const std::optional<std::string>& url) {
+            if (!confirmed.covers(url)) {
+                platform::generalLog().info(
+                    "The page left the confirmed website; no website rule was made.");
+                changeToolbarImage(statusImageState());
+                return;
+            }
+            auto& companion = *m_companionController;
+            const auto reloaded = confirmed.question->reloaded;
+            createWebsiteRule(
+                companion, confirmed.question->ruleAction, *url,
+                [this, &companion, reloaded](std::optional<platform::Error> makeError) {
+                    if (makeError) {
+                        endUnchangedAction(*makeError);
+                        return;
+                    }
+                    reloadActiveRules(companion.sharedData()->activeProfileID(),
+                                      [this, reloaded](std::optional<platform::Error> error) {
+                                          processCompletedAction();
+                                          endAfterReload(reloaded, error);
+                                      });
+                });
+        },
+        noPage);
 }
 
 void SafariExtensionViewController::errorDoneAction()

@@ -1464,6 +1464,14 @@
         <translation>أُضيفت %ld قواعد لا يستطيع المتصفح استخدامها وهي معطّلة: %@</translation>
     </message>
     <message>
+        <source>One rule of the file could not be read and was not imported.</source>
+        <translation>تعذّرت قراءة قاعدة واحدة من الملف فلم تُستورد.</translation>
+    </message>
+    <message>
+        <source>%ld rules of the file could not be read and were not imported.</source>
+        <translation>تعذّرت قراءة %ld قواعد من الملف فلم تُستورد.</translation>
+    </message>
+    <message>
         <source>Clear search</source>
         <translation>مسح البحث</translation>
     </message>

@@ -46,9 +46,10 @@ void replyParsed(ParsedImport parsed, Reply& reply)
 {
     auto rules =
         parsed.customRules ? Value::archivedArray(std::move(*parsed.customRules)) : Value();
-    if (reply.send(replyValues(Value::archived(parsed.profile), std::move(rules))) ==
-        Reply::Outcome::tooLarge) {
-        (void)reply.send({Value(), Value()});
+    const auto leftOut = static_cast<std::int64_t>(parsed.unreadableElements);
+    if (reply.send(replyValues(Value::archived(parsed.profile), std::move(rules),
+                               Value(leftOut))) == Reply::Outcome::tooLarge) {
+        (void)reply.send({Value(), Value(), Value(std::int64_t{0})});
     }
 }
 

@@ -32,7 +32,8 @@ platform::xpc::Interface archiveReaderInterface()
                           ValueType::boolean(), ValueType::integer(), ValueType::boolean()},
                          {ValueType::objectOf({className(BlockerProfile::kArchiveClassName)}),
                           ValueType::objectOf({className(platform::xpc::kArrayClass),
-                                               className(CustomRule::kArchiveClassName)})}});
+                                               className(CustomRule::kArchiveClassName)}),
+                          ValueType::integer()}});
     return interface;
 }
 

@@ -18,8 +18,9 @@ namespace qm {
 //       -> file type (1, 2, 3 or -1), whether the format is the banner version
 //   processData (file handle or nil, profile identifier, whether the secure
 //                actions may be taken, file type, banner version)
-//       -> BlockerProfile or nil, array of CustomRule or nil; the service ends
-//          after it, and a file type other than 1, 2 or 3 gets no reply
+//       -> BlockerProfile or nil, array of CustomRule or nil, the number of
+//          elements of a rule list that were left out as no rules; the service
+//          ends after it, and a file type other than 1, 2 or 3 gets no reply
 //
 // Handles are read from their offset (importWebsites, importData) or from the
 // start (processData); both processes share the offset.
@@ -33,7 +34,8 @@ inline constexpr std::string_view kProcessData = "processData";
 // The interface both sides use.
 platform::xpc::Interface archiveReaderInterface();
 
-// The classes the client allows in each of the two values of the parse reply.
+// The classes the client allows in each of the two object values of the
+// parse reply.
 std::vector<std::string> processDataReplyClasses();
 
 } // namespace archive_reader

@@ -1,6 +1,7 @@
 #include "CompanionTestSupport.h"
 #include "model/Generator.h"
 #include "support/CompletionRecorder.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 
 #include <gmock/gmock.h>
@@ -287,6 +288,77 @@ TEST_F(SWCompanionControllerRulesTest, VisualCommandWithoutRulesStillPosts)
     EXPECT_EQ(completion.callCount(), 1);
     EXPECT_EQ(postsSoFar(), 1);
     EXPECT_TRUE(sharedRules().empty());
+}
+
+// The shared store is held by the other program past its busy time-out.
+class CompanionRefusedRulesTest : public CompanionTest {
+protected:
+    static void SetUpTestSuite() { qmtest::installStoreFaultSeam(); }
+};
+
+// Rules the shared store refuses would never reach the main application: the
+// command fails, and nothing is kept, compiled, merged or signalled.
+TEST_F(CompanionRefusedRulesTest, RulesTheSharedStoreRefusesFailTheCommandAndChangeNothing)
+{
+    using Run = std::function<void(SWCompanionController&, const Recorder&)>;
+    const Run blockWebsite = [](SWCompanionController& companion, const Recorder& completion) {
+        companion.createBlockWebsiteCustomRule(kPageURL, completion.handler());
+    };
+    const struct {
+        const char* name;
+        const char* domainStatus;
+        bool compiledRule;
+        Run command;
+    } cases[] = {
+        {"a new website rule", "-1,-1,-1", false, blockWebsite},
+        {"a host for the compiled website rule", "1,-1,-1", true, blockWebsite},
+        {"picked elements", "-1,-1,-1", false,
+         [](SWCompanionController& companion, const Recorder& completion) {
+             companion.createVisualCustomRules(
+                 SWDataElement::elementsFromMessageData(
+                     platform::PlistValue(platform::PlistArray{
+                         platform::PlistArray{"", "div", "div.ad", "", "", "body", "", "", ""}}),
+                     kHost),
+                 completion.handler());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qm::SWProfileDatabase compiled(kActiveProfile);
+        EXPECT_STORED(compiled.removeAllProfileRules());
+        if (c.compiledRule) {
+            qm::SWProfileRule existing;
+            existing.setRuleID(
+                qm::Generator::customRuleID(BlockerAction::blockWebsites, kActiveProfile));
+            existing.setAction(BlockerAction::blockWebsites);
+            existing.setFilter(".*");
+            existing.setDomains("a.com");
+            EXPECT_STORED(compiled.addProfileRules({existing}));
+        }
+        storeSharedData(c.domainStatus);
+        const auto companion = makeCompanion();
+
+        const Recorder completion;
+        {
+            const qmtest::ScopedStoreLock lock(m_sharedDatabase.path());
+            ASSERT_TRUE(lock.held());
+            c.command(*companion, completion);
+        }
+
+        ASSERT_EQ(completion.callCount(), 1);
+        const auto error = std::get<0>(completion.arguments());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, qm::companionError(qm::CompanionError::notStored));
+        EXPECT_TRUE(sharedRules().empty());
+        std::vector<std::string> compiledDomains;
+        for (const auto& rule : compiledRules(BlockerAction::blockWebsites)) {
+            compiledDomains.push_back(rule.domains().value_or(""));
+        }
+        EXPECT_EQ(compiledDomains,
+                  c.compiledRule ? std::vector<std::string>{"a.com"} : std::vector<std::string>{});
+        EXPECT_TRUE(compiledRules(BlockerAction::hideContent).empty());
+    }
+    EXPECT_EQ(postsSoFar(), 0);
 }
 
 } // namespace

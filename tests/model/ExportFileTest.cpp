@@ -378,8 +378,11 @@ TEST(ExportFileTest, RuleListParseRefusesWhatIsNoListOrTooLong)
         tooLong += index == 0 ? "0" : ",0";
     }
     tooLong += "]";
-    for (const auto& text : {std::string(R"({"action": {}, "trigger": {}})"), std::string("[} "),
-                             std::string("12"), tooLong}) {
+    for (const auto& text :
+         {std::string(R"({"action": {}, "trigger": {}})"), std::string("[} "), std::string("12"),
+          tooLong,
+          // No element reads as a rule.
+          std::string(R"([{"trigger":{"url-filter":5},"action":{"type":["block"]}}])")}) {
         const auto parsed = ExportFile::parse(bytesOf(text), request(kRuleList));
         ASSERT_TRUE(parsed) << text.substr(0, 20);
         EXPECT_TRUE(parsed->failed()) << text.substr(0, 20);

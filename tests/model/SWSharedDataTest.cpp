@@ -94,6 +94,8 @@ TEST(SWSharedDataTest, CopyLeavesWebsiteStatusAndReloadRequestBehind)
     EXPECT_EQ(copy.domainStatus(), "-1,-1,-1");
     EXPECT_EQ(copy.reload(), 0);
     EXPECT_TRUE(copy.isEqual(data));
+    // A full copy keeps them too.
+    EXPECT_EQ(data.fullCopy().description(), data.description());
 }
 
 TEST(SWSharedDataTest, DescriptionNamesEveryField)

@@ -62,6 +62,10 @@ TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)
         rowsOf(customRules(kWork)),
         (std::vector<RuleRow>{{BlockerAction::hideContent, "New Custom Rule", ""},
                               {BlockerAction::blockWebsites, "New Custom Rule", "a.example"}}));
+    // The person hears of the elements left out.
+    EXPECT_EQ(alertTitles(),
+              (std::vector<std::string>{
+                  kConfirmRules, "2 rules of the file could not be read and were not imported."}));
 }
 
 // A profile exported as a rule list comes back into a fresh profile as the
@@ -280,18 +284,35 @@ TEST(ImportReplyTest, ARepliesFitsItsType)
     struct Case {
         Value first;
         Value second;
+        Value leftOut;
         std::int64_t fileType;
         bool fits;
     };
+    const Value none(std::int64_t{0});
     const Case cases[] = {
-        {profile, rules, 1, true}, {Value(), rules, 1, false},   {profile, Value(), 1, false},
-        {Value(), rules, 2, true}, {profile, rules, 2, false},   {Value(), Value(), 2, false},
-        {Value(), rules, 3, true}, {Value(), Value(), 3, false}, {Value(), Value::Array{}, 2, true},
+        {profile, rules, none, 1, true},
+        {Value(), rules, none, 1, false},
+        {profile, Value(), none, 1, false},
+        {Value(), rules, none, 2, true},
+        {profile, rules, none, 2, false},
+        {Value(), Value(), none, 2, false},
+        {Value(), rules, none, 3, true},
+        {Value(), Value(), none, 3, false},
+        {Value(), Value::Array{}, none, 2, true},
+        {Value(), rules, Value(std::int64_t{2}), 3, true},
+        {Value(), rules, Value(std::int64_t{-1}), 3, false},
+        {Value(), rules, Value(), 3, false},
+        {Value(), rules, Value(true), 3, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(qm::importReply({c.first, c.second}, c.fileType).has_value(), c.fits)
-            << c.fileType << " " << c.first.isNil() << c.second.isNil();
+        EXPECT_EQ(qm::importReply({c.first, c.second, c.leftOut}, c.fileType).has_value(), c.fits)
+            << c.fileType << " " << c.first.isNil() << c.second.isNil() << c.leftOut.isNil();
     }
+    // The two object values alone are no reply.
+    EXPECT_FALSE(qm::importReply({Value(), rules}, 3));
+    const auto read = qm::importReply({Value(), rules, Value(std::int64_t{2})}, 3);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->unreadableElements, 2);
 }
 
 TEST(ExamplesTest, ARebuildGivesTheSameBytesAndBadSourcesFail)

@@ -295,6 +295,14 @@ TEST_F(ImportTest, EveryImportEndsOnceWithItsOutcome)
          {},
          FileOperationEnd::Outcome::failed,
          {kConfirmRules, kInvalid}},
+        {"a rule list none of whose elements reads as a rule",
+         [this] {
+             return fileOf(bytesOf(R"([{"trigger":{"url-filter":5},"action":{"type":["block"]}}])"),
+                           "list.json");
+         },
+         {},
+         FileOperationEnd::Outcome::failed,
+         {kConfirmRules, kInvalid}},
         {"a reply that does not fit: the file became a profile file after its classification",
          ruleFile,
          [this] {

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWSharedDatabase.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -48,6 +49,9 @@ Json entry(const std::string& tag, const std::string& selector, const std::strin
 
 class SafariExtensionHandlerTest : public qmtest::ToolbarPopoverTest {
 protected:
+    // A store held by another program fails a write at once.
+    static void SetUpTestSuite() { qmtest::installStoreFaultSeam(); }
+
     void startWith(FakeSafariHost::Script script = {})
     {
         start(std::move(script));
@@ -99,6 +103,34 @@ TEST_F(SafariExtensionHandlerTest, AReloadRequestReloadsThePageOnceWhileBlocking
         ASSERT_FALSE(images.empty());
         EXPECT_EQ(images.back()["image"], c.status == 1 ? "ToolbarItemIcon" : "ToolbarItemIconOff");
     }
+}
+
+// While the main application holds the shared store past its busy time-out
+// the request cannot be cleared: the page is not reloaded then, and the
+// first validation after that takes the request and reloads it once.
+TEST_F(SafariExtensionHandlerTest, ARequestThatCannotBeClearedWaitsForTheNextValidation)
+{
+    storeStatus(1);
+    startWith();
+    requestReload(1);
+    {
+        const qmtest::ScopedStoreLock held(qm::SWSharedDatabase::sharedInstance().path());
+        ASSERT_TRUE(held.held());
+        ASSERT_TRUE(validate());
+        settle();
+        EXPECT_EQ(count("reloadPage"), 0u);
+    }
+    EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedData()->reload(), 1);
+    const auto images = commandsOf(*m_host, "setImage");
+    ASSERT_FALSE(images.empty());
+    EXPECT_EQ(images.back()["image"], "ToolbarItemIcon");
+
+    for (int validation = 0; validation < 2; ++validation) {
+        ASSERT_TRUE(validate());
+    }
+    settle();
+    EXPECT_EQ(count("reloadPage"), 1u);
+    EXPECT_EQ(qm::SWSharedDatabase::sharedInstance().getSharedData()->reload(), 0);
 }
 
 TEST_F(SafariExtensionHandlerTest, TheBadgeShowsTheCountFromVersionFiveOnly)

@@ -11,12 +11,14 @@
 #include "platform/Log.h"
 #include "platform/System.h"
 #include "storage/SWSharedDatabase.h"
+#include "support/StoreFaults.h"
 #include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <optional>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -176,6 +178,9 @@ TEST(VisualPicksTest, ASelectorOfTheLongestLengthIsKeptOneLongerIsNot)
 // delays on a manual clock.
 class ToolbarActionsTest : public qmtest::ToolbarPopoverTest {
 protected:
+    // A store held by another program fails a write at once.
+    static void SetUpTestSuite() { qmtest::installStoreFaultSeam(); }
+
     void startWith(FakeSafariHost::Script script = {})
     {
         start(std::move(script));
@@ -394,10 +399,13 @@ TEST_F(ToolbarActionsTest, AnActionEndsWithTheImageOfTheBlockingStatus)
     }
 }
 
-// Without a shared status nothing can be changed: the action ends at once,
-// with the image of blocking off, and the popover says so. The same when the
-// status row is gone by the time the action stores its change.
-TEST_F(ToolbarActionsTest, WithoutASharedStatusAnActionEndsAndSaysItFailed)
+// An action that can change nothing ends at once, with the image of the
+// blocking status, and the popover says so: without a shared status (also
+// when the status row is gone by the time the action stores its change),
+// when the shared store refuses the rule (the other program holds it past
+// its busy time-out), and when the browser shows no window, tab or page to
+// make a website rule for.
+TEST_F(ToolbarActionsTest, AnActionThatCanChangeNothingEndsAndSaysItFailed)
 {
     using Controller = qm::SafariExtensionViewController;
     const auto removeStatusRow = [] {
@@ -408,24 +416,51 @@ TEST_F(ToolbarActionsTest, WithoutASharedStatusAnActionEndsAndSaysItFailed)
                       SQLITE_OK);
         });
     };
+    const auto blockWebsite = [](Controller& controller) {
+        controller.blockWebsiteAction();
+        controller.websiteDoneAction();
+    };
+    // Blocks the website once the browser shows what the script leaves.
+    const auto blockWebsiteWithout = [&](std::function<void(FakeSafariHost::Script&)> remove) {
+        return [this, remove](Controller& controller) {
+            controller.blockWebsiteAction();
+            FakeSafariHost::Script script;
+            remove(script);
+            m_host->setScript(script);
+            controller.websiteDoneAction();
+        };
+    };
+    constexpr const char* kOn = "ToolbarItemIcon";
+    constexpr const char* kOff = "ToolbarItemIconOff";
     const struct {
         const char* name;
         bool rowAtOpening;
+        bool sharedStoreHeld;
         std::function<void(Controller&)> press;
+        // The toolbar image at the end; none without a window to show it.
+        const char* image;
     } actions[] = {
-        {"blocking switch", false, [](Controller& controller) { controller.changeStatusAction(); }},
-        {"block website", false,
-         [](Controller& controller) {
-             controller.blockWebsiteAction();
-             controller.websiteDoneAction();
-         }},
-        {"profile change, the row gone since the opening", true,
+        {"blocking switch", false, false,
+         [](Controller& controller) { controller.changeStatusAction(); }, kOff},
+        {"block website", false, false, blockWebsite, kOff},
+        {"profile change, the row gone since the opening", true, false,
          [&](Controller& controller) {
              controller.changeActiveProfile();
              outlets().profilePopupButton->setCurrentIndex(0);
              removeStatusRow();
              controller.profileDoneAction();
-         }},
+         },
+         kOn},
+        {"block website, the shared store held", true, true, blockWebsite, kOn},
+        {"block website without a window", true, false,
+         blockWebsiteWithout([](FakeSafariHost::Script& script) { script.activeWindow.reset(); }),
+         nullptr},
+        {"block website without a tab", true, false,
+         blockWebsiteWithout([](FakeSafariHost::Script& script) { script.activeTabs.clear(); }),
+         kOn},
+        {"block website without a page", true, false,
+         blockWebsiteWithout([](FakeSafariHost::Script& script) { script.activePages.clear(); }),
+         kOn},
     };
     for (const auto& a : actions) {
         SCOPED_TRACE(a.name);
@@ -437,11 +472,24 @@ TEST_F(ToolbarActionsTest, WithoutASharedStatusAnActionEndsAndSaysItFailed)
         script.properties[3] = {"https://one.example/a", "A page", true};
         startWith(std::move(script));
         open();
-        a.press(*m_controller);
+        {
+            std::optional<qmtest::ScopedStoreLock> held;
+            if (a.sharedStoreHeld) {
+                held.emplace(qm::SWSharedDatabase::sharedInstance().path());
+                ASSERT_TRUE(held->held());
+            }
+            a.press(*m_controller);
+            ASSERT_TRUE(
+                runUntil([&] { return m_controller->visiblePanel() == PopoverPanel::error; }));
+        }
 
-        ASSERT_TRUE(runUntil([&] { return m_controller->visiblePanel() == PopoverPanel::error; }));
-        ASSERT_TRUE(runUntil([&] { return !images().empty(); }));
-        EXPECT_EQ(images().back(), a.rowAtOpening ? "ToolbarItemIcon" : "ToolbarItemIconOff");
+        if (a.image) {
+            ASSERT_TRUE(runUntil([&] { return !images().empty(); }));
+            EXPECT_EQ(images().back(), a.image);
+        } else {
+            settle();
+            EXPECT_TRUE(images().empty());
+        }
         EXPECT_FALSE(m_controller->model().reloading());
         EXPECT_EQ(outlets().errorTitleLabel->text(), "Action Failed");
         EXPECT_EQ(outlets().errorMessageLabel->text(),

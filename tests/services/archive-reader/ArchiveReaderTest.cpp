@@ -121,7 +121,7 @@ TEST_F(ArchiveReaderTest, ClassifiesThenParsesAProfileFileAndEnds)
     ASSERT_GT(pid, 0);
 
     const auto reply = parse(parseArguments(handle, 1));
-    ASSERT_EQ(reply.size(), 2u);
+    ASSERT_EQ(reply.size(), 3u);
     const auto profile = reply[0].unarchived<qm::BlockerProfile>();
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->name(), "Work");
@@ -144,11 +144,47 @@ TEST_F(ArchiveReaderTest, RuleListParseRepliesItsRules)
     EXPECT_EQ(classify(handle), std::make_pair(std::int64_t{3}, false));
 
     const auto reply = parse(parseArguments(handle, 3, false));
-    ASSERT_EQ(reply.size(), 2u);
+    ASSERT_EQ(reply.size(), 3u);
     EXPECT_TRUE(reply[0].isNil());
     const auto read = reply[1].unarchivedArray<qm::CustomRule>();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->size(), 3u);
+    EXPECT_EQ(reply[2], Value(0));
+}
+
+// Elements that are no rules are counted in the reply; a list without any
+// rule is answered as a parse that failed.
+TEST_F(ArchiveReaderTest, RuleListParseCountsTheElementsLeftOut)
+{
+    constexpr std::string_view kNoRule =
+        R"({"trigger":{"url-filter":5},"action":{"type":["block"]}})";
+    const struct {
+        const char* name;
+        std::string list;
+        std::size_t rules;
+        std::int64_t leftOut;
+    } cases[] = {
+        {"some read",
+         R"([{"trigger":{"url-filter":"ads"},"action":{"type":"block"}},)" + std::string(kNoRule) +
+             "," + std::string(kNoRule) + "]",
+         1, 2},
+        {"none read", "[" + std::string(kNoRule) + "]", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = m_folder.path() / "list.json";
+        writeFile(file, bytesOf(c.list));
+        const auto handle = handleOf(file);
+        EXPECT_EQ(classify(handle), std::make_pair(std::int64_t{3}, false));
+
+        const auto reply = parse(parseArguments(handle, 3, false));
+        ASSERT_EQ(reply.size(), 3u);
+        EXPECT_TRUE(reply[0].isNil());
+        const auto read = reply[1].unarchivedArray<qm::CustomRule>();
+        EXPECT_EQ(read ? read->size() : 0u, c.rules);
+        EXPECT_EQ(read.has_value(), c.rules > 0);
+        EXPECT_EQ(reply[2], Value(c.leftOut));
+    }
 }
 
 TEST_F(ArchiveReaderTest, AParseOfAnotherTypeEndsTheServiceWithoutReply)
@@ -201,11 +237,12 @@ TEST_F(ArchiveReaderTest, WhatIsNoFileToReadIsAnsweredAtOnce)
         const auto handle = handleOf(path);
         ASSERT_FALSE(handle.isNil());
         EXPECT_EQ(classify(handle), std::make_pair(std::int64_t{-1}, false));
-        EXPECT_EQ(parse(parseArguments(handle, 2)), (std::vector<Value>{Value(), Value()}));
+        EXPECT_EQ(parse(parseArguments(handle, 2)),
+                  (std::vector<Value>{Value(), Value(), Value(0)}));
         EXPECT_TRUE(websites(handle).isNil());
     }
     EXPECT_EQ(classify(Value()), std::make_pair(std::int64_t{-1}, false));
-    EXPECT_EQ(parse(parseArguments(Value(), 1)), (std::vector<Value>{Value(), Value()}));
+    EXPECT_EQ(parse(parseArguments(Value(), 1)), (std::vector<Value>{Value(), Value(), Value(0)}));
     EXPECT_TRUE(websites(Value()).isNil());
     EXPECT_TRUE(websites(handleOf(longList)).isNil());
 }
@@ -228,7 +265,7 @@ TEST_F(ArchiveReaderTest, FilesOfTheLargestSizeAreRead)
 
     EXPECT_EQ(classify(handleOf(list)), std::make_pair(std::int64_t{3}, false));
     const auto reply = parse(parseArguments(handleOf(list), 3, false));
-    ASSERT_EQ(reply.size(), 2u);
+    ASSERT_EQ(reply.size(), 3u);
     const auto read = reply[1].unarchivedArray<qm::CustomRule>();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->size(), 3u);
@@ -241,7 +278,7 @@ TEST_F(ArchiveReaderTest, ParsesInARowEachReplyAndNoneErrs)
     writeFile(file, qm::ExportFile::customRulesFile(qmtest::sampleRules()));
     for (int round = 0; round < 5; ++round) {
         const auto reply = parse(parseArguments(handleOf(file), 2));
-        ASSERT_EQ(reply.size(), 2u) << round;
+        ASSERT_EQ(reply.size(), 3u) << round;
         EXPECT_EQ(reply[1].unarchivedArray<qm::CustomRule>()->size(), 3u);
     }
 }

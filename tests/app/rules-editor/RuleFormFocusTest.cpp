@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -322,6 +323,33 @@ TEST_F(RuleFormFocusTest, TheWebsitePopoverTakesTypingAndReturn)
     m_page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
     EXPECT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+}
+
+// The format's popover takes the focus from its button as it opens, so that
+// a screen reader tells its first control, and gives it back as it closes.
+TEST_F(RuleFormFocusTest, TheFormatPopoverTakesTheFocusAndGivesItBackToItsButton)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    auto* format = formChild<QToolButton>("filterInfoButton");
+    format->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusIs(format));
+
+    QTest::keyClick(format, Qt::Key_Space);
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return form().findChild<qm::Popover*>() && form().findChild<qm::Popover*>()->isVisible();
+    }));
+    auto* formats = form().findChild<qm::Popover*>()->findChild<QComboBox*>("filterURLPopupButton");
+    ASSERT_NE(formats, nullptr);
+    EXPECT_TRUE(focusIs(formats));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
+    // The offscreen platform leaves no window active once a popup closes.
+    m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    EXPECT_TRUE(focusIs(format));
+    EXPECT_TRUE(m_hub->crAdd()) << "Escape in the popover leaves the form open";
 }
 
 TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFocus)

@@ -14,10 +14,12 @@
 #include "app/rules-editor/RuleListView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -350,6 +352,33 @@ TEST_F(RuleFormFocusTest, TheFormatPopoverTakesTheFocusAndGivesItBackToItsButton
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
     EXPECT_TRUE(focusIs(format));
     EXPECT_TRUE(m_hub->crAdd()) << "Escape in the popover leaves the form open";
+}
+
+// Escape in the format popover's open list closes the list only.
+TEST_F(RuleFormFocusTest, EscapeInTheFormatPopoversOpenListClosesOnlyTheList)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    formChild<QToolButton>("filterInfoButton")->click();
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return form().findChild<qm::Popover*>() && form().findChild<qm::Popover*>()->isVisible();
+    }));
+    // The popover deletes itself as it closes.
+    const QPointer formats =
+        form().findChild<qm::Popover*>()->findChild<QComboBox*>("filterURLPopupButton");
+    ASSERT_TRUE(focusIs(formats));
+    QTest::keyClick(formats, Qt::Key_Space);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return formats->view()->isVisible(); }));
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_NE(list, nullptr);
+
+    // Where the platform delivers the key: the open list's window.
+    QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
+
+    settle();
+    ASSERT_NE(formats, nullptr) << "the popover closed with the list";
+    EXPECT_FALSE(formats->view()->isVisible());
+    EXPECT_TRUE(formats->window()->isVisible());
 }
 
 TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFocus)

@@ -8,6 +8,7 @@
 #include "app/rules-editor/CustomRulesPage.h"
 #include "app/shell/Appearance.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "app/shell/GraphicalDisplay.h"
 #include "app/shell/MainQueueExecutor.h"
 #include "app/shell/QtAlertPresenter.h"
 #include "app/shell/SingleInstance.h"
@@ -130,6 +131,14 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Qt aborts when it can open no display: say so, as the browser window does.
+    if (const auto unopened = qm::unopenableDisplays(argc, argv)) {
+        std::fprintf(stderr,
+                     "Quillmere: cannot open %s; Quillmere needs a graphical display (set "
+                     "DISPLAY, or run it under xvfb-run).\n",
+                     unopened->c_str());
+        return EXIT_FAILURE;
+    }
     platform::setUpHeapForBursts();
     platform::ignoreFileSizeLimitSignal();
     QApplication application(argc, argv);

@@ -10,6 +10,9 @@ find_package(nlohmann_json REQUIRED)
 # 2.2 brings plist_get_string_ptr, plist_get_data_ptr and plist_to_bin_free.
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0>=2.2)
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser)
+# Quillmere sees whether it can open an X display before Qt tries (Qt aborts
+# without one).
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # The browser stand-in compiles content-rule lists with WebKit.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 

@@ -3,6 +3,7 @@
 #include "app/controls/AccessibleStructure.h"
 #include "app/controls/CustomSwitch.h"
 #include "app/controls/Popover.h"
+#include "app/controls/TabBarAccessible.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessibleObject>
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QWindow>
 
 namespace qm {
@@ -219,6 +221,11 @@ QAccessibleInterface* controlAccessible(const QString& className, QObject* objec
         className == QLatin1String("QAbstractScrollArea")) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(object)) {
             return new ScrollAreaAccessible(area);
+        }
+    }
+    if (className == QLatin1String("QTabBar")) {
+        if (auto* tabBar = qobject_cast<QTabBar*>(object)) {
+            return new TabBarAccessible(tabBar);
         }
     }
     if (className == QLatin1String("qm::CustomSwitch")) {

@@ -24,7 +24,8 @@ protected:
 // in its role (a button unless it says otherwise: a link) with a press
 // (checkable when it stays pressed), whose
 // description is its tool tip unless that repeats its name; plain scroll areas
-// that answer no child past their last; popovers as windows of the
+// that answer no child past their last; tab bars whose current tab is
+// selected (TabBarAccessible); popovers as windows of the
 // application, which lists its shown popups among its windows; and announces
 // the widget tree's changes (announceStructureChanges). Once per process,
 // before the application's interface is first asked for; main thread only.

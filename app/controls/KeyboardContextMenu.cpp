@@ -6,8 +6,24 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <algorithm>
+#include <functional>
 
 namespace qm {
+namespace {
+
+// Shows the menu (both ways of showing run its aboutToShow handlers first),
+// readied by activateFirstItemForKeyboard after those handlers, which may
+// enable its items.
+void showReadied(QMenu& menu, QContextMenuEvent::Reason reason, const std::function<void()>& show)
+{
+    const auto ready = QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, reason] {
+        activateFirstItemForKeyboard(menu, reason);
+    });
+    show();
+    QObject::disconnect(ready);
+}
+
+} // namespace
 
 bool isContextMenuShortcut(const QKeyEvent& event)
 {
@@ -50,11 +66,12 @@ void activateFirstItemForKeyboard(QMenu& menu, QContextMenuEvent::Reason reason)
 
 void execContextMenu(QMenu& menu, QPoint globalPosition, QContextMenuEvent::Reason reason)
 {
-    const auto ready = QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, reason] {
-        activateFirstItemForKeyboard(menu, reason);
-    });
-    menu.exec(globalPosition);
-    QObject::disconnect(ready);
+    showReadied(menu, reason, [&menu, globalPosition] { menu.exec(globalPosition); });
+}
+
+void popUpMenu(QMenu& menu, QPoint globalPosition, QContextMenuEvent::Reason reason)
+{
+    showReadied(menu, reason, [&menu, globalPosition] { menu.popup(globalPosition); });
 }
 
 } // namespace qm

@@ -31,4 +31,8 @@ void activateFirstItemForKeyboard(QMenu& menu, QContextMenuEvent::Reason reason)
 // (which may enable its items) have run.
 void execContextMenu(QMenu& menu, QPoint globalPosition, QContextMenuEvent::Reason reason);
 
+// The same for a menu that pops up at the global position and returns at
+// once, such as a button's.
+void popUpMenu(QMenu& menu, QPoint globalPosition, QContextMenuEvent::Reason reason);
+
 } // namespace qm

@@ -13,6 +13,20 @@ namespace {
 constexpr int kBorder = 1;
 constexpr int kGap = 4;
 
+// The first control inside the container that Tab would reach; none when it
+// has none (a popover of labels).
+QWidget* firstTabStop(QWidget& container)
+{
+    for (QWidget* widget = container.nextInFocusChain(); widget && widget != &container;
+         widget = widget->nextInFocusChain()) {
+        if (container.isAncestorOf(widget) && widget->isVisibleTo(&container) &&
+            widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Popover::Popover(QWidget* parent)
@@ -64,6 +78,11 @@ void Popover::showRelativeToRect(const QRect& rect, QWidget* view, Qt::Edge pref
     }
     move(origin);
     show();
+    // The key focus comes in with it, so that a screen reader tells its first
+    // control; as it closes, Qt gives the focus back to the window's control.
+    if (QWidget* first = firstTabStop(*this)) {
+        first->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void Popover::paintEvent(QPaintEvent*)

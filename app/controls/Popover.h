@@ -19,7 +19,8 @@ public:
     QWidget* contentView() const { return m_contentView; }
 
     // Shows the popover at the preferred edge of the rectangle (in the view's
-    // coordinates), kept on the view's screen.
+    // coordinates), kept on the view's screen, its first control that Tab
+    // reaches taking the key focus.
     void showRelativeToRect(const QRect& rect, QWidget* view, Qt::Edge preferredEdge);
 
 protected:

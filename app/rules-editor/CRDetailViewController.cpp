@@ -4,6 +4,8 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/KeyboardContextMenu.h"
+#include "app/controls/MenuToolButton.h"
 #include "app/controls/NamedImage.h"
 #include "app/rules-editor/CRDetailViewControllerDelegate.h"
 #include "app/rules-editor/DomainCell.h"
@@ -308,7 +310,7 @@ QWidget* CRDetailViewController::buildButtons()
                 &QAction::triggered, this, command);
     }
 
-    auto* add = new QToolButton;
+    auto* add = new MenuToolButton;
     add->setObjectName(QStringLiteral("addButton"));
     add->setIcon(iconNamed("add", *this));
     add->setFixedSize(kButtonSize, kButtonSize);
@@ -321,7 +323,7 @@ QWidget* CRDetailViewController::buildButtons()
     connect(edit, &QPushButton::clicked, this, &CRDetailViewController::editCustomRule);
     m_editButton = edit;
 
-    auto* share = new QToolButton;
+    auto* share = new MenuToolButton;
     share->setObjectName(QStringLiteral("shareButton"));
     share->setIcon(iconNamed("share", *this));
     share->setFixedSize(kButtonSize, kButtonSize);
@@ -506,7 +508,8 @@ void CRDetailViewController::addCustomRule()
     const QSize menu = m_addMenu->sizeHint();
     const QRect button(m_addButton->mapToGlobal(QPoint(0, 0)), m_addButton->size());
     const int left = isRightToLeft() ? button.right() + 1 - menu.width() : button.left();
-    m_addMenu->popup(QPoint(left, button.top() - menu.height()));
+    popUpMenu(*m_addMenu, QPoint(left, button.top() - menu.height()),
+              menuOpeningReason(m_addButton));
 }
 
 void CRDetailViewController::editCustomRule()

@@ -3,6 +3,7 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/OpenListEscape.h"
 #include "app/shell/ApplicationLanguage.h"
 
 #include <QStandardItemModel>
@@ -33,6 +34,7 @@ CRFilterDetailViewController::CRFilterDetailViewController(QWidget* parent)
     layout->addWidget(m_filterURLTextField);
     m_filterURLPopupButton = new QComboBox;
     m_filterURLPopupButton->setObjectName(QStringLiteral("filterURLPopupButton"));
+    keepEscapeInOpenList(*m_filterURLPopupButton);
     m_filterURLPopupButton->setFont(
         CustomFont::fontWithSizeAndWeight(kPopupFontSize, FontWeight::regular));
     for (const char* title : {"Contains the filter", "Starts with the filter",

@@ -1,5 +1,7 @@
 #include "app/shell/SharingServicePicker.h"
 
+#include "app/controls/KeyboardContextMenu.h"
+#include "app/controls/MenuToolButton.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "platform/FileContents.h"
 #include "platform/Log.h"
@@ -83,7 +85,7 @@ void SharingServicePicker::showRelativeToWidget(QWidget* anchor)
         });
     });
     const QPoint below = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QPoint();
-    m_menu->popup(below);
+    popUpMenu(*m_menu, below, menuOpeningReason(anchor));
 }
 
 void SharingServicePicker::saveCopy()

@@ -32,6 +32,8 @@ public:
     ~SharingServicePicker() override;
 
     // Pops the menu up under the anchor (its bottom edge); returns at once.
+    // Unless the mouse pressed the anchor, it opens as the keyboard's, with
+    // its first item current.
     void showRelativeToWidget(QWidget* anchor);
     QMenu* menu() const;
 

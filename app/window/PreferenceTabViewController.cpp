@@ -1,5 +1,6 @@
 #include "app/window/PreferenceTabViewController.h"
 
+#include "app/controls/ControlAccessibility.h"
 #include "app/controls/NamedImage.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/state/AppState.h"
@@ -56,6 +57,8 @@ PreferenceTabViewController::PreferenceTabViewController(PreferencesHub& hub, QW
 {
     setObjectName(QStringLiteral("preferencesWindow"));
     configureWindow();
+    // A reader hears the chosen tab as selected.
+    installControlAccessibility();
 
     m_tabView = new QTabWidget;
     m_tabView->setObjectName(QStringLiteral("tabView"));

@@ -7,6 +7,7 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/KeyboardContextMenu.h"
+#include "app/controls/MenuToolButton.h"
 #include "app/controls/NamedImage.h"
 #include "app/controls/SidebarFrame.h"
 #include "app/controls/ThemedViews.h"
@@ -170,17 +171,16 @@ void ProfileViewController::buildViews()
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(14, 0, 14, 0);
     bar->setSpacing(4);
-    const auto makeButton = [](const char* name, const char* image) {
-        auto* button = new QToolButton;
+    const auto setUpButton = [](QToolButton* button, const char* name, const char* image) {
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoRaise(true);
         button->setIcon(QIcon(imageNamed(QString::fromLatin1(image), 2, QSize(14, 14))));
         takeTabFocusOnly(*button);
         return button;
     };
-    m_addButton = makeButton("addButton", "add");
+    m_addButton = setUpButton(new QToolButton, "addButton", "add");
     connect(m_addButton, &QToolButton::clicked, this, [this] { newProfileMenuAction(); });
-    m_shareButton = makeButton("shareButton", "share");
+    m_shareButton = setUpButton(new MenuToolButton, "shareButton", "share");
     // The share button acts on the press, as its menu opens under it.
     connect(m_shareButton, &QToolButton::pressed, this, [this] { shareProfileMenuAction(); });
     m_progressIndicator = new ActivityIndicator(kProgressIndicatorSide);

@@ -7,6 +7,7 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomFont.h"
 #include "app/controls/LayerView.h"
+#include "app/controls/OpenListEscape.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "extensions/toolbar/ExtensionButton.h"
 #include "extensions/toolbar/ExtensionPopover.h"
@@ -220,6 +221,7 @@ void buildConfirmationPanels(PopoverOutlets& o)
                       o.visualMessageStackView, o.visualTitleLabel, o.visualMessageLabel,
                       o.visualCancelButton, o.visualDoneButton);
     o.profilePopupButton = named(new QComboBox, "profilePopupButton");
+    keepEscapeInOpenList(*o.profilePopupButton);
     confirmationPanel("profile", o.profilePopupButton, QString(), o.profileStackView,
                       o.profileMessageStackView, o.profileTitleLabel, o.profileMessageLabel,
                       o.profileCancelButton, o.profileDoneButton);

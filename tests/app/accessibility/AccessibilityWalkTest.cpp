@@ -245,6 +245,38 @@ TEST_F(AccessibilityWalkTest, ThePreferencesTabBarTellsItsNewNameWithEachTab)
               names);
 }
 
+// Each tab chosen in the preferences is told to a reader as selected, by key,
+// by click or by the reader's own press.
+TEST_F(AccessibilityWalkTest, EachTabOfThePreferencesIsToldSelectedAsItIsChosen)
+{
+    qm::PreferenceTabViewController preferences(windowHub());
+    preferences.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preferences));
+    m_walker.watch(&preferences);
+    ASSERT_EQ(look(), Untold{});
+    QTabWidget& tabs = *preferences.tabView();
+    using Selections = std::vector<std::pair<std::string, bool>>;
+    const auto toldBefore = m_walker.selectionsTold(tabs.tabBar()).size();
+    Selections chosen;
+    for (int step = 1; step <= tabs.count(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return tabs.currentIndex() == step % tabs.count(); }));
+        chosen.emplace_back(tabs.tabText(tabs.currentIndex()).toStdString(), true);
+    }
+    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(2).center());
+    chosen.emplace_back(tabs.tabText(2).toStdString(), true);
+    QAccessible::queryAccessibleInterface(tabs.tabBar())
+        ->child(3)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    chosen.emplace_back(tabs.tabText(3).toStdString(), true);
+    settle();
+    const auto told = m_walker.selectionsTold(tabs.tabBar());
+    EXPECT_EQ(Selections(told.begin() + static_cast<std::ptrdiff_t>(toldBefore), told.end()),
+              chosen);
+    EXPECT_EQ(look(), Untold{});
+}
+
 // A drawn switch tells a reader each change of its value, however it comes;
 // the same value tells nothing.
 TEST(AccessibilitySwitchTest, EachChangeOfTheValueIsTold)

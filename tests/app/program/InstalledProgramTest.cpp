@@ -10,12 +10,14 @@
 #include "storage/SWSharedDatabase.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -53,7 +55,8 @@ std::vector<std::string> programEnvironment(const std::map<std::string, std::str
         }
     }
     for (const auto& [name, value] : values) {
-        environment.push_back(name + "=" + value);
+        environment.push_back(name + "=");
+        environment.back() += value;
     }
     return environment;
 }
@@ -365,6 +368,59 @@ TEST_F(InstalledProgramTest, AHomeOthersCanWriteToIsRefusedWithAClearError)
               std::string::npos)
         << refused.errors();
     EXPECT_TRUE(fs::is_empty(shared.path()));
+}
+
+// An X display string that no server answers at: no socket and no lock of one.
+std::string displayWithoutServer()
+{
+    for (int number = 990;; ++number) {
+        const auto suffix = std::to_string(number);
+        if (!fs::exists("/tmp/.X11-unix/X" + suffix) && !fs::exists("/tmp/.X" + suffix + "-lock")) {
+            return ":" + suffix;
+        }
+    }
+}
+
+// Without a display it can open, the program says which one it tried and
+// exits 1, as the browser window does, instead of aborting with a core.
+TEST_F(InstalledProgramTest, WithoutADisplayItSaysWhichOneItTriedAndExitsOne)
+{
+    const std::string noServer = displayWithoutServer();
+    const std::set<std::string> sessionNames{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY",
+                                             "WAYLAND_SOCKET", "XDG_SESSION_TYPE"};
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> values;
+        std::string tried;
+    } cases[] = {
+        {"no DISPLAY", {}, "an X display (DISPLAY is not set)"},
+        {"a DISPLAY no server answers at",
+         {{"DISPLAY", noServer}},
+         "the X display \"" + noServer + "\""},
+        {"a Wayland session without its compositor",
+         {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "quillmere-none"}},
+         "the Wayland display \"quillmere-none\" or an X display (DISPLAY is not set)"},
+        {"Wayland asked for and a DISPLAY no server answers at",
+         {{"QT_QPA_PLATFORM", "wayland"},
+          {"WAYLAND_DISPLAY", "quillmere-none"},
+          {"DISPLAY", noServer}},
+         "the Wayland display \"quillmere-none\""},
+    };
+    for (const auto& c : cases) {
+        std::set<std::string> leftOut;
+        std::ranges::copy_if(sessionNames, std::inserter(leftOut, leftOut.end()),
+                             [&c](const std::string& name) { return !c.values.contains(name); });
+        RunningProgram refused({program().string()}, environment(c.values, leftOut),
+                               m_xdg.path() / "refused.stderr");
+
+        EXPECT_EQ(refused.waitForExit(60s), 1) << c.name << ": " << refused.errors();
+        EXPECT_NE(refused.errors().find("Quillmere: cannot open " + c.tried +
+                                        "; Quillmere needs a graphical display (set DISPLAY, "
+                                        "or run it under xvfb-run).\n"),
+                  std::string::npos)
+            << c.name << ": " << refused.errors();
+        EXPECT_FALSE(platform::recordedInstanceSocket(platform::dataRoot())) << c.name;
+    }
 }
 
 // The quit lets the reload that a URL command started finish within its ten

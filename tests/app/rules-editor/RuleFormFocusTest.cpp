@@ -14,9 +14,12 @@
 #include "app/rules-editor/RuleListView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -322,6 +325,60 @@ TEST_F(RuleFormFocusTest, TheWebsitePopoverTakesTypingAndReturn)
     m_page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
     EXPECT_TRUE(focusIs(formChild<QLineEdit>("ruleNameTextField")));
+}
+
+// The format's popover takes the focus from its button as it opens, so that
+// a screen reader tells its first control, and gives it back as it closes.
+TEST_F(RuleFormFocusTest, TheFormatPopoverTakesTheFocusAndGivesItBackToItsButton)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    auto* format = formChild<QToolButton>("filterInfoButton");
+    format->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusIs(format));
+
+    QTest::keyClick(format, Qt::Key_Space);
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return form().findChild<qm::Popover*>() && form().findChild<qm::Popover*>()->isVisible();
+    }));
+    auto* formats = form().findChild<qm::Popover*>()->findChild<QComboBox*>("filterURLPopupButton");
+    ASSERT_NE(formats, nullptr);
+    EXPECT_TRUE(focusIs(formats));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !form().findChild<qm::Popover*>(); }));
+    // The offscreen platform leaves no window active once a popup closes.
+    m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    EXPECT_TRUE(focusIs(format));
+    EXPECT_TRUE(m_hub->crAdd()) << "Escape in the popover leaves the form open";
+}
+
+// Escape in the format popover's open list closes the list only.
+TEST_F(RuleFormFocusTest, EscapeInTheFormatPopoversOpenListClosesOnlyTheList)
+{
+    start();
+    openAdd(BlockerAction::blockContent);
+    formChild<QToolButton>("filterInfoButton")->click();
+    ASSERT_TRUE(qmtest::waitUntil([&] {
+        return form().findChild<qm::Popover*>() && form().findChild<qm::Popover*>()->isVisible();
+    }));
+    // The popover deletes itself as it closes.
+    const QPointer formats =
+        form().findChild<qm::Popover*>()->findChild<QComboBox*>("filterURLPopupButton");
+    ASSERT_TRUE(focusIs(formats));
+    QTest::keyClick(formats, Qt::Key_Space);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return formats->view()->isVisible(); }));
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_NE(list, nullptr);
+
+    // Where the platform delivers the key: the open list's window.
+    QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
+
+    settle();
+    ASSERT_NE(formats, nullptr) << "the popover closed with the list";
+    EXPECT_FALSE(formats->view()->isVisible());
+    EXPECT_TRUE(formats->window()->isVisible());
 }
 
 TEST_F(RuleFormFocusTest, ReturnInTheWebsitePopoverAddsWhicheverControlHasTheFocus)

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,38 @@ TEST_F(RulePaneTest, ThePaneAndTheFormHandTheirViewsEveryTextTheyColour)
          &Form::filterTextLine, &Form::selectorTextLine});
     // The two type sections each hand their own caption.
     EXPECT_NE(formView->resourceNameTextField, formView->loadNameTextField);
+}
+
+// Opened by the keyboard, the add menu starts at its first item, so a screen
+// reader tells it at once, as in a menu of the menu bar; by the mouse, at none.
+TEST_F(RulePaneTest, TheAddMenuOpenedByTheKeyboardStartsAtItsFirstItem)
+{
+    addRules(kProfileID, {{"r0", "Rule"}});
+    showPage();
+    m_page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
+    QToolButton& button = *pane().addButton();
+    QMenu& menu = *pane().addMenu();
+    const struct {
+        const char* way;
+        std::function<void()> open;
+        QAction* active;
+    } cases[] = {
+        {"the space bar",
+         [&] {
+             button.setFocus(Qt::TabFocusReason);
+             QTest::keyClick(&button, Qt::Key_Space);
+         },
+         menu.actions().front()},
+        {"the mouse", [&] { QTest::mouseClick(&button, Qt::LeftButton); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        c.open();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return menu.isVisible(); })) << c.way;
+        EXPECT_EQ(menu.activeAction(), c.active) << c.way;
+        menu.close();
+        ASSERT_TRUE(qmtest::waitUntil([&] { return !menu.isVisible(); })) << c.way;
+    }
 }
 
 TEST_F(RulePaneTest, TheExamplesButtonComesBackOnlyWhenTheImportAddedNothing)

@@ -29,6 +29,11 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -182,6 +187,53 @@ TEST_F(PreferencesWindowTest, CtrlTabAndCtrlShiftTabChangeTabsFromEveryControl)
             }
         }
     }
+}
+
+// A screen reader hears the chosen tab as selected, and only it, whichever
+// way the tab was chosen.
+TEST_F(PreferencesWindowTest, AScreenReaderHearsTheChosenTabAsSelected)
+{
+    auto& window = openPreferences();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTabWidget& tabs = *window.tabView();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs.tabBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->role(), QAccessible::PageTabList);
+    // The tabs a reader finds selected, each of them one it can select.
+    const auto selectedTabs = [bar] {
+        std::vector<std::string> selected;
+        for (int index = 0; index < bar->childCount(); ++index) {
+            QAccessibleInterface* tab = bar->child(index);
+            if (tab && tab->role() == QAccessible::PageTab) {
+                EXPECT_TRUE(tab->state().selectable) << index;
+                if (tab->state().selected) {
+                    selected.push_back(tab->text(QAccessible::Name).toStdString());
+                }
+            }
+        }
+        return selected;
+    };
+    const auto current = [&tabs] {
+        return std::vector{tabs.tabText(tabs.currentIndex()).toStdString()};
+    };
+    EXPECT_EQ(selectedTabs(), current());
+    for (int step = 1; step <= tabs.count(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return tabs.currentIndex() == step % tabs.count(); }));
+        EXPECT_EQ(selectedTabs(), current()) << step;
+    }
+    tabs.tabBar()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return tabs.tabBar()->hasFocus(); }));
+    QTest::keyClick(tabs.tabBar(), Qt::Key_Right);
+    ASSERT_EQ(tabs.currentIndex(), 1);
+    EXPECT_EQ(selectedTabs(), current());
+    // The reader's own press selects the tab it pressed.
+    QAccessibleInterface* last = bar->child(tabs.count() - 1);
+    ASSERT_NE(last->actionInterface(), nullptr);
+    last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(tabs.currentIndex(), tabs.count() - 1);
+    EXPECT_EQ(selectedTabs(), current());
 }
 
 TEST_F(PreferencesWindowTest, PopUpsStoreItemPlusOneAndSaveEvenOutsideTheirItems)

@@ -31,8 +31,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <thread>
@@ -848,6 +850,45 @@ protected:
     TempDir m_bin;
     std::optional<ScopedEnvironment> m_path;
 };
+
+// Opened by the keyboard, the share menu starts at its first item, so a
+// screen reader tells it at once, as in a menu of the menu bar; by the
+// mouse, at none.
+TEST_F(ProfileShareTest, TheShareMenuOpenedByTheKeyboardStartsAtItsFirstItem)
+{
+    storeProfiles({});
+    provideEmail(true);
+    openWindow();
+    window().window()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window().window()->isActiveWindow(); }));
+    QToolButton& button = *sidebar().shareButton();
+    const struct {
+        const char* way;
+        std::function<void()> press;
+        std::function<void()> release;
+        const char* active;
+    } cases[] = {
+        {"the space bar",
+         [&] {
+             button.setFocus(Qt::TabFocusReason);
+             QTest::keyPress(&button, Qt::Key_Space);
+         },
+         [&] { QTest::keyRelease(&button, Qt::Key_Space); }, "saveCopy"},
+        {"the mouse", [&] { QTest::mousePress(&button, Qt::LeftButton); },
+         [&] { QTest::mouseRelease(&button, Qt::LeftButton); }, ""},
+    };
+    for (const auto& c : cases) {
+        c.press();
+        ASSERT_TRUE(waitUntil([&] {
+            return sidebar().sharePicker() && sidebar().sharePicker()->menu()->isVisible();
+        })) << c.way;
+        const QAction* active = sidebar().sharePicker()->menu()->activeAction();
+        EXPECT_EQ(active ? active->objectName().toStdString() : "", c.active) << c.way;
+        sidebar().sharePicker()->menu()->hide();
+        c.release();
+        ASSERT_TRUE(waitUntil([&] { return !sidebar().sharePicker(); })) << c.way;
+    }
+}
 
 TEST_F(ProfileShareTest, DismissingSavingAndMailingEachRemoveTheShareFile)
 {

@@ -5,6 +5,7 @@
 #include "platform/DelayedDispatch.h"
 #include "support/qt/QtTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -50,6 +51,33 @@ TEST_F(PopoverWindowTest, ClosingByItselfTellsTheBrowser)
         settle();
         EXPECT_EQ(qmtest::commandsOf(*m_host, "popoverClosed").size(), 1u) << c.name;
     }
+}
+
+// Escape in the open profile list closes the list only: the popover stays on
+// its profile panel, and the browser is told nothing.
+TEST_F(PopoverWindowTest, EscapeInTheOpenProfileListClosesOnlyTheList)
+{
+    start();
+    open();
+    m_controller->showExtensionView(PopoverPanel::profile, false);
+    QComboBox& list = *outlets().profilePopupButton;
+    list.addItems({"Default Profile", "Work"});
+    m_controller->popover().activateWindow();
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return list.hasFocus(); }));
+    QTest::keyClick(&list, Qt::Key_Space);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return list.view()->isVisible(); }));
+    QWidget* open = QApplication::activePopupWidget();
+    ASSERT_NE(open, nullptr);
+
+    // Where the platform delivers the key: the open list's window.
+    QTest::keyClick(open->windowHandle(), Qt::Key_Escape);
+
+    EXPECT_TRUE(qmtest::waitUntil([&] { return !list.view()->isVisible(); }));
+    settle();
+    EXPECT_TRUE(m_controller->popover().isVisible());
+    EXPECT_EQ(m_controller->visiblePanel(), PopoverPanel::profile);
+    EXPECT_TRUE(qmtest::commandsOf(*m_host, "popoverClosed").empty());
 }
 
 TEST_F(PopoverWindowTest, AClickInsideKeepsItOpen)

@@ -119,6 +119,13 @@ void AccessibilityWalker::told(QAccessibleEvent& event)
             ++m_checkedChangesTold[object];
         }
         break;
+    case QAccessible::Selection:
+        if (QAccessibleInterface* chosen = event.accessibleInterface()) {
+            m_selectionsTold.emplace_back(object,
+                                          std::pair(chosen->text(QAccessible::Name).toStdString(),
+                                                    static_cast<bool>(chosen->state().selected)));
+        }
+        break;
     case QAccessible::NameChanged:
         if (QAccessibleInterface* renamed = event.accessibleInterface()) {
             m_namesTold.emplace_back(object, renamed->text(QAccessible::Name).toStdString());
@@ -216,6 +223,18 @@ std::vector<std::string> AccessibilityWalker::namesTold(const QObject* object) c
         }
     }
     return names;
+}
+
+std::vector<std::pair<std::string, bool>>
+AccessibilityWalker::selectionsTold(const QObject* object) const
+{
+    std::vector<std::pair<std::string, bool>> selections;
+    for (const auto& [chooser, selection] : m_selectionsTold) {
+        if (chooser == object) {
+            selections.push_back(selection);
+        }
+    }
+    return selections;
 }
 
 } // namespace qmtest

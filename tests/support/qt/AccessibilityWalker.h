@@ -41,6 +41,10 @@ public:
     const std::vector<std::string>& alerts() const { return m_alerts; }
     // The new names the object's node was told to have, in order.
     std::vector<std::string> namesTold(const QObject* object) const;
+    // The items of the object's node told chosen (a tab bar's tab, a list's
+    // row), in order: each item's name and whether it read selected then,
+    // which is what the bridge tells a reader of the change.
+    std::vector<std::pair<std::string, bool>> selectionsTold(const QObject* object) const;
     // How often the object's node was told its checked state changed.
     std::size_t checkedChangesTold(const QObject* object) const;
     // The object last told to have the focus (a list for its row); none
@@ -67,6 +71,7 @@ private:
     std::size_t m_nodesRead = 0;
     std::vector<std::string> m_alerts;
     std::vector<std::pair<const QObject*, std::string>> m_namesTold;
+    std::vector<std::pair<const QObject*, std::pair<std::string, bool>>> m_selectionsTold;
     QPointer<const QObject> m_focusTold;
     std::map<const QObject*, std::size_t> m_checkedChangesTold;
     QAccessible::UpdateHandler m_previousHandler = nullptr;

@@ -104,16 +104,25 @@ struct DistributedNotificationCenter::State {
     void add(std::shared_ptr<Observer> observer)
     {
         std::lock_guard lock(mutex);
-        // A long home's folder may have gone with another process's last socket.
-        const SocketFolderHold hold(directory);
-        if (!receiver && hold.ready() && isPrivateFolder(directory)) {
-            // What observers that were killed left.
-            removeSocketsOfEndedProcesses(directory, {kSocketPrefix});
-            receiver = UnixDatagramReceiver::bind(
-                newSocketPath(directory), kMaximumDistributedNotificationSize,
-                [this](std::span<const std::uint8_t> datagram) { receive(datagram); });
+        if (!receiver) {
+            bindReceiver();
         }
         observers.push_back(std::move(observer));
+    }
+
+    // Under the lock.
+    void bindReceiver()
+    {
+        // A long home's folder may have gone with another process's last socket.
+        const SocketFolderHold hold(directory);
+        if (!hold.ready() || !isPrivateFolder(directory)) {
+            return;
+        }
+        // What observers that were killed left.
+        removeSocketsOfEndedProcesses(directory, {kSocketPrefix});
+        receiver = UnixDatagramReceiver::bind(
+            newSocketPath(directory), kMaximumDistributedNotificationSize,
+            [this](std::span<const std::uint8_t> datagram) { receive(datagram); });
     }
 
     // Gives back the receiver once the last observer is gone, for the caller

@@ -88,10 +88,12 @@ std::optional<std::string> readRuleList(const std::filesystem::path& file, std::
     return source;
 }
 
-// The answer of a compile or check that passed its time limit.
-std::string timedOutAnswer()
+// The compile's result, got within the time limit: past it the process ends
+// with the time-out answer. Answers are written once the limit is gone.
+template <typename Compile> auto withinTheTimeLimit(Compile&& compile)
 {
-    return std::string(kAnswerError) + ' ' + compileTimeLimitMessage();
+    const CompileDeadline deadline(std::string(kAnswerError) + ' ' + compileTimeLimitMessage());
+    return compile();
 }
 
 } // namespace
@@ -113,8 +115,8 @@ int compileCommand(const std::filesystem::path& file, std::ostream& out)
     // A scratch entry of the store, so that the applied lists stay untouched.
     const std::string identifier = "compile-check-" + std::to_string(getpid());
     ContentRuleListStore store(browser_files::compiledStoreDirectory());
-    const CompileDeadline deadline(timedOutAnswer());
-    if (const auto rejection = store.compile(identifier, *source)) {
+    if (const auto rejection =
+            withinTheTimeLimit([&] { return store.compile(identifier, *source); })) {
         out << kAnswerError << ' ' << oneLine(*rejection) << '\n' << std::flush;
         return 1;
     }
@@ -144,17 +146,17 @@ int checkCommand(const std::filesystem::path& file, std::ostream& out)
     // every rule alone: in a list it drops a rule it cannot parse silently.
     const std::string identifier = "rule-check-" + std::to_string(getpid());
     ContentRuleListStore store(browser_files::compiledStoreDirectory());
-    const CompileDeadline deadline(timedOutAnswer());
-    for (const auto& rule : rules) {
-        const auto rejection = store.compile(identifier, Json::array({rule}).dump());
-        if (rejection) {
-            out << kAnswerError << ' ' << oneLine(*rejection) << '\n';
-        } else {
-            out << kAnswerOK << '\n';
+    const auto answers = withinTheTimeLimit([&] {
+        std::string lines;
+        for (const auto& rule : rules) {
+            const auto rejection = store.compile(identifier, Json::array({rule}).dump());
+            lines += rejection ? std::string(kAnswerError) + ' ' + oneLine(*rejection) + '\n'
+                               : std::string(kAnswerOK) + '\n';
         }
-    }
+        return lines;
+    });
     store.remove(identifier);
-    out << std::flush;
+    out << answers << std::flush;
     return 0;
 }
 

@@ -61,14 +61,17 @@ CompileDeadline::CompileDeadline(std::string answerLine)
     struct sigaction action {};
     action.sa_handler = answerAndExit;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGALRM, &action, nullptr);
+    ::sigaction(SIGALRM, &action, &m_previousAction);
     setTimer(std::chrono::duration_cast<std::chrono::microseconds>(compileTimeLimit()));
 }
 
 CompileDeadline::~CompileDeadline()
 {
     setTimer(std::chrono::microseconds(0));
-    ::signal(SIGALRM, SIG_DFL);
+    // Ignoring the signal drops one the timer sent that is still pending, so
+    // that the action restored does not meet it.
+    ::signal(SIGALRM, SIG_IGN);
+    ::sigaction(SIGALRM, &m_previousAction, nullptr);
     g_answer = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <string>
 
 namespace qm {
@@ -16,7 +17,10 @@ std::string compileTimeLimitMessage();
 // While it lives, ends the process when compileTimeLimit() has passed: the
 // answer line (its newline added) goes to standard output and the process
 // exits with status 1. WebKit's compiler cannot be stopped otherwise; some
-// lists keep it busy for hours and take gigabytes. One at a time.
+// lists keep it busy for hours and take gigabytes. It covers the compile
+// alone: answers are written once it is gone. When it goes, a signal of its
+// timer still pending is dropped and SIGALRM's previous action restored.
+// One at a time.
 class CompileDeadline {
 public:
     explicit CompileDeadline(std::string answerLine);
@@ -27,6 +31,7 @@ public:
 
 private:
     std::string m_answer;
+    struct sigaction m_previousAction {};
 };
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "browser-host/ControlSocket.h"
 
 #include "platform/Log.h"
+#include "platform/SocketFolder.h"
 #include "platform/io/WriteAll.h"
 #include "platform/safari/LineStream.h"
 
@@ -48,6 +49,11 @@ std::unique_ptr<ControlSocket> ControlSocket::listen(const std::filesystem::path
         *why = std::strerror(errno);
         return nullptr;
     }
+    const platform::SocketFolderHold folder(path.parent_path());
+    if (!folder.ready()) {
+        *why = "its folder is refused";
+        return nullptr;
+    }
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     const mode_t previous = umask(0177);
@@ -77,8 +83,7 @@ ControlSocket::~ControlSocket()
         g_source_remove(client->source);
         client->open = false;
     }
-    std::error_code ignored;
-    std::filesystem::remove(m_path, ignored);
+    platform::removeSocket(m_path);
 }
 
 gboolean ControlSocket::onAcceptable(gint, GIOCondition, gpointer self)

@@ -7,6 +7,7 @@
 #include "model/SafariRuleText.h"
 #include "model/TextChecks.h"
 #include "model/TextTransforms.h"
+#include "platform/Utf8.h"
 
 #include <functional>
 #include <map>
@@ -76,15 +77,7 @@ const std::string& normalizedInterfaceWord(std::string_view word)
 // grows a word a few bytes at a time, so a word of megabytes takes it minutes.
 std::string_view describedPart(std::string_view text)
 {
-    if (text.size() <= kMaxRuleFieldLength) {
-        return text;
-    }
-    auto end = kMaxRuleFieldLength;
-    // Not inside a UTF-8 sequence: back to its first byte.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return text.substr(0, end);
+    return platform::utf8Prefix(text, kMaxRuleFieldLength);
 }
 
 // The words of one description, joined by single spaces. A word may hold

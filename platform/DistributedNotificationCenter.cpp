@@ -4,11 +4,14 @@
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/Random.h"
+#include "platform/SocketFolder.h"
+#include "platform/ThrottledLogLine.h"
 #include "platform/UnixDatagram.h"
 #include "platform/UnixSocketAddress.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -59,9 +62,8 @@ std::filesystem::path newSocketPath(const std::filesystem::path& directory)
 void removeStaleSocket(const std::filesystem::path& path)
 {
     struct stat status {};
-    std::error_code error;
-    if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
-        std::filesystem::remove(path, error)) {
+    if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+        removeSocket(path);
         notificationLog.debug("DistributedNotificationCenter: removed stale socket " +
                               path.native());
     }
@@ -92,35 +94,6 @@ struct DistributedNotificationCenter::Observer {
 };
 
 struct DistributedNotificationCenter::State {
-    // A refusal that a flood of datagrams may repeat, logged at most once a
-    // second with how many came since. Used on the receiving thread only.
-    class ThrottledRefusal {
-    public:
-        explicit ThrottledRefusal(std::string text)
-            : m_text(std::move(text))
-        {
-        }
-
-        void note()
-        {
-            ++m_unlogged;
-            const auto now = std::chrono::steady_clock::now();
-            if (now < m_nextLine) {
-                return;
-            }
-            notificationLog.error(m_unlogged == 1 ? m_text
-                                                  : m_text + " (" + std::to_string(m_unlogged) +
-                                                        " since the last line)");
-            m_unlogged = 0;
-            m_nextLine = now + std::chrono::seconds(1);
-        }
-
-    private:
-        const std::string m_text;
-        std::size_t m_unlogged = 0;
-        std::chrono::steady_clock::time_point m_nextLine{};
-    };
-
     explicit State(std::filesystem::path folder)
         : directory(std::move(folder))
     {
@@ -131,14 +104,25 @@ struct DistributedNotificationCenter::State {
     void add(std::shared_ptr<Observer> observer)
     {
         std::lock_guard lock(mutex);
-        if (!receiver && isPrivateFolder(directory)) {
-            // What observers that were killed left.
-            removeSocketsOfEndedProcesses(directory, {kSocketPrefix});
-            receiver = UnixDatagramReceiver::bind(
-                newSocketPath(directory), kMaximumDistributedNotificationSize,
-                [this](std::span<const std::uint8_t> datagram) { receive(datagram); });
+        if (!receiver) {
+            bindReceiver();
         }
         observers.push_back(std::move(observer));
+    }
+
+    // Under the lock.
+    void bindReceiver()
+    {
+        // A long home's folder may have gone with another process's last socket.
+        const SocketFolderHold hold(directory);
+        if (!hold.ready() || !isPrivateFolder(directory)) {
+            return;
+        }
+        // What observers that were killed left.
+        removeSocketsOfEndedProcesses(directory, {kSocketPrefix});
+        receiver = UnixDatagramReceiver::bind(
+            newSocketPath(directory), kMaximumDistributedNotificationSize,
+            [this](std::span<const std::uint8_t> datagram) { receive(datagram); });
     }
 
     // Gives back the receiver once the last observer is gone, for the caller
@@ -194,10 +178,12 @@ struct DistributedNotificationCenter::State {
                                   notification.name);
             return;
         }
-        if (!isPrivateFolder(directory)) {
+        std::error_code error;
+        // A long home's folder goes with its last socket: nobody observes.
+        if (!std::filesystem::exists(std::filesystem::symlink_status(directory, error)) ||
+            !isPrivateFolder(directory)) {
             return;
         }
-        std::error_code error;
         for (std::filesystem::directory_iterator entry(directory, error), end;
              !error && entry != end; entry.increment(error)) {
             const auto& path = entry->path();
@@ -242,7 +228,9 @@ struct DistributedNotificationCenter::State {
     mutable std::set<std::filesystem::path> busyReceivers;
     std::mutex mutex;
     std::vector<std::shared_ptr<Observer>> observers;
-    ThrottledRefusal malformed{"DistributedNotificationCenter: dropped a malformed datagram"};
+    // Used on the receiving thread only.
+    ThrottledLogLine malformed{notificationLog,
+                               "DistributedNotificationCenter: dropped a malformed datagram"};
     // Last, so that it is stopped before the members its thread uses go.
     std::unique_ptr<UnixDatagramReceiver> receiver;
 };

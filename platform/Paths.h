@@ -37,7 +37,8 @@ std::filesystem::path runtimeDirectory();
 // Where a home's sockets go: `preferred` (the runtime folder by default)
 // when the longest socket name fits a socket's address there; else, for a
 // long home, a folder named after the home (homeTag) in the user's first
-// short private folder that takes it (shortSocketFolder), made private; else
+// short private folder that takes it (shortSocketFolder), made private,
+// which goes with the home's last socket (platform/SocketFolder.h); else
 // `preferred`.
 std::filesystem::path socketDirectory(const std::filesystem::path& preferred = runtimeDirectory());
 // The first of the user's short private folders, $XDG_RUNTIME_DIR/quillmere

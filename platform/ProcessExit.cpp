@@ -1,12 +1,12 @@
 #include "platform/ProcessExit.h"
 
 #include "platform/NoDestructor.h"
+#include "platform/SocketFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
-#include <system_error>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_LEAK_CHECK 1
@@ -57,8 +57,7 @@ void endProcess(int status)
         auto& registry = filesToRemove();
         std::lock_guard lock(registry.mutex);
         for (const auto& file : registry.files) {
-            std::error_code ignored;
-            std::filesystem::remove(file, ignored);
+            removeSocket(file);
         }
     }
     std::fflush(nullptr);

@@ -4,9 +4,9 @@
 
 namespace platform {
 
-// A file of this process's own (a socket it listens at) that endProcess()
-// removes, so that ending the process leaves none behind; forgotten once its
-// owner removed it. Any thread.
+// A socket of this process's own that endProcess() removes (removeSocket(),
+// a long home's socket folder with its last socket), so that ending the
+// process leaves none behind; forgotten once its owner removed it. Any thread.
 void removeAtProcessEnd(const std::filesystem::path& file);
 void forgetAtProcessEnd(const std::filesystem::path& file);
 

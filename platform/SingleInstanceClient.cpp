@@ -60,15 +60,8 @@ std::filesystem::path singleInstanceLockPath(const std::filesystem::path& home)
 
 std::filesystem::path singleInstanceSocketPath()
 {
-    const auto name = "Quillmere-" + homeTag(dataRoot()) + ".socket";
-    const auto socket = runtimeDirectory() / name;
-    if (unixSocketAddress(socket)) {
-        return socket;
-    }
-    // The home's path is too long for a socket's address: a short folder of
-    // the user's own takes the socket; its name keeps homes apart there.
-    const auto folder = shortSocketFolder(name);
-    return folder ? *folder / name : socket;
+    // Its name keeps homes apart in a runtime folder that several share.
+    return socketDirectory() / ("Quillmere-" + homeTag(dataRoot()) + ".socket");
 }
 
 std::filesystem::path runningInstanceSocket(const std::filesystem::path& home)

@@ -15,12 +15,11 @@ namespace platform {
 // socket it listens at, so that later launches reach it whatever their own
 // runtime folder is.
 std::filesystem::path singleInstanceLockPath(const std::filesystem::path& home = dataRoot());
-// Where a first launch listens: "Quillmere-<tag>.socket" in the runtime
-// folder, the tag made of the home's path, so that programs of different
-// homes sharing a runtime folder never meet. When that path is too long for
-// a socket's address (a long home), the socket goes to $XDG_RUNTIME_DIR/quillmere,
-// else /tmp/quillmere-<uid> (made private; a refused one is logged and
-// passed over); when neither fits, the long path is given.
+// Where a first launch listens: "Quillmere-<tag>.socket" in the home's
+// socket folder (socketDirectory(): the runtime folder, or for a long home
+// its own short folder beside its other sockets), the tag made of the home's
+// path, so that programs of different homes sharing a runtime folder never
+// meet; when no folder fits, the long path is given.
 std::filesystem::path singleInstanceSocketPath();
 // The socket the program running on the home recorded; else where a program
 // of this environment would listen (singleInstanceSocketPath()).

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/ProcessExit.h"
+#include "platform/SocketFolder.h"
 #include "platform/UnixSocketAddress.h"
 
 #include <cerrno>
@@ -14,7 +15,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <system_error>
 
 namespace platform {
 namespace {
@@ -95,8 +95,7 @@ UnixDatagramReceiver::~UnixDatagramReceiver()
     }
     m_thread.join();
     m_socket.reset();
-    std::error_code ignored;
-    std::filesystem::remove(m_path, ignored);
+    removeSocket(m_path);
     forgetAtProcessEnd(m_path);
 }
 

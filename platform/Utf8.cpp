@@ -30,4 +30,17 @@ std::size_t utf16Length(std::string_view text)
     return units;
 }
 
+std::string_view utf8Prefix(std::string_view text, std::size_t maximumBytes)
+{
+    if (text.size() <= maximumBytes) {
+        return text;
+    }
+    auto end = maximumBytes;
+    // Back over the continuation bytes to the first byte of the character cut.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
 } // namespace platform

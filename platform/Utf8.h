@@ -35,6 +35,11 @@ bool isValidUtf8(std::string_view text);
 // ill-formed sequence counts as one unit (U+FFFD).
 std::size_t utf16Length(std::string_view text);
 
+// The text's first bytes, at most `maximumBytes`, cut between characters: a
+// character that would pass the limit is left out whole. The text itself
+// when it fits.
+std::string_view utf8Prefix(std::string_view text, std::size_t maximumBytes);
+
 // UTF-16 code units of one code point: 1 or 2.
 constexpr std::size_t utf16Units(char32_t c)
 {

@@ -3,9 +3,11 @@
 #include "platform/FileContents.h"
 #include "platform/PrivateFiles.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
+#include <span>
 #include <stdlib.h>
 #include <string>
 #include <system_error>
@@ -77,6 +79,27 @@ std::string temporaryTemplate(const fs::path& target)
     return target.string() + ".XXXXXX";
 }
 
+// The bytes of the source file in a new file beside the target, private
+// (0600) from its creation whatever the source's mode, and flushed.
+std::optional<fs::path> temporaryFileCopyOf(const fs::path& source, const fs::path& target)
+{
+    auto input = platform::openRegularFileStream(source);
+    auto copy = platform::TemporaryFileBeside::create(target);
+    if (!input || !copy) {
+        return std::nullopt;
+    }
+    std::array<char, 64 * 1024> buffer{};
+    while (*input) {
+        input->read(buffer.data(), buffer.size());
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                              static_cast<std::size_t>(input->gcount()));
+        if (!copy->append(bytes)) {
+            return std::nullopt;
+        }
+    }
+    return input->bad() ? std::nullopt : copy->finish();
+}
+
 // A copy of the source item (a file, or a folder with everything in it)
 // beside the target, private whatever the source's modes: folders 0700,
 // files 0600 (a copied symbolic link fails the copy).
@@ -87,26 +110,17 @@ std::optional<fs::path> temporaryCopyOf(const fs::path& source, const fs::path& 
     if (error) {
         return std::nullopt;
     }
-    auto name = temporaryTemplate(target);
-    bool madePrivate = false;
-    if (fs::is_directory(status)) {
-        if (!::mkdtemp(name.data())) {
-            return std::nullopt;
-        }
-        fs::copy(source, name, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
-                 error);
-        madePrivate = !error && !platform::makeTreePrivate(name);
-    } else {
-        const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-        if (descriptor < 0) {
-            return std::nullopt;
-        }
-        ::close(descriptor);
-        // The copy takes the source's mode (a template's 0644): set it back.
-        fs::copy_file(source, name, fs::copy_options::overwrite_existing, error);
-        madePrivate = !error && !platform::preparePrivateFile(name);
+    if (!fs::is_directory(status)) {
+        return temporaryFileCopyOf(source, target);
     }
-    if (!madePrivate) {
+    auto name = temporaryTemplate(target);
+    if (!::mkdtemp(name.data())) {
+        return std::nullopt;
+    }
+    // Inside the new 0700 folder, nobody else reaches the copies before
+    // they are made private.
+    fs::copy(source, name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error || platform::makeTreePrivate(name)) {
         removeQuietly(name);
         return std::nullopt;
     }

@@ -17,14 +17,13 @@ constexpr QMargins kResultMargins{14, 10, 14, 10};
 
 } // namespace
 
-CRTotalViewController::CRTotalViewController(std::int64_t total, QWidget* parent)
+CRTotalViewController::CRTotalViewController(QWidget* parent)
     : PopoverView(parent)
-    , m_total(total)
 {
     setObjectName(QStringLiteral("crTotalViewController"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kResultMargins);
-    auto* result = new QLabel(resultText(total));
+    auto* result = new QLabel(resultText(m_total));
     result->setObjectName(QStringLiteral("resultTextField"));
     result->setFont(CustomFont::fontWithSizeAndWeight(kResultFontSize, FontWeight::regular));
     setTextColor(result, CustomColor::currentLabelColor());
@@ -33,6 +32,12 @@ CRTotalViewController::CRTotalViewController(std::int64_t total, QWidget* parent
 }
 
 CRTotalViewController::~CRTotalViewController() = default;
+
+void CRTotalViewController::setTotal(std::int64_t total)
+{
+    m_total = total;
+    m_resultTextField->setText(resultText(total));
+}
 
 QString CRTotalViewController::resultText(std::int64_t total)
 {

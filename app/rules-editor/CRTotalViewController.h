@@ -17,10 +17,12 @@ class CRTotalViewController final : public PopoverView {
 public:
     static constexpr int kDismissMilliseconds = 2000;
 
-    explicit CRTotalViewController(std::int64_t total, QWidget* parent = nullptr);
+    explicit CRTotalViewController(QWidget* parent = nullptr);
     ~CRTotalViewController() override;
 
     std::int64_t total() const { return m_total; }
+    // The number to tell; the text follows it.
+    void setTotal(std::int64_t total);
     QLabel* resultTextField() const { return m_resultTextField; }
 
     // "No Custom Rules" (localised), else "%ld Custom Rule" or "%ld Custom

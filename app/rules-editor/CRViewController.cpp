@@ -164,7 +164,8 @@ void CRViewController::presentTotal(std::int64_t total)
     m_totalPending = false;
     auto* popover = new Popover(this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    auto* content = new CRTotalViewController(total);
+    auto* content = new CRTotalViewController();
+    content->setTotal(total);
     popover->setContentView(content);
     const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
     popover->showRelativeToRect(m_titleTextField->rect(), m_titleTextField,

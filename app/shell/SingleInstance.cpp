@@ -2,6 +2,7 @@
 
 #include "platform/FileLock.h"
 #include "platform/InstanceLock.h"
+#include "platform/SocketFolder.h"
 #include "platform/UnixSocketAddress.h"
 
 #include <QLocalSocket>
@@ -22,12 +23,19 @@ SingleInstance::SingleInstance(std::filesystem::path socket, std::filesystem::pa
     : QObject(parent)
     , m_socket(std::move(socket))
     , m_home(std::move(home))
+    , m_otherUsersPeers(platform::instanceLog(), "SingleInstance: dropped a peer of another user")
+    , m_unfinishedPeers(platform::instanceLog(),
+                        "SingleInstance: dropped a peer that did not finish")
+    , m_malformedPeers(platform::instanceLog(), "SingleInstance: dropped a malformed message")
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    close();
+}
 
 SingleInstance::Role SingleInstance::claim(const platform::SingleInstanceMessage& launch)
 {
@@ -78,6 +86,10 @@ SingleInstance::Role SingleInstance::listen(platform::InstanceLock running)
         return cannotListen("its path is longer than a socket's address takes (" +
                             std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes)");
     }
+    const platform::SocketFolderHold folder(m_socket.parent_path());
+    if (!folder.ready()) {
+        return cannotListen("its folder is refused");
+    }
     // Left behind by a program that ended without removing it.
     std::error_code error;
     std::filesystem::remove(m_socket, error);
@@ -94,6 +106,14 @@ SingleInstance::Role SingleInstance::listen(platform::InstanceLock running)
     return Role::first;
 }
 
+void SingleInstance::close()
+{
+    if (m_server.isListening()) {
+        m_server.close();
+        platform::removeSocket(m_socket);
+    }
+}
+
 SingleInstance::Role SingleInstance::cannotListen(const std::string& reason)
 {
     m_listenFailure = "cannot listen at " + m_socket.native() + ": " + reason;
@@ -106,14 +126,14 @@ void SingleInstance::acceptConnections()
     while (QLocalSocket* peer = m_server.nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         if (!platform::peerIsSameUser(static_cast<int>(peer->socketDescriptor()))) {
-            platform::instanceLog().error("SingleInstance: dropped a peer of another user");
+            m_otherUsersPeers.note();
             peer->abort();
             continue;
         }
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readPeer(peer); });
-        QTimer::singleShot(kPeerTimeoutMilliseconds, peer, [peer] {
+        QTimer::singleShot(kPeerTimeoutMilliseconds, peer, [this, peer] {
             if (peer->state() == QLocalSocket::ConnectedState) {
-                platform::instanceLog().error("SingleInstance: dropped a peer that did not finish");
+                m_unfinishedPeers.note();
                 peer->abort();
             }
         });
@@ -134,7 +154,7 @@ void SingleInstance::readPeer(QLocalSocket* peer)
         peer->setProperty(kReceivedProperty, received);
         return;
     case platform::SingleInstanceFrame::Status::malformed:
-        platform::instanceLog().error("SingleInstance: dropped a malformed message");
+        m_malformedPeers.note();
         peer->abort();
         return;
     case platform::SingleInstanceFrame::Status::complete:

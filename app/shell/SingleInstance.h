@@ -3,6 +3,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/SingleInstanceClient.h"
 #include "platform/SingleInstanceMessage.h"
+#include "platform/ThrottledLogLine.h"
 
 #include <QLocalServer>
 #include <QObject>
@@ -19,8 +20,10 @@ namespace qm {
 // process's life, listens on its socket in the runtime folder and records
 // that socket in the lock's file; otherwise it hands its message (a URL, a
 // file or a reopen) to the socket the running program recorded and ends,
-// whatever its own runtime folder is. Peers of another user and malformed
-// or oversized messages are logged and dropped. Main thread only.
+// whatever its own runtime folder is. Peers of another user, peers that do
+// not finish their message in time and malformed or oversized messages are
+// dropped and logged, at most once a second each with a count. Main thread
+// only.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -50,10 +53,11 @@ public:
     bool isListening() const { return m_server.isListening(); }
     // Why the claim could not listen, in words; empty after any other end.
     const std::string& listenFailure() const { return m_listenFailure; }
-    // Stops listening and removes the socket. The instance lock stays until
-    // the object goes: later launches on the home are told that this program
-    // does not answer until it has ended.
-    void close() { m_server.close(); }
+    // Stops listening and removes the socket (a long home's socket folder
+    // with its last socket). The instance lock stays until the object goes:
+    // later launches on the home are told that this program does not answer
+    // until it has ended.
+    void close();
 
 signals:
     // A later launch's message, after it was acknowledged.
@@ -71,6 +75,10 @@ private:
     const std::filesystem::path m_home;
     std::optional<platform::InstanceLock> m_running;
     std::string m_listenFailure;
+    // Peers dropped in a flood are logged at most once a second each way.
+    platform::ThrottledLogLine m_otherUsersPeers;
+    platform::ThrottledLogLine m_unfinishedPeers;
+    platform::ThrottledLogLine m_malformedPeers;
     QLocalServer m_server;
 };
 

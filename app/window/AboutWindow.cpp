@@ -44,6 +44,7 @@ AboutViewController::AboutViewController(WindowHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("AboutViewController"));
     buildView();
     viewDidLoad();

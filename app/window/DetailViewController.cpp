@@ -118,6 +118,7 @@ DetailViewController::DetailViewController(WindowHub& hub, PageFactory customRul
     : MainViewController(parent)
     , m_hub(hub)
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("detailViewController"));
     buildView();
     viewDidLoad();

@@ -33,6 +33,7 @@ OptionPage::OptionPage(OptionPageKind kind, OptionView* view, WindowHub& hub, QW
     , m_kind(kind)
     , m_hub(hub)
 {
+    setAppController(&hub);
     setObjectName(QString::fromLatin1(optionPageTraits(kind).objectName));
     buildView(view);
     viewDidLoad();

@@ -23,6 +23,7 @@ PreferenceCustomRuleViewController::PreferenceCustomRuleViewController(Preferenc
     : MainViewController(parent)
     , m_hub(hub)
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceCustomRuleViewController"));
     m_filterFormatRegularExpressionButton =
         makeCheckBox("filterFormatRegularExpressionButton", "Regular expression");

@@ -49,6 +49,7 @@ PreferenceExtensionViewController::PreferenceExtensionViewController(Preferences
     , m_safari(
           makeLine("safariExtension", "safariOpenButton", "Open the toolbar extension's settings"))
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceExtensionViewController"));
     PreferencePageLayout page(*this);
     for (const auto* line : {&m_blocker, &m_safari}) {

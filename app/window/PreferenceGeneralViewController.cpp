@@ -54,6 +54,7 @@ PreferenceGeneralViewController::PreferenceGeneralViewController(PreferencesHub&
     : MainViewController(parent)
     , m_hub(hub)
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceGeneralViewController"));
     buildView();
     viewDidLoad();

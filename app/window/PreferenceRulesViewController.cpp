@@ -75,6 +75,7 @@ PreferenceRulesViewController::PreferenceRulesViewController(PreferencesHub& hub
     : MainViewController(parent)
     , m_hub(hub)
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceRulesViewController"));
     buildView();
     viewDidLoad();

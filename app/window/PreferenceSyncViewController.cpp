@@ -16,6 +16,7 @@ PreferenceSyncViewController::PreferenceSyncViewController(PreferencesHub& hub, 
     : MainViewController(parent)
     , m_hub(hub)
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("PreferenceSyncViewController"));
     m_syncButton = makeCheckBox("syncButton", "Sync profiles and custom rules with iCloud");
     m_syncActivityIndicator = new ActivityIndicator(16);

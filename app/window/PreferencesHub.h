@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/PageHub.h"
 #include "app/core/AlertPresenter.h"
 
 #include <functional>
@@ -14,7 +15,7 @@ class SyncService;
 // What the preferences window and its pages ask of the application's hub:
 // the program gives the hub itself (AppControllerWindowHub). Main thread
 // only, but for the state.
-class PreferencesHub {
+class PreferencesHub : public virtual PageHub {
 public:
     virtual ~PreferencesHub() = default;
 

@@ -103,6 +103,7 @@ ProfileViewController::ProfileViewController(WindowHub& hub, Services services, 
     , m_services(std::move(services))
     , m_fileOperations(std::make_shared<FileOperations>(this))
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("profileViewController"));
     if (!m_services.makeFileDataHandler) {
         m_services.makeFileDataHandler = [hub = hub.shared()] {
@@ -416,7 +417,7 @@ void ProfileViewController::beginProgress()
 {
     disableWhileBusy(m_busyFocus, {m_addButton, m_shareButton, m_tableView}, m_tableView);
     m_hub.interfaceState().setAppActive(true);
-    m_busy = true;
+    m_active = true;
     post(notifications::kBeginProgress, this);
 }
 
@@ -427,7 +428,7 @@ void ProfileViewController::endProgress()
     m_tableView->setEnabled(true);
     m_busyFocus.reset();
     m_hub.interfaceState().setAppActive(false);
-    m_busy = false;
+    m_active = false;
     post(notifications::kEndProgress, this);
 }
 
@@ -457,7 +458,7 @@ SidebarMenuState ProfileViewController::menuState() const
 {
     const auto active = activeProfileID();
     SidebarMenuState state;
-    state.busy = m_busy;
+    state.busy = m_active;
     state.renaming = m_hub.interfaceState().renameProfile();
     state.crAdd = m_hub.interfaceState().crAdd();
     state.rowSelected = selectedRow() >= 0;

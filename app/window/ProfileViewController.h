@@ -104,7 +104,8 @@ public:
     void startProgressIndicator();
     void stopProgressIndicator();
 
-    bool busy() const { return m_busy; }
+    // Whether the sidebar is busy: the profile commands wait meanwhile.
+    bool isActive() const { return m_active; }
     // The clicked row's profile, else the selected row's; none beyond the list.
     BlockerProfilePtr blockerProfileForClickedRow() const;
     SidebarMenuState menuState() const;
@@ -180,7 +181,7 @@ private:
     std::unique_ptr<FilePanels> m_ownPanels;
     std::shared_ptr<FileOperations> m_fileOperations;
 
-    bool m_busy = false;
+    bool m_active = false;
     // Holds the focus while a file operation keeps the controls disabled.
     std::optional<BusyWhile> m_busyFocus;
     int m_selectedIndex = -1;

@@ -81,7 +81,7 @@ void ProfileViewController::duplicateProfile()
     auto hub = m_hub.shared();
     const auto store = [hub, sourceID, copy] { return hub->storeProfileDuplicate(sourceID, copy); };
     if (m_hub.storeCommands().rulesCount(sourceID) <= kLargeProfileRules) {
-        m_busy = true;
+        m_active = true;
         if (store()) {
             insertDuplicate(copy);
         } else {
@@ -179,7 +179,7 @@ bool ProfileViewController::deleteSelectedProfile()
     const bool focused = m_tableView->hasFocus();
     const auto selected =
         profileKind(m_model->blockerProfileForRow(selectedRow()), activeProfileID());
-    if (!deleteKeyTaken(focused, selectedRow() >= 0, m_busy, selected)) {
+    if (!deleteKeyTaken(focused, selectedRow() >= 0, m_active, selected)) {
         return false;
     }
     confirmDeletion(selectedRow());
@@ -215,11 +215,11 @@ void ProfileViewController::deleteProfile(int row)
     // A small profile's row leaves once the store let it go; one the store
     // kept stays listed (the commands told why).
     if (m_hub.storeCommands().rulesCount(id) <= kLargeProfileRules) {
-        m_busy = true;
+        m_active = true;
         if (m_hub.storeCommands().removeProfiles({id})) {
             finishDeletion(profile);
         } else {
-            m_busy = false;
+            m_active = false;
         }
         return;
     }

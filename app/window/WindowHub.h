@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/PageHub.h"
 #include "app/core/AlertPresenter.h"
 #include "app/core/RecompileRequest.h"
 #include "app/core/SharedDataMode.h"
@@ -30,7 +31,7 @@ class StoreCommands;
 // and the state are used on any thread; everything else on the main thread
 // unless it says otherwise. The window reaches the stores only through the
 // hub's store commands.
-class WindowHub {
+class WindowHub : public virtual PageHub {
 public:
     virtual ~WindowHub() = default;
 

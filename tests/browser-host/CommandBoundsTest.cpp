@@ -3,16 +3,20 @@
 #include "platform/safari/BrowserHostProtocol.h"
 #include "support/Polling.h"
 
+#include <array>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,9 +45,11 @@ std::string slowList()
 
 class CommandBoundsTest : public qmtest::BrowserHostFixture {};
 
+// A limit of a millisecond: no build, however fast, compiles or checks the
+// list within it. The answer names the limit in whole seconds.
 TEST_F(CommandBoundsTest, CompilesEndWithinTheTimeLimitAndSaySo)
 {
-    setEnvironment("QUILLMERE_COMPILE_TIME_LIMIT", "1");
+    setEnvironment("QUILLMERE_COMPILE_TIME_LIMIT", "0.001");
     const auto list = writeFile("slow.json", slowList());
     for (const auto* command : {"compile", "check"}) {
         SCOPED_TRACE(command);
@@ -58,6 +64,103 @@ TEST_F(CommandBoundsTest, CompilesEndWithinTheTimeLimitAndSaySo)
     EXPECT_EQ(error->code, static_cast<long>(ErrorCode::browserFailed));
     EXPECT_EQ(error->message, "The rule list was not compiled within 1 second.");
     EXPECT_EQ(appliedList(), std::nullopt);
+}
+
+// The host's main thread is blocked writing to its standard output.
+bool isBlockedWritingItsAnswer(pid_t host)
+{
+    std::ifstream syscall("/proc/" + std::to_string(host) + "/syscall");
+    std::string number;
+    std::string descriptor;
+    syscall >> number >> descriptor;
+    return number == std::to_string(SYS_write) && descriptor == "0x1";
+}
+
+// Whether the process has a handler of its own for the signal.
+bool catches(pid_t process, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigCgt:")) {
+            const auto caught =
+                std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+            return (caught >> (signal - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+// The host run with its standard output on a pipe the test holds full: the
+// answer waits until the test reads it. What it printed and its exit status.
+struct HeldRun {
+    std::string output;
+    int status = -1;
+    // The host caught SIGALRM (its deadline armed) while it wrote its answer.
+    bool deadlineArmedWhileAnswering = true;
+};
+
+HeldRun runHostWithAnswerHeld(const std::vector<std::string>& arguments)
+{
+    std::array<int, 2> pipeEnds{};
+    EXPECT_EQ(::pipe2(pipeEnds.data(), O_CLOEXEC), 0);
+    ::fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
+    std::size_t filler = 0;
+    for (const char byte = '.'; ::write(pipeEnds[1], &byte, 1) == 1;) {
+        ++filler;
+    }
+    ::fcntl(pipeEnds[1], F_SETFL, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    const auto host = platform::Bundle::helperExecutable(platform::browser_host::kExecutableName);
+    std::vector<std::string> all{host.string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    HeldRun run;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start the host";
+        ::close(pipeEnds[0]);
+        return run;
+    }
+    EXPECT_TRUE(qmtest::pollUntil([pid] { return isBlockedWritingItsAnswer(pid); }));
+    run.deadlineArmedWhileAnswering = catches(pid, SIGALRM);
+    std::string read;
+    char buffer[4096];
+    for (ssize_t count = 0; (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        read.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipeEnds[0]);
+    EXPECT_EQ(::waitpid(pid, &run.status, 0), pid);
+    run.output = read.substr(std::min(filler, read.size()));
+    return run;
+}
+
+// A compile that ended in time is answered whatever the time its answer
+// takes to write: the deadline covers the compile only.
+TEST_F(CommandBoundsTest, TheDeadlineEndsBeforeTheAnswerIsWritten)
+{
+    const auto list =
+        writeFile("one.json", R"([{"trigger":{"url-filter":"ad"},"action":{"type":"block"}}])");
+    const struct {
+        const char* command;
+        const char* answer;
+    } cases[] = {{"compile", "OK 1\n"}, {"check", "OK\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto run = runHostWithAnswerHeld({c.command, list.string()});
+        EXPECT_FALSE(run.deadlineArmedWhileAnswering);
+        EXPECT_EQ(run.output, c.answer);
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    }
 }
 
 // The children of this process's threads, orphans taken over included.

@@ -1,6 +1,7 @@
 #include "platform/SingleInstanceClient.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/Paths.h"
 #include "platform/Semaphore.h"
 #include "platform/UnixSocketAddress.h"
 #include "support/ScopedEnvironment.h"
@@ -151,22 +152,35 @@ TEST_F(SingleInstanceClientTest, PeersOfTheSameUserAreRecognised)
 }
 
 // A home too long for a socket's address: a private folder under the
-// runtime folder that is refused (a link, or open to other users) is never
-// where the socket goes.
+// runtime folder that is refused (a link, or open to other users), or the
+// home's own folder in it refused so, is never where the home's sockets go.
 TEST(SingleInstanceSocketPathTest, ARefusedPrivateFolderIsPassedOver)
 {
+    // Each makes a folder refused, given the runtime's private folder and the
+    // home's tag; the refused folder.
     const struct {
         const char* name;
-        std::function<void(const fs::path& folder, const fs::path& elsewhere)> make;
+        std::function<fs::path(const fs::path& folder, const std::string& tag,
+                               const fs::path& elsewhere)>
+            make;
     } cases[] = {
         {"a symbolic link",
-         [](const fs::path& folder, const fs::path& elsewhere) {
+         [](const fs::path& folder, const std::string&, const fs::path& elsewhere) {
              fs::create_directory_symlink(elsewhere, folder);
+             return folder;
          }},
         {"open to other users",
-         [](const fs::path& folder, const fs::path&) {
+         [](const fs::path& folder, const std::string&, const fs::path&) {
              fs::create_directory(folder);
              fs::permissions(folder, fs::perms::all);
+             return folder;
+         }},
+        {"the home's own folder open to other users",
+         [](const fs::path& folder, const std::string& tag, const fs::path&) {
+             fs::create_directories(folder / tag);
+             fs::permissions(folder, fs::perms::owner_all);
+             fs::permissions(folder / tag, fs::perms::all);
+             return folder / tag;
          }},
     };
     for (const auto& c : cases) {
@@ -178,13 +192,16 @@ TEST(SingleInstanceSocketPathTest, ARefusedPrivateFolderIsPassedOver)
         fs::create_directory(longHome);
         const qmtest::ScopedEnvironment quillmereHome("QUILLMERE_HOME", longHome.string());
         const qmtest::ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.path().string());
-        const auto refused = runtime.path() / "quillmere";
-        c.make(refused, elsewhere.path());
+        const auto refused =
+            c.make(runtime.path() / "quillmere", platform::homeTag(), elsewhere.path());
 
         const auto socket = platform::singleInstanceSocketPath();
+        const auto folder = platform::socketDirectory();
 
         EXPECT_NE(socket.parent_path(), refused);
+        EXPECT_NE(folder, refused);
         EXPECT_FALSE(socket.native().starts_with(elsewhere.path().native())) << socket;
+        EXPECT_FALSE(folder.native().starts_with(elsewhere.path().native())) << folder;
         EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     }
 }

@@ -27,4 +27,28 @@ TEST(Utf8Test, ValidityAndUtf16Length)
     }
 }
 
+// A text cut to its first bytes ends between characters, never inside one.
+TEST(Utf8Test, APrefixEndsBetweenCharacters)
+{
+    struct Case {
+        std::string_view text;
+        std::size_t maximumBytes;
+        std::string_view prefix;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc"},
+        {"abc", 5, "abc"},
+        {"abcd", 2, "ab"},
+        {"a\xC3\xBC", 2, "a"},           // inside ü
+        {"a\xC3\xBC", 3, "a\xC3\xBC"},   // after ü
+        {"\xF0\x9F\x98\x80x", 3, ""},    // inside an emoji at the start
+        {"ab\xF0\x9F\x98\x80", 5, "ab"}, // inside an emoji at the end
+        {"abc", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::utf8Prefix(c.text, c.maximumBytes), c.prefix)
+            << c.text << " cut to " << c.maximumBytes;
+    }
+}
+
 } // namespace

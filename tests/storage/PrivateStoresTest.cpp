@@ -10,9 +10,14 @@
 #include "storage/SWSharedDatabase.h"
 #include "support/TempDir.h"
 
+#include <array>
 #include <functional>
+#include <set>
+#include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +60,64 @@ TEST(PrivateStoresTest, AFreshHomesFoldersAndStoresAreTheirOwnersAlone)
     }
     EXPECT_GE(files, 5U);
     EXPECT_EQ(modeOf(home.path()), 0700U);
+}
+
+// A temporary name beside a file: "<name>.XXXXXX".
+bool isTemporaryName(const std::string& name)
+{
+    const auto dot = name.rfind('.');
+    return dot != std::string::npos && dot > 0 && name.size() - dot == 7;
+}
+
+// The names in the folders whose attributes (such as the mode) changed
+// while `work` ran.
+std::set<std::string> namesChangedWhile(const std::vector<fs::path>& folders,
+                                        const std::function<void()>& work)
+{
+    const int watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    EXPECT_GE(watcher, 0);
+    for (const auto& folder : folders) {
+        EXPECT_GE(::inotify_add_watch(watcher, folder.c_str(), IN_ATTRIB), 0) << folder;
+    }
+    work();
+    std::set<std::string> names;
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    for (ssize_t size = 0; (size = ::read(watcher, buffer.data(), buffer.size())) > 0;) {
+        for (ssize_t offset = 0; offset < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
+            if (event->len > 0) {
+                names.insert(event->name);
+            }
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watcher);
+    return names;
+}
+
+// The copies a store is made from are private from their creation: their
+// mode is never changed on the way, so they were never open to others.
+TEST(PrivateStoresTest, AStoresCopyOfItsTemplateIsPrivateFromTheStart)
+{
+    qmtest::ScopedHome home;
+    openEveryStore();
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+        if (entry.is_regular_file()) {
+            folders.push_back(entry.path().parent_path());
+            fs::remove(entry.path());
+        }
+    }
+    ASSERT_GE(folders.size(), 5U);
+
+    const auto changed = namesChangedWhile(folders, openEveryStore);
+
+    for (const auto& name : changed) {
+        EXPECT_FALSE(isTemporaryName(name)) << name << " changed its mode";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+        EXPECT_EQ(modeOf(entry.path()), entry.is_directory() ? 0700U : 0600U) << entry.path();
+    }
 }
 
 TEST(PrivateStoresTest, NoStoreIsMadeWhereAnotherUserMayHavePutSomething)

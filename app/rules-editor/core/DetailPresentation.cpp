@@ -4,6 +4,7 @@
 #include "model/RuleKinds.h"
 #include "model/SafariRuleText.h"
 #include "model/TextTransforms.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <span>
@@ -58,13 +59,7 @@ std::string shownText(std::string text)
     if (text.size() <= kShownTextLength) {
         return text;
     }
-    std::size_t end = kShownTextLength;
-    // Back over the continuation bytes to the start of the character cut.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    text.resize(end);
-    return text + "\u2026";
+    return std::string(platform::utf8Prefix(text, kShownTextLength)) + "\u2026";
 }
 
 void presentFilter(CustomRule& rule, DetailPresentation& shown)

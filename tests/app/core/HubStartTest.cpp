@@ -14,6 +14,8 @@
 #include <fstream>
 #include <optional>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -346,85 +348,87 @@ TEST_F(HubStartTest, ARebuiltDataStoreGetsTheDefaultProfileBackAsTheActiveOne)
     EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), 1u);
 }
 
-// The profile store's header was overwritten: the start keeps the damaged
-// file aside, tells the person once where it is, and the search rows follow
-// the new store.
-TEST_F(HubStartTest, ADamagedDataStoreIsToldOnceAndTheSearchRowsFollowTheNewStore)
+// A file of the home overwritten before the start: the start keeps the
+// damaged file aside, tells the person once where it is, and goes on with a
+// new one. A new profile store loses the profiles and the search rows follow
+// it; a new journal has sync journal the store again.
+struct DamagedFileCase {
+    std::string name;
+    // The damaged file, in the folder of the settings.
+    std::string file;
+    std::size_t damagedBytes;
+    // Where it is kept, in the same folder.
+    std::string keptAs;
+    std::string messageText;
+    // What sync is told to recover, once per start (true: the journal only).
+    std::vector<bool> recoveries;
+    std::size_t profilesAfter;
+    std::size_t searchRowsOfP1After;
+
+    friend void PrintTo(const DamagedFileCase& testCase, std::ostream* stream)
+    {
+        *stream << testCase.name;
+    }
+};
+
+class HubDamagedFileTest : public HubStartTest,
+                           public testing::WithParamInterface<DamagedFileCase> {};
+
+TEST_P(HubDamagedFileTest, IsKeptAsideAndToldOnce)
 {
+    const auto& c = GetParam();
     storeDefaultProfileAndARuleOfP1();
     ASSERT_EQ(qm::SWSearchDatabase().getCustomRulesSearch("p1").size(), 1u);
     const auto folder = qm::AppState::stateFilePath().parent_path();
     {
-        std::fstream data(folder / "data", std::ios::in | std::ios::out | std::ios::binary);
-        data << std::string(100, 'x');
-    }
-
-    auto hub = startHubAndSettle();
-
-    EXPECT_TRUE(std::filesystem::exists(folder / "data.damaged"));
-    EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), 1u);
-    EXPECT_TRUE(hub->searchDatabase().getCustomRulesSearch("p1").empty());
-    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
-    m_main.pump();
-    const auto alerts = m_alerts->alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].messageText, "The store of profiles and custom rules was damaged.");
-    EXPECT_EQ(alerts[0].informativeText,
-              "Quillmere replaced it with a new one. The damaged file is kept at " +
-                  (folder / "data.damaged").string() + ".");
-    // Sync forgets what it fetched into the lost store.
-    EXPECT_EQ(m_services.syncOff().recoveries(), std::vector<bool>{false});
-}
-
-// The settings file was overwritten: the start tells the person once where
-// the damaged file is kept.
-TEST_F(HubStartTest, DamagedSettingsAreToldOnce)
-{
-    storeDefaultProfileAndARuleOfP1();
-    const auto file = qm::AppState::stateFilePath();
-    {
-        std::fstream state(file, std::ios::in | std::ios::out | std::ios::binary);
-        state << std::string(200, 'x');
+        std::fstream damaged(folder / c.file, std::ios::in | std::ios::out | std::ios::binary);
+        damaged << std::string(c.damagedBytes, 'x');
     }
     qm::AppState::resetSharedInstance();
 
     auto hub = startHubAndSettle();
 
+    EXPECT_TRUE(std::filesystem::exists(folder / c.keptAs));
+    EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), c.profilesAfter);
+    EXPECT_EQ(hub->searchDatabase().getCustomRulesSearch("p1").size(), c.searchRowsOfP1After);
+    EXPECT_EQ(m_services.syncOff().recoveries(), c.recoveries);
     ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
     m_main.pump();
     const auto alerts = m_alerts->alerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].messageText, "The settings of Quillmere were damaged.");
-    EXPECT_EQ(alerts[0].informativeText,
-              "Quillmere replaced it with a new one. The damaged file is kept at " + file.string() +
-                  ".unreadable.");
-}
-
-// The journal of changes waiting for sync was overwritten: the start keeps
-// the damaged file aside, tells the person once where it is, and has sync
-// journal the store again.
-TEST_F(HubStartTest, ADamagedJournalIsToldOnceAndSyncJournalsTheStoreAgain)
-{
-    storeDefaultProfileAndARuleOfP1();
-    const auto folder = qm::AppState::stateFilePath().parent_path();
-    {
-        std::fstream journal(folder / "sync", std::ios::in | std::ios::out | std::ios::binary);
-        journal << std::string(100, 'x');
-    }
-
-    auto hub = startHubAndSettle();
-
-    EXPECT_TRUE(std::filesystem::exists(folder / "sync.damaged"));
-    EXPECT_EQ(m_services.syncOff().recoveries(), std::vector<bool>{true});
-    ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
-    m_main.pump();
-    const auto alerts = m_alerts->alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].messageText, "The store of changes waiting for iCloud sync was damaged.");
+    EXPECT_EQ(alerts[0].messageText, c.messageText);
     EXPECT_EQ(alerts[0].informativeText,
               "Quillmere replaced it with a new one. The damaged file is kept at " +
-                  (folder / "sync.damaged").string() + ".");
+                  (folder / c.keptAs).string() + ".");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedFiles, HubDamagedFileTest,
+    testing::Values(DamagedFileCase{"ProfileStore",
+                                    "data",
+                                    100,
+                                    "data.damaged",
+                                    "The store of profiles and custom rules was damaged.",
+                                    {false},
+                                    1,
+                                    0},
+                    DamagedFileCase{"Settings",
+                                    "state",
+                                    200,
+                                    "state.unreadable",
+                                    "The settings of Quillmere were damaged.",
+                                    {},
+                                    2,
+                                    1},
+                    DamagedFileCase{"Journal",
+                                    "sync",
+                                    100,
+                                    "sync.damaged",
+                                    "The store of changes waiting for iCloud sync was damaged.",
+                                    {true},
+                                    2,
+                                    1}),
+    [](const testing::TestParamInfo<DamagedFileCase>& paramInfo) { return paramInfo.param.name; });
 
 // The search store's integrity check waits until after the launch. When it
 // then fails (the disk fails its read), the file is kept aside and the rows

@@ -1,15 +1,22 @@
 #include "app/shell/SingleInstance.h"
 
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/FileDescriptor.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/UnixSocketAddress.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QSignalSpy>
+#include <algorithm>
+#include <functional>
 #include <future>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -178,7 +185,7 @@ TEST_F(SingleInstanceTest, ARunThatCannotListenLeavesTheHomeToTheNext)
 }
 
 // A home whose path is too long for a socket's address listens in the
-// user's runtime folder and is reached there.
+// home's socket folder, beside its other sockets, and is reached there.
 TEST_F(SingleInstanceTest, AHomeTooLongForASocketPathClaimsAndTakesLaterLaunches)
 {
     const auto longHome = home() / std::string(100, 'h');
@@ -186,7 +193,8 @@ TEST_F(SingleInstanceTest, AHomeTooLongForASocketPathClaimsAndTakesLaterLaunches
     const qmtest::ScopedEnvironment quillmereHome("QUILLMERE_HOME", longHome.string());
     const qmtest::ScopedEnvironment runtime("XDG_RUNTIME_DIR", m_runtime.path().string());
     const auto socket = platform::singleInstanceSocketPath();
-    EXPECT_EQ(socket.parent_path(), m_runtime.path() / "quillmere");
+    EXPECT_EQ(socket.parent_path(), m_runtime.path() / "quillmere" / platform::homeTag());
+    EXPECT_EQ(socket.parent_path(), platform::socketDirectory());
 
     SingleInstance first(socket, longHome);
     ASSERT_EQ(first.claim({Kind::reopen, {}}), SingleInstance::Role::first);
@@ -194,6 +202,41 @@ TEST_F(SingleInstanceTest, AHomeTooLongForASocketPathClaimsAndTakesLaterLaunches
     EXPECT_EQ(laterLaunch(platform::singleInstanceSocketPath(), longHome),
               SingleInstance::Role::delivered);
     EXPECT_TRUE(qmtest::waitUntil([&received] { return received.size() == 1; }));
+}
+
+// A long home's socket folder holds every socket of the home and goes with
+// the last of them, whichever goes last.
+TEST_F(SingleInstanceTest, ALongHomesSocketFolderGoesWithItsLastSocket)
+{
+    const auto longHome = home() / std::string(100, 'h');
+    fs::create_directory(longHome);
+    const qmtest::ScopedEnvironment quillmereHome("QUILLMERE_HOME", longHome.string());
+    const qmtest::ScopedEnvironment runtime("XDG_RUNTIME_DIR", m_runtime.path().string());
+    const auto folder = platform::socketDirectory();
+    for (const bool instanceGoesLast : {true, false}) {
+        SCOPED_TRACE(instanceGoesLast ? "the launch socket goes last"
+                                      : "the notification socket goes last");
+        auto instance =
+            std::make_unique<SingleInstance>(platform::singleInstanceSocketPath(), longHome);
+        ASSERT_EQ(instance->claim({Kind::reopen, {}}), SingleInstance::Role::first);
+        auto center = std::make_unique<platform::DistributedNotificationCenter>(folder);
+        auto observation = center->addObserver("extensionUpdate", std::nullopt,
+                                               [](const platform::DistributedNotification&) {});
+        ASSERT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+
+        const std::function<void()> endInstance = [&instance] {
+            instance->close();
+            instance.reset();
+        };
+        const std::function<void()> endCenter = [&observation, &center] {
+            observation.reset();
+            center.reset();
+        };
+        (instanceGoesLast ? endCenter : endInstance)();
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+        (instanceGoesLast ? endInstance : endCenter)();
+        EXPECT_FALSE(fs::exists(folder));
+    }
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftBehindIsReplaced)
@@ -226,6 +269,49 @@ TEST_F(SingleInstanceTest, MalformedAndOversizedMessagesAreDroppedUnanswered)
     EXPECT_EQ(sendRaw("QMSI"), "");
 
     EXPECT_EQ(received.size(), 0);
+}
+
+// Idle connections that never finish a message are dropped when their time
+// is up and logged at most once a second, with how many went since the
+// last line, not once each.
+TEST_F(SingleInstanceTest, AFloodOfIdlePeersIsLoggedAtMostOnceASecond)
+{
+    SingleInstance instance(socket(), home());
+    ASSERT_EQ(instance.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    constexpr int kPeers = 200;
+    platform::LogCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+
+    // Each peer connects, sends nothing and waits to be dropped.
+    auto dropped = std::async(std::launch::async, [this] {
+        std::vector<platform::FileDescriptor> peers;
+        const auto address = platform::unixSocketAddress(socket());
+        for (int index = 0; index < kPeers; ++index) {
+            peers.emplace_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            if (::connect(peers.back().get(), reinterpret_cast<const sockaddr*>(&*address),
+                          sizeof *address) != 0) {
+                return false;
+            }
+        }
+        char byte = 0;
+        return std::ranges::all_of(
+            peers, [&byte](const auto& peer) { return ::recv(peer.get(), &byte, 1, 0) == 0; });
+    });
+    ASSERT_TRUE(qmtest::waitUntil([&dropped] {
+        return dropped.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    ASSERT_TRUE(dropped.get());
+
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    const auto messages = capture.messages();
+    const auto lines =
+        static_cast<std::size_t>(std::ranges::count_if(messages, [](const std::string& message) {
+            return message.starts_with("SingleInstance: dropped a peer that did not finish");
+        }));
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, static_cast<std::size_t>(seconds) + 1);
 }
 
 } // namespace

@@ -26,6 +26,8 @@ TEST_F(AboutWindowTest, AFixedWindowTitledAboutThatCanOnlyBeClosed)
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    qm::PageHub* const hub = &windowHub();
+    EXPECT_EQ(window.aboutViewController()->appController(), hub);
 }
 
 TEST_F(AboutWindowTest, TheCopyrightLineReadsRightToLeftInArabic)

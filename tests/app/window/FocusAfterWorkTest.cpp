@@ -102,7 +102,7 @@ protected:
     {
         return waitUntil([&] {
             return list().customRules().size() == rules && !list().isActive() &&
-                   !window().sidebar()->busy() && table()->isEnabled();
+                   !window().sidebar()->isActive() && table()->isEnabled();
         });
     }
     void focusOn(QWidget* widget)
@@ -247,8 +247,9 @@ TEST_F(FocusAfterWorkTest,
             EXPECT_NE(alert.messageText, kProfileDeletion) << c.name;
         }
         ASSERT_TRUE(storedProfile(m_profileID)) << c.name;
-        ASSERT_TRUE(waitUntil([&] { return !list().isActive() && !window().sidebar()->busy(); }))
-            << c.name;
+        ASSERT_TRUE(waitUntil([&] {
+            return !list().isActive() && !window().sidebar()->isActive();
+        })) << c.name;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,21 @@ TEST_F(MainWindowTest, ResizingTheWindowWrapsTheDescriptionsAtItsNewWidth)
         const qm::CustomTextField* description =
             detail().atViewController()->rows().front().descriptionTextField;
         EXPECT_EQ(description->preferredMaxLayoutWidth(), c.detail);
+    }
+}
+
+// The sidebar, the detail pane and the option pages reach the hub the
+// window was made with through their base.
+TEST_F(MainWindowTest, EveryPageReachesTheWindowsHub)
+{
+    openWindow();
+    qm::PageHub* const windowHub = &this->windowHub();
+    const std::vector<qm::MainViewController*> pages = {
+        window().sidebar(), &detail(), detail().atViewController(), detail().smViewController(),
+        detail().wrViewController()};
+    for (const auto* page : pages) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->appController(), windowHub) << page->objectName();
     }
 }
 

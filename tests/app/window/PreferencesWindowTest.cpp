@@ -45,6 +45,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,21 @@ TEST_F(PreferencesWindowTest, EveryCheckBoxWritesSavesAndPostsItsNotification)
         // Set from code (as a flip back is), the box sends nothing.
         c.checkBox->setChecked(!c.checkBox->isChecked());
         EXPECT_EQ(recorder.names().size(), posted) << c.outlet;
+    }
+}
+
+// Each page of the preferences reaches the hub the window was made with
+// through its base.
+TEST_F(PreferencesWindowTest, EveryPageReachesTheWindowsHub)
+{
+    const auto& preferences = openPreferences();
+    qm::PageHub* const windowHub = &this->windowHub();
+    const std::vector<qm::MainViewController*> pages = {
+        preferences.generalPage(), preferences.customRulePage(), preferences.syncPage(),
+        preferences.extensionPage(), preferences.rulesPage()};
+    for (const auto* page : pages) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->appController(), windowHub) << page->objectName();
     }
 }
 

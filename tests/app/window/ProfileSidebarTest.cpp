@@ -312,7 +312,7 @@ TEST_F(ProfileSidebarTest, DuplicateCopiesRulesToTheTopAndTellsBusyOnlyAboveTheT
     select("source");
     sidebar().duplicateProfile();
     EXPECT_EQ(small.names(), (std::vector<std::string>{"endProgress"}));
-    EXPECT_FALSE(sidebar().busy());
+    EXPECT_FALSE(sidebar().isActive());
 }
 
 TEST_F(ProfileSidebarTest, ALargeProfileIsDeletedFromTheStoresOnAWorkerWhileBusy)
@@ -325,9 +325,9 @@ TEST_F(ProfileSidebarTest, ALargeProfileIsDeletedFromTheStoresOnAWorkerWhileBusy
 
     sidebar().deleteProfile(model().rowOf("large"));
 
-    EXPECT_TRUE(sidebar().busy());
+    EXPECT_TRUE(sidebar().isActive());
     EXPECT_EQ(model().rowOf("large"), -1) << "the row goes at once";
-    ASSERT_TRUE(waitUntil([this] { return !sidebar().busy(); }, 2min));
+    ASSERT_TRUE(waitUntil([this] { return !sidebar().isActive(); }, 2min));
     EXPECT_EQ(busy.names(), (std::vector<std::string>{"beginProgress", "endProgress"}));
     EXPECT_EQ(storedProfile("large"), nullptr);
     EXPECT_EQ(qm::SWDataDatabase().getCustomRulesCount("large"), 0);
@@ -419,7 +419,7 @@ TEST_F(ProfileSidebarTest, DeleteAllKeepsTheDefaultAndActiveProfilesAndSelectsAt
 
     sidebar().deleteAllProfiles();
 
-    ASSERT_TRUE(waitUntil([this] { return !sidebar().busy(); }));
+    ASSERT_TRUE(waitUntil([this] { return !sidebar().isActive(); }));
     EXPECT_EQ(heldIDs(), (std::vector<std::string>{"b", "defaultProfile"}));
     EXPECT_EQ(selectedID(), "b") << "the active profile, since the selected one went";
     EXPECT_TRUE(sidebar().tableView()->selectionModel()->hasSelection());
@@ -787,7 +787,7 @@ TEST_F(ProfileSidebarTest, FileOperationsToldFromAnotherThreadEndTheBusyStateOnT
 
     ASSERT_TRUE(waitUntil([&] { return busy.count("endProgress") == 1; }));
     EXPECT_EQ(busy.names(), (std::vector<std::string>{"beginProgress", "endProgress"}));
-    EXPECT_FALSE(sidebar().busy());
+    EXPECT_FALSE(sidebar().isActive());
     EXPECT_FALSE(interfaceState().appActive());
 }
 

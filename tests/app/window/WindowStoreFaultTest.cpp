@@ -160,13 +160,13 @@ TEST_F(WindowStoreFaultTest, AFailedCommandShowsWhatTheStoreHoldsAndTellsThePers
         {"duplicate profile", [this] { sidebar().duplicateProfile(); },
          [this] {
              EXPECT_EQ(shownIDs(), storedIDs());
-             EXPECT_FALSE(sidebar().busy());
+             EXPECT_FALSE(sidebar().isActive());
          }},
         {"delete large profile",
          [this] {
              sidebar().deleteProfile(model().rowOf(kLargeID));
              EXPECT_EQ(model().rowOf(kLargeID), -1) << "the row goes at once";
-             EXPECT_TRUE(waitUntil([this] { return !sidebar().busy(); }));
+             EXPECT_TRUE(waitUntil([this] { return !sidebar().isActive(); }));
          },
          [this] {
              EXPECT_EQ(shownIDs(), storedIDs());

@@ -322,4 +322,51 @@ TEST_F(HubJournalTest, AChangeStoredButNotJournalledIsReturnedAsStoredAndToldAsS
               "Your change is saved. It is sent to iCloud the next time Quillmere starts.");
 }
 
+// A journal that could not be written (its file was not writable when it
+// was opened) takes the changes again once it can: it is opened again at the
+// next write. Each failure that follows a success is told again.
+TEST_F(HubJournalTest, AJournalWritableAgainTakesTheNextChangeAndANewFailureIsToldAgain)
+{
+    qmtest::installStoreFaultSeam();
+    const auto hub = startHubAndSettle();
+    m_services.syncOff().turnOnJournalled = true;
+    auto& journal = m_services.cloudDatabase();
+    {
+        const qmtest::ScopedReadOnlyOpen notWritable(journal.fileName());
+        journal.connect();
+    }
+    const auto saveWithAds = [&](int atAds) {
+        auto profile = std::make_shared<qm::BlockerProfile>(
+            hub->database().getBlockerProfile("defaultProfile").value()->copy());
+        profile->setAtAds(atAds);
+        EXPECT_STORED(hub->storeCommands().updateProfile(profile).result);
+    };
+    const auto journalledAds = [&]() -> std::optional<std::int64_t> {
+        const auto record = journal.getBlockerProfileRecord("defaultProfile").value();
+        return record ? std::optional(record->blockerProfile->atAds()) : std::nullopt;
+    };
+    const std::string told = "The change could not be prepared for iCloud sync.";
+
+    saveWithAds(1);
+    ASSERT_TRUE(settle([&] { return m_alerts->alerts().size() == 1; }));
+    EXPECT_EQ(m_alerts->alerts()[0].messageText, told);
+    EXPECT_EQ(journalledAds(), std::nullopt);
+
+    saveWithAds(0);
+    EXPECT_EQ(journalledAds(), 0);
+
+    {
+        const qmtest::ScopedStoreLock lock(journal.path());
+        ASSERT_TRUE(lock.held());
+        saveWithAds(1);
+    }
+    ASSERT_TRUE(settle([&] { return m_alerts->alerts().size() == 2; }));
+    EXPECT_EQ(m_alerts->alerts()[1].messageText, told);
+    EXPECT_EQ(journalledAds(), 0);
+    saveWithAds(1);
+    EXPECT_EQ(journalledAds(), 1);
+    m_main.pump();
+    EXPECT_EQ(m_alerts->alerts().size(), 2U);
+}
+
 } // namespace

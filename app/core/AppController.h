@@ -193,6 +193,8 @@ private:
     // toolbar extension): nothing; the pages read the rule controller's
     // flags when they need them.
     void blockerStatusNotification();
+    // "syncRecordsRefused": the refused items' names told in an alert.
+    void syncRecordsRefusedNotification(const platform::NotificationUserInfo& userInfo);
     // Makes the profile the shared status's active one: the stored record is
     // re-read, changed and written back (the activation of a profile).
     void updateSharedActiveProfileID(const std::string& blockerProfileID);

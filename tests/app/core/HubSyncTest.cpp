@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -367,6 +368,69 @@ TEST_F(HubJournalTest, AJournalWritableAgainTakesTheNextChangeAndANewFailureIsTo
     EXPECT_EQ(journalledAds(), 1);
     m_main.pump();
     EXPECT_EQ(m_alerts->alerts().size(), 2U);
+}
+
+// What sync reports of its failures reaches the person as the hub's alerts.
+TEST_F(HubJournalTest, SyncFailuresAreToldInTheirAlerts)
+{
+    struct Case {
+        const char* name;
+        std::string notification;
+        platform::PlistDictionary userInfo;
+        std::string message;
+        std::string information;
+    };
+    const Case cases[] = {
+        {"a pass that could not store its changes",
+         std::string(qm::notifications::kSyncStoreFailed),
+         {},
+         "The changes from iCloud could not all be saved.",
+         "Your rules are kept. What could not be saved is finished the next time Quillmere "
+         "starts."},
+        {"items refused for good, by name",
+         std::string(qm::notifications::kSyncRecordsRefused),
+         {{"names", platform::PlistArray{"Big rule", "Work"}}},
+         "Some changes could not be synced with iCloud.",
+         "iCloud refused \u201cBig rule\u201d, \u201cWork\u201d. What it refused is kept on "
+         "this computer but is not synced."},
+    };
+    const auto hub = startHubAndSettle();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto before = m_alerts->alerts().size();
+        std::thread([&] {
+            platform::defaultCenter().post(testCase.notification, nullptr, testCase.userInfo);
+        }).join();
+        ASSERT_TRUE(settle([&] { return m_alerts->alerts().size() == before + 1; }));
+        const auto alert = m_alerts->alerts().back();
+        EXPECT_EQ(alert.messageText, testCase.message);
+        EXPECT_EQ(alert.informativeText, testCase.information);
+    }
+}
+
+// A journal replaced at the start that sync cannot fill with the store again
+// is told after the damaged file; the next start journals the store.
+TEST_F(HubJournalTest, AReplacedJournalThatSyncCannotFillIsTold)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile", "Default Profile");
+    const auto folder = qm::AppState::stateFilePath().parent_path();
+    {
+        std::fstream journal(folder / "sync", std::ios::in | std::ios::out | std::ios::binary);
+        journal << std::string(100, 'x');
+    }
+    m_services.syncOff().recovery = qm::StoreResult(qm::StoreError::full, SQLITE_FULL);
+
+    const auto hub = startHubAndSettle();
+
+    EXPECT_EQ(m_services.syncOff().recoveries(), std::vector<bool>{true});
+    ASSERT_TRUE(settle([&] { return m_alerts->alerts().size() == 2; }));
+    const auto alert = m_alerts->alerts().back();
+    EXPECT_EQ(alert.messageText,
+              "Your profiles and custom rules could not be prepared for iCloud sync.");
+    EXPECT_EQ(alert.informativeText,
+              "They are saved on this computer. They are sent to iCloud the next time Quillmere "
+              "starts.");
 }
 
 } // namespace

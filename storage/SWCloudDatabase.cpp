@@ -183,6 +183,9 @@ SWCloudDatabase& SWCloudDatabase::sharedInstance()
 SWCloudDatabase::SWCloudDatabase()
     : SWDatabase("sync", dataFolder(), kCloudQueueLabel)
 {
+    // A journal write that failed is told, and the next change journals
+    // again once the file can be written.
+    reopenAfterFailedWrites();
     connect();
     // A file of an earlier layout, whichever build wrote it, gets the columns
     // every journal write of this one binds. A failure is logged, and every

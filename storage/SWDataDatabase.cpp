@@ -512,6 +512,18 @@ StoreResult SWDataDatabase::removeUnjournalledChanges(const UnjournalledChanges&
         *this, "DELETE FROM UnjournalledChanges WHERE kind=? AND identifier=?", changes);
 }
 
+StoreResult SWDataDatabase::addAllUnjournalledChanges()
+{
+    const auto markAll = [this](int kind, std::string_view identifier, std::string_view table) {
+        return runStatement(*this, "INSERT OR IGNORE INTO UnjournalledChanges SELECT " +
+                                       std::to_string(kind) + ", " + std::string(identifier) +
+                                       " FROM " + std::string(table));
+    };
+    return allOf(
+        [&] { return markAll(kUnjournalledProfile, "blockerProfileID", "BlockerProfiles"); },
+        [&] { return markAll(kUnjournalledRule, "ruleID", "CustomRules"); });
+}
+
 std::optional<SWDataDatabase::UnjournalledChanges> SWDataDatabase::getUnjournalledChangesInTurn()
 {
     struct Item {

@@ -142,6 +142,8 @@ public:
     // Batch writes: an item already named stays named once.
     StoreResult addUnjournalledChanges(const UnjournalledChanges& changes);
     StoreResult removeUnjournalledChanges(const UnjournalledChanges& changes);
+    // Names every stored profile and custom rule, each once.
+    StoreResult addAllUnjournalledChanges();
     // For a caller that holds queue(); nothing when the table cannot be read.
     std::optional<UnjournalledChanges> getUnjournalledChangesInTurn();
 

@@ -419,24 +419,39 @@ StoreResult SWDataWrapper::removeCustomRulesDetails(const std::vector<std::strin
 
 StoreResult SWDataWrapper::journalUnjournalledChanges()
 {
+    return m_dataDatabase.queue().sync([&] { return journalMarkedInTurn(); });
+}
+
+StoreResult SWDataWrapper::journalWholeStore()
+{
     return m_dataDatabase.queue().sync([&] {
-        const auto marked = m_dataDatabase.getUnjournalledChangesInTurn();
-        if (!marked) {
-            return StoreResult::readFailed();
-        }
-        if (marked->empty()) {
-            return StoreResult();
-        }
-        // While sync is off its turn-on journals the whole store.
-        if (m_syncSwitch.checkCloudStatus()) {
-            if (auto journalled = journalCurrentItems(*marked); !journalled) {
-                return journalled;
-            }
-            postSyncPending();
-        }
-        return runTransaction(m_dataDatabase,
-                              [&] { return m_dataDatabase.removeUnjournalledChanges(*marked); });
+        return allOf(
+            [&] {
+                return runTransaction(m_dataDatabase,
+                                      [&] { return m_dataDatabase.addAllUnjournalledChanges(); });
+            },
+            [&] { return journalMarkedInTurn(); });
     });
+}
+
+StoreResult SWDataWrapper::journalMarkedInTurn()
+{
+    const auto marked = m_dataDatabase.getUnjournalledChangesInTurn();
+    if (!marked) {
+        return StoreResult::readFailed();
+    }
+    if (marked->empty()) {
+        return StoreResult();
+    }
+    // While sync is off its turn-on journals the whole store.
+    if (m_syncSwitch.checkCloudStatus()) {
+        if (auto journalled = journalCurrentItems(*marked); !journalled) {
+            return journalled;
+        }
+        postSyncPending();
+    }
+    return runTransaction(m_dataDatabase,
+                          [&] { return m_dataDatabase.removeUnjournalledChanges(*marked); });
 }
 
 StoreResult SWDataWrapper::journalCurrentItems(const SWDataDatabase::UnjournalledChanges& items)
@@ -551,11 +566,26 @@ SWDataWrapper::processSyncRecordDetails(const std::vector<RecordFieldPtr>& recor
 
 StoreResult SWDataWrapper::removeAllDetails()
 {
+    return transactionTurn(m_cloudDatabase, [&] { return removeAllInTurn(); });
+}
+
+StoreResult
+SWDataWrapper::replaceAllDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+                                 const std::vector<CustomRuleRecordPtr>& customRuleRecords)
+{
     return transactionTurn(m_cloudDatabase, [&] {
-        return allOf([&] { return m_cloudDatabase.removeAllBlockerProfileRecords(); },
-                     [&] { return m_cloudDatabase.removeAllCustomRuleRecords(); },
-                     [&] { return m_cloudDatabase.removeAllRecordFields(); });
+        return allOf(
+            [&] { return removeAllInTurn(); },
+            [&] { return m_cloudDatabase.addBlockerProfileRecords(blockerProfileRecords); },
+            [&] { return m_cloudDatabase.addCustomRuleRecords(customRuleRecords); });
     });
+}
+
+StoreResult SWDataWrapper::removeAllInTurn()
+{
+    return allOf([&] { return m_cloudDatabase.removeAllBlockerProfileRecords(); },
+                 [&] { return m_cloudDatabase.removeAllCustomRuleRecords(); },
+                 [&] { return m_cloudDatabase.removeAllRecordFields(); });
 }
 
 StoreResult SWDataWrapper::updateRecordProcessingDetails(

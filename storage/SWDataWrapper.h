@@ -104,6 +104,10 @@ public:
     // "syncPending" and unmarks them; while sync is off it only unmarks them
     // (turning sync on journals the whole store). A failure keeps the marks.
     StoreResult journalUnjournalledChanges();
+    // Marks every stored profile and custom rule, then journals the marked
+    // items as journalUnjournalledChanges() does: a journal that cannot take
+    // them keeps the marks for the next start.
+    StoreResult journalWholeStore();
 
     // Journal maintenance for the sync engine: one journal transaction each,
     // no sync test, no notification.
@@ -118,6 +122,10 @@ public:
                                          const std::vector<std::string>& deletedBlockerProfileIDs,
                                          const std::vector<std::string>& deletedCustomRuleIDs);
     StoreResult removeAllDetails();
+    // Empties the journal and the record fields and adds the records, in one
+    // transaction: a failure leaves the journal as it was.
+    StoreResult replaceAllDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
+                                  const std::vector<CustomRuleRecordPtr>& customRuleRecords);
     // Marks the records as part of the upload (processing 1, the caller's
     // objects too) and writes them back; a record changed since it was read
     // is left to the next pass.
@@ -149,6 +157,8 @@ private:
     void unmarkJournalled(const SWDataDatabase::UnjournalledChanges& items);
     // In the profile store's turn: journals each item as it is stored now.
     StoreResult journalCurrentItems(const SWDataDatabase::UnjournalledChanges& items);
+    // journalUnjournalledChanges() in the profile store's turn.
+    StoreResult journalMarkedInTurn();
 
     // The order a batch of rules is stored in: the last first, so the first
     // gets the latest addDate.
@@ -181,6 +191,9 @@ private:
     StoreResult replaceProfileSearch(std::string_view blockerProfileID,
                                      const std::vector<CustomRulePtr>& rules);
     void postSyncPending();
+    // In the journal's turn: the records of both kinds and the record fields
+    // removed.
+    StoreResult removeAllInTurn();
 
     const SyncSwitch& m_syncSwitch;
     SWDataDatabase& m_dataDatabase;

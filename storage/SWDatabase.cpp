@@ -99,11 +99,7 @@ SWDatabase::~SWDatabase()
 void SWDatabase::connect()
 {
     m_integrityCheckPending = false;
-    if (!m_fileHandler->fileExists(m_fileName)) {
-        addDatabase();
-        m_restored = true;
-    }
-    const int opened = open();
+    const int opened = openMakingMissingFile();
     if (opened != SQLITE_OK) {
         databaseLog().error("Database: " + m_fileName + " failed to connect " +
                             std::to_string(opened));
@@ -145,6 +141,31 @@ void SWDatabase::replaceFailedFile()
         databaseLog().debug("Database: " + m_fileName + " reconnected successfully");
         useLargeCache();
     }
+}
+
+int SWDatabase::openMakingMissingFile()
+{
+    if (!m_fileHandler->fileExists(m_fileName)) {
+        addDatabase();
+        m_restored = true;
+    }
+    return open();
+}
+
+void SWDatabase::reopenAfterFailedWrite()
+{
+    if (!m_reopensAfterFailedWrites || !m_writeFailed.exchange(false)) {
+        return;
+    }
+    databaseLog().debug("Database: " + m_fileName + " opens again after a failed write");
+    // One that fails leaves the store closed: the transaction then fails,
+    // and the next one tries again.
+    if (const int opened = openMakingMissingFile(); opened != SQLITE_OK) {
+        databaseLog().error("Database: " + m_fileName + " failed to reconnect " +
+                            std::to_string(opened));
+        return;
+    }
+    useLargeCache();
 }
 
 int SWDatabase::open()
@@ -323,6 +344,7 @@ StoreResult SWDatabase::runTransactionStatement(const char* sql)
     if (execute(sql) == SQLITE_OK) {
         return {};
     }
+    m_writeFailed = true;
     logDatabaseError();
     return lastError();
 }
@@ -332,6 +354,7 @@ StoreResult SWDatabase::beginTransaction()
     if (auto checked = checkIntegrityInTurn(); !checked) {
         return checked;
     }
+    reopenAfterFailedWrite();
     return runTransactionStatement("BEGIN TRANSACTION");
 }
 
@@ -340,6 +363,7 @@ StoreResult SWDatabase::beginImmediateTransaction()
     if (auto checked = checkIntegrityInTurn(); !checked) {
         return checked;
     }
+    reopenAfterFailedWrite();
     return runTransactionStatement("BEGIN IMMEDIATE TRANSACTION");
 }
 
@@ -354,6 +378,8 @@ StoreResult SWDatabase::commitTransaction()
 
 void SWDatabase::rollbackTransaction()
 {
+    // Its writes or its commit failed.
+    m_writeFailed = true;
     if (m_connection && !sqlite3_get_autocommit(m_connection) &&
         execute("ROLLBACK TRANSACTION") != SQLITE_OK) {
         logDatabaseError();

@@ -167,6 +167,11 @@ protected:
     // As setQueue and setFileName: before connect() and before sharing.
     void setFileHandler(std::shared_ptr<SWFileHandler> fileHandler);
     void setPath(std::filesystem::path path);
+    // The connection is opened again (from the template when the file is
+    // missing) by the first transaction after one that failed: a connection
+    // opened while its file could not be written, or on a file since
+    // replaced, refuses every write for its life. Before sharing.
+    void reopenAfterFailedWrites() { m_reopensAfterFailedWrites = true; }
 
     // Documents/.Data of the running program, the folder of the main
     // application's own stores.
@@ -177,6 +182,11 @@ protected:
 private:
     // Opens path() with SQLite's default page cache.
     int open();
+    // open(), the template put in place first when the file is missing.
+    int openMakingMissingFile();
+    // In the turn of a transaction about to begin: opens the connection again
+    // when the store asks for it and a write failed since it was opened.
+    void reopenAfterFailedWrite();
     int execute(const char* sql);
     // Gives the open connection, if any, the large page cache.
     void useLargeCache();
@@ -204,6 +214,9 @@ private:
     IntegrityCheck m_check = IntegrityCheck::atConnect;
     std::atomic<bool> m_restored = false;
     std::atomic<bool> m_integrityCheckPending = false;
+    bool m_reopensAfterFailedWrites = false;
+    // A transaction failed to begin, to write or to commit.
+    std::atomic<bool> m_writeFailed = false;
     // Written by connect(), which runs before the store is shared, and by a
     // check left for later, on the queue.
     std::optional<std::filesystem::path> m_replacedDamagedFile;

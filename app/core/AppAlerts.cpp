@@ -49,6 +49,37 @@ void AppAlerts::showSearchUpdateFailed()
                   nullptr);
 }
 
+void AppAlerts::showSyncStoreFailed()
+{
+    showOkayAlert(localizedString("The changes from iCloud could not all be saved."),
+                  localizedString("Your rules are kept. What could not be saved is finished the "
+                                  "next time Quillmere starts."),
+                  nullptr);
+}
+
+void AppAlerts::showSyncRefused(const std::vector<std::string>& names)
+{
+    std::string quoted;
+    for (const auto& name : names) {
+        quoted += (quoted.empty() ? "\u201c" : ", \u201c") + name + "\u201d";
+    }
+    showOkayAlert(localizedString("Some changes could not be synced with iCloud."),
+                  alertTextWith("iCloud refused %@. What it refused is kept on this computer but "
+                                "is not synced.",
+                                quoted),
+                  nullptr);
+}
+
+void AppAlerts::showStoreNotJournalled()
+{
+    showOkayAlert(
+        localizedString("Your profiles and custom rules could not be prepared for iCloud sync."),
+        localizedString(
+            "They are saved on this computer. They are sent to iCloud the next time Quillmere "
+            "starts."),
+        nullptr);
+}
+
 void AppAlerts::showDeleteAlert(const std::string& message, const std::string& information,
                                 const std::function<void(ModalResponse)>& completionHandler)
 {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -40,6 +41,15 @@ public:
     // For search rows written behind that failed: the rules are stored, and
     // the next start fills the search again.
     void showSearchUpdateFailed();
+    // Sync could not store what a pass needed on this computer; the next
+    // passes and the next start finish it.
+    void showSyncStoreFailed();
+    // The cloud refused the named profiles and rules for good: they stay on
+    // this computer, not synced.
+    void showSyncRefused(const std::vector<std::string>& names);
+    // The whole store could not be journalled again after a damaged journal;
+    // the next start journals it.
+    void showStoreNotJournalled();
     // The profile store failed its checks at the start and was replaced by
     // its template; `kept` is where the damaged file is, empty when it could
     // not be kept.

@@ -193,6 +193,8 @@ private:
     // toolbar extension): nothing; the pages read the rule controller's
     // flags when they need them.
     void blockerStatusNotification();
+    // "syncRecordsRefused": the refused items' names told in an alert.
+    void syncRecordsRefusedNotification(const platform::NotificationUserInfo& userInfo);
     // Makes the profile the shared status's active one: only that field of
     // the stored record is written (the activation of a profile); a failure
     // is told.

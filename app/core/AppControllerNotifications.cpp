@@ -79,6 +79,21 @@ void AppController::addObservers()
                                }
                            }));
     m_observations.push_back(
+        center.addObserver(std::string(notifications::kSyncStoreFailed), nullptr,
+                           [weak](const platform::Notification&) {
+                               if (const auto hub = weak.lock()) {
+                                   hub->alerts().showOnMainQueue(
+                                       [](AppAlerts& alerts) { alerts.showSyncStoreFailed(); });
+                               }
+                           }));
+    m_observations.push_back(
+        center.addObserver(std::string(notifications::kSyncRecordsRefused), nullptr,
+                           [weak](const platform::Notification& notification) {
+                               if (const auto hub = weak.lock()) {
+                                   hub->syncRecordsRefusedNotification(notification.userInfo);
+                               }
+                           }));
+    m_observations.push_back(
         center.addObserver(std::string(RuleController::kBlockerStatusNotification), nullptr,
                            [weak](const platform::Notification&) {
                                if (const auto hub = weak.lock()) {
@@ -98,6 +113,25 @@ void AppController::appDidBecameActiveNotification()
 }
 
 void AppController::blockerStatusNotification() {}
+
+void AppController::syncRecordsRefusedNotification(const platform::NotificationUserInfo& userInfo)
+{
+    std::vector<std::string> names;
+    const auto* value = userInfo.find("names");
+    if (const auto* array = value ? value->get<platform::PlistArray>() : nullptr) {
+        for (const auto& name : *array) {
+            if (const auto* text = name.get<std::string>()) {
+                names.push_back(*text);
+            }
+        }
+    }
+    if (names.empty()) {
+        platform::generalLog().error("AppController ignored unreadable refused sync records");
+        return;
+    }
+    m_alerts->showOnMainQueue(
+        [names = std::move(names)](AppAlerts& alerts) { alerts.showSyncRefused(names); });
+}
 
 void AppController::processExtensionUpdateNotification(const std::string& object)
 {

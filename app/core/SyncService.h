@@ -4,6 +4,7 @@
 #include "model/BlockerProfile.h"
 #include "model/CustomRule.h"
 #include "platform/PlistValue.h"
+#include "storage/StoreError.h"
 #include "storage/SyncSwitch.h"
 
 #include <cstdint>
@@ -49,8 +50,10 @@ public:
     // start (its file failed its checks). While sync is on, the change tokens
     // are forgotten so that the next pass fetches everything; a replaced
     // journal lost the changes waiting for upload, so the whole profile store
-    // is journalled again. Before the first pass.
-    virtual void recoverReplacedStores(bool journalReplaced) = 0;
+    // is marked and journalled again. Before the first pass. A journal that
+    // cannot take the store is returned; its marks stay, and the next start
+    // journals them.
+    [[nodiscard]] virtual StoreResult recoverReplacedStores(bool journalReplaced) = 0;
 };
 
 // The persistence front end's switch: edits are journalled when sync says so.
@@ -78,6 +81,14 @@ inline constexpr std::string_view kSyncStop = "syncStop";
 // YES} when it failed), and sync was switched off for another account.
 inline constexpr std::string_view kSyncStatus = "syncStatus";
 inline constexpr std::string_view kSyncAccount = "syncAccount";
+// Posted by the sync controller: the cloud refused items for good and their
+// journal rows were dropped ("names": the profiles' and rules' names); the
+// items stay on this computer, not synced.
+inline constexpr std::string_view kSyncRecordsRefused = "syncRecordsRefused";
+// Posted by the sync controller: a pass could not store what it needed on
+// this computer (a full disk); once, until a pass has stored its changes
+// again. The next passes and the next start finish what was left.
+inline constexpr std::string_view kSyncStoreFailed = "syncStoreFailed";
 } // namespace notifications
 
 // What a sync pass merged into the stores: the user info of "syncRules",

@@ -134,9 +134,9 @@ void CloudController::setSyncNotification(bool syncNotification)
     m_account.setSyncNotification(syncNotification);
 }
 
-void CloudController::recoverReplacedStores(bool journalReplaced)
+StoreResult CloudController::recoverReplacedStores(bool journalReplaced)
 {
-    m_account.recoverReplacedStores(journalReplaced);
+    return m_account.recoverReplacedStores(journalReplaced);
 }
 
 SyncStatus CloudController::status() const

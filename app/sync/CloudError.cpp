@@ -34,6 +34,8 @@ CloudError classifyAndRaiseFlags(const platform::ck::Error& error, CloudFailureF
         return CloudError::CloudErrorTokenExpired;
     case ErrorCode::userDeletedZone:
         return CloudError::CloudErrorUserDeletedZone;
+    case ErrorCode::zoneNotFound:
+        return CloudError::CloudErrorZoneNotFound;
     // An operation refused as too large: a smaller batch would pass, so the
     // pass must not send the same one again.
     case ErrorCode::limitExceeded:
@@ -57,6 +59,7 @@ CloudError classifyUploadAndRaiseFlags(const platform::ck::Error& error, CloudFa
     }
     const std::pair<ErrorCode, CloudError> itemClasses[] = {
         {ErrorCode::userDeletedZone, CloudError::CloudErrorUserDeletedZone},
+        {ErrorCode::zoneNotFound, CloudError::CloudErrorZoneNotFound},
         {ErrorCode::quotaExceeded, CloudError::CloudErrorQuotaLimit},
         {ErrorCode::limitExceeded, CloudError::CloudErrorLimitExceeded},
     };

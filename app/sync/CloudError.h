@@ -13,8 +13,9 @@ namespace qm {
 //   other class as a failed turn-on;
 // - a pass's upload: `CloudErrorConflict` runs the fetch as a conflict pass,
 //   `CloudErrorRateLimit` raises the next pass's delay by the retry-after wait and asks
-//   again, `CloudErrorLimitExceeded` halves the batch and asks again; any other class
-//   ends the pass failed;
+//   again, `CloudErrorLimitExceeded` halves the batch and asks again,
+//   `CloudErrorZoneNotFound` makes the zone again with the whole store journalled
+//   for it and asks again; any other class ends the pass failed;
 // - a pass's fetch: `CloudErrorTokenExpired` clears every change token and asks again;
 //   any other class ends the pass failed;
 // - the merge classifies only to raise the failure flags.
@@ -41,6 +42,9 @@ enum class CloudError : std::int64_t {
     // A store of this machine failed inside the pass: never the cloud's
     // class, and never the result of a classification.
     CloudErrorLocalFailure = 11,
+    // The zone is gone from the server (removed, not deleted by the user):
+    // the state of the zone, not of the records refused for it.
+    CloudErrorZoneNotFound = 12,
 };
 
 // The sync controller's failure flags. While either is set no sync pass is
@@ -58,7 +62,8 @@ struct CloudFailureFlags {
 // `CloudErrorServerFailure` (server flag); request rate limited `CloudErrorRateLimit`; zone busy,
 // service unavailable `CloudErrorRateLimit` (server flag); network unavailable, network
 // failure `CloudErrorNetworkFailure` (network flag); quota exceeded `CloudErrorQuotaLimit`; change
-// token expired `CloudErrorTokenExpired`; user deleted zone `CloudErrorUserDeletedZone`; limit
+// token expired `CloudErrorTokenExpired`; user deleted zone `CloudErrorUserDeletedZone`; zone
+// not found `CloudErrorZoneNotFound`; limit
 // exceeded `CloudErrorLimitExceeded` (a request over the limits: items over theirs
 // arrive inside a partial failure); anything else `CloudErrorOther`. Never `CloudErrorNone`. The
 // domain and the per-item errors are not looked at.
@@ -67,8 +72,9 @@ CloudError classifyAndRaiseFlags(const platform::ck::Error& error, CloudFailureF
 // The class of an upload's error. A partial failure in which no item was
 // rejected for a changed server record has nothing to resolve against the
 // server: it takes the class of its items, first match first: any user
-// deleted zone `CloudErrorUserDeletedZone`, any quota exceeded `CloudErrorQuotaLimit`, any limit
-// exceeded `CloudErrorLimitExceeded`. Anything else as classifyAndRaiseFlags.
+// deleted zone `CloudErrorUserDeletedZone`, any zone not found `CloudErrorZoneNotFound`, any
+// quota exceeded `CloudErrorQuotaLimit`, any limit exceeded `CloudErrorLimitExceeded`.
+// Anything else as classifyAndRaiseFlags.
 CloudError classifyUploadAndRaiseFlags(const platform::ck::Error& error, CloudFailureFlags& flags);
 
 } // namespace qm

@@ -327,19 +327,21 @@ void SyncAccount::forgetTokens()
     m_appState.saveData();
 }
 
-void SyncAccount::recoverReplacedStores(bool journalReplaced)
+StoreResult SyncAccount::recoverReplacedStores(bool journalReplaced)
 {
     if (!checkCloudStatus()) {
-        return;
+        return {};
     }
     forgetTokens();
     if (!journalReplaced) {
-        return;
+        return {};
     }
-    if (const auto journalled = createLocalData(); !journalled) {
+    auto journalled = m_swDataWrapper.journalWholeStore();
+    if (!journalled) {
         platform::generalLog().error("Sync: the local data could not be journalled again: " +
                                      journalled.message());
     }
+    return journalled;
 }
 
 bool SyncAccount::stepSyncStatus(bool success)
@@ -421,11 +423,11 @@ platform::ck::Subscription SyncAccount::addDatabaseSubscription() const
                                       platform::ck::NotificationInfo{true, ""}};
 }
 
-StoreResult SyncAccount::createLocalData()
+template <typename Write> StoreResult SyncAccount::journalWholeStore(const Write& write)
 {
     // The profile store's turn keeps the user's edits out while the store is
     // read and journalled; an edit after it finds the journal switch set.
-    return m_database.queue().sync([this] {
+    return m_database.queue().sync([&] {
         const auto profiles = m_database.getBlockerProfilesInTurn();
         const auto rules = m_database.getCustomRulesInTurn();
         if (!profiles || !rules) {
@@ -441,12 +443,33 @@ StoreResult SyncAccount::createLocalData()
             ruleRecords.push_back(
                 std::make_shared<CustomRuleRecord>(*rule, SyncRecordOperation::save));
         }
+        return write(profileRecords, ruleRecords);
+    });
+}
+
+StoreResult SyncAccount::createLocalData()
+{
+    return journalWholeStore([this](const std::vector<BlockerProfileRecordPtr>& profileRecords,
+                                    const std::vector<CustomRuleRecordPtr>& ruleRecords) {
         auto journalled = m_swDataWrapper.addRecordsDetails(profileRecords, ruleRecords);
         if (journalled) {
             m_turnOnJournalled = true;
         }
         return journalled;
     });
+}
+
+StoreResult SyncAccount::journalStoreForNewZone()
+{
+    auto journalled =
+        journalWholeStore([this](const std::vector<BlockerProfileRecordPtr>& profileRecords,
+                                 const std::vector<CustomRuleRecordPtr>& ruleRecords) {
+            return m_swDataWrapper.replaceAllDetails(profileRecords, ruleRecords);
+        });
+    if (journalled) {
+        forgetTokens();
+    }
+    return journalled;
 }
 
 } // namespace qm

@@ -140,9 +140,10 @@ public:
     // result: one that failed keeps its rows.
     StoreResult resetCloudData();
     // While sync is on: the tokens forgotten (state saved) and, for a
-    // replaced journal, the whole store journalled (createLocalData). A
-    // failure is logged.
-    void recoverReplacedStores(bool journalReplaced);
+    // replaced journal, the whole store marked and journalled
+    // (SWDataWrapper::journalWholeStore). A failure is logged and returned;
+    // the marks it keeps have the next start journal the store.
+    [[nodiscard]] StoreResult recoverReplacedStores(bool journalReplaced);
     // A pass ended well: completes a turn-on (status on, preference 1) or a
     // turn-off (status off, preference 0, tokens forgotten in memory); the
     // state is saved. Any other status: nothing.
@@ -166,6 +167,13 @@ public:
     // store that cannot be read or a journal that cannot be written fails it
     // and journals nothing.
     StoreResult createLocalData();
+    // For a zone made anew after it went missing (the records and their
+    // system fields went with it): the journal holds the whole store as saves
+    // in place of what it held, record fields none, in one journal
+    // transaction inside one profile-store turn, and the change tokens are
+    // forgotten, so that all of it goes up into the new zone. A failure
+    // leaves the journal and the tokens as they were.
+    StoreResult journalStoreForNewZone();
     // The database subscription of this installation, not yet saved.
     platform::ck::Subscription addDatabaseSubscription() const;
 
@@ -184,6 +192,10 @@ private:
     template <typename Change> void changeSyncState(const Change& change);
     // The committed tokens forgotten, in memory and in the saved state.
     void forgetTokens();
+    // In one profile-store turn: every profile and custom rule of the store
+    // as a save record, handed to `write` (the journal's transaction); a store
+    // that cannot be read writes nothing.
+    template <typename Write> StoreResult journalWholeStore(const Write& write);
 
     AppState& m_appState;
     SWDataDatabase& m_database;

@@ -97,12 +97,16 @@ void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
     case CloudError::CloudErrorLimitExceeded:
         if (batchSize() > 1) {
             halveBatchSize();
-            reRequest(pass);
         } else {
-            // The upload counted the refusal on the rows it sent.
+            // The upload counted the refusal on the rows it sent: asked
+            // again, they are dropped at the limit and the rows behind go.
             pass->outcome = CloudError::CloudErrorOther;
         }
+        reRequest(pass);
         break;
+    case CloudError::CloudErrorZoneNotFound:
+        restoreZone(pass);
+        return;
     default:
         break;
     }
@@ -140,6 +144,52 @@ void SyncPassRunner::processConflictFetch(const SyncPassPtr& pass,
     m_scheduler.endPass(pass);
 }
 
+void SyncPassRunner::restoreZone(const SyncPassPtr& pass)
+{
+    // Journalled before the zone is saved: a zone made again without it would
+    // take the old rows with the old zone's system fields, and refuse them.
+    if (const auto journalled = m_account.journalStoreForNewZone(); !journalled) {
+        static_cast<void>(storeFailure(*pass, "the local data could not be journalled for the zone",
+                                       ": " + journalled.message()));
+        endedByStoreFailure(pass);
+        return;
+    }
+    pass->currentDatabaseToken.reset();
+    pass->currentDataZoneToken.reset();
+    m_operations.modifyZones({platform::ck::RecordZone{m_operations.dataRecordZoneID()}}, {},
+                             m_guard([this, pass](const std::optional<platform::ck::Error>& error) {
+                                 m_scheduler.duringPass(*pass,
+                                                        [&] { processZoneSave(pass, error); });
+                             }));
+}
+
+void SyncPassRunner::processZoneSave(const SyncPassPtr& pass,
+                                     const std::optional<platform::ck::Error>& error)
+{
+    if (error) {
+        pass->outcome = m_account.classifyAndRaiseFlags(*error);
+        m_scheduler.endPass(pass);
+        return;
+    }
+    // The pushes of a cloud that lost more than the zone come back with it.
+    m_operations.modifySubscriptions(
+        {m_account.addDatabaseSubscription()}, {},
+        m_guard([this, pass](const std::optional<platform::ck::Error>& subscriptionError) {
+            m_scheduler.duringPass(*pass, [&] {
+                // Some items failing counts as saved, as at the turn-on; the
+                // journal goes up whatever became of the subscription.
+                if (subscriptionError) {
+                    const auto errorClass = m_account.classifyAndRaiseFlags(*subscriptionError);
+                    if (errorClass != CloudError::CloudErrorConflict) {
+                        pass->outcome = errorClass;
+                    }
+                }
+                reRequest(pass);
+                m_scheduler.endPass(pass);
+            });
+        }));
+}
+
 void SyncPassRunner::reRequest(const SyncPassPtr& pass)
 {
     m_post(notifications::kSyncPending, pass->request);
@@ -169,6 +219,9 @@ bool SyncPassRunner::endedByStoreFailure(const SyncPassPtr& pass)
     // pass tries again soon, and the cloud's flags stay as they are.
     m_scheduler.raiseRateDelay(kStoreFailureRetrySeconds);
     reRequest(pass);
+    if (!m_storeFailureTold.exchange(true)) {
+        m_post(notifications::kSyncStoreFailed);
+    }
     m_scheduler.endPass(pass);
     return true;
 }

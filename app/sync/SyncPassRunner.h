@@ -13,6 +13,7 @@
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -42,10 +43,10 @@ class SyncPassRunner {
 public:
     // Rows per kind and upload at start.
     static constexpr std::int64_t kBatchSize = 352;
-    // Refusals in a row after which a journal row is dropped (logged; the
-    // local item stays): the cloud refused it for a reason another try does
-    // not mend (unknown item, invalid arguments, zone not found, or limit
-    // exceeded at batch size 1).
+    // Refusals in a row after which a journal row is dropped (logged and
+    // told by "syncRecordsRefused"; the local item stays): the cloud refused
+    // it for a reason another try does not mend (unknown item, invalid
+    // arguments, or limit exceeded at batch size 1).
     static constexpr std::int64_t kFailureLimit = 5;
     // Seconds a pass that a local store failed waits, besides the usual
     // delay, before the next one tries again.
@@ -75,7 +76,9 @@ public:
     // outcome's class: CloudError::CloudErrorConflict runs a conflict pass;
     // CloudError::CloudErrorRateLimit raises the next pass's delay to retry-after + 2 s
     // and asks again; CloudError::CloudErrorLimitExceeded halves the batch and asks
-    // again (at batch size 1 the pass ends as CloudError::CloudErrorOther);
+    // again (at batch size 1 the pass ends as CloudError::CloudErrorOther and asks
+    // again: the refused rows were counted, and go once dropped);
+    // CloudError::CloudErrorZoneNotFound makes the zone again (restoreZone);
     // CloudError::CloudErrorTokenExpired after an ordinary fetch, or any error of a
     // conflict fetch, clears all tokens and asks again. A store of this
     // machine that fails ends the pass as CloudError::CloudErrorLocalFailure, without a
@@ -83,9 +86,9 @@ public:
     void runPass(const SyncPassPtr& pass);
 
     // The upload of a pass: reads up to batchSize() rows of each kind from
-    // the journal, newest first, and builds their records with the stored
-    // system fields. An empty batch completes at once without asking the
-    // cloud and marks nothing. Otherwise the rows read are marked as sent
+    // the journal, newest first (at batch size 1 one row only, profiles
+    // first), and builds their records with the stored system fields. An empty batch completes at
+    // once without asking the cloud and marks nothing. Otherwise the rows read are marked as sent
     // (a row changed since it was read is left unmarked) and noted in the
     // pass, and one modification sends the batch; its answer is a step of the
     // pass. The completion always gets the two lists built, and the
@@ -165,6 +168,14 @@ private:
     void processFetch(const SyncPassPtr& pass, const std::optional<platform::ck::Error>& error);
     void processConflictFetch(const SyncPassPtr& pass,
                               const std::optional<platform::ck::Error>& error);
+    // The zone is gone from the server: the whole store is journalled for a
+    // new one (SyncAccount::journalStoreForNewZone), the zone and then the
+    // database subscription are saved again as a turn-on saves them, and the
+    // pass asks again, so that everything goes up. Nothing is dropped for the
+    // missing zone; a zone save that fails ends the pass with its class, and
+    // the next upload finds the zone missing again.
+    void restoreZone(const SyncPassPtr& pass);
+    void processZoneSave(const SyncPassPtr& pass, const std::optional<platform::ck::Error>& error);
     void reRequest(const SyncPassPtr& pass);
     void clearAllTokens(const SyncPassPtr& pass);
     // The error that ends a pass whose stores could not be read or written
@@ -174,7 +185,9 @@ private:
     static platform::ck::Error storeFailure(SyncPassContext& pass, const std::string& reason,
                                             const std::string& detail = {});
     // A pass that a store failed ends, and the next one is asked for after
-    // the retry wait; false for any other pass.
+    // the retry wait; the first of a run of such passes posts
+    // "syncStoreFailed" (a merge that stores its changes ends the run).
+    // False for any other pass.
     bool endedByStoreFailure(const SyncPassPtr& pass);
 
     // The upload's refusals counted on the rows read (guarded like the
@@ -202,6 +215,9 @@ private:
     const OwnerGuard& m_guard;
     const SyncPoster& m_post;
     const RuleChecker m_check;
+
+    // "syncStoreFailed" was posted since a merge last stored its changes.
+    std::atomic<bool> m_storeFailureTold = false;
 
     mutable std::mutex m_mutex;
     std::int64_t m_batchSize = kBatchSize;

@@ -9,6 +9,7 @@
 #include "storage/StoreStatements.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace qm {
 namespace {
@@ -60,7 +61,6 @@ bool isUnmendable(platform::ck::ErrorCode code, bool smallestBatch)
     switch (code) {
     case ErrorCode::unknownItem:
     case ErrorCode::invalidArguments:
-    case ErrorCode::zoneNotFound:
         return true;
     case ErrorCode::limitExceeded:
         return smallestBatch;
@@ -86,11 +86,21 @@ template <typename Record> struct Refused {
     }
 };
 
-template <typename Record> void logDropped(const std::vector<std::shared_ptr<Record>>& rows)
+// Logs each dropped row and adds the name of its item (its identifier when
+// it has none) to `names`.
+template <typename Record>
+void noteDropped(const std::vector<std::shared_ptr<Record>>& rows, platform::PlistArray& names)
 {
     for (const auto& row : rows) {
         syncLog().error("Sync dropped the journal row of \"" + *row->recordID + "\" after " +
                         std::to_string(row->failures) + " refused uploads; the local item is kept");
+        OptString name;
+        if constexpr (std::is_same_v<Record, BlockerProfileRecord>) {
+            name = row->blockerProfile ? row->blockerProfile->name() : std::nullopt;
+        } else {
+            name = row->customRule ? row->customRule->ruleName() : std::nullopt;
+        }
+        names.emplace_back(name && !name->empty() ? *name : *row->recordID);
     }
 }
 
@@ -106,7 +116,11 @@ void SyncPassRunner::syncLocalData(const SyncPassPtr& pass, UploadCompletion com
         completion({}, {}, storeFailure(*pass, "the journal could not be read for the upload"));
     };
     auto readProfileRecords = m_cloudDatabase.getBlockerProfileRecords(limit);
-    auto readRuleRecords = m_cloudDatabase.getCustomRuleRecords(limit);
+    // At the smallest batch one row goes at a time, profiles first: a request
+    // refused as a whole then names the one row it held.
+    const bool rulesWait = limit == 1 && readProfileRecords && !readProfileRecords->empty();
+    auto readRuleRecords = rulesWait ? std::optional(std::vector<CustomRuleRecordPtr>())
+                                     : m_cloudDatabase.getCustomRuleRecords(limit);
     if (!readProfileRecords || !readRuleRecords) {
         unread();
         return;
@@ -193,8 +207,12 @@ void SyncPassRunner::countUploadFailures(const platform::ck::Error& error,
                                      counted.message());
         return;
     }
-    logDropped(profiles.dropped);
-    logDropped(rules.dropped);
+    platform::PlistArray names;
+    noteDropped(profiles.dropped, names);
+    noteDropped(rules.dropped, names);
+    if (!names.empty()) {
+        m_post(notifications::kSyncRecordsRefused, {{"names", std::move(names)}});
+    }
 }
 
 void SyncPassRunner::removeJournalRows(const std::vector<BlockerProfileRecordPtr>& profileRecords,

@@ -216,6 +216,30 @@
         <translation>قواعدك محفوظة، لكن قد لا يجدها البحث. يُملأ البحث من جديد عند تشغيل Quillmere في المرة القادمة.</translation>
     </message>
     <message>
+        <source>The changes from iCloud could not all be saved.</source>
+        <translation>تعذّر حفظ كل التغييرات الواردة من iCloud.</translation>
+    </message>
+    <message>
+        <source>Your rules are kept. What could not be saved is finished the next time Quillmere starts.</source>
+        <translation>قواعدك محفوظة. يُستكمل ما تعذّر حفظه عند تشغيل Quillmere في المرة القادمة.</translation>
+    </message>
+    <message>
+        <source>Some changes could not be synced with iCloud.</source>
+        <translation>تعذّرت مزامنة بعض التغييرات مع iCloud.</translation>
+    </message>
+    <message>
+        <source>iCloud refused %@. What it refused is kept on this computer but is not synced.</source>
+        <translation>رفض iCloud %@. ما رفضه محفوظ على هذا الحاسوب لكنه لا يُزامَن.</translation>
+    </message>
+    <message>
+        <source>Your profiles and custom rules could not be prepared for iCloud sync.</source>
+        <translation>تعذّر تجهيز ملفاتك وقواعدك المخصصة لمزامنة iCloud.</translation>
+    </message>
+    <message>
+        <source>They are saved on this computer. They are sent to iCloud the next time Quillmere starts.</source>
+        <translation>إنها محفوظة على هذا الحاسوب. تُرسل إلى iCloud عند تشغيل Quillmere في المرة القادمة.</translation>
+    </message>
+    <message>
         <source>The store of changes waiting for iCloud sync was damaged.</source>
         <translation>كان مخزن التغييرات المنتظرة لمزامنة iCloud تالفًا.</translation>
     </message>

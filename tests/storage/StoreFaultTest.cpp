@@ -216,6 +216,14 @@ const std::vector<WritePath>& writePaths()
          }},
         {"journal: clear", journalStore, nothingElse,
          [](Stores& s) { return s.wrapper.removeAllDetails(); }},
+        {"journal: replace with records", journalStore, nothingElse,
+         [](Stores& s) {
+             return s.wrapper.replaceAllDetails(
+                 {}, {std::make_shared<qm::CustomRuleRecord>(*Stores::rule("r9"),
+                                                             qm::SyncRecordOperation::save)});
+         }},
+        {"journal: the whole store, marked first", journalStore, nothingElse,
+         [](Stores& s) { return s.wrapper.journalWholeStore(); }},
         {"journal: mark records as uploading", journalStore, nothingElse,
          [](Stores& s) {
              return s.wrapper.updateRecordProcessingDetails(

@@ -34,6 +34,30 @@ Fault& fault()
     return instance;
 }
 
+// The name of the store files opened read-only; empty for none.
+struct ReadOnlyOpen {
+    std::mutex mutex;
+    std::string fileName;
+};
+
+ReadOnlyOpen& readOnlyOpen()
+{
+    static ReadOnlyOpen instance;
+    return instance;
+}
+
+// The flags a store file is opened with: read-only while a
+// ScopedReadOnlyOpen names it.
+int openFlags(std::string_view fileName, int flags)
+{
+    ReadOnlyOpen& readOnly = readOnlyOpen();
+    const std::lock_guard lock(readOnly.mutex);
+    if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || fileName.empty() || fileName != readOnly.fileName) {
+        return flags;
+    }
+    return (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+}
+
 // A file opened through the seam: the wrapped file of the default VFS lives
 // right behind it.
 struct SeamFile {
@@ -227,7 +251,8 @@ int seamOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
     const std::string fileName = name ? std::filesystem::path(name).filename().string() : "";
     fileName.copy(seam->fileName, sizeof(seam->fileName) - 1);
     seam->fileName[std::min(fileName.size(), sizeof(seam->fileName) - 1)] = '\0';
-    const int code = wrappedVfs()->xOpen(wrappedVfs(), name, seam->wrapped, flags, outFlags);
+    const int code = wrappedVfs()->xOpen(wrappedVfs(), name, seam->wrapped,
+                                         openFlags(fileName, flags), outFlags);
     // SQLite closes a file whose methods are set, even after a failed open.
     seam->base.pMethods = seam->wrapped->pMethods ? &kSeamMethods : nullptr;
     return code;
@@ -356,6 +381,20 @@ ScopedStoreFault::~ScopedStoreFault()
 bool ScopedStoreFault::struck() const
 {
     return fault().struck;
+}
+
+ScopedReadOnlyOpen::ScopedReadOnlyOpen(std::string fileName)
+{
+    ReadOnlyOpen& readOnly = readOnlyOpen();
+    const std::lock_guard lock(readOnly.mutex);
+    readOnly.fileName = std::move(fileName);
+}
+
+ScopedReadOnlyOpen::~ScopedReadOnlyOpen()
+{
+    ReadOnlyOpen& readOnly = readOnlyOpen();
+    const std::lock_guard lock(readOnly.mutex);
+    readOnly.fileName.clear();
 }
 
 ScopedStoreLock::ScopedStoreLock(const std::filesystem::path& store, StoreLock kind)

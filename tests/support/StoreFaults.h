@@ -37,6 +37,18 @@ public:
     bool struck() const;
 };
 
+// While it lives, the store files named `fileName` (such as "sync") are opened
+// read-only, as a file the process may not write is: a connection opened
+// meanwhile refuses every write for its life, also once the object is gone.
+// The seam must be installed. One at a time.
+class ScopedReadOnlyOpen {
+public:
+    explicit ScopedReadOnlyOpen(std::string fileName);
+    ~ScopedReadOnlyOpen();
+    ScopedReadOnlyOpen(const ScopedReadOnlyOpen&) = delete;
+    ScopedReadOnlyOpen& operator=(const ScopedReadOnlyOpen&) = delete;
+};
+
 // How another connection holds a store: a write lock lets reads go on and
 // fails a write as busy once the store's busy time-out has passed; an
 // exclusive one fails reads too. While a hold lives, the busy time-out of a

@@ -42,11 +42,13 @@ public:
     std::int64_t accountStatus() const override { return 0; }
     bool journalsLocalChanges() const override { return turnOnJournalled; }
     void stopPasses() override {}
-    // Records each call: whether the journal was replaced.
-    void recoverReplacedStores(bool journalReplaced) override
+    // Records each call (whether the journal was replaced) and answers
+    // `recovery`.
+    qm::StoreResult recoverReplacedStores(bool journalReplaced) override
     {
         const std::lock_guard lock(m_mutex);
         m_recoveries.push_back(journalReplaced);
+        return recovery;
     }
     std::vector<bool> recoveries() const
     {
@@ -55,6 +57,8 @@ public:
     }
 
     std::atomic<bool> turnOnJournalled = false;
+    // Set before the hub starts.
+    qm::StoreResult recovery;
 
 private:
     mutable std::mutex m_mutex;

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -320,6 +321,116 @@ TEST_F(HubJournalTest, AChangeStoredButNotJournalledIsReturnedAsStoredAndToldAsS
     EXPECT_EQ(alerts[0].messageText, "The change could not be prepared for iCloud sync.");
     EXPECT_EQ(alerts[0].informativeText,
               "Your change is saved. It is sent to iCloud the next time Quillmere starts.");
+}
+
+// A journal that could not be written (its file was not writable when it
+// was opened) takes the changes again once it can: it is opened again at the
+// next write. Each failure that follows a success is told again.
+TEST_F(HubJournalTest, AJournalWritableAgainTakesTheNextChangeAndANewFailureIsToldAgain)
+{
+    qmtest::installStoreFaultSeam();
+    const auto hub = startHubAndSettle();
+    m_services.syncOff().turnOnJournalled = true;
+    auto& journal = m_services.cloudDatabase();
+    {
+        const qmtest::ScopedReadOnlyOpen notWritable(journal.fileName());
+        journal.connect();
+    }
+    const auto saveWithAds = [&](int atAds) {
+        auto profile = std::make_shared<qm::BlockerProfile>(
+            hub->database().getBlockerProfile("defaultProfile").value()->copy());
+        profile->setAtAds(atAds);
+        EXPECT_STORED(hub->storeCommands().updateProfile(profile).result);
+    };
+    const auto journalledAds = [&]() -> std::optional<std::int64_t> {
+        const auto record = journal.getBlockerProfileRecord("defaultProfile").value();
+        return record ? std::optional(record->blockerProfile->atAds()) : std::nullopt;
+    };
+    const std::string told = "The change could not be prepared for iCloud sync.";
+
+    saveWithAds(1);
+    ASSERT_TRUE(settle([&] { return m_alerts->alerts().size() == 1; }));
+    EXPECT_EQ(m_alerts->alerts()[0].messageText, told);
+    EXPECT_EQ(journalledAds(), std::nullopt);
+
+    saveWithAds(0);
+    EXPECT_EQ(journalledAds(), 0);
+
+    {
+        const qmtest::ScopedStoreLock lock(journal.path());
+        ASSERT_TRUE(lock.held());
+        saveWithAds(1);
+    }
+    ASSERT_TRUE(settle([&] { return m_alerts->alerts().size() == 2; }));
+    EXPECT_EQ(m_alerts->alerts()[1].messageText, told);
+    EXPECT_EQ(journalledAds(), 0);
+    saveWithAds(1);
+    EXPECT_EQ(journalledAds(), 1);
+    m_main.pump();
+    EXPECT_EQ(m_alerts->alerts().size(), 2U);
+}
+
+// What sync reports of its failures reaches the person as the hub's alerts.
+TEST_F(HubJournalTest, SyncFailuresAreToldInTheirAlerts)
+{
+    struct Case {
+        const char* name;
+        std::string notification;
+        platform::PlistDictionary userInfo;
+        std::string message;
+        std::string information;
+    };
+    const Case cases[] = {
+        {"a pass that could not store its changes",
+         std::string(qm::notifications::kSyncStoreFailed),
+         {},
+         "The changes from iCloud could not all be saved.",
+         "Your rules are kept. What could not be saved is finished the next time Quillmere "
+         "starts."},
+        {"items refused for good, by name",
+         std::string(qm::notifications::kSyncRecordsRefused),
+         {{"names", platform::PlistArray{"Big rule", "Work"}}},
+         "Some changes could not be synced with iCloud.",
+         "iCloud refused \u201cBig rule\u201d, \u201cWork\u201d. What it refused is kept on "
+         "this computer but is not synced."},
+    };
+    const auto hub = startHubAndSettle();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto before = m_alerts->alerts().size();
+        std::thread([&] {
+            platform::defaultCenter().post(testCase.notification, nullptr, testCase.userInfo);
+        }).join();
+        ASSERT_TRUE(settle([&] { return m_alerts->alerts().size() == before + 1; }));
+        const auto alert = m_alerts->alerts().back();
+        EXPECT_EQ(alert.messageText, testCase.message);
+        EXPECT_EQ(alert.informativeText, testCase.information);
+    }
+}
+
+// A journal replaced at the start that sync cannot fill with the store again
+// is told after the damaged file; the next start journals the store.
+TEST_F(HubJournalTest, AReplacedJournalThatSyncCannotFillIsTold)
+{
+    leaveStateOfThisBuild();
+    addProfile("defaultProfile", "Default Profile");
+    const auto folder = qm::AppState::stateFilePath().parent_path();
+    {
+        std::fstream journal(folder / "sync", std::ios::in | std::ios::out | std::ios::binary);
+        journal << std::string(100, 'x');
+    }
+    m_services.syncOff().recovery = qm::StoreResult(qm::StoreError::full, SQLITE_FULL);
+
+    const auto hub = startHubAndSettle();
+
+    EXPECT_EQ(m_services.syncOff().recoveries(), std::vector<bool>{true});
+    ASSERT_TRUE(settle([&] { return m_alerts->alerts().size() == 2; }));
+    const auto alert = m_alerts->alerts().back();
+    EXPECT_EQ(alert.messageText,
+              "Your profiles and custom rules could not be prepared for iCloud sync.");
+    EXPECT_EQ(alert.informativeText,
+              "They are saved on this computer. They are sent to iCloud the next time Quillmere "
+              "starts.");
 }
 
 } // namespace

@@ -31,6 +31,8 @@ const ErrorCase kCases[] = {
     {25, CloudError::CloudErrorQuotaLimit, false, false},
     {21, CloudError::CloudErrorTokenExpired, false, false},
     {28, CloudError::CloudErrorUserDeletedZone, false, false},
+    // A zone gone from the server: the pass makes it again.
+    {26, CloudError::CloudErrorZoneNotFound, false, false},
     // A whole request over the limits: the pass halves its batch instead of
     // sending the same one again.
     {27, CloudError::CloudErrorLimitExceeded, false, false},
@@ -98,6 +100,12 @@ TEST(CloudErrorTest, AnUploadsPartialFailureWithoutARejectedChangeTakesItsItemsC
         {"zone deleted before quota and limits",
          {27, 25, 28, 22},
          CloudError::CloudErrorUserDeletedZone},
+        {"a zone the user deleted before a missing one",
+         {26, 28},
+         CloudError::CloudErrorUserDeletedZone},
+        {"a missing zone before quota and limits",
+         {27, 25, 26, 22},
+         CloudError::CloudErrorZoneNotFound},
         {"quota before limits", {27, 25}, CloudError::CloudErrorQuotaLimit},
         {"limits", {22, 27}, CloudError::CloudErrorLimitExceeded},
         {"items that another try may pass", {22, 11}, CloudError::CloudErrorConflict},

@@ -1,7 +1,7 @@
 // The sync pass on a manual clock: admission, delays, reactions to the
 // cloud's errors, the end of the queue and the pass time-out.
 
-#include "SyncTestSupport.h"
+#include "SyncPassFixture.h"
 #include "app/sync/CloudState.h"
 #include "model/DateUtilities.h"
 #include "platform/Log.h"
@@ -33,6 +33,7 @@ using qm::CloudError;
 using qm::SyncStatus;
 
 using synctest::kZone;
+using synctest::SyncPassTest;
 
 const PlistDictionary kNoUserInfo;
 const PlistDictionary kFetch{{"fetch", true}};
@@ -92,149 +93,6 @@ TEST(SyncPassContextTest, FetchAndActivityAreReadFromTheirOwnKeys)
         EXPECT_EQ(pass->generation, 7U);
     }
 }
-
-// The cloud as the installation reaches it, with the time each of its
-// transactions took (from the call, so waiting for another one counts). Each
-// takes 10 ms at least, so that work running at once meets.
-class TimedBackend final : public platform::ck::Backend {
-public:
-    using Time = std::chrono::steady_clock::time_point;
-    struct Call {
-        Time start;
-        Time end;
-    };
-
-    explicit TimedBackend(std::shared_ptr<platform::ck::Backend> backend)
-        : m_backend(std::move(backend))
-    {
-    }
-
-    std::optional<platform::ck::Error> transact(const Work& work) override
-    {
-        const auto start = std::chrono::steady_clock::now();
-        auto error = m_backend->transact(work);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::lock_guard lock(m_mutex);
-        m_calls.push_back({start, std::chrono::steady_clock::now()});
-        return error;
-    }
-
-    std::string location() const override { return m_backend->location(); }
-
-    // In the order they started.
-    std::vector<Call> calls() const
-    {
-        const std::lock_guard lock(m_mutex);
-        auto calls = m_calls;
-        std::ranges::sort(calls, {}, &Call::start);
-        return calls;
-    }
-
-private:
-    const std::shared_ptr<platform::ck::Backend> m_backend;
-    mutable std::mutex m_mutex;
-    std::vector<Call> m_calls;
-};
-
-class SyncPassTest : public synctest::SyncTest {
-protected:
-    SyncPassTest()
-    {
-        controller().account().processAccountStatus(platform::ck::AccountStatus::available,
-                                                    std::nullopt);
-        m_installation.setSyncSwitch(true);
-        EXPECT_FALSE(m_server.modifyZones(m_installation.caller(), {{{kZone}}}, {}).error);
-    }
-
-    qm::CloudController& controller() { return m_installation.controller(); }
-
-    static void request(const PlistDictionary& userInfo)
-    {
-        platform::defaultCenter().post("syncPending", nullptr, userInfo);
-    }
-
-    // Waits (real time, a minute at most) for the condition.
-    static bool eventually(const std::function<bool()>& condition)
-    {
-        return platform::mainQueue().pumpUntil(condition, 60);
-    }
-
-    // Waits until a pass waits for its delay, then moves the clock by
-    // `seconds`; whether the pass's work then began.
-    bool advanceDelay(double seconds)
-    {
-        if (!eventually([&] { return controller().syncQueue().passDelayed(); })) {
-            return false;
-        }
-        m_clock.advance(seconds);
-        return true;
-    }
-
-    // Moves the clock through each pass's delay, and waits for its work to
-    // begin, until no pass is admitted.
-    void drain()
-    {
-        while (true) {
-            ASSERT_TRUE(eventually(
-                [&] { return controller().syncIdle() || controller().syncQueue().passDelayed(); }));
-            if (controller().syncIdle()) {
-                return;
-            }
-            const auto delayed = controller().syncQueue().runningPass().lock();
-            if (!delayed) {
-                continue; // it ended between the two looks
-            }
-            m_clock.advance(delayed->delay);
-            ASSERT_TRUE(eventually([&] {
-                return !controller().syncQueue().passDelayed() ||
-                       controller().syncQueue().runningPass().lock() != delayed;
-            }));
-        }
-    }
-
-    bool waitForPasses(std::int64_t passes)
-    {
-        return eventually([&] { return controller().passesRun() >= passes; });
-    }
-
-    void addRules(const std::string& blockerProfileID, int first, int count)
-    {
-        std::vector<qm::CustomRulePtr> rules;
-        for (int index = first; index < first + count; ++index) {
-            rules.push_back(synctest::makeRule("r" + std::to_string(index), blockerProfileID));
-        }
-        EXPECT_STORED(controller().swDataWrapper().addCustomRulesDetails(rules));
-    }
-
-    // The zone's records of the type.
-    std::size_t serverCount(const std::string& recordType)
-    {
-        const auto fetched = m_server.fetchZoneChanges(m_installation.caller(), {{{kZone}, {}}});
-        std::size_t count = 0;
-        for (const auto& page : fetched.zones.front().pages) {
-            for (const auto& change : page.changes) {
-                if (const auto* record = std::get_if<Record>(&change);
-                    record && record->recordType() == recordType) {
-                    ++count;
-                }
-            }
-        }
-        return count;
-    }
-
-    static Fault fault(OperationKind operation, ErrorCode code)
-    {
-        Fault made;
-        made.operation = operation;
-        made.code = code;
-        return made;
-    }
-
-    const std::shared_ptr<TimedBackend> m_timedBackend = std::make_shared<TimedBackend>(m_backend);
-    synctest::Installation m_installation{m_timedBackend};
-    qmtest::NotificationRecorder m_recorder{
-        {"syncPending", "syncActivity", "syncStatus", "syncStop", "syncRules"}};
-};
 
 TEST_F(SyncPassTest, ABurstWhileAPassWaitsAdmitsFiveAtMostAndEveryAdmittedOneRuns)
 {
@@ -416,7 +274,7 @@ TEST_F(SyncPassTest, AReplacedProfileStoreForgetsTheTokensAndIsFilledAgain)
         return qm::runTransaction(database, [&] { return database.removeCustomRules(ruleIDs); });
     }));
 
-    controller().recoverReplacedStores(false);
+    EXPECT_STORED(controller().recoverReplacedStores(false));
 
     EXPECT_EQ(controller().account().committedTokens(), qm::SyncTokens());
     EXPECT_EQ(qm::cloud_state::tokens(m_installation.savedState()), qm::SyncTokens());
@@ -444,7 +302,7 @@ TEST_F(SyncPassTest, AReplacedJournalHasTheWholeStoreJournalledAndUploaded)
     }));
     ASSERT_EQ(m_installation.journalCount(), 0);
 
-    controller().recoverReplacedStores(true);
+    EXPECT_STORED(controller().recoverReplacedStores(true));
 
     EXPECT_EQ(m_installation.journalCount(), 6);
     request(kFetch);

@@ -1,0 +1,217 @@
+// Sync meeting what another pass cannot mend on its own: the zone gone from
+// the server, a record the cloud refuses for good, a store of this machine
+// that fails.
+
+#include "SyncPassFixture.h"
+#include "model/CustomRuleRecord.h"
+#include "platform/Log.h"
+#include "storage/StoreStatements.h"
+#include "support/StoreFaults.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::PlistArray;
+using platform::PlistDictionary;
+using synctest::kZone;
+
+const PlistDictionary kFetchRequest{{"fetch", true}};
+
+class SyncRepairTest : public synctest::SyncPassTest {};
+
+// A zone removed on the server (not deleted by the user) refuses every
+// record for the zone's sake: it is made again, the whole store is
+// journalled for it, and every rule ends in the cloud; no journal row is
+// dropped for it and sync stays on.
+TEST_F(SyncRepairTest, AZoneRemovedUnderARunningSyncIsMadeAgainAndGetsEveryRule)
+{
+    EXPECT_STORED(
+        controller().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    addRules("p1", 1, 3);
+    drain();
+    ASSERT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r2", "r3"}));
+    ASSERT_NE(m_installation.journal().getRecordField("r1").value(), nullptr);
+
+    ASSERT_FALSE(m_server.removeZone(m_installation.caller().scope, kZone));
+    const platform::LogCapture log;
+    // Pending when the uploads meet the missing zone: new rules, a change of
+    // one the old zone held, and a deletion.
+    addRules("p1", 4, 2);
+    auto changed = m_installation.database().getCustomRule("r1").value();
+    changed->setRuleName("Changed");
+    EXPECT_STORED(controller().swDataWrapper().updateCustomRulesDetails({changed}));
+    EXPECT_STORED(controller().swDataWrapper().removeCustomRulesDetails({"r2"}));
+    drain();
+
+    EXPECT_EQ(serverNames("Profiles"), (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r3", "r4", "r5"}));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_TRUE(m_installation.appState().checkCloudStatus());
+    EXPECT_EQ(m_recorder.count("syncStop"), 0U);
+    EXPECT_TRUE(std::ranges::none_of(log.messages(), [](const std::string& message) {
+        return message.find("refused uploads") != std::string::npos;
+    }));
+    EXPECT_EQ(m_installation.database().getCustomRules("p1").value().size(), 4U);
+    // As a turn-on leaves them: the pushes of the database come again.
+    const auto subscriptions = m_server.fetchSubscriptions(m_installation.caller()).value();
+    ASSERT_EQ(subscriptions.size(), 1U);
+    EXPECT_EQ(subscriptions[0].subscriptionID,
+              controller().account().addDatabaseSubscription().subscriptionID);
+}
+
+// A zone the user deleted is not made again: sync is turned off, and the
+// local rules stay.
+TEST_F(SyncRepairTest, AZoneTheUserDeletedTurnsSyncOff)
+{
+    addRules("p1", 1, 2);
+    drain();
+    ASSERT_FALSE(m_server.deleteZoneByUser(m_installation.caller().scope, kZone));
+    addRules("p1", 3, 1);
+    drain();
+
+    ASSERT_TRUE(eventually([&] { return m_recorder.count("syncStatus") > 0; }));
+    EXPECT_FALSE(m_installation.appState().checkCloudStatus());
+    EXPECT_EQ(controller().status(), qm::SyncStatus::off);
+    EXPECT_EQ(m_recorder.count("syncStop"), 1U);
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_EQ(serverNames("CustomRules"), std::vector<std::string>());
+    EXPECT_EQ(m_installation.database().getCustomRules("p1").value().size(), 3U);
+}
+
+// The limit a rule is over: the cloud's record limit (the rule is refused as
+// an item of the request) or its request limit (the request is refused as a
+// whole, so that only a request of one row names it).
+struct RefusalCase {
+    const char* name;
+    bool overRecordLimit;
+};
+
+class SyncRefusalTest : public synctest::SyncPassTest,
+                        public testing::WithParamInterface<RefusalCase> {};
+
+// A rule over a limit of the cloud is refused for good: the rest, its
+// profile included, goes up, its journal row is dropped after its refusals,
+// and the person is told once, by the rule's name; the rule stays here.
+TEST_P(SyncRefusalTest, ARecordRefusedForGoodIsToldOnceByItsNameAndKeptHere)
+{
+    constexpr std::int64_t kLimit = 4096;
+    auto limits = m_server.limits().value();
+    (GetParam().overRecordLimit ? limits.maxRecordBytes : limits.maxRequestBytes) = kLimit;
+    ASSERT_FALSE(m_server.setLimits(limits));
+    const qmtest::NotificationRecorder refusals({"syncRecordsRefused"});
+    EXPECT_STORED(
+        controller().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    addRules("p1", 1, 2);
+    auto big = synctest::makeRule("big", "p1");
+    big->setRuleName("Big rule");
+    big->setFilter(std::string(2 * kLimit, 'a'));
+    EXPECT_STORED(controller().swDataWrapper().addCustomRulesDetails({big}));
+    drain();
+
+    EXPECT_EQ(serverNames("Profiles"), (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_NE(m_installation.database().getCustomRule("big").value(), nullptr);
+    ASSERT_EQ(refusals.count("syncRecordsRefused"), 1U);
+    EXPECT_EQ(refusals.last("syncRecordsRefused")->userInfo,
+              (PlistDictionary{{"names", PlistArray{"Big rule"}}}));
+
+    addRules("p1", 3, 1);
+    drain();
+    EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r2", "r3"}));
+    EXPECT_EQ(refusals.count("syncRecordsRefused"), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(OverALimit, SyncRefusalTest,
+                         testing::Values(RefusalCase{"TheRecordLimit", true},
+                                         RefusalCase{"TheRequestLimit", false}),
+                         [](const testing::TestParamInfo<RefusalCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
+
+// What a pass fetched meets a full disk: the rules it stored stay, the pass
+// fails and the next ones try again; the person is told once, and once more
+// only after a pass that stored its changes.
+TEST_F(SyncRepairTest, APassThatCannotStoreWhatItFetchedIsToldOncePerRunOfFailures)
+{
+    const qmtest::NotificationRecorder failures({"syncStoreFailed"});
+    synctest::Installation other(m_backend);
+    const auto putInCloud = [&](const std::string& ruleID) {
+        const auto rule = synctest::makeRule(ruleID, "p1");
+        ASSERT_FALSE(m_server
+                         .modifyRecords(other.caller(),
+                                        {*qm::CustomRuleRecord(*rule, qm::SyncRecordOperation::save)
+                                              .convertToRecord(kZone)},
+                                        {})
+                         .error);
+    };
+    const auto failingPass = [&](const std::string& file, bool asked) {
+        const auto passes = controller().passesRun();
+        const qmtest::ScopedStoreFault full(file + "-journal", qmtest::FileOperation::write, 1,
+                                            SQLITE_FULL);
+        if (asked) {
+            SyncPassTest::request(kFetchRequest);
+        }
+        ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
+        m_clock.advance(controller().syncQueue().runningPass().lock()->delay);
+        ASSERT_TRUE(waitForPasses(passes + 1));
+        EXPECT_TRUE(full.struck());
+    };
+    const auto& search = m_installation.searchDatabase().fileName();
+    putInCloud("s1");
+    putInCloud("s2");
+
+    failingPass(search, true);
+    EXPECT_EQ(m_installation.database().getCustomRules("p1").value().size(), 2U);
+    // The retry stores the record fields again, and fails on the journal.
+    failingPass(m_installation.journal().fileName(), false);
+    EXPECT_EQ(failures.count("syncStoreFailed"), 1U);
+    drain();
+    EXPECT_EQ(failures.count("syncStoreFailed"), 1U);
+    EXPECT_TRUE(controller().account().committedTokens().dataZoneToken);
+
+    putInCloud("s3");
+    failingPass(search, true);
+    EXPECT_EQ(failures.count("syncStoreFailed"), 2U);
+    drain();
+    EXPECT_EQ(m_installation.database().getCustomRules("p1").value().size(), 3U);
+}
+
+// A journal replaced by its template at the start, whose filling with the
+// whole store fails, keeps the store's items marked as not journalled: the
+// next start journals them, and they go up.
+TEST_F(SyncRepairTest, AReplacedJournalThatCannotBeFilledKeepsTheMarksForTheNextStart)
+{
+    auto& database = m_installation.database();
+    const std::vector<qm::CustomRulePtr> rules{synctest::makeRule("r1", "p1"),
+                                               synctest::makeRule("r2", "p1")};
+    EXPECT_STORED(database.queue().sync([&] {
+        return qm::runTransaction(database, [&] {
+            return qm::allOf(
+                [&] { return database.addBlockerProfiles({synctest::makeProfile("p1")}, false); },
+                [&] { return database.addCustomRules(rules, false); });
+        });
+    }));
+
+    {
+        const qmtest::ScopedStoreFault full(m_installation.journal().fileName() + "-journal",
+                                            qmtest::FileOperation::write, 1, SQLITE_FULL);
+        EXPECT_EQ(controller().recoverReplacedStores(true).error(), qm::StoreError::full);
+        EXPECT_TRUE(full.struck());
+    }
+    EXPECT_EQ(m_installation.journalCount(), 0);
+
+    EXPECT_STORED(controller().swDataWrapper().journalUnjournalledChanges());
+    EXPECT_EQ(m_installation.journalCount(), 3);
+    request(kFetchRequest);
+    drain();
+    EXPECT_EQ(serverNames("Profiles"), (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r2"}));
+}
+
+} // namespace

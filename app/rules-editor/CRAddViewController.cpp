@@ -44,6 +44,7 @@ CRAddViewController::CRAddViewController(EditorHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("crAddViewController"));
     setFilePanels(nullptr);
     buildView();

@@ -12,6 +12,7 @@ namespace qm {
 CRContainerViewController::CRContainerViewController(EditorHub& hub, QWidget* parent)
     : MainViewController(parent)
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("crContainerViewController"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

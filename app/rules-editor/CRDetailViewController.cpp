@@ -122,6 +122,7 @@ CRDetailViewController::CRDetailViewController(EditorHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_hub(hub)
 {
+    setAppController(&hub);
     setObjectName(QStringLiteral("crDetailViewController"));
     buildView();
     setupAccessibility();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/PageHub.h"
 #include "app/core/AlertPresenter.h"
 #include "app/core/SafariServicesLevel.h"
 #include "model/BlockerProfile.h"
@@ -25,7 +26,7 @@ class StoreCommands;
 // gives the hub itself (AppControllerEditorHub), tests a recording one. The
 // store commands and the state are used on any thread; everything else on
 // the main thread. The editor reaches the stores only through the commands.
-class EditorHub {
+class EditorHub : public virtual PageHub {
 public:
     virtual ~EditorHub() = default;
 

@@ -78,6 +78,16 @@ protected:
     }
 };
 
+TEST_F(RulePaneTest, ThePagesThatHoldTheHubHaveItAsTheirAppController)
+{
+    showPage();
+    qm::PageHub* const hub = m_hub.get();
+    const qm::MainViewController* pages[] = {&container(), &pane(), &form()};
+    for (const auto* page : pages) {
+        EXPECT_EQ(page->appController(), hub) << page->objectName().toStdString();
+    }
+}
+
 TEST_F(RulePaneTest, TheAddMenuOpensAboveThePlusButtonOnItsLeadingEdge)
 {
     addRules(kProfileID, {{"r0", "Rule"}});

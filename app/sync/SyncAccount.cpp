@@ -206,16 +206,15 @@ void SyncAccount::recheckServer()
     if (!checkCloudStatus()) {
         return;
     }
-    double pause = 0;
-    {
-        std::lock_guard lock(m_recheckMutex);
-        if (m_armedRecheck) {
-            return;
-        }
-        pause = m_recheckPause.next();
-        m_armedRecheck = pause;
+    std::lock_guard lock(m_recheckMutex);
+    if (m_armedRecheck) {
+        return;
     }
+    // On the clock before it is seen armed; the question runs later, on
+    // another thread, so the lock held here is never waited for by it.
+    const double pause = m_recheckPause.next();
     platform::after(pause, platform::globalQueue(), m_guard([this] { askServer(); }));
+    m_armedRecheck = pause;
 }
 
 void SyncAccount::askServer()

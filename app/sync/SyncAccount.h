@@ -43,8 +43,8 @@ class SWDataWrapper;
 // committed tokens and each status transition. A change that also writes
 // the application state's sync entries takes the mutex inside the state's
 // update, so the state's lock comes first; the mutex is never held while
-// calling out (the state, the stores, the cloud, a post); the recheck's
-// pause has a mutex of its own.
+// calling out (the state, the stores, the cloud, a post); the recheck has a
+// mutex of its own, held while its question is put on the clock.
 class SyncAccount {
 public:
     static constexpr std::string_view kSubscriptionPrefix = "databaseChanges-";

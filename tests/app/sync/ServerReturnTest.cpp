@@ -89,15 +89,17 @@ bool homeHoldsRule(Installation& home, const std::string& ruleID)
     return rule && *rule;
 }
 
-// Waits until the home asks the server again after `pause`, then moves the
-// clock through it.
-void answerRecheck(Installation& home, platform::ManualDispatchClock& clock, double pause)
+// Whether the home comes to wait `pause` before it asks the server again.
+testing::AssertionResult awaitRecheck(Installation& home, double pause)
 {
-    ASSERT_TRUE(awaitState([&] {
-        return home.controller().account().serverRecheckPause() == pause;
-    })) << "armed: "
-        << home.controller().account().serverRecheckPause().value_or(-1);
-    clock.advance(pause);
+    const auto& account = home.controller().account();
+    if (awaitState([&] { return account.serverRecheckPause() == pause; })) {
+        return testing::AssertionSuccess();
+    }
+    const auto armed = account.serverRecheckPause();
+    return testing::AssertionFailure()
+           << "the question armed waits " << (armed ? std::to_string(*armed) : "nothing")
+           << ", not " << pause;
 }
 
 // Runs the passes the home asked for or asks for next.
@@ -155,12 +157,15 @@ TEST_F(ServerReturnTest, APassThatFoundTheServerAwayRunsAgainOnceItAnswersWithTh
     ASSERT_TRUE(controller.networkFailure());
     // Asked again while away, each time after a longer pause; an edit
     // meanwhile waits in the journal.
-    ASSERT_NO_FATAL_FAILURE(answerRecheck(home, m_clock, 1));
-    ASSERT_NO_FATAL_FAILURE(answerRecheck(home, m_clock, 2));
+    for (const double pause : {1.0, 2.0}) {
+        ASSERT_TRUE(awaitRecheck(home, pause));
+        m_clock.advance(pause);
+    }
+    ASSERT_TRUE(awaitRecheck(home, 4));
     addHomeRule(home, "r2");
     EXPECT_TRUE(controller.syncIdle()) << "no pass while the server is away";
     m_away->setAway(false);
-    ASSERT_NO_FATAL_FAILURE(answerRecheck(home, m_clock, 4));
+    m_clock.advance(4);
 
     runHomePasses(home, m_clock);
     EXPECT_FALSE(controller.networkFailure());
@@ -173,7 +178,7 @@ TEST_F(ServerReturnTest, APassThatFoundTheServerAwayRunsAgainOnceItAnswersWithTh
     addHomeRule(home, "r3");
     runHomePasses(home, m_clock);
     EXPECT_TRUE(controller.networkFailure());
-    ASSERT_TRUE(awaitState([&] { return controller.account().serverRecheckPause() == 1; }));
+    EXPECT_TRUE(awaitRecheck(home, 1));
 }
 
 TEST_F(ServerReturnTest, AHomeStartedWhileTheServerWasAwaySyncsBothWaysOnceItAnswers)
@@ -192,16 +197,17 @@ TEST_F(ServerReturnTest, AHomeStartedWhileTheServerWasAwaySyncsBothWaysOnceItAns
 
     // The start's account check cannot fetch the user; an edit's pass fails.
     controller.checkStatusNotification();
-    ASSERT_TRUE(awaitState([&] { return controller.account().serverRecheckPause() == 1; }));
+    ASSERT_TRUE(awaitRecheck(home, 1));
     EXPECT_FALSE(controller.account().syncInitialized());
     EXPECT_EQ(recorder.count(synctest::kSyncPending), 0U);
     addHomeRule(home, "mine");
     // The clock's move through the pass's delay also asks the server again.
     runHomePasses(home, m_clock);
     EXPECT_TRUE(controller.networkFailure());
+    ASSERT_TRUE(awaitRecheck(home, 2));
 
     m_away->setAway(false);
-    ASSERT_NO_FATAL_FAILURE(answerRecheck(home, m_clock, 2));
+    m_clock.advance(2);
     runHomePasses(home, m_clock);
     EXPECT_TRUE(controller.account().syncInitialized());
     EXPECT_FALSE(controller.networkFailure());
@@ -287,8 +293,9 @@ TEST_F(ServerRestartTest, AStoppedServerIsUsedAgainOnceItStartsByAHomeThatRanAnd
     runHomePasses(first, m_clock);
     EXPECT_TRUE(first.controller().networkFailure());
     // Asked while the server is stopped, and asked again later.
-    ASSERT_NO_FATAL_FAILURE(answerRecheck(first, m_clock, 1));
-    ASSERT_TRUE(awaitState([&] { return first.controller().account().serverRecheckPause() == 2; }));
+    ASSERT_TRUE(awaitRecheck(first, 1));
+    m_clock.advance(1);
+    ASSERT_TRUE(awaitRecheck(first, 2));
     // The second home starts while the server is stopped; its edit's pass fails.
     Installation second(server(), syncedForUser(alice->role));
     second.controller().checkStatusNotification();

@@ -25,8 +25,9 @@ void CloudController::changeNotificationRegistration(bool registration)
                 receiveRemoteNotification(notification);
             }));
     }
-    // A failed registration leaves the device without pushes until the next
-    // launch; the passes still run on every other request.
+    // A cloud that cannot be reached is asked again until it answers; a
+    // registration refused leaves the device without pushes until the next
+    // launch, and the passes still run on every other request.
     m_remoteNotifications->registerForRemoteNotifications(
         m_guard([this](const std::optional<std::vector<std::uint8_t>>& deviceToken,
                        const std::optional<platform::ck::Error>&) {

@@ -7,6 +7,8 @@
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 #include "platform/Clock.h"
+#include "platform/DelayedDispatch.h"
+#include "platform/GlobalQueue.h"
 #include "platform/Log.h"
 #include "storage/SWCloudDatabase.h"
 #include "storage/SWDataDatabase.h"
@@ -132,6 +134,9 @@ void SyncAccount::processUserRecordID(const std::optional<platform::ck::RecordID
                                       const std::optional<platform::ck::Error>& error)
 {
     if (error || !recordID) {
+        if (error && error->unreachable()) {
+            recheckServer();
+        }
         return;
     }
     m_syncInitialized = true;
@@ -188,6 +193,54 @@ void SyncAccount::checkNetworkStatus(bool connection)
     clearFailureFlags();
     m_syncNotification = false;
     m_post(notifications::kSyncPending, {{"fetch", true}});
+}
+
+std::optional<double> SyncAccount::serverRecheckPause() const
+{
+    std::lock_guard lock(m_recheckMutex);
+    return m_armedRecheck;
+}
+
+void SyncAccount::recheckServer()
+{
+    if (!checkCloudStatus()) {
+        return;
+    }
+    std::lock_guard lock(m_recheckMutex);
+    if (m_armedRecheck) {
+        return;
+    }
+    // On the clock before it is seen armed; the question runs later, on
+    // another thread, so the lock held here is never waited for by it.
+    const double pause = m_recheckPause.next();
+    platform::after(pause, platform::globalQueue(), m_guard([this] { askServer(); }));
+    m_armedRecheck = pause;
+}
+
+void SyncAccount::askServer()
+{
+    {
+        std::lock_guard lock(m_recheckMutex);
+        m_armedRecheck.reset();
+    }
+    if (!checkCloudStatus() || (!m_failureFlags.networkFailure && m_syncInitialized)) {
+        return;
+    }
+    m_container.fetchUserRecordID(
+        m_guard([this](const std::optional<platform::ck::RecordID>& recordID,
+                       const std::optional<platform::ck::Error>& error) {
+            processServerAnswer(recordID, error);
+        }));
+}
+
+void SyncAccount::processServerAnswer(const std::optional<platform::ck::RecordID>& recordID,
+                                      const std::optional<platform::ck::Error>& error)
+{
+    if (!error && recordID) {
+        // As a returning network does: the pass the flags held back runs now.
+        clearFailureFlags();
+    }
+    processUserRecordID(recordID, error);
 }
 
 void SyncAccount::start()
@@ -412,6 +465,14 @@ void SyncAccount::processQueueEnd(CloudError outcome)
         cloud_state::setTimestamp(data, platform::currentTimestamp());
     });
     m_appState.saveData();
+    if (m_failureFlags.networkFailure) {
+        // Nothing else may come to clear it: the machine's network may never
+        // change while a server goes away and comes back.
+        recheckServer();
+    } else if (outcome == CloudError::CloudErrorNone) {
+        std::lock_guard lock(m_recheckMutex);
+        m_recheckPause.reset();
+    }
 }
 
 platform::ck::Subscription SyncAccount::addDatabaseSubscription() const

@@ -9,6 +9,7 @@
 #include "app/sync/SyncPoster.h"
 #include "platform/cloudkit/Account.h"
 #include "platform/cloudkit/Container.h"
+#include "platform/cloudkit/RetryPause.h"
 #include "platform/cloudkit/Subscription.h"
 #include "storage/StoreError.h"
 
@@ -28,16 +29,27 @@ class SWDataWrapper;
 // turning sync on and off, the status transitions at the end of the sync
 // queue, the failure flags and the committed change tokens.
 //
+// A cloud that cannot be reached (a pass raised the network failure flag, or
+// the account check could not fetch the user) is asked again after a pause
+// on the dispatch clock, kFirstRecheckSeconds doubling up to
+// kLongestRecheckSeconds, by fetching the user's record; its first answer
+// clears the failure flags and goes on as the account check does, so a
+// server that went away and came back is used again with the machine's
+// network unchanged. A pass that ends well starts the pauses over.
+//
 // Threads: notification handlers on the poster's thread, the cloud's answers
 // on the stand-in's threads, the queue's end on the pass's thread. The
 // flags, the status and the account status are atomics; one mutex covers the
 // committed tokens and each status transition. A change that also writes
 // the application state's sync entries takes the mutex inside the state's
 // update, so the state's lock comes first; the mutex is never held while
-// calling out (the state, the stores, the cloud, a post).
+// calling out (the state, the stores, the cloud, a post); the recheck has a
+// mutex of its own, held while its question is put on the clock.
 class SyncAccount {
 public:
     static constexpr std::string_view kSubscriptionPrefix = "databaseChanges-";
+    static constexpr double kFirstRecheckSeconds = 1;
+    static constexpr double kLongestRecheckSeconds = 30;
 
     // What the account works on; all of it must outlive it.
     struct Links {
@@ -100,7 +112,8 @@ public:
     // turn-on again, or fails it when the account is not available.
     void processAccountStatus(platform::ck::AccountStatus accountStatus,
                               const std::optional<platform::ck::Error>& error);
-    // An answer with an error changes nothing. No stored user: it is stored
+    // An answer saying that the cloud cannot be reached asks it again after
+    // a pause; any other error changes nothing. No stored user: it is stored
     // and a pass with "fetch" requested; the same user: a pass with "fetch"
     // (and "activity" when a push asked for it, announced by "syncActivity");
     // another user: sync is switched off.
@@ -112,6 +125,9 @@ public:
     // set a failure flag that nothing else would clear). Uses the journal
     // synchronously.
     void checkNetworkStatus(bool connection);
+    // The pause after which the cloud is asked again whether it answers,
+    // while such a question is armed.
+    std::optional<double> serverRecheckPause() const;
 
     // The turn-on: status turningOn, stored at once, then the zone
     // "DataZone" is saved.
@@ -158,7 +174,8 @@ public:
     // pending turn-on or turn-off (updateSyncStatus NO and "syncStatus"
     // {"error": YES}), and CloudError::CloudErrorUserDeletedZone posts "syncStop". Then
     // the status, the committed tokens and the time go into the state, which
-    // is saved.
+    // is saved. A network failure flag left set asks the cloud again after a
+    // pause.
     void processQueueEnd(CloudError outcome);
 
     // Journals every profile and custom rule of the store as a save, in one
@@ -196,6 +213,14 @@ private:
     // as a save record, handed to `write` (the journal's transaction); a store
     // that cannot be read writes nothing.
     template <typename Write> StoreResult journalWholeStore(const Write& write);
+    // While sync is on, arms the question whether the cloud answers again,
+    // unless one is armed; each one armed waits longer than the one before.
+    void recheckServer();
+    // The armed question: unless sync went off or a returning network
+    // settled it meanwhile, the user's record is fetched again.
+    void askServer();
+    void processServerAnswer(const std::optional<platform::ck::RecordID>& recordID,
+                             const std::optional<platform::ck::Error>& error);
 
     AppState& m_appState;
     SWDataDatabase& m_database;
@@ -220,6 +245,10 @@ private:
 
     mutable std::mutex m_mutex;
     SyncTokens m_committedTokens;
+
+    mutable std::mutex m_recheckMutex;
+    platform::ck::RetryPause m_recheckPause{kFirstRecheckSeconds, kLongestRecheckSeconds};
+    std::optional<double> m_armedRecheck;
 };
 
 template <typename Change> void SyncAccount::changeSyncState(const Change& change)

@@ -83,6 +83,11 @@ const Error* Error::partialErrorForZone(const RecordZoneID& zoneID) const
     return findPartialError(partialErrorsByZoneID, zoneID);
 }
 
+bool Error::unreachable() const
+{
+    return code == ErrorCode::networkUnavailable || code == ErrorCode::networkFailure;
+}
+
 std::string Error::description() const
 {
     std::string text = "<";

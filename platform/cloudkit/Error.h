@@ -32,6 +32,10 @@ struct Error {
     const Error* partialErrorForItem(const RecordID& recordID) const;
     const Error* partialErrorForZone(const RecordZoneID& zoneID) const;
 
+    // The cloud could not be reached: the network is down or the server
+    // away (network unavailable 3, network failure 4).
+    bool unreachable() const;
+
     // "<CKErrorDomain Code=<code> "<message>">", the form logs print.
     std::string description() const;
 

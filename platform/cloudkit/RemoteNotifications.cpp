@@ -1,16 +1,25 @@
 #include "platform/cloudkit/RemoteNotifications.h"
 
+#include "platform/DelayedDispatch.h"
 #include "platform/GlobalQueue.h"
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/CloudLog.h"
 #include "platform/cloudkit/DeviceIdentity.h"
 #include "platform/cloudkit/NetworkStatus.h"
 #include "platform/cloudkit/PollTimer.h"
+#include "platform/cloudkit/RetryPause.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace platform::ck {
+namespace {
+
+constexpr double kFirstRegistrationPause = 1;
+constexpr double kLongestRegistrationPause = 30;
+
+} // namespace
 
 struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
     std::shared_ptr<CloudSession> session;
@@ -23,6 +32,11 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
     std::unique_ptr<PollTimer> timer;
     // Of the timer's task, which runs one at a time.
     NetworkSwitch networkSeen;
+    // Counts the registrations and unregistrations asked for: a try that a
+    // later one overtook is not tried again.
+    std::atomic<std::uint64_t> registration{0};
+    // Under the mutex.
+    RetryPause registrationPause{kFirstRegistrationPause, kLongestRegistrationPause};
 
     // Starts receiving unless the owner is gone or it already receives.
     void startReceiving()
@@ -79,6 +93,61 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
             });
         }
     }
+
+    // Registers the device with the cloud; its push token, or the error.
+    Expected<std::vector<std::uint8_t>> registerDevice()
+    {
+        if (!isNetworkOnline(session->home())) {
+            return Error::make(ErrorCode::networkUnavailable);
+        }
+        const auto caller = session->caller();
+        if (!caller) {
+            return caller.error();
+        }
+        const auto device = deviceIdentity(session->home());
+        if (!device) {
+            return Error::make(ErrorCode::internalError, "the device cannot be kept");
+        }
+        if (auto error = session->server().registerDevice(*caller, device->pushToken)) {
+            return std::move(*error);
+        }
+        return device->pushToken;
+    }
+
+    // One try of the registration `attempt`; while the cloud cannot be
+    // reached it is tried again after a pause, unless the owner went or a
+    // later registration or unregistration overtook it.
+    void tryToRegister(std::uint64_t attempt, RegistrationCompletion completion)
+    {
+        auto registered = registerDevice();
+        if (!registered && registered.error().unreachable() && open && registration == attempt) {
+            double pause = 0;
+            {
+                std::lock_guard lock(mutex);
+                pause = registrationPause.next();
+            }
+            after(pause, globalQueue(),
+                  [self = shared_from_this(), attempt, completion = std::move(completion)] {
+                      self->tryToRegister(attempt, completion);
+                  });
+            return;
+        }
+        if (registered) {
+            {
+                std::lock_guard lock(mutex);
+                registrationPause.reset();
+            }
+            // An unregistration that overtook the tries keeps the device quiet.
+            if (registration == attempt) {
+                startReceiving();
+            }
+        }
+        mainQueue().async([completion = std::move(completion),
+                           token = registered ? std::optional(registered.value()) : std::nullopt,
+                           error = registered ? std::nullopt : std::optional(registered.error())] {
+            completion(token, error);
+        });
+    }
 };
 
 RemoteNotifications::RemoteNotifications(std::shared_ptr<CloudSession> session, Receiver receiver)
@@ -96,35 +165,15 @@ RemoteNotifications::~RemoteNotifications()
 
 void RemoteNotifications::registerForRemoteNotifications(RegistrationCompletion completion)
 {
-    globalQueue().async([shared = m_shared, completion = std::move(completion)] {
-        const auto finish = [&](std::optional<std::vector<std::uint8_t>> token,
-                                std::optional<Error> error) {
-            mainQueue().async([completion, token = std::move(token), error = std::move(error)] {
-                completion(token, error);
-            });
-        };
-        if (!isNetworkOnline(shared->session->home())) {
-            return finish(std::nullopt, Error::make(ErrorCode::networkUnavailable));
-        }
-        const auto caller = shared->session->caller();
-        if (!caller) {
-            return finish(std::nullopt, caller.error());
-        }
-        const auto device = deviceIdentity(shared->session->home());
-        if (!device) {
-            return finish(std::nullopt,
-                          Error::make(ErrorCode::internalError, "the device cannot be kept"));
-        }
-        if (auto error = shared->session->server().registerDevice(*caller, device->pushToken)) {
-            return finish(std::nullopt, std::move(error));
-        }
-        shared->startReceiving();
-        finish(device->pushToken, std::nullopt);
+    const auto attempt = ++m_shared->registration;
+    globalQueue().async([shared = m_shared, attempt, completion = std::move(completion)] {
+        shared->tryToRegister(attempt, completion);
     });
 }
 
 void RemoteNotifications::unregisterForRemoteNotifications()
 {
+    ++m_shared->registration;
     m_shared->stopReceiving();
     globalQueue().async([shared = m_shared] {
         const auto caller = shared->session->caller();

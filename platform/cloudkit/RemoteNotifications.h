@@ -42,11 +42,16 @@ public:
     RemoteNotifications& operator=(const RemoteNotifications&) = delete;
 
     // Registers the installation's device (made and kept in the home on first
-    // use) with the cloud and starts receiving; the completion runs on the
-    // main queue with the 32-byte push token, or with the error (network
-    // down: 3, no account: 9).
+    // use) with the cloud and starts receiving; the completion runs once, on
+    // the main queue, with the 32-byte push token, or with the error (no
+    // account: 9). While the cloud cannot be reached (network down or server
+    // away: 3, 4) the registration is tried again after a pause on the
+    // dispatch clock, 1 s doubling up to 30 s, and the completion waits for
+    // its outcome; a later registration or unregistration, or the owner's
+    // end, stops the tries (the completion then gets the last error).
     void registerForRemoteNotifications(RegistrationCompletion completion);
-    // Stops receiving; the cloud forgets the device and its waiting pushes.
+    // Stops receiving and registering; the cloud forgets the device and its
+    // waiting pushes.
     void unregisterForRemoteNotifications();
 
 private:

@@ -42,7 +42,20 @@ void PgConnection::planEachUse()
 
 bool PgConnection::ok() const
 {
-    return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK && m_setUpFailure.empty();
+    return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK &&
+           m_setUpFailure.empty() && !m_lost;
+}
+
+PgResult PgConnection::sent(PGresult* answer)
+{
+    PgResult result(answer);
+    // The server gives every error of its own a code: one without came from
+    // libpq, which lost the connection (a server stopped at once or gone
+    // leaves it CONNECTION_OK until libpq reads from it again).
+    if (!result.ok() && result.sqlState().empty()) {
+        m_lost = true;
+    }
+    return result;
 }
 
 std::string PgConnection::errorMessage() const
@@ -68,9 +81,8 @@ PgResult PgConnection::exec(std::string_view sql, const PgParams& params)
     }
     const auto values = params.values();
     const auto lengths = params.lengths();
-    return PgResult(PQexecParams(m_connection.get(), std::string(sql).c_str(), params.count(),
-                                 nullptr, values.data(), lengths.data(), params.formats().data(),
-                                 kTextResults));
+    return sent(PQexecParams(m_connection.get(), std::string(sql).c_str(), params.count(), nullptr,
+                             values.data(), lengths.data(), params.formats().data(), kTextResults));
 }
 
 PgResult PgConnection::execPrepared(const std::string& sql, const PgParams& params)
@@ -82,7 +94,7 @@ PgResult PgConnection::execPrepared(const std::string& sql, const PgParams& para
     if (found == m_prepared.end()) {
         auto name = "qm" + std::to_string(m_prepared.size());
         // The types come from the text, as with exec.
-        PgResult prepared(PQprepare(m_connection.get(), name.c_str(), sql.c_str(), 0, nullptr));
+        auto prepared = sent(PQprepare(m_connection.get(), name.c_str(), sql.c_str(), 0, nullptr));
         if (!prepared.ok()) {
             return prepared;
         }
@@ -90,14 +102,14 @@ PgResult PgConnection::execPrepared(const std::string& sql, const PgParams& para
     }
     const auto values = params.values();
     const auto lengths = params.lengths();
-    return PgResult(PQexecPrepared(m_connection.get(), found->second.c_str(), params.count(),
-                                   values.data(), lengths.data(), params.formats().data(),
-                                   kTextResults));
+    return sent(PQexecPrepared(m_connection.get(), found->second.c_str(), params.count(),
+                               values.data(), lengths.data(), params.formats().data(),
+                               kTextResults));
 }
 
 PgResult PgConnection::execScript(const char* fixedSql)
 {
-    return PgResult(PQexec(m_connection.get(), fixedSql));
+    return sent(PQexec(m_connection.get(), fixedSql));
 }
 
 std::optional<std::string> PgConnection::quotedIdentifier(std::string_view name) const

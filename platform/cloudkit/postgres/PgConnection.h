@@ -30,6 +30,7 @@ public:
     // they are then.
     explicit PgConnection(const std::string& url);
 
+    // Connected and set up, and no statement has found the connection lost.
     bool ok() const;
     // libpq's message about the connection, without the password.
     std::string errorMessage() const;
@@ -66,6 +67,8 @@ public:
 private:
     // Has the server plan every statement at each use; a failure is kept.
     void planEachUse();
+    // The answer to a statement sent, noting a connection found lost.
+    PgResult sent(PGresult* answer);
 
     struct Finish {
         void operator()(PGconn* connection) const { PQfinish(connection); }
@@ -77,6 +80,7 @@ private:
     std::vector<std::string> m_passwords;
     // Why the connection could not be set up after it was made; empty when it was.
     std::string m_setUpFailure;
+    bool m_lost = false;
 };
 
 } // namespace platform::ck::pg

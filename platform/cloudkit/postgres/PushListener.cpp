@@ -3,11 +3,11 @@
 #include "platform/DelayedDispatch.h"
 #include "platform/GlobalQueue.h"
 #include "platform/cloudkit/CloudLog.h"
+#include "platform/cloudkit/RetryPause.h"
 #include "platform/cloudkit/postgres/PgConnection.h"
 #include "platform/cloudkit/postgres/PgSchema.h"
 #include "platform/cloudkit/postgres/PgSecrets.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -134,12 +134,12 @@ void PushListener::serve(pg::PgConnection& connection)
 
 void PushListener::run()
 {
-    double retrySeconds = kFirstRetrySeconds;
+    RetryPause pause(kFirstRetrySeconds, kLastRetrySeconds);
     bool outage = false;
     while (!m_wakeup->stopping()) {
         pg::PgConnection connection(m_url);
         if (connection.ok() && listen(connection)) {
-            retrySeconds = kFirstRetrySeconds;
+            pause.reset();
             outage = false;
             m_ring();
             serve(connection);
@@ -153,8 +153,7 @@ void PushListener::run()
                              "; it listens again after a pause");
             outage = true;
         }
-        m_wakeup->waitFor(retrySeconds);
-        retrySeconds = std::min(retrySeconds * 2, kLastRetrySeconds);
+        m_wakeup->waitFor(pause.next());
     }
 }
 

@@ -99,27 +99,7 @@ protected:
         return true;
     }
 
-    // Moves the clock through each pass's delay, and waits for its work to
-    // begin, until no pass is admitted.
-    void drain()
-    {
-        while (true) {
-            ASSERT_TRUE(eventually(
-                [&] { return controller().syncIdle() || controller().syncQueue().passDelayed(); }));
-            if (controller().syncIdle()) {
-                return;
-            }
-            const auto delayed = controller().syncQueue().runningPass().lock();
-            if (!delayed) {
-                continue; // it ended between the two looks
-            }
-            m_clock.advance(delayed->delay);
-            ASSERT_TRUE(eventually([&] {
-                return !controller().syncQueue().passDelayed() ||
-                       controller().syncQueue().runningPass().lock() != delayed;
-            }));
-        }
-    }
+    void drain() { ASSERT_TRUE(synctest::drainPasses(controller(), m_clock)); }
 
     bool waitForPasses(std::int64_t passes)
     {

@@ -159,6 +159,33 @@ UploadResult runPass(qm::CloudController& controller)
     return result;
 }
 
+bool drainPasses(qm::CloudController& controller, platform::ManualDispatchClock& clock)
+{
+    const auto eventually = [](const std::function<bool()>& condition) {
+        return platform::mainQueue().pumpUntil(condition, 60);
+    };
+    while (true) {
+        if (!eventually(
+                [&] { return controller.syncIdle() || controller.syncQueue().passDelayed(); })) {
+            return false;
+        }
+        if (controller.syncIdle()) {
+            return true;
+        }
+        const auto delayed = controller.syncQueue().runningPass().lock();
+        if (!delayed) {
+            continue; // it ended between the two looks
+        }
+        clock.advance(delayed->delay);
+        if (!eventually([&] {
+                return !controller.syncQueue().passDelayed() ||
+                       controller.syncQueue().runningPass().lock() != delayed;
+            })) {
+            return false;
+        }
+    }
+}
+
 qm::BlockerProfilePtr makeProfile(const std::string& blockerProfileID)
 {
     auto profile = std::make_shared<qm::BlockerProfile>();

@@ -115,6 +115,11 @@ std::optional<platform::ck::Error> syncChanges(qm::CloudController& controller,
 // runs them. The upload's result.
 UploadResult runPass(qm::CloudController& controller);
 
+// Moves the clock through each pass's delay, and waits for its work to
+// begin, until no pass is admitted; false when the queue neither moved on
+// nor went idle within a minute.
+bool drainPasses(qm::CloudController& controller, platform::ManualDispatchClock& clock);
+
 qm::BlockerProfilePtr makeProfile(const std::string& blockerProfileID);
 qm::CustomRulePtr makeRule(const std::string& ruleID, const std::string& blockerProfileID);
 

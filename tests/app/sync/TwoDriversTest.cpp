@@ -492,6 +492,56 @@ TEST_F(TwoDriversOutageTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSi
     expectSettled(b);
 }
 
+// The machine's network never changes here: the server's own return is what
+// both homes notice, the one that ran through the stop and the one started
+// while the server was stopped, which also hears of the other's edits again.
+TEST_F(TwoDriversOutageTest, AServerStartedAgainIsUsedAgainByARunningHomeAndOneStartedMeanwhile)
+{
+    std::string failure;
+    const auto cluster =
+        qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
+    if (!cluster) {
+        if (qmtest::postgresRequired()) {
+            FAIL() << failure;
+        }
+        GTEST_SKIP() << failure;
+    }
+    qmtest::PgTestDatabase database(*cluster);
+    ASSERT_TRUE(database.ready()) << database.failure();
+    const auto alice = database.addUser("alice");
+    ASSERT_TRUE(alice) << database.failure();
+    Driver a(m_homeA.path(), cloud(), alice->url);
+    {
+        Driver b(m_homeB.path(), cloud(), alice->url);
+        ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
+    }
+
+    a.ok({{"command", "addRules"}, {"profile", "P1"}, {"prefix", "S"}, {"count", 500}});
+    ASSERT_TRUE(cluster->stopServer());
+    a.ok({{"command", "addRule"}, {"id", "T1"}, {"profile", "P1"}, {"name", "while stopped"}});
+    EXPECT_TRUE(eventually([&] { return a.dump()["networkFailure"] == true; })) << a.dump().dump();
+    Driver b(m_homeB.path(), cloud(), alice->url);
+    b.ok({{"command", "addRule"}, {"id", "B1"}, {"profile", "P1"}, {"name", "started meanwhile"}});
+
+    ASSERT_TRUE(cluster->startServer());
+    ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
+    for (const char* ruleID : {"S0", "S499", "T1", "B1"}) {
+        EXPECT_TRUE(a.dump()["rules"].contains(ruleID)) << ruleID;
+    }
+    // Each side's next edit reaches the other through a push.
+    a.ok({{"command", "addRule"}, {"id", "A2"}, {"profile", "P1"}, {"name", "after"}});
+    EXPECT_TRUE(eventually([&] { return b.dump()["rules"].contains("A2"); })) << b.dump().dump();
+    b.ok({{"command", "addRule"}, {"id", "B2"}, {"profile", "P1"}, {"name", "after"}});
+    EXPECT_TRUE(eventually([&] { return a.dump()["rules"].contains("B2"); })) << a.dump().dump();
+    for (auto* driver : {&a, &b}) {
+        EXPECT_TRUE(eventually([&] {
+            const auto dump = driver->dump();
+            return dump["journal"]["rules"] == 0 && dump["networkFailure"] == false;
+        })) << driver->dump().dump();
+        expectSettled(*driver);
+    }
+}
+
 TEST_F(TwoDriversOutageTest,
        OnAServerThatTurnsEveryoneAwayAPassKeepsItsJournalUntilTheNetworkReturns)
 {

@@ -175,6 +175,109 @@ TEST_F(EditMenuKeysTest, OpenedByKeysTheEditMenuOffersAndRunsTheFocusedRuleLists
     closeMenusByKeys(table);
 }
 
+// What a command changed: the clipboard, the list's rules or the alerts.
+struct Seen {
+    std::optional<QByteArray> clipboard;
+    std::size_t rules = 0;
+    std::size_t alerts = 0;
+
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+TEST_F(EditMenuKeysTest, TheRuleListsKeysActExactlyWhereTheEditMenuOffersTheirItems)
+{
+    startHub();
+    storeRules(3);
+    auto empty = std::make_shared<qm::BlockerProfile>();
+    empty->setBlockerProfileID("empty");
+    empty->setName("Empty");
+    EXPECT_STORED(hub().dataWrapper().addBlockerProfilesDetails({empty}));
+    launch();
+    detail().showCRView();
+    auto* table = ruleList().tableView();
+    // A rule of no list here, so that a copy shows.
+    auto foreign = std::make_shared<qm::CustomRule>();
+    foreign->setRuleID("foreign");
+    foreign->setRuleName("Foreign");
+    foreign->setFilter("foreign");
+    const auto payload = qm::customRulesPasteboardData({foreign}).value();
+    const QByteArray foreignRules(reinterpret_cast<const char*>(payload.data()),
+                                  qsizetype(payload.size()));
+
+    const struct {
+        const char* state;
+        const char* profile;
+        QList<int> selected;
+        bool clipboardRules;
+        std::vector<bool> offered; // Copy, Paste, Delete, as offered() gives them
+    } cases[] = {
+        {"one rule selected, rules on the clipboard",
+         "defaultProfile",
+         {1},
+         true,
+         {true, true, true}},
+        {"two rules selected, nothing on the clipboard",
+         "defaultProfile",
+         {0, 2},
+         false,
+         {true, false, true}},
+        {"no rules, nothing on the clipboard", "empty", {}, false, {false, false, false}},
+        {"no rules, rules on the clipboard", "empty", {}, true, {false, true, false}},
+    };
+    const auto seen = [&] {
+        return Seen{qm::customRulesOnClipboard(), ruleList().customRules().size(),
+                    m_alerts->shown().size()};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const auto prepare = [&] {
+            auto* profiles = sidebar().tableView();
+            profiles->setCurrentIndex(
+                sidebar().model()->index(sidebar().model()->rowOf(c.profile)));
+            const auto stored = std::size_t(hub().database().getCustomRulesCount(c.profile));
+            ASSERT_TRUE(waitUntil([&] {
+                return ruleList().customRules().size() == stored && !ruleList().isActive();
+            }));
+            ASSERT_TRUE(waitForMainQueue());
+            for (const int row : c.selected) {
+                table->selectionModel()->select(table->model()->index(row, 0),
+                                                row == c.selected.front()
+                                                    ? QItemSelectionModel::ClearAndSelect
+                                                    : QItemSelectionModel::Select);
+            }
+            if (c.clipboardRules) {
+                qm::putCustomRulesOnClipboard(foreignRules);
+            } else {
+                qm::clearClipboard();
+            }
+            focus(table);
+        };
+        prepare();
+        openEditMenuByKeys();
+        EXPECT_EQ(offered(), c.offered);
+        closeMenusByKeys(table);
+
+        // Each key on the state afresh; the paste, which adds rules, last.
+        const struct {
+            std::size_t item;
+            QKeyCombination key;
+        } keys[] = {{0, Qt::CTRL | Qt::Key_C},
+                    {2, QKeyCombination(Qt::Key_Delete)},
+                    {1, Qt::CTRL | Qt::Key_V}};
+        for (const auto& key : keys) {
+            prepare();
+            const Seen before = seen();
+            // A confirmation is cancelled: asking is acting.
+            m_alerts->answer(qm::kAlertSecondButtonReturn);
+            QTest::keyClick(table, key.key.key(), key.key.keyboardModifiers());
+            ASSERT_TRUE(waitForMainQueue());
+            ASSERT_TRUE(waitUntil([&] { return !ruleList().isActive(); }));
+            ASSERT_TRUE(waitForMainQueue());
+            EXPECT_EQ(seen() != before, c.offered[key.item]) << "item " << key.item;
+        }
+    }
+}
+
 TEST_F(EditMenuKeysTest, EditDeleteAsksToDeleteTheSelectedProfileWhereTheDeleteKeyWould)
 {
     startHub();

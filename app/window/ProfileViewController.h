@@ -74,7 +74,7 @@ public:
     void duplicateProfile() override;
     void renameProfile() override;
     void activateProfile() override;
-    void importData() override;
+    void importMenuAction() override;
     void exportData() override;
     void deleteAllProfiles() override;
     void addExamples() override;
@@ -101,8 +101,9 @@ public:
     void duplicateProfileMenuAction();
     void renameProfileMenuAction();
     void removeProfileMenuAction();
-    void importMenuAction();
     void setActiveAction();
+    // An open panel, then the import of the chosen file.
+    void importData();
 
     // Selects the profile "stateProfiles" names (at start and on every show).
     void restoreSelection();

@@ -161,18 +161,18 @@ TEST_F(EditMenuKeysTest, OpenedByKeysTheEditMenuOffersAndRunsTheFocusedRuleLists
     auto* table = ruleList().tableView();
     ASSERT_TRUE(waitUntil([&] { return ruleList().customRules().size() == 3; }));
     table->selectRow(1);
-    focus(table);
+    ASSERT_NO_FATAL_FAILURE(focus(table));
     const auto payload = qm::customRulesPasteboardData({ruleList().customRules()[0]}).value();
     qm::putCustomRulesOnClipboard(
         QByteArray(reinterpret_cast<const char*>(payload.data()), qsizetype(payload.size())));
 
-    openEditMenuByKeys();
+    ASSERT_NO_FATAL_FAILURE(openEditMenuByKeys());
     EXPECT_EQ(offered(), (std::vector<bool>{true, true, true}));
-    chooseByKeys(EditCommand::remove);
+    ASSERT_NO_FATAL_FAILURE(chooseByKeys(EditCommand::remove));
 
     ASSERT_TRUE(waitUntil([&] { return ruleList().customRules().size() == 2; }));
     EXPECT_EQ(hub().database().getCustomRule("r2").value(), nullptr);
-    closeMenusByKeys(table);
+    ASSERT_NO_FATAL_FAILURE(closeMenusByKeys(table));
 }
 
 // What a command changed: the clipboard, the list's rules or the alerts.
@@ -250,12 +250,12 @@ TEST_F(EditMenuKeysTest, TheRuleListsKeysActExactlyWhereTheEditMenuOffersTheirIt
             } else {
                 qm::clearClipboard();
             }
-            focus(table);
+            ASSERT_NO_FATAL_FAILURE(focus(table));
         };
-        prepare();
-        openEditMenuByKeys();
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        ASSERT_NO_FATAL_FAILURE(openEditMenuByKeys());
         EXPECT_EQ(offered(), c.offered);
-        closeMenusByKeys(table);
+        ASSERT_NO_FATAL_FAILURE(closeMenusByKeys(table));
 
         // Each key on the state afresh; the paste, which adds rules, last.
         const struct {
@@ -265,7 +265,7 @@ TEST_F(EditMenuKeysTest, TheRuleListsKeysActExactlyWhereTheEditMenuOffersTheirIt
                     {2, QKeyCombination(Qt::Key_Delete)},
                     {1, Qt::CTRL | Qt::Key_V}};
         for (const auto& key : keys) {
-            prepare();
+            ASSERT_NO_FATAL_FAILURE(prepare());
             const Seen before = seen();
             // A confirmation is cancelled: asking is acting.
             m_alerts->answer(qm::kAlertSecondButtonReturn);
@@ -297,19 +297,19 @@ TEST_F(EditMenuKeysTest, EditDeleteAsksToDeleteTheSelectedProfileWhereTheDeleteK
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selected);
         table->setCurrentIndex(sidebar().model()->index(sidebar().model()->rowOf(c.selected)));
-        focus(table);
+        ASSERT_NO_FATAL_FAILURE(focus(table));
         const auto asked = m_alerts->shown().size();
 
-        openEditMenuByKeys();
+        ASSERT_NO_FATAL_FAILURE(openEditMenuByKeys());
         EXPECT_EQ(offered(), (std::vector<bool>{false, false, c.deletable}));
         if (c.deletable) {
             m_alerts->answer(qm::kAlertSecondButtonReturn);
-            chooseByKeys(EditCommand::remove);
+            ASSERT_NO_FATAL_FAILURE(chooseByKeys(EditCommand::remove));
             ASSERT_TRUE(waitUntil([&] { return m_alerts->shown().size() == asked + 1; }));
             EXPECT_EQ(m_alerts->shown().back().messageText,
                       "Are you sure you want to delete the profile?");
         }
-        closeMenusByKeys(table);
+        ASSERT_NO_FATAL_FAILURE(closeMenusByKeys(table));
 
         // The Delete key asks where the menu offered.
         if (c.deletable) {

@@ -27,7 +27,8 @@ namespace {
 
 using MenuAction = void (AppDelegate::*)();
 
-constexpr std::array<std::pair<SplitViewAction, MenuAction>, 12> kMainMenuActions{{
+// The delegate's action of each main-menu command but the windows'.
+constexpr std::array<std::pair<MainMenuCommand, MenuAction>, 15> kMainMenuActions{{
     {SplitViewAction::newProfile, &AppDelegate::newProfileMainMenuAction},
     {SplitViewAction::duplicateProfile, &AppDelegate::duplicateProfileMainMenuAction},
     {SplitViewAction::renameProfile, &AppDelegate::renameProfileMainMenuAction},
@@ -40,20 +41,10 @@ constexpr std::array<std::pair<SplitViewAction, MenuAction>, 12> kMainMenuAction
     {SplitViewAction::showSM, &AppDelegate::showSMViewMainMenuAction},
     {SplitViewAction::showWR, &AppDelegate::showWRViewMainMenuAction},
     {SplitViewAction::showCR, &AppDelegate::showCRViewMainMenuAction},
-}};
-
-constexpr std::array<std::pair<HelpPage, MenuAction>, 3> kHelpMenuActions{{
     {HelpPage::faq, &AppDelegate::showHelpFAQMainMenuAction},
     {HelpPage::guide, &AppDelegate::showHelpGuideMenuAction},
     {HelpPage::version, &AppDelegate::showHelpVersionMenuAction},
 }};
-
-template <typename Command, std::size_t N>
-MenuAction menuAction(const std::array<std::pair<Command, MenuAction>, N>& actions, Command command)
-{
-    const auto entry = std::ranges::find(actions, command, &std::pair<Command, MenuAction>::first);
-    return entry == actions.end() ? nullptr : entry->second;
-}
 
 } // namespace
 
@@ -263,11 +254,10 @@ void AppDelegate::performMenuCommand(const MainMenuCommand& command)
         showApplicationWindow(*window);
         return;
     }
-    const MenuAction action = std::holds_alternative<SplitViewAction>(command)
-                                  ? menuAction(kMainMenuActions, std::get<SplitViewAction>(command))
-                                  : menuAction(kHelpMenuActions, std::get<HelpPage>(command));
-    if (action) {
-        (this->*action)();
+    const auto entry = std::ranges::find(kMainMenuActions, command,
+                                         &std::pair<MainMenuCommand, MenuAction>::first);
+    if (entry != kMainMenuActions.end()) {
+        (this->*entry->second)();
     }
 }
 

@@ -1,12 +1,28 @@
 #pragma once
 
-#include "app/window/MainSplitViewController.h"
 #include "platform/BuildInfo.h"
 
 #include <string_view>
 #include <variant>
 
 namespace qm {
+
+// The main menu's profile and page commands; the delegate's main-menu action
+// of each sends its action to the main window's split view.
+enum class SplitViewAction {
+    newProfile,
+    duplicateProfile,
+    renameProfile,
+    activateProfile,
+    importData,
+    exportData,
+    deleteAllProfiles,
+    addExamples,
+    showAT,
+    showSM,
+    showWR,
+    showCR,
+};
 
 // The pages of the support site that the Help menu opens.
 enum class HelpPage { faq, guide, version };

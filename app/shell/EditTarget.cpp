@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 namespace qm {
@@ -69,7 +72,63 @@ bool isTextField(QWidget* widget)
            qobject_cast<QPlainTextEdit*>(widget);
 }
 
+bool isMenu(const QWidget* widget)
+{
+    return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget);
+}
+
+// The application's child that keeps the last focus widget outside the menus.
+class EditFocus final : public QObject {
+public:
+    static constexpr QLatin1StringView kName{"qm.editFocus"};
+
+    explicit EditFocus(QApplication& application)
+        : QObject(&application)
+    {
+        setObjectName(kName);
+        remember(QApplication::focusWidget());
+        connect(&application, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { remember(now); });
+    }
+
+    QWidget* last() const { return m_last; }
+
+private:
+    void remember(QWidget* widget)
+    {
+        if (widget && !isMenu(widget)) {
+            m_last = widget;
+        }
+    }
+
+    QPointer<QWidget> m_last;
+};
+
+EditFocus* editFocusOf(const QObject* application)
+{
+    return application ? dynamic_cast<EditFocus*>(application->findChild<QObject*>(
+                             EditFocus::kName, Qt::FindDirectChildrenOnly))
+                       : nullptr;
+}
+
 } // namespace
+
+void followEditFocus(QApplication& application)
+{
+    if (!editFocusOf(&application)) {
+        new EditFocus(application);
+    }
+}
+
+QWidget* editFocusWidget()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!isMenu(focus)) {
+        return focus;
+    }
+    const EditFocus* follower = editFocusOf(QCoreApplication::instance());
+    return follower ? follower->last() : nullptr;
+}
 
 EditRoute editRoute(QWidget* focus)
 {

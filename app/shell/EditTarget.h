@@ -1,5 +1,6 @@
 #pragma once
 
+class QApplication;
 class QWidget;
 
 namespace qm {
@@ -8,7 +9,7 @@ namespace qm {
 enum class EditCommand { copy, paste, remove };
 
 // A view that takes the Edit menu's commands while it or a widget inside it
-// has the focus; the menu asks the nearest one from the focus widget up.
+// has the focus; the menu asks the nearest one from editFocusWidget() up.
 // Main thread only.
 class EditTarget {
 public:
@@ -25,6 +26,15 @@ struct EditRoute {
     QWidget* textField = nullptr;
     EditTarget* target = nullptr;
 };
+
+// Remembers, from now on, the last widget outside the menus that had the
+// focus: the menu bar takes the focus while it is worked from the keyboard.
+// Once per application; later calls add nothing.
+void followEditFocus(QApplication& application);
+// The widget the Edit menu's commands are for: the focus widget or, while
+// the menu bar or a menu holds the focus, the one that had it before (none
+// when nothing followed it).
+QWidget* editFocusWidget();
 
 // Where the command of the Edit menu goes from the widget that has the
 // focus: a text field answers for itself, else the nearest EditTarget among

@@ -309,38 +309,34 @@ void DetailViewController::showCRView()
 
 void DetailViewController::showATMenuAction()
 {
-    showATView();
+    showScene(CurrentScene::at);
 }
 
 void DetailViewController::showSMMenuAction()
 {
-    showSMView();
+    showScene(CurrentScene::sm);
 }
 
 void DetailViewController::showWRMenuAction()
 {
-    showWRView();
+    showScene(CurrentScene::wr);
 }
 
 void DetailViewController::showCRMenuAction()
 {
-    showCRView();
+    showScene(CurrentScene::cr);
 }
 
 void DetailViewController::showCurrentScene()
 {
     switch (m_currentScene) {
     case static_cast<std::int64_t>(CurrentScene::sm):
-        showSMView();
-        break;
     case static_cast<std::int64_t>(CurrentScene::wr):
-        showWRView();
-        break;
     case static_cast<std::int64_t>(CurrentScene::cr):
-        showCRView();
+        showScene(static_cast<CurrentScene>(m_currentScene));
         break;
     default:
-        showATView();
+        showScene(CurrentScene::at);
         break;
     }
 }

@@ -11,6 +11,9 @@ namespace qm {
 EditMenu::EditMenu(QMenuBar& menuBar, QAction* before, QObject* parent)
     : QObject(parent)
 {
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        followEditFocus(*application);
+    }
     m_menu = new QMenu(localized("Edit"), &menuBar);
     m_menu->setObjectName(QStringLiteral("editMenu"));
     menuBar.insertMenu(before, m_menu);
@@ -50,7 +53,7 @@ QAction* EditMenu::action(EditCommand command) const
 
 void EditMenu::validateItems()
 {
-    const EditRoute route = editRoute(QApplication::focusWidget());
+    const EditRoute route = editRoute(editFocusWidget());
     for (const auto command : {EditCommand::copy, EditCommand::paste, EditCommand::remove}) {
         action(command)->setEnabled(validateEditRoute(route, command));
     }
@@ -58,7 +61,7 @@ void EditMenu::validateItems()
 
 void EditMenu::choose(EditCommand command)
 {
-    performEditRoute(editRoute(QApplication::focusWidget()), command);
+    performEditRoute(editRoute(editFocusWidget()), command);
 }
 
 } // namespace qm

@@ -12,9 +12,9 @@ class QMenuBar;
 namespace qm {
 
 // The Edit menu: Copy, Paste and Delete, each sent to the widget that has the
-// focus (a text field answers for itself) or to the nearest EditTarget above
-// it. The items are validated when the menu opens and again when chosen,
-// since a shortcut acts while the menu is closed. Main thread only.
+// focus, or had it before the menu bar took it (a text field answers for
+// itself), or to the nearest EditTarget above it. The items are validated when the menu opens and
+// again when chosen, since a shortcut acts while the menu is closed. Main thread only.
 class EditMenu final : public QObject {
     Q_OBJECT
 
@@ -26,7 +26,8 @@ public:
     QMenu* menu() const { return m_menu; }
     QAction* action(EditCommand command) const;
 
-    // Enables each item by the focus widget's answer, as when the menu opens.
+    // Enables each item by the edit focus widget's answer, as when the menu
+    // opens.
     void validateItems();
 
 private:

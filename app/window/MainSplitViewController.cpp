@@ -5,30 +5,8 @@
 #include "app/window/SidebarPane.h"
 
 #include <QHBoxLayout>
-#include <array>
-#include <utility>
 
 namespace qm {
-namespace {
-
-using Action = void (MainSplitViewController::*)();
-
-constexpr std::array<std::pair<SplitViewAction, Action>, 12> kActions{{
-    {SplitViewAction::newProfile, &MainSplitViewController::newProfileAction},
-    {SplitViewAction::duplicateProfile, &MainSplitViewController::duplicateProfileAction},
-    {SplitViewAction::renameProfile, &MainSplitViewController::renameProfileAction},
-    {SplitViewAction::activateProfile, &MainSplitViewController::activateProfileAction},
-    {SplitViewAction::importData, &MainSplitViewController::importAction},
-    {SplitViewAction::exportData, &MainSplitViewController::exportAction},
-    {SplitViewAction::deleteAllProfiles, &MainSplitViewController::deleteAllProfilesAction},
-    {SplitViewAction::addExamples, &MainSplitViewController::addExamplesAction},
-    {SplitViewAction::showAT, &MainSplitViewController::showATAction},
-    {SplitViewAction::showSM, &MainSplitViewController::showSMAction},
-    {SplitViewAction::showWR, &MainSplitViewController::showWRAction},
-    {SplitViewAction::showCR, &MainSplitViewController::showCRAction},
-}};
-
-} // namespace
 
 MainSplitViewController::MainSplitViewController(SidebarPane& sidebar, DetailViewController* detail,
                                                  QWidget* parent)
@@ -52,16 +30,6 @@ MainSplitViewController::MainSplitViewController(SidebarPane& sidebar, DetailVie
 }
 
 MainSplitViewController::~MainSplitViewController() = default;
-
-void MainSplitViewController::perform(SplitViewAction action)
-{
-    for (const auto& [entry, message] : kActions) {
-        if (entry == action) {
-            (this->*message)();
-            return;
-        }
-    }
-}
 
 void MainSplitViewController::sendToSidebar(void (SidebarPane::*message)())
 {
@@ -99,7 +67,7 @@ void MainSplitViewController::activateProfileAction()
 
 void MainSplitViewController::importAction()
 {
-    sendToSidebar(&SidebarPane::importData);
+    sendToSidebar(&SidebarPane::importMenuAction);
 }
 
 void MainSplitViewController::exportAction()

@@ -10,22 +10,6 @@ namespace qm {
 
 class SidebarPane;
 
-// The main menu's profile and page commands, as the split view receives them.
-enum class SplitViewAction {
-    newProfile,
-    duplicateProfile,
-    renameProfile,
-    activateProfile,
-    importData,
-    exportData,
-    deleteAllProfiles,
-    addExamples,
-    showAT,
-    showSM,
-    showWR,
-    showCR,
-};
-
 // The main window's content: a split view of the profile sidebar (item 0)
 // and the detail pane (item 1). It forwards the menu's profile commands to
 // the sidebar and its page commands to the detail pane. Main thread only.
@@ -40,9 +24,6 @@ public:
     MainSplitViewController(SidebarPane& sidebar, DetailViewController* detail,
                             QWidget* parent = nullptr);
     ~MainSplitViewController() override;
-
-    // Sends the action's message to its receiver.
-    void perform(SplitViewAction action);
 
     // The menu's profile commands, sent to the sidebar.
     void newProfileAction();

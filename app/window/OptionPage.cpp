@@ -26,16 +26,29 @@ namespace {
 constexpr double kNameSize = 16;
 constexpr double kDescriptionSize = 14;
 
+OptionView* makeOptionView(OptionPageKind kind)
+{
+    switch (kind) {
+    case OptionPageKind::annoyances:
+        return new SMView;
+    case OptionPageKind::webResources:
+        return new WRView;
+    case OptionPageKind::adsAndTrackers:
+        break;
+    }
+    return new ATView;
+}
+
 } // namespace
 
-OptionPage::OptionPage(OptionPageKind kind, OptionView* view, WindowHub& hub, QWidget* parent)
+OptionPage::OptionPage(OptionPageKind kind, WindowHub& hub, QWidget* parent)
     : MainViewController(parent)
     , m_kind(kind)
     , m_hub(hub)
 {
     setAppController(&hub);
     setObjectName(QString::fromLatin1(optionPageTraits(kind).objectName));
-    buildView(view);
+    buildView();
     viewDidLoad();
     setup();
     setupAccessiblity();
@@ -45,22 +58,23 @@ OptionPage::OptionPage(OptionPageKind kind, OptionView* view, WindowHub& hub, QW
 OptionPage::~OptionPage() = default;
 
 ATViewController::ATViewController(WindowHub& hub, QWidget* parent)
-    : OptionPage(OptionPageKind::adsAndTrackers, new ATView, hub, parent)
+    : OptionPage(OptionPageKind::adsAndTrackers, hub, parent)
 {
 }
 
 SMViewController::SMViewController(WindowHub& hub, QWidget* parent)
-    : OptionPage(OptionPageKind::annoyances, new SMView, hub, parent)
+    : OptionPage(OptionPageKind::annoyances, hub, parent)
 {
 }
 
 WRViewController::WRViewController(WindowHub& hub, QWidget* parent)
-    : OptionPage(OptionPageKind::webResources, new WRView, hub, parent)
+    : OptionPage(OptionPageKind::webResources, hub, parent)
 {
 }
 
-void OptionPage::buildView(OptionView* view)
+void OptionPage::buildView()
 {
+    OptionView* view = makeOptionView(m_kind);
     auto* title = new QLabel;
     title->setObjectName(QStringLiteral("titleTextField"));
     m_titleTextField = title;

@@ -59,11 +59,11 @@ public:
     void syncChangesNotification();
 
 protected:
-    // The page takes the view (its kind's themed view) into its layout.
-    OptionPage(OptionPageKind kind, OptionView* view, WindowHub& hub, QWidget* parent);
+    // The page of the kind, in the kind's themed view.
+    OptionPage(OptionPageKind kind, WindowHub& hub, QWidget* parent);
 
 private:
-    void buildView(OptionView* view);
+    void buildView();
     void addObservers();
 
     const OptionPageKind m_kind;

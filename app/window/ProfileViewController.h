@@ -5,6 +5,7 @@
 #include "app/controls/MainViewController.h"
 #include "app/controls/ThemedViews.h"
 #include "app/core/FileDataHandler.h"
+#include "app/shell/EditTarget.h"
 #include "app/shell/SharingServicePicker.h"
 #include "app/window/ProfileCell.h"
 #include "app/window/ProfileSidebarRules.h"
@@ -42,8 +43,11 @@ struct ProfileSidebarServices {
 // add examples). It writes through the hub's persistence front end and
 // compiles through its rule controller. Its list and the hub's profile
 // fields change on the main thread only; long store work runs on a global
-// queue while the sidebar is busy. Main thread only.
-class ProfileViewController final : public MainViewController, public SidebarPane {
+// queue while the sidebar is busy. The Edit menu's Delete reaches it while
+// its list has the focus. Main thread only.
+class ProfileViewController final : public MainViewController,
+                                    public SidebarPane,
+                                    public EditTarget {
     Q_OBJECT
 
 public:
@@ -70,7 +74,7 @@ public:
     void duplicateProfile() override;
     void renameProfile() override;
     void activateProfile() override;
-    void importData() override;
+    void importMenuAction() override;
     void exportData() override;
     void deleteAllProfiles() override;
     void addExamples() override;
@@ -81,6 +85,10 @@ public:
     // The Delete key and command: confirms, then deletes the selected row;
     // false when the rule refuses it (the key then goes on).
     bool deleteSelectedProfile();
+    // EditTarget: Delete, as the context menu's validation and the Delete
+    // command's rule both allow it; nothing to copy or paste.
+    bool validateEditCommand(EditCommand command) const override;
+    void performEditCommand(EditCommand command) override;
     // Deletes the held profile of the row; nothing for the default or the
     // active profile, or a row beyond the list.
     void deleteProfile(int row);
@@ -93,8 +101,9 @@ public:
     void duplicateProfileMenuAction();
     void renameProfileMenuAction();
     void removeProfileMenuAction();
-    void importMenuAction();
     void setActiveAction();
+    // An open panel, then the import of the chosen file.
+    void importData();
 
     // Selects the profile "stateProfiles" names (at start and on every show).
     void restoreSelection();
@@ -149,6 +158,8 @@ private:
     void changeNameColors();
     int selectedRow() const;
     int clickedOrSelectedRow() const;
+    // Whether the Delete command deletes the selected row now.
+    bool deleteTaken() const;
     std::string activeProfileID() const;
 
     // The sidebar's width in its split view; the item beside it follows.

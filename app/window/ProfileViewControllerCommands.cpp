@@ -174,16 +174,35 @@ void ProfileViewController::removeProfile()
     confirmDeletion(clickedOrSelectedRow());
 }
 
-bool ProfileViewController::deleteSelectedProfile()
+bool ProfileViewController::deleteTaken() const
 {
-    const bool focused = m_tableView->hasFocus();
+    // The list has the focus, or had it before the menu bar took it.
+    const bool focused = editFocusWidget() == m_tableView;
     const auto selected =
         profileKind(m_model->blockerProfileForRow(selectedRow()), activeProfileID());
-    if (!deleteKeyTaken(focused, selectedRow() >= 0, m_active, selected)) {
+    return deleteKeyTaken(focused, selectedRow() >= 0, m_active, selected);
+}
+
+bool ProfileViewController::deleteSelectedProfile()
+{
+    if (!deleteTaken()) {
         return false;
     }
     confirmDeletion(selectedRow());
     return true;
+}
+
+bool ProfileViewController::validateEditCommand(EditCommand command) const
+{
+    return command == EditCommand::remove &&
+           validateSidebarItem(sidebar_action::kDelete, menuState()) && deleteTaken();
+}
+
+void ProfileViewController::performEditCommand(EditCommand command)
+{
+    if (validateEditCommand(command)) {
+        deleteSelectedProfile();
+    }
 }
 
 void ProfileViewController::confirmDeletion(int row)

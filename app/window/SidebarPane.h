@@ -17,7 +17,8 @@ public:
     virtual void duplicateProfile() = 0;
     virtual void renameProfile() = 0;
     virtual void activateProfile() = 0;
-    virtual void importData() = 0;
+    // Import: an open panel, then the import of the chosen file.
+    virtual void importMenuAction() = 0;
     virtual void exportData() = 0;
     virtual void deleteAllProfiles() = 0;
     virtual void addExamples() = 0;

@@ -93,19 +93,21 @@ void storeDemoProfiles()
     }
 }
 
-SplitViewAction showAction(CurrentScene scene)
+// The split view's action that shows the page.
+using ShowPage = void (MainSplitViewController::*)();
+ShowPage showAction(CurrentScene scene)
 {
     switch (scene) {
     case CurrentScene::sm:
-        return SplitViewAction::showSM;
+        return &MainSplitViewController::showSMAction;
     case CurrentScene::wr:
-        return SplitViewAction::showWR;
+        return &MainSplitViewController::showWRAction;
     case CurrentScene::cr:
-        return SplitViewAction::showCR;
+        return &MainSplitViewController::showCRAction;
     case CurrentScene::at:
         break;
     }
-    return SplitViewAction::showAT;
+    return &MainSplitViewController::showATAction;
 }
 
 // The names of the selected row and of the first row not selected, where
@@ -145,7 +147,7 @@ std::unique_ptr<MainWindowViewController> makeWindow(CurrentScene scene, ProbeRe
     auto controller = std::make_unique<MainWindowViewController>(
         windowHub(), [] { return makeCustomRulesPage(hub(), interfaceState()); });
     selectDemoProfile();
-    controller->splitViewController()->perform(showAction(scene));
+    (controller->splitViewController()->*showAction(scene))();
     QWidget* container = controller->detailViewController()->containerView();
     probes.add(QStringLiteral("detail-background"), container,
                [container] { return QPoint(container->width() - 12, container->height() - 12); });

@@ -197,7 +197,7 @@ TEST_F(ArabicInterfaceTest, NoWindowOrMenuShowsEnglish)
                                        std::pair{SplitViewAction::showSM, "annoyances"},
                                        std::pair{SplitViewAction::showWR, "web resources"},
                                        std::pair{SplitViewAction::showCR, "custom rules"}}) {
-        window().splitViewController()->perform(action);
+        m_delegate.mainMenu()->action(action)->trigger();
         QApplication::processEvents();
         seen.addWidgetTree(main, QStringLiteral("main window, ") + QLatin1String(name));
     }

@@ -19,7 +19,6 @@
 namespace {
 
 using qm::CurrentScene;
-using qm::SplitViewAction;
 using qmtest::NotificationRecorder;
 using qmtest::waitUntil;
 
@@ -149,20 +148,21 @@ TEST_F(MainWindowTest, TheSplitViewForwardsThePageCommandsToTheDetailPane)
 {
     openWindow();
     auto* split = window().splitViewController();
+    using Split = qm::MainSplitViewController;
     const struct {
-        SplitViewAction action;
+        void (Split::*action)();
         CurrentScene scene;
         const char* title;
-    } cases[] = {{SplitViewAction::showCR, CurrentScene::cr, "Custom Rules"},
-                 {SplitViewAction::showSM, CurrentScene::sm, "Annoyances"},
-                 {SplitViewAction::showWR, CurrentScene::wr, "Web Resources"},
-                 {SplitViewAction::showAT, CurrentScene::at, "Ads and Trackers"}};
+    } cases[] = {{&Split::showCRAction, CurrentScene::cr, "Custom Rules"},
+                 {&Split::showSMAction, CurrentScene::sm, "Annoyances"},
+                 {&Split::showWRAction, CurrentScene::wr, "Web Resources"},
+                 {&Split::showATAction, CurrentScene::at, "Ads and Trackers"}};
     for (const auto& c : cases) {
-        split->perform(c.action);
+        (split->*c.action)();
         expectPage(c.scene, c.title);
     }
     // The profile commands go to the sidebar, which does not change pages.
-    split->perform(SplitViewAction::newProfile);
+    split->newProfileAction();
     expectPage(CurrentScene::at, "Ads and Trackers");
 }
 

@@ -3,6 +3,7 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomSwitch.h"
 #include "app/controls/CustomView.h"
+#include "app/controls/ThemedViews.h"
 #include "app/window/DetailViewController.h"
 #include "app/window/OptionPage.h"
 #include "app/window/OptionSwitches.h"
@@ -63,23 +64,32 @@ TEST_F(OptionPagesTest, PagesShowTheirTitleAndEverySwitchWithItsTexts)
         const char* title;
         double titlePoints;
         std::vector<const char*> names;
+        const char* view;
     } cases[] = {
         {OptionPageKind::adsAndTrackers,
          "Ads and Trackers",
          17,
-         {"Block Ads", "Hide Ads", "Block Trackers"}},
+         {"Block Ads", "Hide Ads", "Block Trackers"},
+         "qm::ATView"},
         {OptionPageKind::annoyances,
          "Annoyances",
          16,
          {"Block Social Widgets", "Hide Social Widgets", "Block Privacy Banners",
-          "Hide Privacy Banners"}},
+          "Hide Privacy Banners"},
+         "qm::SMView"},
         {OptionPageKind::webResources,
          "Web Resources",
          16,
-         {"Block SVG", "Block Images", "Block Media", "Block Scripts", "Block Style Sheets"}},
+         {"Block SVG", "Block Images", "Block Media", "Block Scripts", "Block Style Sheets"},
+         "qm::WRView"},
     };
     for (const auto& c : cases) {
         auto& shown = page(c.kind);
+        EXPECT_EQ(shown.kind(), c.kind);
+        // The page stands in its kind's themed view.
+        const auto* view = shown.findChild<qm::OptionView*>();
+        ASSERT_NE(view, nullptr) << c.title;
+        EXPECT_STREQ(view->metaObject()->className(), c.view);
         EXPECT_EQ(shown.titleTextField()->text(), QString::fromLatin1(c.title));
         EXPECT_DOUBLE_EQ(shown.titleTextField()->font().pointSizeF(), c.titlePoints * 0.75);
         ASSERT_EQ(shown.rows().size(), c.names.size()) << c.title;

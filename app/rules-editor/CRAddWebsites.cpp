@@ -9,6 +9,7 @@
 #include "app/rules-editor/WebsitesSection.h"
 #include "app/rules-editor/core/DomainEntry.h"
 #include "app/shell/ApplicationLanguage.h"
+#include "app/shell/EditTarget.h"
 #include "app/shell/FilePanels.h"
 
 #include <filesystem>
@@ -159,7 +160,8 @@ void CRAddViewController::websitesImported(const std::vector<std::string>& lines
 
 bool CRAddViewController::validateEditCommand(EditCommand command) const
 {
-    return command == EditCommand::remove && m_websites->tableView()->hasFocus() &&
+    // The table has the focus, or had it before the menu bar took it.
+    return command == EditCommand::remove && editFocusWidget() == m_websites->tableView() &&
            !m_websites->selectedRows().empty();
 }
 

@@ -4,6 +4,9 @@
 
 #include "WindowTestSupport.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/rules-editor/CRAddViewController.h"
+#include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRDetailViewController.h"
 #include "app/rules-editor/CRListViewController.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRulesPage.h"
@@ -21,6 +24,7 @@
 #include "support/Stored.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -173,6 +177,31 @@ TEST_F(EditMenuKeysTest, OpenedByKeysTheEditMenuOffersAndRunsTheFocusedRuleLists
     ASSERT_TRUE(waitUntil([&] { return ruleList().customRules().size() == 2; }));
     EXPECT_EQ(hub().database().getCustomRule("r2").value(), nullptr);
     ASSERT_NO_FATAL_FAILURE(closeMenusByKeys(table));
+}
+
+TEST_F(EditMenuKeysTest, OpenedByKeysTheEditMenuDeletesTheFormsSelectedWebsite)
+{
+    startHub();
+    storeRules(1);
+    launch();
+    detail().showCRView();
+    auto& container = *window().window()->findChild<qm::CRContainerViewController*>();
+    container.crDetailViewController()->addCustomRule(qm::BlockerAction::blockContent);
+    auto& form = *container.crAddViewController();
+    ASSERT_TRUE(waitUntil([&] { return form.isVisible(); }));
+    form.domainAdded("a.com");
+    form.domainAdded("b.com");
+    auto* websites = form.findChild<QListView*>("domainTableView");
+    ASSERT_NE(websites, nullptr);
+    websites->setCurrentIndex(websites->model()->index(0, 0));
+    ASSERT_NO_FATAL_FAILURE(focus(websites));
+
+    ASSERT_NO_FATAL_FAILURE(openEditMenuByKeys());
+    EXPECT_EQ(offered(), (std::vector<bool>{false, false, true}));
+    ASSERT_NO_FATAL_FAILURE(chooseByKeys(EditCommand::remove));
+
+    EXPECT_EQ(form.domains().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(closeMenusByKeys(websites));
 }
 
 // What a command changed: the clipboard, the list's rules or the alerts.

@@ -3,6 +3,7 @@
 #include "app/controls/ViewAnimations.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
+#include "app/rules-editor/EditorHub.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 

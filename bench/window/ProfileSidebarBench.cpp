@@ -124,7 +124,7 @@ public:
 
     bool waitUntilIdle()
     {
-        return qmbench::waitFor([this] { return !sidebar().busy(); }, kWaitMs);
+        return qmbench::waitFor([this] { return !sidebar().isActive(); }, kWaitMs);
     }
 
 private:

@@ -129,4 +129,15 @@ std::string randomPassword();
 // that cannot be made fails it. Then nothing, and the test body does not run.
 std::unique_ptr<PgTestDatabase> openTestDatabase();
 
+// A cluster of the test's own, which the test may stop and start again, with
+// one database and its user "alice".
+struct OwnTestServer {
+    std::unique_ptr<PgTestCluster> cluster;
+    std::unique_ptr<PgTestDatabase> database; // goes before its cluster
+    PgTestDatabase::User alice;
+};
+// Skips the test without a cluster, or fails it when postgresRequired() or
+// when the database cannot be made: then nothing, and the test body returns.
+std::unique_ptr<OwnTestServer> startOwnTestServer();
+
 } // namespace qmtest

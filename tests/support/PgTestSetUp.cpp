@@ -27,6 +27,30 @@ std::unique_ptr<PgTestDatabase> openTestDatabase()
     return database;
 }
 
+std::unique_ptr<OwnTestServer> startOwnTestServer()
+{
+    auto server = std::make_unique<OwnTestServer>();
+    std::string failure;
+    server->cluster = PgTestCluster::start(PgTestCluster::Lifetime::process, failure);
+    if (!server->cluster) {
+        [&] {
+            if (postgresRequired()) {
+                FAIL() << "no PostgreSQL cluster, which QM_REQUIRE_POSTGRES requires: " << failure;
+            }
+            GTEST_SKIP() << "no PostgreSQL cluster: " << failure;
+        }();
+        return nullptr;
+    }
+    server->database = std::make_unique<PgTestDatabase>(*server->cluster);
+    auto alice = server->database->ready() ? server->database->addUser("alice") : std::nullopt;
+    if (!alice) {
+        [&] { FAIL() << server->database->failure(); }();
+        return nullptr;
+    }
+    server->alice = *alice;
+    return server;
+}
+
 void PgTwoUsersTest::SetUp()
 {
     m_database = openTestDatabase();

@@ -29,7 +29,8 @@ const char* const kHubTexts[] = {
     "Your rules are saved, but the search may not find them. It is filled again the next time "
     "Quillmere starts.",
     "The changes from iCloud could not all be saved.",
-    "Your rules are kept. What could not be saved is finished the next time Quillmere starts.",
+    "Your rules are kept. "
+    "What could not be saved is finished the next time Quillmere starts.",
     "Some changes could not be synced with iCloud.",
     "iCloud refused %@. What it refused is kept on this computer but is not synced.",
     "Your profiles and custom rules could not be prepared for iCloud sync.",

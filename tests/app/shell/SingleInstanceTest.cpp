@@ -65,7 +65,10 @@ protected:
         auto answered = std::async(std::launch::async, [this, bytes] {
             const platform::FileDescriptor peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
             const auto address = platform::unixSocketAddress(socket());
-            ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+            if (::connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address),
+                          sizeof *address) != 0) {
+                return std::string();
+            }
             ::send(peer.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
             std::string answer;
             char buffer[16];

@@ -260,27 +260,20 @@ protected:
 
 TEST_F(ServerRestartTest, AStoppedServerIsUsedAgainOnceItStartsByAHomeThatRanAndOneStartedMeanwhile)
 {
-    std::string failure;
-    const auto cluster =
-        qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
-    if (!cluster) {
-        if (qmtest::postgresRequired()) {
-            FAIL() << failure;
-        }
-        GTEST_SKIP() << failure;
+    const auto own = qmtest::startOwnTestServer();
+    if (!own) {
+        return;
     }
-    qmtest::PgTestDatabase database(*cluster);
-    ASSERT_TRUE(database.ready()) << database.failure();
-    const auto alice = database.addUser("alice");
-    ASSERT_TRUE(alice) << database.failure();
-    const auto server = [&] { return std::make_shared<platform::ck::PostgresBackend>(alice->url); };
+    const auto server = [&] {
+        return std::make_shared<platform::ck::PostgresBackend>(own->alice.url);
+    };
     const auto holdsAll = [](Installation& home, std::initializer_list<const char*> ruleIDs) {
         return home.journalCount() == 0 && std::ranges::all_of(ruleIDs, [&](const char* ruleID) {
                    return homeHoldsRule(home, ruleID);
                });
     };
 
-    Installation first(server(), syncedForUser(alice->role));
+    Installation first(server(), syncedForUser(own->alice.role));
     const auto zoneServer = server();
     platform::ck::CloudServer cloud(*zoneServer);
     ASSERT_FALSE(cloud.modifyZones(first.caller(), {{{kZone}}}, {}).error);
@@ -288,7 +281,7 @@ TEST_F(ServerRestartTest, AStoppedServerIsUsedAgainOnceItStartsByAHomeThatRanAnd
     addHomeRule(first, "before");
     ASSERT_TRUE(syncUntil(first, [&] { return holdsAll(first, {"before"}); }));
 
-    ASSERT_TRUE(cluster->stopServer());
+    ASSERT_TRUE(own->cluster->stopServer());
     addHomeRule(first, "during");
     runHomePasses(first, m_clock);
     EXPECT_TRUE(first.controller().networkFailure());
@@ -297,7 +290,7 @@ TEST_F(ServerRestartTest, AStoppedServerIsUsedAgainOnceItStartsByAHomeThatRanAnd
     m_clock.advance(1);
     ASSERT_TRUE(awaitRecheck(first, 2));
     // The second home starts while the server is stopped; its edit's pass fails.
-    Installation second(server(), syncedForUser(alice->role));
+    Installation second(server(), syncedForUser(own->alice.role));
     second.controller().checkStatusNotification();
     ASSERT_TRUE(
         awaitState([&] { return second.controller().account().serverRecheckPause().has_value(); }));
@@ -305,7 +298,7 @@ TEST_F(ServerRestartTest, AStoppedServerIsUsedAgainOnceItStartsByAHomeThatRanAnd
     runHomePasses(second, m_clock);
     EXPECT_TRUE(second.controller().networkFailure());
 
-    ASSERT_TRUE(cluster->startServer());
+    ASSERT_TRUE(own->cluster->startServer());
     ASSERT_NO_FATAL_FAILURE(awaitAnswer(first));
     ASSERT_TRUE(syncUntil(first, [&] { return holdsAll(first, {"before", "during"}); }));
     ASSERT_NO_FATAL_FAILURE(awaitAnswer(second));

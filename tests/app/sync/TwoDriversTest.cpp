@@ -449,27 +449,18 @@ TEST_F(TwoDriversOnServerTest, AnotherRolesDataNeverMixesAndItsAddressOnAHomeSwi
 // The cloud is a cluster of the test's own, which it stops and starts again.
 TEST_F(TwoDriversOutageTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSidesMeetOnceItIsBack)
 {
-    std::string failure;
-    const auto cluster =
-        qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
-    if (!cluster) {
-        if (qmtest::postgresRequired()) {
-            FAIL() << failure;
-        }
-        GTEST_SKIP() << failure;
+    const auto own = qmtest::startOwnTestServer();
+    if (!own) {
+        return;
     }
-    qmtest::PgTestDatabase database(*cluster);
-    ASSERT_TRUE(database.ready()) << database.failure();
-    const auto alice = database.addUser("alice");
-    ASSERT_TRUE(alice) << database.failure();
-    Driver a(m_homeA.path(), cloud(), alice->url);
-    Driver b(m_homeB.path(), cloud(), alice->url);
+    Driver a(m_homeA.path(), cloud(), own->alice.url);
+    Driver b(m_homeB.path(), cloud(), own->alice.url);
     ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
 
     // A batch large enough to keep A's pass busy when the server goes; an
     // edit after it meets the stopped server in any case.
     a.ok({{"command", "addRules"}, {"profile", "P1"}, {"prefix", "S"}, {"count", 500}});
-    ASSERT_TRUE(cluster->stopServer());
+    ASSERT_TRUE(own->cluster->stopServer());
     a.ok({{"command", "addRule"}, {"id", "T1"}, {"profile", "P1"}, {"name", "while stopped"}});
     EXPECT_TRUE(eventually([&] { return a.dump()["networkFailure"] == true; })) << a.dump().dump();
     a.waitIdle();
@@ -477,7 +468,7 @@ TEST_F(TwoDriversOutageTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSi
     expectSettled(a);
     EXPECT_GT(stopped["journal"]["rules"].get<std::int64_t>(), 0) << stopped.dump();
 
-    ASSERT_TRUE(cluster->startServer());
+    ASSERT_TRUE(own->cluster->startServer());
     for (const auto& state : {"offline", "online"}) {
         admin(cloud(), {state, "--home", m_homeA.path().string()});
         admin(cloud(), {state, "--home", m_homeB.path().string()});
@@ -497,33 +488,24 @@ TEST_F(TwoDriversOutageTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSi
 // while the server was stopped, which also hears of the other's edits again.
 TEST_F(TwoDriversOutageTest, AServerStartedAgainIsUsedAgainByARunningHomeAndOneStartedMeanwhile)
 {
-    std::string failure;
-    const auto cluster =
-        qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
-    if (!cluster) {
-        if (qmtest::postgresRequired()) {
-            FAIL() << failure;
-        }
-        GTEST_SKIP() << failure;
+    const auto own = qmtest::startOwnTestServer();
+    if (!own) {
+        return;
     }
-    qmtest::PgTestDatabase database(*cluster);
-    ASSERT_TRUE(database.ready()) << database.failure();
-    const auto alice = database.addUser("alice");
-    ASSERT_TRUE(alice) << database.failure();
-    Driver a(m_homeA.path(), cloud(), alice->url);
+    Driver a(m_homeA.path(), cloud(), own->alice.url);
     {
-        Driver b(m_homeB.path(), cloud(), alice->url);
+        Driver b(m_homeB.path(), cloud(), own->alice.url);
         ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
     }
 
     a.ok({{"command", "addRules"}, {"profile", "P1"}, {"prefix", "S"}, {"count", 500}});
-    ASSERT_TRUE(cluster->stopServer());
+    ASSERT_TRUE(own->cluster->stopServer());
     a.ok({{"command", "addRule"}, {"id", "T1"}, {"profile", "P1"}, {"name", "while stopped"}});
     EXPECT_TRUE(eventually([&] { return a.dump()["networkFailure"] == true; })) << a.dump().dump();
-    Driver b(m_homeB.path(), cloud(), alice->url);
+    Driver b(m_homeB.path(), cloud(), own->alice.url);
     b.ok({{"command", "addRule"}, {"id", "B1"}, {"profile", "P1"}, {"name", "started meanwhile"}});
 
-    ASSERT_TRUE(cluster->startServer());
+    ASSERT_TRUE(own->cluster->startServer());
     ASSERT_TRUE(agree(a, b)) << a.dump().dump() << "\n" << b.dump().dump();
     for (const char* ruleID : {"S0", "S499", "T1", "B1"}) {
         EXPECT_TRUE(a.dump()["rules"].contains(ruleID)) << ruleID;

@@ -19,31 +19,22 @@ namespace {
 
 TEST(ServerBackendRestartTest, AStoppedServerIsUnreachableAndOnceStartedServesAndRegistersAgain)
 {
-    std::string failure;
-    const auto cluster =
-        qmtest::PgTestCluster::start(qmtest::PgTestCluster::Lifetime::process, failure);
-    if (!cluster) {
-        if (qmtest::postgresRequired()) {
-            FAIL() << failure;
-        }
-        GTEST_SKIP() << failure;
+    const auto own = qmtest::startOwnTestServer();
+    if (!own) {
+        return;
     }
-    qmtest::PgTestDatabase database(*cluster);
-    ASSERT_TRUE(database.ready()) << database.failure();
-    const auto alice = database.addUser("alice");
-    ASSERT_TRUE(alice) << database.failure();
     platform::ManualDispatchClock clock;
     const qmtest::TempDir homeA;
     const qmtest::TempDir homeB;
-    Container deviceA(kContainer, std::make_shared<PostgresBackend>(alice->url), homeA.path());
-    Container deviceB(kContainer, std::make_shared<PostgresBackend>(alice->url), homeB.path());
+    Container deviceA(kContainer, std::make_shared<PostgresBackend>(own->alice.url), homeA.path());
+    Container deviceB(kContainer, std::make_shared<PostgresBackend>(own->alice.url), homeB.path());
     auto& server = deviceA.session()->server();
     const auto mine = deviceA.session()->caller().value();
     const auto theirs = deviceB.session()->caller().value();
     ASSERT_FALSE(server.modifyZones(mine, {RecordZone{{kZone}}}, {}).error);
 
     // The connection the stop closed, then the server that is not there.
-    ASSERT_TRUE(cluster->stopServer());
+    ASSERT_TRUE(own->cluster->stopServer());
     for (const char* attempt : {"on the closed connection", "on a new one"}) {
         const auto result = server.modifyRecords(mine, {profileRecord("p1")}, {});
         ASSERT_TRUE(result.error) << attempt;
@@ -61,7 +52,7 @@ TEST(ServerBackendRestartTest, AStoppedServerIsUnreachableAndOnceStartedServesAn
         platform::mainQueue().pumpUntil([&] { return clock.waitingCount() > waiting; }, 60));
     EXPECT_EQ(registered.callCount(), 0);
 
-    ASSERT_TRUE(cluster->startServer());
+    ASSERT_TRUE(own->cluster->startServer());
     clock.advance(1);
     // The completion comes on the main queue.
     ASSERT_TRUE(platform::mainQueue().pumpUntil([&] { return registered.callCount() > 0; }, 60));

@@ -33,7 +33,8 @@ constexpr const char* kPageHtml = R"(<!doctype html>
 // A 1x1 GIF.
 const std::string
     kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+         "D\x01\x00;",
          43);
 
 // Elements to pick: ids once and twice, an image in a link, repeated tags.
@@ -49,6 +50,11 @@ constexpr const char* kPicksHtml = R"(<!doctype html>
 constexpr const char* kCoverHtml = R"(<!doctype html>
 <html><head><title>Cover</title></head><body>
 <div id="cover" style="position: fixed; inset: 0; background: #eee">the whole page</div>
+<script>
+  addEventListener("mousemove", event => {
+    document.body.dataset.pointer = event.clientY < innerHeight / 2 ? "top" : "bottom";
+  });
+</script>
 </body></html>
 )";
 

@@ -26,6 +26,8 @@ inline constexpr const char* kPage = "http://first.test/page.html";
 // A page of elements to pick (ids, an image in a link, repeated tags).
 inline constexpr const char* kPicksPage = "http://first.test/picks.html";
 // A page one element covers whole ("#cover"): a click anywhere on it lands there.
+// The body's "data-pointer" names the half ("top", "bottom") the pointer last
+// moved in.
 inline constexpr const char* kCoverPage = "http://first.test/cover.html";
 const std::vector<std::string>& adAddresses();
 const std::vector<std::string>& firstPartyAddresses();

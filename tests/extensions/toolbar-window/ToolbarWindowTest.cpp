@@ -54,14 +54,25 @@ void clickInWindow(unsigned long window, int x, int y)
     XCloseDisplay(display);
 }
 
-// A click of the pointer's first button at a point of the screen, as a
-// person's: through the X server's test extension (xdotool), so a window that
-// holds the pointer takes it.
-bool clickOnScreen(int x, int y)
+// The pointer moved to a point of the screen and a click of its first
+// button where it is, as a person's: through the X server's test extension
+// (xdotool), so a window that holds the pointer takes them.
+bool movePointerOnScreen(int x, int y)
 {
-    return platform::runSubprocess({"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(x),
-                                    std::to_string(y), "click", "1"})
+    return platform::runSubprocess(
+               {"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)})
         .succeeded();
+}
+
+bool clickOnScreen()
+{
+    return platform::runSubprocess({"/usr/bin/xdotool", "click", "1"}).succeeded();
+}
+
+// The half of the covered page the pointer last moved in, as the page saw it.
+bool pointerOnPage(BrowserWindowProcess& window, const std::string& half)
+{
+    return displayed(window, "body[data-pointer=" + half + "]").value("matches", 0) == 1;
 }
 
 TEST_F(ToolbarWindowTest, TheButtonOpensThePopoverUnderItselfOnTheMainPanel)
@@ -196,8 +207,14 @@ TEST_F(ToolbarWindowTest, TheFirstClickOnThePageAfterBlockAndHideVisuallyPicks)
     const auto area = platform::toolbar_protocol::rectangleFromJson(
         window->command(Json{{"command", "toolbarState"}})["window"]);
     ASSERT_TRUE(area);
-    ASSERT_TRUE(clickOnScreen(static_cast<int>(area->x + area->width / 4),
-                              static_cast<int>(area->y + area->height * 3 / 4)));
+    const auto x = static_cast<int>(area->x + area->width / 4);
+    ASSERT_TRUE(movePointerOnScreen(x, static_cast<int>(area->y + area->height * 3 / 4)));
+    ASSERT_TRUE(eventually([&] { return pointerOnPage(*window, "bottom"); }));
+    ASSERT_TRUE(clickOnScreen());
+    // The page takes the pointer's events in order: once it sees the pointer
+    // in its upper half, it has had the click.
+    ASSERT_TRUE(movePointerOnScreen(x, static_cast<int>(area->y + area->height / 3)));
+    ASSERT_TRUE(eventually([&] { return pointerOnPage(*window, "top"); }));
     const auto state = m_browser.extensionState(*window);
     EXPECT_EQ(state.value("open", false), true)
         << "the popover stays open while the user picks: " << state.dump();

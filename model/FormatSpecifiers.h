@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -19,5 +20,9 @@ std::string formatObject(const OptString& text);
 // Puts `value` in place of the first `specifier` ("%ld", "%@") of a
 // format; a format without it stays.
 void replaceFirst(std::string& format, std::string_view specifier, std::string_view value);
+
+// The names an alert lists: the first ten joined by ", ", ending in ", …"
+// when more were left out.
+std::string namesList(const std::vector<std::string>& names);
 
 } // namespace qm

@@ -1,8 +1,13 @@
 #include "app/core/AppAlerts.h"
 
+#include "model/FormatSpecifiers.h"
 #include "model/Localization.h"
 #include "platform/MainQueue.h"
 #include "platform/System.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -14,9 +19,7 @@ constexpr std::string_view kAppStoreIdentifier = "1590324768";
 std::string alertTextWith(const char* format, std::string_view value)
 {
     std::string text = localizedString(format);
-    if (const auto place = text.find("%@"); place != std::string::npos) {
-        text.replace(place, 2, value);
-    }
+    replaceFirst(text, "%@", value);
     return text;
 }
 
@@ -59,14 +62,13 @@ void AppAlerts::showSyncStoreFailed()
 
 void AppAlerts::showSyncRefused(const std::vector<std::string>& names)
 {
-    std::string quoted;
-    for (const auto& name : names) {
-        quoted += (quoted.empty() ? "\u201c" : ", \u201c") + name + "\u201d";
-    }
+    std::vector<std::string> quoted;
+    std::ranges::transform(names, std::back_inserter(quoted),
+                           [](const std::string& name) { return "\u201c" + name + "\u201d"; });
     showOkayAlert(localizedString("Some changes could not be synced with iCloud."),
                   alertTextWith("iCloud refused %@. What it refused is kept on this computer but "
                                 "is not synced.",
-                                quoted),
+                                namesList(quoted)),
                   nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/AppController.h"
 #include "app/core/AppNotifications.h"
 #include "app/core/DataImportedInfo.h"
+#include "app/core/NotificationRecords.h"
 #include "app/core/SyncRulesPlan.h"
 #include "app/core/SyncService.h"
 #include "app/core/UnusableRules.h"
@@ -116,21 +117,13 @@ void AppController::blockerStatusNotification() {}
 
 void AppController::syncRecordsRefusedNotification(const platform::NotificationUserInfo& userInfo)
 {
-    std::vector<std::string> names;
-    const auto* value = userInfo.find("names");
-    if (const auto* array = value ? value->get<platform::PlistArray>() : nullptr) {
-        for (const auto& name : *array) {
-            if (const auto* text = name.get<std::string>()) {
-                names.push_back(*text);
-            }
-        }
-    }
-    if (names.empty()) {
+    auto names = stringsFromArray(userInfo.find("names"));
+    if (!names || names->empty()) {
         platform::generalLog().error("AppController ignored unreadable refused sync records");
         return;
     }
     m_alerts->showOnMainQueue(
-        [names = std::move(names)](AppAlerts& alerts) { alerts.showSyncRefused(names); });
+        [names = std::move(*names)](AppAlerts& alerts) { alerts.showSyncRefused(names); });
 }
 
 void AppController::processExtensionUpdateNotification(const std::string& object)

@@ -13,9 +13,6 @@
 namespace qm {
 namespace {
 
-// Names beyond these are left to the "…".
-constexpr std::size_t kNamedRules = 10;
-
 // The rule object the list writer makes of the rule.
 std::string browserRuleText(const CustomRule& rule)
 {
@@ -123,17 +120,13 @@ std::optional<std::string> rulesTurnedOffMessage(const std::vector<CustomRulePtr
     if (rules.empty()) {
         return std::nullopt;
     }
-    std::string names;
-    for (std::size_t index = 0; index < std::min(rules.size(), kNamedRules); ++index) {
-        names += (index == 0 ? "" : ", ") + nameOf(*rules[index]);
-    }
-    if (rules.size() > kNamedRules) {
-        names += ", …";
-    }
+    std::vector<std::string> names;
+    std::ranges::transform(rules, std::back_inserter(names),
+                           [](const CustomRulePtr& rule) { return nameOf(*rule); });
     std::string message =
         localizedString(rules.size() == 1 ? kRuleTurnedOffFormat : kRulesTurnedOffFormat);
     replaceFirst(message, "%ld", std::to_string(rules.size()));
-    replaceFirst(message, "%@", names);
+    replaceFirst(message, "%@", namesList(names));
     return message;
 }
 

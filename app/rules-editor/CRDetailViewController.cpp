@@ -65,13 +65,11 @@ QLabel* makeLabel(const char* objectName, double size, const QString& text = {})
 }
 
 // A label of the pane: the field the pane fills (none for a caption), the
-// detail view's outlet that colours it, and its name; a detail line is told
-// apart from a value for its colour.
+// detail view's outlet that colours it, and its name.
 struct PaneLabel {
     QPointer<QLabel>* pane;
     QPointer<QWidget> CRDetailView::*outlet;
     const char* name;
-    bool detail = false;
 };
 
 // Moves the end of an examples import to the main thread, while the pane
@@ -215,11 +213,11 @@ QWidget* CRDetailViewController::buildSections()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(3);
         auto* captionLabel = addLabel(caption, kDetailTextFontSize, localized(captionText));
-        m_captions.push_back(captionLabel);
+        m_sectionLabels.push_back(captionLabel);
         column->addWidget(captionLabel);
         for (const auto& field : fields) {
             auto* label = addLabel(field, kDetailTextFontSize);
-            (field.detail ? m_details : m_values).push_back(label);
+            m_sectionLabels.push_back(label);
             column->addWidget(label);
         }
         layout->addWidget(section);
@@ -230,23 +228,23 @@ QWidget* CRDetailViewController::buildSections()
                "URL Filter",
                {{&m_urlFilterTextField, &CRDetailView::urlFilterTextField, "urlFilterTextField"},
                 {&m_urlFilterSelectionTextField, &CRDetailView::urlFilterSelectionTextField,
-                 "urlFilterSelectionTextField", true},
+                 "urlFilterSelectionTextField"},
                 {&m_urlFilterInfoTextField, &CRDetailView::urlFilterInfoTextField,
-                 "urlFilterInfoTextField", true}});
+                 "urlFilterInfoTextField"}});
     addSection(m_selectorStackView, "selectorStackView",
                {nullptr, &CRDetailView::selectorNameTextField, "selectorNameTextField"}, "Selector",
                {{&m_selectorTextField, &CRDetailView::selectorTextField, "selectorTextField"}});
-    addSection(
-        m_resourceStackView, "resourceStackView",
-        {nullptr, &CRDetailView::resourceNameTextField, "resourceNameTextField"}, "Resource Types",
-        {{&m_resourceSelectionTextField, &CRDetailView::resourceSelectionTextField,
-          "resourceSelectionTextField"},
-         {&m_resourceTextField, &CRDetailView::resourceTextField, "resourceTextField", true}});
+    addSection(m_resourceStackView, "resourceStackView",
+               {nullptr, &CRDetailView::resourceNameTextField, "resourceNameTextField"},
+               "Resource Types",
+               {{&m_resourceSelectionTextField, &CRDetailView::resourceSelectionTextField,
+                 "resourceSelectionTextField"},
+                {&m_resourceTextField, &CRDetailView::resourceTextField, "resourceTextField"}});
     addSection(m_loadStackView, "loadStackView",
                {nullptr, &CRDetailView::loadNameTextField, "loadNameTextField"}, "Load Types",
                {{&m_loadSelectionTextField, &CRDetailView::loadSelectionTextField,
                  "loadSelectionTextField"},
-                {&m_loadTextField, &CRDetailView::loadTextField, "loadTextField", true}});
+                {&m_loadTextField, &CRDetailView::loadTextField, "loadTextField"}});
 
     auto* websites = addSection(
         m_domainStackView, "domainStackView",
@@ -391,10 +389,8 @@ void CRDetailViewController::configureView()
 
 void CRDetailViewController::show(const DetailPresentation& shown)
 {
-    for (const auto* labels : {&m_captions, &m_values, &m_details}) {
-        for (const auto& label : *labels) {
-            label->setAlignment(leadingEdge(*label));
-        }
+    for (const auto& label : m_sectionLabels) {
+        label->setAlignment(leadingEdge(*label));
     }
     m_nameTextField->setAlignment(leadingEdge(*m_nameTextField));
     m_messageLabel->setVisible(shown.empty);

@@ -141,10 +141,9 @@ private:
     // buttons disabled.
     std::optional<BusyWhile> m_busy;
     std::unique_ptr<QMenu> m_addMenu;
-    // Captions, values and detail lines, aligned to the leading edge.
-    std::vector<QPointer<QLabel>> m_captions;
-    std::vector<QPointer<QLabel>> m_values;
-    std::vector<QPointer<QLabel>> m_details;
+    // The sections' captions, values and detail lines, aligned to the
+    // leading edge.
+    std::vector<QPointer<QLabel>> m_sectionLabels;
     std::vector<platform::NotificationCenter::Observation> m_observations;
 };
 

@@ -1,10 +1,12 @@
 #include "app/shell/GraphicalDisplay.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/Paths.h"
+#include "platform/UnixSocketAddress.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <sys/socket.h>
@@ -70,23 +72,21 @@ bool opensWayland(const DisplayToTry& display)
     if (std::getenv("WAYLAND_SOCKET")) {
         return true;
     }
-    std::string path = display.name;
-    if (!path.starts_with('/')) {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime) {
+    std::filesystem::path path = display.name;
+    if (path.is_relative()) {
+        const auto runtime = platform::environmentPath("XDG_RUNTIME_DIR");
+        if (runtime.empty()) {
             return false;
         }
-        path = std::string(runtime) + "/" + path;
+        path = runtime / path;
     }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
+    const auto address = platform::unixSocketAddress(path);
+    if (!address) {
         return false;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    return socket.valid() && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address),
-                                       sizeof(address)) == 0;
+    return socket.valid() && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address),
+                                       sizeof *address) == 0;
 }
 
 std::string describe(const DisplayToTry& display)

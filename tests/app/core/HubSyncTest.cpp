@@ -393,6 +393,14 @@ TEST_F(HubJournalTest, SyncFailuresAreToldInTheirAlerts)
          "Some changes could not be synced with iCloud.",
          "iCloud refused \u201cBig rule\u201d, \u201cWork\u201d. What it refused is kept on "
          "this computer but is not synced."},
+        {"more items than an alert names",
+         std::string(qm::notifications::kSyncRecordsRefused),
+         {{"names", platform::PlistArray{"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9",
+                                         "R10", "R11"}}},
+         "Some changes could not be synced with iCloud.",
+         "iCloud refused \u201cR1\u201d, \u201cR2\u201d, \u201cR3\u201d, \u201cR4\u201d, "
+         "\u201cR5\u201d, \u201cR6\u201d, \u201cR7\u201d, \u201cR8\u201d, \u201cR9\u201d, "
+         "\u201cR10\u201d, …. What it refused is kept on this computer but is not synced."},
     };
     const auto hub = startHubAndSettle();
     for (const auto& testCase : cases) {

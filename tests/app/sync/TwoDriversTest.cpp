@@ -331,7 +331,19 @@ TEST_F(TwoDriversRestartTest, ATurnOnKilledInItsFirstPassCompletesAfterTheRestar
 // Suites of their own, so that their batches run beside TwoDriversTest: each
 // test mostly waits for the cloud and the other side.
 class TwoDriversZoneTest : public TwoDriversTest {};
-class TwoDriversOutageTest : public TwoDriversTest {};
+class TwoDriversOutageTest : public TwoDriversTest {
+protected:
+    // A batch large enough to keep A's pass busy when the server goes; an
+    // edit after it meets the stopped server in any case.
+    static void stopServerUnderAPass(Driver& a, qmtest::PgTestCluster& cluster)
+    {
+        a.ok({{"command", "addRules"}, {"profile", "P1"}, {"prefix", "S"}, {"count", 500}});
+        ASSERT_TRUE(cluster.stopServer());
+        a.ok({{"command", "addRule"}, {"id", "T1"}, {"profile", "P1"}, {"name", "while stopped"}});
+        EXPECT_TRUE(eventually([&] { return a.dump()["networkFailure"] == true; }))
+            << a.dump().dump();
+    }
+};
 
 TEST_F(TwoDriversZoneTest, AZoneTheUserDeletedTurnsSyncOffOnBothSidesUntilTurnedOnAgain)
 {
@@ -457,12 +469,7 @@ TEST_F(TwoDriversOutageTest, AServerStoppedDuringAPassIsANetworkFailureAndBothSi
     Driver b(m_homeB.path(), cloud(), own->alice.url);
     ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
 
-    // A batch large enough to keep A's pass busy when the server goes; an
-    // edit after it meets the stopped server in any case.
-    a.ok({{"command", "addRules"}, {"profile", "P1"}, {"prefix", "S"}, {"count", 500}});
-    ASSERT_TRUE(own->cluster->stopServer());
-    a.ok({{"command", "addRule"}, {"id", "T1"}, {"profile", "P1"}, {"name", "while stopped"}});
-    EXPECT_TRUE(eventually([&] { return a.dump()["networkFailure"] == true; })) << a.dump().dump();
+    ASSERT_NO_FATAL_FAILURE(stopServerUnderAPass(a, *own->cluster));
     a.waitIdle();
     const auto stopped = a.dump();
     expectSettled(a);
@@ -498,10 +505,7 @@ TEST_F(TwoDriversOutageTest, AServerStartedAgainIsUsedAgainByARunningHomeAndOneS
         ASSERT_NO_FATAL_FAILURE(startInStep(a, b));
     }
 
-    a.ok({{"command", "addRules"}, {"profile", "P1"}, {"prefix", "S"}, {"count", 500}});
-    ASSERT_TRUE(own->cluster->stopServer());
-    a.ok({{"command", "addRule"}, {"id", "T1"}, {"profile", "P1"}, {"name", "while stopped"}});
-    EXPECT_TRUE(eventually([&] { return a.dump()["networkFailure"] == true; })) << a.dump().dump();
+    ASSERT_NO_FATAL_FAILURE(stopServerUnderAPass(a, *own->cluster));
     Driver b(m_homeB.path(), cloud(), own->alice.url);
     b.ok({{"command", "addRule"}, {"id", "B1"}, {"profile", "P1"}, {"name", "started meanwhile"}});
 

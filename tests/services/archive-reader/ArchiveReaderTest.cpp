@@ -136,25 +136,9 @@ TEST_F(ArchiveReaderTest, ClassifiesThenParsesAProfileFileAndEnds)
     EXPECT_TRUE(qmtest::reaped(pid));
 }
 
-TEST_F(ArchiveReaderTest, RuleListParseRepliesItsRules)
-{
-    const auto file = m_folder.path() / "list.json";
-    writeFile(file, bytesOf(qm::ExportFile::contentBlockerList(qmtest::sampleRules())));
-    const auto handle = handleOf(file);
-    EXPECT_EQ(classify(handle), std::make_pair(std::int64_t{3}, false));
-
-    const auto reply = parse(parseArguments(handle, 3, false));
-    ASSERT_EQ(reply.size(), 3u);
-    EXPECT_TRUE(reply[0].isNil());
-    const auto read = reply[1].unarchivedArray<qm::CustomRule>();
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->size(), 3u);
-    EXPECT_EQ(reply[2], Value(0));
-}
-
-// Elements that are no rules are counted in the reply; a list without any
-// rule is answered as a parse that failed.
-TEST_F(ArchiveReaderTest, RuleListParseCountsTheElementsLeftOut)
+// A rule list's parse replies its rules and counts the elements that are no
+// rules; a list without any rule is answered as a parse that failed.
+TEST_F(ArchiveReaderTest, RuleListParseRepliesItsRulesAndCountsTheElementsLeftOut)
 {
     constexpr std::string_view kNoRule =
         R"({"trigger":{"url-filter":5},"action":{"type":["block"]}})";
@@ -164,6 +148,7 @@ TEST_F(ArchiveReaderTest, RuleListParseCountsTheElementsLeftOut)
         std::size_t rules;
         std::int64_t leftOut;
     } cases[] = {
+        {"all read", qm::ExportFile::contentBlockerList(qmtest::sampleRules()), 3, 0},
         {"some read",
          R"([{"trigger":{"url-filter":"ads"},"action":{"type":"block"}},)" + std::string(kNoRule) +
              "," + std::string(kNoRule) + "]",

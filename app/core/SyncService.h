@@ -81,9 +81,10 @@ inline constexpr std::string_view kSyncStop = "syncStop";
 // YES} when it failed), and sync was switched off for another account.
 inline constexpr std::string_view kSyncStatus = "syncStatus";
 inline constexpr std::string_view kSyncAccount = "syncAccount";
-// Posted by the sync controller: the cloud refused items for good and their
-// journal rows were dropped ("names": the profiles' and rules' names); the
-// items stay on this computer, not synced.
+// Posted by the sync controller when its queue of passes drains: the cloud
+// refused items for good and their journal rows were dropped ("names": the
+// profiles' and rules' names, each once, in the order dropped over the run of
+// passes); the items stay on this computer, not synced.
 inline constexpr std::string_view kSyncRecordsRefused = "syncRecordsRefused";
 // Posted by the sync controller: a pass could not store what it needed on
 // this computer (a full disk); once, until a pass has stored its changes

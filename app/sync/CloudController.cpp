@@ -81,6 +81,7 @@ void CloudController::passEnded(const SyncPassContext& pass, SyncPassScheduler::
     if (end.queueEmptied) {
         m_account.processQueueEnd(pass.outcome);
         m_runner.restartConflictCounter();
+        m_runner.tellRefusedRecords();
     }
     if (pass.activity || end.queueEmptied) {
         m_post(notifications::kSyncActivity, {{"status", false}});

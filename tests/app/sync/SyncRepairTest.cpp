@@ -127,6 +127,45 @@ TEST_P(SyncRefusalTest, ARecordRefusedForGoodIsToldOnceByItsNameAndKeptHere)
     EXPECT_EQ(refusals.count("syncRecordsRefused"), 1U);
 }
 
+// Three rules over the cloud's request limit, each found alone at the
+// smallest batch and refused until dropped: the person is told once, naming
+// the three, and the batch is back to its size once they are gone, so that
+// later rules go up as fast as before.
+TEST_F(SyncRepairTest, RulesRefusedOverARunOfPassesAreToldOnceAndDoNotSlowTheRest)
+{
+    constexpr std::int64_t kLimit = 16384;
+    auto limits = m_server.limits().value();
+    limits.maxRequestBytes = kLimit;
+    ASSERT_FALSE(m_server.setLimits(limits));
+    const qmtest::NotificationRecorder refusals({"syncRecordsRefused"});
+    const auto passesFor = [&](int first) {
+        const auto before = controller().passesRun();
+        addRules("p1", first, 20);
+        drain();
+        return controller().passesRun() - before;
+    };
+    const auto passesBefore = passesFor(1);
+    ASSERT_EQ(serverCount("CustomRules"), 20U);
+
+    std::vector<qm::CustomRulePtr> big;
+    for (int index = 1; index <= 3; ++index) {
+        auto rule = synctest::makeRule("big" + std::to_string(index), "p1");
+        rule->setRuleName("Big rule " + std::to_string(index));
+        rule->setFilter(std::string(2 * kLimit, 'a'));
+        big.push_back(rule);
+    }
+    EXPECT_STORED(controller().swDataWrapper().addCustomRulesDetails(big));
+    drain();
+    ASSERT_EQ(refusals.count("syncRecordsRefused"), 1U);
+    EXPECT_EQ(refusals.last("syncRecordsRefused")->userInfo,
+              (PlistDictionary{{"names", PlistArray{"Big rule 3", "Big rule 2", "Big rule 1"}}}));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+
+    EXPECT_LE(passesFor(21), passesBefore);
+    EXPECT_EQ(serverCount("CustomRules"), 40U);
+    EXPECT_EQ(refusals.count("syncRecordsRefused"), 1U);
+}
+
 INSTANTIATE_TEST_SUITE_P(OverALimit, SyncRefusalTest,
                          testing::Values(RefusalCase{"TheRecordLimit", true},
                                          RefusalCase{"TheRequestLimit", false}),

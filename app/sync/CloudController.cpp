@@ -135,9 +135,9 @@ void CloudController::setSyncNotification(bool syncNotification)
     m_account.setSyncNotification(syncNotification);
 }
 
-StoreResult CloudController::recoverReplacedStores(bool journalReplaced)
+StoreResult CloudController::recoverStores(ReplacedStores replaced)
 {
-    return m_account.recoverReplacedStores(journalReplaced);
+    return m_account.recoverStores(replaced);
 }
 
 SyncStatus CloudController::status() const

@@ -274,7 +274,7 @@ TEST_F(SyncPassTest, AReplacedProfileStoreForgetsTheTokensAndIsFilledAgain)
         return qm::runTransaction(database, [&] { return database.removeCustomRules(ruleIDs); });
     }));
 
-    EXPECT_STORED(controller().recoverReplacedStores(false));
+    EXPECT_STORED(controller().recoverStores({.profileStore = true}));
 
     EXPECT_EQ(controller().account().committedTokens(), qm::SyncTokens());
     EXPECT_EQ(qm::cloud_state::tokens(m_installation.savedState()), qm::SyncTokens());
@@ -302,7 +302,7 @@ TEST_F(SyncPassTest, AReplacedJournalHasTheWholeStoreJournalledAndUploaded)
     }));
     ASSERT_EQ(m_installation.journalCount(), 0);
 
-    EXPECT_STORED(controller().recoverReplacedStores(true));
+    EXPECT_STORED(controller().recoverStores({.journal = true}));
 
     EXPECT_EQ(m_installation.journalCount(), 6);
     request(kFetch);

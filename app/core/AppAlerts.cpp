@@ -55,8 +55,8 @@ void AppAlerts::showSearchUpdateFailed()
 void AppAlerts::showSyncStoreFailed()
 {
     showOkayAlert(localizedString("The changes from iCloud could not all be saved."),
-                  localizedString("Your rules are kept. What could not be saved is finished the "
-                                  "next time Quillmere starts."),
+                  localizedString("Your rules are kept. Quillmere tries again shortly, and keeps "
+                                  "trying until the rest is saved."),
                   nullptr);
 }
 

@@ -131,8 +131,8 @@ void AppController::start()
         m_alerts->showOnMainQueue(
             [kept = *damagedJournal](AppAlerts& alerts) { alerts.showDamagedJournal(kept); });
     }
-    if ((damagedProfileStore || damagedJournal) &&
-        !m_cloudController->recoverReplacedStores(damagedJournal.has_value())) {
+    if (!m_cloudController->recoverStores(
+            {damagedProfileStore.has_value(), damagedJournal.has_value()})) {
         m_alerts->showOnMainQueue([](AppAlerts& alerts) { alerts.showStoreNotJournalled(); });
     }
     refillSearchRows();

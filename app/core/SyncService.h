@@ -24,6 +24,15 @@ struct RemoteNotificationCallbacks {
     std::function<void(platform::PlistDictionary payload)> didReceive;
 };
 
+// The stores a start replaced by their templates (their files failed their
+// checks).
+struct ReplacedStores {
+    bool profileStore = false;
+    bool journal = false;
+
+    friend bool operator==(const ReplacedStores&, const ReplacedStores&) = default;
+};
+
 // What the application core uses of iCloud sync: the sync controller and the
 // notifications through which the hub, the sidebar and the preferences drive
 // it. The sync subsystem implements the controller.
@@ -46,14 +55,16 @@ public:
     // For the quit: no request is taken any more, waiting ones are dropped and
     // a running pass ends where it stands; returns once none of its steps runs.
     virtual void stopPasses() = 0;
-    // The profile store or the journal was replaced by its template at this
-    // start (its file failed its checks). While sync is on, the change tokens
-    // are forgotten so that the next pass fetches everything; a replaced
-    // journal lost the changes waiting for upload, so the whole profile store
-    // is marked and journalled again. Before the first pass. A journal that
-    // cannot take the store is returned; its marks stay, and the next start
-    // journals them.
-    [[nodiscard]] virtual StoreResult recoverReplacedStores(bool journalReplaced) = 0;
+    // At every start, before the first pass, with the stores this start
+    // replaced. While sync is on, a replaced store has the change tokens
+    // forgotten so that the next pass fetches everything; a replaced journal
+    // lost the changes waiting for upload, so the whole profile store is to
+    // be journalled again: that need is kept in the application state before
+    // the tokens are forgotten, and the store is marked and journalled, at
+    // this start or, when that fails (returned), at the next one. While sync
+    // is off a need kept by an earlier start is dropped: turning sync on
+    // journals the whole store.
+    [[nodiscard]] virtual StoreResult recoverStores(ReplacedStores replaced) = 0;
 };
 
 // The persistence front end's switch: edits are journalled when sync says so.
@@ -81,9 +92,10 @@ inline constexpr std::string_view kSyncStop = "syncStop";
 // YES} when it failed), and sync was switched off for another account.
 inline constexpr std::string_view kSyncStatus = "syncStatus";
 inline constexpr std::string_view kSyncAccount = "syncAccount";
-// Posted by the sync controller: the cloud refused items for good and their
-// journal rows were dropped ("names": the profiles' and rules' names); the
-// items stay on this computer, not synced.
+// Posted by the sync controller when its queue of passes drains: the cloud
+// refused items for good and their journal rows were dropped ("names": the
+// profiles' and rules' names, each once, in the order dropped over the run of
+// passes); the items stay on this computer, not synced.
 inline constexpr std::string_view kSyncRecordsRefused = "syncRecordsRefused";
 // Posted by the sync controller: a pass could not store what it needed on
 // this computer (a full disk); once, until a pass has stored its changes

@@ -81,6 +81,7 @@ void CloudController::passEnded(const SyncPassContext& pass, SyncPassScheduler::
     if (end.queueEmptied) {
         m_account.processQueueEnd(pass.outcome);
         m_runner.restartConflictCounter();
+        m_runner.tellRefusedRecords();
     }
     if (pass.activity || end.queueEmptied) {
         m_post(notifications::kSyncActivity, {{"status", false}});
@@ -134,9 +135,9 @@ void CloudController::setSyncNotification(bool syncNotification)
     m_account.setSyncNotification(syncNotification);
 }
 
-StoreResult CloudController::recoverReplacedStores(bool journalReplaced)
+StoreResult CloudController::recoverStores(ReplacedStores replaced)
 {
-    return m_account.recoverReplacedStores(journalReplaced);
+    return m_account.recoverStores(replaced);
 }
 
 SyncStatus CloudController::status() const

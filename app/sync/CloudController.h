@@ -96,7 +96,7 @@ public:
     // Its late callbacks find the pass ended and write nothing; its token
     // commit and end-of-queue work are not done.
     void stopPasses() override;
-    [[nodiscard]] StoreResult recoverReplacedStores(bool journalReplaced) override;
+    [[nodiscard]] StoreResult recoverStores(ReplacedStores replaced) override;
 
     // The preference "syncStatus" is 1: the user has sync on.
     bool checkCloudStatus() const;

@@ -13,6 +13,7 @@ constexpr std::string_view kTokens = "tokens";
 constexpr std::string_view kDatabaseToken = "database";
 constexpr std::string_view kDataZoneToken = "dataZone";
 constexpr std::string_view kTimestamp = "timestamp";
+constexpr std::string_view kStoreUnjournalled = "storeUnjournalled";
 
 const PlistDictionary* dictionaryAt(const PlistDictionary& dictionary, std::string_view key)
 {
@@ -101,6 +102,21 @@ void setTokens(AppStateData& data, const SyncTokens& tokens)
 void setTimestamp(AppStateData& data, double timestamp)
 {
     data.cloud.set(kTimestamp, timestamp);
+}
+
+bool storeUnjournalled(const AppStateData& data)
+{
+    const auto* value = data.cloud.find(kStoreUnjournalled);
+    return value && value->integerValue().value_or(0) != 0;
+}
+
+void setStoreUnjournalled(AppStateData& data, bool unjournalled)
+{
+    if (unjournalled) {
+        data.cloud.set(kStoreUnjournalled, 1);
+    } else {
+        data.cloud.remove(kStoreUnjournalled);
+    }
 }
 
 void setSyncSwitch(AppStateData& data, bool on)

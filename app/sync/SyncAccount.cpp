@@ -380,20 +380,45 @@ void SyncAccount::forgetTokens()
     m_appState.saveData();
 }
 
-StoreResult SyncAccount::recoverReplacedStores(bool journalReplaced)
+void SyncAccount::keepStoreUnjournalled(bool unjournalled)
+{
+    const bool changed = m_appState.update([unjournalled](AppStateData& data) {
+        if (cloud_state::storeUnjournalled(data) == unjournalled) {
+            return false;
+        }
+        cloud_state::setStoreUnjournalled(data, unjournalled);
+        return true;
+    });
+    if (changed) {
+        m_appState.saveData();
+    }
+}
+
+StoreResult SyncAccount::recoverStores(ReplacedStores replaced)
 {
     if (!checkCloudStatus()) {
+        keepStoreUnjournalled(false);
         return {};
     }
-    forgetTokens();
-    if (!journalReplaced) {
+    if (replaced.journal) {
+        // Saved before the tokens go: a start that ends before the store is
+        // journalled leaves the need to the next one.
+        keepStoreUnjournalled(true);
+    }
+    if (replaced.profileStore || replaced.journal) {
+        forgetTokens();
+    }
+    if (!m_appState.read(
+            [](const AppStateData& data) { return cloud_state::storeUnjournalled(data); })) {
         return {};
     }
     auto journalled = m_swDataWrapper.journalWholeStore();
     if (!journalled) {
         platform::generalLog().error("Sync: the local data could not be journalled again: " +
                                      journalled.message());
+        return journalled;
     }
+    keepStoreUnjournalled(false);
     return journalled;
 }
 

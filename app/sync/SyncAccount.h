@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/SyncService.h"
 #include "app/state/AppState.h"
 #include "app/sync/CloudError.h"
 #include "app/sync/CloudOperations.h"
@@ -155,11 +156,14 @@ public:
     // and the whole journal. The user and the status stay. The journal's
     // result: one that failed keeps its rows.
     StoreResult resetCloudData();
-    // While sync is on: the tokens forgotten (state saved) and, for a
-    // replaced journal, the whole store marked and journalled
-    // (SWDataWrapper::journalWholeStore). A failure is logged and returned;
-    // the marks it keeps have the next start journal the store.
-    [[nodiscard]] StoreResult recoverReplacedStores(bool journalReplaced);
+    // SyncService::recoverStores: while sync is on, for a replaced journal
+    // the need to journal the whole store is kept in the state (`cloud`
+    // "storeUnjournalled", saved), then for any replaced store the tokens are
+    // forgotten (state saved); a need kept now or by an earlier start has the
+    // store marked and journalled (SWDataWrapper::journalWholeStore), and is
+    // dropped once that succeeded. A failure is logged and returned. While
+    // sync is off a kept need is dropped.
+    [[nodiscard]] StoreResult recoverStores(ReplacedStores replaced);
     // A pass ended well: completes a turn-on (status on, preference 1) or a
     // turn-off (status off, preference 0, tokens forgotten in memory); the
     // state is saved. Any other status: nothing.
@@ -209,6 +213,8 @@ private:
     template <typename Change> void changeSyncState(const Change& change);
     // The committed tokens forgotten, in memory and in the saved state.
     void forgetTokens();
+    // `cloud` "storeUnjournalled" set or dropped, and saved when it changed.
+    void keepStoreUnjournalled(bool unjournalled);
     // In one profile-store turn: every profile and custom rule of the store
     // as a save record, handed to `write` (the journal's transaction); a store
     // that cannot be read writes nothing.

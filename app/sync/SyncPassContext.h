@@ -47,6 +47,9 @@ struct SyncPassContext {
     MergeMode mode = MergeMode::ordinary;
     // That upload's partial failure, whose per-item errors the resolution reads.
     std::optional<platform::ck::Error> conflictError;
+    // The rows per kind the upload read at most (the runner's batch size
+    // then); 0 until it read.
+    std::int64_t batchSize = 0;
     // The journal rows the upload read (and marked): the ordinary clean-up
     // removes only these.
     std::vector<std::string> uploadedBlockerProfileIDs;

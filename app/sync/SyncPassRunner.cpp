@@ -2,6 +2,7 @@
 
 #include "app/sync/SyncPassRunner.h"
 
+#include "app/core/NotificationRecords.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 #include "platform/Clock.h"
@@ -95,8 +96,9 @@ void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
         reRequest(pass);
         break;
     case CloudError::CloudErrorLimitExceeded:
-        if (batchSize() > 1) {
-            halveBatchSize();
+        if (pass->batchSize > 1) {
+            halveBatchSize(static_cast<std::int64_t>(std::max(
+                pass->uploadedBlockerProfileIDs.size(), pass->uploadedCustomRuleIDs.size())));
         } else {
             // The upload counted the refusal on the rows it sent: asked
             // again, they are dropped at the limit and the rows behind go.
@@ -232,10 +234,28 @@ std::int64_t SyncPassRunner::batchSize() const
     return m_batchSize;
 }
 
-void SyncPassRunner::halveBatchSize()
+void SyncPassRunner::halveBatchSize(std::int64_t rowsPerKind)
 {
     std::lock_guard lock(m_mutex);
-    m_batchSize = std::max<std::int64_t>(m_batchSize / 2, 1);
+    m_batchSize = std::max<std::int64_t>(std::min(m_batchSize, rowsPerKind) / 2, 1);
+}
+
+void SyncPassRunner::restoreBatchSize()
+{
+    std::lock_guard lock(m_mutex);
+    m_batchSize = kBatchSize;
+}
+
+void SyncPassRunner::tellRefusedRecords()
+{
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(m_mutex);
+        names.swap(m_refusedNames);
+    }
+    if (!names.empty()) {
+        m_post(notifications::kSyncRecordsRefused, {{"names", stringArray(names)}});
+    }
 }
 
 std::int64_t SyncPassRunner::conflictCounter() const

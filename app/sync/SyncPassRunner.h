@@ -37,16 +37,17 @@ class SWDataWrapper;
 // the scheduler (duringPass), so that a pass that has ended writes nothing.
 //
 // Threads: the global queue and the cloud's threads, one step at a time per
-// pass. One mutex covers the batch size and the conflict counter, and is
-// never held while calling out.
+// pass. One mutex covers the batch size, the conflict counter and the names
+// of the items dropped, and is never held while calling out.
 class SyncPassRunner {
 public:
     // Rows per kind and upload at start.
     static constexpr std::int64_t kBatchSize = 352;
-    // Refusals in a row after which a journal row is dropped (logged and
-    // told by "syncRecordsRefused"; the local item stays): the cloud refused
-    // it for a reason another try does not mend (unknown item, invalid
-    // arguments, or limit exceeded at batch size 1).
+    // Refusals in a row after which a journal row is dropped (logged, and
+    // named at the end of the run of passes, tellRefusedRecords; the local
+    // item stays): the cloud refused it for a reason another try does not
+    // mend (unknown item, invalid arguments, or limit exceeded at batch size
+    // 1).
     static constexpr std::int64_t kFailureLimit = 5;
     // Seconds a pass that a local store failed waits, besides the usual
     // delay, before the next one tries again.
@@ -75,9 +76,10 @@ public:
     // merge when something was sent or "fetch" asked, then its end. By the
     // outcome's class: CloudError::CloudErrorConflict runs a conflict pass;
     // CloudError::CloudErrorRateLimit raises the next pass's delay to retry-after + 2 s
-    // and asks again; CloudError::CloudErrorLimitExceeded halves the batch and asks
-    // again (at batch size 1 the pass ends as CloudError::CloudErrorOther and asks
-    // again: the refused rows were counted, and go once dropped);
+    // and asks again; CloudError::CloudErrorLimitExceeded halves the batch (from the
+    // rows the request held) and asks again (at batch size 1 the pass ends as
+    // CloudError::CloudErrorOther and asks again: the refused rows were counted,
+    // and go once dropped);
     // CloudError::CloudErrorZoneNotFound makes the zone again (restoreZone);
     // CloudError::CloudErrorTokenExpired after an ordinary fetch, or any error of a
     // conflict fetch, clears all tokens and asks again. A store of this
@@ -100,9 +102,18 @@ public:
                            const std::optional<platform::ck::Error>& error)>;
     void syncLocalData(const SyncPassPtr& pass, UploadCompletion completion);
     // Rows per kind and upload: kBatchSize at start, halved by limit errors,
-    // never below 1.
+    // never below 1. It is kBatchSize again once a refused row is dropped,
+    // and once a pass's clean-up leaves the journal empty: the rows the
+    // smaller batches were for are gone.
     std::int64_t batchSize() const;
-    void halveBatchSize();
+    // Halves the batch size, or the rows per kind of the refused request
+    // when it held fewer: a smaller batch that still takes them all would
+    // send the same request again.
+    void halveBatchSize(std::int64_t rowsPerKind = kBatchSize);
+    // The end of a run of passes (the queue drained): the items whose rows
+    // were dropped since the last run's end are named, once each in the
+    // order dropped, in one "syncRecordsRefused"; none, nothing is posted.
+    void tellRefusedRecords();
 
     // Fetch and merge, once per pass that fetches: the changes since the
     // pass's working tokens are merged into the stores, announced with
@@ -147,7 +158,8 @@ public:
     // The journal clean-up after a merge. Ordinary pass: the rows this pass's
     // upload read, while still marked and older than the pass. Conflict
     // pass: only the rows of the updated and deleted items, on the same
-    // terms. Record fields stay. Rows left: "syncPending" without user info.
+    // terms. Record fields stay. Rows left: "syncPending" without user info;
+    // none: the batch size is kBatchSize again.
     void clearLocalData(const SyncPassContext& pass, const SWCloudSync& details);
     // Resolves the per-item errors of an upload's partial failure: a changed
     // server record takes the server's version (resolveConflicts) with its
@@ -191,10 +203,13 @@ private:
     bool endedByStoreFailure(const SyncPassPtr& pass);
 
     // The upload's refusals counted on the rows read (guarded like the
-    // marking); a row at kFailureLimit is dropped.
-    void countUploadFailures(const platform::ck::Error& error,
+    // marking); a row at kFailureLimit is dropped, its item's name kept for
+    // tellRefusedRecords and the batch size restored. A request refused as a
+    // whole counts only at the smallest batch.
+    void countUploadFailures(const platform::ck::Error& error, bool smallestBatch,
                              const std::vector<BlockerProfileRecordPtr>& profileRecords,
                              const std::vector<CustomRuleRecordPtr>& ruleRecords);
+    void restoreBatchSize();
     // Removes the journal rows while unchanged since they were read.
     void removeJournalRows(const std::vector<BlockerProfileRecordPtr>& profileRecords,
                            const std::vector<CustomRuleRecordPtr>& ruleRecords);
@@ -222,6 +237,8 @@ private:
     mutable std::mutex m_mutex;
     std::int64_t m_batchSize = kBatchSize;
     std::int64_t m_conflictCounter = 0;
+    // The names of the items dropped in this run of passes, in order.
+    std::vector<std::string> m_refusedNames;
 };
 
 } // namespace qm

@@ -185,7 +185,10 @@ void SyncPassRunner::clearLocalData(const SyncPassContext& pass, const SWCloudSy
     }
     if (m_account.checkLocalSync()) {
         m_post(notifications::kSyncPending);
+        return;
     }
+    // Nothing is left that a smaller batch was halved for.
+    restoreBatchSize();
 }
 
 bool SyncPassRunner::resolveSyncConflict(const std::optional<platform::ck::Error>& partialFailure)

@@ -89,7 +89,7 @@ template <typename Record> struct Refused {
 // Logs each dropped row and adds the name of its item (its identifier when
 // it has none) to `names`.
 template <typename Record>
-void noteDropped(const std::vector<std::shared_ptr<Record>>& rows, platform::PlistArray& names)
+void noteDropped(const std::vector<std::shared_ptr<Record>>& rows, std::vector<std::string>& names)
 {
     for (const auto& row : rows) {
         syncLog().error("Sync dropped the journal row of \"" + *row->recordID + "\" after " +
@@ -100,7 +100,7 @@ void noteDropped(const std::vector<std::shared_ptr<Record>>& rows, platform::Pli
         } else {
             name = row->customRule ? row->customRule->ruleName() : std::nullopt;
         }
-        names.emplace_back(name && !name->empty() ? *name : *row->recordID);
+        names.push_back(name && !name->empty() ? *name : *row->recordID);
     }
 }
 
@@ -109,6 +109,7 @@ void noteDropped(const std::vector<std::shared_ptr<Record>>& rows, platform::Pli
 void SyncPassRunner::syncLocalData(const SyncPassPtr& pass, UploadCompletion completion)
 {
     const auto limit = std::max<std::int64_t>(batchSize(), 1);
+    pass->batchSize = limit;
     // Unread rows are never taken for none, nor records sent without the
     // system fields they have: nothing is sent, the rows go up with a later
     // pass.
@@ -146,23 +147,22 @@ void SyncPassRunner::syncLocalData(const SyncPassPtr& pass, UploadCompletion com
     pass->uploadedCustomRuleIDs = recordIDsOf(ruleRecords);
     m_operations.modifyRecords(
         batch.recordsToSave, batch.recordIDsToDelete,
-        m_guard(
-            [this, pass, batch, profileRecords, ruleRecords,
-             completion = std::move(completion)](const std::optional<platform::ck::Error>& error) {
-                m_scheduler.duringPass(*pass, [&] {
-                    if (error) {
-                        countUploadFailures(*error, profileRecords, ruleRecords);
-                    }
-                    completion(batch.recordsToSave, batch.recordIDsToDelete, error);
-                });
-            }));
+        m_guard([this, pass, batch, profileRecords, ruleRecords,
+                 completion =
+                     std::move(completion)](const std::optional<platform::ck::Error>& error) {
+            m_scheduler.duringPass(*pass, [&] {
+                if (error) {
+                    countUploadFailures(*error, pass->batchSize <= 1, profileRecords, ruleRecords);
+                }
+                completion(batch.recordsToSave, batch.recordIDsToDelete, error);
+            });
+        }));
 }
 
-void SyncPassRunner::countUploadFailures(const platform::ck::Error& error,
+void SyncPassRunner::countUploadFailures(const platform::ck::Error& error, bool smallestBatch,
                                          const std::vector<BlockerProfileRecordPtr>& profileRecords,
                                          const std::vector<CustomRuleRecordPtr>& ruleRecords)
 {
-    const bool smallestBatch = batchSize() <= 1;
     Refused<BlockerProfileRecord> profiles;
     Refused<CustomRuleRecord> rules;
     const auto refuse = [&](const std::string& recordName) {
@@ -207,12 +207,23 @@ void SyncPassRunner::countUploadFailures(const platform::ck::Error& error,
                                      counted.message());
         return;
     }
-    platform::PlistArray names;
+    if (profiles.dropped.empty() && rules.dropped.empty()) {
+        return;
+    }
+    std::vector<std::string> names;
     noteDropped(profiles.dropped, names);
     noteDropped(rules.dropped, names);
-    if (!names.empty()) {
-        m_post(notifications::kSyncRecordsRefused, {{"names", std::move(names)}});
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& name : names) {
+            if (std::ranges::find(m_refusedNames, name) == m_refusedNames.end()) {
+                m_refusedNames.push_back(std::move(name));
+            }
+        }
     }
+    // The row the smaller batches were sent to find is gone: the rest goes
+    // up at the full size (a further refused row is found again by halving).
+    restoreBatchSize();
 }
 
 void SyncPassRunner::removeJournalRows(const std::vector<BlockerProfileRecordPtr>& profileRecords,

@@ -52,7 +52,7 @@ public:
     std::int64_t accountStatus() const override { return 0; }
     bool journalsLocalChanges() const override { return false; }
     void stopPasses() override {}
-    qm::StoreResult recoverReplacedStores(bool) override { return {}; }
+    qm::StoreResult recoverStores(qm::ReplacedStores) override { return {}; }
 };
 
 class Services final : public qm::AppServices {

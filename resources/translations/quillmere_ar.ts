@@ -220,8 +220,8 @@
         <translation>تعذّر حفظ كل التغييرات الواردة من iCloud.</translation>
     </message>
     <message>
-        <source>Your rules are kept. What could not be saved is finished the next time Quillmere starts.</source>
-        <translation>قواعدك محفوظة. يُستكمل ما تعذّر حفظه عند تشغيل Quillmere في المرة القادمة.</translation>
+        <source>Your rules are kept. Quillmere tries again shortly, and keeps trying until the rest is saved.</source>
+        <translation>قواعدك محفوظة. يعيد Quillmere المحاولة بعد قليل، ويواصل المحاولة حتى يُحفظ الباقي.</translation>
     </message>
     <message>
         <source>Some changes could not be synced with iCloud.</source>

@@ -42,15 +42,14 @@ public:
     std::int64_t accountStatus() const override { return 0; }
     bool journalsLocalChanges() const override { return turnOnJournalled; }
     void stopPasses() override {}
-    // Records each call (whether the journal was replaced) and answers
-    // `recovery`.
-    qm::StoreResult recoverReplacedStores(bool journalReplaced) override
+    // Records each call (the stores replaced) and answers `recovery`.
+    qm::StoreResult recoverStores(qm::ReplacedStores replaced) override
     {
         const std::lock_guard lock(m_mutex);
-        m_recoveries.push_back(journalReplaced);
+        m_recoveries.push_back(replaced);
         return recovery;
     }
-    std::vector<bool> recoveries() const
+    std::vector<qm::ReplacedStores> recoveries() const
     {
         const std::lock_guard lock(m_mutex);
         return m_recoveries;
@@ -62,7 +61,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<bool> m_recoveries;
+    std::vector<qm::ReplacedStores> m_recoveries;
 };
 
 // The state, stores and rule controller of the current home, each made on

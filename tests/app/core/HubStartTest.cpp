@@ -360,8 +360,8 @@ struct DamagedFileCase {
     // Where it is kept, in the same folder.
     std::string keptAs;
     std::string messageText;
-    // What sync is told to recover, once per start (true: the journal only).
-    std::vector<bool> recoveries;
+    // What sync is told this start replaced.
+    qm::ReplacedStores replaced;
     std::size_t profilesAfter;
     std::size_t searchRowsOfP1After;
 
@@ -391,7 +391,7 @@ TEST_P(HubDamagedFileTest, IsKeptAsideAndToldOnce)
     EXPECT_TRUE(std::filesystem::exists(folder / c.keptAs));
     EXPECT_EQ(hub->database().getBlockerProfiles().value().size(), c.profilesAfter);
     EXPECT_EQ(hub->searchDatabase().getCustomRulesSearch("p1").size(), c.searchRowsOfP1After);
-    EXPECT_EQ(m_services.syncOff().recoveries(), c.recoveries);
+    EXPECT_EQ(m_services.syncOff().recoveries(), std::vector{c.replaced});
     ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
     m_main.pump();
     const auto alerts = m_alerts->alerts();
@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     100,
                                     "data.damaged",
                                     "The store of profiles and custom rules was damaged.",
-                                    {false},
+                                    {.profileStore = true},
                                     1,
                                     0},
                     DamagedFileCase{"Settings",
@@ -425,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     100,
                                     "sync.damaged",
                                     "The store of changes waiting for iCloud sync was damaged.",
-                                    {true},
+                                    {.journal = true},
                                     2,
                                     1}),
     [](const testing::TestParamInfo<DamagedFileCase>& paramInfo) { return paramInfo.param.name; });

@@ -385,8 +385,8 @@ TEST_F(HubJournalTest, SyncFailuresAreToldInTheirAlerts)
          std::string(qm::notifications::kSyncStoreFailed),
          {},
          "The changes from iCloud could not all be saved.",
-         "Your rules are kept. What could not be saved is finished the next time Quillmere "
-         "starts."},
+         "Your rules are kept. Quillmere tries again shortly, and keeps trying until the rest "
+         "is saved."},
         {"items refused for good, by name",
          std::string(qm::notifications::kSyncRecordsRefused),
          {{"names", platform::PlistArray{"Big rule", "Work"}}},
@@ -431,7 +431,8 @@ TEST_F(HubJournalTest, AReplacedJournalThatSyncCannotFillIsTold)
 
     const auto hub = startHubAndSettle();
 
-    EXPECT_EQ(m_services.syncOff().recoveries(), std::vector<bool>{true});
+    EXPECT_EQ(m_services.syncOff().recoveries(),
+              std::vector<qm::ReplacedStores>{{.journal = true}});
     ASSERT_TRUE(settle([&] { return m_alerts->alerts().size() == 2; }));
     const auto alert = m_alerts->alerts().back();
     EXPECT_EQ(alert.messageText,

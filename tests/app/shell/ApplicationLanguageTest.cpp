@@ -30,7 +30,7 @@ const char* const kHubTexts[] = {
     "Quillmere starts.",
     "The changes from iCloud could not all be saved.",
     "Your rules are kept. "
-    "What could not be saved is finished the next time Quillmere starts.",
+    "Quillmere tries again shortly, and keeps trying until the rest is saved.",
     "Some changes could not be synced with iCloud.",
     "iCloud refused %@. What it refused is kept on this computer but is not synced.",
     "Your profiles and custom rules could not be prepared for iCloud sync.",

@@ -84,4 +84,22 @@ TEST(CloudStateTest, UserSwitchAndTimestamp)
     EXPECT_EQ(*data.cloud.find("timestamp"), PlistValue(1700000000.5));
 }
 
+// The whole store waiting to be journalled again: absent in the states of
+// earlier versions, 1 while it waits, its key gone once journalled.
+TEST(CloudStateTest, AStoreLeftUnjournalledIsKeptUntilJournalled)
+{
+    AppStateData data;
+    EXPECT_FALSE(cloud_state::storeUnjournalled(data));
+    cloud_state::setStoreUnjournalled(data, true);
+    EXPECT_TRUE(cloud_state::storeUnjournalled(data));
+    EXPECT_EQ(*data.cloud.find("storeUnjournalled"), PlistValue(1));
+    cloud_state::setStoreUnjournalled(data, false);
+    EXPECT_FALSE(data.cloud.contains("storeUnjournalled"));
+
+    for (const auto& stored : {PlistValue(0), PlistValue("1"), PlistValue(PlistDictionary{})}) {
+        data.cloud.set("storeUnjournalled", stored);
+        EXPECT_FALSE(cloud_state::storeUnjournalled(data));
+    }
+}
+
 } // namespace

@@ -274,7 +274,7 @@ TEST_F(SyncPassTest, AReplacedProfileStoreForgetsTheTokensAndIsFilledAgain)
         return qm::runTransaction(database, [&] { return database.removeCustomRules(ruleIDs); });
     }));
 
-    EXPECT_STORED(controller().recoverReplacedStores(false));
+    EXPECT_STORED(controller().recoverStores({.profileStore = true}));
 
     EXPECT_EQ(controller().account().committedTokens(), qm::SyncTokens());
     EXPECT_EQ(qm::cloud_state::tokens(m_installation.savedState()), qm::SyncTokens());
@@ -302,7 +302,7 @@ TEST_F(SyncPassTest, AReplacedJournalHasTheWholeStoreJournalledAndUploaded)
     }));
     ASSERT_EQ(m_installation.journalCount(), 0);
 
-    EXPECT_STORED(controller().recoverReplacedStores(true));
+    EXPECT_STORED(controller().recoverStores({.journal = true}));
 
     EXPECT_EQ(m_installation.journalCount(), 6);
     request(kFetch);
@@ -498,16 +498,21 @@ TEST_F(SyncPassTest, AThousandProfilesGoOutInBatchesWithinTheRequestLimit)
 
     request(kNoUserInfo);
     drain();
-    EXPECT_EQ(controller().runner().batchSize(), qm::SyncPassRunner::kBatchSize / 2)
-        << "halved once";
+    // Halved once for the run: a batch that went up is not sent at a size
+    // refused already.
+    EXPECT_LE(controller().passesRun(), 9);
+    EXPECT_EQ(controller().runner().batchSize(), qm::SyncPassRunner::kBatchSize)
+        << "restored once the journal is empty";
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_GE(serverCount("Profiles"), 1000U);
     EXPECT_EQ(serverCount("CustomRules"), 1000U);
 }
 
-// A request over the limits as a whole says nothing about its rows: each
-// refusal halves the batch and asks for the next pass, none counts against a
-// row, so five in a row (the drop limit of a refused row) lose nothing.
+// A request over the limits as a whole says nothing about which of its rows
+// is too big: each refusal halves the batch from the rows it held and asks
+// for the next pass, and none counts against a row until a request of a
+// single row is refused; so five in a row (the drop limit of a refused row)
+// lose nothing, and the batch is back to its size once the journal is empty.
 TEST_F(SyncPassTest, FiveWholeRequestsOverTheLimitsHalveTheBatchEachTimeAndKeepTheJournal)
 {
     auto limits = fault(OperationKind::modifyRecords, ErrorCode::limitExceeded);
@@ -516,24 +521,28 @@ TEST_F(SyncPassTest, FiveWholeRequestsOverTheLimitsHalveTheBatchEachTimeAndKeepT
     addRules("p1", 1, 20);
     const auto ruleRows = [&] { return m_installation.journal().getCustomRuleRecords(-1).value(); };
     ASSERT_EQ(ruleRows().size(), 20U);
+    // 20 rows sent, then 10, 5, 2 and 1; the fifth refusal names its one row.
+    const std::int64_t batchSizes[] = {10, 5, 2, 1, 1};
+    const std::int64_t counted[] = {0, 0, 0, 0, 1};
 
     for (std::int64_t refusal = 1; refusal <= qm::SyncPassRunner::kFailureLimit; ++refusal) {
         SCOPED_TRACE(refusal);
         ASSERT_TRUE(advanceDelay(2));
         ASSERT_TRUE(waitForPasses(refusal));
-        EXPECT_EQ(controller().runner().batchSize(), qm::SyncPassRunner::kBatchSize >> refusal);
+        EXPECT_EQ(controller().runner().batchSize(), batchSizes[refusal - 1]);
         const auto rows = ruleRows();
         EXPECT_EQ(rows.size(), 20U);
+        std::int64_t failures = 0;
         for (const auto& row : rows) {
-            EXPECT_EQ(row->failures, 0) << *row->recordID;
+            failures += row->failures;
         }
+        EXPECT_EQ(failures, counted[refusal - 1]);
     }
 
     drain();
     EXPECT_EQ(m_installation.journalCount(), 0);
     EXPECT_EQ(serverCount("CustomRules"), 20U);
-    EXPECT_EQ(controller().runner().batchSize(),
-              qm::SyncPassRunner::kBatchSize >> qm::SyncPassRunner::kFailureLimit);
+    EXPECT_EQ(controller().runner().batchSize(), qm::SyncPassRunner::kBatchSize);
 }
 
 TEST_F(SyncPassTest, ATurnOnThatFailsEndsAtStatusOff)

@@ -127,6 +127,45 @@ TEST_P(SyncRefusalTest, ARecordRefusedForGoodIsToldOnceByItsNameAndKeptHere)
     EXPECT_EQ(refusals.count("syncRecordsRefused"), 1U);
 }
 
+// Three rules over the cloud's request limit, each found alone at the
+// smallest batch and refused until dropped: the person is told once, naming
+// the three, and the batch is back to its size once they are gone, so that
+// later rules go up as fast as before.
+TEST_F(SyncRepairTest, RulesRefusedOverARunOfPassesAreToldOnceAndDoNotSlowTheRest)
+{
+    constexpr std::int64_t kLimit = 16384;
+    auto limits = m_server.limits().value();
+    limits.maxRequestBytes = kLimit;
+    ASSERT_FALSE(m_server.setLimits(limits));
+    const qmtest::NotificationRecorder refusals({"syncRecordsRefused"});
+    const auto passesFor = [&](int first) {
+        const auto before = controller().passesRun();
+        addRules("p1", first, 20);
+        drain();
+        return controller().passesRun() - before;
+    };
+    const auto passesBefore = passesFor(1);
+    ASSERT_EQ(serverCount("CustomRules"), 20U);
+
+    std::vector<qm::CustomRulePtr> big;
+    for (int index = 1; index <= 3; ++index) {
+        auto rule = synctest::makeRule("big" + std::to_string(index), "p1");
+        rule->setRuleName("Big rule " + std::to_string(index));
+        rule->setFilter(std::string(2 * kLimit, 'a'));
+        big.push_back(rule);
+    }
+    EXPECT_STORED(controller().swDataWrapper().addCustomRulesDetails(big));
+    drain();
+    ASSERT_EQ(refusals.count("syncRecordsRefused"), 1U);
+    EXPECT_EQ(refusals.last("syncRecordsRefused")->userInfo,
+              (PlistDictionary{{"names", PlistArray{"Big rule 3", "Big rule 2", "Big rule 1"}}}));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+
+    EXPECT_LE(passesFor(21), passesBefore);
+    EXPECT_EQ(serverCount("CustomRules"), 40U);
+    EXPECT_EQ(refusals.count("syncRecordsRefused"), 1U);
+}
+
 INSTANTIATE_TEST_SUITE_P(OverALimit, SyncRefusalTest,
                          testing::Values(RefusalCase{"TheRecordLimit", true},
                                          RefusalCase{"TheRequestLimit", false}),
@@ -182,10 +221,22 @@ TEST_F(SyncRepairTest, APassThatCannotStoreWhatItFetchedIsToldOncePerRunOfFailur
     EXPECT_EQ(m_installation.database().getCustomRules("p1").value().size(), 3U);
 }
 
+// Where a disk fills while a journal replaced at the start is filled with
+// the whole store: the profile store, where the items are marked first, or
+// the journal.
+struct RefillFaultCase {
+    const char* name;
+    bool inProfileStore;
+};
+
+class SyncRefillTest : public SyncRepairTest,
+                       public testing::WithParamInterface<RefillFaultCase> {};
+
 // A journal replaced by its template at the start, whose filling with the
-// whole store fails, keeps the store's items marked as not journalled: the
-// next start journals them, and they go up.
-TEST_F(SyncRepairTest, AReplacedJournalThatCannotBeFilledKeepsTheMarksForTheNextStart)
+// whole store fails, has the store journalled at the next start: the need is
+// kept in the state beside the forgotten tokens, and what lives only on this
+// machine goes up.
+TEST_P(SyncRefillTest, AReplacedJournalThatCannotBeFilledIsFilledAtTheNextStart)
 {
     auto& database = m_installation.database();
     const std::vector<qm::CustomRulePtr> rules{synctest::makeRule("r1", "p1"),
@@ -197,21 +248,50 @@ TEST_F(SyncRepairTest, AReplacedJournalThatCannotBeFilledKeepsTheMarksForTheNext
                 [&] { return database.addCustomRules(rules, false); });
         });
     }));
+    const auto& file =
+        GetParam().inProfileStore ? database.fileName() : m_installation.journal().fileName();
 
     {
-        const qmtest::ScopedStoreFault full(m_installation.journal().fileName() + "-journal",
-                                            qmtest::FileOperation::write, 1, SQLITE_FULL);
-        EXPECT_EQ(controller().recoverReplacedStores(true).error(), qm::StoreError::full);
+        const qmtest::ScopedStoreFault full(file + "-journal", qmtest::FileOperation::write, 1,
+                                            SQLITE_FULL);
+        EXPECT_EQ(controller().recoverStores({.journal = true}).error(), qm::StoreError::full);
         EXPECT_TRUE(full.struck());
     }
     EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_TRUE(qm::cloud_state::storeUnjournalled(m_installation.savedState()));
 
+    m_installation.restart();
+    // The start, as the hub makes it.
+    EXPECT_STORED(controller().recoverStores({}));
     EXPECT_STORED(controller().swDataWrapper().journalUnjournalledChanges());
-    EXPECT_EQ(m_installation.journalCount(), 3);
+    EXPECT_FALSE(qm::cloud_state::storeUnjournalled(m_installation.savedState()));
+    controller().account().processAccountStatus(platform::ck::AccountStatus::available,
+                                                std::nullopt);
     request(kFetchRequest);
     drain();
     EXPECT_EQ(serverNames("Profiles"), (std::vector<std::string>{"p1"}));
     EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r2"}));
 }
+
+// A store left to be journalled by a start while sync was on is left to the
+// turn-on once sync is off: the start drops the need.
+TEST_F(SyncRepairTest, AStoreLeftUnjournalledIsLeftToTheTurnOnWhileSyncIsOff)
+{
+    m_installation.appState().update(
+        [](qm::AppStateData& data) { qm::cloud_state::setStoreUnjournalled(data, true); });
+    m_installation.setSyncSwitch(false);
+
+    EXPECT_STORED(controller().recoverStores({}));
+
+    EXPECT_FALSE(qm::cloud_state::storeUnjournalled(m_installation.savedState()));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskFull, SyncRefillTest,
+                         testing::Values(RefillFaultCase{"InTheProfileStore", true},
+                                         RefillFaultCase{"InTheJournal", false}),
+                         [](const testing::TestParamInfo<RefillFaultCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 } // namespace

@@ -23,6 +23,23 @@ Installation::Installation(std::shared_ptr<platform::ck::Backend> backend,
                            const std::function<void(qm::AppStateData&)>& change,
                            qm::RuleChecker check)
     : m_backend(std::move(backend))
+    , m_check(std::move(check))
+{
+    start(change);
+}
+
+Installation::~Installation()
+{
+    quit();
+}
+
+void Installation::restart()
+{
+    quit();
+    start({});
+}
+
+void Installation::start(const std::function<void(qm::AppStateData&)>& change)
 {
     // The state and the stores find their files through the home variable.
     const qmtest::ScopedEnvironment homeVariable("QUILLMERE_HOME", m_home.path().string());
@@ -40,17 +57,19 @@ Installation::Installation(std::shared_ptr<platform::ck::Backend> backend,
         std::make_unique<platform::ck::Container>(
             std::string(platform::Bundle::kCloudContainerIdentifier), m_backend, m_home.path()),
         platform::defaultCenter(),
-        std::move(check),
+        m_check,
     });
 }
 
-Installation::~Installation()
+void Installation::quit()
 {
     // As the quit does: a pass's last step may still write the state.
     m_controller->stopPasses();
     const std::weak_ptr<qm::CloudController> controller = m_controller;
     m_controller.reset();
     EXPECT_TRUE(platform::mainQueue().pumpUntil([&] { return controller.expired(); }, 60));
+    m_stores.reset();
+    m_appState.reset();
 }
 
 platform::ck::Caller Installation::caller() const

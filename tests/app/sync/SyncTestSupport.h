@@ -48,6 +48,12 @@ public:
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
+    // A quit and a new start of the program in the same home: the controller
+    // let go as above and the stores closed, then the state read again from
+    // its file, the stores opened again and a new controller made over them.
+    // The references handed out before are gone.
+    void restart();
+
     const std::filesystem::path& home() const { return m_home.path(); }
     qm::AppState& appState() { return *m_appState; }
     qm::SWDataDatabase& database() { return m_stores->database; }
@@ -64,6 +70,9 @@ public:
     std::int64_t journalCount();
 
 private:
+    void start(const std::function<void(qm::AppStateData&)>& change);
+    void quit();
+
     struct Stores {
         qm::SWDataDatabase database;
         qm::SWSearchDatabase searchDatabase;
@@ -74,6 +83,7 @@ private:
     std::unique_ptr<qm::AppState> m_appState;
     std::unique_ptr<Stores> m_stores;
     std::shared_ptr<platform::ck::Backend> m_backend;
+    const qm::RuleChecker m_check;
     std::shared_ptr<qm::CloudController> m_controller;
 };
 

@@ -30,7 +30,7 @@ public:
     void setAccountStatus(std::int64_t accountStatus) { m_accountStatus = accountStatus; }
     bool journalsLocalChanges() const override { return false; }
     void stopPasses() override { m_passesStopped = true; }
-    qm::StoreResult recoverReplacedStores(bool) override { return {}; }
+    qm::StoreResult recoverStores(qm::ReplacedStores) override { return {}; }
 
     bool passesStopped() const { return m_passesStopped; }
     std::vector<bool> registrations() const;

@@ -44,8 +44,6 @@ public:
 
     // Inserts a status row, its addDate the current whole second.
     StoreResult addSharedDataDetails(const SWSharedData& data);
-    // Writes the record over the status row; addDate stays.
-    StoreResult updateSharedDataDetails(const SWSharedData& data);
     // The status row (the last one read); nothing when there is none or the
     // query fails. A table of the older nine-column layout leaves
     // domainStatus and reload at their defaults.

@@ -8,6 +8,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "storage/SWSharedDatabase.h"
 #include "support/Polling.h"
+#include "support/SharedStatusRow.h"
 #include "support/StoreFaults.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
@@ -71,7 +72,7 @@ protected:
 
     SharedStatusKeeperTest()
     {
-        EXPECT_STORED(m_hubStore.updateSharedDataDetails(startingRow()));
+        EXPECT_STORED(qmtest::storeSharedRow(m_hubStore, startingRow()));
         // The toolbar's connection waits for the hub's lock as long as it is
         // held, and says that it waits.
         sqlite3_busy_handler(
@@ -137,7 +138,7 @@ TEST_F(SharedStatusKeeperTest, ChangesOfTheTwoProgramsInterleavedBothStay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_STORED(m_hubStore.updateSharedDataDetails(startingRow()));
+        EXPECT_STORED(qmtest::storeSharedRow(m_hubStore, startingRow()));
         SWCompanionController companion(m_toolbarStore, m_center);
         m_toolbarWaits = false;
         std::atomic<bool> toolbarDone = false;

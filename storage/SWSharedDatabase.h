@@ -55,7 +55,9 @@ public:
     // Without a row, `missingRow` is stored first and changed; without one
     // the change fails as a read that found nothing. When the store is busy
     // past its time-out or a step fails, nothing is written (logged). `edit`
-    // must not use this store.
+    // must not use this store, and changes the row from the row alone: the
+    // other program waits for the lock while it runs, so what it needs from
+    // elsewhere (another store, which an import may hold) is read before.
     [[nodiscard]] SharedDataChange
     changeSharedData(const SharedDataEdit& edit,
                      const std::optional<SWSharedData>& missingRow = std::nullopt);

@@ -187,24 +187,30 @@ TEST_F(SharedStatusKeeperTest, TheKeeperHoldsTheStoredRecordAfterAChange)
     EXPECT_EQ(m_keeper.sharedData().description(), row.description());
 }
 
-// The other program holds the store past its busy time-out: the change is
-// returned as failed and told once; the store and the keeper keep the
-// record they had.
-TEST_F(SharedStatusKeeperTest, AChangeThatCannotBeStoredIsReturnedAndTold)
+// The other program holds the store past its busy time-out: each change is
+// returned as failed, the run of failures is told once, and the store and
+// the keeper keep the record they had. A change stored ends the run: the
+// next failure is told again.
+TEST_F(SharedStatusKeeperTest, ChangesThatCannotBeStoredAreReturnedAndToldOncePerRun)
 {
     m_keeper.refresh();
     const auto before = stored().description();
-    qm::StoreResult changed;
-    {
+    const auto changeWhileHeld = [&](int changes) {
         const qmtest::ScopedStoreLock lock(m_hubStore.path());
         ASSERT_TRUE(lock.held());
-        changed = m_keeper.modify(listTwoProfiles);
-    }
+        for (int change = 0; change < changes; ++change) {
+            EXPECT_EQ(m_keeper.modify(listTwoProfiles).error(), qm::StoreError::busy);
+        }
+    };
 
-    EXPECT_EQ(changed.error(), qm::StoreError::busy);
+    changeWhileHeld(3);
     EXPECT_EQ(m_teller.told(), std::vector<StoreFailure>{StoreFailure::write});
     EXPECT_EQ(stored().description(), before);
     EXPECT_EQ(m_keeper.sharedData().description(), before);
+
+    EXPECT_STORED(m_keeper.modify([](SWSharedData& sharedData) { sharedData.setStatus(0); }));
+    changeWhileHeld(2);
+    EXPECT_EQ(m_teller.told(), std::vector<StoreFailure>(2, StoreFailure::write));
 }
 
 } // namespace

@@ -191,8 +191,10 @@ public:
     enum class RecordFieldKind { text, integer };
     // The kind of the record's field of that name; none for any other name.
     static std::optional<RecordFieldKind> recordFieldKind(std::string_view name);
-    // The rules whose action is one of 1 to 8, in order.
-    static std::vector<CustomRulePtr> withKnownActions(std::vector<CustomRulePtr> rules);
+    // The rules whose action is one of 1 to 8, in order; the others are left
+    // out and counted in `leftOut`.
+    static std::vector<CustomRulePtr> withKnownActions(std::vector<CustomRulePtr> rules,
+                                                       std::size_t& leftOut);
     // Whether any of the rules is active.
     static bool checkReloadRequired(const std::vector<CustomRulePtr>& rules);
     // The profile's running custom-rule number (0 when it has none), counted

@@ -81,9 +81,11 @@ CustomRule::pasteCustomRules(const std::vector<CustomRulePtr>& rules,
     return placed;
 }
 
-std::vector<CustomRulePtr> CustomRule::withKnownActions(std::vector<CustomRulePtr> rules)
+std::vector<CustomRulePtr> CustomRule::withKnownActions(std::vector<CustomRulePtr> rules,
+                                                        std::size_t& leftOut)
 {
-    std::erase_if(rules, [](const CustomRulePtr& rule) { return !isKnownAction(rule->action()); });
+    leftOut += std::erase_if(
+        rules, [](const CustomRulePtr& rule) { return !isKnownAction(rule->action()); });
     return rules;
 }
 

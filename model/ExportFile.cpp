@@ -114,11 +114,12 @@ ParsedImport parseExportFile(Bytes file, const ParseRequest& request)
     if (!rules || unreadable > 0) {
         return {};
     }
-    parsed.customRules = CustomRule::withKnownActions(std::move(*rules));
+    parsed.customRules = CustomRule::withKnownActions(std::move(*rules), parsed.unreadableElements);
     return parsed;
 }
 
-// Type 3: the elements that read as rules; the others are counted.
+// Type 3: the elements that read as rules of a known action; the others are
+// counted.
 ParsedImport parseRuleList(const Bytes& file, const ParseRequest& request)
 {
     const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
@@ -129,7 +130,7 @@ ParsedImport parseRuleList(const Bytes& file, const ParseRequest& request)
     ParsedImport parsed;
     auto rules = CustomRule::parseContentBlockerList(
         *elements, request.blockerProfileID, request.safariServices, parsed.unreadableElements);
-    parsed.customRules = CustomRule::withKnownActions(std::move(rules));
+    parsed.customRules = CustomRule::withKnownActions(std::move(rules), parsed.unreadableElements);
     // A list none of whose elements could be read is no rule list.
     if (parsed.customRules->empty() && parsed.unreadableElements > 0) {
         return {};

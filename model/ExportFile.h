@@ -47,7 +47,8 @@ struct ParseRequest {
 struct ParsedImport {
     std::optional<BlockerProfile> profile;
     std::optional<std::vector<CustomRulePtr>> customRules;
-    // Elements of a rule list that could not be read as rules; they are left out.
+    // Elements that were left out: those of a rule list that could not be
+    // read as rules, and rules of an action outside 1 to 8.
     std::size_t unreadableElements = 0;
 
     bool failed() const { return !profile && !customRules; }
@@ -100,7 +101,7 @@ public:
     // An export file whose stored type differs from the request's, that ends
     // early or holds a rule record that cannot be read, and a rule list that
     // is not one (also one none of whose elements reads as a rule), fail.
-    // Rules of an action outside 1 to 8 are left out.
+    // Rules of an action outside 1 to 8 are left out and counted.
     static std::optional<ParsedImport> parse(Bytes file, const ParseRequest& request);
     // The lines of a website list, the last line first, unchanged (a final
     // line feed gives an empty first entry); nothing for no bytes, no lines

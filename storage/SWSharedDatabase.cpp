@@ -172,14 +172,6 @@ StoreResult SWSharedDatabase::addSharedDataDetails(const SWSharedData& data)
         [&] { return runTransaction(*this, [&] { return insertSharedData(*this, data); }); });
 }
 
-StoreResult SWSharedDatabase::updateSharedDataDetails(const SWSharedData& data)
-{
-    return queue().sync([&] {
-        return runTransaction(*this,
-                              [&] { return updateColumns(*this, allWrittenColumns(), data); });
-    });
-}
-
 std::optional<SWSharedData> SWSharedDatabase::getSharedData()
 {
     return queue().sync([&] { return sharedDataInTurn(); });

@@ -44,8 +44,6 @@ public:
 
     // Inserts a status row, its addDate the current whole second.
     StoreResult addSharedDataDetails(const SWSharedData& data);
-    // Writes the record over the status row; addDate stays.
-    StoreResult updateSharedDataDetails(const SWSharedData& data);
     // The status row (the last one read); nothing when there is none or the
     // query fails. A table of the older nine-column layout leaves
     // domainStatus and reload at their defaults.
@@ -57,7 +55,9 @@ public:
     // Without a row, `missingRow` is stored first and changed; without one
     // the change fails as a read that found nothing. When the store is busy
     // past its time-out or a step fails, nothing is written (logged). `edit`
-    // must not use this store.
+    // must not use this store, and changes the row from the row alone: the
+    // other program waits for the lock while it runs, so what it needs from
+    // elsewhere (another store, which an import may hold) is read before.
     [[nodiscard]] SharedDataChange
     changeSharedData(const SharedDataEdit& edit,
                      const std::optional<SWSharedData>& missingRow = std::nullopt);

@@ -21,6 +21,10 @@
 namespace qm {
 namespace {
 
+// How often one refresh reads the websites' status, each time after the
+// toolbar made another profile active while it was read.
+constexpr int kWebsitesStatusReads = 3;
+
 // The items of a comma-separated list; an empty text is one empty item.
 std::vector<std::string> listItems(const std::string& list)
 {
@@ -173,11 +177,35 @@ bool RecompileService::checkSelectedProfileActive() const
     return selected && selected->blockerProfileID() == m_parts.sharedStatus.activeProfileID();
 }
 
-void RecompileService::fillProfileLists(SWSharedData& sharedData)
+void RecompileService::updateSharedData(std::int64_t mode)
+{
+    // The keeper's changes run under the shared store's write lock, which the
+    // toolbar's own changes wait for: what they need of the profile store,
+    // which an import may hold for long, is read before.
+    switch (mode) {
+    case pageReload:
+        // A failure is told by the keeper: the toolbar keeps what it showed.
+        static_cast<void>(
+            m_parts.sharedStatus.modify([](SWSharedData& sharedData) { sharedData.setReload(1); }));
+        return;
+    case profileLists:
+        storeProfileLists();
+        return;
+    case websitesStatus:
+        storeWebsitesStatus();
+        return;
+    default:
+        m_parts.sharedStatus.refresh();
+        return;
+    }
+}
+
+void RecompileService::storeProfileLists()
 {
     const auto profiles = m_parts.database.getBlockerProfiles();
     if (!profiles) {
         // Unread (logged): the toolbar keeps the lists it has.
+        m_parts.sharedStatus.refresh();
         return;
     }
     std::vector<std::string> names;
@@ -189,58 +217,61 @@ void RecompileService::fillProfileLists(SWSharedData& sharedData)
         identifiers.push_back(profile->blockerProfileID().value_or(""));
         updates.push_back(formatDouble(profile->modDate()));
     }
-    sharedData.setProfiles(joinList(names));
-    sharedData.setProfileIDs(joinList(identifiers));
-    sharedData.setProfileUpdates(joinList(updates));
-    sharedData.setTimestamps(stampTimestamps(sharedData.timestamps(), 1));
+    // A failure is told by the keeper: the toolbar keeps what it showed.
+    static_cast<void>(m_parts.sharedStatus.modify([&](SWSharedData& sharedData) {
+        sharedData.setProfiles(joinList(names));
+        sharedData.setProfileIDs(joinList(identifiers));
+        sharedData.setProfileUpdates(joinList(updates));
+        sharedData.setTimestamps(stampTimestamps(sharedData.timestamps(), 1));
+    }));
 }
 
-void RecompileService::updateSharedData(std::int64_t mode)
+void RecompileService::storeWebsitesStatus()
 {
-    auto& sharedStatus = m_parts.sharedStatus;
-    std::function<void(SWSharedData&)> change;
-    switch (mode) {
-    case pageReload:
-        change = [](SWSharedData& sharedData) { sharedData.setReload(1); };
-        break;
-    case profileLists:
-        change = [this](SWSharedData& sharedData) { fillProfileLists(sharedData); };
-        break;
-    case websitesStatus:
-        change = [this](SWSharedData& sharedData) {
-            const auto profile = m_parts.database.getBlockerProfile(sharedData.activeProfileID());
+    const auto selected = m_parts.selectedProfile();
+    const auto selectedID = selected ? selected->blockerProfileID() : std::nullopt;
+    for (int read = 1; read <= kWebsitesStatusReads; ++read) {
+        const auto activeProfileID = m_parts.sharedStatus.readStored().activeProfileID();
+        const auto domainStatus = readWebsitesStatus(activeProfileID);
+        // The status read is written only for the profile it was read for:
+        // the toolbar may have made another one active in between.
+        bool readForActive = false;
+        const auto stored = m_parts.sharedStatus.modify([&](SWSharedData& sharedData) {
+            readForActive = sharedData.activeProfileID() == activeProfileID;
+            if (!readForActive) {
+                return;
+            }
             sharedData.setTimestamps(stampTimestamps(sharedData.timestamps(), 0));
             // Unread (logged), the websites' status stays as it is.
-            if (profile) {
-                updateWebsitesStatusShared(*profile, sharedData);
+            if (domainStatus) {
+                sharedData.setDomainStatus(*domainStatus);
             }
-            const auto selected = m_parts.selectedProfile();
-            const bool selectedActive =
-                selected && selected->blockerProfileID() == sharedData.activeProfileID();
-            sharedData.setReload(selectedActive ? 1 : 0);
-        };
-        break;
-    default:
-        sharedStatus.refresh();
-        return;
+            sharedData.setReload(selectedID == activeProfileID ? 1 : 0);
+        });
+        // A failure is told by the keeper: the toolbar keeps what it showed.
+        if (!stored || readForActive) {
+            return;
+        }
     }
-    // A failure is told by the keeper: the toolbar keeps what it showed.
-    static_cast<void>(sharedStatus.modify(change));
+    platform::generalLog().error(
+        "The websites' status was not stored: the active profile kept changing");
 }
 
-void RecompileService::updateWebsitesStatusShared(const BlockerProfilePtr& profile,
-                                                  SWSharedData& sharedData)
+std::optional<std::string> RecompileService::readWebsitesStatus(const std::string& blockerProfileID)
 {
+    const auto profile = m_parts.database.getBlockerProfile(blockerProfileID);
+    if (!profile) {
+        return std::nullopt;
+    }
     std::vector<std::string> statuses;
     for (const auto action : kDomainStatusActions) {
-        auto status = getDomainStatus(profile, action);
+        auto status = getDomainStatus(*profile, action);
         if (!status) {
-            // Unread (logged), the websites' status stays as it is.
-            return;
+            return std::nullopt;
         }
         statuses.push_back(std::move(*status));
     }
-    sharedData.setDomainStatus(joinList(statuses));
+    return joinList(statuses);
 }
 
 std::optional<std::string> RecompileService::getDomainStatus(const BlockerProfilePtr& profile,

@@ -21,7 +21,6 @@ class AppState;
 class RuleController;
 class SharedStatusKeeper;
 class SWDataDatabase;
-class SWSharedData;
 
 // The hub's recompile-and-reload service: queues a profile's recompilation,
 // and the content blocker's reload, on the rule compiler, and refreshes the
@@ -89,8 +88,14 @@ private:
     // The state's save and the language rebuild's read, plan and queueing,
     // on the rule queue.
     void saveAndRebuildLanguageRules();
-    void fillProfileLists(SWSharedData& sharedData);
-    void updateWebsitesStatusShared(const BlockerProfilePtr& profile, SWSharedData& sharedData);
+    // The refreshes of modes 2 and 1: the profile store read, then the
+    // shared status changed.
+    void storeProfileLists();
+    void storeWebsitesStatus();
+    // The websites' status of the profile (each rule action's "%ld", "-1"
+    // when it has none, for a profile that is gone "-1,-1,-1"); nothing when
+    // the profile store cannot be read (logged).
+    std::optional<std::string> readWebsitesStatus(const std::string& blockerProfileID);
     void post(std::string_view name, platform::NotificationUserInfo userInfo);
     // The work on the queue, with the owner kept alive while it waits and runs.
     void dispatch(platform::DispatchQueue& queue, std::function<void()> work);

@@ -59,9 +59,12 @@ StoreResult SharedStatusKeeper::modify(const std::function<void(SWSharedData&)>&
     if (!changed.result) {
         platform::generalLog().error("The shared status could not be stored: " +
                                      changed.result.message());
-        m_teller.tellStoreFailure(StoreFailure::write);
+        if (m_writeFailures.failed()) {
+            m_teller.tellStoreFailure(StoreFailure::write);
+        }
         return std::move(changed.result);
     }
+    m_writeFailures.succeeded();
     setSharedData(*changed.sharedData);
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SWSharedData.h"
+#include "platform/FailureRun.h"
 #include "storage/StoreError.h"
 
 #include <functional>
@@ -37,10 +38,13 @@ public:
     // Changes the stored record where it is stored, in one transaction of the
     // shared store: `change` gets the record as stored then, and only the
     // fields it changes are written, so that what the toolbar extension
-    // wrote meanwhile stays. The keeper then holds the stored record. When
-    // the store holds none, the keeper's record is put there first. A failure
-    // is logged, told to the person and returned; nothing is written and the
-    // keeper's record stays.
+    // wrote meanwhile stays. `change` runs while the store's write lock is
+    // held, which the toolbar extension waits for: it changes the record
+    // from the record alone, and what it needs of other stores is read
+    // before. The keeper then holds the stored record. When the store holds
+    // none, the keeper's record is put there first. A failure is logged and
+    // returned, and the first of a run of failures is told to the person;
+    // nothing is written and the keeper's record stays.
     [[nodiscard]] StoreResult modify(const std::function<void(SWSharedData&)>& change);
 
 private:
@@ -51,6 +55,8 @@ private:
     // Held across a whole modify(): the keeper's record follows the store's
     // changes in their order.
     std::mutex m_writeMutex;
+    // A store that stays unwritable is told once, not at every refresh.
+    platform::FailureRun m_writeFailures;
 };
 
 } // namespace qm

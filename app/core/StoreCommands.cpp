@@ -64,13 +64,19 @@ StoreCommands::StoreCommands(SWDataDatabase& database, SWDataWrapper& dataWrappe
 {
 }
 
-StoreResult StoreCommands::told(std::string_view command, StoreResult result)
+StoreResult StoreCommands::tellUnjournalled(std::string_view change, StoreResult result)
 {
     if (!result.ok() && result.stored()) {
-        platform::generalLog().error(std::string(command) + " was stored: " + result.message());
+        platform::generalLog().error(std::string(change) + " was stored: " + result.message());
         m_teller.tellStoreFailure(StoreFailure::journal);
         return {};
     }
+    return result;
+}
+
+StoreResult StoreCommands::told(std::string_view command, StoreResult result)
+{
+    result = tellUnjournalled(command, std::move(result));
     if (!result) {
         platform::generalLog().error(std::string(command) + " was not stored: " + result.message());
         m_teller.tellStoreFailure(StoreFailure::write);

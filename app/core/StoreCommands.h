@@ -122,6 +122,10 @@ public:
 
     // Tells the person that what a command needed could not be read.
     void tellReadFailure();
+    // For a change stored elsewhere: one stored but not journalled is logged,
+    // told as such and handed back as stored; any other result is handed
+    // back as it is.
+    StoreResult tellUnjournalled(std::string_view change, StoreResult result);
 
 private:
     // Logs and tells a failed command; hands the result back, a change stored

@@ -2,6 +2,7 @@
 
 #include "app/core/AppController.h"
 #include "app/core/DataImportedInfo.h"
+#include "app/core/StoreCommands.h"
 #include "app/core/UnusableRules.h"
 #include "app/state/AppState.h"
 #include "model/ExportFile.h"
@@ -10,6 +11,7 @@
 #include "storage/SWDataWrapper.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -81,7 +83,13 @@ std::optional<ImportReply> importReply(std::vector<platform::xpc::Value> values,
         !leftOut || *leftOut < 0) {
         return std::nullopt;
     }
-    return ImportReply{std::move(profile), std::move(*rules), *leftOut};
+    std::size_t unknownActions = 0;
+    auto known = CustomRule::withKnownActions(std::move(*rules), unknownActions);
+    const auto unknown = static_cast<std::int64_t>(unknownActions);
+    if (*leftOut > std::numeric_limits<std::int64_t>::max() - unknown) {
+        return std::nullopt;
+    }
+    return ImportReply{std::move(profile), std::move(known), *leftOut + unknown};
 }
 
 ImportMerge::ImportMerge(AppController& hub, platform::NotificationSender sender, RuleChecker check)
@@ -111,7 +119,7 @@ void ImportMerge::addToCustomRuleCounter(const std::string& blockerProfileID, st
 ImportMerge::Outcome ImportMerge::mergeProfile(const BlockerProfile& target, ImportReply reply)
 {
     const auto& blockerProfileID = *target.blockerProfileID();
-    const auto imported = CustomRule::withKnownActions(std::move(reply.customRules));
+    const auto& imported = reply.customRules;
     const auto unusable = turnOffUnusableRules(imported, m_check);
     (void)m_hub.getProfileCounter();
     const bool keepNames = keepsImportedNames();
@@ -127,9 +135,10 @@ ImportMerge::Outcome ImportMerge::mergeProfile(const BlockerProfile& target, Imp
     // The profile and its rules in one transaction: a failed or killed
     // import leaves no profile without its rules. One stored but not
     // journalled is journalled at the next start.
-    if (const auto stored =
-            m_hub.dataWrapper().addBlockerProfileWithCustomRulesDetails(profile, added);
-        !stored.stored()) {
+    if (const auto stored = m_hub.storeCommands().tellUnjournalled(
+            "An imported profile",
+            m_hub.dataWrapper().addBlockerProfileWithCustomRulesDetails(profile, added));
+        !stored) {
         return storeFailed(stored);
     }
     m_rulesTurnedOff = addedAlone(unusable, added);
@@ -151,7 +160,6 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
                                                    bool ignoreImportSetting)
 {
     const auto& blockerProfileID = *target.blockerProfileID();
-    rules = CustomRule::withKnownActions(std::move(rules));
     const auto unusable = turnOffUnusableRules(rules, m_check);
     const bool keepNames = keepsImportedNames();
     bool targetRead = false;
@@ -161,7 +169,7 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
     // The list rules are read and written in one turn, so that no edit
     // makes a second rule of an action in between.
     auto& database = m_hub.database();
-    const auto changed = m_hub.dataWrapper().changeCustomRulesDetails(
+    auto changed = m_hub.dataWrapper().changeCustomRulesDetails(
         [&]() -> std::optional<SWDataWrapper::CustomRuleChanges> {
             const auto stored = database.getBlockerProfileInTurn(blockerProfileID);
             targetRead = stored.has_value();
@@ -204,7 +212,8 @@ ImportMerge::Outcome ImportMerge::mergeCustomRules(const BlockerProfile& target,
     if (!targetFound) {
         return Outcome::profileGone;
     }
-    if (!changed.stored()) {
+    changed = m_hub.storeCommands().tellUnjournalled("An import of rules", std::move(changed));
+    if (!changed) {
         // The profile is compiled from what its store holds.
         m_hub.ruleController().generateProfileRules(blockerProfileID);
         return storeFailed(changed);

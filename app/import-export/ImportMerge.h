@@ -20,25 +20,29 @@ class AppController;
 // profile and its rules, a rules file or rule list rules and no profile.
 struct ImportReply {
     std::optional<BlockerProfile> profile;
+    // Each of an action from 1 to 8.
     std::vector<CustomRulePtr> customRules;
-    // The elements of a rule list that were left out as no rules.
+    // The elements of the file that were left out: those the service could
+    // not read as rules and the rules of an action outside 1 to 8.
     std::int64_t unreadableElements = 0;
 };
 
 // The reply values (profile or nil, rules or nil, the elements left out) as
 // an import of the type takes them; nothing when they do not fit it. The
-// objects the connection's check read are taken, not read again; the values
-// go with the call.
+// rules are not trusted: those of an action outside 1 to 8 are left out and
+// counted. The objects the connection's check read are taken, not read
+// again; the values go with the call.
 std::optional<ImportReply> importReply(std::vector<platform::xpc::Value> values,
                                        std::int64_t fileType);
 
 // Stores what an import brought into the hub's stores and state, announces
 // it with "dataImported" (object: the sender) and has the target recompiled.
-// Nothing of the reply is trusted: rules of an action outside 1 to 8 are left
-// out, every rule belongs to the target and is identified there afresh, two
+// The rules are a reply's (importReply), and nothing more of it is trusted:
+// every rule belongs to the target and is identified there afresh, two
 // website-list rules of one action become one, and enabled rules the browser
 // cannot use (judged by `check`, in one run before anything is stored) are
-// stored turned off.
+// stored turned off. A change stored whose sync journal could not be written
+// is merged, and told as the store commands tell it.
 class ImportMerge {
 public:
     enum class Outcome {

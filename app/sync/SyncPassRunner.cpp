@@ -221,7 +221,7 @@ bool SyncPassRunner::endedByStoreFailure(const SyncPassPtr& pass)
     // pass tries again soon, and the cloud's flags stay as they are.
     m_scheduler.raiseRateDelay(kStoreFailureRetrySeconds);
     reRequest(pass);
-    if (!m_storeFailureTold.exchange(true)) {
+    if (m_storeFailures.failed()) {
         m_post(notifications::kSyncStoreFailed);
     }
     m_scheduler.endPass(pass);

@@ -12,8 +12,8 @@
 #include "compiler/RuleChecker.h"
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
+#include "platform/FailureRun.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -231,8 +231,9 @@ private:
     const SyncPoster& m_post;
     const RuleChecker m_check;
 
-    // "syncStoreFailed" was posted since a merge last stored its changes.
-    std::atomic<bool> m_storeFailureTold = false;
+    // Passes that a store failed since a merge last stored its changes:
+    // "syncStoreFailed" is posted for the first.
+    platform::FailureRun m_storeFailures;
 
     mutable std::mutex m_mutex;
     std::int64_t m_batchSize = kBatchSize;

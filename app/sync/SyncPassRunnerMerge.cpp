@@ -132,7 +132,7 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
                                 ": " + stored.message()));
         return;
     }
-    m_storeFailureTold = false;
+    m_storeFailures.succeeded();
     // The stores' caches a whole store filled would stay beside the
     // announcement's archives.
     if (arrived > static_cast<std::size_t>(kBatchSize)) {

@@ -8,6 +8,7 @@
 #include "support/ChildTestProcess.h"
 #include "support/CompletionRecorder.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SharedStatusRow.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
 
@@ -32,7 +33,7 @@ void storeSharedData(SWSharedDatabase& store, const std::string& activeProfileID
 {
     qm::SWSharedData data;
     data.setActiveProfileID(activeProfileID);
-    EXPECT_STORED(store.updateSharedDataDetails(data));
+    EXPECT_STORED(qmtest::storeSharedRow(store, data));
 }
 
 // Runs this test program again with only the given disabled test, in this

@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "support/SharedStatusRow.h"
 #include "support/Stored.h"
 
 #include <sqlite3.h>
@@ -41,11 +42,7 @@ void CompanionTest::storeSharedData(const std::string& domainStatus, std::int64_
     data.setActiveProfileID(kActiveProfile);
     data.setDomainStatus(domainStatus);
     data.setStatus(status);
-    if (m_sharedDatabase.getSharedData()) {
-        EXPECT_STORED(m_sharedDatabase.updateSharedDataDetails(data));
-    } else {
-        EXPECT_STORED(m_sharedDatabase.addSharedDataDetails(data));
-    }
+    EXPECT_STORED(qmtest::storeSharedRow(m_sharedDatabase, data));
 }
 
 std::unique_ptr<qm::SWCompanionController> CompanionTest::makeCompanion()

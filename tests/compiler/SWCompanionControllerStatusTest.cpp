@@ -2,6 +2,7 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "support/CompletionRecorder.h"
+#include "support/SharedStatusRow.h"
 #include "support/StoreFaults.h"
 #include "support/Stored.h"
 
@@ -133,7 +134,7 @@ TEST_F(SWCompanionControllerStatusTest, StateCommandsKeepWhatTheApplicationWrote
         SCOPED_TRACE(c.name);
         storeSharedData("-1,-1,-1", 0);
         const auto companion = makeCompanion();
-        EXPECT_STORED(m_sharedDatabase.updateSharedDataDetails(applicationRow()));
+        EXPECT_STORED(qmtest::storeSharedRow(m_sharedDatabase, applicationRow()));
 
         const Recorder completion;
         c.command(*companion, completion);

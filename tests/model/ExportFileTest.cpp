@@ -295,6 +295,8 @@ struct RulesParseCase {
     Bytes file;
     ParseRequest request;
     std::optional<std::vector<std::int64_t>> actions; // nothing: the parse fails
+    // Rules left out as unusable, and counted.
+    std::size_t leftOut = 0;
 };
 
 TEST(ExportFileTest, RulesFileParse)
@@ -336,9 +338,9 @@ TEST(ExportFileTest, RulesFileParse)
          request(kRulesFile, true, true), std::vector<std::int64_t>{1, 7, 8}},
         {"actions 0 and 9 left out",
          f("1.0.2", 2, std::nullopt, 3, qmtest::ruleElements(rulesOfActions({0, 2, 9}))),
-         request(kRulesFile), std::vector<std::int64_t>{2}},
+         request(kRulesFile), std::vector<std::int64_t>{2}, 2},
     };
-    for (const auto& [name, file, parseRequest, actions] : cases) {
+    for (const auto& [name, file, parseRequest, actions, leftOut] : cases) {
         SCOPED_TRACE(name);
         const auto parsed = ExportFile::parse(file, parseRequest);
         ASSERT_TRUE(parsed);
@@ -348,9 +350,12 @@ TEST(ExportFileTest, RulesFileParse)
             continue;
         }
         EXPECT_EQ(actionsOf(rulesOf(parsed)), *actions);
+        EXPECT_EQ(parsed->unreadableElements, leftOut);
     }
 }
 
+// Elements that are no rules, and rules of an action type this application
+// does not know, are left out and counted.
 TEST(ExportFileTest, RuleListParseSkipsAndCountsElementsThatAreNotRules)
 {
     const auto list = bytesOf(R"([
@@ -368,7 +373,7 @@ TEST(ExportFileTest, RuleListParseSkipsAndCountsElementsThatAreNotRules)
     EXPECT_EQ(ruleNamesOf(rules), (std::vector<std::string>{"New Custom Rule", "New Custom Rule"}));
     EXPECT_EQ(rules[1]->selector(), ".ad");
     EXPECT_EQ(rules[1]->blockerProfileID(), kExportedProfile);
-    EXPECT_EQ(parsed->unreadableElements, 2u);
+    EXPECT_EQ(parsed->unreadableElements, 3u);
 }
 
 TEST(ExportFileTest, RuleListParseRefusesWhatIsNoListOrTooLong)

@@ -104,7 +104,7 @@ TEST_F(SWSharedDatabaseTest, ReconnectingKeepsTheFlagUnlessTheFileIsReplaced)
     EXPECT_TRUE(store.getSharedData().has_value());
 }
 
-TEST_F(SWSharedDatabaseTest, UpdateWritesTheRecordButNotItsDate)
+TEST_F(SWSharedDatabaseTest, AChangeWritesTheRecordButNotItsDate)
 {
     SWSharedDatabase store;
     SWSharedData data;
@@ -119,7 +119,9 @@ TEST_F(SWSharedDatabaseTest, UpdateWritesTheRecordButNotItsDate)
     data.setExtVersion("2.1");
     data.setDomainStatus("1,0,-1");
     data.setReload(1);
-    EXPECT_STORED(store.updateSharedDataDetails(data));
+    const auto changed =
+        store.changeSharedData([&data](SWSharedData& row) { row = data.fullCopy(); });
+    EXPECT_STORED(changed.result);
 
     const auto read = SWSharedDatabase().getSharedData();
     ASSERT_TRUE(read.has_value());
@@ -134,6 +136,8 @@ TEST_F(SWSharedDatabaseTest, UpdateWritesTheRecordButNotItsDate)
     EXPECT_EQ(read->extVersion(), "2.1");
     EXPECT_EQ(read->domainStatus(), "1,0,-1");
     EXPECT_EQ(read->reload(), 1);
+    ASSERT_TRUE(changed.sharedData.has_value());
+    EXPECT_EQ(changed.sharedData->description(), read->description());
 }
 
 constexpr const char* kSharedCustomRulesTable =
@@ -142,6 +146,14 @@ constexpr const char* kSharedCustomRulesTable =
     "blockerProfileID TEXT, ruleName TEXT, filterSensitive INTEGER, modDate REAL, "
     "regularExpression INTEGER, ruleType INTEGER, active INTEGER, filterDomain TEXT, "
     "filterInfo INTEGER, domains TEXT);";
+
+// A status table of the older nine-column layout, which no version migrates,
+// with its row.
+constexpr const char* kOlderSharedData =
+    "CREATE TABLE SharedData(activeProfileID TEXT, timestamps TEXT, profiles TEXT, "
+    "profileIDs TEXT, profileUpdates TEXT, status INTEGER, addDate REAL, appVersion TEXT, "
+    "extVersion TEXT);"
+    "INSERT INTO SharedData VALUES ('p9', '1,2', 'P', 'p9', '3', 0, 5, '1.0', '1.0');";
 
 TEST_F(SWSharedDatabaseTest, StatusRowReadsByTheColumnsThereAre)
 {
@@ -153,12 +165,7 @@ TEST_F(SWSharedDatabaseTest, StatusRowReadsByTheColumnsThereAre)
         std::int64_t reload;
     };
     const std::vector<Case> cases = {
-        {"older nine columns",
-         "CREATE TABLE SharedData(activeProfileID TEXT, timestamps TEXT, profiles TEXT, "
-         "profileIDs TEXT, profileUpdates TEXT, status INTEGER, addDate REAL, appVersion TEXT, "
-         "extVersion TEXT);"
-         "INSERT INTO SharedData VALUES ('p9', '1,2', 'P', 'p9', '3', 0, 5, '1.0', '1.0');",
-         "p9", "-1,-1,-1", 0},
+        {"older nine columns", kOlderSharedData, "p9", "-1,-1,-1", 0},
         {"eleven columns",
          "CREATE TABLE SharedData(activeProfileID TEXT, timestamps TEXT, profiles TEXT, "
          "profileIDs TEXT, profileUpdates TEXT, status INTEGER, addDate REAL, appVersion TEXT, "
@@ -185,13 +192,48 @@ TEST_F(SWSharedDatabaseTest, StatusRowReadsByTheColumnsThereAre)
     }
 }
 
-TEST_F(SWSharedDatabaseTest, EmptyStatusTableGivesNothingAndUpdatesNothing)
+// A change writes only the columns it changed: the writes of both programs
+// are stored in a table of the older layout, which lacks the last two columns.
+TEST_F(SWSharedDatabaseTest, AChangeOfTheOlderLayoutWritesOnlyTheColumnsItChanged)
+{
+    const struct {
+        const char* name;
+        qm::SharedDataEdit edit;
+    } cases[] = {
+        {"blocking switched on", [](SWSharedData& row) { row.setStatus(1); }},
+        {"profile activated", [](SWSharedData& row) { row.setActiveProfileID("p10"); }},
+        {"profile lists",
+         [](SWSharedData& row) {
+             row.setProfiles("P,Q");
+             row.setProfileIDs("p9,p10");
+             row.setProfileUpdates("3,4");
+             row.setTimestamps("1,5");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(sharedFile());
+        writeSharedFile(std::string(kOlderSharedData) + kSharedCustomRulesTable);
+        SWSharedDatabase store;
+        const auto before = store.getSharedData().value();
+
+        EXPECT_STORED(store.changeSharedData(c.edit).result);
+
+        auto expected = before.fullCopy();
+        c.edit(expected);
+        EXPECT_EQ(SWSharedDatabase().getSharedData().value().description(), expected.description());
+    }
+}
+
+TEST_F(SWSharedDatabaseTest, EmptyStatusTableGivesNothingAndChangesNothing)
 {
     SWSharedDatabase store;
     ASSERT_EQ(qmtest::runSql(sharedFile(), "DELETE FROM SharedData"), std::nullopt);
     platform::LogCapture log;
     EXPECT_FALSE(store.getSharedData().has_value());
-    EXPECT_STORED(store.updateSharedDataDetails(SWSharedData()));
+    const auto changed = store.changeSharedData([](SWSharedData& row) { row.setStatus(0); });
+    EXPECT_EQ(changed.result.error(), qm::StoreResult::readFailed().error());
+    EXPECT_FALSE(changed.sharedData.has_value());
     EXPECT_FALSE(store.getSharedData().has_value());
     EXPECT_THAT(log.messages(), IsEmpty());
 

@@ -231,9 +231,10 @@ const std::vector<WritePath>& writePaths()
          }},
         {"shared store: status row", sharedStore, nothingElse,
          [](Stores& s) {
-             auto data = s.shared.getSharedData().value_or(qm::SWSharedData());
-             data.setActiveProfileID("changed");
-             return s.shared.updateSharedDataDetails(data);
+             return s.shared
+                 .changeSharedData(
+                     [](qm::SWSharedData& data) { data.setActiveProfileID("changed"); })
+                 .result;
          }},
         {"shared store: add pending rules", sharedStore, nothingElse,
          [](Stores& s) {

@@ -86,10 +86,10 @@ void storeToolbarHomeStatus()
     sharedData.setProfiles("Default Profile,Work,Kids");
     sharedData.setProfileIDs("defaultProfile,work,kids");
     sharedData.setActiveProfileID("defaultProfile");
-    auto& store = SWSharedDatabase::sharedInstance();
     // A picture without the record still shows the popover.
-    static_cast<void>(store.getSharedData() ? store.updateSharedDataDetails(sharedData)
-                                            : store.addSharedDataDetails(sharedData));
+    static_cast<void>(SWSharedDatabase::sharedInstance().changeSharedData(
+        [&sharedData](SWSharedData& stored) { stored = sharedData.fullCopy(); },
+        sharedData.fullCopy()));
 }
 
 std::vector<Screen> toolbarPopoverScreens()

@@ -36,12 +36,12 @@ void seedHome()
     sharedData.setProfiles(names);
     sharedData.setProfileIDs(identifiers);
     sharedData.setActiveProfileID("profile" + std::to_string(kProfiles / 2));
-    auto& store = qm::SWSharedDatabase::sharedInstance();
-    if (store.getSharedData()) {
-        qmbench::stored(store.updateSharedDataDetails(sharedData));
-    } else {
-        qmbench::stored(store.addSharedDataDetails(sharedData));
-    }
+    qmbench::stored(
+        qm::SWSharedDatabase::sharedInstance()
+            .changeSharedData(
+                [&sharedData](qm::SWSharedData& stored) { stored = sharedData.fullCopy(); },
+                sharedData.fullCopy())
+            .result);
 
     std::string hosts;
     for (int index = 0; index < kHosts - 1; ++index) {

@@ -5,6 +5,7 @@
 #include "HubTestSupport.h"
 #include "app/core/NotificationRecords.h"
 #include "compiler/RuleController.h"
+#include "compiler/SWCompanionController.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
@@ -14,11 +15,16 @@
 #include "storage/ProfileRuleListFile.h"
 #include "storage/SWProfileDatabase.h"
 #include "storage/SWSearchDatabase.h"
+#include "support/Polling.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/StoreFaults.h"
+#include "support/TempDir.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <sqlite3.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +153,110 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"PageReload", 4, true, "10.000000,20.000000", "x", "x", "x", "-1,-1,-1", 1},
         ModeCase{"Other", 3, true, "10.000000,20.000000", "x", "x", "x", "-1,-1,-1", 0}),
     [](const testing::TestParamInfo<ModeCase>& paramInfo) { return paramInfo.param.name; });
+
+// While it lives, the store's connection waits for a lock another connection
+// holds (a minute at most) and says that it waits.
+class WaitingConnection {
+public:
+    explicit WaitingConnection(qm::SWDatabase& store)
+        : m_store(store)
+    {
+        m_store.queue().sync(
+            [this] { sqlite3_busy_handler(m_store.connection(), &WaitingConnection::busy, this); });
+    }
+    ~WaitingConnection()
+    {
+        m_store.queue().sync([this] {
+            sqlite3_busy_timeout(m_store.connection(), qm::SWDatabase::kBusyTimeoutMilliseconds);
+        });
+    }
+    WaitingConnection(const WaitingConnection&) = delete;
+    WaitingConnection& operator=(const WaitingConnection&) = delete;
+
+    bool waits() const { return m_waits; }
+    void forget() { m_waits = false; }
+
+private:
+    static int busy(void* connection, int)
+    {
+        auto& waiting = *static_cast<WaitingConnection*>(connection);
+        waiting.m_waits = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::chrono::steady_clock::now() < waiting.m_deadline ? 1 : 0;
+    }
+
+    qm::SWDatabase& m_store;
+    std::atomic<bool> m_waits = false;
+    const std::chrono::steady_clock::time_point m_deadline =
+        std::chrono::steady_clock::now() + std::chrono::minutes(1);
+};
+
+// An import holds the profile store while the hub refreshes the shared
+// status: the hub reads what the refresh needs before it takes the shared
+// store's write lock, so the toolbar's changes meanwhile are stored, and the
+// websites' status written is that of the profile the row names then.
+TEST_F(HubSharedDataTest, TheToolbarsChangesAreStoredWhileTheHubWaitsForTheProfileStore)
+{
+    using Command = std::function<void(qm::SWCompanionController&,
+                                       const qm::SWCompanionController::Completion&)>;
+    const Command switchBlocking = [](auto& companion, const auto& done) {
+        companion.changeStatus(done);
+    };
+    const Command activateP2 = [](auto& companion, const auto& done) {
+        companion.activateProfile("p2", done);
+    };
+    const struct {
+        const char* name;
+        std::int64_t mode;
+        Command toolbar;
+        std::string activeProfileID;
+        std::int64_t status;
+        std::string profileIDs;
+        std::string domainStatus;
+        std::int64_t reload;
+    } cases[] = {
+        {"profile lists beside the blocking switch", qm::SharedDataMode::profileLists,
+         switchBlocking, "p1", 0, "defaultProfile,p2,p1", "-1,-1,-1", 0},
+        {"websites' status beside the blocking switch", qm::SharedDataMode::websitesStatus,
+         switchBlocking, "p1", 0, "x", "1,0,-1", 1},
+        {"websites' status beside a profile change", qm::SharedDataMode::websitesStatus, activateP2,
+         "p2", 1, "x", "-1,-1,-1", 0},
+    };
+    auto& hub = *m_hubUnderTest;
+    qm::SWSharedDatabase toolbarStore;
+    const qmtest::TempDir centerFolder;
+    platform::DistributedNotificationCenter toolbarCenter(centerFolder.path());
+    WaitingConnection hubsProfileStore(hub.database());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeSharedData(baseline());
+        qm::SWCompanionController companion(toolbarStore, toolbarCenter);
+        std::optional<platform::Error> toolbarError;
+        std::thread refresh;
+        {
+            const qmtest::ScopedStoreLock import(hub.database().path(),
+                                                 qmtest::StoreLock::exclusive);
+            ASSERT_TRUE(import.held());
+            hubsProfileStore.forget();
+            refresh = std::thread([&] { hub.recompileService().updateSharedData(c.mode); });
+            EXPECT_TRUE(qmtest::pollUntil([&] { return hubsProfileStore.waits(); }));
+            c.toolbar(companion, [&](std::optional<platform::Error> error) {
+                toolbarError = std::move(error);
+            });
+        }
+        refresh.join();
+
+        EXPECT_FALSE(toolbarError) << toolbarError->description();
+        const auto stored = storedSharedData();
+        EXPECT_EQ(stored.activeProfileID(), c.activeProfileID);
+        EXPECT_EQ(stored.status(), c.status);
+        EXPECT_EQ(stored.profileIDs(), c.profileIDs);
+        EXPECT_EQ(stored.domainStatus(), c.domainStatus);
+        EXPECT_EQ(stored.reload(), c.reload);
+        EXPECT_EQ(qm::sharedDataValue(hub.sharedData()), qm::sharedDataValue(stored));
+    }
+    EXPECT_TRUE(m_alerts->alerts().empty());
+}
 
 TEST_F(HubSharedDataTest, DomainStatusCountsTheNewestRuleOfEachAction)
 {

@@ -8,6 +8,7 @@
 #include "storage/GroupDefaults.h"
 #include "storage/SWDataWrapper.h"
 #include "storage/SWProfileDatabase.h"
+#include "support/SharedStatusRow.h"
 #include "support/Stored.h"
 
 #include <chrono>
@@ -175,7 +176,8 @@ void HubTest::storeActiveProfileID(const std::string& blockerProfileID)
 
 void HubTest::storeSharedData(const qm::SWSharedData& sharedData)
 {
-    EXPECT_STORED(qm::SWSharedDatabase().updateSharedDataDetails(sharedData));
+    qm::SWSharedDatabase store;
+    EXPECT_STORED(storeSharedRow(store, sharedData));
 }
 
 qm::SWSharedData HubTest::storedSharedData()

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "storage/ProfileRuleListFile.h"
 #include "support/FileText.h"
+#include "support/SharedStatusRow.h"
 #include "support/Stored.h"
 
 #include <filesystem>
@@ -88,7 +89,7 @@ protected:
         qm::SWSharedData sharedData;
         sharedData.setActiveProfileID("p1");
         sharedData.setStatus(sharedStatus);
-        EXPECT_STORED(m_services.sharedDatabase().updateSharedDataDetails(sharedData));
+        EXPECT_STORED(qmtest::storeSharedRow(m_services.sharedDatabase(), sharedData));
 
         auto defaults = groupDefaults();
         defaults.setString("activeProfileID", "old");

@@ -8,6 +8,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "storage/SWSharedDatabase.h"
 #include "support/Polling.h"
+#include "support/SharedStatusRow.h"
 #include "support/StoreFaults.h"
 #include "support/Stored.h"
 #include "support/TempDir.h"
@@ -71,7 +72,7 @@ protected:
 
     SharedStatusKeeperTest()
     {
-        EXPECT_STORED(m_hubStore.updateSharedDataDetails(startingRow()));
+        EXPECT_STORED(qmtest::storeSharedRow(m_hubStore, startingRow()));
         // The toolbar's connection waits for the hub's lock as long as it is
         // held, and says that it waits.
         sqlite3_busy_handler(
@@ -137,7 +138,7 @@ TEST_F(SharedStatusKeeperTest, ChangesOfTheTwoProgramsInterleavedBothStay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_STORED(m_hubStore.updateSharedDataDetails(startingRow()));
+        EXPECT_STORED(qmtest::storeSharedRow(m_hubStore, startingRow()));
         SWCompanionController companion(m_toolbarStore, m_center);
         m_toolbarWaits = false;
         std::atomic<bool> toolbarDone = false;
@@ -186,24 +187,30 @@ TEST_F(SharedStatusKeeperTest, TheKeeperHoldsTheStoredRecordAfterAChange)
     EXPECT_EQ(m_keeper.sharedData().description(), row.description());
 }
 
-// The other program holds the store past its busy time-out: the change is
-// returned as failed and told once; the store and the keeper keep the
-// record they had.
-TEST_F(SharedStatusKeeperTest, AChangeThatCannotBeStoredIsReturnedAndTold)
+// The other program holds the store past its busy time-out: each change is
+// returned as failed, the run of failures is told once, and the store and
+// the keeper keep the record they had. A change stored ends the run: the
+// next failure is told again.
+TEST_F(SharedStatusKeeperTest, ChangesThatCannotBeStoredAreReturnedAndToldOncePerRun)
 {
     m_keeper.refresh();
     const auto before = stored().description();
-    qm::StoreResult changed;
-    {
+    const auto changeWhileHeld = [&](int changes) {
         const qmtest::ScopedStoreLock lock(m_hubStore.path());
         ASSERT_TRUE(lock.held());
-        changed = m_keeper.modify(listTwoProfiles);
-    }
+        for (int change = 0; change < changes; ++change) {
+            EXPECT_EQ(m_keeper.modify(listTwoProfiles).error(), qm::StoreError::busy);
+        }
+    };
 
-    EXPECT_EQ(changed.error(), qm::StoreError::busy);
+    changeWhileHeld(3);
     EXPECT_EQ(m_teller.told(), std::vector<StoreFailure>{StoreFailure::write});
     EXPECT_EQ(stored().description(), before);
     EXPECT_EQ(m_keeper.sharedData().description(), before);
+
+    EXPECT_STORED(m_keeper.modify([](SWSharedData& sharedData) { sharedData.setStatus(0); }));
+    changeWhileHeld(2);
+    EXPECT_EQ(m_teller.told(), std::vector<StoreFailure>(2, StoreFailure::write));
 }
 
 } // namespace

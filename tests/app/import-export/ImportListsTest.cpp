@@ -46,6 +46,7 @@ TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)
                    {BlockerAction::hideContent, "H", ""}})));
     list.push_back({{"action", {{"type", "block"}}}, {"trigger", {{"url-filter", 5}}}});
     list.push_back({{"action", {{"type", "block"}}}, {"trigger", {{"url-filter", true}}}});
+    list.push_back({{"trigger", {{"url-filter", "a"}}}, {"action", {{"type", "explode"}}}});
     const auto serviceLog = m_folder.path() / "service.log";
     {
         const qmtest::ScopedEnvironment libexec(
@@ -55,7 +56,7 @@ TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)
 
     std::ifstream logged(serviceLog);
     const std::string loggedText(std::istreambuf_iterator<char>(logged), {});
-    EXPECT_NE(loggedText.find("Rule list elements that are not rules were left out: 2"),
+    EXPECT_NE(loggedText.find("Rule list elements that are not rules were left out: 3"),
               std::string::npos)
         << loggedText;
     EXPECT_EQ(
@@ -65,7 +66,7 @@ TEST_F(ImportTest, ARuleListImportsTheRulesItCanRead)
     // The person hears of the elements left out.
     EXPECT_EQ(alertTitles(),
               (std::vector<std::string>{
-                  kConfirmRules, "2 rules of the file could not be read and were not imported."}));
+                  kConfirmRules, "3 rules of the file could not be read and were not imported."}));
 }
 
 // A profile exported as a rule list comes back into a fresh profile as the
@@ -313,6 +314,18 @@ TEST(ImportReplyTest, ARepliesFitsItsType)
     const auto read = qm::importReply({Value(), rules, Value(std::int64_t{2})}, 3);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->unreadableElements, 2);
+
+    // A rule of an action outside 1 to 8 is left out, and counted with the
+    // elements the service left out.
+    auto unknown =
+        makeRules({{BlockerAction::hideContent, "H", ""}, {BlockerAction::hideContent, "X", ""}});
+    unknown[1]->setAction(static_cast<BlockerAction>(9));
+    const auto counted =
+        qm::importReply({Value(), Value::archivedArray(unknown), Value(std::int64_t{2})}, 3);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(rowsOf(counted->customRules),
+              (std::vector<RuleRow>{{BlockerAction::hideContent, "H", ""}}));
+    EXPECT_EQ(counted->unreadableElements, 3);
 }
 
 TEST(ExamplesTest, ARebuildGivesTheSameBytesAndBadSourcesFail)

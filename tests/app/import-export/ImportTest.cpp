@@ -399,6 +399,52 @@ TEST_F(ImportTest, AnImportWhoseCommitFailsEndsWithItsAlertAndKeepsTheOldRules)
     EXPECT_EQ(recorder.count(std::string(qm::notifications::kDataImported)), 0u);
 }
 
+// Another connection holds the sync journal while an import commits: the
+// rules (and the new profile) are stored and announced, and the person is
+// told that iCloud does not have them yet, in the words every command uses.
+TEST_F(ImportTest, AnImportStoredButNotJournalledIsToldAsAnyChangeIs)
+{
+    // Before the stores open, so that a held journal fails its writes at once.
+    qmtest::installStoreFaultSeam();
+    start();
+    m_services.syncOff().turnOnJournalled = true;
+    const auto rules = makeRules({{BlockerAction::hideContent, "H", ""}});
+    const struct {
+        const char* name;
+        qm::Bytes file;
+        std::string confirm;
+    } cases[] = {
+        {"rules file", qm::ExportFile::customRulesFile(rules), kConfirmRules},
+        {"profile file", qm::ExportFile::profileFile(qmtest::numberedProfile("Imported"), rules),
+         kConfirmProfile},
+    };
+    std::size_t index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        caseProfile(index++, {});
+        const qmtest::NotificationRecorder recorder(
+            {std::string(qm::notifications::kDataImported)});
+        FileOperationEnd end = FileOperationEnd::cancelled();
+        {
+            const qmtest::ScopedStoreLock journal(m_services.cloudDatabase().path());
+            ASSERT_TRUE(journal.held());
+            end = import(fileOf(c.file));
+        }
+
+        EXPECT_EQ(end, FileOperationEnd::succeeded());
+        const auto posted = recorder.last(std::string(qm::notifications::kDataImported));
+        ASSERT_TRUE(posted);
+        const auto info = qm::DataImportedInfo::fromUserInfo(posted->userInfo);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(rowsOf(customRules(info->blockerProfile->blockerProfileID().value_or(""))),
+                  rowsOf(rules));
+        ASSERT_TRUE(settle([&] { return alertTitles().size() == 2; }));
+        EXPECT_EQ(alertTitles(),
+                  (std::vector<std::string>{c.confirm,
+                                            "The change could not be prepared for iCloud sync."}));
+    }
+}
+
 // The store takes the profile's row and refuses its rules' rows: the import
 // ends as failed and leaves no profile without its rules, and nothing is
 // announced.

@@ -33,10 +33,11 @@ std::optional<bool> pageReloadRequested()
 void storePageReloadRequest(bool requested)
 {
     qm::SWSharedDatabase store;
-    auto sharedData = store.getSharedData();
-    ASSERT_TRUE(sharedData);
-    sharedData->setReload(requested ? 1 : 0);
-    ASSERT_TRUE(store.updateSharedDataDetails(*sharedData));
+    ASSERT_TRUE(store
+                    .changeSharedData([requested](qm::SWSharedData& sharedData) {
+                        sharedData.setReload(requested ? 1 : 0);
+                    })
+                    .result);
 }
 
 // Quillmere of the build's bundle, with this process's environment, ended

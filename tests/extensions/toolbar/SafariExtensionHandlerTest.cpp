@@ -35,11 +35,12 @@ platform::SystemFacts systemBefore11_5()
 void requestReload(std::int64_t status)
 {
     auto& store = qm::SWSharedDatabase::sharedInstance();
-    auto sharedData = store.getSharedData();
-    ASSERT_TRUE(sharedData);
-    sharedData->setStatus(status);
-    sharedData->setReload(1);
-    EXPECT_STORED(store.updateSharedDataDetails(*sharedData));
+    EXPECT_STORED(store
+                      .changeSharedData([status](qm::SWSharedData& sharedData) {
+                          sharedData.setStatus(status);
+                          sharedData.setReload(1);
+                      })
+                      .result);
 }
 
 Json entry(const std::string& tag, const std::string& selector, const std::string& source = "")

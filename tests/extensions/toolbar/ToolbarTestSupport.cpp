@@ -1,6 +1,7 @@
 #include "ToolbarTestSupport.h"
 
 #include "storage/SWSharedDatabase.h"
+#include "support/SharedStatusRow.h"
 #include "support/Stored.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -10,12 +11,7 @@ namespace qmtest {
 
 void storeSharedData(const qm::SWSharedData& sharedData)
 {
-    auto& store = qm::SWSharedDatabase::sharedInstance();
-    if (store.getSharedData()) {
-        EXPECT_STORED(store.updateSharedDataDetails(sharedData));
-    } else {
-        EXPECT_STORED(store.addSharedDataDetails(sharedData));
-    }
+    EXPECT_STORED(storeSharedRow(qm::SWSharedDatabase::sharedInstance(), sharedData));
 }
 
 void storeStatus(std::int64_t status, const std::string& names, const std::string& identifiers,

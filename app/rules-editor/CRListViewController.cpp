@@ -48,6 +48,7 @@ CRListViewController::CRListViewController(std::shared_ptr<EditorHub> hub,
     , m_options(options)
     , m_loader(m_hub, workQueue(options), this)
 {
+    setAppController(m_hub.get());
     setObjectName(QStringLiteral("crListViewController"));
     buildView();
     setupAccessibility();

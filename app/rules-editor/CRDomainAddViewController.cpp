@@ -112,8 +112,8 @@ void CRDomainAddViewController::controlTextDidChange()
     if (m_errorMessage) {
         hideErrorMessage();
     }
-    const QString shown =
-        QString::fromStdString(typedDomain(m_domainTextField->text().toStdString()));
+    m_typed = typedDomain(m_domainTextField->text().toStdString(), m_typed);
+    const QString shown = QString::fromStdString(m_typed.shown);
     // Setting unchanged text would move the cursor to the end.
     if (shown != m_domainTextField->text()) {
         m_domainTextField->setText(shown);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/MainViewController.h"
+#include "app/rules-editor/core/DomainEntry.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -72,6 +73,8 @@ private:
     void changeLineColor();
 
     std::string m_domain;
+    // What the field showed after the last keystroke.
+    TypedDomain m_typed;
     int m_index = -1;
     std::vector<std::string> m_domains;
     bool m_errorMessage = false;

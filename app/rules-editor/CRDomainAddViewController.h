@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/MainViewController.h"
+#include "app/controls/ToldMessage.h"
 #include "app/rules-editor/core/DomainEntry.h"
 
 #include <QCheckBox>
@@ -85,6 +86,8 @@ private:
     QPointer<QWidget> m_domainTextLine;
     QPointer<QCheckBox> m_subdomainButton;
     QPointer<QLabel> m_domainErrorTextField;
+    // The message as the field's description while shown.
+    ToldMessage m_error{nullptr, nullptr};
     QPointer<QPushButton> m_addButton;
     QPointer<QPushButton> m_cancelButton;
 };

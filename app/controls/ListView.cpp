@@ -24,9 +24,9 @@ bool changes(const QList<int>& roles, std::initializer_list<int> told)
 
 void ListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    // QListView's own would tell the row whether or not the list has the
-    // focus.
-    QAbstractItemView::currentChanged(current, previous);
+    // Past QListView's own, which tells the row whether or not the list has
+    // the focus and does nothing else.
+    QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call)
     if (current.isValid() && hasFocus() && QAccessible::isActive()) {
         tellFocusOn(*this, current.row());
     }

@@ -1,5 +1,7 @@
 #include "app/controls/BusyWhile.h"
 
+#include "app/controls/FocusTelling.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 
@@ -83,6 +85,9 @@ void BusyWhile::disable(std::initializer_list<QWidget*> controls)
             m_focus = focus;
             m_activationFocus = std::make_unique<ActivationFocus>(window);
             focus->clearFocus();
+            // Qt tells the cleared widget's focus; the keys may be held by an
+            // open menu.
+            tellFocusAtNextTurn();
         }
         control->setEnabled(false);
     }
@@ -100,6 +105,9 @@ BusyWhile::~BusyWhile()
     for (QWidget* widget : {m_focus.data(), m_fallback.data()}) {
         if (busyFocusCanReturnTo(widget, m_window)) {
             widget->setFocus(Qt::OtherFocusReason);
+            // Given back behind a menu opened meanwhile, it is not where the
+            // keys go.
+            tellFocusAtNextTurn();
             return;
         }
     }

@@ -58,6 +58,7 @@ CRDomainAddViewController::CRDomainAddViewController(bool subdomains, QWidget* p
         CustomFont::fontWithSizeAndWeight(kDomainAddMessageFontSize, FontWeight::medium));
     m_domainErrorTextField->setVisible(false);
     layout->addWidget(m_domainErrorTextField);
+    m_error = ToldMessage(m_domainErrorTextField, m_domainTextField);
 
     m_subdomainButton = new QCheckBox(localized("Include subdomains"));
     m_subdomainButton->setObjectName(QStringLiteral("subdomainButton"));
@@ -92,7 +93,12 @@ CRDomainAddViewController::CRDomainAddViewController(bool subdomains, QWidget* p
     setupColors();
 }
 
-CRDomainAddViewController::~CRDomainAddViewController() = default;
+CRDomainAddViewController::~CRDomainAddViewController()
+{
+    // The children outlive this body: the focus their end moves must not
+    // reach the popover any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void CRDomainAddViewController::setDomain(std::string domain)
 {
@@ -112,8 +118,8 @@ void CRDomainAddViewController::controlTextDidChange()
     if (m_errorMessage) {
         hideErrorMessage();
     }
-    const QString shown =
-        QString::fromStdString(typedDomain(m_domainTextField->text().toStdString()));
+    m_typed = typedDomain(m_domainTextField->text().toStdString(), m_typed);
+    const QString shown = QString::fromStdString(m_typed.shown);
     // Setting unchanged text would move the cursor to the end.
     if (shown != m_domainTextField->text()) {
         m_domainTextField->setText(shown);
@@ -149,14 +155,18 @@ void CRDomainAddViewController::cancel()
 void CRDomainAddViewController::showErrorMessage(const QString& message)
 {
     m_errorMessage = true;
-    m_domainErrorTextField->setText(message);
-    m_domainErrorTextField->setVisible(true);
+    m_error.show(message);
+    announceAlert(m_domainErrorTextField);
+    // Heard as the field's description where the keys go on.
+    if (!m_domainTextField->hasFocus()) {
+        m_domainTextField->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CRDomainAddViewController::hideErrorMessage()
 {
     m_errorMessage = false;
-    m_domainErrorTextField->setVisible(false);
+    m_error.hide();
     m_domainErrorTextField->setText(QStringLiteral("No Message"));
 }
 

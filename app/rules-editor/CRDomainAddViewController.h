@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/controls/MainViewController.h"
+#include "app/controls/ToldMessage.h"
+#include "app/rules-editor/core/DomainEntry.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -72,6 +74,8 @@ private:
     void changeLineColor();
 
     std::string m_domain;
+    // What the field showed after the last keystroke.
+    TypedDomain m_typed;
     int m_index = -1;
     std::vector<std::string> m_domains;
     bool m_errorMessage = false;
@@ -82,6 +86,8 @@ private:
     QPointer<QWidget> m_domainTextLine;
     QPointer<QCheckBox> m_subdomainButton;
     QPointer<QLabel> m_domainErrorTextField;
+    // The message as the field's description while shown.
+    ToldMessage m_error{nullptr, nullptr};
     QPointer<QPushButton> m_addButton;
     QPointer<QPushButton> m_cancelButton;
 };

@@ -48,6 +48,7 @@ CRListViewController::CRListViewController(std::shared_ptr<EditorHub> hub,
     , m_options(options)
     , m_loader(m_hub, workQueue(options), this)
 {
+    setAppController(m_hub.get());
     setObjectName(QStringLiteral("crListViewController"));
     buildView();
     setupAccessibility();
@@ -100,6 +101,7 @@ void CRListViewController::buildView()
     message->setAttribute(Qt::WA_TransparentForMouseEvents);
     message->setVisible(false);
     m_messageLabel = message;
+    m_message = ToldMessage(message, table);
     rows->addWidget(message, 0, 0, Qt::AlignCenter);
     layout->addLayout(rows, 1);
 
@@ -215,8 +217,7 @@ void CRListViewController::showUnreadRules(const std::string& profileID)
         m_rulesProfileID = profileID;
         m_rulesUnread = true;
         takeRules({});
-        m_messageLabel->setText(localized("The rules could not be read."));
-        m_messageLabel->setVisible(true);
+        m_message.show(localized("The rules could not be read."));
         showDetailView(nullptr, false);
     }
     if (m_active) {
@@ -427,28 +428,26 @@ void CRListViewController::loadEmptyView()
 {
     m_hub->setCrSearch(false);
     m_searchField->clear();
-    m_messageLabel->setText(localized("No Custom Rules"));
-    m_messageLabel->setVisible(true);
+    m_message.show(localized("No Custom Rules"));
     setSearchFieldEnabled(false);
     m_tableView->setContextMenu(nullptr);
 }
 
 void CRListViewController::unLoadEmptyView()
 {
-    m_messageLabel->setVisible(false);
+    m_message.hide();
     setSearchFieldEnabled(true);
     m_tableView->setContextMenu(m_listMenu.get());
 }
 
 void CRListViewController::loadNoResultsView()
 {
-    m_messageLabel->setText(localized("No Results"));
-    m_messageLabel->setVisible(true);
+    m_message.show(localized("No Results"));
 }
 
 void CRListViewController::unLoadResultsView()
 {
-    m_messageLabel->setVisible(false);
+    m_message.hide();
 }
 
 void CRListViewController::profileChanged()

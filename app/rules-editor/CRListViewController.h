@@ -3,6 +3,7 @@
 #include "app/controls/BusyWhile.h"
 #include "app/controls/CustomSearchField.h"
 #include "app/controls/MainViewController.h"
+#include "app/controls/ToldMessage.h"
 #include "app/rules-editor/CRAddViewControllerDelegate.h"
 #include "app/rules-editor/CRDetailViewControllerDelegate.h"
 #include "app/rules-editor/CRListViewControllerDelegate.h"
@@ -302,6 +303,8 @@ private:
     QPointer<RuleListView> m_tableView;
     QPointer<CustomSearchField> m_searchField;
     QPointer<QLabel> m_messageLabel;
+    // The message as the table's description while it stands in for the rows.
+    ToldMessage m_message{nullptr, nullptr};
     std::unique_ptr<QMenu> m_listMenu;
     std::vector<std::pair<ListCommand, QPointer<QAction>>> m_listActions;
     QPointer<SharingServicePicker> m_sharePicker;

@@ -37,6 +37,7 @@ CRViewController::CRViewController(std::shared_ptr<EditorHub> hub, ListOptions o
     , m_hub(std::move(hub))
     , m_workQueue(workQueue(options))
 {
+    setAppController(m_hub.get());
     setObjectName(QStringLiteral("crViewController"));
     buildView(options);
     viewDidLoad();

@@ -4,10 +4,10 @@
 #include "app/controls/CustomFont.h"
 #include "app/controls/CustomView.h"
 #include "app/controls/ThemedViews.h"
+#include "app/controls/ToldMessage.h"
 #include "app/rules-editor/FormWidgets.h"
 #include "app/rules-editor/LeadingEdge.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -148,9 +148,7 @@ void NameFilterSection::showMessage(FormSection section, const QString& message)
     if (label) {
         label->setText(message);
         label->setVisible(true);
-        // Screen readers say it at once, wherever the focus is.
-        QAccessibleEvent alert(label, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        announceAlert(label);
     }
 }
 

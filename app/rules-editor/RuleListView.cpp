@@ -32,7 +32,7 @@ private:
 } // namespace
 
 RuleListView::RuleListView(QWidget* parent)
-    : QListView(parent)
+    : ListView(parent)
 {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -105,12 +105,12 @@ void RuleListView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListView::mousePressEvent(event);
+    ListView::mousePressEvent(event);
 }
 
 void RuleListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QListView::mouseDoubleClickEvent(event);
+    ListView::mouseDoubleClickEvent(event);
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -144,13 +144,13 @@ void RuleListView::keyPressEvent(QKeyEvent* event)
         sendKeyboardContextMenu(*this);
         return;
     }
-    QListView::keyPressEvent(event);
+    ListView::keyPressEvent(event);
 }
 
 QItemSelectionModel::SelectionFlags RuleListView::selectionCommand(const QModelIndex& index,
                                                                    const QEvent* event) const
 {
-    const auto command = QListView::selectionCommand(index, event);
+    const auto command = ListView::selectionCommand(index, event);
     if (m_allowsEmptySelection || !selectionModel()) {
         return command;
     }

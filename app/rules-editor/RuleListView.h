@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QListView>
+#include "app/controls/ListView.h"
+
 #include <QPointer>
 #include <functional>
 
@@ -13,7 +14,7 @@ namespace qm {
 // the context menu, if the list has one, on the clicked row. The clicked row
 // is the row under the pointer while the context menu is open and during a
 // double click, else -1. Main thread only.
-class RuleListView final : public QListView {
+class RuleListView final : public ListView {
     Q_OBJECT
 
 public:

@@ -3,6 +3,7 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomView.h"
 #include "app/controls/KeyboardContextMenu.h"
+#include "app/controls/ListView.h"
 #include "app/controls/NamedImage.h"
 #include "app/controls/ThemedViews.h"
 #include "app/rules-editor/DomainCell.h"
@@ -51,7 +52,7 @@ WebsitesSection::WebsitesSection(const EditorHub& hub, QWidget* parent)
     boxLayout->setSpacing(0);
     boxLayout->addLayout(makeHeadings());
 
-    auto* table = new QListView;
+    auto* table = new ListView;
     table->setObjectName(QStringLiteral("domainTableView"));
     table->setFrameShape(QFrame::NoFrame);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -1,5 +1,6 @@
 #include "app/window/CustomWindow.h"
 
+#include "app/controls/FocusTelling.h"
 #include "app/window/FirstResponderFilter.h"
 #include "app/window/WindowHub.h"
 
@@ -55,6 +56,8 @@ void CustomWindow::focusChanged(QWidget* old, QWidget* now)
     m_handingBack = true;
     old->setFocus(Qt::OtherFocusReason);
     m_handingBack = false;
+    // Qt tells the refused widget's focus after the one handed back.
+    tellFocusAtNextTurn();
 }
 
 void CustomWindow::resizeEvent(QResizeEvent* event)

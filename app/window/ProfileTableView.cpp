@@ -11,7 +11,7 @@
 namespace qm {
 
 ProfileTableView::ProfileTableView(QWidget* parent)
-    : QListView(parent)
+    : ListView(parent)
 {
     setObjectName(QStringLiteral("tableView"));
     setResponderRole(this, responder_role::kProfileTableView);
@@ -55,7 +55,7 @@ void ProfileTableView::keyPressEvent(QKeyEvent* event)
         sendKeyboardContextMenu(*this);
         return;
     }
-    QListView::keyPressEvent(event);
+    ListView::keyPressEvent(event);
 }
 
 void ProfileTableView::contextMenuEvent(QContextMenuEvent* event)
@@ -67,13 +67,13 @@ void ProfileTableView::contextMenuEvent(QContextMenuEvent* event)
 
 void ProfileTableView::focusInEvent(QFocusEvent* event)
 {
-    QListView::focusInEvent(event);
+    ListView::focusInEvent(event);
     viewport()->update();
 }
 
 void ProfileTableView::focusOutEvent(QFocusEvent* event)
 {
-    QListView::focusOutEvent(event);
+    ListView::focusOutEvent(event);
     viewport()->update();
 }
 

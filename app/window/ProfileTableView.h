@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/controls/ListView.h"
+
 #include <QContextMenuEvent>
-#include <QListView>
 #include <functional>
 
 namespace qm {
@@ -11,7 +12,7 @@ namespace qm {
 // Delete and Backspace keys offered to the sidebar first. Tab does not reach
 // it while a custom rule is being added (the hub's crAdd), so that no arrow
 // key meant for the form changes the profile. Main thread only.
-class ProfileTableView final : public QListView {
+class ProfileTableView final : public ListView {
     Q_OBJECT
 
 public:

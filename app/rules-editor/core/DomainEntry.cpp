@@ -33,15 +33,52 @@ bool isLowerAscii(std::string_view text)
            std::ranges::none_of(text, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// The IDNA form of a host when it makes a valid entry.
+// What ends a URL's host: its path, query or fragment.
+constexpr std::string_view kAfterHost = "/?#";
+
+// The host of a URL ("https://a.com/x", in its IDNA form) or of a host
+// followed by a path ("a.com/x"); none for other text, a bare host or a
+// scheme still being typed ("https:/").
+std::optional<std::string> hostOfURL(std::string_view text)
+{
+    if (auto host = hostFromURL(text); host && !host->empty()) {
+        return host;
+    }
+    const auto end = text.find_first_of(kAfterHost);
+    const std::string_view host = text.substr(0, end);
+    if (end == std::string_view::npos || host.empty() || host.find(':') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::string(host);
+}
+
+// Whether something follows the host of a URL or of a host with a path.
+bool holdsPath(std::string_view text)
+{
+    const auto scheme = text.find("://");
+    const std::string_view rest = scheme == std::string_view::npos ? text : text.substr(scheme + 3);
+    return rest.find_first_of(kAfterHost) != std::string_view::npos;
+}
+
+// The IDNA form of a host when it makes a valid entry; a URL's path never
+// does.
 std::optional<std::string> validHost(std::string_view host)
 {
     std::string encoded = platform::idnaToAscii(host);
-    if (encoded.empty() || encoded.find(',') != std::string::npos || !isLowerAscii(encoded) ||
+    if (encoded.empty() || encoded.find_first_of(",:") != std::string::npos ||
+        encoded.find_first_of(kAfterHost) != std::string::npos || !isLowerAscii(encoded) ||
         !checkValidDomain(encoded)) {
         return std::nullopt;
     }
     return encoded;
+}
+
+// The host an entry's text names: a URL's or that before a path, else the
+// text itself.
+std::optional<std::string> validEntryHost(std::string_view text)
+{
+    const auto host = hostOfURL(text);
+    return validHost(host ? std::string_view(*host) : text);
 }
 
 std::string entryFor(std::string host, bool includeSubdomains)
@@ -51,13 +88,16 @@ std::string entryFor(std::string host, bool includeSubdomains)
 
 } // namespace
 
-std::string typedDomain(std::string_view text)
+TypedDomain typedDomain(std::string_view text, const TypedDomain& before)
 {
-    const std::string lower = cleanedLine(text);
-    if (const auto host = hostFromURL(lower); host && !host->empty()) {
-        return platform::idnaToUnicode(*host);
+    std::string lower = cleanedLine(text);
+    if (before.pathCut && !before.shown.empty() && lower.starts_with(before.shown)) {
+        return before;
     }
-    return lower;
+    if (const auto host = hostOfURL(lower)) {
+        return {platform::idnaToUnicode(*host), holdsPath(lower)};
+    }
+    return {std::move(lower), false};
 }
 
 bool checkAddedDomain(const std::vector<std::string>& domains, const std::string& entry)
@@ -68,7 +108,7 @@ bool checkAddedDomain(const std::vector<std::string>& domains, const std::string
 std::variant<std::string, std::string> domainEntry(std::string_view text, bool includeSubdomains,
                                                    const std::vector<std::string>& domains)
 {
-    const auto host = validHost(text);
+    const auto host = validEntryHost(text);
     if (!host) {
         return std::variant<std::string, std::string>(std::in_place_index<1>,
                                                       domain_messages::kInvalid);
@@ -92,8 +132,7 @@ std::vector<std::string> importedEntries(const std::vector<std::string>& lines,
         if (text.empty()) {
             continue;
         }
-        const auto urlHost = hostFromURL(text);
-        const auto host = validHost(urlHost && !urlHost->empty() ? *urlHost : text);
+        const auto host = validEntryHost(text);
         if (!host) {
             continue;
         }

@@ -17,9 +17,19 @@ inline constexpr const char* kInvalid = "The domain name is invalid.";
 inline constexpr const char* kExists = "The domain name exists.";
 } // namespace domain_messages
 
-// What the website field shows for typed text: the text cleansed, trimmed
-// and lower-cased, or only the host (decoded) when the text is a URL.
-std::string typedDomain(std::string_view text);
+// What the website field shows as it is edited, and whether a path (with a
+// query or a fragment) was cut from it to leave its host.
+struct TypedDomain {
+    std::string shown;
+    bool pathCut = false;
+};
+
+// What the website field shows for edited text, given what it showed before
+// the edit: the text cleansed, trimmed and lower-cased, or only the host
+// (decoded) when the text is a URL or a host followed by a path. Once a path
+// was cut, what is added at the end goes on typing that path and is dropped,
+// so that a URL typed key by key leaves its host as a pasted one does.
+TypedDomain typedDomain(std::string_view text, const TypedDomain& before = {});
 
 // Whether the entry is one of the listed ones, exactly.
 bool checkAddedDomain(const std::vector<std::string>& domains, const std::string& entry);

@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 #include "app/controls/CustomSwitch.h"
 #include "app/controls/Popover.h"
+#include "app/core/AppNotifications.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
@@ -16,11 +17,16 @@
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/window/DetailViewController.h"
+#include "app/window/MainSplitViewController.h"
 #include "app/window/PreferenceTabViewController.h"
+#include "app/window/ProfileListModel.h"
 #include "app/window/ProfileViewController.h"
+#include "app/window/WindowNotifications.h"
 #include "model/CustomRule.h"
+#include "model/ExportFile.h"
 #include "platform/Clock.h"
 #include "support/Stored.h"
+#include "support/TempDir.h"
 #include "support/qt/AccessibilityWalker.h"
 
 #include <QAbstractScrollArea>
@@ -36,6 +42,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <atomic>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -217,6 +224,144 @@ TEST_F(AccessibilityWalkTest, AfterTheExamplesTheReaderAndTheKeysFindTheFocusInT
     settle();
     EXPECT_EQ(QApplication::focusWidget(), list().tableView());
     EXPECT_EQ(m_walker.focusTold(), list().tableView());
+}
+
+// What a reader is told of a focus: the widget, and the item of a list or
+// a menu told with it.
+std::string describeFocus(const QObject* object)
+{
+    if (!object) {
+        return "nothing";
+    }
+    std::string text = object->metaObject()->className();
+    if (!object->objectName().isEmpty()) {
+        text += "#" + object->objectName().toStdString();
+    }
+    return text;
+}
+
+// After each of these, the last focus a reader is told names the widget that
+// has the focus (the open menu while one holds the keys), not one that had it
+// on the way.
+TEST_F(AccessibilityWalkTest, TheLastFocusToldIsWhereTheFocusIsAfterEachTrigger)
+{
+    storeSelectedProfileRules("rule", m_rules, 3, 0);
+    window().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window().window()));
+    auto& sidebar = *window().sidebar();
+    const auto focusOn = [](QWidget* widget) {
+        widget->setFocus(Qt::TabFocusReason);
+        return waitUntil([widget] { return QApplication::focusWidget() == widget; });
+    };
+    const qmtest::TempDir files;
+    // Another program's window, the toolbar popover's.
+    QWidget browser;
+    auto* browserButton = new QPushButton(QStringLiteral("Activate"), &browser);
+    const struct {
+        const char* trigger;
+        // Puts the focus where the person has it.
+        std::function<bool()> arrange;
+        std::function<void()> act;
+        // Whether the trigger's work has ended.
+        std::function<bool()> ended;
+    } cases[] = {
+        {"a page switched from the menu while a switch has the focus",
+         [&] {
+             detail().showATView();
+             settle();
+             // Reached by Tab: the window gives no switch the focus otherwise.
+             for (int key = 0;
+                  key < 30 && !qobject_cast<qm::CustomSwitch*>(QApplication::focusWidget());
+                  ++key) {
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             }
+             return qobject_cast<qm::CustomSwitch*>(QApplication::focusWidget()) != nullptr;
+         },
+         [&] { window().splitViewController()->showWRAction(); },
+         [&] { return detail().currentScene() == 3; }},
+        {"the sidebar's share menu opened by Space", [&] { return focusOn(sidebar.shareButton()); },
+         [&] { QTest::keyClick(sidebar.shareButton(), Qt::Key_Space); },
+         [] { return QApplication::activePopupWidget() != nullptr; }},
+        {"a search emptied and left by Shift+Tab",
+         [&] {
+             if (auto* menu = QApplication::activePopupWidget()) {
+                 menu->close();
+             }
+             detail().showCRView();
+             platform::defaultCenter().post("profileChanged");
+             if (!waitUntil([&] { return list().customRules().size() == 3; })) {
+                 return false;
+             }
+             auto* field = list().searchField();
+             if (!focusOn(field)) {
+                 return false;
+             }
+             QTest::keyClicks(field, "Rule");
+             QTest::keyClick(field, Qt::Key_Return);
+             if (!waitUntil([&] { return interfaceState().crSearch(); })) {
+                 return false;
+             }
+             settle();
+             field->selectAll();
+             QTest::keyClick(field, Qt::Key_Backspace);
+             return field->text().isEmpty();
+         },
+         [&] { QTest::keyClick(list().searchField(), Qt::Key_Backtab); },
+         [&] {
+             return !interfaceState().crSearch() && list().customRules().size() == 3 &&
+                    waitForMainQueue();
+         }},
+        {"an import ended", [&] { return focusOn(sidebar.shareButton()); },
+         [&] {
+             auto rule = std::make_shared<qm::CustomRule>();
+             rule->setAction(BlockerAction::blockContent);
+             rule->setRuleName("Imported");
+             rule->setFilter("ads");
+             rule->setActive(1);
+             const auto bytes = qm::ExportFile::customRulesFile({rule});
+             const auto file = files.path() / "Rules.quillmere";
+             std::ofstream(file, std::ios::binary)
+                 .write(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<std::streamsize>(bytes.size()));
+             platform::defaultCenter().post(std::string(qm::notifications::kOpenFile), nullptr,
+                                            {{"url", file.string()}});
+         },
+         [&] {
+             return waitUntil([&] {
+                 return list().customRules().size() == 4 && !list().isActive() &&
+                        !sidebar.isActive() && waitForMainQueue();
+             });
+         }},
+        {"a profile activated from the toolbar popover, whose window is in front",
+         [&] {
+             sidebar.newProfile();
+             settle();
+             browser.show();
+             browser.activateWindow();
+             return QTest::qWaitForWindowActive(&browser) && focusOn(browserButton);
+         },
+         // As the toolbar's change reaches the window.
+         [] { platform::defaultCenter().post(std::string(qm::notifications::kSharedDataUpdate)); },
+         [&] {
+             const int active = sidebar.model()->rowOf(*hub().activeProfile()->blockerProfileID());
+             return waitForMainQueue() && sidebar.tableView()->currentIndex().row() == active;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        ASSERT_TRUE(c.arrange());
+        settle();
+        c.act();
+        ASSERT_TRUE(waitUntil(c.ended));
+        settle();
+        const QObject* focus = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                 : QApplication::focusWidget();
+        EXPECT_EQ(m_walker.focusTold(), focus) << "told " << describeFocus(m_walker.focusTold())
+                                               << ", the focus is on " << describeFocus(focus);
+    }
+    if (auto* menu = QApplication::activePopupWidget()) {
+        menu->close();
+    }
 }
 
 // The tab bar of the preferences is named after its current tab: a reader

@@ -8,6 +8,7 @@
 #include "app/controls/ControlAccessibility.h"
 #include "app/rules-editor/CRAddViewController.h"
 #include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRDomainAddViewController.h"
 #include "app/rules-editor/CRListViewController.h"
 #include "app/rules-editor/CRSplitViewController.h"
 #include "app/rules-editor/CRViewController.h"
@@ -18,6 +19,7 @@
 #include "model/CustomRule.h"
 #include "platform/Clock.h"
 #include "support/Stored.h"
+#include "support/qt/AccessibilityWalker.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <atomic>
 
@@ -205,6 +208,101 @@ TEST_F(AccessibilityUnderReaderTest, TheEditorWorkedOnWhileTheReaderReadsIt)
     }
     EXPECT_TRUE(reader.failure().empty()) << reader.failure();
     EXPECT_GT(reader.nodesRead(), 100u);
+}
+
+// Each change is told to a reader on the item it changes: the rule saved in
+// edit mode as the focus on its row, a rule turned off as its row's new
+// description, the list's message as the list's description while it stands
+// in for the rows, and the website popover's refusal announced and given to
+// its field as its description while shown.
+TEST_F(AccessibilityUnderReaderTest, EachChangeIsToldOnTheItemItChanges)
+{
+    qmtest::AccessibilityWalker walker;
+    ASSERT_TRUE(walker.active());
+    // A profile the browser does not apply: its rules change without asking.
+    selectOtherProfile();
+    storeSelectedProfileRules("stored", m_rules, 2, 1);
+    platform::defaultCenter().post("profileChanged");
+    ASSERT_TRUE(waitUntil([&] { return list().model()->rowCount() == 2; }));
+    auto* table = list().tableView();
+    using Told = std::pair<int, std::string>;
+
+    // Saved in edit mode.
+    table->selectRow(1);
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+    page().findChild<QPushButton*>("editButton")->click();
+    settle();
+    type(*form().findChild<QLineEdit*>("ruleNameTextField"), QStringLiteral("Renamed"));
+    auto* save = form().findChild<QPushButton*>("createButton");
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return !form().saving() && !form().isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+    settle();
+    EXPECT_EQ(walker.focusTold(), table);
+    EXPECT_EQ(walker.focusChildTold(), table->currentIndex().row());
+    EXPECT_EQ(table->currentIndex().data().toString(), "Renamed");
+
+    // Turned off from its context menu.
+    const int row = table->currentIndex().row();
+    // As its context menu's item, on the row the menu opened on.
+    table->withClickedRow(row, [&] { list().performCommand(qm::ListCommand::disable); });
+    ASSERT_TRUE(waitUntil([&] { return list().model()->rule(row)->active() == 0; }));
+    settle();
+    const auto described = walker.descriptionsTold(table);
+    ASSERT_FALSE(described.empty());
+    EXPECT_EQ(
+        described.back(),
+        Told(row,
+             table->currentIndex().data(Qt::AccessibleDescriptionRole).toString().toStdString()));
+    EXPECT_NE(described.back().second.find("Disabled"), std::string::npos);
+
+    // The last rule deleted.
+    while (list().model()->rowCount() > 0) {
+        const int before = list().model()->rowCount();
+        list().deleteCustomRule(0);
+        ASSERT_TRUE(waitUntil([&] { return list().model()->rowCount() < before; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return list().messageLabel()->isVisible(); }));
+    settle();
+    ASSERT_FALSE(walker.descriptionsTold(table).empty());
+    EXPECT_EQ(walker.descriptionsTold(table).back(), Told(-1, "No Custom Rules"));
+
+    // The website popover's refusals, until the next keystroke.
+    list().showAddView(nullptr, qm::RuleFormMode::newRule,
+                       static_cast<std::int64_t>(BlockerAction::blockContent));
+    settle();
+    form().domainAdded("listed.com");
+    form().domainAdded("*listed.com");
+    form().findChild<QToolButton*>("addDomainButton")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return form().findChild<qm::CRDomainAddViewController*>() &&
+               form().findChild<qm::CRDomainAddViewController*>()->isVisible();
+    }));
+    auto* field = form().findChild<qm::CRDomainAddViewController*>()->domainTextField();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    for (const char* message : {"The domain name is invalid.", "The domain name exists."}) {
+        SCOPED_TRACE(message);
+        field->selectAll();
+        QTest::keyClicks(field, message == std::string("The domain name is invalid.")
+                                    ? QStringLiteral("word")
+                                    : QStringLiteral("listed.com"));
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        ASSERT_FALSE(walker.alerts().empty());
+        EXPECT_EQ(walker.alerts().back(), message);
+        EXPECT_EQ(field->accessibleDescription(), message);
+        ASSERT_FALSE(walker.descriptionsTold(field).empty());
+        EXPECT_EQ(walker.descriptionsTold(field).back(), Told(-1, message));
+
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        settle();
+        EXPECT_EQ(field->accessibleDescription(), "");
+        EXPECT_EQ(walker.descriptionsTold(field).back(), Told(-1, ""));
+    }
+    form().findChild<QPushButton*>("cancelButton")->click();
 }
 
 } // namespace

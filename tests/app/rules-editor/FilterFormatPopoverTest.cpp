@@ -1,6 +1,10 @@
+#include "app/rules-editor/CRDomainAddViewController.h"
 #include "app/rules-editor/CRFilterDetailViewController.h"
+#include "support/qt/QtTestSupport.h"
 
+#include <QApplication>
 #include <QStandardItemModel>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +134,21 @@ TEST(FilterFormatPopoverTest, EachChoiceAndFlagIsReportedAtOnce)
     // "Matches the filter" counts as contains.
     EXPECT_EQ(form.reports, (std::vector<std::string>{"format 2", "format 3", "format 1",
                                                       "format 1", "case on", "case off"}));
+}
+
+// The website popover goes while its field has the focus (its window
+// closed): the focus its children's end moves reaches it no more.
+TEST(WebsitePopoverTest, ItGoesWithTheFocusInItsField)
+{
+    QWidget window;
+    auto* popover = new qm::CRDomainAddViewController(false, &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    popover->domainTextField()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(qmtest::waitUntil([&] { return popover->domainTextField()->hasFocus(); }));
+    delete popover;
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 } // namespace

@@ -353,6 +353,22 @@ TEST_F(RuleFormTest, OnlyANewWebsiteIsCheckedAgainstTheListed)
     EXPECT_EQ(form().domains(), (std::vector<std::string>{"b.com", "b.com"}));
 }
 
+// A URL typed key by key into the website popover leaves its lower-cased
+// host in the field, and that host is the entry added.
+TEST_F(RuleFormTest, AURLTypedKeyByKeyLeavesItsHostAndAddsIt)
+{
+    showPage();
+    openAdd(BlockerAction::blockContent);
+    form().addDomainAction();
+    auto* popover = form().findChild<qm::Popover*>();
+    ASSERT_NE(popover, nullptr);
+    auto* entry = popover->findChild<qm::CRDomainAddViewController*>();
+    QTest::keyClicks(entry->domainTextField(), QStringLiteral("https://Shop.Example.COM/cart"));
+    EXPECT_EQ(entry->domainTextField()->text(), "shop.example.com");
+    entry->add();
+    EXPECT_EQ(form().domains(), std::vector<std::string>{"shop.example.com"});
+}
+
 // A rule imported with website patterns keeps its scope through website
 // steps and a save; only another scope picked in the pop-up replaces it.
 TEST_F(RuleFormTest, APatternScopeIsShownAndKeptUntilAnotherIsPicked)

@@ -82,7 +82,7 @@ TEST_F(RulePaneTest, ThePagesThatHoldTheHubHaveItAsTheirAppController)
 {
     showPage();
     qm::PageHub* const hub = m_hub.get();
-    const qm::MainViewController* pages[] = {&container(), &pane(), &form()};
+    const qm::MainViewController* pages[] = {m_page.get(), &list(), &container(), &pane(), &form()};
     for (const auto* page : pages) {
         EXPECT_EQ(page->appController(), hub) << page->objectName().toStdString();
     }

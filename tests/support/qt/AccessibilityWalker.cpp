@@ -113,6 +113,14 @@ void AccessibilityWalker::told(QAccessibleEvent& event)
         break;
     case QAccessible::Focus:
         m_focusTold = object;
+        m_focusChildTold = event.child();
+        break;
+    case QAccessible::DescriptionChanged:
+        if (QAccessibleInterface* described = event.accessibleInterface()) {
+            m_descriptionsTold.emplace_back(
+                object,
+                std::pair(event.child(), described->text(QAccessible::Description).toStdString()));
+        }
         break;
     case QAccessible::StateChanged:
         if (static_cast<QAccessibleStateChangeEvent&>(event).changedStates().checked) {
@@ -223,6 +231,18 @@ std::vector<std::string> AccessibilityWalker::namesTold(const QObject* object) c
         }
     }
     return names;
+}
+
+std::vector<std::pair<int, std::string>>
+AccessibilityWalker::descriptionsTold(const QObject* object) const
+{
+    std::vector<std::pair<int, std::string>> descriptions;
+    for (const auto& [described, description] : m_descriptionsTold) {
+        if (described == object) {
+            descriptions.push_back(description);
+        }
+    }
+    return descriptions;
 }
 
 std::vector<std::pair<std::string, bool>>

@@ -50,6 +50,12 @@ public:
     // The object last told to have the focus (a list for its row); none
     // before.
     const QObject* focusTold() const { return m_focusTold; }
+    // The item of it told with that focus (a list's row, a menu's item); -1
+    // for the object itself.
+    int focusChildTold() const { return m_focusChildTold; }
+    // The descriptions the object's node, or its items, were told to have
+    // now, in order: the item (-1 for the node itself) and the description.
+    std::vector<std::pair<int, std::string>> descriptionsTold(const QObject* object) const;
 
 private:
     struct Node {
@@ -73,6 +79,8 @@ private:
     std::vector<std::pair<const QObject*, std::string>> m_namesTold;
     std::vector<std::pair<const QObject*, std::pair<std::string, bool>>> m_selectionsTold;
     QPointer<const QObject> m_focusTold;
+    int m_focusChildTold = -1;
+    std::vector<std::pair<const QObject*, std::pair<int, std::string>>> m_descriptionsTold;
     std::map<const QObject*, std::size_t> m_checkedChangesTold;
     QAccessible::UpdateHandler m_previousHandler = nullptr;
 };

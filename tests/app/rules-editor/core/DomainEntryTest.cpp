@@ -13,6 +13,25 @@ std::string entryOrMessage(std::string_view text, bool subdomains,
     return result.index() == 0 ? std::get<0>(result) : "! " + std::get<1>(result);
 }
 
+// What the field shows after the keys, each typed at its end ('\b' erases
+// the last character), as the field asks after every keystroke.
+std::string typedKeyByKey(std::string_view keys)
+{
+    qm::TypedDomain field;
+    for (const char key : keys) {
+        std::string text = field.shown;
+        if (key == '\b') {
+            if (!text.empty()) {
+                text.pop_back();
+            }
+        } else {
+            text += key;
+        }
+        field = qm::typedDomain(text, field);
+    }
+    return field.shown;
+}
+
 TEST(DomainEntryTest, TypingLeavesTheLowerCasedHost)
 {
     const struct {
@@ -24,10 +43,39 @@ TEST(DomainEntryTest, TypingLeavesTheLowerCasedHost)
         {"  Example.Com ", "example.com"},
         {"https://xn--bcher-kva.de/x", "bücher.de"},
         {"BÜCHER.de", "bücher.de"},
+        {"Shop.Example.COM/cart", "shop.example.com"},
+        {"a.com?q=1", "a.com"},
+        {"a.com#top", "a.com"},
+        // No host before the path, or a scheme still being typed: as typed.
+        {"/cart", "/cart"},
+        {"https:/", "https:/"},
+        {"a.com:8080/x", "a.com:8080/x"},
         {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(qm::typedDomain(c.typed), c.shown) << c.typed;
+        EXPECT_EQ(qm::typedDomain(c.typed).shown, c.shown) << c.typed;
+    }
+}
+
+// Typed as pasted: once the path is cut, the keys that go on typing it at
+// the end are no part of the host.
+TEST(DomainEntryTest, AURLTypedKeyByKeyLeavesItsHostAsPasted)
+{
+    const struct {
+        std::string keys;
+        std::string shown;
+    } cases[] = {
+        {"https://Shop.Example.COM/cart", "shop.example.com"},
+        {"http://a.com/b/c?d#e", "a.com"},
+        {"Shop.Example.COM/cart", "shop.example.com"},
+        {"https://Example.com", "example.com"},
+        {"example.com", "example.com"},
+        // Erasing ends the path: what is typed next is the host's again.
+        {"a.com/x\bm.uk", "a.com.uk"},
+        {"/a.com", "/a.com"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(typedKeyByKey(c.keys), c.shown) << c.keys;
     }
 }
 
@@ -56,6 +104,13 @@ TEST(DomainEntryTest, EntriesAreCheckedHostsInTheirIdnaForm)
         {"Example.com", false, std::string("! ") + domain_messages::kInvalid},
         {"a\u0378.com", false, std::string("! ") + domain_messages::kInvalid},
         {"ex*ample.com", false, std::string("! ") + domain_messages::kInvalid},
+        // A URL or a host with a path gives its host; a path is never stored.
+        {"shop.example.com/cart", false, "shop.example.com"},
+        {"https://shop.example.com/cart", true, "*shop.example.com"},
+        {"https://a.com", false, "a.com"},
+        {"a.com?q", false, "a.com"},
+        {"a.com:8080/x", false, std::string("! ") + domain_messages::kInvalid},
+        {"/cart", false, std::string("! ") + domain_messages::kInvalid},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(entryOrMessage(c.text, c.subdomains), c.result) << c.text;
@@ -78,11 +133,11 @@ TEST(DomainEntryTest, ImportedLinesEndOnTopInTheFilesOrder)
 {
     // The service sends the last line of the file first.
     const std::vector<std::string> received = {
-        "word", "https://www.Two.com/x", "", "ONE.com", "listed.org", "one.com"};
+        "word", "https://www.Two.com/x", "", "ONE.com", "listed.org", "one.com", "three.net/a"};
     const auto added = qm::importedEntries(received, true, {"*listed.org"});
-    EXPECT_EQ(added, (std::vector<std::string>{"*one.com", "*www.two.com"}));
+    EXPECT_EQ(added, (std::vector<std::string>{"*three.net", "*one.com", "*www.two.com"}));
     EXPECT_EQ(qm::importedEntries(received, false, {}),
-              (std::vector<std::string>{"listed.org", "one.com", "www.two.com"}));
+              (std::vector<std::string>{"three.net", "listed.org", "one.com", "www.two.com"}));
 
     auto list = added;
     list.push_back("*listed.org");

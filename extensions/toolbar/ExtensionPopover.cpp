@@ -14,18 +14,20 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qm {
 namespace {
 
 // A popup holds the pointer until a click elsewhere closes it; the other kind
-// is an unmanaged window above the browser's that lets the clicks go by.
+// is an unmanaged window above the browser's that lets the clicks go by and
+// takes the keys, so that its buttons are there for the keyboard.
 Qt::WindowFlags windowFlagsFor(bool transient)
 {
     const Qt::WindowFlags frameless = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
-    return transient ? Qt::Popup | frameless
-                     : Qt::Tool | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
-                           Qt::WindowDoesNotAcceptFocus | frameless;
+    return transient
+               ? Qt::Popup | frameless
+               : Qt::Tool | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | frameless;
 }
 
 // A screen reader meets the popover as a window of its own, named, rather
@@ -90,7 +92,7 @@ void ExtensionPopover::present(const std::optional<QRectF>& buttonRectangle,
                                         kCornerRadius + kArrowHalfWidth);
     setArrow(placement.arrowX);
     move(placement.frame.topLeft());
-    show();
+    showWithKeys();
 }
 
 void ExtensionPopover::dismiss()
@@ -114,7 +116,24 @@ void ExtensionPopover::setTransient(bool transient)
     setArrow(m_arrowX);
     if (shown) {
         move(place);
-        show();
+        showWithKeys();
+    }
+}
+
+void ExtensionPopover::letGoOfKeyboard()
+{
+    if (QWindow* window = windowHandle(); window && isVisible()) {
+        window->setKeyboardGrabEnabled(false);
+    }
+}
+
+void ExtensionPopover::showWithKeys()
+{
+    show();
+    // A popup holds the keyboard as it shows; the other kind is no window
+    // the desktop gives the focus to, so it takes it.
+    if (!m_transient) {
+        activateWindow();
     }
 }
 

@@ -37,10 +37,14 @@ public:
     // Closes it for the browser, which knows it already.
     void dismiss();
     // Whether a click elsewhere closes it, as a popup that holds the pointer
-    // (the default); without, it stays open above the page and the page
-    // takes the clicks, as while the user picks the page's elements.
+    // and the keyboard (the default); without, it stays open above the page,
+    // the page takes the clicks and the popover the keys, as while the user
+    // picks the page's elements.
     void setTransient(bool transient);
     bool isTransient() const { return m_transient; }
+    // The keys go to the window the desktop gives the focus to (an
+    // application that came forward), while the popover stays open.
+    void letGoOfKeyboard();
 
     QWidget* contentView() const { return m_contentView; }
     // The point of the arrow from the left edge; none without an arrow.
@@ -56,6 +60,7 @@ protected:
 
 private:
     void setArrow(std::optional<int> arrowX);
+    void showWithKeys();
 
     QWidget* m_contentView;
     std::optional<int> m_arrowX;

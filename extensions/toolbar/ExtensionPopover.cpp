@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace qm {
 namespace {
@@ -90,9 +89,13 @@ void ExtensionPopover::present(const std::optional<QRectF>& buttonRectangle,
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size());
     const auto placement = placePopover(buttonRectangle, windowRectangle, size(), available,
                                         kCornerRadius + kArrowHalfWidth);
+    // Presented, it takes the keys again.
+    m_keysLetGo = false;
+    becomeKind(m_transient);
     setArrow(placement.arrowX);
     move(placement.frame.topLeft());
-    showWithKeys();
+    show();
+    takeKeys();
 }
 
 void ExtensionPopover::dismiss()
@@ -103,10 +106,33 @@ void ExtensionPopover::dismiss()
 
 void ExtensionPopover::setTransient(bool transient)
 {
-    if (transient == m_transient) {
-        return;
-    }
     m_transient = transient;
+    // Once it let go of the keyboard it stays the kind that holds nothing
+    // until it is presented again.
+    if (!m_keysLetGo && becomeKind(transient)) {
+        takeKeys();
+    }
+}
+
+void ExtensionPopover::letGoOfKeyboard()
+{
+    if (isVisible() && !m_keysLetGo) {
+        m_keysLetGo = true;
+        becomeKind(false);
+    }
+}
+
+bool ExtensionPopover::holdsKeys() const
+{
+    return isVisible() && !m_keysLetGo;
+}
+
+bool ExtensionPopover::becomeKind(bool transient)
+{
+    if (transient == m_transientKind) {
+        return false;
+    }
+    m_transientKind = transient;
     const bool shown = isVisible();
     const QPoint place = pos();
     // Hidden as the kind it is, so that a popup lets go of the pointer; the
@@ -116,23 +142,16 @@ void ExtensionPopover::setTransient(bool transient)
     setArrow(m_arrowX);
     if (shown) {
         move(place);
-        showWithKeys();
+        show();
     }
+    return true;
 }
 
-void ExtensionPopover::letGoOfKeyboard()
+void ExtensionPopover::takeKeys()
 {
-    if (QWindow* window = windowHandle(); window && isVisible()) {
-        window->setKeyboardGrabEnabled(false);
-    }
-}
-
-void ExtensionPopover::showWithKeys()
-{
-    show();
     // A popup holds the keyboard as it shows; the other kind is no window
     // the desktop gives the focus to, so it takes it.
-    if (!m_transient) {
+    if (isVisible() && !m_transient) {
         activateWindow();
     }
 }

@@ -272,16 +272,30 @@ TEST_F(ToolbarKeysTest, TheKeysReachCancelAndDoneWhileThePagePicks)
     EXPECT_EQ(qmtest::commandsOf(*m_host, "dispatchMessage").back()["name"], "VisualCancel");
 }
 
-// "Open Quillmere" leaves the popover open, and the keys go to the
-// application that came forward.
+// "Open Quillmere" leaves the popover open, and the keys go to the window
+// that comes forward (here the browser's, focused as the desktop would).
 TEST_F(ToolbarKeysTest, OpenQuillmereLetsGoOfTheKeyboard)
 {
     startWithOpener();
     ASSERT_FALSE(keyboardFree()) << "the open popover holds the keyboard";
     m_controller->openAppAction();
     EXPECT_EQ(m_opener->urls(), std::vector<std::string>{"quillmere://open"});
-    EXPECT_TRUE(waitUntil(keyboardFree));
-    EXPECT_TRUE(popover().isVisible());
+    ASSERT_TRUE(waitUntil(keyboardFree));
+    EXPECT_FALSE(popover().holdsKeys());
+
+    ASSERT_TRUE(platform::runSubprocess({"/usr/bin/xdotool", "windowfocus", "--sync",
+                                         std::to_string(m_browser.winId())})
+                    .succeeded());
+    ASSERT_TRUE(pressKeys({"q"}));
+    EXPECT_TRUE(waitUntil([&] { return m_address->text() == QStringLiteral("q"); }));
+    EXPECT_TRUE(popover().isVisible()) << "the popover stays open";
+    EXPECT_TRUE(m_controller->popoverVisible());
+    EXPECT_TRUE(qmtest::commandsOf(*m_host, "popoverClosed").empty());
+
+    // Presented again, it takes the keys back.
+    open();
+    EXPECT_TRUE(popover().holdsKeys());
+    EXPECT_FALSE(keyboardFree());
 }
 
 } // namespace

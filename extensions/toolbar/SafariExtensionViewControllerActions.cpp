@@ -4,6 +4,7 @@
 #include "app/shell/ApplicationLanguage.h"
 #include "compiler/BlockerReload.h"
 #include "extensions/toolbar/ExtensionButton.h"
+#include "extensions/toolbar/ExtensionPopover.h"
 #include "extensions/toolbar/PopoverStates.h"
 #include "extensions/toolbar/SafariExtensionViewController.h"
 #include "platform/DelayedDispatch.h"

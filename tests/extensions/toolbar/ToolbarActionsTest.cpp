@@ -502,11 +502,13 @@ TEST_F(ToolbarActionsTest, AnActionThatCanChangeNothingEndsAndSaysItFailed)
                 runUntil([&] { return m_controller->visiblePanel() == PopoverPanel::error; }));
         }
 
+        // The panel shows once the image is sent; the host has read it once
+        // it answered the queries sent after it.
+        settle();
         if (a.image) {
-            ASSERT_TRUE(runUntil([&] { return !images().empty(); }));
+            ASSERT_FALSE(images().empty());
             EXPECT_EQ(images().back(), a.image);
         } else {
-            settle();
             EXPECT_TRUE(images().empty());
         }
         EXPECT_FALSE(m_controller->model().reloading());

@@ -3,14 +3,15 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QTimer>
 
 namespace qm {
 namespace {
 
-// Watches the list for the Escape that closes it and the combo box for the
-// key press of that same Escape, which it takes. The press follows the
-// override within the same key event, before the event loop turns again.
+// Watches the list for the Escapes that close it and the combo box for the
+// key presses of those same Escapes, which it takes. A press may come turns
+// of the event loop after its override (a screen reader's bridge holds each
+// key for the reader's answer), but before its own release: the release
+// ends the count, whatever became of the press.
 class OpenListEscapeFilter final : public QObject {
 public:
     explicit OpenListEscapeFilter(QComboBox& comboBox)
@@ -25,20 +26,28 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool escape =
-            (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
-        if (!escape) {
+        const auto type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress &&
+            type != QEvent::KeyRelease) {
             return false;
         }
-        if (event->type() == QEvent::ShortcutOverride && watched == m_comboBox.view() &&
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            return false;
+        }
+        if (type == QEvent::ShortcutOverride && watched == m_comboBox.view() &&
             m_comboBox.view()->isVisible()) {
-            m_closingList = true;
-            QTimer::singleShot(0, this, [this] { m_closingList = false; });
+            ++m_pressesToTake;
             return false;
         }
-        if (event->type() == QEvent::KeyPress && watched == &m_comboBox && m_closingList) {
-            m_closingList = false;
+        if (watched != &m_comboBox) {
+            return false;
+        }
+        if (type == QEvent::KeyRelease) {
+            m_pressesToTake = 0;
+            return false;
+        }
+        if (type == QEvent::KeyPress && m_pressesToTake > 0) {
+            --m_pressesToTake;
             event->accept();
             return true;
         }
@@ -47,7 +56,8 @@ public:
 
 private:
     QComboBox& m_comboBox;
-    bool m_closingList = false;
+    // The Escapes that closed the list whose presses are still to come.
+    int m_pressesToTake = 0;
 };
 
 } // namespace

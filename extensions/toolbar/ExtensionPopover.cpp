@@ -19,13 +19,14 @@ namespace qm {
 namespace {
 
 // A popup holds the pointer until a click elsewhere closes it; the other kind
-// is an unmanaged window above the browser's that lets the clicks go by.
+// is an unmanaged window above the browser's that lets the clicks go by and
+// takes the keys, so that its buttons are there for the keyboard.
 Qt::WindowFlags windowFlagsFor(bool transient)
 {
     const Qt::WindowFlags frameless = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
-    return transient ? Qt::Popup | frameless
-                     : Qt::Tool | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
-                           Qt::WindowDoesNotAcceptFocus | frameless;
+    return transient
+               ? Qt::Popup | frameless
+               : Qt::Tool | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | frameless;
 }
 
 // A screen reader meets the popover as a window of its own, named, rather
@@ -88,9 +89,13 @@ void ExtensionPopover::present(const std::optional<QRectF>& buttonRectangle,
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size());
     const auto placement = placePopover(buttonRectangle, windowRectangle, size(), available,
                                         kCornerRadius + kArrowHalfWidth);
+    // Presented, it takes the keys again.
+    m_keysLetGo = false;
+    becomeKind(m_transient);
     setArrow(placement.arrowX);
     move(placement.frame.topLeft());
     show();
+    takeKeys();
 }
 
 void ExtensionPopover::dismiss()
@@ -101,10 +106,33 @@ void ExtensionPopover::dismiss()
 
 void ExtensionPopover::setTransient(bool transient)
 {
-    if (transient == m_transient) {
-        return;
-    }
     m_transient = transient;
+    // Once it let go of the keyboard it stays the kind that holds nothing
+    // until it is presented again.
+    if (!m_keysLetGo && becomeKind(transient)) {
+        takeKeys();
+    }
+}
+
+void ExtensionPopover::letGoOfKeyboard()
+{
+    if (isVisible() && !m_keysLetGo) {
+        m_keysLetGo = true;
+        becomeKind(false);
+    }
+}
+
+bool ExtensionPopover::holdsKeys() const
+{
+    return isVisible() && !m_keysLetGo;
+}
+
+bool ExtensionPopover::becomeKind(bool transient)
+{
+    if (transient == m_transientKind) {
+        return false;
+    }
+    m_transientKind = transient;
     const bool shown = isVisible();
     const QPoint place = pos();
     // Hidden as the kind it is, so that a popup lets go of the pointer; the
@@ -115,6 +143,16 @@ void ExtensionPopover::setTransient(bool transient)
     if (shown) {
         move(place);
         show();
+    }
+    return true;
+}
+
+void ExtensionPopover::takeKeys()
+{
+    // A popup holds the keyboard as it shows; the other kind is no window
+    // the desktop gives the focus to, so it takes it.
+    if (isVisible() && !m_transient) {
+        activateWindow();
     }
 }
 

@@ -37,10 +37,18 @@ public:
     // Closes it for the browser, which knows it already.
     void dismiss();
     // Whether a click elsewhere closes it, as a popup that holds the pointer
-    // (the default); without, it stays open above the page and the page
-    // takes the clicks, as while the user picks the page's elements.
+    // and the keyboard (the default); without, it stays open above the page,
+    // the page takes the clicks and the popover the keys, as while the user
+    // picks the page's elements.
     void setTransient(bool transient);
     bool isTransient() const { return m_transient; }
+    // The keys go to the window the desktop gives the focus to (an
+    // application that came forward), and the clicks where they fall, while
+    // the popover stays open above, until it is presented again.
+    void letGoOfKeyboard();
+    // Whether it is open and holds the keys (a popup), or takes them (the
+    // other kind); not after it let go of the keyboard.
+    bool holdsKeys() const;
 
     QWidget* contentView() const { return m_contentView; }
     // The point of the arrow from the left edge; none without an arrow.
@@ -56,11 +64,19 @@ protected:
 
 private:
     void setArrow(std::optional<int> arrowX);
+    // Makes the window the transient kind or the other, shown where it was
+    // when it was open; false when it was that kind already.
+    bool becomeKind(bool transient);
+    // The kind that does not hold the keyboard takes the focus.
+    void takeKeys();
 
     QWidget* m_contentView;
     std::optional<int> m_arrowX;
     std::function<void()> m_closedByItself;
+    // The kind the panel asks for, and the kind the window is.
     bool m_transient = true;
+    bool m_transientKind = true;
+    bool m_keysLetGo = false;
 };
 
 } // namespace qm

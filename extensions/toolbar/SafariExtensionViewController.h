@@ -212,7 +212,9 @@ private:
     // The confirmation of website action 2, 3 or 4.
     void askWebsite(std::int64_t websiteAction);
     void startVisualSelection(std::int64_t visualAction);
-    void sendToActivePage(const std::string& messageName) const;
+    // The message to the active page's script; without a page the action
+    // ends as one that changed nothing.
+    void sendToActivePage(const std::string& messageName);
     // The active page of the active tab of the active window, with its URL
     // for getActivePageURL; the completion runs on the main queue while this
     // lives. When the browser has no such window, tab or page, `onNone` runs

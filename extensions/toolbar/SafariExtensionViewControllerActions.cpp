@@ -4,6 +4,7 @@
 #include "app/shell/ApplicationLanguage.h"
 #include "compiler/BlockerReload.h"
 #include "extensions/toolbar/ExtensionButton.h"
+#include "extensions/toolbar/ExtensionPopover.h"
 #include "extensions/toolbar/PopoverStates.h"
 #include "extensions/toolbar/SafariExtensionViewController.h"
 #include "platform/DelayedDispatch.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace qm {
 namespace {
@@ -84,6 +86,11 @@ void SafariExtensionViewController::wireActions()
             QObject::connect(push, &QPushButton::clicked, m_view, send);
         }
     }
+    // While the user picks, the popover is no popup that Escape closes:
+    // there Escape is the panel's Cancel.
+    new QShortcut(
+        QKeySequence::Cancel, m_outlets.visualStackView, [this] { visualCancelAction(); },
+        Qt::WidgetWithChildrenShortcut);
 }
 
 void SafariExtensionViewController::setURLOpener(std::shared_ptr<platform::URLOpener> opener)
@@ -156,11 +163,13 @@ void SafariExtensionViewController::changeCounterAction()
     dismissMainPopover();
 }
 
-void SafariExtensionViewController::sendToActivePage(const std::string& messageName) const
+void SafariExtensionViewController::sendToActivePage(const std::string& messageName)
 {
-    getActivePage([messageName](const platform::SFSafariPage& page) {
-        page.dispatchMessageToScriptWithName(messageName);
-    });
+    getActivePage(
+        [messageName](const platform::SFSafariPage& page) {
+            page.dispatchMessageToScriptWithName(messageName);
+        },
+        [this] { endUnchangedAction(noActivePageError()); });
 }
 
 void SafariExtensionViewController::startVisualSelection(std::int64_t visualAction)
@@ -170,19 +179,24 @@ void SafariExtensionViewController::startVisualSelection(std::int64_t visualActi
     }
     m_model.startVisualSelection(visualAction);
     const std::weak_ptr<int> alive = m_alive;
-    getActivePage([this, alive](const platform::SFSafariPage& page) {
-        page.dispatchMessageToScriptWithName(kBlockVisuallyMessage, {});
-        m_model.visualSelectionStarted();
-        // The panel follows once the page answered.
-        page.getPropertiesWithCompletionHandler(
-            [this, alive](std::optional<platform::SFSafariPageProperties>) {
-                platform::mainQueue().async([this, alive] {
-                    if (!alive.expired()) {
-                        showExtensionView(PopoverPanel::visual, true);
-                    }
+    getActivePage(
+        [this, alive](const platform::SFSafariPage& page) {
+            page.dispatchMessageToScriptWithName(kBlockVisuallyMessage, {});
+            m_model.visualSelectionStarted();
+            // The panel follows once the page answered.
+            page.getPropertiesWithCompletionHandler(
+                [this, alive](std::optional<platform::SFSafariPageProperties>) {
+                    platform::mainQueue().async([this, alive] {
+                        if (!alive.expired()) {
+                            showExtensionView(PopoverPanel::visual, true);
+                        }
+                    });
                 });
-            });
-    });
+        },
+        [this] {
+            m_model.endVisualSelection();
+            endUnchangedAction(noActivePageError());
+        });
 }
 
 void SafariExtensionViewController::visualBlockAction()
@@ -360,8 +374,19 @@ void SafariExtensionViewController::errorDoneAction()
 
 void SafariExtensionViewController::openAppAction()
 {
-    // The workspace hands the URL on from a global queue.
-    m_urlOpener->openURL(kOpenAppURL, nullptr);
+    // The popover stays open, but the keys go to the application that came
+    // forward. The workspace hands the URL on from a global queue.
+    const std::weak_ptr<int> alive = m_alive;
+    m_urlOpener->openURL(kOpenAppURL, [this, alive](bool opened) {
+        if (!opened) {
+            return;
+        }
+        platform::mainQueue().async([this, alive] {
+            if (!alive.expired()) {
+                m_popover->letGoOfKeyboard();
+            }
+        });
+    });
 }
 
 void SafariExtensionViewController::processCompletedAction()

@@ -119,14 +119,19 @@ private:
 
 } // namespace
 
-AtSpiReader::AtSpiReader()
-    : m_thread([this] { run(); })
+AtSpiReader::AtSpiReader(Work work)
+    : m_work(work)
+    , m_thread([this] { run(); })
 {
 }
 
 AtSpiReader::~AtSpiReader()
 {
-    m_stop = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_stopped.notify_all();
     // Its last call waits for the event loop of this thread.
     waitUntil([this] { return m_ended.load(); }, std::chrono::seconds(30));
     m_thread.join();
@@ -155,6 +160,11 @@ void AtSpiReader::run()
             for (const char* event : {"object:", "window:", "focus:"}) {
                 session.call(registry, kRegistry, "RegisterEvent",
                              {QString::fromLatin1(event), QStringList(), QString()});
+            }
+            m_listening = true;
+            if (m_work == Work::listens) {
+                std::unique_lock lock(m_mutex);
+                m_stopped.wait(lock, [this] { return m_stop.load(); });
             }
             const Reference desktop{QString::fromLatin1(kRegistry),
                                     QStringLiteral("/org/a11y/atspi/accessible/root")};

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -16,11 +18,17 @@ namespace qmtest {
 // bus with the accessibility bus on it (the accessibility tests' main).
 class AtSpiReader {
 public:
-    AtSpiReader();
+    // A reader that only listens walks no tree: it keeps its listeners
+    // registered until it ends.
+    enum class Work { walks, listens };
+
+    explicit AtSpiReader(Work work = Work::walks);
     ~AtSpiReader();
     AtSpiReader(const AtSpiReader&) = delete;
     AtSpiReader& operator=(const AtSpiReader&) = delete;
 
+    // Whether it reached the accessibility bus and registered its listeners.
+    bool listening() const { return m_listening.load(); }
     // Whether it reached the accessibility bus and read a node.
     bool reading() const { return m_nodesRead.load() > 0; }
     std::size_t nodesRead() const { return m_nodesRead.load(); }
@@ -30,7 +38,11 @@ public:
 private:
     void run();
 
+    const Work m_work;
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
     std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_listening = false;
     std::atomic<bool> m_ended = false;
     std::atomic<std::size_t> m_nodesRead = 0;
     std::string m_failure; // written before m_ended is set

@@ -404,7 +404,7 @@ TEST_F(ToolbarActionsTest, AnActionEndsWithTheImageOfTheBlockingStatus)
 // when the status row is gone by the time the action stores its change),
 // when the shared store refuses the rule (the other program holds it past
 // its busy time-out), and when the browser shows no window, tab or page to
-// make a website rule for.
+// make a website rule for or to tell to pick or stop picking.
 TEST_F(ToolbarActionsTest, AnActionThatCanChangeNothingEndsAndSaysItFailed)
 {
     using Controller = qm::SafariExtensionViewController;
@@ -420,15 +420,30 @@ TEST_F(ToolbarActionsTest, AnActionThatCanChangeNothingEndsAndSaysItFailed)
         controller.blockWebsiteAction();
         controller.websiteDoneAction();
     };
-    // Blocks the website once the browser shows what the script leaves.
-    const auto blockWebsiteWithout = [&](std::function<void(FakeSafariHost::Script&)> remove) {
-        return [this, remove](Controller& controller) {
-            controller.blockWebsiteAction();
+    // After the steps before it, the action pressed once the browser shows
+    // what the script leaves.
+    const auto without = [&](std::function<void(FakeSafariHost::Script&)> remove,
+                             std::function<void(Controller&)> before,
+                             void (Controller::*action)()) {
+        return [this, remove, before, action](Controller& controller) {
+            if (before) {
+                before(controller);
+            }
             FakeSafariHost::Script script;
             remove(script);
             m_host->setScript(script);
-            controller.websiteDoneAction();
+            (controller.*action)();
         };
+    };
+    const auto blockWebsiteWithout = [&](std::function<void(FakeSafariHost::Script&)> remove) {
+        return without(
+            remove, [](Controller& controller) { controller.blockWebsiteAction(); },
+            &Controller::websiteDoneAction);
+    };
+    const auto noPage = [](FakeSafariHost::Script& script) { script.activePages.clear(); };
+    const auto picking = [](Controller& controller) {
+        controller.visualBlockAction();
+        ASSERT_TRUE(waitUntil([&] { return controller.visiblePanel() == PopoverPanel::visual; }));
     };
     constexpr const char* kOn = "ToolbarItemIcon";
     constexpr const char* kOff = "ToolbarItemIconOff";
@@ -458,9 +473,13 @@ TEST_F(ToolbarActionsTest, AnActionThatCanChangeNothingEndsAndSaysItFailed)
         {"block website without a tab", true, false,
          blockWebsiteWithout([](FakeSafariHost::Script& script) { script.activeTabs.clear(); }),
          kOn},
-        {"block website without a page", true, false,
-         blockWebsiteWithout([](FakeSafariHost::Script& script) { script.activePages.clear(); }),
-         kOn},
+        {"block website without a page", true, false, blockWebsiteWithout(noPage), kOn},
+        {"block and hide visually without a page", true, false,
+         without(noPage, {}, &Controller::visualBlockAction), kOn},
+        {"visual done without a page", true, false,
+         without(noPage, picking, &Controller::visualDoneAction), kOn},
+        {"visual cancel without a page", true, false,
+         without(noPage, picking, &Controller::visualCancelAction), kOn},
     };
     for (const auto& a : actions) {
         SCOPED_TRACE(a.name);
@@ -483,14 +502,17 @@ TEST_F(ToolbarActionsTest, AnActionThatCanChangeNothingEndsAndSaysItFailed)
                 runUntil([&] { return m_controller->visiblePanel() == PopoverPanel::error; }));
         }
 
+        // The panel shows once the image is sent; the host has read it once
+        // it answered the queries sent after it.
+        settle();
         if (a.image) {
-            ASSERT_TRUE(runUntil([&] { return !images().empty(); }));
+            ASSERT_FALSE(images().empty());
             EXPECT_EQ(images().back(), a.image);
         } else {
-            settle();
             EXPECT_TRUE(images().empty());
         }
         EXPECT_FALSE(m_controller->model().reloading());
+        EXPECT_EQ(m_controller->model().visualAction(), qm::VisualAction::none);
         EXPECT_EQ(outlets().errorTitleLabel->text(), "Action Failed");
         EXPECT_EQ(outlets().errorMessageLabel->text(),
                   "The change could not be made. Please try again.");

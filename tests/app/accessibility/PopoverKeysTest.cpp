@@ -1,0 +1,301 @@
+// The popovers worked by keys pressed on the X server (its test extension,
+// as xdotool sends them), with the bridge to the screen readers on: the
+// bridge holds each key press for the readers' answer, so a press comes
+// turns of the event loop after its shortcut override. What has the focus is
+// read as a reader is told it.
+
+#include "AtSpiReader.h"
+#include "ToolbarPopoverFixture.h"
+#include "WindowTestSupport.h"
+#include "app/controls/Popover.h"
+#include "app/rules-editor/CRAddViewController.h"
+#include "app/rules-editor/CRContainerViewController.h"
+#include "app/rules-editor/CRListViewController.h"
+#include "app/rules-editor/CRSplitViewController.h"
+#include "app/rules-editor/CRViewController.h"
+#include "app/rules-editor/CustomRulesPage.h"
+#include "app/window/DetailViewController.h"
+#include "extensions/toolbar/ExtensionPopover.h"
+#include "platform/Subprocess.h"
+#include "support/qt/AccessibilityWalker.h"
+#include "support/qt/QtTestSupport.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qmtest::AccessibilityWalker;
+using qmtest::waitUntil;
+
+// Presses and lets go of each key in turn, as a person at the keyboard.
+bool pressKeys(const std::vector<std::string>& keys)
+{
+    std::vector<std::string> command{"/usr/bin/xdotool", "key", "--delay", "30"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    return platform::runSubprocess(command).succeeded();
+}
+
+// Whether another program could take the keyboard now: no window of this
+// one holds it.
+bool keyboardFree()
+{
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0) {
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    const std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> grab(
+        xcb_grab_keyboard_reply(connection.get(),
+                                xcb_grab_keyboard(connection.get(), 0, root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) {
+        return false;
+    }
+    xcb_ungrab_keyboard(connection.get(), XCB_CURRENT_TIME);
+    xcb_flush(connection.get());
+    return true;
+}
+
+// The key presses and releases that reach the object, and whether each came
+// from the window system directly or was handed on later (by the bridge).
+class KeysSeen final : public QObject {
+public:
+    struct Key {
+        QEvent::Type type;
+        int key;
+        bool spontaneous;
+    };
+
+    explicit KeysSeen(QObject& watched) { watched.installEventFilter(this); }
+
+    const std::vector<Key>& keys() const { return m_keys; }
+    std::size_t count(QEvent::Type type, int key) const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(m_keys.begin(), m_keys.end(),
+                          [&](const Key& k) { return k.type == type && k.key == key; }));
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            m_keys.push_back(
+                {event->type(), static_cast<QKeyEvent*>(event)->key(), event->spontaneous()});
+        }
+        return false;
+    }
+
+private:
+    std::vector<Key> m_keys;
+};
+
+// Waits until Qt's bridge holds each key for the listening reader's answer,
+// as it does for a screen reader: a Shift pressed on the display reaches the
+// focus widget handed on, not straight from the window system.
+bool bridgeHoldsKeys(QWidget& focused)
+{
+    constexpr std::size_t kProbes = 20;
+    const KeysSeen seen(focused);
+    for (std::size_t probe = 1; probe <= kProbes; ++probe) {
+        if (!pressKeys({"shift"}) ||
+            !waitUntil([&] { return seen.count(QEvent::KeyRelease, Qt::Key_Shift) == probe; })) {
+            return false;
+        }
+        if (!seen.keys().back().spontaneous) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The popover's list opened by Space, then Escape: the list closes, the
+// popover around it stays, and the reader is told its button has the focus
+// again. A second Escape closes the popover.
+void expectEscapeClosesOnlyTheList(AccessibilityWalker& walker, QComboBox& list, QWidget& popover)
+{
+    ASSERT_TRUE(waitUntil([&] { return list.hasFocus(); }));
+    ASSERT_TRUE(pressKeys({"space"}));
+    ASSERT_TRUE(waitUntil([&] { return list.view()->isVisible(); }));
+    const QPointer<QWidget> shown(&popover);
+    const KeysSeen seen(list);
+
+    ASSERT_TRUE(pressKeys({"Escape"}));
+
+    // The bridge hands on a key's press before its release.
+    EXPECT_TRUE(waitUntil([&] {
+        return !shown || !shown->isVisible() || seen.count(QEvent::KeyRelease, Qt::Key_Escape) == 1;
+    })) << "the key's press and release reached the list's button";
+    ASSERT_TRUE(shown && shown->isVisible()) << "the popover closed with the list";
+    EXPECT_FALSE(list.view()->isVisible());
+    EXPECT_TRUE(list.hasFocus());
+    EXPECT_EQ(walker.focusTold(), &list);
+
+    ASSERT_TRUE(pressKeys({"Escape"}));
+    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+class RuleFormKeysTest : public qmtest::WindowTest {
+protected:
+    RuleFormKeysTest()
+    {
+        EXPECT_TRUE(m_walker.active()) << "the bridge to the screen readers is on";
+        startHub();
+        openWindow(&qm::makeCustomRulesPage);
+        window().showWindow();
+        detail().showCRView();
+        window().window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window().window()));
+        EXPECT_TRUE(waitUntil([&] { return m_reader.listening(); })) << m_reader.failure();
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(bridgeHoldsKeys(focused ? *focused : *window().window()));
+    }
+
+    qm::CRAddViewController& form()
+    {
+        return *window()
+                    .window()
+                    ->findChild<qm::CRViewController*>()
+                    ->splitViewController()
+                    ->containerViewController()
+                    ->crAddViewController();
+    }
+
+    AccessibilityWalker m_walker;
+    qmtest::AtSpiReader m_reader{qmtest::AtSpiReader::Work::listens};
+};
+
+TEST_F(RuleFormKeysTest, EscapeInTheFormatPopoversOpenListClosesOnlyTheList)
+{
+    window().window()->findChild<qm::CRViewController*>()->listViewController()->showAddView(
+        nullptr, qm::RuleFormMode::newRule,
+        static_cast<std::int64_t>(qm::BlockerAction::blockContent));
+    ASSERT_TRUE(waitUntil([&] { return form().isVisible(); }));
+    form().findChild<QToolButton*>("filterInfoButton")->click();
+    qm::Popover* popover = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        popover = form().findChild<qm::Popover*>();
+        return popover && popover->isVisible();
+    }));
+    auto* formats = popover->findChild<QComboBox*>("filterURLPopupButton");
+    ASSERT_NE(formats, nullptr);
+    expectEscapeClosesOnlyTheList(m_walker, *formats, *popover);
+    EXPECT_TRUE(form().isVisible()) << "the form stays";
+}
+
+// The toolbar popover in this process, over a window that has the focus as
+// the browser's does.
+class ToolbarKeysTest : public qmtest::ToolbarPopoverTest {
+protected:
+    ToolbarKeysTest()
+    {
+        EXPECT_TRUE(m_walker.active()) << "the bridge to the screen readers is on";
+        auto* layout = new QVBoxLayout(&m_browser);
+        layout->addWidget(m_address);
+        m_browser.setWindowTitle(QStringLiteral("Browser"));
+        m_browser.resize(1000, 600);
+        m_browser.show();
+        m_browser.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_browser));
+        m_address->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return m_reader.listening(); })) << m_reader.failure();
+        EXPECT_TRUE(bridgeHoldsKeys(*m_address));
+    }
+
+    void startWithOpener()
+    {
+        start();
+        m_controller->setURLOpener(m_opener);
+        open();
+    }
+
+    qm::ExtensionPopover& popover() { return m_controller->popover(); }
+
+    AccessibilityWalker m_walker;
+    qmtest::AtSpiReader m_reader{qmtest::AtSpiReader::Work::listens};
+    QWidget m_browser;
+    QLineEdit* m_address = new QLineEdit(&m_browser);
+    std::shared_ptr<qmtest::RecordingURLOpener> m_opener =
+        std::make_shared<qmtest::RecordingURLOpener>();
+};
+
+TEST_F(ToolbarKeysTest, EscapeInTheOpenProfileListClosesOnlyTheList)
+{
+    qmtest::storeStatus(1, "Default Profile,Work", "defaultProfile,work");
+    startWithOpener();
+    m_controller->changeActiveProfile();
+    expectEscapeClosesOnlyTheList(m_walker, *outlets().profilePopupButton, popover());
+    EXPECT_TRUE(qmtest::waitForCommandsOf(*m_host, "popoverClosed", 1));
+}
+
+// While the page picks, the panel's Cancel and Done take the keys: Tab goes
+// between them and Escape is Cancel.
+TEST_F(ToolbarKeysTest, TheKeysReachCancelAndDoneWhileThePagePicks)
+{
+    startWithOpener();
+    m_controller->visualBlockAction();
+    ASSERT_TRUE(
+        waitUntil([&] { return m_controller->visiblePanel() == qm::PopoverPanel::visual; }));
+    auto* cancel = outlets().visualCancelButton;
+    auto* done = outlets().visualDoneButton;
+    EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == cancel; }))
+        << "the panel's first button has the focus";
+
+    ASSERT_TRUE(pressKeys({"Tab"}));
+    EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == done; }));
+    ASSERT_TRUE(pressKeys({"Tab"}));
+    EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == cancel; }));
+    EXPECT_EQ(m_address->text(), QString()) << "no key reached the browser";
+
+    ASSERT_TRUE(pressKeys({"Escape"}));
+    EXPECT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == qm::PopoverPanel::main; }));
+    EXPECT_TRUE(qmtest::waitForCommandsOf(*m_host, "dispatchMessage", 3));
+    EXPECT_EQ(qmtest::commandsOf(*m_host, "dispatchMessage").back()["name"], "VisualCancel");
+}
+
+// "Open Quillmere" leaves the popover open, and the keys go to the window
+// that comes forward (here the browser's, focused as the desktop would).
+TEST_F(ToolbarKeysTest, OpenQuillmereLetsGoOfTheKeyboard)
+{
+    startWithOpener();
+    ASSERT_FALSE(keyboardFree()) << "the open popover holds the keyboard";
+    m_controller->openAppAction();
+    EXPECT_EQ(m_opener->urls(), std::vector<std::string>{"quillmere://open"});
+    ASSERT_TRUE(waitUntil(keyboardFree));
+    EXPECT_FALSE(popover().holdsKeys());
+
+    ASSERT_TRUE(platform::runSubprocess({"/usr/bin/xdotool", "windowfocus", "--sync",
+                                         std::to_string(m_browser.winId())})
+                    .succeeded());
+    ASSERT_TRUE(pressKeys({"q"}));
+    EXPECT_TRUE(waitUntil([&] { return m_address->text() == QStringLiteral("q"); }));
+    EXPECT_TRUE(popover().isVisible()) << "the popover stays open";
+    EXPECT_TRUE(m_controller->popoverVisible());
+    EXPECT_TRUE(qmtest::commandsOf(*m_host, "popoverClosed").empty());
+
+    // Presented again, it takes the keys back.
+    open();
+    EXPECT_TRUE(popover().holdsKeys());
+    EXPECT_FALSE(keyboardFree());
+}
+
+} // namespace

@@ -9,7 +9,9 @@
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/Account.h"
 #include "platform/cloudkit/NetworkStatus.h"
+#include "platform/cloudkit/postgres/PgConnection.h"
 #include "platform/cloudkit/postgres/PostgresBackend.h"
+#include "support/PgRelay.h"
 #include "support/PgTestCluster.h"
 #include "support/Stored.h"
 
@@ -308,6 +310,81 @@ TEST_F(ServerRestartTest, AStoppedServerIsUsedAgainOnceItStartsByAHomeThatRanAnd
     EXPECT_TRUE(syncUntil(first, [&] {
         return holdsAll(first, {"before", "during", "meanwhile"});
     }));
+}
+
+// A home whose connection is cut while its start checks the server (the
+// role, the schema's version, the user it logs in as) asks again, and its
+// edit reaches the other home soon after the server answers: whether the
+// server ended the connection or stopped and started again.
+TEST_F(ServerRestartTest, AConnectionCutDuringTheStartsChecksIsMadeAgainAndSyncs)
+{
+    const auto own = qmtest::startOwnTestServer();
+    if (!own) {
+        return;
+    }
+    enum class Cut { endedByTheServer, serverRestarted };
+    struct Case {
+        const char* check;
+        const char* statement;
+        Cut cut;
+    };
+    const Case cases[] = {
+        {"the role", "pg_has_role(current_user, r.oid", Cut::endedByTheServer},
+        {"the schema version", "SELECT version FROM quillmere.schema_version",
+         Cut::endedByTheServer},
+        {"the user", "SELECT current_user::text", Cut::endedByTheServer},
+        {"the role", "pg_has_role(current_user, r.oid", Cut::serverRestarted},
+        {"the schema version", "SELECT version FROM quillmere.schema_version",
+         Cut::serverRestarted},
+        {"the user", "SELECT current_user::text", Cut::serverRestarted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.check) + (c.cut == Cut::endedByTheServer
+                                                 ? ", ended by the server"
+                                                 : ", the server restarted"));
+        qmtest::PgTestDatabase database(*own->cluster);
+        const auto alice = database.addUser("alice");
+        ASSERT_TRUE(alice) << database.failure();
+        qmtest::PgRelay relay(own->cluster->folder());
+        ASSERT_TRUE(relay.ready());
+        const auto direct = std::make_shared<platform::ck::PostgresBackend>(alice->url);
+        Installation other(direct, syncedForUser(alice->role));
+        ASSERT_FALSE(
+            platform::ck::CloudServer(*direct).modifyZones(other.caller(), {{{kZone}}}, {}).error);
+        other.controller().checkStatusNotification();
+        ASSERT_TRUE(
+            syncUntil(other, [&] { return other.controller().account().syncInitialized(); }));
+
+        // The home's start holds at the check, which the cut then fails.
+        relay.holdStatement(c.statement);
+        Installation home(
+            std::make_shared<platform::ck::PostgresBackend>(relay.relayed(alice->url)),
+            syncedForUser(alice->role));
+        addHomeRule(home, "edit");
+        home.controller().checkStatusNotification();
+        const auto process = relay.awaitHeld();
+        ASSERT_TRUE(process) << "the check never came";
+        if (c.cut == Cut::endedByTheServer) {
+            platform::ck::pg::PgConnection admin(own->cluster->adminUrl());
+            const auto ended = admin.exec("SELECT pg_terminate_backend($1)",
+                                          platform::ck::pg::PgParams().integer(*process));
+            ASSERT_TRUE(ended.ok()) << admin.errorText(ended);
+        } else {
+            ASSERT_TRUE(own->cluster->stopServer());
+            // It finds the server away, and asks again later.
+            ASSERT_TRUE(awaitState(
+                [&] { return home.controller().account().serverRecheckPause().has_value(); }));
+            ASSERT_TRUE(own->cluster->startServer());
+        }
+        const double answering = m_clock.now();
+
+        ASSERT_NO_FATAL_FAILURE(awaitAnswer(home));
+        ASSERT_TRUE(syncUntil(home, [&] { return home.journalCount() == 0; }));
+        ASSERT_TRUE(syncUntil(other, [&] { return homeHoldsRule(other, "edit"); }));
+        // The first question after the cut, one pass and the other home's fetch.
+        EXPECT_LE(m_clock.now() - answering, 35);
+        EXPECT_EQ(home.controller().status(), qm::SyncStatus::on);
+    }
 }
 
 } // namespace

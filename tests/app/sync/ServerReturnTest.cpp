@@ -54,14 +54,19 @@ public:
     platform::ck::Expected<std::optional<std::string>> serverUser() override
     {
         if (m_away) {
+            ++m_questionsWhileAway;
             return platform::ck::Error::make(ErrorCode::networkUnavailable, "no server");
         }
         return m_backend->serverUser();
     }
 
+    // How often the home asked who it is while the server was away.
+    int questionsWhileAway() const { return m_questionsWhileAway; }
+
 private:
     const std::shared_ptr<platform::ck::Backend> m_backend;
     std::atomic<bool> m_away = false;
+    std::atomic<int> m_questionsWhileAway = 0;
 };
 
 // A home with sync on for the user, who set it up before.
@@ -181,6 +186,35 @@ TEST_F(ServerReturnTest, APassThatFoundTheServerAwayRunsAgainOnceItAnswersWithTh
     runHomePasses(home, m_clock);
     EXPECT_TRUE(controller.networkFailure());
     EXPECT_TRUE(awaitRecheck(home, 1));
+}
+
+// A server away for long is asked again at most every thirty seconds, and
+// used again at the next question once it answers.
+TEST_F(ServerReturnTest, AServerAwayForLongIsAskedAgainEveryThirtySecondsAtMost)
+{
+    Installation home(m_away, syncedForUser(platform::ck::unixUserName()));
+    auto& controller = home.controller();
+    controller.checkStatusNotification();
+    runHomePasses(home, m_clock);
+
+    m_away->setAway(true);
+    addHomeRule(home, "r1");
+    runHomePasses(home, m_clock);
+    ASSERT_TRUE(controller.networkFailure());
+    for (const double pause : {1.0, 2.0, 4.0, 8.0, 16.0, 30.0, 30.0}) {
+        ASSERT_TRUE(awaitRecheck(home, pause));
+        const int asked = m_away->questionsWhileAway();
+        m_clock.advance(pause);
+        // Asked, so the question seen next is a new one.
+        ASSERT_TRUE(awaitState([&] { return m_away->questionsWhileAway() > asked; }));
+    }
+    ASSERT_TRUE(awaitRecheck(home, 30));
+    m_away->setAway(false);
+    m_clock.advance(30);
+
+    runHomePasses(home, m_clock);
+    EXPECT_FALSE(controller.networkFailure());
+    EXPECT_EQ(cloudRules(m_server, otherDevice()), (std::set<std::string>{"r1"}));
 }
 
 TEST_F(ServerReturnTest, AHomeStartedWhileTheServerWasAwaySyncsBothWaysOnceItAnswers)

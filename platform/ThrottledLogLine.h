@@ -2,27 +2,31 @@
 
 #include "platform/Log.h"
 
-#include <chrono>
-#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace platform {
 
 // An error line that a flood may repeat (a datagram or a peer dropped),
-// logged at most once a second with how many came since the last line.
-// Used from one thread at a time.
+// logged at most once a second on the dispatch clock: the first at once, and
+// those that come within the second after a line as one line when it is over,
+// with how many came since the last line, so the end of a flood is told too.
+// What is still held back when the object goes is logged then. Thread-safe.
 class ThrottledLogLine {
 public:
     ThrottledLogLine(const Logger& log, std::string text);
+    ~ThrottledLogLine();
+    ThrottledLogLine(const ThrottledLogLine&) = delete;
+    ThrottledLogLine& operator=(const ThrottledLogLine&) = delete;
 
-    // One more occurrence: logged when a second has passed since the last line.
+    // One more occurrence.
     void note();
 
 private:
-    const Logger& m_log;
-    const std::string m_text;
-    std::size_t m_unlogged = 0;
-    std::chrono::steady_clock::time_point m_nextLine{};
+    // Shared with the end of the second, which may come after the object went.
+    struct State;
+
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace platform

@@ -6,8 +6,13 @@
 #include "platform/UnixSocketAddress.h"
 
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVariant>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace qm {
@@ -15,6 +20,31 @@ namespace {
 
 // The bytes a peer sent so far.
 constexpr const char* kReceivedProperty = "received";
+// Connections the system keeps waiting to be accepted.
+constexpr int kBacklog = 50;
+
+// A stream socket listening at the path, which only its user may connect to
+// (0600), not blocking; nothing, and the reason, when it cannot.
+platform::FileDescriptor listenAt(const std::filesystem::path& path, std::string& failure)
+{
+    const auto address = platform::unixSocketAddress(path);
+    platform::FileDescriptor socket(
+        ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    // The socket's own mode is the file's as it is bound (less the umask),
+    // so no other user finds it open meanwhile; then exactly the user's.
+    if (!socket.valid() || !address || ::fchmod(socket.get(), S_IRUSR | S_IWUSR) != 0 ||
+        ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        failure = std::strerror(errno);
+        return {};
+    }
+    if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(socket.get(), kBacklog) != 0) {
+        failure = std::strerror(errno);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return {};
+    }
+    return socket;
+}
 
 } // namespace
 
@@ -27,9 +57,10 @@ SingleInstance::SingleInstance(std::filesystem::path socket, std::filesystem::pa
     , m_unfinishedPeers(platform::instanceLog(),
                         "SingleInstance: dropped a peer that did not finish")
     , m_malformedPeers(platform::instanceLog(), "SingleInstance: dropped a malformed message")
+    , m_descriptorsExhausted(platform::instanceLog(),
+                             "SingleInstance: a peer waits, no descriptor or memory is left to "
+                             "accept it; listening goes on")
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
 }
 
 SingleInstance::~SingleInstance()
@@ -86,20 +117,27 @@ SingleInstance::Role SingleInstance::listen(platform::InstanceLock running)
         return cannotListen("its path is longer than a socket's address takes (" +
                             std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " bytes)");
     }
-    const platform::SocketFolderHold folder(m_socket.parent_path());
-    if (!folder.ready()) {
-        return cannotListen("its folder is refused");
+    {
+        const platform::SocketFolderHold folder(m_socket.parent_path());
+        if (!folder.ready()) {
+            return cannotListen("its folder is refused");
+        }
+        // Left behind by a program that ended without removing it.
+        std::error_code error;
+        std::filesystem::remove(m_socket, error);
+        std::string failure;
+        m_listener = listenAt(m_socket, failure);
+        if (!m_listener.valid()) {
+            return cannotListen(failure);
+        }
     }
-    // Left behind by a program that ended without removing it.
-    std::error_code error;
-    std::filesystem::remove(m_socket, error);
-    if (!m_server.listen(QString::fromStdString(m_socket.native()))) {
-        return cannotListen(m_server.errorString().toStdString());
-    }
+    m_acceptable = std::make_unique<QSocketNotifier>(m_listener.get(), QSocketNotifier::Read);
+    connect(m_acceptable.get(), &QSocketNotifier::activated, this,
+            &SingleInstance::acceptConnections);
     if (!running.recordSocket(m_socket)) {
         platform::instanceLog().error("SingleInstance: cannot record the socket in " +
                                       m_home.native());
-        m_server.close();
+        close();
         return Role::failed;
     }
     m_running.emplace(std::move(running));
@@ -108,8 +146,9 @@ SingleInstance::Role SingleInstance::listen(platform::InstanceLock running)
 
 void SingleInstance::close()
 {
-    if (m_server.isListening()) {
-        m_server.close();
+    if (m_listener.valid()) {
+        m_acceptable.reset();
+        m_listener.reset();
         platform::removeSocket(m_socket);
     }
 }
@@ -123,22 +162,76 @@ SingleInstance::Role SingleInstance::cannotListen(const std::string& reason)
 
 void SingleInstance::acceptConnections()
 {
-    while (QLocalSocket* peer = m_server.nextPendingConnection()) {
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        if (!platform::peerIsSameUser(static_cast<int>(peer->socketDescriptor()))) {
-            m_otherUsersPeers.note();
-            peer->abort();
+    while (m_listener.valid()) {
+        const int connection =
+            ::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection >= 0) {
+            takePeer(connection);
             continue;
         }
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readPeer(peer); });
-        QTimer::singleShot(kPeerTimeoutMilliseconds, peer, [this, peer] {
-            if (peer->state() == QLocalSocket::ConnectedState) {
-                m_unfinishedPeers.note();
-                peer->abort();
-            }
-        });
-        readPeer(peer);
+        if (errno == EINTR || errno == ECONNABORTED) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return;
+        }
+        // A passing state (a full descriptor table, short memory): the peer
+        // waits in the backlog until a descriptor is free.
+        const bool noDescriptor = errno == EMFILE || errno == ENFILE;
+        m_descriptorsExhausted.note();
+        if (!noDescriptor || !dropOldestWaitingPeer()) {
+            pauseAccepting();
+            return;
+        }
     }
+}
+
+void SingleInstance::takePeer(int connection)
+{
+    auto* peer = new QLocalSocket(this);
+    if (!peer->setSocketDescriptor(connection)) {
+        ::close(connection);
+        delete peer;
+        return;
+    }
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    if (!platform::peerIsSameUser(connection)) {
+        m_otherUsersPeers.note();
+        peer->abort();
+        return;
+    }
+    connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readPeer(peer); });
+    QTimer::singleShot(kPeerTimeoutMilliseconds, peer, [this, peer] {
+        if (peer->state() == QLocalSocket::ConnectedState) {
+            m_unfinishedPeers.note();
+            peer->abort();
+        }
+    });
+    readPeer(peer);
+}
+
+bool SingleInstance::dropOldestWaitingPeer()
+{
+    // Children come in the order they were made; a peer that got its
+    // answer is closing already.
+    for (auto* peer : findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+        if (peer->state() == QLocalSocket::ConnectedState) {
+            peer->abort();
+            return true;
+        }
+    }
+    return false;
+}
+
+void SingleInstance::pauseAccepting()
+{
+    m_acceptable->setEnabled(false);
+    QTimer::singleShot(kAcceptPauseMilliseconds, this, [this] {
+        if (m_acceptable) {
+            m_acceptable->setEnabled(true);
+            acceptConnections();
+        }
+    });
 }
 
 void SingleInstance::readPeer(QLocalSocket* peer)

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
 #include "platform/InstanceLock.h"
 #include "platform/SingleInstanceClient.h"
 #include "platform/SingleInstanceMessage.h"
 #include "platform/ThrottledLogLine.h"
 
-#include <QLocalServer>
 #include <QObject>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace qm {
 
@@ -22,8 +24,10 @@ namespace qm {
 // file or a reopen) to the socket the running program recorded and ends,
 // whatever its own runtime folder is. Peers of another user, peers that do
 // not finish their message in time and malformed or oversized messages are
-// dropped and logged, at most once a second each with a count. Main thread
-// only.
+// dropped and logged, at most once a second each with a count. A peer that
+// finds no descriptor left in the process waits while the oldest peer still
+// sending is dropped, or, when there is none, while accepting pauses a
+// moment: the socket is never given up. Main thread only.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -38,6 +42,9 @@ public:
 
     // Seconds a peer may take to send its whole message.
     static constexpr int kPeerTimeoutMilliseconds = 2000;
+    // How long accepting pauses when no descriptor is left and no peer can
+    // be dropped to free one.
+    static constexpr int kAcceptPauseMilliseconds = 100;
 
     explicit SingleInstance(std::filesystem::path socket = platform::singleInstanceSocketPath(),
                             std::filesystem::path home = platform::dataRoot(),
@@ -50,7 +57,7 @@ public:
     // leaves the lock to the next launch.
     [[nodiscard]] Role claim(const platform::SingleInstanceMessage& launch);
 
-    bool isListening() const { return m_server.isListening(); }
+    bool isListening() const { return m_listener.valid(); }
     // Why the claim could not listen, in words; empty after any other end.
     const std::string& listenFailure() const { return m_listenFailure; }
     // Stops listening and removes the socket (a long home's socket folder
@@ -69,6 +76,12 @@ private:
     Role listen(platform::InstanceLock running);
     Role cannotListen(const std::string& reason);
     void acceptConnections();
+    // A connection accepted: checked, then read until its message is whole.
+    void takePeer(int connection);
+    // No descriptor is left for the next peer: the oldest peer still sending
+    // is dropped; false when there is none.
+    bool dropOldestWaitingPeer();
+    void pauseAccepting();
     void readPeer(QLocalSocket* peer);
 
     const std::filesystem::path m_socket;
@@ -79,7 +92,9 @@ private:
     platform::ThrottledLogLine m_otherUsersPeers;
     platform::ThrottledLogLine m_unfinishedPeers;
     platform::ThrottledLogLine m_malformedPeers;
-    QLocalServer m_server;
+    platform::ThrottledLogLine m_descriptorsExhausted;
+    platform::FileDescriptor m_listener;
+    std::unique_ptr<QSocketNotifier> m_acceptable;
 };
 
 } // namespace qm

@@ -42,6 +42,8 @@ std::string_view errorMessage(ErrorCode code)
         return "The record was changed on the server";
     case ErrorCode::serverRejectedRequest:
         return "The server rejected the request";
+    case ErrorCode::operationCancelled:
+        return "Operation cancelled";
     case ErrorCode::changeTokenExpired:
         return "The change token expired";
     case ErrorCode::batchRequestFailed:

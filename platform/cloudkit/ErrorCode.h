@@ -20,6 +20,7 @@ enum class ErrorCode : std::int64_t {
     invalidArguments = 12,
     serverRecordChanged = 14,
     serverRejectedRequest = 15,
+    operationCancelled = 20,
     changeTokenExpired = 21,
     batchRequestFailed = 22,
     zoneBusy = 23,

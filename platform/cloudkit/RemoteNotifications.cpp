@@ -33,16 +33,23 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
     // Of the timer's task, which runs one at a time.
     NetworkSwitch networkSeen;
     // Counts the registrations and unregistrations asked for: a try that a
-    // later one overtook is not tried again.
+    // later one overtook no longer asks the cloud.
     std::atomic<std::uint64_t> registration{0};
     // Under the mutex.
     RetryPause registrationPause{kFirstRegistrationPause, kLongestRegistrationPause};
+    // Held while the cloud is asked to register or unregister the device, so
+    // that a try checks it is still current and registers before a later
+    // unregistration reaches the cloud.
+    std::mutex cloudTurn;
 
-    // Starts receiving unless the owner is gone or it already receives.
-    void startReceiving()
+    bool current(std::uint64_t attempt) const { return open && registration == attempt; }
+
+    // Starts receiving for the registration `attempt` unless it was
+    // overtaken, the owner is gone or it already receives.
+    void startReceiving(std::uint64_t attempt)
     {
         std::lock_guard lock(mutex);
-        if (open && !timer) {
+        if (current(attempt) && !timer) {
             // Both live inside this object, so their tasks may use it.
             doorbell = session->listenForPushes([this] { receive(); });
             networkSeen = readNetworkSwitch(session->home());
@@ -114,39 +121,62 @@ struct RemoteNotifications::Shared : std::enable_shared_from_this<Shared> {
         return device->pushToken;
     }
 
-    // One try of the registration `attempt`; while the cloud cannot be
-    // reached it is tried again after a pause, unless the owner went or a
-    // later registration or unregistration overtook it.
-    void tryToRegister(std::uint64_t attempt, RegistrationCompletion completion)
+    // One try of the registration `attempt`, unless the owner went or a later
+    // registration or unregistration overtook it: its completion then gets
+    // the last try's error. While the cloud cannot be reached it is tried
+    // again after a pause.
+    void tryToRegister(std::uint64_t attempt, RegistrationCompletion completion,
+                       std::optional<Error> lastError)
     {
-        auto registered = registerDevice();
-        if (!registered && registered.error().unreachable() && open && registration == attempt) {
-            double pause = 0;
-            {
-                std::lock_guard lock(mutex);
-                pause = registrationPause.next();
-            }
-            after(pause, globalQueue(),
-                  [self = shared_from_this(), attempt, completion = std::move(completion)] {
-                      self->tryToRegister(attempt, completion);
-                  });
-            return;
+        std::unique_lock turn(cloudTurn);
+        if (!current(attempt)) {
+            turn.unlock();
+            return complete(std::move(completion), std::nullopt,
+                            lastError ? std::move(*lastError)
+                                      : Error::make(ErrorCode::operationCancelled));
         }
+        auto registered = registerDevice();
+        turn.unlock();
         if (registered) {
             {
                 std::lock_guard lock(mutex);
                 registrationPause.reset();
             }
-            // An unregistration that overtook the tries keeps the device quiet.
-            if (registration == attempt) {
-                startReceiving();
+            startReceiving(attempt);
+        } else if (registered.error().unreachable() && current(attempt)) {
+            double pause = 0;
+            {
+                std::lock_guard lock(mutex);
+                pause = registrationPause.next();
             }
+            after(
+                pause, globalQueue(),
+                [self = shared_from_this(), attempt, completion = std::move(completion),
+                 error = registered.error()] { self->tryToRegister(attempt, completion, error); });
+            return;
         }
-        mainQueue().async([completion = std::move(completion),
-                           token = registered ? std::optional(registered.value()) : std::nullopt,
-                           error = registered ? std::nullopt : std::optional(registered.error())] {
-            completion(token, error);
-        });
+        complete(std::move(completion),
+                 registered ? std::optional(registered.value()) : std::nullopt,
+                 registered ? std::nullopt : std::optional(registered.error()));
+    }
+
+    static void complete(RegistrationCompletion completion,
+                         std::optional<std::vector<std::uint8_t>> token, std::optional<Error> error)
+    {
+        mainQueue().async([completion = std::move(completion), token = std::move(token),
+                           error = std::move(error)] { completion(token, error); });
+    }
+
+    // The device's unregistration, in turn with the registration's tries.
+    void unregisterDevice()
+    {
+        std::lock_guard turn(cloudTurn);
+        const auto caller = session->caller();
+        const auto error = caller ? session->server().unregisterDevice(*caller)
+                                  : std::optional<Error>(caller.error());
+        if (error) {
+            cloudLog().error("The device could not be unregistered: " + error->description());
+        }
     }
 };
 
@@ -167,7 +197,7 @@ void RemoteNotifications::registerForRemoteNotifications(RegistrationCompletion 
 {
     const auto attempt = ++m_shared->registration;
     globalQueue().async([shared = m_shared, attempt, completion = std::move(completion)] {
-        shared->tryToRegister(attempt, completion);
+        shared->tryToRegister(attempt, completion, std::nullopt);
     });
 }
 
@@ -175,14 +205,7 @@ void RemoteNotifications::unregisterForRemoteNotifications()
 {
     ++m_shared->registration;
     m_shared->stopReceiving();
-    globalQueue().async([shared = m_shared] {
-        const auto caller = shared->session->caller();
-        const auto error = caller ? shared->session->server().unregisterDevice(*caller)
-                                  : std::optional<Error>(caller.error());
-        if (error) {
-            cloudLog().error("The device could not be unregistered: " + error->description());
-        }
-    });
+    globalQueue().async([shared = m_shared] { shared->unregisterDevice(); });
 }
 
 } // namespace platform::ck

@@ -48,7 +48,8 @@ public:
     // away: 3, 4) the registration is tried again after a pause on the
     // dispatch clock, 1 s doubling up to 30 s, and the completion waits for
     // its outcome; a later registration or unregistration, or the owner's
-    // end, stops the tries (the completion then gets the last error).
+    // end, stops the tries before they ask the cloud again (the completion
+    // then gets the last error, or operation cancelled 20 before the first).
     void registerForRemoteNotifications(RegistrationCompletion completion);
     // Stops receiving and registering; the cloud forgets the device and its
     // waiting pushes.

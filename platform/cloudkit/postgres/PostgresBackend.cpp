@@ -47,22 +47,32 @@ Error PostgresBackend::problem(ErrorCode code, const std::string& message)
     return Error::make(code, text);
 }
 
+Error PostgresBackend::lostConnection(const std::string& message)
+{
+    return problem(ErrorCode::networkFailure, "the connection was lost: " + message);
+}
+
 std::optional<Error> PostgresBackend::checkConnection(pg::PgConnection& connection)
 {
+    // A check that failed because the connection went is no verdict on the
+    // server: it is tried again on a new one.
+    const auto failed = [&](const std::string& message) {
+        return connection.ok() ? problem(ErrorCode::internalError, message)
+                               : lostConnection(connection.errorMessage());
+    };
     // The role first: a role that may see every user is refused whatever
     // the schema.
     if (m_access == ServerAccess::client) {
         if (auto refusal = pg::roleRefusal(connection)) {
-            return problem(ErrorCode::internalError, "refused: " + *refusal);
+            return failed("refused: " + *refusal);
         }
     }
     if (auto mismatch = pg::checkSchemaVersion(connection)) {
-        return problem(ErrorCode::internalError, *mismatch);
+        return failed(*mismatch);
     }
     const auto role = connection.exec("SELECT current_user::text");
     if (!role.ok() || role.rows() != 1) {
-        return problem(ErrorCode::internalError,
-                       "cannot read the role: " + connection.errorText(role));
+        return failed("cannot read the role: " + connection.errorText(role));
     }
     m_role = role.text(0, 0);
     return std::nullopt;
@@ -126,7 +136,7 @@ std::optional<Error> PostgresBackend::transactOnce(const Work& work, bool& retry
     auto& connection = *m_connection;
     const auto lost = [&](const std::string& message) {
         m_connection.reset();
-        return problem(ErrorCode::networkFailure, "the connection was lost: " + message);
+        return lostConnection(message);
     };
     if (const auto begun = connection.exec("BEGIN"); !begun.ok()) {
         if (connection.ok()) {

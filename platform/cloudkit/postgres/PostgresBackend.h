@@ -19,9 +19,10 @@ namespace platform::ck {
 // version and, for a client, that its role is no superuser, bypasses no
 // row-level security and owns no table: any of these fails every
 // transaction (internal error). Failures: server unreachable 3, the login
-// refused 9, the connection lost during a transaction 4, anything else 1;
-// each is logged once until it changes or the server works again, libpq's message without the
-// password and the address without password or parameters. A connection
+// refused 9, the connection lost during a check or a transaction 4,
+// anything else 1; each is logged once until it changes or the server works
+// again, libpq's message without the password and the address without
+// password or parameters. A connection
 // waits at most 10 s for a server that does not answer, unless the address
 // names its own connect_timeout.
 class PostgresBackend final : public Backend {
@@ -47,6 +48,8 @@ private:
     std::optional<Error> checkConnection(pg::PgConnection& connection);
     // Logs the problem unless it is the one logged last; the error.
     Error problem(ErrorCode code, const std::string& message);
+    // The connection went while it was used (network failure 4).
+    Error lostConnection(const std::string& message);
     // After a success: a problem logged before is over.
     void recovered();
     std::optional<Error> transactOnce(const Work& work, bool& retry);

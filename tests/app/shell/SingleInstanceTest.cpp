@@ -1,21 +1,27 @@
 #include "app/shell/SingleInstance.h"
 
+#include "platform/DelayedDispatch.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UnixSocketAddress.h"
+#include "support/ChildTestProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -315,6 +321,118 @@ TEST_F(SingleInstanceTest, AFloodOfIdlePeersIsLoggedAtMostOnceASecond)
         }));
     EXPECT_GE(lines, 1u);
     EXPECT_LE(lines, static_cast<std::size_t>(seconds) + 1);
+}
+
+// The folder where the program with few descriptors below listens; the
+// test puts "done" there once it is done with it.
+constexpr const char* kFewDescriptorsFolder = "QM_FEW_DESCRIPTORS_FOLDER";
+// Its limit of open files.
+constexpr rlim_t kFewDescriptors = 128;
+
+// This process may open at most `count` files while the object lives.
+class ScopedOpenFileLimit {
+public:
+    explicit ScopedOpenFileLimit(rlim_t count)
+    {
+        rlimit limit{};
+        m_set = ::getrlimit(RLIMIT_NOFILE, &m_previous) == 0;
+        limit = m_previous;
+        limit.rlim_cur = count;
+        m_set = m_set && ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
+    ~ScopedOpenFileLimit()
+    {
+        if (m_set) {
+            ::setrlimit(RLIMIT_NOFILE, &m_previous);
+        }
+    }
+    ScopedOpenFileLimit(const ScopedOpenFileLimit&) = delete;
+    ScopedOpenFileLimit& operator=(const ScopedOpenFileLimit&) = delete;
+
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    bool m_set = false;
+};
+
+// The running program of the test below, in a process of its own with few
+// descriptors: it takes the launch that comes after the burst of idle peers,
+// and says once that it had none left (its dispatch clock stands still, so
+// the throttled line holds back what follows).
+TEST(SingleInstanceFewDescriptorsTest, DISABLED_TakesALaunchWithFewDescriptors)
+{
+    const char* folder = std::getenv(kFewDescriptorsFolder);
+    ASSERT_TRUE(folder);
+    const platform::ManualDispatchClock clock;
+    const platform::LogCapture log;
+    SingleInstance instance(fs::path(folder) / "Quillmere.socket", fs::path(folder) / "home");
+    ASSERT_EQ(instance.claim({Kind::reopen, {}}), SingleInstance::Role::first);
+    // Not a signal spy: under the sanitizers, the first look at a type needs
+    // descriptors of its own, which a full table refuses.
+    std::vector<SingleInstanceMessage> received;
+    QObject::connect(
+        &instance, &SingleInstance::messageReceived,
+        [&received](const SingleInstanceMessage& message) { received.push_back(message); });
+    {
+        // Room again before the instance goes, for the same reason.
+        const ScopedOpenFileLimit few(kFewDescriptors);
+        ASSERT_TRUE(few.set());
+        // Serving until the test is done: the launch's answer must get out.
+        ASSERT_TRUE(qmtest::waitUntil([&] { return fs::exists(fs::path(folder) / "done"); },
+                                      std::chrono::minutes(1)));
+    }
+    EXPECT_EQ(received, (std::vector<SingleInstanceMessage>{{Kind::reopen, {}},
+                                                            {Kind::url, "quillmere://status"}}));
+    EXPECT_TRUE(instance.isListening());
+    EXPECT_EQ(log.count("SingleInstance: a peer waits, no descriptor or memory is left to "
+                        "accept it; listening goes on"),
+              1U);
+}
+
+// A burst of idle connections beyond the running program's open files (the
+// desktop's usual limit is 1,024) neither ends its listening nor keeps a
+// later launch out: the oldest idle peers make room.
+TEST_F(SingleInstanceTest, ALaunchAfterMoreIdlePeersThanTheProgramHasDescriptorsIsDelivered)
+{
+    fs::create_directory(m_runtime.path() / "home");
+    const qmtest::ScopedEnvironment folder(kFewDescriptorsFolder, m_runtime.path().string());
+    qmtest::ChildTestProcess running(
+        "SingleInstanceFewDescriptorsTest.DISABLED_TakesALaunchWithFewDescriptors");
+    ASSERT_TRUE(running.started());
+    const auto address = platform::unixSocketAddress(socket());
+    const auto connectPeer = [&address] {
+        platform::FileDescriptor peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        // Against a hang only: a connection waits while the backlog is full.
+        const timeval patience{30, 0};
+        ::setsockopt(peer.get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        return ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address),
+                         sizeof *address) == 0
+                   ? std::move(peer)
+                   : platform::FileDescriptor();
+    };
+    ASSERT_TRUE(qmtest::waitUntil([&] { return connectPeer().valid() || running.ended(); }));
+    // A malformed message and a launch first: under the sanitizers, the
+    // program's first look at a type (its log's stream, its peers) needs
+    // descriptors of its own, which a full table refuses.
+    EXPECT_EQ(sendRaw("junk"), "");
+    ASSERT_EQ(launch({Kind::reopen, {}}), InstanceDelivery::delivered);
+
+    auto burst = std::async(std::launch::async, [&connectPeer] {
+        std::vector<platform::FileDescriptor> peers;
+        for (rlim_t index = 0; index < kFewDescriptors + 50; ++index) {
+            peers.push_back(connectPeer());
+        }
+        return peers;
+    });
+    ASSERT_TRUE(qmtest::waitUntil(
+        [&burst] { return burst.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::minutes(1)));
+    const auto idle = burst.get();
+
+    EXPECT_EQ(launch({Kind::url, "quillmere://status"}), InstanceDelivery::delivered);
+    std::ofstream(m_runtime.path() / "done").put('\n');
+    EXPECT_TRUE(running.succeeded());
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "platform/MainQueue.h"
 #include "platform/cloudkit/Account.h"
 #include "platform/cloudkit/NetworkStatus.h"
+#include "platform/cloudkit/postgres/PgConnection.h"
 #include "platform/cloudkit/postgres/PostgresBackend.h"
+#include "support/PgRelay.h"
 #include "support/PgTestCluster.h"
 #include "support/Stored.h"
 
@@ -52,14 +54,19 @@ public:
     platform::ck::Expected<std::optional<std::string>> serverUser() override
     {
         if (m_away) {
+            ++m_questionsWhileAway;
             return platform::ck::Error::make(ErrorCode::networkUnavailable, "no server");
         }
         return m_backend->serverUser();
     }
 
+    // How often the home asked who it is while the server was away.
+    int questionsWhileAway() const { return m_questionsWhileAway; }
+
 private:
     const std::shared_ptr<platform::ck::Backend> m_backend;
     std::atomic<bool> m_away = false;
+    std::atomic<int> m_questionsWhileAway = 0;
 };
 
 // A home with sync on for the user, who set it up before.
@@ -179,6 +186,35 @@ TEST_F(ServerReturnTest, APassThatFoundTheServerAwayRunsAgainOnceItAnswersWithTh
     runHomePasses(home, m_clock);
     EXPECT_TRUE(controller.networkFailure());
     EXPECT_TRUE(awaitRecheck(home, 1));
+}
+
+// A server away for long is asked again at most every thirty seconds, and
+// used again at the next question once it answers.
+TEST_F(ServerReturnTest, AServerAwayForLongIsAskedAgainEveryThirtySecondsAtMost)
+{
+    Installation home(m_away, syncedForUser(platform::ck::unixUserName()));
+    auto& controller = home.controller();
+    controller.checkStatusNotification();
+    runHomePasses(home, m_clock);
+
+    m_away->setAway(true);
+    addHomeRule(home, "r1");
+    runHomePasses(home, m_clock);
+    ASSERT_TRUE(controller.networkFailure());
+    for (const double pause : {1.0, 2.0, 4.0, 8.0, 16.0, 30.0, 30.0}) {
+        ASSERT_TRUE(awaitRecheck(home, pause));
+        const int asked = m_away->questionsWhileAway();
+        m_clock.advance(pause);
+        // Asked, so the question seen next is a new one.
+        ASSERT_TRUE(awaitState([&] { return m_away->questionsWhileAway() > asked; }));
+    }
+    ASSERT_TRUE(awaitRecheck(home, 30));
+    m_away->setAway(false);
+    m_clock.advance(30);
+
+    runHomePasses(home, m_clock);
+    EXPECT_FALSE(controller.networkFailure());
+    EXPECT_EQ(cloudRules(m_server, otherDevice()), (std::set<std::string>{"r1"}));
 }
 
 TEST_F(ServerReturnTest, AHomeStartedWhileTheServerWasAwaySyncsBothWaysOnceItAnswers)
@@ -308,6 +344,81 @@ TEST_F(ServerRestartTest, AStoppedServerIsUsedAgainOnceItStartsByAHomeThatRanAnd
     EXPECT_TRUE(syncUntil(first, [&] {
         return holdsAll(first, {"before", "during", "meanwhile"});
     }));
+}
+
+// A home whose connection is cut while its start checks the server (the
+// role, the schema's version, the user it logs in as) asks again, and its
+// edit reaches the other home soon after the server answers: whether the
+// server ended the connection or stopped and started again.
+TEST_F(ServerRestartTest, AConnectionCutDuringTheStartsChecksIsMadeAgainAndSyncs)
+{
+    const auto own = qmtest::startOwnTestServer();
+    if (!own) {
+        return;
+    }
+    enum class Cut { endedByTheServer, serverRestarted };
+    struct Case {
+        const char* check;
+        const char* statement;
+        Cut cut;
+    };
+    const Case cases[] = {
+        {"the role", "pg_has_role(current_user, r.oid", Cut::endedByTheServer},
+        {"the schema version", "SELECT version FROM quillmere.schema_version",
+         Cut::endedByTheServer},
+        {"the user", "SELECT current_user::text", Cut::endedByTheServer},
+        {"the role", "pg_has_role(current_user, r.oid", Cut::serverRestarted},
+        {"the schema version", "SELECT version FROM quillmere.schema_version",
+         Cut::serverRestarted},
+        {"the user", "SELECT current_user::text", Cut::serverRestarted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.check) + (c.cut == Cut::endedByTheServer
+                                                 ? ", ended by the server"
+                                                 : ", the server restarted"));
+        qmtest::PgTestDatabase database(*own->cluster);
+        const auto alice = database.addUser("alice");
+        ASSERT_TRUE(alice) << database.failure();
+        qmtest::PgRelay relay(own->cluster->folder());
+        ASSERT_TRUE(relay.ready());
+        const auto direct = std::make_shared<platform::ck::PostgresBackend>(alice->url);
+        Installation other(direct, syncedForUser(alice->role));
+        ASSERT_FALSE(
+            platform::ck::CloudServer(*direct).modifyZones(other.caller(), {{{kZone}}}, {}).error);
+        other.controller().checkStatusNotification();
+        ASSERT_TRUE(
+            syncUntil(other, [&] { return other.controller().account().syncInitialized(); }));
+
+        // The home's start holds at the check, which the cut then fails.
+        relay.holdStatement(c.statement);
+        Installation home(
+            std::make_shared<platform::ck::PostgresBackend>(relay.relayed(alice->url)),
+            syncedForUser(alice->role));
+        addHomeRule(home, "edit");
+        home.controller().checkStatusNotification();
+        const auto process = relay.awaitHeld();
+        ASSERT_TRUE(process) << "the check never came";
+        if (c.cut == Cut::endedByTheServer) {
+            platform::ck::pg::PgConnection admin(own->cluster->adminUrl());
+            const auto ended = admin.exec("SELECT pg_terminate_backend($1)",
+                                          platform::ck::pg::PgParams().integer(*process));
+            ASSERT_TRUE(ended.ok()) << admin.errorText(ended);
+        } else {
+            ASSERT_TRUE(own->cluster->stopServer());
+            // It finds the server away, and asks again later.
+            ASSERT_TRUE(awaitState(
+                [&] { return home.controller().account().serverRecheckPause().has_value(); }));
+            ASSERT_TRUE(own->cluster->startServer());
+        }
+        const double answering = m_clock.now();
+
+        ASSERT_NO_FATAL_FAILURE(awaitAnswer(home));
+        ASSERT_TRUE(syncUntil(home, [&] { return home.journalCount() == 0; }));
+        ASSERT_TRUE(syncUntil(other, [&] { return homeHoldsRule(other, "edit"); }));
+        // The first question after the cut, one pass and the other home's fetch.
+        EXPECT_LE(m_clock.now() - answering, 35);
+        EXPECT_EQ(home.controller().status(), qm::SyncStatus::on);
+    }
 }
 
 } // namespace

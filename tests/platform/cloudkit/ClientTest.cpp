@@ -397,5 +397,43 @@ TEST_P(PollingClientTest, PushesReachTheOtherDeviceOnlyWhileItIsOnline)
         waitFor([&] { return m_server.dump().value().find(theirs.device) == std::string::npos; }));
 }
 
+// A registration waiting for the network when the device is unregistered
+// asks the cloud no more once the network is back: the device stays
+// unregistered, and the registration's completion gets the error that held
+// it back.
+TEST_P(PollingClientTest, ARegistrationWaitingForTheNetworkRegistersNothingAfterAnUnregistration)
+{
+    qmtest::TempDir otherHome;
+    Container other(kContainer, m_backend, otherHome.path());
+    const auto device = other.session()->caller().value().device;
+    const auto registeredInTheCloud = [&] {
+        return m_server.dump().value().find(device) != std::string::npos;
+    };
+    RemoteNotifications pushes(other.session(), [](const RemoteNotification&) {});
+    using Recorder =
+        qmtest::CompletionRecorder<std::optional<std::vector<std::uint8_t>>, std::optional<Error>>;
+    Recorder first;
+    pushes.registerForRemoteNotifications(first.handler());
+    ASSERT_TRUE(waitFor([&] { return first.callCount() > 0; }));
+    ASSERT_TRUE(registeredInTheCloud());
+
+    ASSERT_TRUE(writeNetworkStatus(otherHome.path(), false));
+    Recorder waiting;
+    const auto armed = m_clock.waitingCount();
+    pushes.registerForRemoteNotifications(waiting.handler());
+    ASSERT_TRUE(waitFor([&] { return m_clock.waitingCount() > armed; }));
+    pushes.unregisterForRemoteNotifications();
+    ASSERT_TRUE(waitFor([&] { return !registeredInTheCloud(); }));
+
+    ASSERT_TRUE(writeNetworkStatus(otherHome.path(), true));
+    m_clock.advance(1);
+    ASSERT_TRUE(waitFor([&] { return waiting.callCount() > 0; }));
+    const auto [token, error] = waiting.arguments();
+    EXPECT_FALSE(token);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::networkUnavailable);
+    EXPECT_FALSE(registeredInTheCloud());
+}
+
 } // namespace
 } // namespace cloudtest

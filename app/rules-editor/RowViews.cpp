@@ -8,7 +8,6 @@
 namespace qm {
 namespace {
 
-constexpr double kSelectionInsetX = 15;
 constexpr double kSelectionInsetY = 2;
 constexpr double kSelectionCornerRadius = 10;
 
@@ -23,7 +22,7 @@ QColor selectionColor(bool emphasized)
 QRectF CustomRuleRowView::selectionRect(const QRectF& bounds)
 {
     return {bounds.x() + kSelectionInsetX, bounds.y() + kSelectionInsetY,
-            bounds.width() - 2 * kSelectionInsetX, bounds.height() - kSelectionInsetY};
+            bounds.width() - 2.0 * kSelectionInsetX, bounds.height() - kSelectionInsetY};
 }
 
 void CustomRuleRowView::drawSelection(QPainter& painter, const QRectF& bounds, bool emphasized)

@@ -14,6 +14,9 @@ class CustomRuleRowView {
 public:
     CustomRuleRowView() = delete;
 
+    // How far the selection stands in from the row's sides.
+    static constexpr int kSelectionInsetX = 15;
+
     // The bounds moved by 15 along x and 2 along y, 30 narrower, 2 lower.
     static QRectF selectionRect(const QRectF& bounds);
     static void drawSelection(QPainter& painter, const QRectF& bounds, bool emphasized);

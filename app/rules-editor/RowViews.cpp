@@ -1,7 +1,7 @@
 #include "app/rules-editor/RowViews.h"
 
-#include "app/controls/CustomColor.h"
-#include "app/controls/SystemPalette.h"
+#include "app/controls/ApplicationAppearance.h"
+#include "app/controls/SelectionShape.h"
 
 #include <QPainterPath>
 
@@ -11,10 +11,9 @@ namespace {
 constexpr double kSelectionInsetY = 2;
 constexpr double kSelectionCornerRadius = 10;
 
-QColor selectionColor(bool emphasized)
+SelectionLook look(bool emphasized)
 {
-    return emphasized ? systemColor(SystemColor::selectedContentBackground)
-                      : CustomColor::unemphasizedCellBackgroundColor();
+    return selectionLook(emphasized, ApplicationAppearance::instance().isDark());
 }
 
 } // namespace
@@ -29,15 +28,14 @@ void CustomRuleRowView::drawSelection(QPainter& painter, const QRectF& bounds, b
 {
     QPainterPath path;
     path.addRoundedRect(selectionRect(bounds), kSelectionCornerRadius, kSelectionCornerRadius);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, selectionColor(emphasized));
-    painter.restore();
+    drawSelectionShape(painter, path, look(emphasized));
 }
 
 void DomainRowView::drawSelection(QPainter& painter, const QRectF& bounds, bool emphasized)
 {
-    painter.fillRect(bounds, selectionColor(emphasized));
+    QPainterPath path;
+    path.addRect(bounds);
+    drawSelectionShape(painter, path, look(emphasized));
 }
 
 } // namespace qm

@@ -475,6 +475,38 @@ TEST_F(BrowserWindowTest, thePreferencesShowTheExtensionsNameCentredOnTheAskingW
     EXPECT_EQ(shown["title"], "Quillmere Blocker");
 }
 
+TEST(BrowserHostProtocolTest, TheRectangleArgumentIsFourWholeNumbers)
+{
+    using platform::browser_host::parseRectangleArgument;
+    using platform::toolbar_protocol::Rectangle;
+    EXPECT_EQ(platform::browser_host::rectangleArgument({10.4, -20, 300.6, 200}), "10,-20,301,200");
+    EXPECT_EQ(parseRectangleArgument("10,-20,301,200"), (Rectangle{10, -20, 301, 200}));
+    for (const char* refused :
+         {"", "1,2,3", "1,2,3,4,5", "1,2,0,4", "1,2,3,-4", "a,2,3,4", "1, 2,3,4", "1,2,3,4 "}) {
+        EXPECT_EQ(parseRectangleArgument(refused), std::nullopt) << refused;
+    }
+}
+
+TEST_F(BrowserWindowTest, preferencesOfAnUnknownExtensionAreRefused)
+{
+    EXPECT_EQ(m_browser.host({"show-preferences", "com.example.none"}).substr(0, 8), "ERROR 1 ");
+}
+
+TEST_F(BrowserWindowTest, withoutADisplayTheWindowExitsWithAClearMessage)
+{
+    const ScopedEnvironment display("DISPLAY", std::nullopt);
+    const ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"browse"}, {"show-preferences", kContentBlocker}}) {
+        std::vector<std::string> arguments{std::string(QM_TEST_LIBEXEC_DIR) +
+                                           "/quillmere-browser-host"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        const auto run = platform::runSubprocess(arguments);
+        EXPECT_EQ(run.end, platform::SubprocessEnd::exited) << command.front();
+        EXPECT_EQ(run.code, 1) << command.front();
+    }
+}
+
 // The pixels of a rectangle of the screen, as the X server shows them.
 std::vector<Srgb> screenPixels(int x, int y, int width, int height)
 {
@@ -517,6 +549,8 @@ double textContrast(const std::vector<Srgb>& area)
     return best;
 }
 
+// Last in the file, so that it runs in the suite's lightest batch: each of
+// the two windows it opens starts slowly on a loaded machine.
 TEST_F(BrowserWindowTest, theSettingsDescriptionReadsAtTextContrastInLightAndDark)
 {
     constexpr int kScale = 2;
@@ -541,38 +575,6 @@ TEST_F(BrowserWindowTest, theSettingsDescriptionReadsAtTextContrastInLightAndDar
             return !summary.empty() && textContrast(summary) > 1.5;
         })) << rect.dump();
         EXPECT_GE(textContrast(summary), 4.5);
-    }
-}
-
-TEST(BrowserHostProtocolTest, TheRectangleArgumentIsFourWholeNumbers)
-{
-    using platform::browser_host::parseRectangleArgument;
-    using platform::toolbar_protocol::Rectangle;
-    EXPECT_EQ(platform::browser_host::rectangleArgument({10.4, -20, 300.6, 200}), "10,-20,301,200");
-    EXPECT_EQ(parseRectangleArgument("10,-20,301,200"), (Rectangle{10, -20, 301, 200}));
-    for (const char* refused :
-         {"", "1,2,3", "1,2,3,4,5", "1,2,0,4", "1,2,3,-4", "a,2,3,4", "1, 2,3,4", "1,2,3,4 "}) {
-        EXPECT_EQ(parseRectangleArgument(refused), std::nullopt) << refused;
-    }
-}
-
-TEST_F(BrowserWindowTest, preferencesOfAnUnknownExtensionAreRefused)
-{
-    EXPECT_EQ(m_browser.host({"show-preferences", "com.example.none"}).substr(0, 8), "ERROR 1 ");
-}
-
-TEST_F(BrowserWindowTest, withoutADisplayTheWindowExitsWithAClearMessage)
-{
-    const ScopedEnvironment display("DISPLAY", std::nullopt);
-    const ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"browse"}, {"show-preferences", kContentBlocker}}) {
-        std::vector<std::string> arguments{std::string(QM_TEST_LIBEXEC_DIR) +
-                                           "/quillmere-browser-host"};
-        arguments.insert(arguments.end(), command.begin(), command.end());
-        const auto run = platform::runSubprocess(arguments);
-        EXPECT_EQ(run.end, platform::SubprocessEnd::exited) << command.front();
-        EXPECT_EQ(run.code, 1) << command.front();
     }
 }
 

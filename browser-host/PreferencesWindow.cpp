@@ -23,6 +23,13 @@ const platform::Logger& preferencesLog()
 constexpr int kWindowWidth = 460;
 constexpr int kMargin = 18;
 
+// What the extension does, in the theme's text colour softened toward its
+// background: still 4.5:1 on it in the light and the dark theme, where the
+// theme's dimmed labels are not (3.15:1 in the light one).
+constexpr const char* kStyle = R"(
+.extension-summary { color: mix(@theme_fg_color, @theme_bg_color, 0.3); }
+)";
+
 } // namespace
 
 std::filesystem::path preferencesControlSocket(int pid)
@@ -62,6 +69,12 @@ PreferencesWindow::~PreferencesWindow()
 
 void PreferencesWindow::buildWidgets()
 {
+    GtkCssProvider* style = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(style, kStyle, -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(style),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(style);
+
     m_window = gtk_window_new();
     const std::string displayName = browserText(m_extension.displayName);
     gtk_window_set_title(GTK_WINDOW(m_window), displayName.c_str());
@@ -84,13 +97,13 @@ void PreferencesWindow::buildWidgets()
     GtkWidget* name = gtk_label_new(displayName.c_str());
     gtk_widget_add_css_class(name, "heading");
     gtk_label_set_xalign(GTK_LABEL(name), 0);
-    GtkWidget* summary = gtk_label_new(browserText(m_extension.summary).c_str());
-    gtk_widget_add_css_class(summary, "dim-label");
-    gtk_label_set_xalign(GTK_LABEL(summary), 0);
-    gtk_label_set_wrap(GTK_LABEL(summary), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(summary), 40);
+    m_summary = gtk_label_new(browserText(m_extension.summary).c_str());
+    gtk_widget_add_css_class(m_summary, "extension-summary");
+    gtk_label_set_xalign(GTK_LABEL(m_summary), 0);
+    gtk_label_set_wrap(GTK_LABEL(m_summary), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(m_summary), 40);
     gtk_box_append(GTK_BOX(names), name);
-    gtk_box_append(GTK_BOX(names), summary);
+    gtk_box_append(GTK_BOX(names), m_summary);
     gtk_widget_set_hexpand(names, TRUE);
 
     m_switch = gtk_switch_new();
@@ -154,7 +167,9 @@ void PreferencesWindow::handleControlCommand(const Json& command, ControlSocket:
     if (name == "window") {
         reply(Json{{"title", gtk_window_get_title(GTK_WINDOW(m_window))},
                    {"rightToLeft", gtk_widget_get_direction(m_window) == GTK_TEXT_DIR_RTL},
-                   {"rect", windowScreenRectangleJson(m_window)}});
+                   {"rect", windowScreenRectangleJson(m_window)},
+                   {"summaryRect", platform::toolbar_protocol::jsonFromRectangle(
+                                       widgetScreenRectangle(m_summary))}});
         return;
     }
     if (name == "close") {

@@ -24,7 +24,8 @@ std::filesystem::path preferencesControlSocket(int pid);
 // flip that cannot be stored goes back. Tests drive it through its control
 // socket: {"command":"state"} (the switch and the stored state),
 // {"command":"toggle"} (flips the switch as a click does),
-// {"command":"window"} (its title and rectangle on the screen),
+// {"command":"window"} (its title, its rectangle and its description's on
+// the screen),
 // {"command":"close"}.
 class PreferencesWindow final {
 public:
@@ -47,6 +48,7 @@ private:
     std::optional<platform::toolbar_protocol::Rectangle> m_centredOn;
     std::function<void()> m_closed;
     GtkWidget* m_window = nullptr;
+    GtkWidget* m_summary = nullptr;
     GtkWidget* m_switch = nullptr;
     // Set while the switch is put back, so that it is not stored again.
     bool m_reverting = false;

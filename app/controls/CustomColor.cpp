@@ -118,6 +118,11 @@ QColor CustomColor::unemphasizedCellBackgroundColor(bool dark)
     return dark ? rgb255(70, 70, 70) : rgb255(235, 235, 235);
 }
 
+QColor CustomColor::unemphasizedCellBorderColor(bool dark)
+{
+    return systemColor(SystemColor::controlBoundary, dark);
+}
+
 QColor CustomColor::currentLabelColor()
 {
     return systemColor(SystemColor::label);

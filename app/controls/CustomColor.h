@@ -32,6 +32,9 @@ public:
     static QColor unemphasizedCellBackgroundColor();
     // The same in the given appearance, for a view with an appearance of its own.
     static QColor unemphasizedCellBackgroundColor(bool dark);
+    // The edge of that selection: 3:1 on the page, the sidebar and the cell
+    // colour, which alone does not stand out from them.
+    static QColor unemphasizedCellBorderColor(bool dark);
     static QColor currentLabelColor();
     static QColor currentTitleLabelColor();
     static QColor titleLabelColor();

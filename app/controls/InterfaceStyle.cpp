@@ -1,16 +1,21 @@
 #include "app/controls/InterfaceStyle.h"
 
+#include "app/controls/CustomColor.h"
 #include "app/controls/SystemPalette.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+#include <QStyleOptionTab>
+#include <QTabBar>
 
 namespace qm {
 namespace {
 
 constexpr QChar kLeftToRightMark(0x200E);
+constexpr int kTabMarkWidth = 3;
+constexpr int kTabRingWidth = 2;
 
 } // namespace
 
@@ -39,6 +44,12 @@ int InterfaceStyle::styleHint(StyleHint hint, const QStyleOption* option, const 
 void InterfaceStyle::drawControl(ControlElement element, const QStyleOption* option,
                                  QPainter* painter, const QWidget* widget) const
 {
+    if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        tab && element == CE_TabBarTabShape) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        drawTabStates(*tab, *painter);
+        return;
+    }
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (element == CE_MenuBarItem && item && (item->state & State_Selected)) {
         // Fusion highlights a title only while its menu is open; one chosen
@@ -59,9 +70,36 @@ void InterfaceStyle::drawControl(ControlElement element, const QStyleOption* opt
     QProxyStyle::drawControl(element, &shown, painter, widget);
 }
 
+void InterfaceStyle::drawTabStates(const QStyleOptionTab& tab, QPainter& painter)
+{
+    painter.save();
+    const bool abovePage =
+        tab.shape == QTabBar::RoundedNorth || tab.shape == QTabBar::TriangularNorth;
+    if ((tab.state & State_Selected) && abovePage) {
+        // Inside Fusion's outline, open toward the page below.
+        const QRect inside = tab.rect.adjusted(1, 1, -1, 0);
+        painter.fillRect(inside, CustomColor::backgroundColor());
+        painter.fillRect(inside.adjusted(0, 0, 0, kTabMarkWidth - inside.height()),
+                         systemColor(SystemColor::controlAccent));
+    }
+    if (tab.state & State_HasFocus) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(
+            QPen(systemColor(SystemColor::keyboardFocusIndicator), kTabRingWidth, Qt::SolidLine));
+        const double inset = 1 + kTabRingWidth / 2.0;
+        painter.drawRoundedRect(QRectF(tab.rect).adjusted(inset, inset, -inset, -inset), 3, 3);
+    }
+    painter.restore();
+}
+
 void InterfaceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                    QPainter* painter, const QWidget* widget) const
 {
+    if (element == PE_FrameFocusRect && qobject_cast<const QTabBar*>(widget)) {
+        // The tab draws its own ring (drawTabStates).
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     const bool indicator = element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton;
     const bool focusOutline =

@@ -2,6 +2,7 @@
 
 #include <QProxyStyle>
 #include <QString>
+#include <QStyleOptionTab>
 
 namespace qm {
 
@@ -14,9 +15,11 @@ QString shortcutTextInDirection(const QString& shortcut, Qt::LayoutDirection dir
 // right in a right-to-left menu, the menu bar's chosen title highlighted
 // whether or not its menu is open, check boxes and radios outlined in the
 // palette's control boundary while enabled (Fusion's outline is too faint
-// for 3:1), and disabled text drawn once, flat (Fusion
-// embosses it with the palette's light colour, which doubles it on a dark
-// palette).
+// for 3:1), the chosen tab of a tab bar above its pages in the page's colour
+// with the accent along its top and the focused tab ringed in the focus
+// colour (Fusion tells neither at 3:1), and disabled text drawn once, flat
+// (Fusion embosses it with the palette's light colour, which doubles it on a
+// dark palette).
 class InterfaceStyle final : public QProxyStyle {
     Q_OBJECT
 
@@ -30,6 +33,10 @@ public:
                      const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+
+private:
+    // Over Fusion's tab: the chosen tab's colour and mark, the focus ring.
+    static void drawTabStates(const QStyleOptionTab& tab, QPainter& painter);
 };
 
 } // namespace qm

@@ -23,7 +23,8 @@ struct AppearanceColors {
     QColor bevelShadow;
     QColor sidebarMaterial;
     QColor yellow;
-    // The outline of a check box or radio: 3:1 on the page and in a box.
+    // The outline of a check box or radio: 3:1 on the page and in a box; and
+    // the edge of an unfocused selection: 3:1 on its fill and on the sidebar.
     QColor controlBoundary;
 };
 

@@ -26,7 +26,8 @@ enum class SystemColor {
     // The ring around the control that has the keyboard focus: the accent,
     // opaque, so that it stands out in either appearance.
     keyboardFocusIndicator,
-    // The outline of a check box or radio.
+    // The outline of a check box or radio, and the edge of a selection in a
+    // list without the focus.
     controlBoundary,
 };
 

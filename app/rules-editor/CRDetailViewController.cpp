@@ -273,6 +273,9 @@ QWidget* CRDetailViewController::buildSections()
     table->setFrameShape(QFrame::NoFrame);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setUniformItemSizes(true);
+    // Its height is the rows' (configureConstraints); a list that asked to
+    // grow would make its section grow, and the section's caption with it.
+    table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     table->setFocusPolicy(Qt::NoFocus);
     table->viewport()->setAutoFillBackground(false);
     table->setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 
 #include "app/rules-editor/CellBackgroundStyle.h"
 #include "app/rules-editor/CellImages.h"
+#include "app/rules-editor/RowViews.h"
 #include "model/BlockerTypes.h"
 
 #include <QColor>
@@ -26,7 +27,9 @@ public:
     static constexpr int kImageLeading = 25;
     static constexpr int kImageSize = 12;
     static constexpr int kTextLeading = 45;
-    static constexpr int kTextTrailing = 10;
+    // The text ends this far inside the selection, whose rounded end it
+    // never reaches, cut or whole.
+    static constexpr int kTextTrailing = CustomRuleRowView::kSelectionInsetX + 10;
     static constexpr int kStateFadeMilliseconds = 300;
 
     struct Colors {

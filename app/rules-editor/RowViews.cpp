@@ -1,21 +1,19 @@
 #include "app/rules-editor/RowViews.h"
 
-#include "app/controls/CustomColor.h"
-#include "app/controls/SystemPalette.h"
+#include "app/controls/ApplicationAppearance.h"
+#include "app/controls/SelectionShape.h"
 
 #include <QPainterPath>
 
 namespace qm {
 namespace {
 
-constexpr double kSelectionInsetX = 15;
 constexpr double kSelectionInsetY = 2;
 constexpr double kSelectionCornerRadius = 10;
 
-QColor selectionColor(bool emphasized)
+SelectionLook look(bool emphasized)
 {
-    return emphasized ? systemColor(SystemColor::selectedContentBackground)
-                      : CustomColor::unemphasizedCellBackgroundColor();
+    return selectionLook(emphasized, ApplicationAppearance::instance().isDark());
 }
 
 } // namespace
@@ -23,22 +21,21 @@ QColor selectionColor(bool emphasized)
 QRectF CustomRuleRowView::selectionRect(const QRectF& bounds)
 {
     return {bounds.x() + kSelectionInsetX, bounds.y() + kSelectionInsetY,
-            bounds.width() - 2 * kSelectionInsetX, bounds.height() - kSelectionInsetY};
+            bounds.width() - 2.0 * kSelectionInsetX, bounds.height() - kSelectionInsetY};
 }
 
 void CustomRuleRowView::drawSelection(QPainter& painter, const QRectF& bounds, bool emphasized)
 {
     QPainterPath path;
     path.addRoundedRect(selectionRect(bounds), kSelectionCornerRadius, kSelectionCornerRadius);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, selectionColor(emphasized));
-    painter.restore();
+    drawSelectionShape(painter, path, look(emphasized));
 }
 
 void DomainRowView::drawSelection(QPainter& painter, const QRectF& bounds, bool emphasized)
 {
-    painter.fillRect(bounds, selectionColor(emphasized));
+    QPainterPath path;
+    path.addRect(bounds);
+    drawSelectionShape(painter, path, look(emphasized));
 }
 
 } // namespace qm

@@ -82,7 +82,7 @@ void ProfileCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool dark = ApplicationAppearance::instance().isDark();
     const std::int64_t sidebarAppearance = m_sidebarAppearance();
     ProfileRowView::drawSelection(*painter, option,
-                                  profileSelectionColor(style, dark, sidebarAppearance));
+                                  profileSelectionLook(style, dark, sidebarAppearance));
     painter->setPen(profileNameColor(style, dark, sidebarAppearance));
     painter->setFont(CustomFont::fontWithSizeAndWeight(13.5, FontWeight::medium));
     const bool rightToLeft = option.direction == Qt::RightToLeft;

@@ -17,14 +17,14 @@ QRectF ProfileRowView::selectionRect(const QStyleOptionViewItem& option)
 }
 
 void ProfileRowView::drawSelection(QPainter& painter, const QStyleOptionViewItem& option,
-                                   const QColor& color)
+                                   const SelectionLook& look)
 {
     if (!(option.state & QStyle::State_Selected)) {
         return;
     }
     QPainterPath shape;
     shape.addRoundedRect(selectionRect(option), kSelectionCornerRadius, kSelectionCornerRadius);
-    painter.fillPath(shape, color);
+    drawSelectionShape(painter, shape, look);
 }
 
 } // namespace qm

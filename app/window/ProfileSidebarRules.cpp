@@ -44,13 +44,11 @@ QColor profileNameColor(RowStyle style, bool darkAppearance, std::int64_t sideba
                                                             : CustomColor::currentBlackColor();
 }
 
-QColor profileSelectionColor(RowStyle style, bool darkAppearance, std::int64_t sidebarAppearance)
+SelectionLook profileSelectionLook(RowStyle style, bool darkAppearance,
+                                   std::int64_t sidebarAppearance)
 {
-    if (style == RowStyle::emphasized) {
-        return systemColor(SystemColor::selectedContentBackground);
-    }
-    return CustomColor::unemphasizedCellBackgroundColor(
-        sidebarIsDark(darkAppearance, sidebarAppearance));
+    return selectionLook(style == RowStyle::emphasized,
+                         sidebarIsDark(darkAppearance, sidebarAppearance));
 }
 
 QString activeMarkerImage(RowStyle style)

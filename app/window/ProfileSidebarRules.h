@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/SelectionShape.h"
 #include "model/BlockerProfile.h"
 
 #include <QColor>
@@ -31,10 +32,12 @@ bool sidebarIsDark(bool darkAppearance, std::int64_t sidebarAppearance);
 // list and black in a light one.
 QColor profileNameColor(RowStyle style, bool darkAppearance, std::int64_t sidebarAppearance);
 
-// The fill of a selected row: the platform's selection colour when
-// emphasized, else the unemphasized cell colour of the list's own appearance
-// (dark in a dark sidebar of a light window, under its white names).
-QColor profileSelectionColor(RowStyle style, bool darkAppearance, std::int64_t sidebarAppearance);
+// How a selected row is drawn: the platform's selection colour when
+// emphasized, else the unemphasized cell colour and its edge of the list's
+// own appearance (dark in a dark sidebar of a light window, under its white
+// names).
+SelectionLook profileSelectionLook(RowStyle style, bool darkAppearance,
+                                   std::int64_t sidebarAppearance);
 
 // The marker image of the active profile's row for the style.
 QString activeMarkerImage(RowStyle style);

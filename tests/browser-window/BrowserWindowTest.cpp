@@ -10,9 +10,13 @@
 #include "platform/Subprocess.h"
 #include "platform/safari/BrowserHostProtocol.h"
 #include "platform/safari/SFSafariApplication.h"
+#include "support/ContrastRatio.h"
 #include "support/ScopedEnvironment.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -500,6 +504,77 @@ TEST_F(BrowserWindowTest, withoutADisplayTheWindowExitsWithAClearMessage)
         const auto run = platform::runSubprocess(arguments);
         EXPECT_EQ(run.end, platform::SubprocessEnd::exited) << command.front();
         EXPECT_EQ(run.code, 1) << command.front();
+    }
+}
+
+// The pixels of a rectangle of the screen, as the X server shows them.
+std::vector<Srgb> screenPixels(int x, int y, int width, int height)
+{
+    std::vector<Srgb> pixels;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return pixels;
+    }
+    if (XImage* image =
+            XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+        const auto channel = [](unsigned long pixel, unsigned long mask) {
+            const int shift = std::countr_zero(mask);
+            return static_cast<double>((pixel & mask) >> shift) /
+                   static_cast<double>(mask >> shift);
+        };
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                pixels.push_back({channel(pixel, image->red_mask),
+                                  channel(pixel, image->green_mask),
+                                  channel(pixel, image->blue_mask)});
+            }
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return pixels;
+}
+
+// The ratio of the most contrasting pixel of the area to its first (a corner
+// of a label: its background). Drawn at twice the size, a letter's stems are
+// whole pixels of the text's colour.
+double textContrast(const std::vector<Srgb>& area)
+{
+    double best = 1;
+    for (const auto& pixel : area) {
+        best = std::max(best, contrastRatio(pixel, area.front()));
+    }
+    return best;
+}
+
+// Last in the file, so that it runs in the suite's lightest batch: each of
+// the two windows it opens starts slowly on a loaded machine.
+TEST_F(BrowserWindowTest, theSettingsDescriptionReadsAtTextContrastInLightAndDark)
+{
+    constexpr int kScale = 2;
+    const ScopedEnvironment scale("GDK_SCALE", std::to_string(kScale));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const ScopedEnvironment theme("GTK_THEME", dark ? std::optional<std::string>("Adwaita:dark")
+                                                        : std::nullopt);
+        const auto preferences = m_browser.openPreferences(kContentBlocker);
+        Json rect;
+        std::vector<Srgb> summary;
+        // Once the window is on the screen and its text drawn.
+        ASSERT_TRUE(eventually([&] {
+            rect = preferences->command(Json{{"command", "window"}})["summaryRect"];
+            if (!rect.is_object()) {
+                return false;
+            }
+            const auto at = [&rect](const char* key) {
+                return static_cast<int>(std::lround(rect[key].get<double>() * kScale));
+            };
+            summary = screenPixels(at("x"), at("y"), at("width"), at("height"));
+            return !summary.empty() && textContrast(summary) > 1.5;
+        })) << rect.dump();
+        EXPECT_GE(textContrast(summary), 4.5);
     }
 }
 

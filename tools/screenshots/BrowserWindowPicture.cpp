@@ -165,10 +165,37 @@ bool pageShows(const QRect& window, const QRect& button)
     return false;
 }
 
-bool fail(const char* reason)
+bool fail(const char* reason, const char* picture = "the browser window picture")
 {
-    std::fprintf(stderr, "qm-screenshots: the browser window picture: %s\n", reason);
+    std::fprintf(stderr, "qm-screenshots: %s: %s\n", picture, reason);
     return false;
+}
+
+// Whether the area of the screen shows more than one colour: drawn.
+bool drawn(const QRect& area)
+{
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                             .toImage();
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != shown.pixel(0, 0)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool savePicture(const QRect& area, const QString& file)
+{
+    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(
+        0, area.x(), area.y(), area.width(), area.height());
+    if (picture.isNull() || !picture.save(file)) {
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
 }
 
 } // namespace
@@ -226,16 +253,45 @@ bool drawBrowserWindowPicture(const QString& variant, bool dark, const QDir& out
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     const QRect area = windowArea.united(rectangleOf(popover["frame"]));
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString file =
-        output.filePath(QStringLiteral("browser-window-") + variant + QStringLiteral(".png"));
+    const bool saved = savePicture(area, output.filePath(QStringLiteral("browser-window-") +
+                                                         variant + QStringLiteral(".png")));
     window.close();
-    if (picture.isNull() || !picture.save(file)) {
-        return fail("the picture could not be written");
+    return saved || fail("the picture could not be written");
+}
+
+bool drawBlockerSettingsPicture(const QString& variant, bool dark, const QDir& output)
+{
+    constexpr const char* kPicture = "the blocker settings picture";
+    const Backdrop backdrop(dark);
+    // At the pictures' scale: its places are then the screen's as this
+    // program sees it.
+    const EnvironmentSetting scale("GDK_SCALE", qgetenv("QT_SCALE_FACTOR"));
+    const EnvironmentSetting theme("GTK_THEME",
+                                   dark ? std::optional(QByteArray("Adwaita:dark")) : std::nullopt);
+    BrowserWindowClient window(
+        platform::Bundle::helperExecutable("quillmere-browser-host"),
+        {"show-preferences", std::string(platform::Bundle::kContentBlockerIdentifier)},
+        "preferences-");
+    if (!window.connected()) {
+        return fail("the window did not open", kPicture);
     }
-    std::printf("%s\n", qPrintable(file));
-    return true;
+    // Once it is on the screen with its description drawn.
+    Json shown;
+    const bool settled = eventually(
+        [&] {
+            shown = window.command(Json{{"command", "window"}});
+            const QRect summary = rectangleOf(shown["summaryRect"]);
+            return rectangleOf(shown["rect"]).width() > 0 && summary.width() > 0 && drawn(summary);
+        },
+        std::chrono::seconds(30));
+    if (!settled) {
+        return fail("the window was not drawn", kPicture);
+    }
+    const bool saved = savePicture(
+        rectangleOf(shown["rect"]),
+        output.filePath(QStringLiteral("blocker-settings-") + variant + QStringLiteral(".png")));
+    window.close();
+    return saved || fail("the picture could not be written", kPicture);
 }
 
 } // namespace qm::screenshots

@@ -11,4 +11,9 @@ namespace qm::screenshots {
 // pictures. Whether it was drawn (the reason on standard error if not).
 bool drawBrowserWindowPicture(const QString& variant, bool dark, const QDir& output);
 
+// The browser's settings window of the content blocker (as Preferences ▸
+// Extensions ▸ Open shows it), taken from the screen as
+// "blocker-settings-<variant>.png". Whether it was drawn.
+bool drawBlockerSettingsPicture(const QString& variant, bool dark, const QDir& output);
+
 } // namespace qm::screenshots

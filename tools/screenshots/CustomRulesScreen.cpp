@@ -4,6 +4,7 @@
 #include "app/core/EditorStores.h"
 #include "app/rules-editor/CRViewController.h"
 #include "app/rules-editor/CustomRuleCell.h"
+#include "app/rules-editor/RowViews.h"
 #include "app/rules-editor/RuleListModel.h"
 #include "app/rules-editor/RuleListView.h"
 #include "app/rules-editor/StoreEditorHub.h"
@@ -78,11 +79,16 @@ constexpr std::array<SampleRule, 8> kSampleRules = {{
     {BlockerAction::hideContent, "Hide cookie notices", "إخفاء إشعارات الكوكيز", true},
     {BlockerAction::allowWebsites, "Allowed websites", "المواقع المستثناة", true},
     {BlockerAction::stripCookies, "Strip ad cookies", "إزالة كوكيز الإعلانات", false},
-    {BlockerAction::blockWebsites, "Blocked websites", "المواقع المحظورة", true},
+    // Longer than its row: the list cuts it inside the selection.
+    {BlockerAction::blockWebsites, "Block the websites of tracker.example and its partners",
+     "حظر مواقع tracker.example وشركائه", true},
     {BlockerAction::allowContent, "Allow the video player", "استثناء مشغل الفيديو", false},
     {BlockerAction::secureWebsites, "Secure websites", "المواقع الآمنة", true},
     {BlockerAction::secureContent, "Upgrade image loads", "ترقية تحميل الصور", true},
 }};
+
+// The row of the sample website rule.
+constexpr std::size_t kWebsiteRuleRow = 4;
 
 void addSampleRules(SampleStores& stores)
 {
@@ -106,6 +112,9 @@ void addSampleRules(SampleStores& stores)
     shown.setLoads("third-party");
     shown.setDomains("*news.example,xn--bcher-kva.example");
     shown.setDomainType(BlockerDomainType::exceptWebsites);
+    // A website rule with its websites.
+    rules[kWebsiteRuleRow]->setDomains("*tracker.example,ads.example,xn--bcher-kva.example");
+    rules[kWebsiteRuleRow]->setDomainType(BlockerDomainType::specifiedWebsites);
     // A picture without the rules still shows the page.
     static_cast<void>(stores.wrapper().addCustomRulesDetails(rules));
 }
@@ -162,6 +171,21 @@ ScreenView makeCustomRulesMenuScreen(ProbeRecorder&)
     list->validateListMenu();
     QMenu* menu = list->listMenu();
     return {menu, std::move(page)};
+}
+
+std::unique_ptr<QWidget> makeCustomRulesWebsitesScreen(ProbeRecorder& probes)
+{
+    auto page = sampleRulesPage(600);
+    // The window is not made active: the list shows its unfocused selection.
+    CRListViewController* list = page->listViewController();
+    list->tableView()->selectRow(static_cast<int>(kWebsiteRuleRow));
+    // The selection's edge, at the middle of its top side.
+    probes.add(QStringLiteral("selection-edge"), list->tableView()->viewport(), [list] {
+        const QRectF selection = CustomRuleRowView::selectionRect(list->tableView()->visualRect(
+            list->model()->index(static_cast<int>(kWebsiteRuleRow), 0)));
+        return QPoint(qRound(selection.center().x()), qRound(selection.top() + 1));
+    });
+    return page;
 }
 
 std::unique_ptr<QWidget> makeCustomRulesSearchScreen(ProbeRecorder&)

@@ -18,6 +18,9 @@ std::unique_ptr<QWidget> makeCustomRuleFormScreen(ProbeRecorder& probes);
 std::unique_ptr<QWidget> makeEmptyCustomRulesScreen(ProbeRecorder& probes);
 // The page showing what a search for a word of one rule's name found.
 std::unique_ptr<QWidget> makeCustomRulesSearchScreen(ProbeRecorder& probes);
+// The page showing the website rule, whose long name the list cuts, selected
+// in a list without the focus.
+std::unique_ptr<QWidget> makeCustomRulesWebsitesScreen(ProbeRecorder& probes);
 // The list's context menu for an enabled and a disabled rule selected.
 ScreenView makeCustomRulesMenuScreen(ProbeRecorder& probes);
 

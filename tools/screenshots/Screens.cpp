@@ -37,6 +37,8 @@ std::vector<Screen> screens()
         {QStringLiteral("custom-rules"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesScreen(probes)); }},
         {QStringLiteral("custom-rules-menu"), &makeCustomRulesMenuScreen},
+        {QStringLiteral("custom-rules-websites"),
+         [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesWebsitesScreen(probes)); }},
         {QStringLiteral("custom-rules-search"),
          [](ProbeRecorder& probes) { return ownWidget(makeCustomRulesSearchScreen(probes)); }},
         {QStringLiteral("custom-rule-form"),
@@ -51,6 +53,7 @@ std::vector<Screen> screens()
                            QString::fromLatin1(preferenceTabs[static_cast<std::size_t>(tab)]),
                        [tab](ProbeRecorder&) { return makePreferencesScreen(tab); }});
     }
+    all.push_back({QStringLiteral("preferences-keyboard"), &makePreferencesKeyboardScreen});
     all.push_back({QStringLiteral("about"), [](ProbeRecorder&) { return makeAboutScreen(); }});
     for (auto& screen : toolbarPopoverScreens()) {
         all.push_back(std::move(screen));

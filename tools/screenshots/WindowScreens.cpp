@@ -17,6 +17,7 @@
 #include "app/window/PreferenceTabViewController.h"
 #include "app/window/ProfileCell.h"
 #include "app/window/ProfileListModel.h"
+#include "app/window/ProfileRowView.h"
 #include "app/window/ProfileTableView.h"
 #include "app/window/ProfileViewController.h"
 #include "app/window/WindowNotifications.h"
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QTimer>
 
 namespace qm::screenshots {
@@ -193,6 +195,16 @@ ScreenView makeWindowKeyboardScreen(ProbeRecorder& probes)
     probes.add(QStringLiteral("focus-ring"), control, [control] {
         return QPoint(control->isRightToLeft() ? control->width() - 2 : 1, control->height() / 2);
     });
+    // The list without the focus: its selection's edge, at the middle of its
+    // top side.
+    ProfileTableView* table = controller->sidebar()->tableView();
+    probes.add(QStringLiteral("selection-edge"), table->viewport(), [table] {
+        const auto rows = table->selectionModel()->selectedRows();
+        QStyleOptionViewItem option;
+        option.rect = table->visualRect(rows.isEmpty() ? QModelIndex() : rows.front());
+        const QRectF selection = ProfileRowView::selectionRect(option);
+        return QPoint(qRound(selection.center().x()), qRound(selection.top() + 1));
+    });
     return windowView(std::move(controller));
 }
 
@@ -218,6 +230,27 @@ ScreenView makePreferencesScreen(int tab)
     window->tabView()->setCurrentIndex(tab);
     QWidget* shown = window.get();
     return {shown, std::move(window)};
+}
+
+ScreenView makePreferencesKeyboardScreen(ProbeRecorder& probes)
+{
+    auto view = makePreferencesScreen(0);
+    QWidget* window = view.widget;
+    QTabBar* tabs = static_cast<PreferenceTabViewController*>(window)->tabView()->tabBar();
+    QTimer::singleShot(0, window, [window, tabs] {
+        window->activateWindow();
+        tabs->setFocus(Qt::TabFocusReason);
+    });
+    // The ring at the chosen tab's leading side, and the mark along its top.
+    probes.add(QStringLiteral("tab-focus-ring"), tabs, [tabs] {
+        const QRect tab = tabs->tabRect(tabs->currentIndex());
+        return QPoint(tabs->isRightToLeft() ? tab.right() - 2 : tab.left() + 2, tab.center().y());
+    });
+    probes.add(QStringLiteral("tab-mark"), tabs, [tabs] {
+        const QRect tab = tabs->tabRect(tabs->currentIndex());
+        return QPoint(tab.center().x(), tab.top() + 2);
+    });
+    return view;
 }
 
 ScreenView makeAboutScreen()

@@ -25,6 +25,10 @@ ScreenView makeWindowBannersScreen(ProbeRecorder& probes);
 // The preferences window on one of its five tabs.
 ScreenView makePreferencesScreen(int tab);
 
+// The preferences window on its first tab as used from the keyboard: the
+// focus on the tab bar, whose chosen tab draws its ring.
+ScreenView makePreferencesKeyboardScreen(ProbeRecorder& probes);
+
 // The About window.
 ScreenView makeAboutScreen();
 

@@ -21,10 +21,10 @@
 // Draws every screen in each variant (light, dark, Arabic right to left) into
 // <output>/<screen>-<variant>.png, with the points tests sample in
 // <output>/<screen>-<variant>.probes.tsv; with --window also the browser
-// window with the toolbar popover open (the bundle's helper programs must be
-// built). Run under a display (xvfb-run). With --grab-screen FILE it only takes
-// a picture of the whole display (a running program, as a person sees it) into
-// FILE.
+// window with the toolbar popover open and the browser's settings window of
+// the content blocker (the bundle's helper programs must be built). Run under a display (xvfb-run).
+// With --grab-screen FILE it only takes a picture of the whole display (a running program, as a
+// person sees it) into FILE.
 namespace {
 
 struct Variant {
@@ -144,10 +144,10 @@ int main(int argc, char** argv)
             drawn = drawScreen(screen, variant, output) && drawn;
         }
         if (browserWindow) {
-            drawn = qm::screenshots::drawBrowserWindowPicture(
-                        QString::fromLatin1(variant.name), QByteArray(variant.appearance) == "dark",
-                        output) &&
-                    drawn;
+            const QString name = QString::fromLatin1(variant.name);
+            const bool dark = QByteArray(variant.appearance) == "dark";
+            drawn = qm::screenshots::drawBrowserWindowPicture(name, dark, output) && drawn;
+            drawn = qm::screenshots::drawBlockerSettingsPicture(name, dark, output) && drawn;
         }
     }
     return drawn ? 0 : 1;

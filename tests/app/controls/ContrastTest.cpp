@@ -2,6 +2,7 @@
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomSearchField.h"
 #include "app/controls/SystemPalette.h"
+#include "support/ContrastRatio.h"
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
@@ -11,7 +12,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <cmath>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -46,13 +48,9 @@ QColor over(const QColor& top, const QColor& background)
                             static_cast<float>(mix(top.blueF(), background.blueF())));
 }
 
-double relativeLuminance(const QColor& color)
+qmtest::Srgb srgb(const QColor& color)
 {
-    const auto linear = [](double channel) {
-        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-           0.0722 * linear(color.blueF());
+    return {color.redF(), color.greenF(), color.blueF()};
 }
 
 // The ratio of the foreground drawn on the background (itself on the page's
@@ -60,9 +58,7 @@ double relativeLuminance(const QColor& color)
 double contrastRatio(const QColor& foreground, const QColor& background)
 {
     const QColor ground = over(background, CustomColor::backgroundColor());
-    const double a = relativeLuminance(over(foreground, ground));
-    const double b = relativeLuminance(ground);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    return qmtest::contrastRatio(srgb(over(foreground, ground)), srgb(ground));
 }
 
 QColor sidebarHeader()
@@ -78,6 +74,17 @@ QColor sidebarMaterial()
 QColor white()
 {
     return system(SystemColor::white);
+}
+
+// The name of a row that is not emphasized.
+QColor rowName()
+{
+    return dark() ? CustomColor::currentWhiteColor() : CustomColor::currentBlackColor();
+}
+
+QColor unfocusedSelectionEdge()
+{
+    return CustomColor::unemphasizedCellBorderColor(dark());
 }
 
 // What stands out most of an unchecked check box or radio as the
@@ -109,6 +116,59 @@ QColor indicatorBoundary(QStyle::PrimitiveElement element, const QColor& backgro
         }
     }
     return boundary;
+}
+
+// Two pages under tabs without text, the first or the second one chosen, as
+// the application's style draws them, and where the first tab is.
+struct TabBarPicture {
+    QImage image;
+    QRect firstTab;
+};
+
+TabBarPicture tabBarWithChosenTab(int chosen)
+{
+    // As the preferences show their pages.
+    QTabWidget pages;
+    pages.setDocumentMode(true);
+    pages.addTab(new QWidget, QString());
+    pages.addTab(new QWidget, QString());
+    pages.setCurrentIndex(chosen);
+    pages.resize(200, 100);
+    QImage image = pages.grab().toImage();
+    const QTabBar& tabs = *pages.tabBar();
+    return {std::move(image), tabs.tabRect(0).translated(tabs.pos())};
+}
+
+// The chosen tab's own colour, in its middle.
+QColor chosenTabFill()
+{
+    const auto chosen = tabBarWithChosenTab(0);
+    return chosen.image.pixelColor(chosen.firstTab.center());
+}
+
+// What shows that a tab is the chosen one: of the pixels that change when
+// the tab is chosen, the one that stands out most on its fill.
+QColor chosenTabMark()
+{
+    const auto chosen = tabBarWithChosenTab(0);
+    const QImage other = tabBarWithChosenTab(1).image;
+    const QColor fill = chosenTabFill();
+    const QRect tab = chosen.firstTab;
+    QColor mark = fill;
+    double best = 1;
+    for (int y = tab.top(); y <= tab.bottom(); ++y) {
+        for (int x = tab.left(); x <= tab.right(); ++x) {
+            const QColor pixel = chosen.image.pixelColor(x, y);
+            if (pixel == other.pixelColor(x, y)) {
+                continue;
+            }
+            if (const double ratio = contrastRatio(pixel, fill); ratio > best) {
+                best = ratio;
+                mark = pixel;
+            }
+        }
+    }
+    return mark;
 }
 
 struct ContrastCase {
@@ -146,6 +206,8 @@ const ContrastCase kContrastCases[] = {
      &CustomColor::unemphasizedCellBackgroundColor, kText},
     {"secure rule, unfocused selection", &CustomColor::secureColor,
      &CustomColor::unemphasizedCellBackgroundColor, kText},
+    {"name in a selection without the focus", &rowName,
+     &CustomColor::unemphasizedCellBackgroundColor, kText},
     {"name of a selected row", &white,
      [] { return system(SystemColor::selectedContentBackground); }, kText},
     {"kind of a selected row", &CustomColor::currentSecondaryLabelColor,
@@ -182,6 +244,16 @@ const ContrastCase kContrastCases[] = {
      &CustomColor::backgroundColor, kControl},
     {"focus ring in the sidebar", [] { return system(SystemColor::keyboardFocusIndicator); },
      &sidebarMaterial, kControl},
+    {"focus ring on the chosen tab", [] { return system(SystemColor::keyboardFocusIndicator); },
+     &chosenTabFill, kControl},
+    {"mark of the chosen tab", &chosenTabMark, &chosenTabFill, kControl},
+    // A selection in a list without the focus is told by its edge.
+    {"edge of a selection without the focus, on the page", &unfocusedSelectionEdge,
+     &CustomColor::backgroundColor, kControl},
+    {"edge of a selection without the focus, in the sidebar", &unfocusedSelectionEdge,
+     &sidebarMaterial, kControl},
+    {"edge of a selection without the focus, on its fill", &unfocusedSelectionEdge,
+     &CustomColor::unemphasizedCellBackgroundColor, kControl},
     {"boundary of a check box",
      [] { return indicatorBoundary(QStyle::PE_IndicatorCheckBox, CustomColor::backgroundColor()); },
      &CustomColor::backgroundColor, kControl},

@@ -11,6 +11,7 @@
 #include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -34,6 +35,16 @@ std::unique_ptr<QWidget> makeSwitch(bool checked)
     return control;
 }
 
+// A tab bar as the preferences show it, its first tab chosen.
+std::unique_ptr<QWidget> makeTabBar()
+{
+    auto tabs = std::make_unique<QTabBar>();
+    tabs->setDocumentMode(true);
+    tabs->addTab(QStringLiteral("General"));
+    tabs->addTab(QStringLiteral("Extensions"));
+    return tabs;
+}
+
 const RingCase kRingCases[] = {
     {"off switch", [] { return makeSwitch(false); }, {38, 22}, {1, 11}},
     {"on switch", [] { return makeSwitch(true); }, {38, 22}, {1, 11}},
@@ -43,6 +54,7 @@ const RingCase kRingCases[] = {
      {1, 12}},
     {"button control", [] { return std::make_unique<qm::ButtonControl>(); }, {40, 24}, {0, 12}},
     {"page item", [] { return std::make_unique<qm::MenuButtonControl>(); }, {60, 60}, {5, 30}},
+    {"tab", [] { return makeTabBar(); }, {200, 30}, {2, 13}},
 };
 
 TEST(FocusRingTest, TheFocusedControlDrawsTheRingInLightAndDark)

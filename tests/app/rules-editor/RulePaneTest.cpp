@@ -5,7 +5,10 @@
 #include "app/rules-editor/CRContainerViewController.h"
 #include "app/rules-editor/CRDetailViewController.h"
 #include "app/rules-editor/CRDetailViewControllerDelegate.h"
+#include "app/rules-editor/CRListViewController.h"
 #include "app/rules-editor/RuleKind.h"
+#include "app/rules-editor/RuleListView.h"
+#include "support/Stored.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -16,6 +19,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -277,6 +281,74 @@ TEST_F(RulePaneTest, ALatinFilterStandsAtTheLeadingEdgeInEitherDirection)
         EXPECT_TRUE(standsAtTheLeadingEdge(*formChild<QLineEdit>("urlFilterTextField")));
         formChild<QPushButton>("cancelButton")->click();
         settle();
+    }
+}
+
+// The widget's rectangle in the pane's coordinates.
+QRect inPane(const QWidget& widget, const QWidget& pane)
+{
+    return {widget.mapTo(&pane, QPoint(0, 0)), widget.size()};
+}
+
+TEST_F(RulePaneTest, ARulesNameWebsitesAndTableFollowOneAnotherWithoutGaps)
+{
+    const struct {
+        BlockerAction action;
+        const char* shown;
+    } cases[] = {
+        {BlockerAction::blockWebsites, "a website rule"},
+        {BlockerAction::allowWebsites, "an allow rule"},
+        {BlockerAction::hideContent, "a content rule"},
+    };
+    std::vector<qm::CustomRulePtr> rules;
+    for (const auto& c : cases) {
+        auto rule =
+            std::make_shared<qm::CustomRule>(qm::CustomRule::createNew(c.action, kProfileID));
+        rule->setAction(c.action);
+        rule->setRuleName(c.shown);
+        rule->setDomains("*tracker.example,ads.example,xn--bcher-kva.example");
+        rules.push_back(std::move(rule));
+    }
+    EXPECT_STORED(m_stores.wrapper().addCustomRulesDetails(rules));
+    showPage();
+    const QWidget& shown = pane();
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const ScopedLayoutDirection layout(direction);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.shown) +
+                         (direction == Qt::LeftToRight ? ", left to right" : ", right to left"));
+            const auto& listed = list().customRules();
+            const auto row = std::find_if(listed.begin(), listed.end(), [&](const auto& rule) {
+                return rule->ruleName() == c.shown;
+            });
+            ASSERT_NE(row, listed.end());
+            list().tableView()->selectRow(static_cast<int>(row - listed.begin()));
+            settle();
+            ASSERT_EQ(pane().nameTextField()->text().toStdString(), c.shown);
+
+            const auto* name = pane().nameTextField();
+            const auto* caption = shown.findChild<QLabel*>("domainNameTextField");
+            const auto* box = shown.findChild<QWidget*>("domainTableBox");
+            ASSERT_TRUE(caption && box && caption->isVisible() && box->isVisible());
+            // Each text is as high as its lines, and the next part follows
+            // it at the pane's spacing.
+            for (const auto* label : shown.findChildren<QLabel*>()) {
+                // The table's headings take the height of a row.
+                if (label->isVisible() && label->wordWrap() && !label->text().isEmpty()) {
+                    EXPECT_EQ(label->height(), label->heightForWidth(label->width()))
+                        << label->objectName().toStdString();
+                }
+            }
+            const QRect nameRect = inPane(*name, shown);
+            const QRect captionRect = inPane(*caption, shown);
+            const QRect boxRect = inPane(*box, shown);
+            if (c.action != BlockerAction::hideContent) {
+                EXPECT_LE(captionRect.top() - nameRect.bottom(), 20)
+                    << "from the name to \"Websites\"";
+            }
+            EXPECT_LE(boxRect.top() - captionRect.bottom(), 8) << "from \"Websites\" to the table";
+            EXPECT_EQ(pane().domainTableView()->height(), 3 * 25);
+        }
     }
 }
 

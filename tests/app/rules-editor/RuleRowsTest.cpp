@@ -16,8 +16,11 @@
 #include <QImage>
 #include <QListView>
 #include <QPainter>
+#include <QStyle>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,112 @@ TEST(CustomRuleCellTest, TheSelectionIsAnInsetRoundedRectangle)
 {
     EXPECT_EQ(qm::CustomRuleRowView::selectionRect(QRectF(0, 60, 220, 60)),
               QRectF(15, 62, 190, 58));
+}
+
+// A model of one rule of the name.
+std::unique_ptr<qm::RuleListModel> oneRule(const QString& name)
+{
+    auto rule = std::make_shared<qm::CustomRule>();
+    rule->setRuleName(name.toStdString());
+    rule->setAction(BlockerAction::stripCookies);
+    rule->setActive(1);
+    auto model = std::make_unique<qm::RuleListModel>();
+    model->setRules({rule});
+    return model;
+}
+
+// A selected row of the list, 300 wide.
+QStyleOptionViewItem selectedRowOption(Qt::LayoutDirection direction, bool emphasized)
+{
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 300, CustomRuleCell::kRowHeight);
+    option.direction = direction;
+    option.state = QStyle::State_Enabled | QStyle::State_Selected;
+    option.state.setFlag(QStyle::State_Active, emphasized);
+    return option;
+}
+
+// The row as the cell paints it over the background.
+QImage paintedRow(const QStyleOptionViewItem& option, const QModelIndex& index,
+                  const QColor& background)
+{
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    CustomRuleCell().paint(&painter, option, index);
+    return image;
+}
+
+// The first and last columns of the area where a pixel differs from the fill.
+std::pair<int, int> inkColumns(const QImage& image, const QRect& area, const QColor& fill)
+{
+    int first = image.width();
+    int last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!qmtest::sameColor(image.pixelColor(x, y), fill, 2)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST(CustomRuleCellTest, ACutNameEndsInsideTheSelection)
+{
+    // Green is in no row: what the row leaves green lies outside it.
+    const QColor background(0, 255, 0);
+    constexpr int kPadding = 6;
+    constexpr int kCornerRadius = 10;
+    for (const bool dark : {false, true}) {
+        const ScopedAppearance appearance(dark);
+        for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            for (const QString& name :
+                 {QStringLiteral("Strip cookies of trackers and of their partners"),
+                  QStringLiteral("إزالة كوكيز tracker.example وشركائه في الإعلانات")}) {
+                SCOPED_TRACE(
+                    name.toStdString() + (dark ? ", dark" : ", light") +
+                    (direction == Qt::LeftToRight ? ", left to right" : ", right to left"));
+                const auto model = oneRule(name);
+                const QModelIndex index = model->index(0);
+                ASSERT_NE(CustomRuleCell::toolTip(selectedRowOption(direction, true), index),
+                          std::nullopt)
+                    << "the name is cut";
+                for (const bool emphasized : {true, false}) {
+                    const auto option = selectedRowOption(direction, emphasized);
+                    const QImage row = paintedRow(option, index, background);
+                    const QRect selection =
+                        qm::CustomRuleRowView::selectionRect(option.rect).toAlignedRect();
+                    const QRect outside = selection.adjusted(-1, -1, 1, 1);
+                    for (int y = 0; y < row.height(); ++y) {
+                        for (int x = 0; x < row.width(); ++x) {
+                            if (!outside.contains(x, y)) {
+                                ASSERT_EQ(row.pixelColor(x, y), background)
+                                    << "drawn at " << x << "," << y << ", emphasized "
+                                    << emphasized;
+                            }
+                        }
+                    }
+                    if (!emphasized) {
+                        continue;
+                    }
+                    // The text, in the rows between the selection's
+                    // rounded corners, from the state image's far side to
+                    // the selection's far edge.
+                    const QRect text = QStyle::visualRect(
+                        direction, option.rect,
+                        QRect(QPoint(CustomRuleCell::kImageLeading + CustomRuleCell::kImageSize + 2,
+                                     selection.top() + kCornerRadius),
+                              QPoint(option.rect.right(), selection.bottom() - kCornerRadius)));
+                    const QColor fill = row.pixelColor(selection.center().x(), selection.top() + 3);
+                    const auto [first, last] = inkColumns(row, text & selection, fill);
+                    EXPECT_GE(first, selection.left() + kPadding);
+                    EXPECT_LE(last, selection.right() - kPadding);
+                }
+            }
+        }
+    }
 }
 
 class RuleRowsTest : public qmtest::EditorTest {

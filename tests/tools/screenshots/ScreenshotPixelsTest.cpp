@@ -27,7 +27,8 @@ struct Probe {
 // switch, its knob, the main divider, the page and sidebar backgrounds, the
 // popover's background, the toolbar popover's background and status dot, the
 // main window's pane, sidebar and "Blocking is Off" bar, the ring of the
-// switch that has the keyboard focus, and the profile names
+// switch and of the tab that have the keyboard focus, the edge of a selection
+// in a list without the focus, and the profile names
 // where their text is solid: white in the selected row of the focused list;
 // else black in a light sidebar, white in a dark one ("sidebarAppearance" 2 in
 // a light window), the label's white over the dark material in the dark
@@ -65,6 +66,15 @@ const Probe kProbes[] = {
     {"window-keyboard-light", "focus-ring", QColor(0, 122, 255)},
     {"window-keyboard-dark", "focus-ring", QColor(10, 132, 255)},
     {"window-keyboard-ar", "focus-ring", QColor(0, 122, 255)},
+    {"window-keyboard-light", "selection-edge", QColor(128, 128, 128)},
+    {"window-keyboard-dark", "selection-edge", QColor(150, 150, 150)},
+    {"window-keyboard-ar", "selection-edge", QColor(128, 128, 128)},
+    {"custom-rules-websites-light", "selection-edge", QColor(128, 128, 128)},
+    {"custom-rules-websites-dark", "selection-edge", QColor(150, 150, 150)},
+    {"custom-rules-websites-ar", "selection-edge", QColor(128, 128, 128)},
+    {"preferences-keyboard-light", "tab-focus-ring", QColor(0, 122, 255)},
+    {"preferences-keyboard-dark", "tab-focus-ring", QColor(10, 132, 255)},
+    {"preferences-keyboard-ar", "tab-focus-ring", QColor(0, 122, 255)},
     {"window-banners-light", "status-banner", QColor(180, 50, 48)},
     {"window-banners-dark", "status-banner", QColor(180, 50, 48)},
     {"window-at-light", "name-selected", QColor(255, 255, 255)},

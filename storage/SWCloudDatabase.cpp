@@ -81,6 +81,12 @@ std::string removeAll(std::string_view table)
     return "DELETE FROM " + std::string(table);
 }
 
+std::string removeAllButDeletions(std::string_view table)
+{
+    return removeAll(table) + " WHERE operation IS NOT " +
+           std::to_string(static_cast<std::int64_t>(SyncRecordOperation::delete_));
+}
+
 // Without a timestamp an update is the sync pass marking what it read: it
 // must not overwrite a record that a local change renewed meanwhile.
 std::string updateCondition(bool timestamp)
@@ -349,6 +355,11 @@ StoreResult SWCloudDatabase::removeAllBlockerProfileRecords()
     return runStatement(*this, removeAll(kProfileRecords));
 }
 
+StoreResult SWCloudDatabase::removeAllBlockerProfileRecordsButDeletions()
+{
+    return runStatement(*this, removeAllButDeletions(kProfileRecords));
+}
+
 // Custom-rule records.
 
 CustomRuleRecordPtr SWCloudDatabase::customRuleRecordFromRow(sqlite3_stmt* statement)
@@ -463,6 +474,11 @@ StoreResult SWCloudDatabase::removeCustomRuleRecordsBefore(double time)
 StoreResult SWCloudDatabase::removeAllCustomRuleRecords()
 {
     return runStatement(*this, removeAll(kRuleRecords));
+}
+
+StoreResult SWCloudDatabase::removeAllCustomRuleRecordsButDeletions()
+{
+    return runStatement(*this, removeAllButDeletions(kRuleRecords));
 }
 
 // Record fields.

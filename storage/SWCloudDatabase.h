@@ -80,6 +80,8 @@ public:
     // Every marked record whose modDate is earlier than `time`.
     StoreResult removeBlockerProfileRecordsBefore(double time);
     StoreResult removeAllBlockerProfileRecords();
+    // Every record but the deletions.
+    StoreResult removeAllBlockerProfileRecordsButDeletions();
 
     std::optional<std::vector<CustomRuleRecordPtr>> getCustomRuleRecords(std::int64_t limit);
     std::optional<std::int64_t> getCustomRuleRecordsCount();
@@ -95,6 +97,7 @@ public:
     StoreResult removeUnchangedCustomRuleRecords(const std::vector<CustomRuleRecordPtr>& records);
     StoreResult removeCustomRuleRecordsBefore(double time);
     StoreResult removeAllCustomRuleRecords();
+    StoreResult removeAllCustomRuleRecordsButDeletions();
 
     // Inserts or replaces the fields of each record; a field without data
     // is passed over.

@@ -575,10 +575,17 @@ SWDataWrapper::replaceAllDetails(const std::vector<BlockerProfileRecordPtr>& blo
 {
     return transactionTurn(m_cloudDatabase, [&] {
         return allOf(
-            [&] { return removeAllInTurn(); },
+            [&] { return m_cloudDatabase.removeAllBlockerProfileRecordsButDeletions(); },
+            [&] { return m_cloudDatabase.removeAllCustomRuleRecordsButDeletions(); },
             [&] { return m_cloudDatabase.addBlockerProfileRecords(blockerProfileRecords); },
             [&] { return m_cloudDatabase.addCustomRuleRecords(customRuleRecords); });
     });
+}
+
+StoreResult SWDataWrapper::removeAllRecordFieldsDetails()
+{
+    return transactionTurn(m_cloudDatabase,
+                           [&] { return m_cloudDatabase.removeAllRecordFields(); });
 }
 
 StoreResult SWDataWrapper::removeAllInTurn()

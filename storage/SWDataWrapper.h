@@ -122,10 +122,13 @@ public:
                                          const std::vector<std::string>& deletedBlockerProfileIDs,
                                          const std::vector<std::string>& deletedCustomRuleIDs);
     StoreResult removeAllDetails();
-    // Empties the journal and the record fields and adds the records, in one
-    // transaction: a failure leaves the journal as it was.
+    // Puts the records in place of the journal's saves, in one transaction:
+    // the deletions waiting to go up and the record fields stay, and a
+    // failure leaves the journal as it was.
     StoreResult replaceAllDetails(const std::vector<BlockerProfileRecordPtr>& blockerProfileRecords,
                                   const std::vector<CustomRuleRecordPtr>& customRuleRecords);
+    // Empties the record fields: every record goes up as a new one.
+    StoreResult removeAllRecordFieldsDetails();
     // Marks the records as part of the upload (processing 1, the caller's
     // objects too) and writes them back; a record changed since it was read
     // is left to the next pass.

@@ -60,6 +60,14 @@ void AppAlerts::showSyncStoreFailed()
                   nullptr);
 }
 
+void AppAlerts::showSyncUploadFailed()
+{
+    showOkayAlert(localizedString("Your changes could not all be sent to iCloud."),
+                  localizedString("They are kept on this computer. Quillmere tries again in a "
+                                  "moment, without a restart."),
+                  nullptr);
+}
+
 void AppAlerts::showSyncRefused(const std::vector<std::string>& names)
 {
     std::vector<std::string> quoted;

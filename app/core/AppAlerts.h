@@ -44,6 +44,9 @@ public:
     // Sync could not store what a pass needed on this computer; the next
     // passes and the next start finish it.
     void showSyncStoreFailed();
+    // Sync could not prepare this computer's changes for iCloud; the next
+    // passes of the same run send them.
+    void showSyncUploadFailed();
     // The cloud refused the named profiles and rules for good: they stay on
     // this computer, not synced.
     void showSyncRefused(const std::vector<std::string>& names);

@@ -81,11 +81,20 @@ void AppController::addObservers()
                            }));
     m_observations.push_back(
         center.addObserver(std::string(notifications::kSyncStoreFailed), nullptr,
-                           [weak](const platform::Notification&) {
-                               if (const auto hub = weak.lock()) {
-                                   hub->alerts().showOnMainQueue(
-                                       [](AppAlerts& alerts) { alerts.showSyncStoreFailed(); });
+                           [weak](const platform::Notification& notification) {
+                               const auto hub = weak.lock();
+                               if (!hub) {
+                                   return;
                                }
+                               const auto* value = notification.userInfo.find("upload");
+                               const bool upload = value && value->integerValue().value_or(0) != 0;
+                               hub->alerts().showOnMainQueue([upload](AppAlerts& alerts) {
+                                   if (upload) {
+                                       alerts.showSyncUploadFailed();
+                                   } else {
+                                       alerts.showSyncStoreFailed();
+                                   }
+                               });
                            }));
     m_observations.push_back(
         center.addObserver(std::string(notifications::kSyncRecordsRefused), nullptr,

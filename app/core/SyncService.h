@@ -99,7 +99,9 @@ inline constexpr std::string_view kSyncAccount = "syncAccount";
 inline constexpr std::string_view kSyncRecordsRefused = "syncRecordsRefused";
 // Posted by the sync controller: a pass could not store what it needed on
 // this computer (a full disk); once, until a pass has stored its changes
-// again. The next passes and the next start finish what was left.
+// again. The next passes and the next start finish what was left. With
+// {"upload": YES} it was this computer's changes on their way to iCloud (the
+// upload, the repair of a missing zone), else the changes from iCloud.
 inline constexpr std::string_view kSyncStoreFailed = "syncStoreFailed";
 } // namespace notifications
 

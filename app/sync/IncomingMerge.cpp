@@ -304,6 +304,26 @@ bool isCloudIdentifier(std::string_view identifier)
     });
 }
 
+std::optional<SortedDeletions> sortUntypedDeletions(const std::vector<std::string>& names,
+                                                    const MergeLookups& lookups)
+{
+    ByIdentifier<BlockerProfilePtr> profiles;
+    ByIdentifier<CustomRulePtr> rules;
+    if (!lookUp(lookups.localProfiles, names, profiles) ||
+        !lookUp(lookups.localRules, names, rules)) {
+        return std::nullopt;
+    }
+    SortedDeletions sorted;
+    for (const auto& name : names) {
+        if (profiles.contains(name)) {
+            sorted.blockerProfileIDs.push_back(name);
+        } else if (rules.contains(name)) {
+            sorted.ruleIDs.push_back(name);
+        }
+    }
+    return sorted;
+}
+
 std::optional<IncomingChanges>
 mergeIncomingChanges(IncomingRecords records,
                      const std::vector<std::string>& deletedBlockerProfileIDs,

@@ -87,6 +87,18 @@ mergeIncomingChanges(IncomingRecords records,
                      const std::vector<std::string>& deletedCustomRuleIDs, MergeMode mode,
                      const MergeLookups& lookups);
 
+// Deletions whose record type the cloud does not know (a record deleted from
+// a zone that never held it, as a zone made again), sorted by the local
+// items: the name of a local profile deletes it, of a local rule deletes it;
+// a name held by neither deletes nothing. Nothing when a look-up cannot read
+// its store.
+struct SortedDeletions {
+    std::vector<std::string> blockerProfileIDs;
+    std::vector<std::string> ruleIDs;
+};
+std::optional<SortedDeletions> sortUntypedDeletions(const std::vector<std::string>& names,
+                                                    const MergeLookups& lookups);
+
 // The versions a resolution writes for the server records of rejected
 // uploads whose identifiers still have journal rows.
 struct ConflictResolution {

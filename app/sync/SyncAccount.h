@@ -188,12 +188,12 @@ public:
     // store that cannot be read or a journal that cannot be written fails it
     // and journals nothing.
     StoreResult createLocalData();
-    // For a zone made anew after it went missing (the records and their
-    // system fields went with it): the journal holds the whole store as saves
-    // in place of what it held, record fields none, in one journal
-    // transaction inside one profile-store turn, and the change tokens are
-    // forgotten, so that all of it goes up into the new zone. A failure
-    // leaves the journal and the tokens as they were.
+    // For a zone made anew after it went missing (the records went with it):
+    // the journal holds the whole store as saves in place of the saves it
+    // held, the deletions waiting to go up kept, in one journal transaction
+    // inside one profile-store turn, and the change tokens are forgotten, so
+    // that all of it goes up into the new zone. A failure leaves the journal
+    // and the tokens as they were.
     StoreResult journalStoreForNewZone();
     // The database subscription of this installation, not yet saved.
     platform::ck::Subscription addDatabaseSubscription() const;

@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/cloudkit/FetchDatabaseChangesOperation.h"
 #include "platform/cloudkit/FetchRecordZoneChangesOperation.h"
+#include "storage/SWDataWrapper.h"
 
 #include <algorithm>
 #include <map>
@@ -17,20 +18,35 @@
 namespace qm {
 namespace {
 
-// A zone fetch that failed as a whole for an expired token or a deleted zone
-// says so by its zone's error, which is what the pass must react to.
+using platform::ck::ErrorCode;
+
+// A zone fetch that failed as a whole for an expired token or a deleted or
+// missing zone says so by its zone's error, which is what the pass must react
+// to.
 platform::ck::Error zoneFetchError(const platform::ck::Error& error)
 {
-    using platform::ck::ErrorCode;
     if (error.code == ErrorCode::partialFailure) {
         for (const auto& zone : error.partialErrorsByZoneID) {
             if (zone.error.code == ErrorCode::changeTokenExpired ||
-                zone.error.code == ErrorCode::userDeletedZone) {
+                zone.error.code == ErrorCode::userDeletedZone ||
+                zone.error.code == ErrorCode::zoneNotFound) {
                 return zone.error;
             }
         }
     }
     return error;
+}
+
+// Only "DataZone" is fetched from a token, and the cloud's tokens expire
+// together: its token refused where the database took its own means that
+// the zone the token knew is gone and another was made in its place, without
+// what the old one held.
+void takeExpiryForNewZone(std::optional<platform::ck::Error>& error)
+{
+    if (error && error->code == ErrorCode::changeTokenExpired) {
+        error = platform::ck::Error::make(ErrorCode::zoneNotFound,
+                                          "the zone was made again (" + error->message + ")");
+    }
 }
 
 } // namespace
@@ -69,7 +85,7 @@ void SyncPassRunner::runPass(const SyncPassPtr& pass)
 void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
                                    const std::optional<platform::ck::Error>& error)
 {
-    if (endedByStoreFailure(pass)) {
+    if (endedByStoreFailure(pass, LocalFailureStep::upload)) {
         return;
     }
     if (!error) {
@@ -118,7 +134,7 @@ void SyncPassRunner::processUpload(const SyncPassPtr& pass, bool sent,
 void SyncPassRunner::processFetch(const SyncPassPtr& pass,
                                   const std::optional<platform::ck::Error>& error)
 {
-    if (endedByStoreFailure(pass)) {
+    if (endedByStoreFailure(pass, LocalFailureStep::fetch)) {
         return;
     }
     if (error) {
@@ -126,6 +142,9 @@ void SyncPassRunner::processFetch(const SyncPassPtr& pass,
         if (pass->outcome == CloudError::CloudErrorTokenExpired) {
             clearAllTokens(pass);
             reRequest(pass);
+        } else if (pass->outcome == CloudError::CloudErrorZoneNotFound) {
+            restoreZone(pass);
+            return;
         }
     }
     m_scheduler.endPass(pass);
@@ -134,10 +153,15 @@ void SyncPassRunner::processFetch(const SyncPassPtr& pass,
 void SyncPassRunner::processConflictFetch(const SyncPassPtr& pass,
                                           const std::optional<platform::ck::Error>& error)
 {
-    if (endedByStoreFailure(pass)) {
+    if (endedByStoreFailure(pass, LocalFailureStep::fetch)) {
         return;
     }
     if (error) {
+        if (m_account.classifyAndRaiseFlags(*error) == CloudError::CloudErrorZoneNotFound) {
+            pass->outcome = CloudError::CloudErrorZoneNotFound;
+            restoreZone(pass);
+            return;
+        }
         clearAllTokens(pass);
         reRequest(pass);
     } else {
@@ -148,21 +172,54 @@ void SyncPassRunner::processConflictFetch(const SyncPassPtr& pass,
 
 void SyncPassRunner::restoreZone(const SyncPassPtr& pass)
 {
-    // Journalled before the zone is saved: a zone made again without it would
-    // take the old rows with the old zone's system fields, and refuse them.
-    if (const auto journalled = m_account.journalStoreForNewZone(); !journalled) {
-        static_cast<void>(storeFailure(*pass, "the local data could not be journalled for the zone",
-                                       ": " + journalled.message()));
-        endedByStoreFailure(pass);
+    // The old zone's system fields would have the new zone refuse the
+    // records as unknown: every record goes up as a new one, unless the
+    // fetch below finds it in the zone.
+    if (const auto forgotten = m_swDataWrapper.removeAllRecordFieldsDetails(); !forgotten) {
+        failZoneRepair(pass, forgotten);
         return;
     }
+    // What the zone holds comes home first: a zone another home made again
+    // holds its rules, and the deletions made into it. The rows this pass
+    // sent wait for the upload after the repair.
+    pass->mode = MergeMode::ordinary;
+    pass->conflictError.reset();
+    pass->uploadedBlockerProfileIDs.clear();
+    pass->uploadedCustomRuleIDs.clear();
     pass->currentDatabaseToken.reset();
     pass->currentDataZoneToken.reset();
-    m_operations.modifyZones({platform::ck::RecordZone{m_operations.dataRecordZoneID()}}, {},
-                             m_guard([this, pass](const std::optional<platform::ck::Error>& error) {
-                                 m_scheduler.duringPass(*pass,
-                                                        [&] { processZoneSave(pass, error); });
-                             }));
+    syncChanges(pass, [this, pass](const std::optional<platform::ck::Error>& error) {
+        processZoneContents(pass, error);
+    });
+}
+
+void SyncPassRunner::processZoneContents(const SyncPassPtr& pass,
+                                         const std::optional<platform::ck::Error>& error)
+{
+    if (endedByStoreFailure(pass, LocalFailureStep::fetch)) {
+        return;
+    }
+    // A missing zone has nothing to bring home; any other failure leaves the
+    // repair to the next pass, which meets the zone as this one did.
+    if (error) {
+        const auto errorClass = m_account.classifyAndRaiseFlags(*error);
+        if (errorClass != CloudError::CloudErrorZoneNotFound) {
+            pass->outcome = errorClass;
+            m_scheduler.endPass(pass);
+            return;
+        }
+    }
+    // Journalled before the zone is saved: a zone made again without it would
+    // take the old rows only.
+    if (const auto journalled = m_account.journalStoreForNewZone(); !journalled) {
+        failZoneRepair(pass, journalled);
+        return;
+    }
+    m_operations.modifyZones(
+        {platform::ck::RecordZone{m_operations.dataRecordZoneID()}}, {},
+        m_guard([this, pass](const std::optional<platform::ck::Error>& saveError) {
+            m_scheduler.duringPass(*pass, [&] { processZoneSave(pass, saveError); });
+        }));
 }
 
 void SyncPassRunner::processZoneSave(const SyncPassPtr& pass,
@@ -192,6 +249,13 @@ void SyncPassRunner::processZoneSave(const SyncPassPtr& pass,
         }));
 }
 
+void SyncPassRunner::failZoneRepair(const SyncPassPtr& pass, const StoreResult& failure)
+{
+    static_cast<void>(storeFailure(*pass, "the local data could not be journalled for the zone",
+                                   ": " + failure.message()));
+    endedByStoreFailure(pass, LocalFailureStep::upload);
+}
+
 void SyncPassRunner::reRequest(const SyncPassPtr& pass)
 {
     m_post(notifications::kSyncPending, pass->request);
@@ -212,7 +276,7 @@ platform::ck::Error SyncPassRunner::storeFailure(SyncPassContext& pass, const st
     return platform::ck::Error::make(platform::ck::ErrorCode::internalError, reason);
 }
 
-bool SyncPassRunner::endedByStoreFailure(const SyncPassPtr& pass)
+bool SyncPassRunner::endedByStoreFailure(const SyncPassPtr& pass, LocalFailureStep step)
 {
     if (pass->outcome != CloudError::CloudErrorLocalFailure) {
         return false;
@@ -222,7 +286,9 @@ bool SyncPassRunner::endedByStoreFailure(const SyncPassPtr& pass)
     m_scheduler.raiseRateDelay(kStoreFailureRetrySeconds);
     reRequest(pass);
     if (m_storeFailures.failed()) {
-        m_post(notifications::kSyncStoreFailed);
+        m_post(notifications::kSyncStoreFailed, step == LocalFailureStep::upload
+                                                    ? platform::PlistDictionary{{"upload", true}}
+                                                    : platform::PlistDictionary{});
     }
     m_scheduler.endPass(pass);
     return true;
@@ -280,8 +346,9 @@ void SyncPassRunner::syncChanges(const SyncPassPtr& pass, ErrorCompletion comple
 
 void SyncPassRunner::processDatabaseChanges(const SyncPassPtr& pass, FetchCompletion completion)
 {
+    const bool databaseTokenSent = pass->currentDatabaseToken.has_value();
     fetchDatabaseChanges(
-        pass, m_guard([this, pass, completion = std::move(completion)](
+        pass, m_guard([this, pass, databaseTokenSent, completion = std::move(completion)](
                           const std::vector<platform::ck::RecordZoneID>& zoneIDs,
                           const std::optional<platform::ck::Error>& error) {
             m_scheduler.duringPass(*pass, [&] {
@@ -292,7 +359,11 @@ void SyncPassRunner::processDatabaseChanges(const SyncPassPtr& pass, FetchComple
                     return;
                 }
                 fetchZoneChanges(
-                    pass, zoneIDs, m_guard([this, pass, completion](FetchedChanges fetched) {
+                    pass, zoneIDs,
+                    m_guard([this, pass, databaseTokenSent, completion](FetchedChanges fetched) {
+                        if (databaseTokenSent) {
+                            takeExpiryForNewZone(fetched.error);
+                        }
                         m_scheduler.duringPass(*pass, [&] { completion(std::move(fetched)); });
                     }));
             });
@@ -307,6 +378,15 @@ void SyncPassRunner::fetchDatabaseChanges(const SyncPassPtr& pass, ZonesCompleti
     operation->recordZoneWithIDChangedBlock = [zoneIDs](const platform::ck::RecordZoneID& zoneID) {
         zoneIDs->push_back(zoneID);
     };
+    // Fetched all the same: the zone's own error tells a zone the user
+    // deleted from one that went missing.
+    operation->recordZoneWithIDWasDeletedBlock =
+        [zoneIDs,
+         dataZoneID = m_operations.dataRecordZoneID()](const platform::ck::RecordZoneID& zoneID) {
+            if (zoneID == dataZoneID) {
+                zoneIDs->push_back(zoneID);
+            }
+        };
     operation->changeTokenUpdatedBlock = [pass](const platform::ck::ServerChangeToken& token) {
         pass->currentDatabaseToken = token;
     };
@@ -343,6 +423,8 @@ void SyncPassRunner::fetchZoneChanges(const SyncPassPtr& pass,
             fetched->deletedBlockerProfileIDs.push_back(recordID.recordName);
         } else if (recordType == CustomRuleRecord::kRecordType) {
             fetched->deletedCustomRuleIDs.push_back(recordID.recordName);
+        } else if (recordType.empty()) {
+            fetched->deletedWithoutType.push_back(recordID.recordName);
         }
     };
     operation->recordZoneChangeTokensUpdatedBlock =

@@ -13,6 +13,7 @@
 #include "model/BlockerProfileRecord.h"
 #include "model/CustomRuleRecord.h"
 #include "platform/FailureRun.h"
+#include "storage/StoreError.h"
 
 #include <cstdint>
 #include <functional>
@@ -80,8 +81,9 @@ public:
     // rows the request held) and asks again (at batch size 1 the pass ends as
     // CloudError::CloudErrorOther and asks again: the refused rows were counted,
     // and go once dropped);
-    // CloudError::CloudErrorZoneNotFound makes the zone again (restoreZone);
-    // CloudError::CloudErrorTokenExpired after an ordinary fetch, or any error of a
+    // CloudError::CloudErrorZoneNotFound, after the upload or either fetch,
+    // makes the zone again (restoreZone);
+    // CloudError::CloudErrorTokenExpired after an ordinary fetch, or any other error of a
     // conflict fetch, clears all tokens and asks again. A store of this
     // machine that fails ends the pass as CloudError::CloudErrorLocalFailure, without a
     // failure flag, and asks again after kStoreFailureRetrySeconds.
@@ -132,14 +134,18 @@ public:
         IncomingRecords incoming;
         std::vector<std::string> deletedBlockerProfileIDs;
         std::vector<std::string> deletedCustomRuleIDs;
+        // Deleted records of no known type (sortUntypedDeletions).
+        std::vector<std::string> deletedWithoutType;
         std::optional<platform::ck::Error> error;
         // A zone was fetched (the database reported one changed).
         bool zonesFetched = false;
     };
     using FetchCompletion = std::function<void(FetchedChanges fetched)>;
-    // The changed zones since the pass's database token, then their changes;
-    // without a changed zone or with an error, nothing but the error. The
-    // completion runs as a step of the pass.
+    // The changed zones since the pass's database token, "DataZone" also
+    // when it was deleted, then their changes; without a changed zone or with
+    // an error, nothing but the error. The zone token refused where the
+    // database took its token is a zone made again, handed on as the zone
+    // not found. The completion runs as a step of the pass.
     void processDatabaseChanges(const SyncPassPtr& pass, FetchCompletion completion);
     // One fetch of the changed zones; every token it reports becomes the
     // pass's working database token (absent when it ends without one).
@@ -149,9 +155,9 @@ public:
     // One fetch of the zones' records: "DataZone" from the pass's zone
     // token, any other zone from its beginning; every token reported, of
     // whatever zone, becomes the working zone token. A partial failure whose
-    // zone failed with an expired token or a deleted zone is handed on as
-    // that zone's error. The completion runs on a global queue turn of its
-    // own.
+    // zone failed with an expired token or a deleted or missing zone is
+    // handed on as that zone's error. The completion runs on a global queue
+    // turn of its own.
     void fetchZoneChanges(const SyncPassPtr& pass, std::vector<platform::ck::RecordZoneID> zoneIDs,
                           FetchCompletion completion);
 
@@ -180,14 +186,24 @@ private:
     void processFetch(const SyncPassPtr& pass, const std::optional<platform::ck::Error>& error);
     void processConflictFetch(const SyncPassPtr& pass,
                               const std::optional<platform::ck::Error>& error);
-    // The zone is gone from the server: the whole store is journalled for a
-    // new one (SyncAccount::journalStoreForNewZone), the zone and then the
-    // database subscription are saved again as a turn-on saves them, and the
-    // pass asks again, so that everything goes up. Nothing is dropped for the
-    // missing zone; a zone save that fails ends the pass with its class, and
-    // the next upload finds the zone missing again.
+    // The zone is gone from the server, or was made again without what this
+    // home's tokens knew of it (met by the upload or by the fetch): the
+    // record fields are forgotten, the zone's changes are fetched from its
+    // beginning and merged (a zone another home made again holds its items
+    // and the deletions made into it; nothing is deleted here for what the
+    // zone lacks), the whole store is journalled for the zone
+    // (SyncAccount::journalStoreForNewZone, the waiting deletions kept), the
+    // zone, where it is missing, and then the database subscription are
+    // saved as a turn-on saves them, and the pass asks again, so that
+    // everything goes up. Nothing is dropped for the missing zone; a step
+    // that fails ends the pass with its class, and the next pass meets the
+    // zone as this one did.
     void restoreZone(const SyncPassPtr& pass);
+    void processZoneContents(const SyncPassPtr& pass,
+                             const std::optional<platform::ck::Error>& error);
     void processZoneSave(const SyncPassPtr& pass, const std::optional<platform::ck::Error>& error);
+    // A store that failed the repair ends the pass as failed.
+    void failZoneRepair(const SyncPassPtr& pass, const StoreResult& failure);
     void reRequest(const SyncPassPtr& pass);
     void clearAllTokens(const SyncPassPtr& pass);
     // The error that ends a pass whose stores could not be read or written
@@ -196,16 +212,22 @@ private:
     // pass does its work again.
     static platform::ck::Error storeFailure(SyncPassContext& pass, const std::string& reason,
                                             const std::string& detail = {});
+    // Where a store of this machine failed a pass: on the way up of this
+    // home's changes (the upload, the zone's repair) or on the way in of the
+    // cloud's (the merge).
+    enum class LocalFailureStep { upload, fetch };
     // A pass that a store failed ends, and the next one is asked for after
     // the retry wait; the first of a run of such passes posts
-    // "syncStoreFailed" (a merge that stores its changes ends the run).
-    // False for any other pass.
-    bool endedByStoreFailure(const SyncPassPtr& pass);
+    // "syncStoreFailed", with {"upload": YES} for a failure on the way up (a
+    // merge that stores its changes ends the run). False for any other pass.
+    bool endedByStoreFailure(const SyncPassPtr& pass, LocalFailureStep step);
 
     // The upload's refusals counted on the rows read (guarded like the
     // marking); a row at kFailureLimit is dropped, its item's name kept for
     // tellRefusedRecords and the batch size restored. A request refused as a
-    // whole counts only at the smallest batch.
+    // whole counts only at the smallest batch. A record refused as unknown
+    // although it was sent with system fields is not counted: its fields are
+    // forgotten, and it goes up again as a new record.
     void countUploadFailures(const platform::ck::Error& error, bool smallestBatch,
                              const std::vector<BlockerProfileRecordPtr>& profileRecords,
                              const std::vector<CustomRuleRecordPtr>& ruleRecords);

@@ -70,7 +70,27 @@ std::vector<std::string> turnOffUnusableArrivals(const SWCloudSync& details,
 bool nothingArrived(const SyncPassRunner::FetchedChanges& fetched)
 {
     return fetched.incoming.empty() && fetched.deletedBlockerProfileIDs.empty() &&
-           fetched.deletedCustomRuleIDs.empty();
+           fetched.deletedCustomRuleIDs.empty() && fetched.deletedWithoutType.empty();
+}
+
+// The deletions of no known type joined to those of their items' kinds;
+// false when the local items cannot be read.
+[[nodiscard]] bool sortDeletions(SyncPassRunner::FetchedChanges& fetched,
+                                 const MergeLookups& lookups)
+{
+    if (fetched.deletedWithoutType.empty()) {
+        return true;
+    }
+    const auto sorted = sortUntypedDeletions(fetched.deletedWithoutType, lookups);
+    if (!sorted) {
+        return false;
+    }
+    const auto append = [](std::vector<std::string>& to, const std::vector<std::string>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    };
+    append(fetched.deletedBlockerProfileIDs, sorted->blockerProfileIDs);
+    append(fetched.deletedCustomRuleIDs, sorted->ruleIDs);
+    return true;
 }
 
 } // namespace
@@ -95,9 +115,12 @@ void SyncPassRunner::mergeFetchedChanges(const SyncPassPtr& pass, FetchedChanges
         m_database.getCustomRules(activeProfileID).value_or(std::vector<CustomRulePtr>());
 
     const auto arrived = fetched.incoming.entries().size();
-    auto merged = mergeIncomingChanges(
-        std::move(fetched.incoming), fetched.deletedBlockerProfileIDs, fetched.deletedCustomRuleIDs,
-        pass->mode, storeLookups(m_database, m_cloudDatabase));
+    const auto lookups = storeLookups(m_database, m_cloudDatabase);
+    auto merged =
+        sortDeletions(fetched, lookups)
+            ? mergeIncomingChanges(std::move(fetched.incoming), fetched.deletedBlockerProfileIDs,
+                                   fetched.deletedCustomRuleIDs, pass->mode, lookups)
+            : std::nullopt;
     // Unread local items are never taken for none: nothing is written.
     if (!merged) {
         completion(storeFailure(*pass, "the local items could not be read for the merge"));

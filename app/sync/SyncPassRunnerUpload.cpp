@@ -69,6 +69,16 @@ bool isUnmendable(platform::ck::ErrorCode code, bool smallestBatch)
     }
 }
 
+// Whether one of the rows of the record carried the system fields of a
+// record the cloud knew.
+template <typename Record>
+bool sentWithRecordField(const std::vector<std::shared_ptr<Record>>& rows,
+                         const std::string& recordName)
+{
+    return std::ranges::any_of(
+        rows, [&](const auto& row) { return *row->recordID == recordName && row->recordField; });
+}
+
 // The rows of the refused records, their counts raised, split into those
 // still counted and those at the limit.
 template <typename Record> struct Refused {
@@ -169,9 +179,19 @@ void SyncPassRunner::countUploadFailures(const platform::ck::Error& error, bool 
         profiles.add(profileRecords, recordName);
         rules.add(ruleRecords, recordName);
     };
+    // Records the cloud no longer knows although it gave them their system
+    // fields (the zone was made again, or they were deleted there): sent again
+    // as new, never counted. A record deleted there has its deletion fetched
+    // by the pass, which takes its row.
+    std::vector<std::string> staleFields;
     for (const auto& item : error.partialErrorsByItemID) {
-        if (isUnmendable(item.error.code, smallestBatch)) {
-            refuse(item.itemID.recordName);
+        const auto& recordName = item.itemID.recordName;
+        if (item.error.code == platform::ck::ErrorCode::unknownItem &&
+            (sentWithRecordField(profileRecords, recordName) ||
+             sentWithRecordField(ruleRecords, recordName))) {
+            staleFields.push_back(recordName);
+        } else if (isUnmendable(item.error.code, smallestBatch)) {
+            refuse(recordName);
         }
     }
     // A request over the limits with a single row of each kind: those rows
@@ -185,12 +205,13 @@ void SyncPassRunner::countUploadFailures(const platform::ck::Error& error, bool 
         }
     }
     if (profiles.counted.empty() && rules.counted.empty() && profiles.dropped.empty() &&
-        rules.dropped.empty()) {
+        rules.dropped.empty() && staleFields.empty()) {
         return;
     }
     const auto counted = m_cloudDatabase.queue().sync([&] {
         return runTransaction(m_cloudDatabase, [&] {
             return allOf(
+                [&] { return m_cloudDatabase.removeRecordFields(staleFields); },
                 [&] {
                     return m_cloudDatabase.updateBlockerProfileRecords(profiles.counted, false);
                 },

@@ -87,6 +87,7 @@ struct DatabaseChangesResult {
 
 struct RecordDeletion {
     RecordID recordID;
+    // Empty for a record the zone never held.
     std::string recordType;
 };
 
@@ -159,7 +160,8 @@ public:
     // Atomic and tag-checked: a save of an existing record needs its current
     // change tag (else 14 with the server record), a tag for a missing record
     // gives 11; one failing item applies nothing (the others get 22, the
-    // operation 2). Deleting a missing record succeeds. Limits: over the
+    // operation 2). Deleting a missing record succeeds; one the zone never
+    // held leaves a tombstone without a record type. Limits: over the
     // items or bytes of a request, operation-level 27; a record over its
     // bytes, item 27; over the quota, 25.
     [[nodiscard]] ModifyRecordsResult modifyRecords(const Caller& caller,

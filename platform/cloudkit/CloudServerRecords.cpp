@@ -269,6 +269,10 @@ private:
             if (isLive(current)) {
                 changes.push_back({current->recordID, current->recordType, "{}", 0,
                                    nextChange(m_database), true});
+            } else if (!current) {
+                // Heard of too, without a type: the zone may have been made
+                // again without the record the deleting device knew.
+                changes.push_back({m_remove[index], "", "{}", 0, nextChange(m_database), true});
             }
             result.deletes.push_back({m_remove[index], std::nullopt});
         }

@@ -37,7 +37,7 @@ public:
 
     // Each record is handed over: the operation keeps no copy.
     std::function<void(Record)> recordChangedBlock;
-    // The deleted record and its type.
+    // The deleted record and its type (empty for one the zone never held).
     std::function<void(const RecordID&, const std::string&)> recordWithIDWasDeletedBlock;
     // After each page of a zone: the token up to its last change.
     std::function<void(const RecordZoneID&, const ServerChangeToken&)>

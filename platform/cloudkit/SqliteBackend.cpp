@@ -6,6 +6,7 @@
 #include "platform/cloudkit/SqliteTransaction.h"
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 namespace platform::ck {
@@ -76,7 +77,48 @@ SqliteBackend::SqliteBackend(std::filesystem::path folder, std::chrono::millisec
 
 SqliteBackend::~SqliteBackend()
 {
+    close();
+}
+
+std::optional<SqliteBackend::FileIdentity>
+SqliteBackend::identityOf(const std::filesystem::path& file)
+{
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+void SqliteBackend::close()
+{
     sqlite3_close_v2(m_database);
+    m_database = nullptr;
+    m_opened.reset();
+}
+
+void SqliteBackend::followFile()
+{
+    if (!m_database || identityOf(m_file) == m_opened) {
+        return;
+    }
+    cloudLog().info("The cloud store was deleted or replaced; it is opened again: " +
+                    m_file.string());
+    close();
+    // SQLite leaves the log of a file that moved away; the new file would
+    // take its pages for its own. A log someone made since is the new file's.
+    const auto log = journalFile(m_file, "-wal");
+    const bool stale = m_log && identityOf(log) == m_log;
+    m_log.reset();
+    if (stale) {
+        for (const auto& file : {log, journalFile(m_file, "-shm")}) {
+            if (std::error_code error; !std::filesystem::remove(file, error) && error) {
+                return refuse("the file " + file.string() + " of the file that moved away " +
+                              "cannot be removed: " + error.message());
+            }
+        }
+    }
+    open();
 }
 
 void SqliteBackend::open()
@@ -102,6 +144,7 @@ void SqliteBackend::open()
     if (auto refusal = platform::preparePrivateFile(m_file)) {
         return refuse("the file " + m_file.string() + " is refused: " + refusal->reason);
     }
+    m_opened = identityOf(m_file);
     sqlite3_busy_timeout(m_database, static_cast<int>(m_busyTimeout.count()));
     if (auto failure = setUpWhileBusy()) {
         m_setUpBusy = failure->busy;
@@ -146,9 +189,8 @@ std::optional<SqliteBackend::SetUpFailure> SqliteBackend::prepareSchema()
         failure = lastFailure("cannot be read");
     } else if (version.int64Column(0) > kSchemaVersion) {
         failure = {"has a newer schema (" + std::to_string(version.int64Column(0)) + ")", false};
-    } else if (version.int64Column(0) == 0 && !execute(m_database, kSchema)) {
-        failure = lastFailure("cannot be set up");
-    } else if (!execute(m_database, "COMMIT")) {
+    } else if ((version.int64Column(0) == 0 && !execute(m_database, kSchema)) ||
+               !execute(m_database, "COMMIT")) {
         failure = lastFailure("cannot be set up");
     }
     if (failure) {
@@ -165,8 +207,7 @@ SqliteBackend::SetUpFailure SqliteBackend::lastFailure(std::string what) const
 
 void SqliteBackend::refuse(std::string reason)
 {
-    sqlite3_close_v2(m_database);
-    m_database = nullptr;
+    close();
     cloudLog().error("The cloud store cannot be used: " + reason);
     m_refusal = std::move(reason);
 }
@@ -188,6 +229,7 @@ std::optional<Error> SqliteBackend::transact(const Work& work)
     if (!m_database && m_setUpBusy) {
         open();
     }
+    followFile();
     if (!m_database) {
         return storeError("the cloud store cannot be used (" + m_refusal.value_or("") + ")");
     }
@@ -211,6 +253,7 @@ std::optional<Error> SqliteBackend::transact(const Work& work)
         execute(m_database, "ROLLBACK");
         return storeError("the commit failed (" + message + ")");
     }
+    m_log = identityOf(journalFile(m_file, "-wal"));
     return std::nullopt;
 }
 

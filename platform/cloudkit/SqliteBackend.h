@@ -8,6 +8,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <sys/types.h>
 
 namespace platform::ck {
 
@@ -21,6 +22,9 @@ namespace platform::ck {
 // turns. Transactions of one object run one at a time. The set-up (journal
 // and schema) waits out a file that other connections hold, up to the busy
 // time-out; a set-up refused as busy is tried again by the next transaction.
+// A file deleted (its folder with it) or replaced under the object is noticed
+// before the next transaction, which opens the file at the path again: the
+// data written meanwhile goes where the other connections look for it.
 class SqliteBackend final : public Backend {
 public:
     static constexpr const char* kFileName = "cloud.sqlite";
@@ -48,7 +52,19 @@ private:
         bool busy = false;
     };
 
+    // Which file a path names, to tell it from another one put there.
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+    static std::optional<FileIdentity> identityOf(const std::filesystem::path& file);
+
     void open();
+    void close();
+    // Opens the file again when the one open is no longer at the path.
+    void followFile();
     void refuse(std::string reason);
     std::optional<SetUpFailure> setUpWhileBusy();
     std::optional<SetUpFailure> setUp();
@@ -63,6 +79,11 @@ private:
     bool m_setUpBusy = false;
     mutable std::mutex m_mutex;
     sqlite3* m_database = nullptr;
+    // The file open, while one is.
+    std::optional<FileIdentity> m_opened;
+    // The write-ahead log at the path when this object last committed: the
+    // open file's own.
+    std::optional<FileIdentity> m_log;
 };
 
 } // namespace platform::ck

@@ -224,6 +224,14 @@
         <translation>قواعدك محفوظة. يعيد Quillmere المحاولة بعد قليل، ويواصل المحاولة حتى يُحفظ الباقي.</translation>
     </message>
     <message>
+        <source>Your changes could not all be sent to iCloud.</source>
+        <translation>تعذّر إرسال كل تغييراتك إلى iCloud.</translation>
+    </message>
+    <message>
+        <source>They are kept on this computer. Quillmere tries again in a moment, without a restart.</source>
+        <translation>إنها محفوظة على هذا الحاسوب. يعيد Quillmere المحاولة بعد لحظات، دون إعادة تشغيله.</translation>
+    </message>
+    <message>
         <source>Some changes could not be synced with iCloud.</source>
         <translation>تعذّرت مزامنة بعض التغييرات مع iCloud.</translation>
     </message>

@@ -410,6 +410,37 @@ TEST_F(SWDataWrapperTest, JournalMaintenanceForTheSyncEngine)
     EXPECT_EQ(m_cloud.getRecordField("r1").value(), nullptr);
 }
 
+// The whole store journalled again takes the place of the waiting saves
+// only: a deletion waiting to go up stays, or the deleted item would come
+// back from another home.
+TEST_F(SWDataWrapperTest, ReplacingTheJournalKeepsTheDeletionsWaitingToGoUp)
+{
+    setSync(true);
+    EXPECT_STORED(m_wrapper.addBlockerProfilesDetails({makeNamedProfile("p1")}));
+    EXPECT_STORED(m_wrapper.addCustomRulesDetails(
+        {makeNamedRule("r1", "p1", "a.js"), makeNamedRule("r2", "p1", "b.js")}));
+    EXPECT_STORED(m_wrapper.removeCustomRulesDetails({"r2"}));
+    const auto field =
+        std::make_shared<qm::RecordField>(qm::RecordField{"r1", qmtest::bytesOf("new zone")});
+    EXPECT_STORED(m_wrapper.processSyncRecordDetails({field}, {}, {}));
+
+    auto renamed = makeNamedRule("r1", "p1", "a.js");
+    renamed->setRuleName("Whole store");
+    EXPECT_STORED(m_wrapper.replaceAllDetails(
+        {}, {std::make_shared<qm::CustomRuleRecord>(*renamed, SyncRecordOperation::save)}));
+
+    EXPECT_EQ(m_cloud.getBlockerProfileRecordsCount(), 0);
+    auto journalled = identifiersOf(m_cloud.getCustomRuleRecords(-1).value());
+    std::sort(journalled.begin(), journalled.end());
+    EXPECT_EQ(journalled, (Strings{"r1", "r2"}));
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("r1").value()->customRule->ruleName(), "Whole store");
+    EXPECT_EQ(m_cloud.getCustomRuleRecord("r2").value()->operation, SyncRecordOperation::delete_);
+    EXPECT_NE(m_cloud.getRecordField("r1").value(), nullptr);
+
+    EXPECT_STORED(m_wrapper.removeAllRecordFieldsDetails());
+    EXPECT_EQ(m_cloud.getRecordField("r1").value(), nullptr);
+}
+
 } // namespace
 
 namespace {

@@ -65,6 +65,10 @@ struct Stores {
         });
         EXPECT_STORED(wrapper.updateRecordProcessingDetails(
             {cloud.getBlockerProfileRecord("p").value()}, {}));
+        auto field = std::make_shared<qm::RecordField>();
+        field->recordID = "r2";
+        field->data = qmtest::bytesOf("earlier fields");
+        EXPECT_STORED(wrapper.processSyncRecordDetails({field}, {}, {}));
         EXPECT_STORED(compiled.addProfileRules({compiledRule("c1"), compiledRule("c2")}));
         EXPECT_STORED(shared.addSharedCustomRulesDetails({sharedRule("s1")}));
     }
@@ -222,6 +226,8 @@ const std::vector<WritePath>& writePaths()
                  {}, {std::make_shared<qm::CustomRuleRecord>(*Stores::rule("r9"),
                                                              qm::SyncRecordOperation::save)});
          }},
+        {"journal: forget the record fields", journalStore, nothingElse,
+         [](Stores& s) { return s.wrapper.removeAllRecordFieldsDetails(); }},
         {"journal: the whole store, marked first", journalStore, nothingElse,
          [](Stores& s) { return s.wrapper.journalWholeStore(); }},
         {"journal: mark records as uploading", journalStore, nothingElse,

@@ -387,6 +387,12 @@ TEST_F(HubJournalTest, SyncFailuresAreToldInTheirAlerts)
          "The changes from iCloud could not all be saved.",
          "Your rules are kept. Quillmere tries again shortly, and keeps trying until the rest "
          "is saved."},
+        {"a pass that could not prepare this computer's changes",
+         std::string(qm::notifications::kSyncStoreFailed),
+         {{"upload", true}},
+         "Your changes could not all be sent to iCloud.",
+         "They are kept on this computer. Quillmere tries again in a moment, without a "
+         "restart."},
         {"items refused for good, by name",
          std::string(qm::notifications::kSyncRecordsRefused),
          {{"names", platform::PlistArray{"Big rule", "Work"}}},

@@ -31,6 +31,9 @@ const char* const kHubTexts[] = {
     "The changes from iCloud could not all be saved.",
     "Your rules are kept. "
     "Quillmere tries again shortly, and keeps trying until the rest is saved.",
+    "Your changes could not all be sent to iCloud.",
+    "They are kept on this computer. "
+    "Quillmere tries again in a moment, without a restart.",
     "Some changes could not be synced with iCloud.",
     "iCloud refused %@. What it refused is kept on this computer but is not synced.",
     "Your profiles and custom rules could not be prepared for iCloud sync.",

@@ -306,6 +306,24 @@ TEST(IncomingMergeTest, DeletionsKeepTheDefaultProfileAndSkipUnusableNames)
     EXPECT_EQ(skippedLines(log), 4U);
 }
 
+// A deletion of no known type (the zone never held the record) is the
+// local item of its name, whatever its kind; a name held by neither kind
+// deletes nothing, and an unreadable store gives nothing.
+TEST(IncomingMergeTest, DeletionsWithoutATypeAreSortedByTheLocalItemsTheyName)
+{
+    Stores stores;
+    stores.profiles["p1"] = synctest::makeProfile("p1");
+    stores.rules["r1"] = rule("r1", BlockerAction::blockContent, "local", "", kLocalDate);
+
+    const auto sorted = qm::sortUntypedDeletions({"r1", "gone", "p1"}, stores.lookups()).value();
+
+    EXPECT_EQ(sorted.blockerProfileIDs, std::vector<std::string>{"p1"});
+    EXPECT_EQ(sorted.ruleIDs, std::vector<std::string>{"r1"});
+    auto unreadable = stores.lookups();
+    unreadable.localRules = [](const std::vector<std::string>&) { return std::nullopt; };
+    EXPECT_FALSE(qm::sortUntypedDeletions({"r1"}, unreadable));
+}
+
 TEST(IncomingMergeTest, ManyRecordsAreEachSortedAgainstTheirOwnLocalItemInOrder)
 {
     // More records than the stores are read for at once.

@@ -64,6 +64,184 @@ TEST_F(SyncRepairTest, AZoneRemovedUnderARunningSyncIsMadeAgainAndGetsEveryRule)
               controller().account().addDatabaseSubscription().subscriptionID);
 }
 
+// A zone another home made again is fetched before this home's whole store
+// goes up: what the other home deleted into it (a rule the new zone never
+// held) is deleted here rather than sent back, its own rules come, and this
+// home's other rules go up.
+TEST_F(SyncRepairTest, AZoneAnotherHomeMadeAgainComesHomeBeforeThisHomesStoreGoesUp)
+{
+    EXPECT_STORED(
+        controller().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    addRules("p1", 1, 2);
+    drain();
+    ASSERT_FALSE(m_server.removeZone(m_installation.caller().scope, kZone));
+
+    synctest::Installation other(m_backend);
+    ASSERT_FALSE(m_server.modifyZones(other.caller(), {{{kZone}}}, {}).error);
+    const auto theirs = synctest::makeRule("s1", "p1");
+    ASSERT_FALSE(m_server
+                     .modifyRecords(other.caller(),
+                                    {*qm::CustomRuleRecord(*theirs, qm::SyncRecordOperation::save)
+                                          .convertToRecord(kZone)},
+                                    {platform::ck::RecordID{"r1", kZone}})
+                     .error);
+    request(kFetchRequest);
+    drain();
+
+    EXPECT_EQ(serverNames("Profiles"), (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r2", "s1"}));
+    std::vector<std::string> local;
+    const auto stored = m_installation.database().getCustomRules("p1").value();
+    for (const auto& rule : stored) {
+        local.push_back(rule->ruleID().value_or(""));
+    }
+    std::ranges::sort(local);
+    EXPECT_EQ(local, (std::vector<std::string>{"r2", "s1"}));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+}
+
+// The embedded cloud's folder deleted under a running sync: the uploads go
+// to the cloud at the folder's place, which lacks the zone, so it is made
+// again and gets every rule, where another home's process finds them.
+TEST_F(SyncRepairTest, ACloudFolderDeletedUnderARunningSyncIsFilledAgain)
+{
+    EXPECT_STORED(
+        controller().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    addRules("p1", 1, 2);
+    drain();
+
+    std::filesystem::remove_all(m_cloudFolder.path());
+    addRules("p1", 3, 2);
+    drain();
+
+    platform::ck::SqliteBackend elsewhere(m_cloudFolder.path());
+    std::vector<std::string> names;
+    const auto fetched = platform::ck::CloudServer(elsewhere).fetchZoneChanges(
+        m_installation.caller(), {{{kZone}, {}}});
+    ASSERT_FALSE(fetched.error);
+    for (const auto& page : fetched.zones.at(0).pages) {
+        for (const auto& change : page.changes) {
+            if (const auto* record = std::get_if<platform::ck::Record>(&change)) {
+                names.push_back(record->recordID().recordName);
+            }
+        }
+    }
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"p1", "r1", "r2", "r3", "r4"}));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_TRUE(m_installation.appState().checkCloudStatus());
+}
+
+// A store of this machine that fails the zone's repair (a full disk, a
+// journal another connection holds) failed this home's upload, not what came
+// from the cloud: it is told so, once, and a later pass of the same run
+// finishes the repair.
+TEST_F(SyncRepairTest, AZoneRepairThatAStoreFailsIsToldAsTheUploadAndFinishedInTheSameRun)
+{
+    const qmtest::NotificationRecorder failures({"syncStoreFailed"});
+    EXPECT_STORED(
+        controller().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    addRules("p1", 1, 2);
+    drain();
+    ASSERT_FALSE(m_server.removeZone(m_installation.caller().scope, kZone));
+    addRules("p1", 3, 1);
+
+    {
+        const qmtest::ScopedStoreLock held(m_installation.journal().path());
+        ASSERT_TRUE(held.held());
+        const auto passes = controller().passesRun();
+        ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
+        m_clock.advance(controller().syncQueue().runningPass().lock()->delay);
+        ASSERT_TRUE(waitForPasses(passes + 1));
+    }
+
+    ASSERT_EQ(failures.count("syncStoreFailed"), 1U);
+    EXPECT_EQ(failures.last("syncStoreFailed")->userInfo, (PlistDictionary{{"upload", true}}));
+    drain();
+    EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r2", "r3"}));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_EQ(failures.count("syncStoreFailed"), 1U);
+}
+
+// The missing zone refuses the rows for the zone's sake, pass after pass
+// while the repair cannot read the profile store: none of them is counted
+// towards its drop, and once the store reads again every rule goes up.
+TEST_F(SyncRepairTest, AZoneRepairFailingPassAfterPassDropsNoRowAndTellsNoRefusal)
+{
+    const qmtest::NotificationRecorder refusals({"syncRecordsRefused"});
+    const platform::LogCapture log;
+    EXPECT_STORED(
+        controller().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    addRules("p1", 1, 2);
+    drain();
+    ASSERT_FALSE(m_server.removeZone(m_installation.caller().scope, kZone));
+    addRules("p1", 3, 1);
+    EXPECT_STORED(controller().swDataWrapper().removeCustomRulesDetails({"r1"}));
+
+    {
+        const qmtest::ScopedStoreLock unreadable(m_installation.database().path(),
+                                                 qmtest::StoreLock::exclusive);
+        ASSERT_TRUE(unreadable.held());
+        for (int pass = 1; pass <= qm::SyncPassRunner::kFailureLimit; ++pass) {
+            SCOPED_TRACE(pass);
+            const auto passes = controller().passesRun();
+            ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
+            m_clock.advance(controller().syncQueue().runningPass().lock()->delay);
+            ASSERT_TRUE(waitForPasses(passes + 1));
+        }
+    }
+    EXPECT_EQ(m_installation.journalCount(), 2);
+    drain();
+
+    EXPECT_EQ(serverNames("Profiles"), (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r2", "r3"}));
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_EQ(refusals.count("syncRecordsRefused"), 0U);
+    EXPECT_TRUE(std::ranges::none_of(log.messages(), [](const std::string& message) {
+        return message.find("refused uploads") != std::string::npos;
+    }));
+}
+
+// A zone made again starts its change tokens anew: once the repair's upload
+// is through, what another home writes into the new zone comes with this
+// home's next fetch, and nothing is journalled again.
+TEST_F(SyncRepairTest, AfterAZoneRepairTheNextFetchBringsAnotherHomesWrites)
+{
+    EXPECT_STORED(
+        controller().swDataWrapper().addBlockerProfilesDetails({synctest::makeProfile("p1")}));
+    addRules("p1", 1, 1);
+    drain();
+    ASSERT_FALSE(m_server.removeZone(m_installation.caller().scope, kZone));
+    addRules("p1", 2, 1);
+    // Passes one at a time: tokens of the old zone would have every fetch
+    // find the zone made again, and repair it once more.
+    const auto runOnePass = [&] {
+        const auto passes = controller().passesRun();
+        ASSERT_TRUE(eventually([&] { return controller().syncQueue().passDelayed(); }));
+        m_clock.advance(controller().syncQueue().runningPass().lock()->delay);
+        ASSERT_TRUE(waitForPasses(passes + 1));
+    };
+    runOnePass(); // the repair
+    runOnePass(); // the whole store up
+    ASSERT_EQ(serverNames("CustomRules"), (std::vector<std::string>{"r1", "r2"}));
+    ASSERT_EQ(m_installation.journalCount(), 0);
+
+    synctest::Installation other(m_backend);
+    const auto theirs = synctest::makeRule("s1", "p1");
+    ASSERT_FALSE(m_server
+                     .modifyRecords(other.caller(),
+                                    {*qm::CustomRuleRecord(*theirs, qm::SyncRecordOperation::save)
+                                          .convertToRecord(kZone)},
+                                    {})
+                     .error);
+    request(kFetchRequest);
+    runOnePass();
+
+    EXPECT_NE(m_installation.database().getCustomRule("s1").value(), nullptr);
+    EXPECT_EQ(m_installation.journalCount(), 0);
+    EXPECT_TRUE(controller().account().committedTokens().dataZoneToken);
+}
+
 // A zone the user deleted is not made again: sync is turned off, and the
 // local rules stay.
 TEST_F(SyncRepairTest, AZoneTheUserDeletedTurnsSyncOff)

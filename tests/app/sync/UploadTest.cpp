@@ -407,6 +407,31 @@ TEST_F(UploadTest, ARecordRefusedEveryTimeIsDroppedAfterFivePassesAndTheRestGoes
         "Sync dropped the journal row of \"r2\" after 5 refused uploads; the local item is kept"));
 }
 
+// A record the zone does not know although this home holds its system
+// fields (the zone was made again since) is refused as unknown: it is sent
+// again as a new record, and the refusal never counts towards its drop.
+TEST_F(UploadTest, ARecordUnknownToAZoneMadeAgainGoesUpAsNewAndIsNeverCounted)
+{
+    addRules(1, 1);
+    ASSERT_EQ(synctest::runPass(controller()).error, std::nullopt);
+    ASSERT_NE(m_installation.journal().getRecordField("r1").value(), nullptr);
+    ASSERT_FALSE(m_server.removeZone(m_installation.caller().scope, kZone));
+    ASSERT_FALSE(m_server.modifyZones(m_installation.caller(), {{{kZone}}}, {}).error);
+    auto edited = m_installation.database().getCustomRule("r1").value();
+    edited->setRuleName("Edited");
+    EXPECT_STORED(controller().swDataWrapper().updateCustomRulesDetails({edited}));
+
+    const auto refused = synctest::upload(controller(), synctest::newPass());
+
+    ASSERT_TRUE(refused.error);
+    ASSERT_EQ(refused.error->partialErrorsByItemID.size(), 1U);
+    EXPECT_EQ(refused.error->partialErrorsByItemID[0].error.code, ErrorCode::unknownItem);
+    EXPECT_EQ(m_installation.journal().getCustomRuleRecord("r1").value()->failures, 0);
+    EXPECT_EQ(m_installation.journal().getRecordField("r1").value(), nullptr);
+    EXPECT_EQ(synctest::upload(controller(), synctest::newPass()).error, std::nullopt);
+    EXPECT_EQ(serverNames("CustomRules"), std::vector<std::string>{"r1"});
+}
+
 TEST_F(UploadTest, AQuotaRefusalIsItsOwnClassAndKeepsTheRows)
 {
     Fault fault;

@@ -151,6 +151,64 @@ std::vector<std::string> liveRecordNames(Backend& backend)
     return names;
 }
 
+// A store deleted with its folder, or replaced by another file, under a
+// backend in use: the next operation opens the file at the path and works
+// on what it holds, where every other process looks, and never into the
+// file that is gone.
+TEST(EmbeddedBackendTest, AStoreDeletedOrReplacedUnderTheBackendIsOpenedAgain)
+{
+    struct Case {
+        const char* what;
+        // Puts a store holding "other" in place, or none.
+        bool replaced;
+    };
+    for (const auto& testCase : {Case{"deleted with its folder", false}, Case{"replaced", true}}) {
+        SCOPED_TRACE(testCase.what);
+        qmtest::TempDir temp;
+        const auto folder = temp.path() / "cloud";
+        SqliteBackend backend(folder);
+        ASSERT_FALSE(createZone(backend));
+        Record record("Profiles", RecordID{"before", "DataZone"});
+        ASSERT_FALSE(CloudServer(backend).modifyRecords(kAlice, {record}, {}).error);
+
+        if (testCase.replaced) {
+            const auto elsewhere = temp.path() / "elsewhere";
+            {
+                SqliteBackend other(elsewhere);
+                ASSERT_FALSE(createZone(other));
+                Record theirs("Profiles", RecordID{"other", "DataZone"});
+                ASSERT_FALSE(CloudServer(other).modifyRecords(kAlice, {theirs}, {}).error);
+            }
+            std::filesystem::rename(elsewhere / "cloud.sqlite", folder / "cloud.sqlite");
+        } else {
+            std::filesystem::remove_all(folder);
+        }
+        const platform::LogCapture log;
+
+        record.setObject("name", std::string("after"));
+        const auto error = CloudServer(backend).modifyRecords(kAlice, {record}, {}).error;
+
+        EXPECT_TRUE(log.contains("The cloud store was deleted or replaced; it is opened again: " +
+                                 (folder / "cloud.sqlite").string()));
+        if (testCase.replaced) {
+            EXPECT_FALSE(error) << error->message;
+            EXPECT_EQ(liveRecordNames(backend), (std::vector<std::string>{"other", "before"}));
+        } else {
+            // A new, empty store: the zone is missing, as the sync must learn.
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->partialErrorsByItemID.at(0).error.code, ErrorCode::zoneNotFound);
+            EXPECT_EQ(modeOf(folder), 0700U);
+            EXPECT_EQ(modeOf(folder / "cloud.sqlite"), 0600U);
+            ASSERT_FALSE(createZone(backend));
+            EXPECT_FALSE(CloudServer(backend).modifyRecords(kAlice, {record}, {}).error);
+            EXPECT_EQ(liveRecordNames(backend), std::vector<std::string>{"before"});
+        }
+        // Another connection sees what this one wrote.
+        SqliteBackend fresh(folder);
+        EXPECT_EQ(liveRecordNames(fresh), liveRecordNames(backend));
+    }
+}
+
 // A save whose pages fit the connection's cache reaches the file only at
 // COMMIT: on a full device the commit fails, and the save with it.
 TEST(EmbeddedBackendTest, ACommitThatFailsIsAnInternalErrorAndLeavesNoRecord)

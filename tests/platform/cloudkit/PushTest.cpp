@@ -53,11 +53,13 @@ TEST_P(PushTest, AChangePushesOncePerSubscriptionToTheUsersOtherDevices)
 TEST_P(PushTest, NothingPushesWithoutAChangeOrASubscription)
 {
     save(m_aliceA, profileRecord("p1"));
+    ASSERT_FALSE(m_server.modifyRecords(m_aliceA, {}, {RecordID{"p1", kZone}}).error);
     EXPECT_TRUE(take(m_aliceB).empty());
 
     subscribe(m_aliceA, "databaseChanges-a");
     EXPECT_TRUE(take(m_aliceB).empty());
-    const auto unchanged = m_server.modifyRecords(m_aliceA, {}, {RecordID{"never", kZone}});
+    // Deleted again: its tombstone stays as it is.
+    const auto unchanged = m_server.modifyRecords(m_aliceA, {}, {RecordID{"p1", kZone}});
     EXPECT_FALSE(unchanged.error);
     createZone(m_aliceA);
     EXPECT_TRUE(take(m_aliceB).empty());

@@ -166,6 +166,8 @@ TEST_P(RecordRulesTest, AnItemErrorAppliesNothingOfTheBatch)
     EXPECT_EQ(stored.at("old").recordChangeTag(), existing.recordChangeTag());
 }
 
+// A deletion of a record the zone never held is heard of too, without a
+// type: the deleting device may have known it from a zone made again since.
 TEST_P(RecordRulesTest, DeletesAreNotTagCheckedAndAMissingRecordDeletesFine)
 {
     const auto saved = save(m_aliceA, profileRecord("p1"));
@@ -181,7 +183,14 @@ TEST_P(RecordRulesTest, DeletesAreNotTagCheckedAndAMissingRecordDeletesFine)
     EXPECT_FALSE(result.deletes[0].error);
     EXPECT_FALSE(result.deletes[1].error);
     EXPECT_TRUE(records().empty());
-    EXPECT_EQ(changeNames(fetchZone(m_aliceA)), (std::vector<std::string>{"-p1"}));
+    const auto changes = fetchZone(m_aliceA);
+    EXPECT_EQ(changeNames(changes), (std::vector<std::string>{"-p1", "-never"}));
+    EXPECT_EQ(std::get<RecordDeletion>(changes.pages.at(0).changes.at(0)).recordType, "Profiles");
+    EXPECT_EQ(std::get<RecordDeletion>(changes.pages.at(0).changes.at(1)).recordType, "");
+
+    // Deleted again, it stays as it is: nothing changes.
+    EXPECT_FALSE(m_server.modifyRecords(m_aliceA, {}, {RecordID{"never", kZone}}).error);
+    EXPECT_EQ(changeNames(fetchZone(m_aliceA, changes.finalToken)), std::vector<std::string>());
 }
 
 TEST_P(RecordRulesTest, RequestsOverTheLimitsFail)

@@ -39,7 +39,7 @@ const platform::Logger& windowLog()
     return log;
 }
 
-constexpr const char* kStyle = R"(
+constexpr const char* kToolbarStyle = R"(
 .toolbar-badge {
   background-color: #d93025; color: white; border-radius: 7px;
   font-size: 9px; font-weight: bold; min-width: 8px; min-height: 13px; padding: 0 3px;
@@ -158,7 +158,7 @@ BrowserWindow::~BrowserWindow()
 void BrowserWindow::buildWidgets()
 {
     GtkCssProvider* style = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(style, kStyle, -1);
+    gtk_css_provider_load_from_data(style, kToolbarStyle, -1);
     gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(style),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(style);

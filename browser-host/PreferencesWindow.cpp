@@ -26,7 +26,7 @@ constexpr int kMargin = 18;
 // What the extension does, in the theme's text colour softened toward its
 // background: still 4.5:1 on it in the light and the dark theme, where the
 // theme's dimmed labels are not (3.15:1 in the light one).
-constexpr const char* kStyle = R"(
+constexpr const char* kSummaryStyle = R"(
 .extension-summary { color: mix(@theme_fg_color, @theme_bg_color, 0.3); }
 )";
 
@@ -70,7 +70,7 @@ PreferencesWindow::~PreferencesWindow()
 void PreferencesWindow::buildWidgets()
 {
     GtkCssProvider* style = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(style, kStyle, -1);
+    gtk_css_provider_load_from_data(style, kSummaryStyle, -1);
     gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(style),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(style);

@@ -48,7 +48,7 @@ struct Expected {
     Strings unsafe{};
 };
 
-struct Case {
+struct PlanCase {
     const char* name;
     std::function<void(SWCloudSync&)> changes;
     Expected expected;
@@ -58,7 +58,7 @@ struct Case {
 TEST(SyncRulesPlanTest, ChangesDecideFilesRecompilationReloadAndLists)
 {
     const auto before = profile("p1");
-    const Case cases[] = {
+    const PlanCase cases[] = {
         {"nothing changed", [](SWCloudSync&) {}, {}},
         {"the active profile deleted",
          [](SWCloudSync& info) { info.deletedBlockerProfileIDs = {"p1"}; },

@@ -143,6 +143,10 @@ BrowserWindowEnvironment::BrowserWindowEnvironment(std::filesystem::path libexec
     // The windows keep GTK's accessibility on; the tests have no accessibility
     // bus of their own for it to start.
     m_environment.push_back(std::make_unique<ScopedEnvironment>("GTK_A11Y", "none"));
+    // Xvfb has no GPU: GTK's GL renderer would draw every frame in software,
+    // a quarter of a window test's processor time; its cairo renderer draws
+    // the same widgets.
+    m_environment.push_back(std::make_unique<ScopedEnvironment>("GSK_RENDERER", "cairo"));
 }
 
 BrowserWindowEnvironment::~BrowserWindowEnvironment()

@@ -235,8 +235,9 @@ void AtSpiReader::run()
             }
             if (m_work == Work::listens) {
                 listen(bus);
+            } else {
+                m_listening = true;
             }
-            m_listening = true;
             const Reference desktop{QString::fromLatin1(kRegistry),
                                     QStringLiteral("/org/a11y/atspi/accessible/root")};
             while (!m_stop.load()) {

@@ -54,6 +54,15 @@ bool pressKeys(const std::vector<std::string>& keys)
     return platform::runSubprocess(command).succeeded();
 }
 
+// Gives the window the keyboard, as the desktop does to a window that comes
+// forward.
+bool focusWindow(const QWidget& window)
+{
+    return platform::runSubprocess(
+               {"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(window.winId())})
+        .succeeded();
+}
+
 // Whether another program could take the keyboard now: no window of this
 // one holds it.
 bool keyboardFree()
@@ -281,9 +290,9 @@ bool heardNaming(const qmtest::AtSpiReader& reader, std::size_t since, const QSt
                  const char* event = nullptr)
 {
     const auto heard = reader.heard();
+    const std::string text = message.toStdString();
     return std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(std::min(since, heard.size())),
                        heard.end(), [&](const qmtest::AtSpiReader::Heard& one) {
-                           const std::string text = message.toStdString();
                            return (!event || one.event == event) &&
                                   (one.name.find(text) != std::string::npos ||
                                    one.description.find(text) != std::string::npos);
@@ -355,9 +364,7 @@ TEST_F(ToolbarKeysTest, EachPanelIsHeardWithItsMessage)
     // told, and the keys stay where the desktop gave them.
     m_controller->openAppAction();
     ASSERT_TRUE(waitUntil(keyboardFree));
-    ASSERT_TRUE(platform::runSubprocess({"/usr/bin/xdotool", "windowfocus", "--sync",
-                                         std::to_string(m_browser.winId())})
-                    .succeeded());
+    ASSERT_TRUE(focusWindow(m_browser));
     ASSERT_TRUE(waitUntil([&] { return m_address->hasFocus(); }));
     const std::size_t since = m_reader.heard().size();
     m_controller->changeToolbarImage(qm::ToolbarImageState::reloading);
@@ -383,9 +390,7 @@ TEST_F(ToolbarKeysTest, OpenQuillmereLetsGoOfTheKeyboard)
     ASSERT_TRUE(waitUntil(keyboardFree));
     EXPECT_FALSE(popover().holdsKeys());
 
-    ASSERT_TRUE(platform::runSubprocess({"/usr/bin/xdotool", "windowfocus", "--sync",
-                                         std::to_string(m_browser.winId())})
-                    .succeeded());
+    ASSERT_TRUE(focusWindow(m_browser));
     ASSERT_TRUE(pressKeys({"q"}));
     EXPECT_TRUE(waitUntil([&] { return m_address->text() == QStringLiteral("q"); }));
     EXPECT_TRUE(popover().isVisible()) << "the popover stays open";

@@ -92,6 +92,15 @@ void PaletteButton::paintEvent(QPaintEvent*)
         focus.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_colors.cornerRadius,
                              m_colors.cornerRadius);
         painter.strokePath(focus, QPen(systemColor(SystemColor::keyboardFocusIndicator), 2));
+        if (m_colors.borderWidth <= 0) {
+            // Without a border the ring takes the place of the fill's edge,
+            // in a hue close to the default fill's: a line of the title's
+            // colour inside it keeps it apart from the fill.
+            QPainterPath line;
+            line.addRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5),
+                                m_colors.cornerRadius - 1.5, m_colors.cornerRadius - 1.5);
+            painter.strokePath(line, QPen(titleColor(fill), 1));
+        }
     }
 
     painter.setPen(titleColor(fill));

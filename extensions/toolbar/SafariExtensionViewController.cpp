@@ -37,6 +37,20 @@ void showOnOffRow(ExtensionButton& button, const OnOffRow& row)
     button.setImageSelected(QString::fromStdString(row.imageSelected));
 }
 
+// The control of the panel that takes the keys: its first that Tab reaches,
+// else the panel itself, so that the keys never stay on a hidden control.
+QWidget* keysOf(QWidget& panel)
+{
+    for (QWidget* candidate = panel.nextInFocusChain(); panel.isAncestorOf(candidate);
+         candidate = candidate->nextInFocusChain()) {
+        if (candidate->isVisibleTo(&panel) && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus)) {
+            return candidate;
+        }
+    }
+    return &panel;
+}
+
 struct SharedInstance {
     std::mutex mutex;
     std::shared_ptr<SafariExtensionViewController> controller;
@@ -155,6 +169,8 @@ void SafariExtensionViewController::popoverWillCloseInWindow()
 {
     if (onMainThread("closing")) {
         m_model.close();
+        // The next opening tells its panel afresh.
+        m_toldPanel = 0;
     }
 }
 
@@ -198,12 +214,12 @@ void SafariExtensionViewController::showExtensionView(std::int64_t panel, bool /
         }
     }
     m_outlets.panel(panel)->show();
-    focusPanel(panel);
+    tellPanel(panel);
     // While the user picks, the page takes the clicks.
     m_popover->setTransient(panel != PopoverPanel::visual);
 }
 
-void SafariExtensionViewController::focusPanel(std::int64_t panel)
+void SafariExtensionViewController::tellPanel(std::int64_t panel)
 {
     QWidget* shown = m_outlets.panel(panel);
     QStringList question;
@@ -216,13 +232,22 @@ void SafariExtensionViewController::focusPanel(std::int64_t panel)
     if (!question.isEmpty()) {
         shown->setAccessibleName(question.join(QLatin1Char(' ')));
     }
-    for (QWidget* candidate = shown->nextInFocusChain(); shown->isAncestorOf(candidate);
-         candidate = candidate->nextInFocusChain()) {
-        if (candidate->isVisibleTo(shown) && candidate->isEnabled() &&
-            (candidate->focusPolicy() & Qt::TabFocus)) {
-            candidate->setFocus(Qt::TabFocusReason);
-            return;
-        }
+    QWidget* keys = keysOf(*shown);
+    const bool replaced = panel != m_toldPanel;
+    m_toldPanel = panel;
+    QLabel* told = message ? message : title;
+    if (replaced) {
+        m_panelMessage.hide();
+        m_panelMessage = ToldMessage(told, keys);
+    }
+    if (told && (replaced || keys->accessibleDescription() != told->text())) {
+        m_panelMessage.show(told->text());
+        announceAlert(told);
+    }
+    if (replaced) {
+        // Without the keys the window only keeps it: the desktop's focus
+        // stays where it is.
+        keys->setFocus(Qt::TabFocusReason);
     }
 }
 

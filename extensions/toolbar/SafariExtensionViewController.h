@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/ToldMessage.h"
 #include "compiler/SWCompanionController.h"
 #include "extensions/toolbar/ActionEndings.h"
 #include "extensions/toolbar/PopoverModel.h"
@@ -206,9 +207,13 @@ private:
     void updateCounterStatus();
     void setupProfileButton();
     void updateVisual();
-    // Names the shown panel by its question and gives its first control the
-    // focus, so that the keyboard and a screen reader go with the panel.
-    void focusPanel(std::int64_t panel);
+    // Names the shown panel by its question and tells a screen reader of it:
+    // its message is announced and is the description of the control that
+    // takes the keys in it (its first, else the panel itself) while it shows.
+    // A panel that replaced another, or the first since the popover opened,
+    // gives that control the focus, which the popover's window keeps for when
+    // it holds the keys; one shown again keeps the focus where it is.
+    void tellPanel(std::int64_t panel);
     // The confirmation of website action 2, 3 or 4.
     void askWebsite(std::int64_t websiteAction);
     void startVisualSelection(std::int64_t visualAction);
@@ -249,6 +254,10 @@ private:
     std::unique_ptr<ExtensionPopover> m_popover; // owns the view and the outlets' widgets
     QPointer<QWidget> m_view;
     PopoverOutlets m_outlets;
+    // The panel a reader was last told of since the popover opened (0: none),
+    // and its message, told to the control that takes the keys in it.
+    std::int64_t m_toldPanel = 0;
+    ToldMessage m_panelMessage{nullptr, nullptr};
     // Answers of the browser that come back after this is gone find it expired.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -47,7 +47,9 @@ void pointAt(ExtensionButton& row)
     QApplication::sendEvent(&row, &enter);
 }
 
-ScreenView makePanel(std::int64_t panel, ProbeRecorder& probes)
+// The panel, with the focus on the control of that name when one is given
+// (else where the panel puts it).
+ScreenView makePanel(std::int64_t panel, const char* focused, ProbeRecorder& probes)
 {
     storeToolbarHomeStatus();
     auto controller = SafariExtensionViewController::make();
@@ -65,16 +67,19 @@ ScreenView makePanel(std::int64_t panel, ProbeRecorder& probes)
     // Under a toolbar button, so the arrow shows.
     controller->popover().present(QRectF(600, 40, 36, 28), std::nullopt);
     QWidget* view = controller->view();
+    if (focused) {
+        view->findChild<QWidget*>(QString::fromLatin1(focused))->setFocus(Qt::TabFocusReason);
+    }
     probes.add(QStringLiteral("popover-background"), view,
                [view] { return QPoint(view->width() - 30, view->height() - 20); });
     QWidget* window = &controller->popover();
     return {window, std::make_unique<PopoverHolder>(std::move(controller))};
 }
 
-Screen panelScreen(const char* name, std::int64_t panel)
+Screen panelScreen(const char* name, std::int64_t panel, const char* focused = nullptr)
 {
     return {QString::fromLatin1(name),
-            [panel](ProbeRecorder& probes) { return makePanel(panel, probes); }};
+            [panel, focused](ProbeRecorder& probes) { return makePanel(panel, focused, probes); }};
 }
 
 } // namespace
@@ -97,6 +102,8 @@ std::vector<Screen> toolbarPopoverScreens()
     return {
         panelScreen("toolbar-main", PopoverPanel::main),
         panelScreen("toolbar-visual", PopoverPanel::visual),
+        // The default button's focus ring on its fill.
+        panelScreen("toolbar-visual-done", PopoverPanel::visual, "visualDoneButton"),
         panelScreen("toolbar-profile", PopoverPanel::profile),
         panelScreen("toolbar-website", PopoverPanel::website),
         panelScreen("toolbar-reloading", PopoverPanel::reloading),

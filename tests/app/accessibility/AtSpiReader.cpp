@@ -7,8 +7,11 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QEventLoop>
+#include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -64,6 +67,11 @@ public:
         return m_bus.call(message, QDBus::Block, kCallMilliseconds);
     }
 
+    std::string text(const Reference& node, const char* name)
+    {
+        return property(node, name).toString().toStdString();
+    }
+
     QVariant property(const Reference& node, const char* name)
     {
         const QDBusMessage reply =
@@ -117,6 +125,56 @@ private:
     std::map<Reference, int> m_childCounts;
 };
 
+// Takes the events a reader speaks of, on the reader's thread, and reads
+// their node back as a reader does when it hears of it.
+class Listener final : public QObject {
+    Q_OBJECT
+
+public:
+    Listener(QDBusConnection bus, const std::atomic<bool>& stop,
+             std::function<void(AtSpiReader::Heard)> hear)
+        : m_session(bus)
+        , m_stop(stop)
+        , m_hear(std::move(hear))
+    {
+        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"),
+                    QStringLiteral("Focus"), this, SLOT(focused(QDBusMessage)));
+        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                    QStringLiteral("PropertyChange"), this, SLOT(propertyChanged(QDBusMessage)));
+    }
+
+public slots:
+    void focused(const QDBusMessage& message) { hear("focus", message, true, true); }
+
+    void propertyChanged(const QDBusMessage& message)
+    {
+        const QString property =
+            message.arguments().isEmpty() ? QString() : message.arguments().constFirst().toString();
+        if (property == QLatin1String("accessible-name")) {
+            hear(property.toStdString(), message, true, false);
+        } else if (property == QLatin1String("accessible-description")) {
+            hear(property.toStdString(), message, false, true);
+        }
+    }
+
+private:
+    // Reads what the event is about: each read waits for the program, so a
+    // reader that stops reads no more of the events still queued.
+    void hear(std::string event, const QDBusMessage& message, bool name, bool description)
+    {
+        if (m_stop.load()) {
+            return;
+        }
+        const Reference node{message.service(), message.path()};
+        m_hear({std::move(event), name ? m_session.text(node, "Name") : std::string(),
+                description ? m_session.text(node, "Description") : std::string()});
+    }
+
+    Session m_session;
+    const std::atomic<bool>& m_stop;
+    std::function<void(AtSpiReader::Heard)> m_hear;
+};
+
 } // namespace
 
 AtSpiReader::AtSpiReader(Work work)
@@ -130,8 +188,10 @@ AtSpiReader::~AtSpiReader()
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
+        if (m_loop) {
+            QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
     }
-    m_stopped.notify_all();
     // Its last call waits for the event loop of this thread.
     waitUntil([this] { return m_ended.load(); }, std::chrono::seconds(30));
     m_thread.join();
@@ -140,6 +200,18 @@ AtSpiReader::~AtSpiReader()
 std::string AtSpiReader::failure() const
 {
     return m_ended.load() ? m_failure : std::string();
+}
+
+std::vector<AtSpiReader::Heard> AtSpiReader::heard() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_heard;
+}
+
+void AtSpiReader::hear(Heard heard)
+{
+    const std::lock_guard lock(m_mutex);
+    m_heard.push_back(std::move(heard));
 }
 
 void AtSpiReader::run()
@@ -161,10 +233,10 @@ void AtSpiReader::run()
                 session.call(registry, kRegistry, "RegisterEvent",
                              {QString::fromLatin1(event), QStringList(), QString()});
             }
-            m_listening = true;
             if (m_work == Work::listens) {
-                std::unique_lock lock(m_mutex);
-                m_stopped.wait(lock, [this] { return m_stop.load(); });
+                listen(bus);
+            } else {
+                m_listening = true;
             }
             const Reference desktop{QString::fromLatin1(kRegistry),
                                     QStringLiteral("/org/a11y/atspi/accessible/root")};
@@ -186,4 +258,25 @@ void AtSpiReader::run()
     m_ended = true;
 }
 
+void AtSpiReader::listen(const QDBusConnection& bus)
+{
+    // Its listener and loop belong to this thread.
+    QEventLoop loop;
+    const Listener listener(bus, m_stop, [this](Heard heard) { hear(std::move(heard)); });
+    bool stopped = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        stopped = m_stop.load();
+        m_loop = stopped ? nullptr : &loop;
+    }
+    m_listening = true;
+    if (!stopped) {
+        loop.exec();
+    }
+    const std::lock_guard lock(m_mutex);
+    m_loop = nullptr;
+}
+
 } // namespace qmtest
+
+#include "AtSpiReader.moc"

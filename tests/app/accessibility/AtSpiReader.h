@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+class QDBusConnection;
+class QEventLoop;
 
 namespace qmtest {
 
@@ -18,9 +21,19 @@ namespace qmtest {
 // bus with the accessibility bus on it (the accessibility tests' main).
 class AtSpiReader {
 public:
-    // A reader that only listens walks no tree: it keeps its listeners
-    // registered until it ends.
+    // A reader that only listens walks no tree: it hears what a reader
+    // speaks of until it ends.
     enum class Work { walks, listens };
+
+    // An event a reader speaks of, as it reached the reader: the focus moved
+    // to the node ("focus": its name and description), or the node's name or
+    // description changed ("accessible-name", "accessible-description": the
+    // new one), each read back over the bus when the event came.
+    struct Heard {
+        std::string event;
+        std::string name;
+        std::string description;
+    };
 
     explicit AtSpiReader(Work work = Work::walks);
     ~AtSpiReader();
@@ -34,13 +47,19 @@ public:
     std::size_t nodesRead() const { return m_nodesRead.load(); }
     // Why it could not read, when it could not.
     std::string failure() const;
+    // What a listening reader heard, in order.
+    std::vector<Heard> heard() const;
 
 private:
     void run();
+    // Hears the events until it stops (a listening reader).
+    void listen(const QDBusConnection& bus);
+    void hear(Heard heard);
 
     const Work m_work;
-    std::mutex m_mutex;
-    std::condition_variable m_stopped;
+    mutable std::mutex m_mutex;
+    QEventLoop* m_loop = nullptr; // a listening reader's, while it listens
+    std::vector<Heard> m_heard;
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_listening = false;
     std::atomic<bool> m_ended = false;

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,15 @@ bool pressKeys(const std::vector<std::string>& keys)
     std::vector<std::string> command{"/usr/bin/xdotool", "key", "--delay", "30"};
     command.insert(command.end(), keys.begin(), keys.end());
     return platform::runSubprocess(command).succeeded();
+}
+
+// Gives the window the keyboard, as the desktop does to a window that comes
+// forward.
+bool focusWindow(const QWidget& window)
+{
+    return platform::runSubprocess(
+               {"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(window.winId())})
+        .succeeded();
 }
 
 // Whether another program could take the keyboard now: no window of this
@@ -230,7 +241,8 @@ protected:
 
     qm::ExtensionPopover& popover() { return m_controller->popover(); }
 
-    AccessibilityWalker m_walker;
+    // The reader on the bus hears what the program tells.
+    AccessibilityWalker m_walker{AccessibilityWalker::Bridge::told};
     qmtest::AtSpiReader m_reader{qmtest::AtSpiReader::Work::listens};
     QWidget m_browser;
     QLineEdit* m_address = new QLineEdit(&m_browser);
@@ -272,6 +284,101 @@ TEST_F(ToolbarKeysTest, TheKeysReachCancelAndDoneWhileThePagePicks)
     EXPECT_EQ(qmtest::commandsOf(*m_host, "dispatchMessage").back()["name"], "VisualCancel");
 }
 
+// Whether the reader heard an event since the first `since` that names the
+// message (as its node's name or description), of the kind when one is given.
+bool heardNaming(const qmtest::AtSpiReader& reader, std::size_t since, const QString& message,
+                 const char* event = nullptr)
+{
+    const auto heard = reader.heard();
+    const std::string text = message.toStdString();
+    return std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(std::min(since, heard.size())),
+                       heard.end(), [&](const qmtest::AtSpiReader::Heard& one) {
+                           return (!event || one.event == event) &&
+                                  (one.name.find(text) != std::string::npos ||
+                                   one.description.find(text) != std::string::npos);
+                       });
+}
+
+// What the reader heard since the first `since`, for messages.
+std::string heardSince(const qmtest::AtSpiReader& reader, std::size_t since)
+{
+    std::string told;
+    const auto heard = reader.heard();
+    for (std::size_t index = since; index < heard.size(); ++index) {
+        told += "\n  " + heard[index].event + ": " + heard[index].name + " (" +
+                heard[index].description + ")";
+    }
+    return told;
+}
+
+// Each panel that replaces another is heard with its message (Qt's bridge
+// passes no announcement on): the focus the popover moves into it comes to
+// the reader with the message.
+TEST_F(ToolbarKeysTest, EachPanelIsHeardWithItsMessage)
+{
+    qmtest::storeStatus(1, "Default Profile,Work", "defaultProfile,work");
+    startWithOpener();
+    const auto& o = outlets();
+    const struct {
+        const char* what;
+        std::int64_t panel;
+        std::function<void()> show;
+        QLabel* message;
+        std::function<void()> leave;
+    } cases[] = {
+        {"visual selection", qm::PopoverPanel::visual, [&] { m_controller->visualBlockAction(); },
+         o.visualMessageLabel, [&] { m_controller->visualCancelAction(); }},
+        {"website question", qm::PopoverPanel::website, [&] { m_controller->blockWebsiteAction(); },
+         o.websiteMessageLabel, [&] { m_controller->websiteCancelAction(); }},
+        {"profile choice", qm::PopoverPanel::profile, [&] { m_controller->changeActiveProfile(); },
+         o.profileMessageLabel, [&] { m_controller->profileCancelAction(); }},
+        {"reloading", qm::PopoverPanel::reloading,
+         [&] { m_controller->changeToolbarImage(qm::ToolbarImageState::reloading); },
+         o.reloadTitleLabel,
+         [&] { m_controller->changeToolbarImage(qm::ToolbarImageState::blockingOn); }},
+        {"error", qm::PopoverPanel::error,
+         [&] {
+             m_controller->endUnchangedAction({"QuillmereTestDomain", 1, "refused"});
+         },
+         o.errorMessageLabel, [&] { m_controller->errorDoneAction(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t since = m_reader.heard().size();
+        c.show();
+        ASSERT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == c.panel; }));
+        const QString message = c.message->text();
+        ASSERT_FALSE(message.isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return heardNaming(m_reader, since, message, "focus"); }))
+            << "the reader heard no focus with " << message
+            << ", only:" << heardSince(m_reader, since);
+        // Announced too, for a bridge that passes announcements on.
+        ASSERT_FALSE(m_walker.alerts().empty());
+        EXPECT_EQ(m_walker.alerts().back(), message.toStdString());
+        c.leave();
+        ASSERT_TRUE(
+            waitUntil([&] { return m_controller->visiblePanel() == qm::PopoverPanel::main; }));
+    }
+
+    // Once it let go of the keyboard, a panel that replaces another is still
+    // told, and the keys stay where the desktop gave them.
+    m_controller->openAppAction();
+    ASSERT_TRUE(waitUntil(keyboardFree));
+    ASSERT_TRUE(focusWindow(m_browser));
+    ASSERT_TRUE(waitUntil([&] { return m_address->hasFocus(); }));
+    const std::size_t since = m_reader.heard().size();
+    m_controller->changeToolbarImage(qm::ToolbarImageState::reloading);
+    ASSERT_TRUE(
+        waitUntil([&] { return m_controller->visiblePanel() == qm::PopoverPanel::reloading; }));
+    const QString reloading = o.reloadTitleLabel->text();
+    EXPECT_TRUE(waitUntil([&] { return heardNaming(m_reader, since, reloading); }))
+        << heardSince(m_reader, since);
+    EXPECT_EQ(m_walker.alerts().back(), reloading.toStdString());
+    EXPECT_TRUE(m_address->hasFocus());
+    EXPECT_EQ(m_walker.focusTold(), m_address);
+    EXPECT_TRUE(keyboardFree());
+}
+
 // "Open Quillmere" leaves the popover open, and the keys go to the window
 // that comes forward (here the browser's, focused as the desktop would).
 TEST_F(ToolbarKeysTest, OpenQuillmereLetsGoOfTheKeyboard)
@@ -283,9 +390,7 @@ TEST_F(ToolbarKeysTest, OpenQuillmereLetsGoOfTheKeyboard)
     ASSERT_TRUE(waitUntil(keyboardFree));
     EXPECT_FALSE(popover().holdsKeys());
 
-    ASSERT_TRUE(platform::runSubprocess({"/usr/bin/xdotool", "windowfocus", "--sync",
-                                         std::to_string(m_browser.winId())})
-                    .succeeded());
+    ASSERT_TRUE(focusWindow(m_browser));
     ASSERT_TRUE(pressKeys({"q"}));
     EXPECT_TRUE(waitUntil([&] { return m_address->text() == QStringLiteral("q"); }));
     EXPECT_TRUE(popover().isVisible()) << "the popover stays open";

@@ -1,4 +1,5 @@
 #include "app/controls/ApplicationAppearance.h"
+#include "app/controls/CustomButtons.h"
 #include "app/controls/CustomColor.h"
 #include "app/controls/CustomSearchField.h"
 #include "app/controls/SystemPalette.h"
@@ -171,6 +172,19 @@ QColor chosenTabMark()
     return mark;
 }
 
+// The colour a focused default button draws at the point: on its focus ring
+// at its edge, or just inside the ring.
+QColor focusedDefaultButtonAt(QPoint point)
+{
+    QWidget window;
+    auto* button = new qm::CustomDefaultButton(QStringLiteral("Done"), &window);
+    button->setFixedSize(80, 24);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    button->setFocus(Qt::TabFocusReason);
+    return qmtest::pixelAt(*button, point);
+}
+
 struct ContrastCase {
     const char* name;
     QColor (*foreground)();
@@ -254,6 +268,14 @@ const ContrastCase kContrastCases[] = {
      &sidebarMaterial, kControl},
     {"edge of a selection without the focus, on its fill", &unfocusedSelectionEdge,
      &CustomColor::unemphasizedCellBackgroundColor, kControl},
+    {"focus ring of a default button, beside its fill",
+     [] {
+         return focusedDefaultButtonAt({1, 12});
+     },
+     [] {
+         return focusedDefaultButtonAt({2, 12});
+     },
+     kControl},
     {"boundary of a check box",
      [] { return indicatorBoundary(QStyle::PE_IndicatorCheckBox, CustomColor::backgroundColor()); },
      &CustomColor::backgroundColor, kControl},

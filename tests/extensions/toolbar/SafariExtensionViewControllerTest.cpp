@@ -185,6 +185,9 @@ TEST_F(SafariExtensionViewControllerTest, PanelSwitchesOnlyWhileOpenAndOnlyToPan
     EXPECT_FALSE(m_controller->popover().isVisible());
 }
 
+// A new panel takes the focus (the panel itself when it has no control) and
+// gives its message to what has it while it shows; one shown again leaves
+// the focus where it is, until the popover opens again.
 TEST_F(SafariExtensionViewControllerTest, ANewPanelTakesTheFocusAndIsNamedByItsQuestion)
 {
     start();
@@ -199,20 +202,39 @@ TEST_F(SafariExtensionViewControllerTest, ANewPanelTakesTheFocusAndIsNamedByItsQ
         {PopoverPanel::profile, o.profileTitleLabel, o.profileMessageLabel},
         {PopoverPanel::visual, o.visualTitleLabel, o.visualMessageLabel},
         {PopoverPanel::error, o.errorTitleLabel, o.errorMessageLabel},
+        {PopoverPanel::reloading, o.reloadTitleLabel, nullptr},
     };
+    QWidget* before = nullptr;
     for (const auto& [panel, title, message] : cases) {
         title->setText(QStringLiteral("Title %1").arg(panel));
-        message->setText(QStringLiteral("Message %1?").arg(panel));
+        if (message) {
+            message->setText(QStringLiteral("Message %1?").arg(panel));
+        }
         m_controller->showExtensionView(panel, true);
         QWidget* shown = outlets().panel(panel);
-        EXPECT_EQ(shown->accessibleName(), QStringLiteral("Title %1 Message %1?").arg(panel));
+        EXPECT_EQ(shown->accessibleName(), message
+                                               ? QStringLiteral("Title %1 Message %1?").arg(panel)
+                                               : QStringLiteral("Title %1").arg(panel));
         QWidget* focus = shown->window()->focusWidget();
-        EXPECT_TRUE(focus && shown->isAncestorOf(focus) && focus->isVisible())
+        ASSERT_TRUE(focus && (focus == shown || shown->isAncestorOf(focus)) && focus->isVisible())
             << panel << " " << (focus ? focus->objectName().toStdString() : "none");
+        EXPECT_EQ(focus->accessibleDescription(), (message ? message : title)->text()) << panel;
+        if (before) {
+            EXPECT_EQ(before->accessibleDescription(), QString()) << "given back " << panel;
+        }
+        before = focus;
     }
     m_controller->showExtensionView(PopoverPanel::main, true);
     QWidget* focus = outlets().mainStackView->window()->focusWidget();
     EXPECT_TRUE(focus && outlets().mainStackView->isAncestorOf(focus));
+    EXPECT_EQ(before->accessibleDescription(), QString());
+
+    // Shown again, as each toolbar validation does.
+    o.appButton->setFocus(Qt::TabFocusReason);
+    m_controller->showExtensionView(PopoverPanel::main, true);
+    EXPECT_EQ(o.mainStackView->window()->focusWidget(), o.appButton);
+    open();
+    EXPECT_EQ(o.mainStackView->window()->focusWidget(), o.statusButton) << "opened again";
 }
 
 TEST_F(SafariExtensionViewControllerTest, ToolbarImageStates)

@@ -49,7 +49,8 @@ void read(QAccessibleInterface& node)
 
 } // namespace
 
-AccessibilityWalker::AccessibilityWalker()
+AccessibilityWalker::AccessibilityWalker(Bridge bridge)
+    : m_bridge(bridge)
 {
     // The bridge becomes active once it has reached the screen readers' bus.
     waitUntil([] { return QAccessible::isActive(); });
@@ -75,8 +76,16 @@ void AccessibilityWalker::watch(QWidget* window)
 
 void AccessibilityWalker::handleUpdate(QAccessibleEvent* event)
 {
-    if (g_walker) {
-        g_walker->told(*event);
+    if (!g_walker) {
+        return;
+    }
+    g_walker->told(*event);
+    // A table's model change has been applied to its interface already, and
+    // the bridge tells nothing of it.
+    if (g_walker->m_bridge == Bridge::told && event->type() != QAccessible::TableModelChanged) {
+        QAccessible::installUpdateHandler(g_walker->m_previousHandler);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&AccessibilityWalker::handleUpdate);
     }
 }
 

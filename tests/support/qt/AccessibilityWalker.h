@@ -18,12 +18,15 @@ namespace qmtest {
 // destroyed under it, a table's model changed. Each walk reports the nodes
 // whose children changed untold: there a reader would ask for a child by an
 // index that no longer holds one. It takes the events in place of Qt's bridge
-// to the screen readers, which must be active for Qt to send any. One walker
-// at a time; main thread only.
+// to the screen readers, which must be active for Qt to send any, or hands
+// each on to it, for a reader on the bus to hear. One walker at a time; main
+// thread only.
 class AccessibilityWalker {
 public:
+    enum class Bridge { bypassed, told };
+
     // Waits (processing events) until the bridge is active, at most a while.
-    AccessibilityWalker();
+    explicit AccessibilityWalker(Bridge bridge = Bridge::bypassed);
     ~AccessibilityWalker();
     AccessibilityWalker(const AccessibilityWalker&) = delete;
     AccessibilityWalker& operator=(const AccessibilityWalker&) = delete;
@@ -69,6 +72,7 @@ private:
     void visit(QAccessibleInterface& node, const std::string& path, int depth,
                std::vector<std::string>& untold, std::map<QAccessible::Id, Node>& seen);
 
+    const Bridge m_bridge;
     std::vector<QPointer<QWidget>> m_windows;
     std::map<QAccessible::Id, Node> m_nodes;
     // The object of each node seen, and the node whose child it was.

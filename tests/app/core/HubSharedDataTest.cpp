@@ -415,9 +415,12 @@ TEST_F(HubSharedDataTest, AListThatCannotBeSavedShowsReloadingFailedAndKeepsTheA
         listFile, {reinterpret_cast<const std::uint8_t*>(kOlderList.data()), kOlderList.size()}));
 
     {
+        // Lifted once the reload's job has ended: its list is written under it.
         const qmtest::ScopedFileSizeLimit full(kOlderList.size());
+        NotificationRecorder recorder({kReloadActivity});
         hub.reloadProfileRules(hub.activeProfile(), ReloadType::profile, ReloadOperation::refresh,
                                false, {});
+        ASSERT_TRUE(settle([&] { return recorder.count(kReloadActivity) == 2; }));
         ASSERT_TRUE(settle([&] { return !m_alerts->alerts().empty(); }));
     }
     m_main.pump();

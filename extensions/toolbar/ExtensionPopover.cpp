@@ -138,6 +138,13 @@ bool ExtensionPopover::becomeKind(bool transient)
     // Hidden as the kind it is, so that a popup lets go of the pointer; the
     // new kind of window shows where it was.
     hide();
+    if (!transient) {
+        // Qt keeps a closed popup's window as its focus window, so the window
+        // system's focus given to that same window later would change nothing
+        // and no widget of it would get the keys: the other kind gets a window
+        // of its own.
+        destroy();
+    }
     setWindowFlags(windowFlagsFor(transient));
     setArrow(m_arrowX);
     if (shown) {

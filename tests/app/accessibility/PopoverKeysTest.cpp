@@ -259,10 +259,23 @@ TEST_F(ToolbarKeysTest, EscapeInTheOpenProfileListClosesOnlyTheList)
     EXPECT_TRUE(qmtest::waitForCommandsOf(*m_host, "popoverClosed", 1));
 }
 
+// Where the window the popover opens over lives: in this process, or in
+// another, as the browser's does, the popover then being the only window of
+// its process.
+class ToolbarPickingKeysTest : public ToolbarKeysTest, public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Browser, ToolbarPickingKeysTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& where) {
+                             return where.param ? "InThisProcess" : "InAnotherProcess";
+                         });
+
 // While the page picks, the panel's Cancel and Done take the keys: Tab goes
 // between them and Escape is Cancel.
-TEST_F(ToolbarKeysTest, TheKeysReachCancelAndDoneWhileThePagePicks)
+TEST_P(ToolbarPickingKeysTest, TheKeysReachCancelAndDoneWhileThePagePicks)
 {
+    if (!GetParam()) {
+        m_browser.hide();
+    }
     startWithOpener();
     m_controller->visualBlockAction();
     ASSERT_TRUE(

@@ -1,7 +1,9 @@
+#include "platform/Sanitizers.h"
+
 // The host's own code runs on one thread; every other thread belongs to GLib
 // and WebKit, whose libraries are not built with ThreadSanitizer, so what it
 // would report about them is noise.
-#if defined(__SANITIZE_THREAD__)
+#if defined(QM_THREAD_SANITIZER)
 extern "C" const char* __tsan_default_options()
 {
     return "report_bugs=0";
@@ -10,7 +12,7 @@ extern "C" const char* __tsan_default_options()
 
 // Under AddressSanitizer the window's system libraries keep caches that they
 // never free before exit; those, and only those, are not our leaks.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QM_LEAK_SANITIZER)
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"

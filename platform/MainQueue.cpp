@@ -48,8 +48,7 @@ std::size_t MainQueue::pump()
 
 bool MainQueue::pumpUntil(const std::function<bool()>& condition, double timeoutSeconds)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + detail::waitDuration(timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + detail::waitDuration(timeoutSeconds);
     // The condition may also turn true on another thread without a task for
     // this queue, so it is looked at again at least this often.
     constexpr auto kRecheck = std::chrono::milliseconds(5);
@@ -58,7 +57,7 @@ bool MainQueue::pumpUntil(const std::function<bool()>& condition, double timeout
         if (condition()) {
             return true;
         }
-        const auto now = Clock::now();
+        const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             return false;
         }

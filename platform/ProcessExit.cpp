@@ -1,6 +1,7 @@
 #include "platform/ProcessExit.h"
 
 #include "platform/NoDestructor.h"
+#include "platform/Sanitizers.h"
 #include "platform/SocketFolder.h"
 
 #include <cstdio>
@@ -8,15 +9,7 @@
 #include <mutex>
 #include <set>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QM_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define QM_LEAK_CHECK 1
-#endif
-#endif
-
-#if defined(QM_LEAK_CHECK)
+#if defined(QM_LEAK_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -61,7 +54,7 @@ void endProcess(int status)
         }
     }
     std::fflush(nullptr);
-#if defined(QM_LEAK_CHECK)
+#if defined(QM_LEAK_SANITIZER)
     __lsan_do_leak_check();
 #endif
     std::quick_exit(status);

@@ -1,5 +1,6 @@
 #include "browser-host/ToolbarButton.h"
 
+#include "platform/Sanitizers.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtk/gtk.h>
@@ -10,7 +11,7 @@
 
 // Under AddressSanitizer the font library's configuration, read once for the
 // process, is a cache it never frees, not a leak of ours.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QM_LEAK_SANITIZER)
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";

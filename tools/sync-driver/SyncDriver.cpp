@@ -21,6 +21,7 @@
 #include "platform/FileContents.h"
 #include "platform/MainQueue.h"
 #include "platform/ProcessMemory.h"
+#include "platform/Sanitizers.h"
 #include "platform/cloudkit/HexText.h"
 #include "platform/cloudkit/NetworkMonitor.h"
 #include "storage/SWCloudDatabase.h"
@@ -38,7 +39,7 @@
 #include <string_view>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QM_LEAK_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -375,7 +376,7 @@ void drive()
 [[noreturn]] void endProcess()
 {
     std::cout.flush();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QM_LEAK_SANITIZER)
     __lsan_do_leak_check();
 #endif
     std::_Exit(EXIT_SUCCESS);

@@ -4,6 +4,7 @@
 #include "app/shell/Appearance.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "app/shell/MainQueueExecutor.h"
+#include "platform/Sanitizers.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TestRun.h"
@@ -20,7 +21,7 @@ extern "C" const char* __lsan_default_options()
     return "suppressions=" QM_QT_LEAK_SUPPRESSIONS;
 }
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(QM_THREAD_SANITIZER)
 // What Qt's own threads do inside the libraries ThreadSanitizer cannot see
 // into. QProcess starts its children with a vfork-like clone that ThreadSanitizer
 // takes for a fork of this process, after which it would refuse new threads.

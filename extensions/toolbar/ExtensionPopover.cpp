@@ -2,6 +2,7 @@
 
 #include "app/controls/ApplicationAppearance.h"
 #include "app/controls/CustomColor.h"
+#include "app/controls/FocusTelling.h"
 #include "app/controls/SystemPalette.h"
 #include "app/shell/ApplicationLanguage.h"
 #include "extensions/toolbar/PopoverPlacement.h"
@@ -217,6 +218,17 @@ void ExtensionPopover::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (event->isAccepted() && m_closedByItself) {
         m_closedByItself();
+    }
+}
+
+void ExtensionPopover::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The kind that takes the keys keeps the focus widget it had as a popup,
+    // so Qt tells no focus as it gets them, and a reader would last hear the
+    // window that had the keys while the popup let go.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_transientKind) {
+        tellFocusAtNextTurn();
     }
 }
 

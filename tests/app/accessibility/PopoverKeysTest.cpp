@@ -17,6 +17,7 @@
 #include "app/window/DetailViewController.h"
 #include "extensions/toolbar/ExtensionPopover.h"
 #include "platform/Subprocess.h"
+#include "support/ChildTestProcess.h"
 #include "support/qt/AccessibilityWalker.h"
 #include "support/qt/QtTestSupport.h"
 
@@ -32,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -259,42 +262,27 @@ TEST_F(ToolbarKeysTest, EscapeInTheOpenProfileListClosesOnlyTheList)
     EXPECT_TRUE(qmtest::waitForCommandsOf(*m_host, "popoverClosed", 1));
 }
 
-// Where the window the popover opens over lives: in this process, or in
-// another, as the browser's does, the popover then being the only window of
-// its process.
-class ToolbarPickingKeysTest : public ToolbarKeysTest, public testing::WithParamInterface<bool> {};
+// What another program's window names its field.
+constexpr const char* kAnotherProgramsField = "Another program's field";
 
-INSTANTIATE_TEST_SUITE_P(Browser, ToolbarPickingKeysTest, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& where) {
-                             return where.param ? "InThisProcess" : "InAnotherProcess";
-                         });
-
-// While the page picks, the panel's Cancel and Done take the keys: Tab goes
-// between them and Escape is Cancel.
-TEST_P(ToolbarPickingKeysTest, TheKeysReachCancelAndDoneWhileThePagePicks)
+// Another program's window, which a test starts as a child process: its
+// field has the focus, and it tells it when the window gets the keyboard
+// back, as the browser's window does when the popover's popup lets go. Runs
+// until the test ends it.
+TEST(AnotherProgram, DISABLED_HoldsAFocusedField)
 {
-    if (!GetParam()) {
-        m_browser.hide();
-    }
-    startWithOpener();
-    m_controller->visualBlockAction();
-    ASSERT_TRUE(
-        waitUntil([&] { return m_controller->visiblePanel() == qm::PopoverPanel::visual; }));
-    auto* cancel = outlets().visualCancelButton;
-    auto* done = outlets().visualDoneButton;
-    EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == cancel; }))
-        << "the panel's first button has the focus";
-
-    ASSERT_TRUE(pressKeys({"Tab"}));
-    EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == done; }));
-    ASSERT_TRUE(pressKeys({"Tab"}));
-    EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == cancel; }));
-    EXPECT_EQ(m_address->text(), QString()) << "no key reached the browser";
-
-    ASSERT_TRUE(pressKeys({"Escape"}));
-    EXPECT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == qm::PopoverPanel::main; }));
-    EXPECT_TRUE(qmtest::waitForCommandsOf(*m_host, "dispatchMessage", 3));
-    EXPECT_EQ(qmtest::commandsOf(*m_host, "dispatchMessage").back()["name"], "VisualCancel");
+    // What it tells before its bridge reached the readers' bus is lost.
+    const AccessibilityWalker walker{AccessibilityWalker::Bridge::told};
+    ASSERT_TRUE(walker.active());
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    field->setAccessibleName(QString::fromLatin1(kAnotherProgramsField));
+    window.setWindowTitle(QStringLiteral("Another program"));
+    window.resize(600, 400);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    QApplication::exec();
 }
 
 // Whether the reader heard an event since the first `since` that names the
@@ -322,6 +310,88 @@ std::string heardSince(const qmtest::AtSpiReader& reader, std::size_t since)
                 heard[index].description + ")";
     }
     return told;
+}
+
+// The name of the last focus the reader heard; empty for none.
+std::string lastFocusHeard(const qmtest::AtSpiReader& reader)
+{
+    const auto heard = reader.heard();
+    const auto last = std::find_if(heard.rbegin(), heard.rend(),
+                                   [](const auto& one) { return one.event == "focus"; });
+    return last == heard.rend() ? std::string() : last->name;
+}
+
+// Where the window the popover opens over lives: in this process, or in
+// another, as the browser's does, the popover then being the only window of
+// its process.
+class ToolbarPickingKeysTest : public ToolbarKeysTest, public testing::WithParamInterface<bool> {
+protected:
+    ~ToolbarPickingKeysTest() override
+    {
+        if (m_anotherProgram && m_anotherProgram->started()) {
+            ::kill(m_anotherProgram->pid(), SIGTERM);
+            EXPECT_TRUE(m_anotherProgram->endsWithin(std::chrono::seconds(30)));
+        }
+    }
+
+    // The browser's window in another process, which has the keyboard.
+    void startAnotherProgram()
+    {
+        m_browser.hide();
+        const std::size_t since = m_reader.heard().size();
+        m_anotherProgram = std::make_unique<qmtest::ChildTestProcess>(
+            "AnotherProgram.DISABLED_HoldsAFocusedField");
+        ASSERT_TRUE(m_anotherProgram->started());
+        ASSERT_TRUE(waitUntil([&] {
+            return heardNaming(m_reader, since, QString::fromLatin1(kAnotherProgramsField),
+                               "focus");
+        })) << heardSince(m_reader, since);
+    }
+
+    std::unique_ptr<qmtest::ChildTestProcess> m_anotherProgram;
+};
+
+INSTANTIATE_TEST_SUITE_P(Browser, ToolbarPickingKeysTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& where) {
+                             return where.param ? "InThisProcess" : "InAnotherProcess";
+                         });
+
+// While the page picks, the panel's Cancel and Done take the keys: Tab goes
+// between them and Escape is Cancel. The reader hears Cancel last, though the
+// window beneath told its own focus as the popover's popup let go.
+TEST_P(ToolbarPickingKeysTest, TheKeysReachCancelAndDoneWhileThePagePicks)
+{
+    if (!GetParam()) {
+        startAnotherProgram();
+    }
+    startWithOpener();
+    const std::size_t since = m_reader.heard().size();
+    m_controller->visualBlockAction();
+    ASSERT_TRUE(
+        waitUntil([&] { return m_controller->visiblePanel() == qm::PopoverPanel::visual; }));
+    auto* cancel = outlets().visualCancelButton;
+    auto* done = outlets().visualDoneButton;
+    EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == cancel; }))
+        << "the panel's first button has the focus";
+    if (!GetParam()) {
+        EXPECT_TRUE(waitUntil([&] {
+            return heardNaming(m_reader, since, QString::fromLatin1(kAnotherProgramsField),
+                               "focus") &&
+                   lastFocusHeard(m_reader) == cancel->text().toStdString();
+        })) << "the reader heard:"
+            << heardSince(m_reader, since);
+    }
+
+    ASSERT_TRUE(pressKeys({"Tab"}));
+    EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == done; }));
+    ASSERT_TRUE(pressKeys({"Tab"}));
+    EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == cancel; }));
+    EXPECT_EQ(m_address->text(), QString()) << "no key reached the browser";
+
+    ASSERT_TRUE(pressKeys({"Escape"}));
+    EXPECT_TRUE(waitUntil([&] { return m_controller->visiblePanel() == qm::PopoverPanel::main; }));
+    EXPECT_TRUE(qmtest::waitForCommandsOf(*m_host, "dispatchMessage", 3));
+    EXPECT_EQ(qmtest::commandsOf(*m_host, "dispatchMessage").back()["name"], "VisualCancel");
 }
 
 // Each panel that replaces another is heard with its message (Qt's bridge

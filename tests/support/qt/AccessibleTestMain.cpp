@@ -12,12 +12,21 @@
 
 namespace {
 
+// Names the tests' bus to the child test processes they start.
+constexpr const char* kParentBus = "QM_TESTS_ACCESSIBILITY_BUS";
+
 // A session bus of the tests' own with the accessibility bus started on it,
 // so that Qt's bridge to the screen readers is active; ended with the tests.
+// A child test process joins its parent's, so that a reader there hears it.
 class AccessibilityBus {
 public:
     AccessibilityBus()
     {
+        if (const char* parentBus = std::getenv(kParentBus)) {
+            setenv("DBUS_SESSION_BUS_ADDRESS", parentBus, 1);
+            m_ready = true;
+            return;
+        }
         const auto daemon = platform::runSubprocess(
             {"/usr/bin/dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1",
              "--address=unix:dir=" + m_folder.path().string()},
@@ -30,6 +39,7 @@ public:
         }
         m_daemon = pid;
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        setenv(kParentBus, address.c_str(), 1);
         // Asking for its address starts the accessibility bus.
         m_ready = platform::runSubprocess({"/usr/bin/dbus-send", "--session", "--print-reply",
                                            "--dest=org.a11y.Bus", "/org/a11y/bus",

@@ -374,10 +374,11 @@ TEST_P(ToolbarPickingKeysTest, TheKeysReachCancelAndDoneWhileThePagePicks)
     EXPECT_TRUE(waitUntil([&] { return m_walker.focusTold() == cancel; }))
         << "the panel's first button has the focus";
     if (!GetParam()) {
+        // Whether the window beneath tells its focus again as the popup lets
+        // go depends on the X server's focus events; where it does, it is
+        // heard before Cancel.
         EXPECT_TRUE(waitUntil([&] {
-            return heardNaming(m_reader, since, QString::fromLatin1(kAnotherProgramsField),
-                               "focus") &&
-                   lastFocusHeard(m_reader) == cancel->text().toStdString();
+            return lastFocusHeard(m_reader) == cancel->text().toStdString();
         })) << "the reader heard:"
             << heardSince(m_reader, since);
     }

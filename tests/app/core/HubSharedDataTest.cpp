@@ -425,7 +425,14 @@ TEST_F(HubSharedDataTest, AListThatCannotBeSavedShowsReloadingFailedAndKeepsTheA
     }
     m_main.pump();
 
-    expectOneReloadingFailedAlert(*m_alerts);
+    // The shared status written beside the list may fail on the full disk
+    // too, told by the same message once for its run of failures.
+    const auto alerts = m_alerts->alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_LE(alerts.size(), 2u);
+    for (const auto& alert : alerts) {
+        EXPECT_EQ(alert.messageText, "Reloading Failed.");
+    }
     EXPECT_EQ(platform::readFileText(listFile, platform::kMaxRuleListFileSize),
               std::string(kOlderList));
     EXPECT_EQ(appliedList(), applied);

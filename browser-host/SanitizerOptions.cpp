@@ -4,6 +4,7 @@
 // and WebKit, whose libraries are not built with ThreadSanitizer, so what it
 // would report about them is noise.
 #if defined(QM_THREAD_SANITIZER)
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer runtime calls it by name
 extern "C" const char* __tsan_default_options()
 {
     return "report_bugs=0";
@@ -13,6 +14,7 @@ extern "C" const char* __tsan_default_options()
 // Under AddressSanitizer the window's system libraries keep caches that they
 // never free before exit; those, and only those, are not our leaks.
 #if defined(QM_LEAK_SANITIZER)
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer runtime calls it by name
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"

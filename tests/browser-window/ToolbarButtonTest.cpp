@@ -12,6 +12,7 @@
 // Under AddressSanitizer the font library's configuration, read once for the
 // process, is a cache it never frees, not a leak of ours.
 #if defined(QM_LEAK_SANITIZER)
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer runtime calls it by name
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";

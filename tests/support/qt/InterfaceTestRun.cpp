@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 // Qt's own allocations that live until the process ends, by library.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer runtime calls it by name
 extern "C" const char* __lsan_default_options()
 {
     return "suppressions=" QM_QT_LEAK_SUPPRESSIONS;
@@ -25,6 +26,7 @@ extern "C" const char* __lsan_default_options()
 // What Qt's own threads do inside the libraries ThreadSanitizer cannot see
 // into. QProcess starts its children with a vfork-like clone that ThreadSanitizer
 // takes for a fork of this process, after which it would refuse new threads.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer runtime calls it by name
 extern "C" const char* __tsan_default_options()
 {
     return "suppressions=" QM_QT_RACE_SUPPRESSIONS ":die_after_fork=0";
